@@ -1,0 +1,218 @@
+#include "common/controllerframe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace controllerframe {
+
+namespace {
+
+std::string Hex(uint32_t value, int digits) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  std::string out(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i) {
+    out[static_cast<size_t>(i)] = kDigits[value & 0xF];
+    value >>= 4;
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;  // a stray character counts as nothing
+}
+
+// Two hex characters of text at index i (0-based) as a byte; missing ones count as 0.
+uint32_t ByteAt(const std::string& text, size_t i) {
+  uint32_t hi = i < text.size() ? static_cast<uint32_t>(HexDigit(text[i])) : 0;
+  uint32_t lo = i + 1 < text.size() ? static_cast<uint32_t>(HexDigit(text[i + 1])) : 0;
+  return hi * 16 + lo;
+}
+
+bool IsRegisterCommand(std::string_view command) { return command == "51" || command == "61"; }
+
+int BytesPerItem(int width) { return width == 16 ? 2 : 4; }
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+// Runs one step of the exchange; a port error skips the step.
+template <class F>
+void Step(F&& f) {
+  try {
+    f();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void plcDDD(int32_t number, std::string& address) {
+  if (number < 0 || number >= 8192) {
+    address.clear();
+    return;
+  }
+  address = Hex(static_cast<uint32_t>(7168 + 2 * number), 4);
+}
+
+void hexpp(int32_t number, std::string& highBits, std::string& lowBits) {
+  int32_t hi = (number >> 8) & 0xFF;
+  int32_t lo = number & 0xFF;
+  sw888(2, highBits, hi);
+  sw888(2, lowBits, lo);
+}
+
+void sw888(int16_t mode, std::string& bits, int32_t& number) {
+  if (mode == 1) {
+    int32_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v * 2 + (i < bits.size() && bits[i] == '1' ? 1 : 0);
+    number = v;
+  } else if (mode == 2) {
+    bits.assign(8, '0');
+    for (int i = 0; i < 8; ++i)
+      if ((number >> (7 - i)) & 1) bits[static_cast<size_t>(i)] = '1';
+  }
+}
+
+void plcmmm(int32_t number, std::string& address) {
+  if (number < 0 || number >= 5120) {
+    address.clear();
+    return;
+  }
+  // Byte (n div 8 + 128) and bit (n mod 8) of the bit's address: byte x 8 + bit.
+  int32_t byte = number / 8 + 128;
+  int32_t bit = number % 8;
+  std::string high, low;
+  hexpp(byte, high, low);
+  int32_t byteValue = 0, highValue = 0;
+  sw888(1, low, byteValue);
+  sw888(1, high, highValue);
+  int32_t value = (highValue * 256 + byteValue) * 8 + bit;
+  address = Hex(static_cast<uint32_t>(value), 4);
+}
+
+std::string Checksum(std::string_view text) {
+  uint32_t sum = 0;
+  for (char c : text) sum += static_cast<unsigned char>(c);
+  return Hex(sum & 0xFF, 2);
+}
+
+std::string FrameBody(std::string_view body) {
+  std::string tail(body);
+  tail += ETX;
+  std::string frame(1, STX);
+  frame += tail;
+  frame += Checksum(tail);
+  return frame;
+}
+
+std::string BuildRequest(std::string_view command, int32_t number, int32_t items,
+                         std::string_view data, int width) {
+  std::string address;
+  bool registers = IsRegisterCommand(command);
+  if (registers)
+    plcDDD(number, address);
+  else
+    plcmmm(number, address);
+  std::string body = "00";
+  body += command;
+  body += address;
+  if (registers) {
+    body += Hex(static_cast<uint32_t>(BytesPerItem(width) * items) & 0xFF, 2);
+    if (command == "61") body += data;
+  }
+  return FrameBody(body);
+}
+
+int ExpectedReplyLength(std::string_view command, int32_t items, int width) {
+  if (command == "51") return 10 + 2 * BytesPerItem(width) * items;
+  return 10;
+}
+
+bool ReplyAccepted(std::string_view reply) {
+  return reply.size() >= 7 && reply.substr(5, 2) == "00";
+}
+
+void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
+            const std::string& /*text*/, std::string& data, int16_t width) {
+  if (items < 1 || items > 255) return;
+  const int bytes = BytesPerItem(width);
+  const size_t n = std::min(static_cast<size_t>(items), table.size());
+  if (direction == 0) {
+    data.clear();
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t v = static_cast<uint32_t>(table[i]);
+      for (int b = 0; b < bytes; ++b) data += Hex((v >> (8 * b)) & 0xFF, 2);
+    }
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    // Item i starts at character 8 (index 7) + 2 * bytes * i.
+    size_t start = 7 + static_cast<size_t>(2 * bytes) * i;
+    uint32_t v = 0;
+    for (int b = bytes - 1; b >= 0; --b) v = v * 256 + ByteAt(data, start + 2 * static_cast<size_t>(b));
+    if (width == 16)
+      table[i] = static_cast<int16_t>(static_cast<uint16_t>(v));
+    else
+      table[i] = static_cast<int32_t>(v);
+  }
+}
+
+void PlainWait(const std::function<bool()>& pred, double timeoutSeconds) {
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    if (pred && pred()) return;
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed.count() > timeoutSeconds) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void CountFailedAttempt(int16_t& retryCount) {
+  if (retryCount >= kRetryCountLimit)
+    retryCount = 1;
+  else
+    ++retryCount;
+}
+
+bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,
+              std::string& data) {
+  if (link.unusable && link.unusable()) return false;
+  const LinkSettings& s = link.settings;
+  const std::string frame = BuildRequest(command, number, items, data, s.width);
+  const int expected = ExpectedReplyLength(command, items, s.width);
+  const WaitFn wait = link.wait ? link.wait : WaitFn(PlainWait);
+  Port* port = link.port;
+
+  for (int attempt = 0; attempt < s.attempts; ++attempt) {
+    if (port) {
+      Step([&] { port->SetInputLenAll(); });
+      Step([&] { port->Output(frame); });
+      // The wait is measured from the sending of the frame.
+      wait(
+          [&] {
+            int count = 0;
+            Step([&] { count = port->InBufferCount(); });
+            return count >= expected;
+          },
+          s.replyTimeout);
+      std::string reply;
+      Step([&] { reply = port->Input(); });
+      data = TrimBlanks(reply);
+    }
+    if (port && (!s.checkStatus || ReplyAccepted(data))) return true;
+    if (link.retryCount) CountFailedAttempt(*link.retryCount);
+    wait([] { return false; }, s.retryPause);
+  }
+  return false;
+}
+
+}  // namespace controllerframe

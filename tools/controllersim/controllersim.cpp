@@ -1,0 +1,355 @@
+#include "tools/controllersim/controllersim.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/controllerframe.h"
+
+namespace controllersim {
+
+namespace {
+
+constexpr int kRegisterBase = 7168;  // address of D0
+constexpr int kBitBase = 1024;       // address of bit 0
+
+// Register map of the console's machine (see the header).
+constexpr int kAxisStatusBase = 3100;   // + 4(a-1): travelled, +2: origin status
+constexpr int kAxisMoveBase = 4100;     // + 100(a-1): distance, speed, deceleration, start speed
+constexpr int kAxisHomingSpeed = 4112;  // + 100(a-1)
+constexpr int kAxisRelayBase = 1110;    // + 10(a-1): homing, +1 move up, +2 move down
+constexpr int kTrayStatusBase = 3132;   // + 2(t-1)
+constexpr int kTrayRelayBase = 1201;    // + 10t: raise, +1 lower
+constexpr int kValveBase = 2100;        // + 2(n-1)
+
+int ParseHex(std::string_view s, bool& ok) {
+  if (s.empty()) ok = false;
+  int v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else {
+      ok = false;
+      return 0;
+    }
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+std::string HexByte(unsigned v) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  return std::string{kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+}
+
+std::string Reply(const std::string& command, const std::string& status, const std::string& data = {}) {
+  return controllerframe::FrameBody("00" + command + status + data);
+}
+
+}  // namespace
+
+Simulator::Simulator(Clock clock, Options options)
+    : clock_(std::move(clock)), options_(options), words_(kRegisters, 0), bits_(kBits, false) {
+  last_ = clock_();
+  PublishStatus();
+}
+
+void Simulator::SetFault(Fault fault, int count, double delay, std::string status) {
+  fault_ = fault;
+  faultCount_ = fault == Fault::None ? 0 : count;
+  faultDelay_ = delay;
+  faultStatus_ = std::move(status);
+}
+
+void Simulator::Receive(std::string_view bytes) {
+  Advance();
+  inbox_.append(bytes);
+  for (;;) {
+    size_t stx = inbox_.find(controllerframe::STX);
+    if (stx == std::string::npos) {
+      inbox_.clear();
+      return;
+    }
+    inbox_.erase(0, stx);
+    size_t etx = inbox_.find(controllerframe::ETX);
+    if (etx == std::string::npos || inbox_.size() < etx + 3) return;
+    // A second STX before the ETX: the first frame was cut off; start again there.
+    size_t restart = inbox_.find(controllerframe::STX, 1);
+    if (restart != std::string::npos && restart < etx) {
+      inbox_.erase(0, restart);
+      continue;
+    }
+    std::string frame = inbox_.substr(0, etx + 3);
+    inbox_.erase(0, etx + 3);
+    HandleFrame(frame);
+  }
+}
+
+void Simulator::HandleFrame(const std::string& frame) {
+  requests_.push_back(frame);
+  Fault fault = Fault::None;
+  if (faultCount_ != 0) {
+    fault = fault_;
+    if (faultCount_ > 0 && --faultCount_ == 0) fault_ = Fault::None;
+  }
+  const double now = clock_();
+  std::string reply;
+  switch (fault) {
+    case Fault::Silent:
+      return;  // not heard: nothing done, nothing answered
+    case Fault::BadStatus: {
+      std::string command = frame.size() >= 5 ? frame.substr(3, 2) : "";
+      reply = Reply(command, faultStatus_);
+      break;
+    }
+    default:
+      reply = Answer(frame);
+      break;
+  }
+  double due = now + options_.replyDelay;
+  if (fault == Fault::Late) due = now + faultDelay_;
+  if (fault == Fault::Garble) {
+    // Every character between STX and ETX shifted by one: the status no longer
+    // reads "00", the data and the checksum are wrong.
+    for (size_t i = 1; i + 3 < reply.size(); ++i) reply[i] = static_cast<char>(reply[i] + 1);
+  }
+  // Replies leave in order: one never overtakes an earlier one.
+  if (!outbox_.empty()) due = std::max(due, outbox_.back().due);
+  outbox_.push_back({due, reply});
+}
+
+std::string Simulator::Answer(const std::string& frame) {
+  // frame: STX body ETX sum sum
+  const size_t etx = frame.size() - 3;
+  const std::string body = frame.substr(1, etx - 1);
+  const std::string command = body.size() >= 4 ? body.substr(2, 2) : "";
+  if (controllerframe::Checksum(frame.substr(1, etx)) != frame.substr(etx + 1, 2))
+    return Reply(command, "02");
+  if (body.size() < 8) return Reply(command, "03");
+  bool ok = true;
+  const int address = ParseHex(body.substr(4, 4), ok);
+  if (!ok) return Reply(command, "03");
+
+  if (command == "70" || command == "71") {
+    const int bit = address - kBitBase;
+    if (body.size() != 8 || bit < 0 || bit >= kBits) return Reply(command, "03");
+    OnBitCommand(bit, command == "71");
+    return Reply(command, "00");
+  }
+  if (command != "51" && command != "61") return Reply(command, "01");
+
+  const int reg = (address - kRegisterBase) / 2;
+  if (address < kRegisterBase || (address - kRegisterBase) % 2 != 0 || body.size() < 10)
+    return Reply(command, "03");
+  const int bytes = ParseHex(body.substr(8, 2), ok);
+  if (!ok || bytes % 2 != 0 || reg + bytes / 2 > kRegisters) return Reply(command, "03");
+  const int count = bytes / 2;
+
+  if (command == "51") {
+    if (body.size() != 10) return Reply(command, "03");
+    std::string data;
+    for (int i = 0; i < count; ++i) {
+      uint16_t w = words_[static_cast<size_t>(reg + i)];
+      data += HexByte(w & 0xFF);
+      data += HexByte(w >> 8);
+    }
+    return Reply(command, "00", data);
+  }
+  const std::string data = body.substr(10);
+  if (data.size() != static_cast<size_t>(4 * count)) return Reply(command, "03");
+  std::vector<uint16_t> values(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    int lo = ParseHex(data.substr(static_cast<size_t>(4 * i), 2), ok);
+    int hi = ParseHex(data.substr(static_cast<size_t>(4 * i + 2), 2), ok);
+    values[static_cast<size_t>(i)] = static_cast<uint16_t>(hi * 256 + lo);
+  }
+  if (!ok) return Reply(command, "03");
+  for (int i = 0; i < count; ++i) words_[static_cast<size_t>(reg + i)] = values[static_cast<size_t>(i)];
+  OnRegisterWrite(reg, count);
+  return Reply(command, "00");
+}
+
+void Simulator::OnBitCommand(int bit, bool set) {
+  bits_[static_cast<size_t>(bit)] = set;
+  if (set) return;  // the machine acts on reset commands
+  for (int a = 1; a <= kAxes; ++a) {
+    const int base = kAxisRelayBase + 10 * (a - 1);
+    if (bit == base) StartHoming(a);
+    if (bit == base + 1) StartMove(a, +1);
+    if (bit == base + 2) StartMove(a, -1);
+  }
+  for (int t = 1; t <= kTrays; ++t) {
+    const int base = kTrayRelayBase + 10 * t;
+    if (bit != base && bit != base + 1) continue;
+    Tray& tray = trays_[static_cast<size_t>(t - 1)];
+    const int target = bit == base ? 1 : 2;
+    if (tray.state == target && tray.target == target) continue;
+    tray.target = target;
+    tray.state = 0;
+    tray.arrive = clock_() + options_.trayTravelSeconds;
+  }
+  PublishStatus();
+}
+
+void Simulator::OnRegisterWrite(int first, int words) {
+  const double now = clock_();
+  for (int w = first; w < first + words; ++w) {
+    if (w < kValveBase || (w - kValveBase) % 2 != 0) continue;
+    const int n = (w - kValveBase) / 2 + 1;
+    if (n > kValves) continue;
+    const int32_t hundredths = Value(w);
+    if (hundredths <= 0) continue;
+    Valve& v = valves_[static_cast<size_t>(n)];
+    v.start = now;
+    v.until = now + hundredths / 100.0;
+    openings_.push_back({n, now, hundredths / 100.0});
+  }
+}
+
+void Simulator::StartMove(int a, int dir) {
+  AxisState& ax = axes_[static_cast<size_t>(a - 1)];
+  const int base = kAxisMoveBase + 100 * (a - 1);
+  const int32_t dist = Value(base);
+  const int32_t speed = Value(base + 2);
+  ax.start = ax.position;
+  ax.travelled = 0;
+  ax.distance = dist > 0 ? dist : 0;
+  ax.dir = dir;
+  ax.speed = speed > 0 ? speed : options_.defaultSpeed;
+  ax.mode = ax.distance > 0 ? AxisState::Moving : AxisState::Idle;
+}
+
+void Simulator::StartHoming(int a) {
+  AxisState& ax = axes_[static_cast<size_t>(a - 1)];
+  const int32_t speed = Value(kAxisHomingSpeed + 100 * (a - 1));
+  ax.start = ax.position;
+  ax.travelled = 0;
+  ax.distance = ax.position;
+  ax.dir = -1;
+  ax.speed = speed > 0 ? speed : options_.defaultHomingSpeed;
+  ax.mode = ax.position > 0 ? AxisState::Homing : AxisState::Idle;
+}
+
+void Simulator::Advance() {
+  const double now = clock_();
+  const double dt = now - last_;
+  if (dt <= 0) {
+    last_ = std::min(last_, now);
+    return;
+  }
+  for (AxisState& ax : axes_) {
+    if (ax.mode == AxisState::Idle) continue;
+    ax.travelled += ax.speed * dt;
+    if (ax.travelled >= ax.distance) {
+      ax.travelled = ax.distance;
+      ax.mode = AxisState::Idle;
+    }
+    double pos = ax.start + ax.dir * ax.travelled;
+    if (pos <= 0 || pos >= options_.travelLimit) {
+      // End switch (home at 0, the far end at the travel limit): the axis stops there.
+      pos = std::clamp(pos, 0.0, options_.travelLimit);
+      ax.travelled = std::fabs(pos - ax.start);
+      ax.mode = AxisState::Idle;
+    }
+    ax.position = pos;
+  }
+  for (Tray& tray : trays_)
+    if (tray.state == 0 && now >= tray.arrive) tray.state = tray.target;
+  for (int n = 1; n <= kValves; ++n) {
+    const Valve& v = valves_[static_cast<size_t>(n)];
+    const double open = std::min(now, v.until) - std::max(last_, v.start);
+    if (open > 0 && flowHook_) flowHook_(n, open);
+  }
+  last_ = now;
+  PublishStatus();
+}
+
+void Simulator::PublishStatus() {
+  for (int a = 1; a <= kAxes; ++a) {
+    const AxisState& ax = axes_[static_cast<size_t>(a - 1)];
+    const int base = kAxisStatusBase + 4 * (a - 1);
+    SetValue(base, static_cast<int32_t>(std::floor(ax.travelled + 1e-9)));
+    SetValue(base + 2, ax.position <= 0 ? 0 : 1);
+  }
+  for (int t = 1; t <= kTrays; ++t)
+    SetValue(kTrayStatusBase + 2 * (t - 1), trays_[static_cast<size_t>(t - 1)].state);
+}
+
+std::string Simulator::TakeOutput() {
+  Advance();
+  const double now = clock_();
+  std::string out;
+  while (!outbox_.empty() && outbox_.front().due <= now) {
+    out += outbox_.front().bytes;
+    outbox_.pop_front();
+  }
+  return out;
+}
+
+int Simulator::OutputCount() {
+  Advance();
+  const double now = clock_();
+  size_t count = 0;
+  for (const Pending& p : outbox_) {
+    if (p.due > now) break;
+    count += p.bytes.size();
+  }
+  return static_cast<int>(count);
+}
+
+uint16_t Simulator::Word(int n) const {
+  return n >= 0 && n < kRegisters ? words_[static_cast<size_t>(n)] : 0;
+}
+
+void Simulator::SetWord(int n, uint16_t value) {
+  if (n >= 0 && n < kRegisters) words_[static_cast<size_t>(n)] = value;
+}
+
+int32_t Simulator::Value(int n) const {
+  return static_cast<int32_t>(static_cast<uint32_t>(Word(n)) | (static_cast<uint32_t>(Word(n + 1)) << 16));
+}
+
+void Simulator::SetValue(int n, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  SetWord(n, static_cast<uint16_t>(v & 0xFFFF));
+  SetWord(n + 1, static_cast<uint16_t>(v >> 16));
+}
+
+bool Simulator::Bit(int n) const { return n >= 0 && n < kBits && bits_[static_cast<size_t>(n)]; }
+
+void Simulator::SetBit(int n, bool on) {
+  if (n >= 0 && n < kBits) bits_[static_cast<size_t>(n)] = on;
+}
+
+const AxisState& Simulator::Axis(int a) const {
+  return axes_[static_cast<size_t>(std::clamp(a, 1, kAxes) - 1)];
+}
+
+void Simulator::SetAxisPosition(int a, double position) {
+  if (a < 1 || a > kAxes) return;
+  AxisState& ax = axes_[static_cast<size_t>(a - 1)];
+  ax = AxisState{};
+  ax.position = ax.start = std::clamp(position, 0.0, options_.travelLimit);
+  PublishStatus();
+}
+
+int Simulator::TrayState(int t) const {
+  return t >= 1 && t <= kTrays ? trays_[static_cast<size_t>(t - 1)].state : 0;
+}
+
+void Simulator::SetCupPresent(int balance, bool present) {
+  if (balance == 1 || balance == 2) SetValue(kTrayStatusBase + 2 * (6 + balance), present ? 1 : 0);
+}
+
+bool Simulator::ValveOpen(int n) const {
+  if (n < 1 || n > kValves) return false;
+  const double now = clock_();
+  const Valve& v = valves_[static_cast<size_t>(n)];
+  return now >= v.start && now < v.until;
+}
+
+}  // namespace controllersim

@@ -1,0 +1,164 @@
+// Controller simulator: answers ControllerFrame requests ("51", "61", "70",
+// "71") from a table of 16-bit registers D0..D8191 and bits 0..5119, and models
+// the dispenser console's machine: four carriage axes, seven bottle trays with
+// their lift, the cup-present sensors and the drip valves.
+//
+// Registers are 16-bit words; a 32-bit item at D(n) is D(n) (low word) and
+// D(n+1) (high word), so 32-bit and 16-bit clients are both served: the byte
+// count of a request says how many bytes (two per register) are read or written.
+//
+// Machine map (a = axis 1..4, t = tray 1..7, n = valve 1..128; 32-bit items):
+//   D3100 + 4(a-1)  read   distance travelled in the current move or homing run
+//   D3102 + 4(a-1)  read   origin status: 0 = the axis is at its home position, 1 = away
+//   D4100 + 100(a-1) write move: distance, maximum speed (units/s), deceleration, start speed
+//   D4112 + 100(a-1) write homing speed (units/s)
+//   bit 1110 + 10(a-1) "70"  start homing (runs to position 0 at the homing speed)
+//   bit 1111 + 10(a-1) "70"  start the move towards higher positions
+//   bit 1112 + 10(a-1) "70"  start the move towards lower positions
+//   D3132 + 2(t-1)  read   lift state of tray t: 0 travelling, 1 raised (rest), 2 lowered (work)
+//   D3146, D3148    read   cup present on balance 1, 2 (0 or 1; set by SetCupPresent)
+//   bit 1201 + 10t "70"    raise tray t;  bit 1202 + 10t "70"  lower tray t
+//   D2100 + 2(n-1)  write  valve-open time of position/pipe n in hundredths of a second:
+//                          a value above 0 opens the valve for that time
+//   bits 1300..1307 (run, tray relays), 1311..1313 (stirring), 1320 (alarm): kept as set
+//   D130, D132..D136, D3150, D3152.., D7000..D7006: kept as written (D3150 also by SetValue)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace controllersim {
+
+// Seconds on any scale (steady clock, virtual clock of a test).
+using Clock = std::function<double()>;
+
+enum class Fault {
+  None,
+  Silent,     // no reply at all
+  Late,       // the reply comes after the configured delay
+  BadStatus,  // the reply carries a status other than "00"
+  Garble,     // the reply's characters are corrupted (status, data and checksum)
+};
+
+struct Options {
+  double replyDelay = 0.005;        // seconds from a complete request to its reply
+  double trayTravelSeconds = 1.0;   // time a tray takes to rise or lower
+  double travelLimit = 100000;      // highest position an axis can reach
+  double defaultSpeed = 1000;       // units/s when a move was written with speed 0
+  double defaultHomingSpeed = 500;  // units/s when the homing speed is 0
+};
+
+struct AxisState {
+  enum Mode { Idle, Moving, Homing };
+  Mode mode = Idle;
+  double position = 0;   // 0 = home
+  double start = 0;      // position where the current run started
+  double distance = 0;   // length of the current move
+  double travelled = 0;  // distance travelled in the current run
+  int dir = 0;           // +1 / -1
+  double speed = 0;      // units/s of the current run
+};
+
+struct ValveOpening {
+  int valve = 0;
+  double start = 0;
+  double seconds = 0;
+};
+
+class Simulator {
+ public:
+  explicit Simulator(Clock clock, Options options = {});
+
+  // Bytes from the client; complete requests are answered (the reply becomes
+  // due replyDelay later, or as a fault says).
+  void Receive(std::string_view bytes);
+  // Reply bytes due by now, removed from the output.
+  std::string TakeOutput();
+  // Count of reply bytes due by now.
+  int OutputCount();
+  // Brings the machine model up to the clock (Receive and TakeOutput do it too).
+  void Advance();
+
+  // The next `count` requests (-1: all until changed) are answered with the
+  // fault. delay: how late a Late reply comes; status: the BadStatus status.
+  void SetFault(Fault fault, int count = -1, double delay = 1.5, std::string status = "01");
+
+  // Registers and bits.
+  uint16_t Word(int n) const;
+  void SetWord(int n, uint16_t value);
+  int32_t Value(int n) const;  // 32-bit item at D(n)
+  void SetValue(int n, int32_t value);
+  bool Bit(int n) const;
+  void SetBit(int n, bool on);
+
+  // Machine model.
+  const AxisState& Axis(int a) const;             // a = 1..4
+  void SetAxisPosition(int a, double position);   // stops the axis there
+  int TrayState(int t) const;                     // t = 1..7
+  void SetCupPresent(int balance, bool present);  // balance 1 or 2
+  bool ValveOpen(int n) const;
+  const std::vector<ValveOpening>& ValveOpenings() const { return openings_; }
+  // Called while a valve is open with the seconds it was open since the last
+  // advance: the place for a dispensing model (an open drip valve adds weight).
+  using FlowHook = std::function<void(int valve, double seconds)>;
+  void SetFlowHook(FlowHook hook) { flowHook_ = std::move(hook); }
+
+  // Request frames received, complete and as sent (STX .. checksum).
+  const std::vector<std::string>& Requests() const { return requests_; }
+
+  static constexpr int kRegisters = 8192;
+  static constexpr int kBits = 5120;
+  static constexpr int kAxes = 4;
+  static constexpr int kTrays = 7;
+  static constexpr int kValves = 128;
+
+ private:
+  struct Pending {
+    double due;
+    std::string bytes;
+  };
+  struct Tray {
+    int state = 1;       // 0 travelling, 1 raised, 2 lowered
+    int target = 1;
+    double arrive = 0;   // clock when the travel ends
+  };
+  struct Valve {
+    double start = 0;
+    double until = 0;
+  };
+
+  void HandleFrame(const std::string& frame);
+  std::string Answer(const std::string& frame);
+  void OnBitCommand(int bit, bool set);
+  void OnRegisterWrite(int first, int words);
+  void StartMove(int a, int dir);
+  void StartHoming(int a);
+  void PublishStatus();
+
+  Clock clock_;
+  Options options_;
+  std::vector<uint16_t> words_;
+  std::vector<bool> bits_;
+  std::string inbox_;
+  std::deque<Pending> outbox_;
+  std::vector<std::string> requests_;
+
+  Fault fault_ = Fault::None;
+  int faultCount_ = 0;
+  double faultDelay_ = 1.5;
+  std::string faultStatus_ = "01";
+
+  double last_ = 0;
+  std::array<AxisState, kAxes> axes_{};
+  std::array<Tray, kTrays> trays_{};
+  std::array<Valve, kValves + 1> valves_{};
+  std::vector<ValveOpening> openings_;
+  FlowHook flowHook_;
+};
+
+}  // namespace controllersim

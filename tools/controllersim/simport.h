@@ -1,0 +1,23 @@
+// An in-process controller port: what the link sends goes straight to a
+// Simulator, and what the simulator answers is read back once it is due.
+#pragma once
+
+#include <string>
+
+#include "common/controllerframe.h"
+#include "tools/controllersim/controllersim.h"
+
+namespace controllersim {
+
+class SimPort : public controllerframe::Port {
+ public:
+  explicit SimPort(Simulator& sim) : sim_(sim) {}
+  void Output(const std::string& text) override { sim_.Receive(text); }
+  int InBufferCount() override { return sim_.OutputCount(); }
+  std::string Input() override { return sim_.TakeOutput(); }
+
+ private:
+  Simulator& sim_;
+};
+
+}  // namespace controllersim
