@@ -1,0 +1,644 @@
+// File layer implementation: path mapping under the data root, record files with
+// non-blocking shared locks, whole-file operations and text files of lines.
+#include "platform/files/files.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "platform/text/text.h"
+
+namespace files {
+
+namespace {
+
+fs::path& RootOverride() {
+  static fs::path r;
+  return r;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::vector<std::string> SplitComponents(std::string_view s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+// Joins components under base, matching existing ones without regard to case.
+fs::path Resolve(fs::path cur, const std::vector<std::string>& comps) {
+  bool missing = false;
+  for (const auto& c : comps) {
+    fs::path exact = cur / c;
+    std::error_code ec;
+    if (missing || fs::exists(fs::symlink_status(exact, ec))) {
+      cur = exact;
+      continue;
+    }
+    std::string want = Lower(c);
+    std::string best;
+    if (fs::is_directory(cur, ec)) {
+      for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (Lower(name) == want && (best.empty() || name < best)) best = name;
+      }
+    }
+    if (best.empty()) {
+      missing = true;
+      cur = exact;
+    } else {
+      cur /= best;
+    }
+  }
+  return cur;
+}
+
+// Drops "." and resolves ".."; false when ".." climbs above the start.
+bool Normalise(std::vector<std::string>& comps) {
+  std::vector<std::string> out;
+  for (auto& c : comps) {
+    if (c == ".") continue;
+    if (c == "..") {
+      if (out.empty()) return false;
+      out.pop_back();
+      continue;
+    }
+    out.push_back(std::move(c));
+  }
+  comps = std::move(out);
+  return true;
+}
+
+// The share table: "\\PC\share <TAB> /local/folder" per line, '#' starts a comment.
+bool LookupShare(const std::string& pc, const std::string& share, fs::path& folder) {
+  std::string bytes;
+  fs::path table = Root() / "config" / "shares.txt";
+  FILE* f = std::fopen(table.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  std::string key = "\\\\" + Lower(pc) + "\\" + Lower(share);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t eol = bytes.find('\n', pos);
+    if (eol == std::string::npos) eol = bytes.size();
+    std::string line = bytes.substr(pos, eol - pos);
+    pos = eol + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string t = text::Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    size_t sep = t.find('\t');
+    if (sep == std::string::npos) sep = t.find(' ');
+    if (sep == std::string::npos) continue;
+    std::string name = t.substr(0, sep);
+    std::string local = t.substr(sep + 1);
+    size_t a = local.find_first_not_of(" \t");
+    if (a == std::string::npos) continue;
+    local = local.substr(a);
+    while (!local.empty() && (local.back() == ' ' || local.back() == '\t')) local.pop_back();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    while (name.size() > 2 && name.back() == '\\') name.pop_back();
+    if (Lower(name) != key) continue;
+    fs::path p(local);
+    folder = p.is_absolute() ? p : Root() / p;
+    return true;
+  }
+  return false;
+}
+
+// Locks this process holds through RecordFile::Hold, by file identity. Calls of this
+// process on a file it holds skip the lock test.
+struct HeldFiles {
+  std::mutex mu;
+  std::map<std::pair<dev_t, ino_t>, int> count;
+};
+HeldFiles& Held() {
+  static HeldFiles h;
+  return h;
+}
+
+bool HeldHere(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  std::lock_guard<std::mutex> g(Held().mu);
+  return Held().count.count({st.st_dev, st.st_ino}) > 0;
+}
+
+// Open file descriptor closed on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Opens a file for one call. The shared lock does not stop other calls, only a program
+// that holds the file (Hold) - then the call fails at once. `err` gets errno on failure.
+int OpenForCall(const fs::path& p, int flags, int& err) {
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  if (!HeldHere(fd) && flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    err = errno;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off) {
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd, p, n, off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+    off += w;
+  }
+  return true;
+}
+
+// Fills [from, to) with the blank record pattern, aligned on record boundaries.
+bool FillBlank(int fd, off_t from, off_t to, const uint8_t* blank, size_t len) {
+  if (from >= to) return true;
+  std::vector<uint8_t> chunk;
+  const size_t per = std::max<size_t>(1, 65536 / len);
+  chunk.reserve(per * len);
+  for (size_t i = 0; i < per; ++i) chunk.insert(chunk.end(), blank, blank + len);
+  off_t off = from;
+  while (off < to) {
+    size_t phase = static_cast<size_t>(off % static_cast<off_t>(len));
+    size_t n = std::min<size_t>(chunk.size() - phase, static_cast<size_t>(to - off));
+    if (!WriteAllAt(fd, chunk.data() + phase, n, off)) return false;
+    off += static_cast<off_t>(n);
+  }
+  return true;
+}
+
+std::vector<uint8_t> Blanks(const uint8_t* blank, size_t len) {
+  if (blank) return std::vector<uint8_t>(blank, blank + len);
+  return std::vector<uint8_t>(len, ' ');
+}
+
+void MakeParents(const fs::path& p) {
+  std::error_code ec;
+  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+}
+
+bool ReadFileBytes(const fs::path& p, std::string& bytes) {
+  int err = 0;
+  Fd fd(OpenForCall(p, O_RDONLY, err));
+  if (!fd.ok()) return false;
+  bytes.clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd.get(), buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) break;
+    bytes.append(buf, static_cast<size_t>(r));
+  }
+  return true;
+}
+
+// A file of another program's Hold cannot be replaced, renamed or deleted meanwhile.
+bool Busy(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool busy = !HeldHere(fd) && flock(fd, LOCK_SH | LOCK_NB) != 0;
+  ::close(fd);
+  return busy;
+}
+
+std::atomic<unsigned> g_scratch{0};
+
+bool ReplaceLocal(const fs::path& local, std::string_view bytes) {
+  if (local.empty() || !local.has_filename()) return false;
+  MakeParents(local);
+  if (Busy(local)) return false;
+  fs::path dir = local.has_parent_path() ? local.parent_path() : fs::path(".");
+  fs::path tmp = dir / ("." + local.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
+                        std::to_string(g_scratch++));
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = WriteAllAt(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0) &&
+            ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), local.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// Mapped path usable for this call, or empty.
+fs::path Usable(std::string_view winPath) {
+  Mapped m = MapPath(winPath);
+  if (m.local.empty() || !m.reachable()) return {};
+  return m.local;
+}
+
+}  // namespace
+
+// --- root and mapping --------------------------------------------------------------
+
+fs::path Root() {
+  if (!RootOverride().empty()) return RootOverride();
+  if (const char* r = std::getenv("DYELAB_ROOT"); r && *r) return fs::path(r);
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "dyelab";
+}
+
+void SetRoot(const fs::path& root) { RootOverride() = root; }
+
+bool Mapped::reachable() const {
+  if (local.empty()) return false;
+  if (!share) return true;
+  std::error_code ec;
+  return fs::is_directory(anchor, ec);
+}
+
+Mapped MapPath(std::string_view winPath) {
+  Mapped m;
+  std::string s = text::Trim(winPath);
+  if (s.empty()) return m;
+  std::replace(s.begin(), s.end(), '/', '\\');
+  std::vector<std::string> rest;
+  if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
+    std::vector<std::string> parts = SplitComponents(s.substr(2));
+    if (parts.size() < 2) return m;
+    for (int i = 0; i < 2; ++i)
+      if (parts[i] == "." || parts[i] == "..") return m;
+    fs::path folder;
+    if (LookupShare(parts[0], parts[1], folder))
+      m.anchor = folder;
+    else
+      m.anchor = Resolve(Root(), {"shares", parts[0], parts[1]});
+    m.share = true;
+    rest.assign(parts.begin() + 2, parts.end());
+  } else if (s.size() >= 2 && s[1] == ':' &&
+             ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
+    m.anchor = Root() / std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(s[0]))));
+    rest = SplitComponents(s.substr(2));
+  } else if (s[0] == '\\') {
+    // Root of the current drive: the programs run from c:.
+    m.anchor = Root() / "c";
+    rest = SplitComponents(s);
+  } else {
+    std::error_code ec;
+    m.anchor = fs::current_path(ec);
+    rest = SplitComponents(s);
+  }
+  if (!Normalise(rest)) {
+    m.anchor.clear();
+    return m;
+  }
+  m.local = Resolve(m.anchor, rest);
+  return m;
+}
+
+fs::path Map(std::string_view winPath) { return MapPath(winPath).local; }
+
+// --- record files --------------------------------------------------------------------
+
+RecordFile::RecordFile(std::string_view winPath, size_t recordLength)
+    : win_(winPath), len_(recordLength) {
+  Mapped m = MapPath(winPath);
+  path_ = m.local;
+  share_ = m.share;
+  anchor_ = m.anchor;
+}
+
+RecordFile::RecordFile(const fs::path& local, size_t recordLength) : path_(local), len_(recordLength) {}
+
+bool RecordFile::reachable() const {
+  if (!win_.empty()) {
+    Mapped m = MapPath(win_);
+    path_ = m.local;
+    share_ = m.share;
+    anchor_ = m.anchor;
+  }
+  if (path_.empty() || len_ == 0) return false;
+  if (!share_) return true;
+  std::error_code ec;
+  return fs::is_directory(anchor_, ec);
+}
+
+bool RecordFile::exists() const {
+  std::error_code ec;
+  if (!reachable()) return false;
+  return fs::is_regular_file(path_, ec);
+}
+
+long RecordFile::Count(Rounding r) const {
+  if (!reachable()) return -1;
+  int err = 0;
+  Fd fd(OpenForCall(path_, O_RDONLY, err));
+  if (!fd.ok()) return err == ENOENT ? 0 : -1;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return -1;
+  long long size = st.st_size;
+  long long len = static_cast<long long>(len_);
+  switch (r) {
+    case Rounding::Down:
+      return static_cast<long>(size / len);
+    case Rounding::Up:
+      return static_cast<long>((size + len - 1) / len);
+    case Rounding::Nearest:
+      return static_cast<long>(text::CLng(static_cast<double>(size) / static_cast<double>(len)));
+  }
+  return -1;
+}
+
+bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  std::memcpy(buf, b.data(), len_);
+  if (n < 1 || !reachable()) return false;
+  int err = 0;
+  Fd fd(OpenForCall(path_, O_RDONLY, err));
+  if (!fd.ok()) return false;
+  off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  size_t got = 0;
+  while (got < len_) {
+    ssize_t r = ::pread(fd.get(), buf + got, len_ - got, off + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      std::memcpy(buf, b.data(), len_);
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  // A record cut short at the end of the file keeps its bytes; the rest is blank.
+  return got > 0;
+}
+
+bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
+  if (n < 1 || !reachable()) return false;
+  MakeParents(path_);
+  int err = 0;
+  Fd fd(OpenForCall(path_, O_RDWR | O_CREAT, err));
+  if (!fd.ok()) return false;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return false;
+  off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd.get(), st.st_size, off, b.data(), len_)) return false;
+  return WriteAllAt(fd.get(), buf, len_, off);
+}
+
+long RecordFile::Append(const uint8_t* buf) const {
+  if (!reachable()) return -1;
+  MakeParents(path_);
+  int err = 0;
+  Fd fd(OpenForCall(path_, O_RDWR | O_CREAT, err));
+  if (!fd.ok()) return -1;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return -1;
+  long n = static_cast<long>(st.st_size / static_cast<off_t>(len_)) + 1;
+  off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  return WriteAllAt(fd.get(), buf, len_, off) ? n : -1;
+}
+
+bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
+  if (!reachable()) return false;
+  MakeParents(path_);
+  int err = 0;
+  Fd fd(OpenForCall(path_, O_RDWR | O_CREAT, err));
+  if (!fd.ok()) return false;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return false;
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
+  return FillBlank(fd.get(), st.st_size, want, b.data(), len_);
+}
+
+bool RecordFile::Delete() const {
+  if (!reachable() || Busy(path_)) return false;
+  return ::unlink(path_.c_str()) == 0;
+}
+
+RecordFile::Lock& RecordFile::Lock::operator=(Lock&& o) noexcept {
+  if (this != &o) {
+    Lock old(std::move(*this));
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+RecordFile::Lock::~Lock() {
+  if (fd_ < 0) return;
+  struct stat st;
+  if (fstat(fd_, &st) == 0) {
+    std::lock_guard<std::mutex> g(Held().mu);
+    auto it = Held().count.find({st.st_dev, st.st_ino});
+    if (it != Held().count.end() && --it->second == 0) Held().count.erase(it);
+  }
+  ::close(fd_);
+}
+
+RecordFile::Lock RecordFile::Hold() const {
+  if (!reachable()) return Lock();
+  MakeParents(path_);
+  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Lock();
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return Lock();
+  }
+  std::lock_guard<std::mutex> g(Held().mu);
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  auto it = Held().count.find(key);
+  if (it != Held().count.end()) {
+    ++it->second;  // held already by this process: the first lock covers this one
+    return Lock(fd);
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return Lock();
+  }
+  Held().count[key] = 1;
+  return Lock(fd);
+}
+
+// --- whole files -----------------------------------------------------------------------
+
+bool Exists(std::string_view winPath) {
+  fs::path p = Usable(winPath);
+  std::error_code ec;
+  return !p.empty() && fs::exists(p, ec);
+}
+
+long long FileLen(std::string_view winPath) {
+  fs::path p = Usable(winPath);
+  std::error_code ec;
+  if (p.empty() || !fs::is_regular_file(p, ec)) return -1;
+  auto n = fs::file_size(p, ec);
+  return ec ? -1 : static_cast<long long>(n);
+}
+
+bool ReadAll(std::string_view winPath, std::string& bytes) {
+  fs::path p = Usable(winPath);
+  return !p.empty() && ReadFileBytes(p, bytes);
+}
+
+bool ReplaceAtomic(std::string_view winPath, std::string_view bytes) {
+  fs::path p = Usable(winPath);
+  return !p.empty() && ReplaceLocal(p, bytes);
+}
+
+bool ReplaceAtomic(const fs::path& local, std::string_view bytes) { return ReplaceLocal(local, bytes); }
+
+bool AppendBytes(std::string_view winPath, std::string_view bytes) {
+  fs::path p = Usable(winPath);
+  if (p.empty()) return false;
+  MakeParents(p);
+  int err = 0;
+  Fd fd(OpenForCall(p, O_WRONLY | O_CREAT, err));
+  if (!fd.ok()) return false;
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0) return false;
+  return WriteAllAt(fd.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), st.st_size);
+}
+
+bool DeleteFile(std::string_view winPath) {
+  fs::path p = Usable(winPath);
+  std::error_code ec;
+  if (p.empty() || !fs::is_regular_file(p, ec) || Busy(p)) return false;
+  return ::unlink(p.c_str()) == 0;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+  fs::path a = Usable(from), b = Usable(to);
+  std::error_code ec;
+  if (a.empty() || b.empty() || !fs::exists(a, ec) || fs::exists(b, ec) || Busy(a)) return false;
+  if (::rename(a.c_str(), b.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  // Another file system (a share mounted elsewhere): copy, then remove the original.
+  std::string bytes;
+  if (!ReadFileBytes(a, bytes) || !ReplaceLocal(b, bytes)) return false;
+  return ::unlink(a.c_str()) == 0;
+}
+
+bool CopyFile(std::string_view from, std::string_view to) {
+  fs::path a = Usable(from), b = Usable(to);
+  std::string bytes;
+  if (a.empty() || b.empty() || !ReadFileBytes(a, bytes)) return false;
+  return ReplaceLocal(b, bytes);
+}
+
+bool MkDir(std::string_view winPath) {
+  fs::path p = Usable(winPath);
+  if (p.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  return fs::is_directory(p, ec);
+}
+
+bool RmDir(std::string_view winPath) {
+  fs::path p = Usable(winPath);
+  std::error_code ec;
+  if (p.empty() || !fs::is_directory(p, ec)) return false;
+  return ::rmdir(p.c_str()) == 0;
+}
+
+std::vector<std::string> ListDir(std::string_view winPath) {
+  std::vector<std::string> names;
+  fs::path p = Usable(winPath);
+  std::error_code ec;
+  if (p.empty() || !fs::is_directory(p, ec)) return names;
+  for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --- text files ---------------------------------------------------------------------------
+
+bool ReadLines(std::string_view winPath, std::vector<std::string>& lines) {
+  std::string bytes;
+  lines.clear();
+  if (!ReadAll(winPath, bytes)) return false;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t eol = bytes.find('\n', pos);
+    size_t end = eol == std::string::npos ? bytes.size() : eol;
+    size_t len = end - pos;
+    if (len > 0 && bytes[pos + len - 1] == '\r') --len;
+    lines.push_back(text::FromCp950(std::string_view(bytes).substr(pos, len)));
+    if (eol == std::string::npos) break;
+    pos = eol + 1;
+  }
+  return true;
+}
+
+bool WriteLines(std::string_view winPath, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const auto& l : lines) {
+    bytes += text::ToCp950(l);
+    bytes += "\r\n";
+  }
+  return ReplaceAtomic(winPath, bytes);
+}
+
+bool WriteFixedLines(std::string_view winPath, const std::vector<std::string>& lines, size_t width) {
+  std::string bytes;
+  for (const auto& l : lines) {
+    std::string b = text::CutCp950(text::ToCp950(l), width);
+    b.resize(width, ' ');
+    bytes += b;
+    bytes += "\r\n";
+  }
+  return ReplaceAtomic(winPath, bytes);
+}
+
+}  // namespace files

@@ -1,0 +1,125 @@
+// File layer: Windows drive and share paths mapped under the data root, the random-access
+// record file every record procedure uses, text files of lines, and folder operations.
+// Failures come back as values, never as exceptions.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace files {
+
+namespace fs = std::filesystem;
+
+// Data root: $DYELAB_ROOT, default ~/.local/share/dyelab. SetRoot overrides it (tests).
+fs::path Root();
+void SetRoot(const fs::path& root);
+
+// Maps a Windows path to the local file system:
+//   "c:\veskexe\data\plc8.DAT" -> <root>/c/veskexe/data/plc8.DAT   (drive letter in lower case)
+//   "\\PC\share\x\y"           -> <root>/shares/PC/share/x/y, unless the share table
+//                                 (<root>/config/shares.txt: "\\PC\share <TAB> /local/folder")
+//                                 maps the share to another folder.
+// Backslashes and slashes both separate; existing components are matched without regard to case,
+// new ones are created as spelled. A path without a drive or share is relative to the working
+// folder. Returns an empty path for a path that cannot be mapped (".." climbing above its
+// drive or share root).
+fs::path Map(std::string_view winPath);
+
+// Map with the folder the path hangs from: the drive folder (<root>/c), the share's folder, or
+// the working folder. A share whose folder does not exist is unreachable, as a station that is
+// switched off: reads and writes on it fail and no folder is created for it.
+struct Mapped {
+  fs::path local;   // empty when the path cannot be mapped
+  fs::path anchor;
+  bool share = false;
+  bool reachable() const;
+};
+Mapped MapPath(std::string_view winPath);
+
+// How Count rounds file length / record length.
+enum class Rounding { Down, Up, Nearest };
+
+// Random-access file of fixed-length records, opened and closed inside each call.
+// Record numbers are 1-based as in the programs.
+class RecordFile {
+ public:
+  RecordFile(std::string_view winPath, size_t recordLength);
+  // Text (literals, std::string) is a Windows path; these keep such calls unambiguous.
+  RecordFile(const char* winPath, size_t recordLength)
+      : RecordFile(std::string_view(winPath), recordLength) {}
+  RecordFile(const std::string& winPath, size_t recordLength)
+      : RecordFile(std::string_view(winPath), recordLength) {}
+  // Already mapped local path.
+  RecordFile(const fs::path& local, size_t recordLength);
+  const fs::path& path() const { return path_; }
+  size_t recordLength() const { return len_; }
+  bool exists() const;
+  // Number of records; -1 when the file cannot be reached. A missing file counts 0.
+  long Count(Rounding r = Rounding::Down) const;
+  // Reads record n into buf (recordLength bytes). Past the end: buf is filled with `blank`
+  // (or blanks when blank is null) and false is returned. False also when unreachable.
+  bool Read(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
+  // Writes record n (creates the file and folders as needed; a gap is filled with `blank`).
+  bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr) const;
+  // Appends after the last whole record; returns the new record number or -1.
+  long Append(const uint8_t* buf) const;
+  // Extends the file with copies of `blank` up to `count` records; existing records untouched.
+  bool ExtendTo(long count, const uint8_t* blank) const;
+  bool Delete() const;
+  // Shared queue files: when another program holds the file locked, the call fails at once
+  // (returns false / -1) rather than blocking. Hold() keeps an exclusive lock for the scope of
+  // the returned object so that other programs' calls fail and are retried.
+  class Lock {
+   public:
+    Lock() = default;
+    explicit Lock(int fd) : fd_(fd) {}
+    Lock(Lock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    Lock& operator=(Lock&& o) noexcept;
+    ~Lock();
+    bool held() const { return fd_ >= 0; }
+   private:
+    int fd_ = -1;
+  };
+  Lock Hold() const;
+
+ private:
+  // A file given by Windows path is mapped again on every call, so that a file another
+  // program created meanwhile under other letter case is found.
+  std::string win_;
+  mutable fs::path path_;
+  size_t len_;
+  mutable bool share_ = false;   // path_ lies on a share that must exist (anchor_)
+  mutable fs::path anchor_;
+  bool reachable() const;
+};
+
+// Whole-file operations (Windows or mapped paths given as Windows text).
+bool Exists(std::string_view winPath);
+long long FileLen(std::string_view winPath);          // -1 when missing
+bool ReadAll(std::string_view winPath, std::string& bytes);
+// Replaces the file through a scratch copy: written, flushed, renamed over the old one.
+bool ReplaceAtomic(std::string_view winPath, std::string_view bytes);
+bool ReplaceAtomic(const fs::path& local, std::string_view bytes);
+inline bool ReplaceAtomic(const char* winPath, std::string_view bytes) {
+  return ReplaceAtomic(std::string_view(winPath), bytes);
+}
+inline bool ReplaceAtomic(const std::string& winPath, std::string_view bytes) {
+  return ReplaceAtomic(std::string_view(winPath), bytes);
+}
+bool AppendBytes(std::string_view winPath, std::string_view bytes);
+bool DeleteFile(std::string_view winPath);            // Kill
+bool RenameFile(std::string_view from, std::string_view to);  // Name ... As (fails if `to` exists)
+bool CopyFile(std::string_view from, std::string_view to);    // FileCopy (overwrites)
+bool MkDir(std::string_view winPath);                 // creates parents too; false on failure
+bool RmDir(std::string_view winPath);
+std::vector<std::string> ListDir(std::string_view winPath);   // file names
+
+// Text files of lines: CP950 bytes on disk, UTF-8 in the program; lines end with CR LF.
+bool ReadLines(std::string_view winPath, std::vector<std::string>& lines);   // UTF-8, CR LF stripped
+bool WriteLines(std::string_view winPath, const std::vector<std::string>& lines);  // atomic
+// Fixed-length lines: each line cut/padded to `width` CP950 bytes, then CR LF.
+bool WriteFixedLines(std::string_view winPath, const std::vector<std::string>& lines, size_t width);
+
+}  // namespace files

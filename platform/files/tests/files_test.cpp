@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/files/files.h"
+
+namespace fs = std::filesystem;
+using files::RecordFile;
+using files::Rounding;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dyelab-files-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    files::SetRoot(root_);
+  }
+  void TearDown() override {
+    files::SetRoot({});
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+  }
+  static void Spit(const fs::path& p, const std::string& s) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+  }
+  fs::path root_;
+};
+
+std::vector<uint8_t> Rec(char c, size_t n) { return std::vector<uint8_t>(n, static_cast<uint8_t>(c)); }
+
+}  // namespace
+
+TEST_F(FilesTest, MapsDrivesAndShares) {
+  Spit(root_ / "config" / "shares.txt",
+       "# share table\n\\\\LAB2\\vesk\t/mnt/lab2\n\\\\LAB3\\data\trel/lab3\r\n");
+  struct Case {
+    const char* win;
+    fs::path local;  // empty: refused
+  } cases[] = {
+      {"c:\\veskexe\\data\\plc8.DAT", root_ / "c/veskexe/data/plc8.DAT"},
+      {"C:/veskexe/x.dat", root_ / "c/veskexe/x.dat"},
+      {"a:\\AD000.DAT", root_ / "a/AD000.DAT"},
+      {"d:\\veskexe\\vbpp\\", root_ / "d/veskexe/vbpp"},
+      {"e:x.dat", root_ / "e/x.dat"},
+      {"d:\\a\\.\\..\\b\\y", root_ / "d/b/y"},
+      {"\\veskexe\\z", root_ / "c/veskexe/z"},
+      {"\\\\PC1\\vesk\\AD000.DAT", root_ / "shares/PC1/vesk/AD000.DAT"},
+      {"\\\\lab2\\VESK\\AD000.DAT", fs::path("/mnt/lab2/AD000.DAT")},  // table, any case
+      {"\\\\LAB3\\data\\q", root_ / "rel/lab3/q"},                      // relative to the root
+      {"c:\\..\\etc\\passwd", {}},
+      {"c:\\a\\..\\..\\x", {}},
+      {"\\\\PC1\\vesk\\..\\..\\x", {}},
+      {"\\\\..\\vesk\\x", {}},
+      {"\\\\PC1", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files::Map(c.win), c.local) << c.win;
+}
+
+TEST_F(FilesTest, ExistingComponentsMatchWithoutCase) {
+  fs::create_directories(root_ / "c/veskexe/dAT");
+  EXPECT_EQ(files::Map("c:\\VESKEXE\\dat\\AD000.DAT"), root_ / "c/veskexe/dAT/AD000.DAT");
+  RecordFile a("c:\\veskexe\\dat\\q.DAT", 4), b("c:\\veskexe\\dAT\\Q.dat", 4);
+  ASSERT_TRUE(a.Write(1, reinterpret_cast<const uint8_t*>("abcd")));
+  EXPECT_EQ(b.Count(), 1);  // b was made before the file existed
+  EXPECT_EQ(b.path(), a.path());
+  EXPECT_FALSE(fs::exists(root_ / "c/veskexe/dat"));  // no second folder
+  // New components are created as spelled.
+  EXPECT_EQ(files::Map("c:\\veskexe\\NewDir\\f.txt"), root_ / "c/veskexe/NewDir/f.txt");
+}
+
+TEST_F(FilesTest, ShareWithoutFolderIsUnreachable) {
+  RecordFile q("\\\\PC9\\vesk\\AD000.DAT", 10);
+  auto r = Rec('x', 10);
+  EXPECT_EQ(q.Count(), -1);
+  EXPECT_FALSE(q.Write(1, r.data()));
+  EXPECT_EQ(q.Append(r.data()), -1);
+  EXPECT_FALSE(files::ReplaceAtomic("\\\\PC9\\vesk\\a.txt", "x"));
+  EXPECT_FALSE(files::MkDir("\\\\PC9\\vesk\\sub"));
+  EXPECT_FALSE(fs::exists(root_ / "shares"));
+  fs::create_directories(root_ / "shares/PC9/vesk");
+  EXPECT_EQ(q.Count(), 0);
+  EXPECT_TRUE(q.Write(1, r.data()));
+  EXPECT_EQ(q.Count(), 1);
+}
+
+TEST_F(FilesTest, CountRounding) {
+  struct Case {
+    size_t size;
+    long down, up, nearest;
+  } cases[] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {40, 1, 1, 1}, {41, 1, 2, 1}, {60, 1, 2, 2},
+               {100, 2, 3, 2},  // 2.5 halves to even
+               {140, 3, 4, 4}};
+  RecordFile f("c:\\veskexe\\data\\r.dat", 40);
+  EXPECT_EQ(f.Count(), 0);  // missing file
+  EXPECT_FALSE(f.exists());
+  for (const auto& c : cases) {
+    Spit(f.path(), std::string(c.size, 'x'));
+    EXPECT_EQ(f.Count(Rounding::Down), c.down) << c.size;
+    EXPECT_EQ(f.Count(Rounding::Up), c.up) << c.size;
+    EXPECT_EQ(f.Count(Rounding::Nearest), c.nearest) << c.size;
+  }
+  RecordFile bad("c:\\veskexe\\data\\r.dat\\inner.dat", 40);  // a file used as folder
+  EXPECT_EQ(bad.Count(), -1);
+}
+
+TEST_F(FilesTest, ReadWriteAppendAndPastTheEnd) {
+  RecordFile f("c:\\veskexe\\data\\jobs.dat", 6);
+  uint8_t buf[6];
+  const uint8_t blank[6] = {'-', '-', '-', '-', '\r', '\n'};
+  EXPECT_FALSE(f.Read(1, buf));  // missing file: blank record
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "      ");
+  ASSERT_TRUE(f.Write(3, reinterpret_cast<const uint8_t*>("ccc\r\n!"), blank));
+  EXPECT_EQ(Slurp(f.path()), "----\r\n----\r\nccc\r\n!");  // gap filled with blank records
+  EXPECT_EQ(f.Append(reinterpret_cast<const uint8_t*>("dddd\r\n")), 4);
+  EXPECT_EQ(f.Count(), 4);
+  ASSERT_TRUE(f.Read(3, buf));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "ccc\r\n!");
+  EXPECT_FALSE(f.Read(5, buf, blank));
+  EXPECT_EQ(std::memcmp(buf, blank, 6), 0);
+  EXPECT_FALSE(f.Read(0, buf));
+  EXPECT_FALSE(f.Write(0, buf));
+  // A record cut short at the end keeps its bytes, the rest is blank.
+  Spit(f.path(), "abcdefgh");
+  ASSERT_TRUE(f.Read(2, buf));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "gh    ");
+  EXPECT_TRUE(f.Delete());
+  EXPECT_FALSE(f.exists());
+  EXPECT_FALSE(f.Delete());
+}
+
+TEST_F(FilesTest, ExtendKeepsExistingRecords) {
+  RecordFile f("d:\\veskexe\\vbpp\\adccm1.qz", 4);
+  ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("AAAA")));
+  ASSERT_TRUE(f.Write(2, reinterpret_cast<const uint8_t*>("BBBB")));
+  files::AppendBytes("d:\\veskexe\\vbpp\\adccm1.qz", "C");  // a partial record stays as it is
+  const uint8_t blank[4] = {' ', ' ', 0, 0};
+  ASSERT_TRUE(f.ExtendTo(5, blank));
+  EXPECT_EQ(Slurp(f.path()), std::string("AAAABBBBC \0\0  \0\0  \0\0", 20));
+  ASSERT_TRUE(f.ExtendTo(3, blank));  // never shrinks
+  EXPECT_EQ(f.Count(), 5);
+}
+
+TEST_F(FilesTest, ReplaceAtomicSwapsTheWholeFile) {
+  const char* w = "c:\\veskexe\\dat\\set.dat";
+  ASSERT_TRUE(files::ReplaceAtomic(w, "old contents"));
+  fs::path p = files::Map(w);
+  std::ifstream reader(p, std::ios::binary);  // a reader of the old file keeps the old bytes
+  ASSERT_TRUE(files::ReplaceAtomic(w, "new"));
+  EXPECT_EQ(Slurp(p), "new");
+  std::string old((std::istreambuf_iterator<char>(reader)), {});
+  EXPECT_EQ(old, "old contents");
+  for (const auto& e : fs::directory_iterator(p.parent_path()))
+    EXPECT_EQ(e.path().filename(), "set.dat") << "scratch copy left behind";
+  // A target that cannot be replaced leaves everything as it was.
+  fs::create_directories(root_ / "c/veskexe/dat/adir");
+  EXPECT_FALSE(files::ReplaceAtomic("c:\\veskexe\\dat\\adir", "x"));
+  EXPECT_TRUE(fs::is_directory(root_ / "c/veskexe/dat/adir"));
+}
+
+TEST_F(FilesTest, HeldQueueFileFailsAtOnceInOtherPrograms) {
+  RecordFile q("c:\\veskexe\\dat\\AD000.DAT", 8);
+  auto r = Rec('j', 8);
+  ASSERT_TRUE(q.Write(1, r.data()));
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    auto lock = q.Hold();
+    char c = lock.held() ? 'y' : 'n';
+    (void)!write(toParent[1], &c, 1);
+    (void)!read(toChild[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  auto t0 = std::chrono::steady_clock::now();
+  uint8_t buf[8];
+  EXPECT_EQ(q.Count(), -1);
+  EXPECT_FALSE(q.Read(1, buf));
+  EXPECT_FALSE(q.Write(2, r.data()));
+  EXPECT_EQ(q.Append(r.data()), -1);
+  EXPECT_FALSE(q.Hold().held());
+  EXPECT_FALSE(q.Delete());
+  EXPECT_FALSE(files::ReplaceAtomic("c:\\veskexe\\dat\\AD000.DAT", "x"));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+  (void)!write(toChild[1], "x", 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(q.Count(), 1);  // released: the retry succeeds
+  EXPECT_TRUE(q.Write(2, r.data()));
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+TEST_F(FilesTest, HolderKeepsUsingItsOwnFile) {
+  RecordFile q("c:\\veskexe\\dat\\AD001.DAT", 4);
+  auto lock = q.Hold();
+  ASSERT_TRUE(lock.held());
+  EXPECT_TRUE(q.Write(1, reinterpret_cast<const uint8_t*>("abcd")));
+  EXPECT_EQ(q.Count(), 1);
+  auto again = q.Hold();
+  EXPECT_TRUE(again.held());
+  files::RecordFile::Lock moved = std::move(lock);
+  EXPECT_TRUE(moved.held());
+  EXPECT_FALSE(lock.held());
+}
+
+TEST_F(FilesTest, TextLinesAndFixedLines) {
+  const char* w = "c:\\ROROZA\\list.txt";
+  ASSERT_TRUE(files::WriteLines(w, {"染料 A", "", "x"}));
+  EXPECT_EQ(Slurp(files::Map(w)), "\xac" "V\xae\xc6 A\r\n\r\nx\r\n");
+  std::vector<std::string> lines;
+  ASSERT_TRUE(files::ReadLines(w, lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"染料 A", "", "x"}));
+  Spit(files::Map(w), "a\nb\r\nc");  // mixed endings, no final line end
+  ASSERT_TRUE(files::ReadLines(w, lines));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(files::ReadLines("c:\\ROROZA\\missing.txt", lines));
+
+  ASSERT_TRUE(files::WriteFixedLines(w, {"染料AB", "x"}, 5));
+  EXPECT_EQ(Slurp(files::Map(w)), "\xac" "V\xae\xc6" "A\r\nx    \r\n");
+  ASSERT_TRUE(files::WriteFixedLines(w, {"a染料"}, 4));  // the second character would be cut
+  EXPECT_EQ(Slurp(files::Map(w)), "a\xac" "V \r\n");
+}
+
+TEST_F(FilesTest, FolderAndFileOperations) {
+  EXPECT_TRUE(files::MkDir("c:\\veskexe\\data\\sub"));
+  EXPECT_TRUE(files::MkDir("c:\\veskexe\\data\\sub"));  // already there
+  EXPECT_TRUE(files::ReplaceAtomic("c:\\veskexe\\data\\a.dat", "12345"));
+  EXPECT_EQ(files::FileLen("c:\\veskexe\\data\\A.DAT"), 5);
+  EXPECT_EQ(files::FileLen("c:\\veskexe\\data\\none.dat"), -1);
+  EXPECT_TRUE(files::Exists("c:\\veskexe\\data\\a.dat"));
+  EXPECT_TRUE(files::CopyFile("c:\\veskexe\\data\\a.dat", "c:\\veskexe\\data\\b.dat"));
+  EXPECT_TRUE(files::ReplaceAtomic("c:\\veskexe\\data\\c.dat", "old"));
+  EXPECT_TRUE(files::CopyFile("c:\\veskexe\\data\\a.dat", "c:\\veskexe\\data\\c.dat"));  // overwrites
+  std::string bytes;
+  ASSERT_TRUE(files::ReadAll("c:\\veskexe\\data\\c.dat", bytes));
+  EXPECT_EQ(bytes, "12345");
+  EXPECT_FALSE(files::RenameFile("c:\\veskexe\\data\\a.dat", "c:\\veskexe\\data\\b.dat"));  // exists
+  EXPECT_TRUE(files::RenameFile("c:\\veskexe\\data\\a.dat", "c:\\veskexe\\data\\d.dat"));
+  EXPECT_FALSE(files::RenameFile("c:\\veskexe\\data\\a.dat", "c:\\veskexe\\data\\e.dat"));  // gone
+  EXPECT_EQ(files::ListDir("c:\\veskexe\\data"), (std::vector<std::string>{"b.dat", "c.dat", "d.dat"}));
+  EXPECT_TRUE(files::DeleteFile("c:\\veskexe\\data\\b.dat"));
+  EXPECT_FALSE(files::DeleteFile("c:\\veskexe\\data\\b.dat"));
+  EXPECT_FALSE(files::RmDir("c:\\veskexe\\data"));  // not empty
+  EXPECT_TRUE(files::RmDir("c:\\veskexe\\data\\sub"));
+  EXPECT_TRUE(files::AppendBytes("c:\\veskexe\\data\\log.txt", "a"));
+  EXPECT_TRUE(files::AppendBytes("c:\\veskexe\\data\\log.txt", "b"));
+  ASSERT_TRUE(files::ReadAll("c:\\veskexe\\data\\log.txt", bytes));
+  EXPECT_EQ(bytes, "ab");
+}
+
+TEST(FilesRoot, DefaultsToEnvironment) {
+  files::SetRoot({});
+  setenv("DYELAB_ROOT", "/tmp/some-root", 1);
+  EXPECT_EQ(files::Root(), fs::path("/tmp/some-root"));
+  unsetenv("DYELAB_ROOT");
+  setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(files::Root(), fs::path("/home/u/.local/share/dyelab"));
+}

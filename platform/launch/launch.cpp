@@ -1,0 +1,284 @@
+// Program starts: command-line splitting, mapping to local executables and a detached
+// start (double fork) so that no child is left to reap.
+#include "platform/launch/launch.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+extern char** environ;
+
+namespace launch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kFamily[] = {"hollck", "tarv",     "kelvb", "kelv",   "dorl",   "gantl",
+                               "vantry", "lundr",    "ferra_2", "sorbinew", "sorbi", "pelmr",
+                               "navt",   "quillo",   "tresb", "wexly",  "sindl",  "orrine",
+                               "mabbo",  "fenwold",  "hadr",  "pellow"};
+
+std::function<bool(const Start&)>& Recorder() {
+  static std::function<bool(const Start&)> r;
+  return r;
+}
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// "c:\veskexe\HADR.exe" -> "hadr"
+std::string ProgramName(std::string_view path) {
+  size_t slash = path.find_last_of("\\/");
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = base.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) base = base.substr(0, dot);
+  return Lower(text::Trim(base));
+}
+
+// Words of a table command: blanks separate, single or double quotes group, a backslash
+// outside single quotes takes the next character as it is.
+std::vector<std::string> SplitPosix(std::string_view s) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool have = false;
+  char quote = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+      } else if (c == '\\' && quote == '"' && i + 1 < s.size()) {
+        cur.push_back(s[++i]);
+      } else {
+        cur.push_back(c);
+      }
+    } else if (Blank(c)) {
+      if (have) out.push_back(cur);
+      cur.clear();
+      have = false;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      have = true;
+    } else if (c == '\\' && i + 1 < s.size()) {
+      cur.push_back(s[++i]);
+      have = true;
+    } else {
+      cur.push_back(c);
+      have = true;
+    }
+  }
+  if (have) out.push_back(cur);
+  return out;
+}
+
+std::string FamilyBinary(const std::string& name) {
+  std::vector<fs::path> dirs;
+  if (const char* b = std::getenv("DYELAB_BIN"); b && *b) dirs.emplace_back(b);
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) dirs.push_back(self.parent_path());
+  for (const auto& d : dirs) {
+    fs::path p = d / name;
+    if (::access(p.c_str(), X_OK) == 0 && fs::is_regular_file(p, ec)) return p.string();
+  }
+  return {};
+}
+
+// The table's command for a program name, split into words; empty when not listed.
+std::vector<std::string> TableCommand(const std::string& name) {
+  std::ifstream f(files::Root() / "config" / "programs.txt", std::ios::binary);
+  std::string line;
+  while (std::getline(f, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t a = line.find_first_not_of(" \t");
+    if (a == std::string::npos || line[a] == '#') continue;
+    size_t sep = line.find_first_of(" \t", a);
+    if (sep == std::string::npos) continue;
+    if (Lower(line.substr(a, sep - a)) != name) continue;
+    std::vector<std::string> words = SplitPosix(line.substr(sep + 1));
+    if (!words.empty()) return words;
+  }
+  return {};
+}
+
+// Maps one program path and its arguments; false when the program is unknown.
+bool MapProgram(std::string_view path, std::vector<std::string> args, Start& start) {
+  std::string name = ProgramName(path);
+  if (name.empty()) return false;
+  if (IsFamilyProgram(name)) {
+    std::string bin = FamilyBinary(name);
+    if (bin.empty()) return false;
+    start.program = bin;
+    start.args = std::move(args);
+    return true;
+  }
+  std::vector<std::string> cmd = TableCommand(name);
+  if (cmd.empty()) return false;
+  start.program = cmd[0];
+  start.args.assign(cmd.begin() + 1, cmd.end());
+  start.args.insert(start.args.end(), args.begin(), args.end());
+  return true;
+}
+
+bool Spawn(const Start& s) {
+  std::vector<std::string> words;
+  words.push_back(s.program);
+  words.insert(words.end(), s.args.begin(), s.args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  // The started program works on the same data root as this one.
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "DYELAB_ROOT=", 12) != 0) env.emplace_back(*e);
+  env.push_back("DYELAB_ROOT=" + files::Root().string());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return false;
+  }
+  if (child == 0) {
+    // The middle process ends at once; the program runs on, adopted by init.
+    ::close(pipefd[0]);
+    pid_t grand = ::fork();
+    if (grand == 0) {
+      ::setsid();
+      ::execvpe(argv[0], argv.data(), envp.data());
+      int e = errno;
+      (void)!::write(pipefd[1], &e, sizeof e);
+      ::_exit(127);
+    }
+    if (grand < 0) {
+      int e = errno;
+      (void)!::write(pipefd[1], &e, sizeof e);
+    }
+    ::_exit(0);
+  }
+  ::close(pipefd[1]);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  // The pipe closes on a successful exec; an exec error comes through it.
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(pipefd[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(pipefd[0]);
+  return n == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size() && Blank(s[i])) ++i;
+  if (i >= s.size()) return out;
+  // The program name: quoted, or up to the first blank; backslashes are plain characters.
+  std::string prog;
+  if (s[i] == '"') {
+    size_t j = s.find('"', i + 1);
+    if (j == std::string_view::npos) j = s.size();
+    prog = std::string(s.substr(i + 1, j - i - 1));
+    i = j < s.size() ? j + 1 : j;
+  } else {
+    while (i < s.size() && !Blank(s[i])) prog.push_back(s[i++]);
+  }
+  out.push_back(prog);
+  // The arguments.
+  for (;;) {
+    while (i < s.size() && Blank(s[i])) ++i;
+    if (i >= s.size()) break;
+    std::string cur;
+    bool quoted = false;
+    while (i < s.size() && (quoted || !Blank(s[i]))) {
+      if (s[i] == '\\') {
+        size_t n = 0;
+        while (i < s.size() && s[i] == '\\') ++n, ++i;
+        if (i < s.size() && s[i] == '"') {
+          cur.append(n / 2, '\\');
+          if (n % 2) {
+            cur.push_back('"');
+            ++i;
+          }
+        } else {
+          cur.append(n, '\\');
+        }
+      } else if (s[i] == '"') {
+        if (quoted && i + 1 < s.size() && s[i + 1] == '"') {
+          cur.push_back('"');
+          i += 2;
+        } else {
+          quoted = !quoted;
+          ++i;
+        }
+      } else {
+        cur.push_back(s[i++]);
+      }
+    }
+    out.push_back(cur);
+  }
+  return out;
+}
+
+bool IsFamilyProgram(std::string_view name) {
+  std::string n = Lower(name);
+  for (const char* f : kFamily)
+    if (n == f) return true;
+  return false;
+}
+
+bool Resolve(std::string_view commandLine, Start& start) {
+  std::vector<std::string> words = SplitCommandLine(commandLine);
+  if (words.empty()) return false;
+  if (MapProgram(words[0], {words.begin() + 1, words.end()}, start)) return true;
+  // An unquoted program path with blanks in it: try the longer paths, as Windows does.
+  std::string_view s = commandLine;
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos || s[a] == '"') return false;
+  size_t end = s.find_first_of(" \t", a);
+  while (end != std::string_view::npos) {
+    size_t next = s.find_first_not_of(" \t", end);
+    if (next == std::string_view::npos) break;
+    end = s.find_first_of(" \t", next);
+    size_t stop = end == std::string_view::npos ? s.size() : end;
+    std::vector<std::string> rest = SplitCommandLine("x" + std::string(s.substr(stop)));
+    if (MapProgram(s.substr(a, stop - a), {rest.begin() + 1, rest.end()}, start)) return true;
+  }
+  return false;
+}
+
+bool Shell(std::string_view commandLine) {
+  Start s;
+  if (!Resolve(commandLine, s)) return false;
+  if (Recorder()) return Recorder()(s);
+  return Spawn(s);
+}
+
+void SetRecorder(std::function<bool(const Start&)> recorder) { Recorder() = std::move(recorder); }
+void ClearRecorder() { Recorder() = nullptr; }
+
+}  // namespace launch

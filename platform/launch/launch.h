@@ -1,0 +1,40 @@
+// Starting programs by their Windows command line, without waiting and without a shell.
+// A program of the family ("c:\veskexe\sindl.exe 12 13") starts the built binary of that
+// name, found in $DYELAB_BIN or else next to the running executable. Any other program
+// starts the command the data root's program table (<root>/config/programs.txt, lines
+// "name <TAB> command") gives for its name (file name without extension, any case), with
+// the command line's arguments after the table's. Anything else is not started.
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launch {
+
+// Starts the program; true when it was started (exec succeeded), false when it is unknown,
+// not built or could not be executed. Never waits for the program; it is not left a zombie.
+bool Shell(std::string_view commandLine);
+
+// What a start runs: the local executable and its arguments (without the program itself).
+struct Start {
+  std::string program;
+  std::vector<std::string> args;
+};
+
+// Maps the command line without starting anything; false when the program is unknown.
+bool Resolve(std::string_view commandLine, Start& start);
+
+// Splits a Windows command line into its words: blanks separate, double quotes group,
+// backslashes escape quotes as Windows programs read their command line.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// True for the programs of the family (hollck, tarv, sindl, ...), any letter case.
+bool IsFamilyProgram(std::string_view name);
+
+// Test hook: while set, starts are handed to the recorder instead of being run; Shell
+// returns what the recorder returns. Unknown programs never reach it.
+void SetRecorder(std::function<bool(const Start&)> recorder);
+void ClearRecorder();
+
+}  // namespace launch

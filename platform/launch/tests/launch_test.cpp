@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "platform/files/files.h"
+#include "platform/launch/launch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dyelab-launch-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    files::SetRoot(root_);
+    bin_ = root_ / "bin";
+    fs::create_directories(bin_);
+    fs::create_directories(root_ / "config");
+    oldBin_ = std::getenv("DYELAB_BIN") ? std::getenv("DYELAB_BIN") : "";
+    setenv("DYELAB_BIN", bin_.c_str(), 1);
+    MakeExecutable(bin_ / "sindl");
+    MakeExecutable(bin_ / "hollck");
+    std::ofstream(root_ / "config" / "programs.txt")
+        << "# outside programs\n"
+        << "specread\t/opt/spec/specread --port \"/dev/tty S0\"\n"
+        << "FORMSYNC\t/usr/bin/formsync\r\n";
+    launch::SetRecorder([this](const launch::Start& s) {
+      starts_.push_back(s);
+      return true;
+    });
+  }
+  void TearDown() override {
+    launch::ClearRecorder();
+    files::SetRoot({});
+    if (oldBin_.empty())
+      unsetenv("DYELAB_BIN");
+    else
+      setenv("DYELAB_BIN", oldBin_.c_str(), 1);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  static void MakeExecutable(const fs::path& p, const std::string& body = "#!/bin/sh\nexit 0\n") {
+    std::ofstream(p) << body;
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  fs::path root_, bin_;
+  std::string oldBin_;
+  std::vector<launch::Start> starts_;
+};
+
+}  // namespace
+
+TEST(CommandLine, SplitsAsWindowsDoes) {
+  struct Case {
+    const char* in;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"c:\\veskexe\\sindl.exe 12 13", {"c:\\veskexe\\sindl.exe", "12", "13"}},
+      {"  tresb.exe   5  ", {"tresb.exe", "5"}},
+      {"\"c:\\my dir\\x.exe\" \"a b\" c", {"c:\\my dir\\x.exe", "a b", "c"}},
+      {"x a\\\\b \"c\\\"d\" e\\\\\"f g\"", {"x", "a\\\\b", "c\"d", "e\\f g"}},
+      {"x \"say \"\"hi\"\"\"", {"x", "say \"hi\""}},
+      {"x \"\"", {"x", ""}},
+      {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(launch::SplitCommandLine(c.in), c.words) << c.in;
+}
+
+TEST_F(LaunchTest, FamilyProgramsMapToTheBuiltBinary) {
+  EXPECT_TRUE(launch::Shell("c:\\veskexe\\sindl.exe 12 \"a b\""));
+  EXPECT_TRUE(launch::Shell("C:\\VESKEXE\\HOLLCK.EXE P"));
+  ASSERT_EQ(starts_.size(), 2u);
+  EXPECT_EQ(starts_[0].program, (bin_ / "sindl").string());
+  EXPECT_EQ(starts_[0].args, (std::vector<std::string>{"12", "a b"}));
+  EXPECT_EQ(starts_[1].program, (bin_ / "hollck").string());
+  EXPECT_EQ(starts_[1].args, (std::vector<std::string>{"P"}));
+}
+
+TEST_F(LaunchTest, OutsideProgramsGoThroughTheTable) {
+  EXPECT_TRUE(launch::Shell("c:\\veskqz\\SpecRead.exe job1"));
+  EXPECT_TRUE(launch::Shell("c:\\roroza\\formsync.exe C:\\ROROZA\\AD9999.TXT"));
+  EXPECT_TRUE(launch::Shell("c:\\Program Files\\colour tools\\specread.exe /x"));
+  ASSERT_EQ(starts_.size(), 3u);
+  EXPECT_EQ(starts_[0].program, "/opt/spec/specread");
+  EXPECT_EQ(starts_[0].args, (std::vector<std::string>{"--port", "/dev/tty S0", "job1"}));
+  EXPECT_EQ(starts_[1].program, "/usr/bin/formsync");
+  EXPECT_EQ(starts_[1].args, (std::vector<std::string>{"C:\\ROROZA\\AD9999.TXT"}));
+  EXPECT_EQ(starts_[2].args, (std::vector<std::string>{"--port", "/dev/tty S0", "/x"}));
+}
+
+TEST_F(LaunchTest, UnknownOrUnbuiltProgramsAreNotStarted) {
+  for (const char* cmd : {"c:\\veskqz\\hueplot.exe", "c:\\veskexe\\tarv.exe", "c:\\windows\\cmd.exe /c del x",
+                          "", "   ", "c:\\veskexe\\sindl; rm -rf x"}) {
+    EXPECT_FALSE(launch::Shell(cmd)) << cmd;
+  }
+  EXPECT_TRUE(starts_.empty());
+}
+
+TEST_F(LaunchTest, RealStartDoesNotWaitAndLeavesNoChild) {
+  launch::ClearRecorder();
+  fs::path marker = root_ / "started.txt";
+  // The program writes its arguments and the data root it sees, after a pause.
+  MakeExecutable(bin_ / "tresb",
+                 "#!/bin/sh\nsleep 1\necho \"$1|$2|$DYELAB_ROOT\" > \"" + marker.string() + "\"\n");
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(launch::Shell("tresb.exe 5 \"6 7\""));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(800));
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // nothing of ours to reap
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::ifstream f(marker);
+  std::string line;
+  std::getline(f, line);
+  EXPECT_EQ(line, "5|6 7|" + root_.string());
+}
+
+TEST_F(LaunchTest, ExecFailureIsReported) {
+  launch::ClearRecorder();
+  std::ofstream(root_ / "config" / "programs.txt") << "matchmax\t/nonexistent/matchmax\n";
+  EXPECT_FALSE(launch::Shell("d:\\qz2013\\matchmax.exe"));
+}

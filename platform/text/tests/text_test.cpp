@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/text/text.h"
+
+using namespace text;
+
+TEST(Cp950, RoundTripAndFallback) {
+  EXPECT_EQ(ToCp950("測試a"), "\xb4\xfa\xb8\xd5" "a");
+  EXPECT_EQ(FromCp950("\xb4\xfa\xb8\xd5" "a"), "測試a");
+  EXPECT_EQ(FromCp950("a\xb4"), "a?");           // lead byte cut off at the end
+  EXPECT_EQ(ToCp950("a\xf0\x9f\x98\x80" "b"), "a?b");  // no CP950 code for this character
+}
+
+TEST(Cp950, CutNeverSplitsADoubleByteCharacter) {
+  std::string b = ToCp950("a測試");  // 1 + 2 + 2 bytes
+  EXPECT_EQ(CutCp950(b, 5), b);
+  EXPECT_EQ(CutCp950(b, 4), ToCp950("a測"));
+  EXPECT_EQ(CutCp950(b, 3), ToCp950("a測"));
+  EXPECT_EQ(CutCp950(b, 2), "a");
+  EXPECT_EQ(CutCp950(b, 0), "");
+}
+
+TEST(Field, PutCutsAtBoundaryAndPads) {
+  struct Case {
+    const char* in;
+    size_t width;
+    const char* bytes;
+  } cases[] = {
+      {"測試ab", 3, "\xb4\xfa "},                  // second character would straddle the end
+      {"測試ab", 4, "\xb4\xfa\xb8\xd5"},
+      {"測試ab", 5, "\xb4\xfa\xb8\xd5" "a"},
+      {"a測", 2, "a "},
+      {"", 3, "   "},
+      {"abcdef", 4, "abcd"},
+  };
+  for (const auto& c : cases) {
+    uint8_t rec[12];
+    std::memset(rec, 'X', sizeof rec);
+    PutField(rec, 2, c.width, c.in);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(rec) + 1, c.width), c.bytes) << c.in << " " << c.width;
+    EXPECT_EQ(rec[0], 'X');
+    EXPECT_EQ(rec[1 + c.width], 'X') << "wrote past the field";
+  }
+  uint8_t rec[8];
+  PutField(rec, 1, 8, "測a");
+  EXPECT_EQ(GetField(rec, 1, 8), "測a     ");  // trailing blanks kept
+  EXPECT_EQ(GetField(rec, 1, 2), "測");
+}
+
+TEST(Field, BinaryLittleEndian) {
+  uint8_t rec[16] = {};
+  PutI16(rec, 1, -2);
+  EXPECT_EQ(rec[0], 0xFE);
+  EXPECT_EQ(rec[1], 0xFF);
+  PutI16(rec, 3, 0x0102);
+  EXPECT_EQ(rec[2], 0x02);
+  EXPECT_EQ(GetI16(rec, 3), 0x0102);
+  PutI32(rec, 5, 123456789);
+  EXPECT_EQ(GetI32(rec, 5), 123456789);
+  PutF32(rec, 9, 1.5f);
+  EXPECT_EQ(GetF32(rec, 9), 1.5f);
+  PutF64(rec, 9, -2.25);
+  EXPECT_EQ(GetF64(rec, 9), -2.25);
+}
+
+TEST(Strings, AscChrAndLengths) {
+  EXPECT_EQ(Asc("測"), 0xb4 * 256 + 0xfa - 65536);
+  EXPECT_LT(Asc("測試"), 0);
+  EXPECT_EQ(Asc("A測"), 65);
+  EXPECT_EQ(Asc(""), 0);
+  EXPECT_EQ(Chr(Asc("試")), "試");
+  EXPECT_EQ(Chr(65), "A");
+  EXPECT_EQ(Len("測a"), 2u);
+  EXPECT_EQ(LenB("測a"), 3u);
+  EXPECT_EQ(Mid("測試ab", 2, 2), "試a");
+  EXPECT_EQ(Mid("測試ab", 3), "ab");
+  EXPECT_EQ(Mid("ab", 5, 2), "");
+  EXPECT_EQ(Left("測試ab", 1), "測");
+  EXPECT_EQ(Right("測試ab", 3), "試ab");
+  EXPECT_EQ(Right("ab", 5), "ab");
+  EXPECT_EQ(Trim("  a b  "), "a b");
+  EXPECT_EQ(LTrim("  a "), "a ");
+  EXPECT_EQ(RTrim("  a "), "  a");
+  EXPECT_EQ(UCase("abz測é"), "ABZ測é");
+  EXPECT_EQ(PadRight("測", 3), "測  ");
+  EXPECT_EQ(PadRight("abcd", 2), "ab");
+}
+
+TEST(Numbers, Val) {
+  struct Case {
+    const char* in;
+    double v;
+  } cases[] = {
+      {"1.5kg", 1.5}, {" -2", -2},     {"abc", 0},        {"", 0},          {"   ", 0},
+      {"12 34", 1234}, {" 3.25  ", 3.25}, {".5", 0.5},   {"-.5x", -0.5},  {"+7", 7},
+      {"1.2.3", 1.2}, {"0012.50000", 12.5}, {"1e3", 1000}, {"2E-1", 0.2}, {"1e", 1},
+      {"3D", 3},      {"-", 0},         {"12-3", 12},     {"測1", 0},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.in), c.v) << "'" << c.in << "'";
+}
+
+TEST(Numbers, BasicRoundingHalvesToEven) {
+  struct Case {
+    double in;
+    int ci;
+  } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2},
+               {2.51, 3}, {40000, 32767}, {-40000, -32768}};
+  for (const auto& c : cases) EXPECT_EQ(CInt(c.in), c.ci) << c.in;
+  EXPECT_EQ(CLng(2.5), 2);
+  EXPECT_EQ(CLng(70000.5), 70000);
+  EXPECT_EQ(CLng(70001.5), 70002);
+  EXPECT_DOUBLE_EQ(Round(2.5), 2);
+  EXPECT_DOUBLE_EQ(Round(3.5), 4);
+  EXPECT_DOUBLE_EQ(Round(0.125, 2), 0.12);
+  EXPECT_DOUBLE_EQ(Round(0.375, 2), 0.38);
+  EXPECT_DOUBLE_EQ(Round(1.23456, 3), 1.235);
+}
+
+TEST(Numbers, FormatMasks) {
+  struct Case {
+    double v;
+    const char* mask;
+    const char* out;
+  } cases[] = {
+      // "0000.00000"
+      {12.3456789, "0000.00000", "0012.34568"},
+      {0, "0000.00000", "0000.00000"},
+      {-1.5, "0000.00000", "-0001.50000"},
+      {12345.6, "0000.00000", "12345.60000"},
+      // "##0.0###"
+      {0, "##0.0###", "0.0"},
+      {1.5, "##0.0###", "1.5"},
+      {34.1325, "##0.0###", "34.1325"},
+      {1.23456, "##0.0###", "1.2346"},
+      {100, "##0.0###", "100.0"},
+      {1234.5, "##0.0###", "1234.5"},
+      {-0.00001, "##0.0###", "0.0"},  // rounds to zero: no minus sign
+      // "#0.0#"
+      {0.125, "#0.0#", "0.13"},  // exact tie: away from zero
+      {-0.125, "#0.0#", "-0.13"},
+      {34.1325, "#0.0#", "34.13"},
+      {5, "#0.0#", "5.0"},
+      {2.675, "#0.0#", "2.67"},  // the double lies below the tie
+      // "###0"
+      {2.5, "###0", "3"},
+      {-2.5, "###0", "-3"},
+      {0.4, "###0", "0"},
+      {12345.6, "###0", "12346"},
+      // "000.00"
+      {0.125, "000.00", "000.13"},
+      {34.1325, "000.00", "034.13"},
+      {999.995, "000.00", "1000.00"},
+      {1.005, "000.00", "001.00"},
+      // "0000000000"
+      {123, "0000000000", "0000000123"},
+      {0.5, "0000000000", "0000000001"},
+      // "##"
+      {0, "##", ""},
+      {0.4, "##", ""},
+      {5, "##", "5"},
+      {123, "##", "123"},
+      // "0.0"
+      {0.05, "0.0", "0.1"},
+      {0.25, "0.0", "0.3"},
+      {0.35, "0.0", "0.3"},  // 0.35 is held as 0.34999...
+      {-0.25, "0.0", "-0.3"},
+      // others
+      {34.1325, "0.000", "34.133"},  // the double lies just above the tie
+      {0.125, "0.00", "0.13"},
+      {5, "#.##", "5."},
+      {0.5, "#.##", ".5"},
+      {7, "00", "07"},
+      {1234567, "#,##0", "1,234,567"},
+      {0.256, "0.0%", "25.6%"},
+      {3, "0\"kg\"", "3kg"},
+      {-3, "0;(0)", "(3)"},
+      {0, "0.0;-0.0;\"zero\"", "zero"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Format(c.v, c.mask), c.out) << c.v << " '" << c.mask << "'";
+}
+
+TEST(Numbers, FormatWithoutMaskAndOddValues) {
+  EXPECT_EQ(Format(12.5, ""), "12.5");
+  EXPECT_EQ(Format(0.5, ""), "0.5");
+  EXPECT_EQ(Format(1.0 / 0.0, "0.00"), "Inf");
+  EXPECT_EQ(Format(std::nan(""), "0.00"), "NaN");
+  EXPECT_EQ(Format(1e20, "0"), "100000000000000000000");
+}
+
+TEST(Numbers, FormatOfSingleUsesTheValueTheSingleHolds) {
+  float f = 34.1325f;  // held as 34.13249969..., below the tie the Double lies above
+  EXPECT_EQ(Format(f, "0.000"), "34.132");
+  EXPECT_EQ(Format(f, "##0.0###"), "34.1325");
+  float g = 0.125f;
+  EXPECT_EQ(Format(g, "#0.0#"), "0.13");
+  float h = 2.675f;  // held as 2.6749999523...
+  EXPECT_EQ(Format(h, "0.00"), "2.67");
+}
+
+TEST(Numbers, Str) {
+  EXPECT_EQ(Str(0.5), " .5");
+  EXPECT_EQ(Str(-0.5), "-.5");
+  EXPECT_EQ(Str(-2), "-2");
+  EXPECT_EQ(Str(12.25), " 12.25");
+  EXPECT_EQ(Str(0), " 0");
+  EXPECT_EQ(StrSingle(34.1325f), " 34.1325");
+  EXPECT_EQ(Str(34.1325f), " 34.1324996948242");
+}
+
+TEST(Clock, StampsAndCalendar) {
+  DateTime t{2024, 3, 7, 9, 5, 42, 250};
+  SetClock([t] { return t; });
+  EXPECT_EQ(StampCompact(Now()), "202403070905");
+  EXPECT_EQ(StampSlashed(Now()), "2024/03/07/09/05");
+  EXPECT_EQ(Yymm(Now()), "2403");
+  EXPECT_EQ(Yyyymm(Now()), "202403");
+  EXPECT_DOUBLE_EQ(Timer(), 9 * 3600 + 5 * 60 + 42.25);
+  ResetClock();
+  DateTime n = Now();
+  EXPECT_GE(n.year, 2020);
+
+  EXPECT_TRUE(IsLeapYear(2000));
+  EXPECT_FALSE(IsLeapYear(1900));
+  EXPECT_TRUE(IsLeapYear(2024));
+  EXPECT_EQ(DaysInMonth(2024, 2), 29);
+  EXPECT_EQ(DaysInMonth(2023, 2), 28);
+  EXPECT_EQ(DaysInMonth(2023, 12), 31);
+  EXPECT_EQ(DayNumber(1900, 1, 1), 0);
+  EXPECT_EQ(DayNumber(1900, 3, 1), 59);
+  EXPECT_EQ(DayNumber(2000, 3, 1) - DayNumber(2000, 2, 28), 2);
+  EXPECT_EQ(MinutesBetween({2023, 12, 31, 23, 50}, {2024, 1, 1, 0, 10}), 20);
+  EXPECT_EQ(MinutesBetween({2024, 1, 1, 0, 10}, {2023, 12, 31, 23, 50}), -20);
+}

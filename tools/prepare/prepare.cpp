@@ -1,0 +1,199 @@
+// Data-root preparation: folder tree, share/port/program tables and catalogue files.
+#include "tools/prepare/prepare.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace prepare {
+
+namespace {
+
+const char kSharesTable[] =
+    "# Share table. One share a line: the share as the programs name it, a TAB, and the local\n"
+    "# folder it is mounted on (absolute, or relative to the data root). A share that is not\n"
+    "# listed lives under <root>/shares/<PC>/<share>; a share whose folder does not exist is\n"
+    "# treated as a station that cannot be reached.\n"
+    "# \\\\LAB2\\vesk\t/mnt/lab2-vesk\n";
+
+const char kPortsTable[] =
+    "# Port table. One serial port a line: the COM port number the programs use, a TAB, and the\n"
+    "# device. Only the ports listed here exist for the programs.\n"
+    "# 1\t/dev/ttyUSB0\n"
+    "# 2\t/dev/ttyS1\n";
+
+const char kProgramsTable[] =
+    "# Outside programs. One program a line: its name (the file name without extension, any\n"
+    "# case), a TAB, and the command that runs it here; the arguments of the start are added\n"
+    "# after the command's own. The command runs without a shell. A program that is not listed\n"
+    "# is not started. The programs of the suite itself need no line.\n"
+    "# specread\t/opt/spectro/specread\n"
+    "# specreads\t/opt/spectro/specreads\n"
+    "# hueplot\t/opt/spectro/hueplot\n"
+    "# matchpanel\t/opt/match/matchpanel\n"
+    "# formsync\t/opt/match/formsync\n";
+
+std::string Here(const fs::path& file, int line, const std::string& what) {
+  return file.filename().string() + ":" + std::to_string(line) + ": " + what;
+}
+
+bool IsBlank(const uint8_t* rec) {
+  for (size_t i = 0; i < kMessageText; ++i)
+    if (rec[i] != ' ' && rec[i] != 0) return false;
+  return rec[kMessageText] == 0 && rec[kMessageText + 1] == 0;
+}
+
+void BlankRecord(uint8_t* rec) {
+  std::memset(rec, ' ', kMessageText);
+  rec[kMessageText] = rec[kMessageText + 1] = 0;
+}
+
+bool WriteIfMissing(const fs::path& p, const char* contents, std::vector<std::string>& added) {
+  std::error_code ec;
+  if (fs::exists(p, ec)) return true;
+  if (!files::ReplaceAtomic(p, contents)) return false;
+  added.push_back(p.string());
+  return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Folders() {
+  static const std::vector<std::string> f = {
+      "c:\\veskexe",       "c:\\veskexe\\data",  "c:\\veskexe\\dat",   "c:\\veskexe\\vbpp",
+      "c:\\veskexe\\wexly", "c:\\veskqz",        "c:\\veskqz\\vbdat",  "c:\\ROROZA",
+      "c:\\ROROZA2",       "c:\\VESK09\\data",   "c:\\MODQZ\\DAT",     "c:\\zevivaze",
+      "c:\\LINE3",         "c:\\LINE5",          "c:\\sindl",          "c:\\hwexly\\vbdat",
+      "c:\\wexlys",        "c:\\QZ07EXE\\DATM",  "c:\\RD09\\data",     "c:\\RD09\\d12",
+      "c:\\KRV360\\KRV",   "c:\\QZQZQZQZ",       "c:\\COM_DAT",        "c:\\ruzedori",
+      "c:\\VESKDAT",       "d:\\veskexe",        "d:\\veskexe\\vbpp",  "d:\\di2zi",
+      "d:\\di2zi2",        "d:\\QZ2013\\vbpp",   "d:\\qzccm",          "a:\\",
+  };
+  return f;
+}
+
+bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::string>& problems) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    problems.push_back(file.string() + ": cannot be read");
+    return false;
+  }
+  table.source = file;
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    ++n;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (text::Trim(line).empty() || line[0] == '#') continue;
+    size_t t1 = line.find('\t');
+    if (t1 == std::string::npos) {
+      problems.push_back(Here(file, n, "no TAB in the line"));
+      continue;
+    }
+    std::string key = text::Trim(line.substr(0, t1));
+    if (key == "file") {
+      table.targets.push_back(text::Trim(line.substr(t1 + 1)));
+      continue;
+    }
+    size_t t2 = line.find('\t', t1 + 1);
+    std::string number = line.substr(t1 + 1, t2 == std::string::npos ? std::string::npos : t2 - t1 - 1);
+    std::string txt = t2 == std::string::npos ? std::string() : line.substr(t2 + 1);
+    char* end = nullptr;
+    long rec = std::strtol(key.c_str(), &end, 10);
+    if (key.empty() || *end || rec < 1 || rec > 32767) {
+      problems.push_back(Here(file, n, "bad record number '" + key + "'"));
+      continue;
+    }
+    std::string num = text::Trim(number);
+    long value = num.empty() ? 0 : std::strtol(num.c_str(), &end, 10);
+    if (!num.empty() && (*end || value < -32768 || value > 32767)) {
+      problems.push_back(Here(file, n, "bad number '" + num + "'"));
+      continue;
+    }
+    if (text::LenB(txt) > kMessageText)
+      problems.push_back(Here(file, n, "text longer than 80 bytes; it is cut"));
+    if (table.records.count(rec)) problems.push_back(Here(file, n, "record " + key + " given twice"));
+    table.records[rec] = {static_cast<int16_t>(value), txt};
+  }
+  if (table.targets.empty()) problems.push_back(file.string() + ": no 'file' line");
+  return true;
+}
+
+bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added) {
+  bool ok = true;
+  uint8_t blank[kMessageLength];
+  BlankRecord(blank);
+  long last = table.records.empty() ? 0 : table.records.rbegin()->first;
+  for (const auto& target : table.targets) {
+    files::RecordFile f(target, kMessageLength);
+    bool fresh = !f.exists();
+    if (!f.ExtendTo(std::max(kMessageRecords, last), blank)) {
+      ok = false;
+      continue;
+    }
+    if (fresh) added.push_back(f.path().string());
+    int filled = 0;
+    for (const auto& [n, e] : table.records) {
+      uint8_t rec[kMessageLength];
+      f.Read(n, rec, blank);
+      if (!IsBlank(rec)) continue;  // the installation's own text stays
+      text::PutField(rec, 1, kMessageText, e.text);
+      text::PutI16(rec, kMessageText + 1, e.number);
+      if (IsBlank(rec)) continue;
+      if (!f.Write(n, rec, blank)) {
+        ok = false;
+        continue;
+      }
+      ++filled;
+    }
+    if (filled > 0 && !fresh) added.push_back(f.path().string() + ": " + std::to_string(filled) + " records");
+  }
+  return ok;
+}
+
+bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
+  files::SetRoot(root);
+  bool ok = true;
+  std::error_code ec;
+  for (const char* sub : {"config", "print", "shares"}) {
+    if (!fs::is_directory(root / sub, ec)) {
+      fs::create_directories(root / sub, ec);
+      if (ec) ok = false;
+      else result.added.push_back((root / sub).string());
+    }
+  }
+  for (const auto& w : Folders()) {
+    fs::path p = files::Map(w);
+    if (fs::is_directory(p, ec)) continue;
+    if (files::MkDir(w))
+      result.added.push_back(p.string());
+    else
+      ok = false;
+  }
+  ok = WriteIfMissing(root / "config" / "shares.txt", kSharesTable, result.added) && ok;
+  ok = WriteIfMissing(root / "config" / "ports.txt", kPortsTable, result.added) && ok;
+  ok = WriteIfMissing(root / "config" / "programs.txt", kProgramsTable, result.added) && ok;
+
+  std::vector<fs::path> tables;
+  for (fs::directory_iterator it(catalog, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".tsv") tables.push_back(it->path());
+  if (ec) {
+    result.problems.push_back(catalog.string() + ": cannot be read");
+    return false;
+  }
+  std::sort(tables.begin(), tables.end());
+  for (const auto& t : tables) {
+    CatalogTable table;
+    if (!ReadTable(t, table, result.problems)) {
+      ok = false;
+      continue;
+    }
+    ok = ApplyTable(table, result.added) && ok;
+  }
+  return ok;
+}
+
+}  // namespace prepare

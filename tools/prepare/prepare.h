@@ -1,0 +1,53 @@
+// Data-root preparation: adds what a fresh data root lacks (folders, tables, catalogue
+// files) and never changes what is there already.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace prepare {
+
+namespace fs = std::filesystem;
+
+// Record of the catalogue files: 80 bytes of CP950 text and a 16-bit little-endian number.
+constexpr size_t kMessageLength = 82;
+constexpr size_t kMessageText = 80;
+constexpr long kMessageRecords = 1200;  // a catalogue file holds at least this many
+
+// One catalogue table of catalog/: the files it becomes and its records by number.
+struct CatalogTable {
+  fs::path source;
+  std::vector<std::string> targets;  // Windows paths
+  struct Entry {
+    int16_t number = 0;
+    std::string text;  // UTF-8
+  };
+  std::map<long, Entry> records;
+};
+
+// Reads a table:
+//   # comment lines and blank lines are skipped
+//   file <TAB> d:\veskexe\vbpp\adccm2.qz      (one or more target files)
+//   <record> <TAB> <number> <TAB> <text>
+// Problems (bad lines, texts longer than 80 bytes, repeated records) go to `problems` as
+// "file:line: what"; the table keeps what could be read.
+bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::string>& problems);
+
+// Writes the table's records into each target file that lacks them: a missing file is
+// created with 1200 blank records; in an existing file only blank records are filled and
+// missing ones added. `added` lists what was written.
+bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added);
+
+// Everything a data root needs; `catalog` is the folder of *.tsv tables.
+struct Result {
+  std::vector<std::string> added;
+  std::vector<std::string> problems;
+};
+bool Prepare(const fs::path& root, const fs::path& catalog, Result& result);
+
+// The folders every program expects, as Windows paths.
+const std::vector<std::string>& Folders();
+
+}  // namespace prepare
