@@ -1,0 +1,841 @@
+#include "platform/qtview/qtview.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "platform/text/text.h"
+
+namespace qtview {
+
+using namespace forms;
+
+namespace {
+
+constexpr const char* kDefaultFace = "WenQuanYi Micro Hei";
+
+int Px(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
+QColor ToQ(const Color& c) {
+  uint32_t v = c.ToRgb();
+  return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
+}
+QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string U(const QString& s) { return s.toUtf8().toStdString(); }
+
+QFont MakeFont(const std::string& name, double points, bool bold) {
+  QFont f;
+  QStringList fams;
+  if (!name.empty()) fams << Q(name);
+  fams << kDefaultFace;
+  f.setFamilies(fams);
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+  f.setBold(bold);
+  return f;
+}
+
+// Qt key -> the programs' key code.
+int VbKey(const QKeyEvent* e) {
+  int k = e->key();
+  bool keypad = e->modifiers() & Qt::KeypadModifier;
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return vbKeyA + (k - Qt::Key_A);
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return keypad ? vbKeyNumpad0 + (k - Qt::Key_0) : vbKey0 + (k - Qt::Key_0);
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return vbKeyF1 + (k - Qt::Key_F1);
+  switch (k) {
+    case Qt::Key_Return: case Qt::Key_Enter: return vbKeyReturn;
+    case Qt::Key_Escape: return vbKeyEscape;
+    case Qt::Key_Backspace: return vbKeyBack;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return vbKeyTab;
+    case Qt::Key_Space: return vbKeySpace;
+    case Qt::Key_PageUp: return vbKeyPageUp;
+    case Qt::Key_PageDown: return vbKeyPageDown;
+    case Qt::Key_End: return vbKeyEnd;
+    case Qt::Key_Home: return vbKeyHome;
+    case Qt::Key_Left: return vbKeyLeft;
+    case Qt::Key_Up: return vbKeyUp;
+    case Qt::Key_Right: return vbKeyRight;
+    case Qt::Key_Down: return vbKeyDown;
+    case Qt::Key_Insert: return vbKeyInsert;
+    case Qt::Key_Delete: return vbKeyDelete;
+    case Qt::Key_Shift: return vbKeyShift;
+    case Qt::Key_Control: return vbKeyControl;
+    case Qt::Key_Alt: return vbKeyMenu;
+    case Qt::Key_Period: return keypad ? vbKeyDecimal : 190;
+    case Qt::Key_Minus: return keypad ? vbKeySubtract : 189;
+    case Qt::Key_Plus: return keypad ? vbKeyAdd : 187;
+    case Qt::Key_Asterisk: return vbKeyMultiply;
+    case Qt::Key_Slash: return keypad ? vbKeyDivide : 191;
+    default: return 0;
+  }
+}
+int VbShift(Qt::KeyboardModifiers m) {
+  return ((m & Qt::ShiftModifier) ? vbShiftMask : 0) | ((m & Qt::ControlModifier) ? vbCtrlMask : 0) |
+         ((m & Qt::AltModifier) ? vbAltMask : 0);
+}
+int VbChar(const QString& t) {
+  if (t.isEmpty()) return 0;
+  std::string u = U(t);
+  if (u.size() == 1) return static_cast<unsigned char>(u[0]);
+  return text::Asc(u);
+}
+int VbButton(Qt::MouseButton b) {
+  return b == Qt::RightButton ? vbRightButton : b == Qt::MiddleButton ? vbMiddleButton : vbLeftButton;
+}
+
+// Draws a canvas's recorded operations.
+class PictureWidget : public QWidget {
+ public:
+  PictureWidget(PictureBox& pb, QWidget* parent) : QWidget(parent), pb_(pb) {}
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), ToQ(pb_.BackColor()));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto px = [](double twips) { return twips / kTwipsPerPixel; };
+    for (const print::Op& op : pb_.canvas.ops) {
+      const print::State& s = op.state;
+      QPen pen(ToQ(op.color));
+      pen.setWidth(std::max(1, s.drawWidth));
+      static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+      pen.setStyle(s.drawStyle >= 0 && s.drawStyle <= 4 ? kStyles[s.drawStyle] : Qt::SolidLine);
+      switch (op.kind) {
+        case print::OpKind::Print: {
+          QFont f = MakeFont(s.fontName, s.fontSize, s.fontBold);
+          p.setFont(f);
+          p.setPen(ToQ(s.foreColor));
+          QFontMetrics fm(f);
+          p.drawText(QPointF(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1)) + fm.ascent()), Q(op.text));
+          break;
+        }
+        case print::OpKind::Line:
+          p.setPen(pen);
+          p.drawLine(QPointF(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1))), QPointF(px(s.ToTwipsX(op.x2)), px(s.ToTwipsY(op.y2))));
+          break;
+        case print::OpKind::Box:
+        case print::OpKind::FilledBox: {
+          QRectF r(QPointF(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1))), QPointF(px(s.ToTwipsX(op.x2)), px(s.ToTwipsY(op.y2))));
+          r = r.normalized();
+          if (op.kind == print::OpKind::FilledBox) {
+            p.fillRect(r, ToQ(op.color));
+          } else {
+            if (s.fillStyle == print::kFillSolid) p.fillRect(r, ToQ(s.fillColor));
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r);
+          }
+          break;
+        }
+        case print::OpKind::Circle: {
+          double rx = px(s.LengthToTwipsX(op.x2));
+          QPointF c(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1)));
+          p.setPen(pen);
+          p.setBrush(s.fillStyle == print::kFillSolid ? QBrush(ToQ(s.fillColor)) : QBrush(Qt::NoBrush));
+          p.drawEllipse(c, rx, rx);
+          break;
+        }
+        default: break;
+      }
+    }
+    if (pb_.BorderStyle() == 1) {
+      p.setPen(QColor(100, 100, 100));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+  }
+
+ private:
+  PictureBox& pb_;
+};
+
+class FormWindow : public QWidget {
+ public:
+  FormWindow(Form& f, QtApp::Impl& d) : f_(f), d_(d) {}
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  Form& f_;
+  QtApp::Impl& d_;
+};
+
+}  // namespace
+
+struct QtApp::Impl : public QObject {
+  QtApp& app;
+  std::unique_ptr<QApplication> ownApp;
+  QElapsedTimer clock;
+  struct FormView {
+    FormWindow* window = nullptr;
+    QScrollArea* scroll = nullptr;
+    QWidget* client = nullptr;
+    QEventLoop* loop = nullptr;
+  };
+  struct ControlView {
+    QWidget* w = nullptr;
+  };
+  std::map<const Form*, std::unique_ptr<FormView>> formViews;
+  std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
+  std::map<Timer*, QTimer*> timers;
+  QTimer repaint;
+  bool syncing = false;
+
+  explicit Impl(QtApp& a) : app(a) {}
+
+  // Runs what a window event asks of the model; the program's end unwinds to here.
+  template <class F>
+  void FromQt(F fn) {
+    try {
+      fn();
+    } catch (ProgramEnded&) {
+    } catch (std::exception& e) {
+      std::fprintf(stderr, "unhandled error in an event handler: %s\n", e.what());
+    }
+  }
+
+  std::map<const QObject*, Control*> byWidget;
+  Control* ControlOf(QObject* o) const {
+    auto it = byWidget.find(o);
+    return it == byWidget.end() ? nullptr : it->second;
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    Control* c = nullptr;
+    switch (e->type()) {
+      case QEvent::KeyPress: {
+        c = ControlOf(o);
+        if (!c) return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        int code = VbKey(ke);
+        int ch = VbChar(ke->text());
+        if (code == vbKeyTab) ch = 0;
+        if (ke->key() == Qt::Key_Backtab) {
+          FromQt([&] { c->Key(vbKeyTab, vbShiftMask, 0); });
+          return true;
+        }
+        FromQt([&] { c->Key(code, VbShift(ke->modifiers()), ch); });
+        return true;
+      }
+      case QEvent::KeyRelease:
+        return ControlOf(o) != nullptr;
+      case QEvent::InputMethod: {
+        c = ControlOf(o);
+        if (!c) return false;
+        auto* ie = static_cast<QInputMethodEvent*>(e);
+        if (!ie->commitString().isEmpty()) {
+          std::string s = U(ie->commitString());
+          FromQt([&] { c->Type(s); });
+        }
+        return true;
+      }
+      case QEvent::FocusIn: {
+        c = ControlOf(o);
+        if (!c || syncing) return false;
+        if (!c->HasFocus()) FromQt([&] { if (!c->SetFocus()) SyncFocus(); });
+        SyncFocus();
+        return false;
+      }
+      case QEvent::MouseButtonPress: {
+        c = ControlOf(o);
+        if (!c) return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (c->kind() == Kind::PictureBox || c->kind() == Kind::Label) {
+          auto [x, y] = ScalePoint(*c, me->position());
+          FromQt([&] { c->MouseDown(VbButton(me->button()), x, y, VbShift(me->modifiers())); });
+          return c->kind() == Kind::PictureBox;
+        }
+        if (c->kind() == Kind::TextBox) {
+          if (!c->AcceptsInput()) return true;
+          if (!c->HasFocus()) FromQt([&] { c->SetFocus(); });
+        }
+        return false;
+      }
+      case QEvent::MouseButtonRelease: {
+        c = ControlOf(o);
+        if (!c) return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (c->kind() == Kind::PictureBox || c->kind() == Kind::Label) {
+          auto [x, y] = ScalePoint(*c, me->position());
+          FromQt([&] {
+            c->MouseUp(VbButton(me->button()), x, y, VbShift(me->modifiers()));
+            if (me->button() == Qt::LeftButton && c->view) c->Click();
+          });
+          return true;
+        }
+        if (c->kind() == Kind::TextBox) FromQt([&] { ReadCaret(*c); });
+        return false;
+      }
+      case QEvent::MouseButtonDblClick: {
+        c = ControlOf(o);
+        if (!c) return false;
+        FromQt([&] { c->DblClick(); });
+        return c->kind() == Kind::PictureBox || c->kind() == Kind::Label;
+      }
+      default:
+        return false;
+    }
+  }
+
+  std::pair<double, double> ScalePoint(Control& c, QPointF pos) {
+    double tx = pos.x() * kTwipsPerPixel, ty = pos.y() * kTwipsPerPixel;
+    if (c.kind() != Kind::PictureBox) return {tx, ty};
+    const print::State& s = static_cast<PictureBox&>(c).canvas.state();
+    double x = s.scaleLeft + tx * s.scaleWidth / std::max(1.0, s.deviceWidth);
+    double y = s.scaleTop + ty * s.scaleHeight / std::max(1.0, s.deviceHeight);
+    return {x, y};
+  }
+
+  // The user moved the caret or the selection with the mouse.
+  void ReadCaret(Control& c) {
+    auto* le = qobject_cast<QLineEdit*>(controlViews[&c]->w);
+    auto& t = static_cast<TextBox&>(c);
+    if (!le) return;
+    int start = le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
+    int len = le->hasSelectedText() ? static_cast<int>(le->selectedText().size()) : 0;
+    t.SetSelStart(start);
+    t.SetSelLength(len);
+  }
+
+  void SyncFocus() {
+    Control* f = app.Focused();
+    if (!f) return;
+    auto it = controlViews.find(f);
+    if (it == controlViews.end() || !it->second->w) return;
+    QWidget* w = it->second->w;
+    if (!w->hasFocus()) {
+      syncing = true;
+      w->window()->activateWindow();
+      w->setFocus(Qt::OtherFocusReason);
+      syncing = false;
+    }
+  }
+
+  void BuildForm(Form& f) {
+    auto fv = std::make_unique<FormView>();
+    fv->window = new FormWindow(f, *this);
+    fv->window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* lay = new QVBoxLayout(fv->window);
+    lay->setContentsMargins(0, 0, 0, 0);
+    fv->scroll = new QScrollArea(fv->window);
+    fv->scroll->setFrameShape(QFrame::NoFrame);
+    fv->scroll->setWidgetResizable(false);
+    fv->client = new QWidget();
+    fv->client->setAutoFillBackground(true);
+    fv->scroll->setWidget(fv->client);
+    lay->addWidget(fv->scroll);
+    f.view = fv.get();
+    formViews[&f] = std::move(fv);
+    for (Control* c : f.Controls()) BuildControl(*c);
+    ApplyForm(f);
+  }
+
+  QWidget* ParentOf(Control& c) {
+    if (c.Container()) {
+      auto it = controlViews.find(c.Container());
+      if (it != controlViews.end() && it->second->w) return it->second->w;
+    }
+    return formViews[&c.form()]->client;
+  }
+
+  void BuildControl(Control& c) {
+    if (controlViews.count(&c)) return;
+    if (c.Container() && !controlViews.count(c.Container())) BuildControl(*c.Container());
+    auto cv = std::make_unique<ControlView>();
+    QWidget* parent = ParentOf(c);
+    QWidget* w = nullptr;
+    switch (c.kind()) {
+      case Kind::Label: {
+        auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setAutoFillBackground(true);
+        w = l;
+        break;
+      }
+      case Kind::TextBox: {
+        auto* le = new QLineEdit(parent);
+        le->setFrame(true);
+        w = le;
+        break;
+      }
+      case Kind::CommandButton: {
+        auto* b = new QPushButton(parent);
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, this, [this, &c] { FromQt([&] { c.Click(); }); });
+        w = b;
+        break;
+      }
+      case Kind::PictureBox:
+        w = new PictureWidget(static_cast<PictureBox&>(c), parent);
+        break;
+      case Kind::Frame:
+        w = new QGroupBox(parent);
+        break;
+      case Kind::CheckBox: {
+        auto* b = new QCheckBox(parent);
+        QObject::connect(b, &QCheckBox::clicked, this, [this, &c] {
+          FromQt([&] { c.Click(); });
+          Apply(c);
+        });
+        w = b;
+        break;
+      }
+      case Kind::OptionButton: {
+        auto* b = new QRadioButton(parent);
+        b->setAutoExclusive(false);
+        QObject::connect(b, &QRadioButton::clicked, this, [this, &c] {
+          FromQt([&] { c.Click(); });
+          for (Control* o : c.form().Controls())
+            if (o->kind() == Kind::OptionButton) Apply(*o);
+        });
+        w = b;
+        break;
+      }
+      case Kind::ListBox: {
+        auto* lw = new QListWidget(parent);
+        QObject::connect(lw, &QListWidget::itemClicked, this, [this, &c, lw](QListWidgetItem* it) {
+          if (syncing) return;
+          int row = lw->row(it);
+          FromQt([&] { static_cast<ListBox&>(c).ClickItem(row); });
+          Apply(c);
+        });
+        w = lw;
+        break;
+      }
+      case Kind::ComboBox: {
+        auto* cb = new QComboBox(parent);
+        QObject::connect(cb, &QComboBox::activated, this, [this, &c](int row) {
+          if (syncing) return;
+          FromQt([&] { static_cast<ComboBox&>(c).ClickItem(row); });
+          Apply(c);
+        });
+        w = cb;
+        break;
+      }
+      case Kind::Timer:
+        break;
+    }
+    if (w) {
+      w->setFocusPolicy(c.TakesFocus() ? Qt::ClickFocus : Qt::NoFocus);
+      w->installEventFilter(this);
+      w->setAttribute(Qt::WA_InputMethodEnabled, c.kind() == Kind::TextBox);
+    }
+    cv->w = w;
+    if (w) byWidget[w] = &c;
+    c.view = cv.get();
+    controlViews[&c] = std::move(cv);
+    Apply(c);
+  }
+
+  static QString ColorStyle(const char* sel, Control& c, bool back = true) {
+    QString s = QString("%1{color:%2;").arg(sel, ToQ(c.ForeColor()).name());
+    if (back) s += QString("background-color:%1;").arg(ToQ(c.BackColor()).name());
+    return s;
+  }
+
+  void Apply(Control& c) {
+    auto it = controlViews.find(&c);
+    if (it == controlViews.end() || !it->second->w) return;
+    QWidget* w = it->second->w;
+    syncing = true;
+    w->setGeometry(Px(c.Left()), Px(c.Top()), std::max(1, Px(c.Width())), std::max(1, Px(c.Height())));
+    w->setFont(MakeFont(c.FontName(), c.FontSize(), c.FontBold()));
+    w->setEnabled(c.Enabled());
+    switch (c.kind()) {
+      case Kind::Label: {
+        auto& l = static_cast<Label&>(c);
+        auto* q = static_cast<QLabel*>(w);
+        q->setText(Q(l.Caption()));
+        q->setWordWrap(true);  // captions wrap inside the label, as on the platform
+        Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+        q->setAlignment(a | Qt::AlignTop);
+        QString st = ColorStyle("QLabel", c, l.BackStyle() != 0);
+        if (l.BackStyle() == 0) st += "background:transparent;";
+        st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
+        q->setStyleSheet(st);
+        break;
+      }
+      case Kind::TextBox: {
+        auto& t = static_cast<TextBox&>(c);
+        auto* le = static_cast<QLineEdit*>(w);
+        QString txt = Q(t.Text());
+        if (le->text() != txt) le->setText(txt);
+        le->setEchoMode(t.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
+        le->setAlignment(t.Alignment() == vbRightJustify ? Qt::AlignRight : t.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft);
+        if (t.SelLength() > 0) le->setSelection(t.SelStart(), t.SelLength());
+        else le->setCursorPosition(t.SelStart());
+        le->setStyleSheet(ColorStyle("QLineEdit", c) + "}");
+        break;
+      }
+      case Kind::CommandButton: {
+        auto* b = static_cast<QPushButton*>(w);
+        b->setText(Q(static_cast<CommandButton&>(c).Caption()));
+        break;
+      }
+      case Kind::PictureBox:
+        w->update();
+        break;
+      case Kind::Frame: {
+        auto* g = static_cast<QGroupBox*>(w);
+        g->setTitle(Q(static_cast<Frame&>(c).Caption()));
+        break;
+      }
+      case Kind::CheckBox: {
+        auto& cb = static_cast<CheckBox&>(c);
+        auto* q = static_cast<QCheckBox*>(w);
+        q->setText(Q(cb.Caption()));
+        q->setCheckState(cb.Value() == vbChecked ? Qt::Checked : cb.Value() == vbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+        q->setStyleSheet(ColorStyle("QCheckBox", c) + "}");
+        break;
+      }
+      case Kind::OptionButton: {
+        auto& ob = static_cast<OptionButton&>(c);
+        auto* q = static_cast<QRadioButton*>(w);
+        q->setText(Q(ob.Caption()));
+        q->setChecked(ob.Value());
+        q->setStyleSheet(ColorStyle("QRadioButton", c) + "}");
+        break;
+      }
+      case Kind::ListBox: {
+        auto& lb = static_cast<ListBox&>(c);
+        auto* lw = static_cast<QListWidget*>(w);
+        QStringList items;
+        for (int i = 0; i < lb.ListCount(); ++i) items << Q(lb.List(i));
+        QStringList now;
+        for (int i = 0; i < lw->count(); ++i) now << lw->item(i)->text();
+        if (now != items) {
+          lw->clear();
+          lw->addItems(items);
+        }
+        lw->setCurrentRow(lb.ListIndex());
+        lw->setStyleSheet(ColorStyle("QListWidget", c) + "}");
+        break;
+      }
+      case Kind::ComboBox: {
+        auto& cb = static_cast<ComboBox&>(c);
+        auto* q = static_cast<QComboBox*>(w);
+        q->setEditable(cb.Style() == 0);
+        QStringList items;
+        for (int i = 0; i < cb.ListCount(); ++i) items << Q(cb.List(i));
+        QStringList now;
+        for (int i = 0; i < q->count(); ++i) now << q->itemText(i);
+        if (now != items) {
+          q->clear();
+          q->addItems(items);
+        }
+        q->setCurrentIndex(cb.ListIndex());
+        if (q->isEditable()) q->setEditText(Q(cb.Text()));
+        break;
+      }
+      case Kind::Timer:
+        break;
+    }
+    bool shown = c.Visible();
+    if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
+    syncing = false;
+    if (c.kind() != Kind::PictureBox) GrowClient(c.form());
+  }
+
+  // The client area takes the form's size, or more when controls reach beyond it (scrolled).
+  void GrowClient(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end()) return;
+    int w = Px(f.ScaleWidth()), h = Px(f.ScaleHeight());
+    for (Control* c : f.Controls()) {
+      if (c->Container() || c->kind() == Kind::Timer) continue;
+      w = std::max(w, Px(c->Left() + c->Width()));
+      h = std::max(h, Px(c->Top() + c->Height()));
+    }
+    if (it->second->client->size() != QSize(w, h)) it->second->client->resize(w, h);
+  }
+
+  void ApplyForm(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end()) return;
+    FormView& fv = *it->second;
+    fv.window->setWindowTitle(Q(f.Caption()));
+    fv.window->setFixedSize(std::max(1, Px(f.ScaleWidth())), std::max(1, Px(f.ScaleHeight())));
+    fv.window->move(Px(f.Left()), Px(f.Top()));
+    QPalette pal = fv.client->palette();
+    pal.setColor(QPalette::Window, ToQ(f.BackColor()));
+    fv.client->setPalette(pal);
+    fv.window->setPalette(pal);
+    fv.window->setEnabled(f.Enabled());
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint;
+    if (f.ControlBox()) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+    if (f.TopMost()) flags |= Qt::WindowStaysOnTopHint;
+    if (fv.window->windowFlags() != flags) {
+      bool vis = fv.window->isVisible();
+      fv.window->setWindowFlags(flags);
+      if (vis) fv.window->show();
+    }
+    GrowClient(f);
+  }
+};
+
+namespace {
+void FormWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  d_.FromQt([&] { f_.UserClose(); });
+}
+}  // namespace
+
+// ===========================================================================
+
+QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
+  if (!QApplication::instance()) d_->ownApp = std::make_unique<QApplication>(argc, argv);
+  QApplication::setStyle("Fusion");
+  QApplication::setFont(MakeFont("", 9, false));
+  QApplication::setQuitOnLastWindowClosed(false);
+  d_->clock.start();
+  d_->repaint.setInterval(100);
+  QObject::connect(&d_->repaint, &QTimer::timeout, d_.get(), [this] {
+    for (auto& [c, v] : d_->controlViews)
+      if (c->kind() == Kind::PictureBox && v->w && v->w->isVisible()) v->w->update();
+  });
+  d_->repaint.start();
+  SetApp(this);
+}
+
+QtApp::~QtApp() {
+  for (auto& [t, q] : d_->timers) delete q;
+  d_->timers.clear();
+  for (auto& [f, fv] : d_->formViews) {
+    const_cast<Form*>(f)->view = nullptr;
+    delete fv->window;
+  }
+  for (auto& [c, cv] : d_->controlViews) const_cast<Control*>(c)->view = nullptr;
+  d_->controlViews.clear();
+  d_->formViews.clear();
+  if (CurrentAppOrNull() == this) SetApp(nullptr);
+}
+
+void QtApp::DoEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  RunPosted();
+  if (ended_ && DispatchDepth() > 0) throw ProgramEnded{};
+}
+
+void QtApp::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(std::max(0, ms))); }
+
+bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+  double start = NowMs();
+  while (!pred()) {
+    if (ended_) return false;
+    if (NowMs() - start >= timeoutMs) return false;
+    DoEvents();
+    if (!pred()) QThread::msleep(1);
+  }
+  return true;
+}
+
+double QtApp::NowMs() const { return static_cast<double>(d_->clock.nsecsElapsed()) / 1e6; }
+
+int QtApp::Run() {
+  RunPosted();
+  if (ended_) return exitCode_;
+  bool anyLoaded = false;
+  for (Form* f : Forms()) anyLoaded = anyLoaded || f->Loaded();
+  if (!anyLoaded) return exitCode_;
+  int r = QApplication::exec();
+  return ended_ ? exitCode_ : r;
+}
+
+int QtApp::ScreenWidth() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return (s ? s->geometry().width() : 1920) * kTwipsPerPixel;
+}
+int QtApp::ScreenHeight() const {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return (s ? s->geometry().height() : 1080) * kTwipsPerPixel;
+}
+
+QWidget* QtApp::WindowOf(const Form& f) const {
+  auto it = d_->formViews.find(&f);
+  return it == d_->formViews.end() ? nullptr : it->second->window;
+}
+QWidget* QtApp::WidgetOf(const Control& c) const {
+  auto it = d_->controlViews.find(&c);
+  return it == d_->controlViews.end() ? nullptr : it->second->w;
+}
+bool QtApp::SavePng(const Form& f, const std::string& path) const {
+  QWidget* w = WindowOf(f);
+  if (!w) return false;
+  return w->grab().save(Q(path), "PNG");
+}
+
+void QtApp::TimerChanged(Timer& t) {
+  QTimer*& q = d_->timers[&t];
+  if (!q) {
+    q = new QTimer();
+    q->setTimerType(Qt::PreciseTimer);
+    Timer* tp = &t;
+    QObject::connect(q, &QTimer::timeout, d_.get(), [this, tp] { d_->FromQt([&] { tp->Tick(); }); });
+  }
+  if (t.Running()) q->start(t.Interval());
+  else q->stop();
+}
+
+void QtApp::TimerDestroyed(Timer& t) {
+  auto it = d_->timers.find(&t);
+  if (it == d_->timers.end()) return;
+  delete it->second;
+  d_->timers.erase(it);
+}
+
+void QtApp::ViewFormShown(Form& f) {
+  if (!f.view) d_->BuildForm(f);
+  else {
+    for (Control* c : f.Controls()) d_->BuildControl(*c);  // controls loaded since
+    for (Control* c : f.Controls()) d_->Apply(*c);
+    d_->ApplyForm(f);
+  }
+  auto& fv = *d_->formViews[&f];
+  fv.window->setWindowModality(f.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
+  if (f.WindowState() == 1) fv.window->showMinimized();
+  else if (f.WindowState() == 2) fv.window->showMaximized();
+  else fv.window->show();
+  fv.window->raise();
+  fv.window->activateWindow();
+}
+
+void QtApp::ViewFormHidden(Form& f) {
+  auto it = d_->formViews.find(&f);
+  if (it == d_->formViews.end()) return;
+  it->second->window->hide();
+  if (it->second->loop) it->second->loop->quit();
+}
+
+void QtApp::ViewFormChanged(Form& f) { d_->ApplyForm(f); }
+
+void QtApp::ViewControlChanged(Control& c, Change what) {
+  if (d_->syncing && what == Change::Selection) return;
+  d_->Apply(c);
+}
+
+void QtApp::ViewFocusChanged(Control* c) {
+  if (!c) return;
+  QTimer::singleShot(0, d_.get(), [this] { d_->SyncFocus(); });
+  d_->SyncFocus();
+}
+
+void QtApp::ViewFormDestroyed(Form& f) {
+  auto it = d_->formViews.find(&f);
+  if (it == d_->formViews.end()) return;
+  if (it->second->loop) it->second->loop->quit();
+  for (Control* c : f.Controls()) {
+    if (auto cv = d_->controlViews.find(c); cv != d_->controlViews.end()) d_->byWidget.erase(cv->second->w);
+    d_->controlViews.erase(c);
+    c->view = nullptr;
+  }
+  it->second->window->deleteLater();
+  d_->formViews.erase(it);
+  f.view = nullptr;
+}
+
+void QtApp::ViewControlDestroyed(Control& c) {
+  auto it = d_->controlViews.find(&c);
+  if (it == d_->controlViews.end()) return;
+  if (it->second->w) {
+    d_->byWidget.erase(it->second->w);
+    it->second->w->removeEventFilter(d_.get());
+    it->second->w->hide();
+    it->second->w->deleteLater();
+  }
+  d_->controlViews.erase(it);
+  c.view = nullptr;
+}
+
+void QtApp::RunModal(Form& f) {
+  auto it = d_->formViews.find(&f);
+  if (it == d_->formViews.end() || !f.Visible()) return;
+  QEventLoop loop;
+  it->second->loop = &loop;
+  loop.exec();
+  auto again = d_->formViews.find(&f);
+  if (again != d_->formViews.end()) {
+    again->second->loop = nullptr;
+    again->second->window->setWindowModality(Qt::NonModal);
+  }
+}
+
+int QtApp::ShowMessageBox(Message& m) {
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (m.buttons & 0x70) {
+    case vbCritical: icon = QMessageBox::Critical; break;
+    case vbQuestion: icon = QMessageBox::Question; break;
+    case vbExclamation: icon = QMessageBox::Warning; break;
+    case vbInformation: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  QMessageBox box(icon, Q(m.title), Q(m.prompt));
+  struct B {
+    QMessageBox::StandardButton q;
+    int vb;
+  };
+  std::vector<B> set;
+  switch (m.buttons & 7) {
+    case vbOKCancel: set = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbAbortRetryIgnore: set = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}}; break;
+    case vbYesNoCancel: set = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
+    case vbYesNo: set = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+    case vbRetryCancel: set = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+    default: set = {{QMessageBox::Ok, vbOK}}; break;
+  }
+  QMessageBox::StandardButtons all;
+  for (auto& b : set) all |= b.q;
+  box.setStandardButtons(all);
+  size_t def = static_cast<size_t>((m.buttons >> 8) & 3);
+  if (def >= set.size()) def = 0;
+  box.setDefaultButton(set[def].q);
+  if (m.buttons & vbSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  int r = box.exec();
+  int answer = set.back().vb;  // closed without a button: the last (Cancel/No) as the platform does
+  for (auto& b : set)
+    if (b.q == r) answer = b.vb;
+  if (set.size() == 1) answer = set[0].vb;
+  m.answer = answer;
+  return answer;
+}
+
+std::string QtApp::ShowInputBox(std::string_view prompt, std::string_view title, std::string_view deflt) {
+  bool ok = false;
+  QString r = QInputDialog::getText(nullptr, Q(title), Q(prompt), QLineEdit::Normal, Q(deflt), &ok);
+  return ok ? U(r) : std::string();
+}
+
+void QtApp::ViewEndProgram() {
+  for (auto& [f, fv] : d_->formViews) {
+    if (fv->loop) fv->loop->quit();
+    fv->window->hide();
+  }
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* mb = qobject_cast<QMessageBox*>(w)) mb->reject();
+  for (auto& [t, q] : d_->timers) q->stop();
+  QCoreApplication::exit(exitCode_);
+}
+
+void QtApp::LastFormUnloaded() { QCoreApplication::exit(exitCode_); }
+
+}  // namespace qtview

@@ -1,0 +1,68 @@
+// QtApp: runs the programs' forms in real windows with Qt Widgets.
+//
+// Each shown Form gets a window, each control a widget placed in twips (15 twips = 1 pixel), with
+// its caption, colours, font, enabled/visible state. Clicks, keys and focus changes are fed back to
+// the control model (Control::Click, Control::Key, Control::SetFocus), so a form behaves exactly as
+// it does under HeadlessApp; the widgets only mirror the model. Timers run on Qt's event loop, a
+// modal Show runs a nested QEventLoop, message boxes are QMessageBox.
+//
+//   int main(int argc, char** argv) {
+//     qtview::QtApp app(argc, argv);   // becomes forms::app()
+//     PP01 main;  main.Show();
+//     return app.Run();                // until the last form unloads or EndProgram
+//   }
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/forms/forms.h"
+
+class QWidget;
+
+namespace qtview {
+
+class QtApp : public forms::App {
+ public:
+  QtApp(int& argc, char** argv);
+  ~QtApp() override;
+
+  void DoEvents() override;
+  void Sleep(int ms) override;
+  bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) override;
+  double NowMs() const override;
+  int Run() override;
+  int ScreenWidth() const override;
+  int ScreenHeight() const override;
+
+  // The window of a shown form and the widget of a control (nullptr before the form was shown).
+  QWidget* WindowOf(const forms::Form& f) const;
+  QWidget* WidgetOf(const forms::Control& c) const;
+  // Renders the form's window into a PNG file.
+  bool SavePng(const forms::Form& f, const std::string& path) const;
+
+  void TimerChanged(forms::Timer& t) override;
+  void TimerDestroyed(forms::Timer& t) override;
+  void ViewFormShown(forms::Form& f) override;
+  void ViewFormHidden(forms::Form& f) override;
+  void ViewFormChanged(forms::Form& f) override;
+  void ViewControlChanged(forms::Control& c, forms::Change what) override;
+  void ViewFocusChanged(forms::Control* c) override;
+  void ViewFormDestroyed(forms::Form& f) override;
+  void ViewControlDestroyed(forms::Control& c) override;
+
+  struct Impl;
+
+ protected:
+  void RunModal(forms::Form& f) override;
+  int ShowMessageBox(forms::Message& m) override;
+  std::string ShowInputBox(std::string_view prompt, std::string_view title, std::string_view deflt) override;
+  void ViewEndProgram() override;
+  void AfterOutermostDispatch() override { RunPosted(); }
+  void LastFormUnloaded() override;
+
+ private:
+  friend struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace qtview
