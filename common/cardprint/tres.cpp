@@ -1,0 +1,717 @@
+#include "common/cardprint/tres.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/cardprint/cardfiles.h"
+#include "common/vbdat.h"
+#include "platform/print/print.h"
+#include "platform/text/text.h"
+
+namespace cardprint {
+
+std::string AlignAmount(double value) {
+  std::string t = text::Format(value, "###0.0###");
+  size_t dot = t.find('.');
+  int p = dot == std::string::npos ? static_cast<int>(t.size()) + 1 : static_cast<int>(dot) + 1;
+  int start = 6 - p;  // 1-based column of the text in the field
+  if (start < 1) return t;
+  std::string field(10, ' ');
+  for (size_t k = 0; k < t.size() && start - 1 + k < field.size(); ++k) field[start - 1 + k] = t[k];
+  return field;
+}
+
+}  // namespace cardprint
+
+namespace {
+
+using cardprint::plsdat::DispenseHistoryFile;
+using cardprint::plsdat::PrintLayoutFile;
+
+constexpr const char* kLayoutFile = "tres.dat";
+const char* const kQuickRanges[10] = {"48", "36", "30", "24", "18", "8", "12", "4", "2", "1"};
+
+int32_t IntOf(const std::string& s) { return text::CLng(text::Val(s)); }
+
+// Amount of history line `line` (characters 361-510, ten per line) as a number.
+double ActualAmount(const records::DispenseHistoryRecord& h, int line) { return text::Val(h.Amount(line)); }
+
+}  // namespace
+
+tres::tres(Build build) : Form("tres"), build_(build) {
+  SetSize(15045, 10410);
+  SetCaption("計量配方列印");
+
+  // Record display: header captions and values.
+  const int hx[2] = {1320, 2760};
+  for (int k = 0; k < 6; ++k) Label1[k].Move(hx[k % 2], 480 + 360 * (k / 2), k % 2 ? 1560 : 1320, 300);
+  Label1[6].Move(1320, 1560, 1320, 300);
+  Label1[7].Move(2760, 1560, 1440, 300);
+  Label1[8].Move(4320, 1560, 1320, 300);
+  Label1[9].Move(5760, 1560, 1440, 300);
+  Label1[10].Move(1320, 1920, 1320, 300);
+  Label1[11].Move(2760, 1920, 1440, 300);
+  Label1[12].Move(4320, 1920, 1320, 300);
+  Label1[13].Move(5760, 1920, 1440, 300);
+  const int tx[6] = {1320, 2760, 3960, 4800, 5640, 6480};
+  for (int k = 0; k < 6; ++k) Label1[14 + k].Move(tx[k], 2280, k == 0 ? 1320 : 780, 300);
+  const int cols[7] = {1320, 1920, 3600, 4560, 5160, 5760, 6720};
+  const int capIdx[7] = {50, 20, 21, 22, 23, 26, 48};
+  for (int k = 0; k < 7; ++k) Label1[capIdx[k]].Move(cols[k], 2760, k == 0 ? 540 : (k == 1 ? 1620 : 900), 300);
+  Label1[0].SetCaption("配方碼");
+  Label1[2].SetCaption("材質");
+  Label1[4].SetCaption("技術員");
+  Label1[6].SetCaption(" 浴比");
+  Label1[8].SetCaption("布重");
+  Label1[10].SetCaption(" 總浴量");
+  Label1[12].SetCaption("---");
+  Label1[14].SetCaption("日期時間");
+  Label1[50].SetCaption("c");
+  Label1[20].SetCaption("代碼");
+  Label1[21].SetCaption("真配方");
+  Label1[22].SetCaption("%/g");
+  Label1[23].SetCaption("D/A");
+  Label1[26].SetCaption("原配方");
+  Label1[48].SetCaption("杯號");
+  for (int i = 0; i < 15; ++i) {
+    int y = 3120 + 360 * i;
+    Label2[i].Move(1320, y, 540, 300);
+    Label2[i].SetCaption(std::to_string(i + 1));
+    Label3[i].Move(1920, y, 1620, 300);
+    Label4[i].Move(3600, y, 900, 300);
+    Label5[i].Move(4560, y, 540, 300);
+    Label6[i].Move(5160, y, 540, 300);
+    Label9[i].Move(5760, y, 900, 300);
+    Label16[i].Move(6720, y, 600, 300);
+  }
+
+  // Record list, count and paging.
+  for (int i = 0; i < 60; ++i) {
+    int y = 480 + 240 * (i % 30);
+    Label7[i].Move(i < 30 ? 7440 : 10320, y, 660, 240);
+    Label8[i].Move(i < 30 ? 8160 : 11040, y, 2100, 240);
+  }
+  Label1[24].Move(10320, 7800, 1200, 300);
+  Label1[24].SetCaption("最高檔碼");
+  Label1[25].Move(10320, 8160, 1200, 300);
+  Text1.Move(11640, 7800, 660, 300);
+  Command1[0].Move(12360, 7800, 600, 330);
+  Command1[0].SetCaption("+");
+  Command1[1].Move(12360, 8160, 600, 330);
+  Command1[1].SetCaption("-");
+
+  // Years, months, search, quick ranges.
+  for (int i = 0; i < 10; ++i) Label12[i].Move(13200, 480 + 360 * i, 1000, 300);
+  for (int i = 0; i < 12; ++i) {
+    Label13[i].Move(13200, 4200 + 360 * i, 420, 300);
+    Label13[i].SetCaption(text::Format(i + 1, "00"));
+    Label14[i].Move(13680, 4200 + 360 * i, 720, 300);
+  }
+  for (int i = 0; i < 40; ++i) Label15[i].Move(480, 480 + 240 * i, 720, 240);
+  Text3.Move(5280, 480, 1800, 300);
+  Command1[2].Move(5280, 960, 600, 330);
+  Command1[2].SetCaption("~");
+  for (int i = 0; i < 10; ++i) {
+    Label11[i].Move(10800 + 480 * (i % 5), 9480 + 240 * (i / 5), 420, 240);
+    Label11[i].SetCaption(kQuickRanges[i]);
+  }
+
+  // Buttons.
+  Command1[6].Move(1320, 9480, 900, 360);
+  Command1[6].SetCaption("~");
+  Command1[7].Move(13320, 9120, 900, 330);
+  Command1[7].SetCaption("列印");
+  Command1[6].SetEnabled(false);
+  Command1[7].SetEnabled(false);
+  Command1[3].Move(3000, 10440, 1200, 360);
+  Command1[3].SetCaption("測試存檔");
+  Command1[5].Move(5640, 10440, 1200, 360);
+  Command1[5].SetCaption("KILL");
+  Command1[4].Move(13200, 8640, 1020, 360);
+  Command1[4].SetCaption("END");
+  Command1[8].Move(480, 9120, 720, 330);
+  Command1[8].SetCaption("save");
+  Picture1.Move(5280, 1080, 495, 255);
+
+  // Layout boxes and their captions.
+  const int bx[7] = {1800, 2640, 3480, 4320, 5160, 6000, 6840};
+  const char* const titles[7] = {"配方碼", "材質", "技術員", " 浴比", "布重", " 總浴量", "日期"};
+  for (int k = 0; k < 7; ++k) {
+    Label1[27 + k].Move(bx[k], 8640, 840, 240);
+    Label1[27 + k].SetCaption(titles[k]);
+    Text2[2 * k].Move(bx[k], 8880, 780, 240);
+    Text2[2 * k + 1].Move(bx[k], 9120, 780, 240);
+    Text2[25 + 2 * k].Move(bx[k], 9480, 780, 240);
+    Text2[26 + 2 * k].Move(bx[k], 9720, 780, 240);
+  }
+  Label1[34].Move(1320, 8880, 420, 240);
+  Label1[34].SetCaption("X");
+  Label1[35].Move(1320, 9120, 420, 240);
+  Label1[35].SetCaption("Y");
+  Label1[36].Move(7680, 8640, 900, 240);
+  Label1[36].SetCaption("代碼 XY");
+  Text2[14].Move(7680, 8880, 780, 240);
+  Text2[15].Move(7680, 9120, 780, 240);
+  const char* const lineCaps[9] = {"真配方", "%/g/l", "D/A", "Y 行間", "X 間隔", "Y間隔", "字大小", "X 列", "Y 列"};
+  const int lx[3] = {8640, 10200, 11640};
+  const int vx[3] = {9360, 10920, 12360};
+  for (int k = 0; k < 9; ++k) {
+    int y = 8640 + 240 * (k % 3);
+    Label1[37 + k].Move(lx[k / 3], y, 720, 240);
+    Label1[37 + k].SetCaption(lineCaps[k]);
+    Text2[16 + k].Move(vx[k / 3], y, 720, 240);
+  }
+  Label1[46].Move(7440, 7800, 1380, 240);
+  Label1[46].SetCaption("筆錄");
+  Label1[47].Move(8880, 7800, 1380, 240);
+  Label1[47].SetCaption("原配方 X");
+  Text2[39].Move(7440, 8040, 780, 240);
+  Text2[40].Move(7440, 8280, 780, 240);
+  Text2[41].Move(8880, 8040, 780, 240);
+  Text2[42].Move(8880, 8280, 780, 240);
+  Label1[49].Move(7680, 9480, 780, 240);
+  Label1[49].SetCaption("杯號");
+  Text2[45].Move(7680, 9720, 780, 240);
+  Text2[43].Move(13320, 9480, 900, 240);
+  Text2[44].Move(13320, 9720, 900, 240);
+  for (int i = 0; i < 8; ++i) {
+    Label10[i].Move(7440 + 360 * i, 9990, 300, 240);
+    Label10[i].SetCaption(std::to_string(i + 1));
+  }
+  Text2.ForEach([](int, forms::TextBox& t) { t.SetOvertype(true); });
+
+  // Handlers.
+  OnLoad([this] { Form_Load(); });
+  Command1.OnClick([this](int i) { Command1_Click(i); });
+  Label1.OnClick([this](int i) { Label1_Click(i); });
+  Label7.OnClick([this](int i) { Label7_Click(i); });
+  Label10.OnClick([this](int i) { Label10_Click(i); });
+  Label11.OnClick([this](int i) { Label11_Click(i); });
+  Label12.OnClick([this](int i) { Label12_Click(i); });
+  Label13.OnClick([this](int i) { Label13_Click(i); });
+  Label14.OnClick([this](int i) { Label13_Click(i); });
+  Label15.OnClick([this](int i) { Label15_Click(i); });
+  Picture1.OnClick([this] { Picture1_Click(); });
+  Text2.OnGotFocus([this](int i) { Text2_GotFocus(i); });
+  Text2.OnKeyPress([this](int i, int& key) { Text2_KeyPress(i, key); });
+  Text2.OnKeyDown([this](int i, int& code, int shift) { Text2_KeyDown(i, code, shift); });
+  Text2.OnLostFocus([this](int i) { Text2_LostFocus(i); });
+}
+
+print::Canvas& tres::Printer() { return print::Printer(); }
+
+int32_t tres::BoxValue(int index) const { return IntOf(Text2[index].Text()); }
+
+int32_t tres::HistoryCount(const std::string& name) const {
+  int32_t count = 0;
+  DispenseHistoryFile(0, count, name);
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up and the command line
+
+void tres::Form_Load() {
+  CenterOnScreen();
+  PreviewShown = 0;
+  WeightsView = 0;
+  PrintToPrinter = 0;
+  PUTPP(1);
+  pvbvb();
+  Label10_Click(0);
+
+  text::DateTime now = text::Now();
+  for (int i = 0; i <= 9; ++i) Label12[i].SetCaption(text::Format(now.year - (9 - i), "0000"));
+  Label12_Click(9);
+
+  if (build_ == Build::Console) return;
+
+  // Command line: the mode digit N, then six characters per record number. A range ("0",
+  // first, last) needs at least 12 characters; a list needs its N numbers, so the console's
+  // one-record list ("1" and six digits) is printed too.
+  const std::string& cmd = CommandLine;
+  int n = static_cast<int>(text::Val(cmd.substr(0, 1)));
+  bool usable = cmd.size() >= 12 || (n >= 1 && n <= 8 && cmd.size() >= static_cast<size_t>(1 + 6 * n));
+  if (!usable) forms::EndProgram();
+
+  PrintToPrinter = 1;
+  if (n == 0) {
+    int32_t first = IntOf(text::Mid(cmd, 2, 6));
+    int32_t last = IntOf(text::Mid(cmd, 8, 6));
+    if (first > 0 && last > 0) {
+      Text2[43].SetText(text::Format(first, "####0"));
+      Text2[44].SetText(text::Format(last, "####0"));
+      PUTPP(0);
+      Printer().EndDoc();
+    }
+    forms::EndProgram();
+  }
+  if (n < 0 || n > 8) forms::EndProgram();
+  PrintList.fill(0);
+  for (int j = 1; j <= n; ++j) PrintList[j] = IntOf(text::Mid(cmd, 2 + 6 * (j - 1), 6));
+  PUTPP2();
+  Printer().EndDoc();
+  forms::EndProgram();
+}
+
+void tres::pvbvb() {
+  auto text = [](int record) {
+    int16_t mode = 1, rec = static_cast<int16_t>(record), set = 0;
+    if (!vbdat::TextStoreFile(mode, rec, set)) return std::string();
+    return vbdat::G().TextStoreResult;
+  };
+  SetCaption(text(861));
+  const int labels[] = {0, 2, 4, 6, 10, 14, 20, 21, 22, 23, 26, 46, 47, 24, 27, 28, 29, 30, 31, 32, 33,
+                        36, 37, 38, 39, 40, 41, 42, 43, 44, 45};
+  const int recordsOf[] = {862, 863, 864, 865, 866, 867, 868, 869, 870, 871, 872, 873, 874, 875, 876, 877,
+                           878, 879, 880, 881, 882, 883, 884, 885, 886, 887, 888, 889, 890, 891, 892};
+  for (size_t k = 0; k < std::size(labels); ++k) {
+    Label1[labels[k]].SetCaption(text(recordsOf[k]));
+    if (labels[k] == 31) Label1[8].SetCaption(Label1[31].Caption());
+  }
+  Command1[6].SetCaption(text(893));
+  Command1[8].SetCaption(text(895));
+  Command1[0].SetCaption(text(896));
+  Command1[1].SetCaption(text(897));
+  Command1[4].SetCaption(text(898));
+  Command1[7].SetCaption(text(899));
+  std::string cup = text(900);
+  Label1[48].SetCaption(cup);
+  Label1[49].SetCaption(cup);
+}
+
+// ---------------------------------------------------------------------------------------
+// Printing loop and card grid
+
+tres::Grid tres::GridFromBoxes() const {
+  Grid g;
+  g.dx = BoxValue(20);
+  g.dy = BoxValue(21);
+  g.perRow = std::clamp<int32_t>(BoxValue(23), 1, 5);
+  g.rows = std::max<int32_t>(BoxValue(24), 1);
+  return g;
+}
+
+void tres::ShowPreview() {
+  Picture1.Cls();
+  Picture1.Move(10, 10, 11400, 88000);
+  PreviewShown = 1;
+  Picture1.SetBackColor(forms::RGB(220, 220, 220));
+}
+
+bool tres::CardAt(int32_t r, Grid& g) {
+  PRINTS2(r);
+  ppkkkk(r, g.x, g.y);
+  if (g.j < g.perRow) {
+    g.x += g.dx;
+    ++g.j;
+    return true;
+  }
+  g.x = 300;
+  g.j = 1;
+  ++g.i;
+  if (g.i > g.rows) {
+    if (PrintToPrinter != 1) return false;  // the preview shows one page
+    Printer().NewPage();
+    g.x = 300;
+    g.y = 300;
+    g.i = 1;
+  } else {
+    g.y += g.dy;
+  }
+  return true;
+}
+
+void tres::PUTPP(int mode) {
+  if (mode == 1) {
+    Picture1.Cls();
+    Picture1.Move(1, 1, 1, 1);
+    PreviewShown = 0;
+    Picture1.SetBackColor(forms::RGB(220, 220, 220));
+    return;
+  }
+  ShowPreview();
+  Grid g = GridFromBoxes();
+
+  int32_t first = IntOf(Text2[43].Text());
+  int32_t last = IntOf(Text2[44].Text());
+  if (last < first) last = first;
+  if (last - first >= 100) last = first + 99;
+  int32_t count = HistoryCount(HistoryName);
+  if (count < first) first = count;
+  if (count < last) last = count;
+  if (last < first) last = first;
+  Text2[43].SetText(text::Format(first, "####0"));
+  Text2[44].SetText(text::Format(last, "####0"));
+  if (first < 1) return;
+
+  for (int32_t r = first; r <= last; ++r)
+    if (!CardAt(r, g)) break;
+
+  // The console's window ends its print run itself once the last card of the range is drawn.
+  if (build_ == Build::Console && PrintToPrinter == 1) {
+    Printer().EndDoc();
+    PUTPP(1);
+  }
+}
+
+void tres::PUTPP2() {
+  ShowPreview();
+  Grid g = GridFromBoxes();
+  int32_t count = HistoryCount(HistoryName);
+  for (int j = 1; j <= 8; ++j) {
+    int32_t r = PrintList[j];
+    if (r < 1 || r > count) continue;
+    if (!CardAt(r, g)) break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Card drawing
+
+void tres::DrawItem(int32_t x, int32_t y, const std::string& text) {
+  if (x == 0 || y == 0) return;
+  Picture1.canvas.SetCurrentX(x);
+  Picture1.canvas.SetCurrentY(y);
+  Picture1.canvas.Print(text);
+  if (PrintToPrinter == 1) {
+    print::Canvas& p = Printer();
+    p.SetCurrentX(x);
+    p.SetCurrentY(y);
+    p.Print(text);
+  }
+}
+
+void tres::ppkkkk(int32_t r, int32_t x, int32_t y) {
+  int32_t fs = std::clamp<int32_t>(BoxValue(22), 6, 36);
+  auto setup = [&](print::Canvas& c) {
+    c.SetScaleLeft(-x);
+    c.SetScaleTop(-y);
+    c.SetFontSize(fs);
+    c.SetForeColor(print::Color::Palette(0));
+    c.SetFillStyle(print::kFillTransparent);
+  };
+  setup(Picture1.canvas);
+  if (PrintToPrinter == 1) setup(Printer());
+
+  auto v = [this](int n) { return BoxValue(n - 1); };   // layout value n
+  auto cap = [this](int i) { return text::Trim(Label1[i].Caption()); };
+
+  DrawItem(v(40), v(41), "No. " + cap(46) + text::Format(r, "#####0"));
+  for (int k = 0; k < 7; ++k) DrawItem(v(26 + 2 * k), v(27 + 2 * k), cap(27 + k));
+  for (int k = 0; k < 6; ++k) DrawItem(v(1 + 2 * k), v(2 + 2 * k), cap(1 + 2 * k));
+  DrawItem(v(13), v(14), cap(15) + "\\" + cap(16) + "\\" + cap(17) + " " + cap(18) + ":" + cap(19));
+
+  int32_t lineY = v(16);
+  int32_t cupX = BoxValue(45);
+  for (int i = 0; i < 15; ++i) {
+    std::string code = text::Trim(Label3[i].Caption());
+    if (code.empty() || !(text::Val(Label4[i].Caption()) > 0)) continue;
+    DrawItem(v(15), lineY, code);
+    DrawItem(v(17), lineY, cardprint::AlignAmount(text::Val(Label4[i].Caption())));
+    DrawItem(v(42), lineY, cardprint::AlignAmount(text::Val(Label9[i].Caption())));
+    DrawItem(v(18), lineY, text::Trim(Label5[i].Caption()));
+    DrawItem(v(19), lineY, text::Trim(Label6[i].Caption()));
+    DrawItem(cupX, lineY, text::Trim(Label16[i].Caption()));
+    lineY += v(20);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Record display, list, search
+
+void tres::PRINTS2(int32_t r, int16_t& worst) {
+  for (int i = 0; i < 15; ++i) {
+    Label3[i].SetCaption("");
+    Label4[i].SetCaption("");
+    Label5[i].SetCaption("");
+    Label6[i].SetCaption("");
+    Label9[i].SetCaption("");
+    Label16[i].SetCaption("");
+    Label4[i].SetForeColor(0);
+  }
+  for (int i : {1, 3, 5, 7, 9, 11, 13, 15, 16, 17, 18, 19}) Label1[i].SetCaption("");
+  worst = 7;
+  if (r < 1) return;
+  ShownRecord = r;
+  int32_t rec = r;
+  DispenseHistoryFile(1, rec, HistoryName);
+  const auto& s = cardprint::plsdat::G();
+  const auto& h = s.History;
+
+  bool shown = false, any12 = false, any14 = false;
+  for (int X = 1; X <= 15; ++X) {
+    double actual = ActualAmount(h, X);
+    if (!(actual > 0)) continue;
+    shown = true;
+    int i = X - 1;
+    Label16[i].SetCaption(text::Format(h.bytes[records::DispenseHistoryRecord::kBottleMarks - 1 + i], "###0"));
+    Label3[i].SetCaption(h.ComponentCode(X));
+    int targetH = s.Weights.Target(X), weighedH = s.Weights.Weighed(X);
+    double target = targetH / 100.0, weighed = weighedH / 100.0;
+    double difference = std::abs(targetH - weighedH) / 100.0;
+    double requested = s.Amounts.OrderedAmount(X);
+    if (WeightsView == 0) {
+      Label4[i].SetCaption(text::Format(actual, "##0.0###"));
+      Label9[i].SetCaption(text::Format(requested, "###0.0###"));
+      Label5[i].SetCaption(h.Unit(X));
+    } else {
+      Label4[i].SetCaption(text::Format(weighed, "##0.00"));
+      Label9[i].SetCaption(text::Format(target, "##0.00"));
+      Label5[i].SetCaption(text::Format(difference, "#0.00"));
+    }
+    Label6[i].SetCaption(h.Kind(X));
+    if (requested > 0) {
+      double deviation = std::abs(1 - actual / requested) * 100;
+      int colour = 7;
+      if (deviation > 2 && difference > 0.02) colour = 12;
+      else if (deviation > 2) colour = 14;
+      Label4[i].SetForeColor(colour);
+      any12 = any12 || colour == 12;
+      any14 = any14 || colour == 14;
+    }
+  }
+  if (!shown) return;
+  worst = any12 ? 12 : (any14 ? 14 : 7);
+  Label1[1].SetCaption(h.JobCode());
+  Label1[3].SetCaption(h.Material());
+  Label1[5].SetCaption(h.Text20());
+  Label1[7].SetCaption(h.LiquorRatio());
+  Label1[9].SetCaption(h.GoodsWeight());
+  Label1[11].SetCaption(h.TotalBath());
+  Label1[15].SetCaption(h.Year());
+  Label1[16].SetCaption(h.Month());
+  Label1[17].SetCaption(h.Day());
+  Label1[18].SetCaption(h.Hour());
+  Label1[19].SetCaption(h.Minute());
+}
+
+void tres::PRINTSS(int mode) {
+  if (mode == 0) {
+    std::string count = text::Format(HistoryCount(HistoryName), "####0");
+    Label1[25].SetCaption(count);
+    Text1.SetText(count);
+  }
+  int32_t n = IntOf(Text1.Text());
+  for (int i = 0; i < 60; ++i) {
+    if (n < 1) {
+      Label7[i].SetCaption("");
+      Label8[i].SetCaption("");
+      continue;
+    }
+    Label7[i].SetCaption(text::Format(n, "####0"));
+    int32_t rec = n;
+    DispenseHistoryFile(1, rec, HistoryName);
+    Label8[i].SetCaption(text::Trim(cardprint::plsdat::G().History.JobCode()));
+    int16_t worst = 7;
+    PRINTS2(n, worst);
+    Label8[i].SetForeColor(worst);
+    --n;
+  }
+  Label7_Click(0);
+}
+
+void tres::j8889() {
+  std::string key = text::Trim(Text3.Text());
+  for (int i = 0; i < 40; ++i) Label15[i].SetCaption("");
+  int hit = 0;
+  for (int32_t r = HistoryCount(HistoryName); r >= 1 && hit < 40; --r) {
+    int32_t rec = r;
+    DispenseHistoryFile(1, rec, HistoryName);
+    if (text::Trim(cardprint::plsdat::G().History.JobCode()) == key)
+      Label15[hit++].SetCaption(text::Format(r, "####0"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Layouts
+
+void tres::lisepp(int mode) {
+  auto& layout = cardprint::plsdat::G().Layout;
+  int16_t rec = CardLayoutNo;
+  if (mode == 1) {
+    PrintLayoutFile(1, rec, kLayoutFile);
+    for (int n = 1; n <= 43; ++n) Text2[n - 1].SetText(text::Format(layout.Value(n), "####0"));
+    Command1[8].SetEnabled(true);
+  } else if (mode == 2) {
+    for (int n = 1; n <= 43; ++n) layout.SetValue(n, text::CInt(text::Val(Text2[n - 1].Text())));
+    PrintLayoutFile(2, rec, kLayoutFile);
+    Command1[8].SetEnabled(false);
+  }
+}
+
+void tres::Label10_Click(int index) {
+  for (int i = 0; i < 8; ++i) Label10[i].SetBackColor(0);
+  Label10[index].SetBackColor(12);
+  CardLayoutNo = static_cast<int16_t>(index + 1);
+  lisepp(1);
+}
+
+void tres::Text2_GotFocus(int index) {
+  forms::TextBox& t = Text2[index];
+  SavedBoxText = t.Text();
+  t.SetText("");
+  t.SetMaxLength(0);
+  t.SetSelStart(0);
+}
+
+void tres::Text2_KeyPress(int index, int& key) {
+  if (key != forms::vbKeyReturn) return;
+  key = 0;
+  if (index <= 43) {
+    Text2[index + 1].SetFocus();
+  } else if (index == 44) {
+    Command1[6].SetEnabled(true);
+    Command1[7].SetEnabled(true);
+    Command1[6].SetFocus();
+  }
+}
+
+void tres::Text2_KeyDown(int index, int& code, int) {
+  if (code == forms::vbKeyUp && index > 0) Text2[index - 1].SetFocus();
+}
+
+void tres::Text2_LostFocus(int index) {
+  forms::TextBox& t = Text2[index];
+  if (text::Trim(t.Text()).empty()) t.SetText(SavedBoxText);
+  if (t.Text() == "0") t.SetText("");
+}
+
+// ---------------------------------------------------------------------------------------
+// Screen events
+
+void tres::Label1_Click(int index) {
+  if (index != 50) return;
+  WeightsView = WeightsView == 1 ? 0 : 1;
+  Label1[50].SetBackColor(WeightsView == 1 ? 9 : 0);
+  PRINTS2(ShownRecord);
+}
+
+void tres::Label7_Click(int index) {
+  for (int i = 0; i < 60; ++i) Label7[i].SetBackColor(8);
+  Label7[index].SetBackColor(12);
+  PRINTS2(IntOf(Label7[index].Caption()));
+}
+
+void tres::Label11_Click(int index) {
+  for (int i = 0; i < 10; ++i) Label11[i].SetBackColor(0);
+  Label11[index].SetBackColor(9);
+  int32_t count = HistoryCount(HistoryName);
+  if (count <= 0) return;
+  int32_t first = std::max<int32_t>(count - IntOf(Label11[index].Caption()) + 1, 1);
+  Text2[43].SetText(text::Format(first, "###0"));
+  Text2[44].SetText(text::Format(count, "###0"));
+  Command1[6].SetEnabled(true);
+  Command1[7].SetEnabled(true);
+  Command1[6].SetFocus();
+}
+
+void tres::Label12_Click(int index) {
+  for (int i = 0; i < 10; ++i) Label12[i].SetBackColor(0);
+  Label12[index].SetBackColor(9);
+  HistoryYear = text::Trim(Label12[index].Caption());
+  std::string yy = text::Right(HistoryYear, 2);
+  for (int m = 1; m <= 12; ++m)
+    Label14[m - 1].SetCaption(text::Format(HistoryCount(yy + text::Format(m, "00")), "####0"));
+  Label13_Click(text::Now().month - 1);
+}
+
+void tres::Label13_Click(int index) {
+  for (int i = 0; i < 12; ++i) Label13[i].SetBackColor(0);
+  Label13[index].SetBackColor(9);
+  HistoryMonth = static_cast<int16_t>(index + 1);
+  HistoryName = text::Right(HistoryYear, 2) + text::Format(HistoryMonth, "00");
+  Label1[46].SetCaption(HistoryName);
+  PRINTSS(0);
+}
+
+void tres::Label15_Click(int index) {
+  int32_t r = IntOf(Label15[index].Caption());
+  if (r <= 0) return;
+  for (int i = 0; i < 40; ++i) Label15[i].SetBackColor(0);
+  Label15[index].SetBackColor(12);
+  PRINTS2(r);
+}
+
+void tres::Picture1_Click() { PUTPP(1); }
+
+void tres::CloseWindow() {
+  Unload();
+  if (build_ == Build::CardPrinter) forms::EndProgram();
+}
+
+void tres::Command1_Click(int index) {
+  switch (index) {
+    case 0:
+    case 1: {
+      int32_t n = IntOf(Text1.Text()) + (index == 0 ? 60 : -60);
+      if (n < 60) n = 60;
+      int32_t count = HistoryCount(HistoryName);
+      if (n > count) n = count;
+      Text1.SetText(text::Format(n, "####0"));
+      PRINTSS(1);
+      break;
+    }
+    case 2:
+      j8889();
+      break;
+    case 3: {
+      ++TestCounter;
+      std::string t = std::to_string(TestCounter);
+      auto& s = cardprint::plsdat::G();
+      auto& h = s.History;
+      h.SetJobCode("NAME-" + t);
+      h.SetMaterial("KIND-" + t);
+      for (int d = 1; d <= 15; ++d) {
+        h.SetComponentCode(d, "K-" + text::Str(d + 100));
+        h.SetAmount(d, text::Format(d / 1000.0 + TestCounter, "0000.00000"));
+        s.Amounts.SetOrderedAmount(d, static_cast<float>(text::Val(text::Format(d / 900.0 + TestCounter, "0000.00000"))));
+        h.SetUnit(d, d <= 9 ? "%" : "g/l");
+        h.SetKind(d, d <= 9 ? "D" : "A");
+      }
+      h.SetLiquorRatio("20");
+      h.SetGoodsWeight("09.99");
+      h.SetTotalBath("1234.56");
+      h.SetText20("98765432100123456789");
+      h.SetText(records::DispenseHistoryRecord::kYear, 4, "2004");
+      h.SetText(records::DispenseHistoryRecord::kMonth, 2, "08");
+      h.SetText(records::DispenseHistoryRecord::kDay, 2, "23");
+      h.SetText(records::DispenseHistoryRecord::kHour, 2, "11");
+      h.SetText(records::DispenseHistoryRecord::kMinute, 2, "20");
+      int32_t rec = 0;
+      DispenseHistoryFile(2, rec, HistoryName);
+      PRINTSS(0);
+      break;
+    }
+    case 4:
+      if (PreviewShown == 1) PUTPP(1);
+      else CloseWindow();
+      break;
+    case 5: {
+      int32_t rec = 0;
+      DispenseHistoryFile(5, rec, HistoryName);
+      PRINTSS(0);
+      break;
+    }
+    case 6:
+      PrintToPrinter = 0;
+      PUTPP(0);
+      break;
+    case 7:
+      Command1[7].SetEnabled(false);
+      PrintToPrinter = 1;
+      PUTPP(0);
+      Text2[43].SetText("");
+      Text2[44].SetText("");
+      // The console's build has ended the document with the last card of its range.
+      if (build_ == Build::CardPrinter) Printer().EndDoc();
+      CloseWindow();
+      break;
+    case 8:
+      lisepp(2);
+      break;
+    default:
+      break;
+  }
+}

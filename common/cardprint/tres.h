@@ -1,0 +1,122 @@
+// Form tres: the dispensed-recipe card window. It shows one month of the dispensing history,
+// edits the card layouts of tres.dat and draws one card per history record on a preview canvas
+// and on the printer, in a grid of cards per page.
+//
+// The card printer program tresb runs it as a batch: its Form_Load reads the command line
+// (a range "0" + first + last, or a list: the count N and N record numbers of six digits
+// each), prints those cards of the current month and ends the program before the window is
+// shown. The console builds the same window in and opens it from its screens; that build
+// takes no command line and ends its printer document when a print run has drawn the last
+// card of its range.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/forms.h"
+#include "platform/print/canvas.h"
+
+class tres : public forms::Form {
+ public:
+  enum class Build { CardPrinter, Console };
+  explicit tres(Build build = Build::CardPrinter);
+
+  // --- controls -------------------------------------------------------------------------
+  forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 50};
+  forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 14};    // line numbers
+  forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 14};    // code
+  forms::ControlArray<forms::Label> Label4{this, "Label4", 0, 14};    // actual amount
+  forms::ControlArray<forms::Label> Label5{this, "Label5", 0, 14};    // unit
+  forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 14};    // kind
+  forms::ControlArray<forms::Label> Label7{this, "Label7", 0, 59};    // list: record number
+  forms::ControlArray<forms::Label> Label8{this, "Label8", 0, 59};    // list: job code
+  forms::ControlArray<forms::Label> Label9{this, "Label9", 0, 14};    // requested amount
+  forms::ControlArray<forms::Label> Label10{this, "Label10", 0, 7};   // layout selector
+  forms::ControlArray<forms::Label> Label11{this, "Label11", 0, 9};   // quick ranges
+  forms::ControlArray<forms::Label> Label12{this, "Label12", 0, 9};   // years
+  forms::ControlArray<forms::Label> Label13{this, "Label13", 0, 11};  // months
+  forms::ControlArray<forms::Label> Label14{this, "Label14", 0, 11};  // month counts
+  forms::ControlArray<forms::Label> Label15{this, "Label15", 0, 39};  // search hits
+  forms::ControlArray<forms::Label> Label16{this, "Label16", 0, 14};  // cup number
+  forms::ControlArray<forms::TextBox> Text2{this, "Text2", 0, 45};
+  forms::TextBox Text1{this, "Text1"};
+  forms::TextBox Text3{this, "Text3"};
+  forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 8};
+  forms::PictureBox Picture1{this, "Picture1"};
+
+  // --- window state -----------------------------------------------------------------------
+  std::string HistoryYear;
+  int16_t HistoryMonth = 0;
+  std::string HistoryName;
+  int16_t PreviewShown = 0;
+  int16_t PrintToPrinter = 0;
+  std::array<int32_t, 9> PrintList{};   // 1..8
+  int16_t CardLayoutNo = 1;
+  std::string SavedBoxText;
+  int32_t ShownRecord = 0;
+  int16_t WeightsView = 0;
+  int16_t TestCounter = 0;
+
+  // The argument text after the program name (tresb only).
+  std::string CommandLine;
+
+  // --- procedures -------------------------------------------------------------------------
+  void Form_Load();
+  void pvbvb();
+  void PUTPP(int mode);
+  void PUTPP2();
+  void ppkkkk(int32_t r, int32_t x, int32_t y);
+  void PRINTS2(int32_t r, int16_t& worst);
+  void PRINTS2(int32_t r) {
+    int16_t w = 0;
+    PRINTS2(r, w);
+  }
+  void PRINTSS(int mode);
+  void j8889();
+  void lisepp(int mode);
+
+  // --- events ---------------------------------------------------------------------------
+  void Command1_Click(int index);
+  void Label1_Click(int index);
+  void Label7_Click(int index);
+  void Label10_Click(int index);
+  void Label11_Click(int index);
+  void Label12_Click(int index);
+  void Label13_Click(int index);
+  void Label15_Click(int index);
+  void Picture1_Click();
+  void Text2_GotFocus(int index);
+  void Text2_KeyPress(int index, int& key);
+  void Text2_KeyDown(int index, int& code, int shift);
+  void Text2_LostFocus(int index);
+
+  // The printer the cards go to while PrintToPrinter is 1 (the program's printer).
+  print::Canvas& Printer();
+
+  Build build() const { return build_; }
+
+ private:
+  // Integer value of a box text (leading number, rounded half to even).
+  int32_t BoxValue(int index) const;
+  int32_t HistoryCount(const std::string& name) const;
+  // One cell of the grid: draws the card and moves to the next cell. False when the preview
+  // page is full and drawing must stop.
+  struct Grid {
+    int32_t x = 300, y = 300, dx = 0, dy = 0;
+    int32_t perRow = 1, rows = 1, j = 1, i = 1;
+  };
+  Grid GridFromBoxes() const;
+  bool CardAt(int32_t r, Grid& g);
+  void ShowPreview();
+  void DrawItem(int32_t x, int32_t y, const std::string& text);
+  void CloseWindow();
+
+  Build build_;
+};
+
+namespace cardprint {
+// Decimal alignment of an amount column: the number formatted "###0.0###" put into a field of
+// ten blanks so that its point stands in column 5. Numbers of five or more digits before the
+// point are given as formatted.
+std::string AlignAmount(double value);
+}  // namespace cardprint
