@@ -1,0 +1,662 @@
+#include "console/plsdat.h"
+
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "console/consoletables.h"
+#include "console/uuppa_messages.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace plsdat {
+namespace {
+
+namespace fs = std::filesystem;
+using files::RecordFile;
+using files::Rounding;
+
+State g_state;
+
+constexpr size_t kJobLength = records::JobRecord::kLength;
+
+// A record of zero bytes (the blank of the binary formats).
+template <size_t N>
+const uint8_t* Zeros() {
+  static const std::array<uint8_t, N> z{};
+  return z.data();
+}
+
+template <size_t N>
+const uint8_t* Blanks() {
+  static const std::array<uint8_t, N> b = [] {
+    std::array<uint8_t, N> a;
+    a.fill(' ');
+    return a;
+  }();
+  return b.data();
+}
+
+long CountOf(const RecordFile& f) { return f.Count(Rounding::Nearest); }
+
+// Brings a short file up to `size` records of `fill`; `before` gets the count found.
+bool Extend(const RecordFile& f, long size, const uint8_t* fill, long& before) {
+  before = CountOf(f);
+  if (before < 0) return false;
+  if (before < size && !f.ExtendTo(size, fill)) return false;
+  return true;
+}
+
+int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
+
+// mode 1 reads into `buf`, mode 2 writes it; past the end a read gives `blank`.
+template <class R>
+bool ReadOrWrite(const RecordFile& f, int16_t mode, long record, R& buf, const uint8_t* blank) {
+  if (mode == 1) {
+    if (record < 1) return false;
+    long n = CountOf(f);
+    if (n < 0) return false;
+    R r;
+    if (record > n) {
+      std::copy(blank, blank + R::kLength, r.bytes.begin());
+    } else if (!f.Read(record, r.data(), blank)) {
+      return false;
+    }
+    buf = r;
+    return true;
+  }
+  if (mode == 2) {
+    if (record < 1) return false;
+    return f.Write(record, buf.data(), blank);
+  }
+  return true;
+}
+
+// Creates an empty file when it is missing (a random-access open does).
+bool OpenCreate(const std::string& winPath) {
+  if (files::Exists(winPath)) return true;
+  return files::AppendBytes(winPath, "");
+}
+
+// --- queue compaction ---------------------------------------------------------------------
+
+// True when `inner` lies inside `outer` (both resolved through links).
+bool Inside(const fs::path& inner, const fs::path& outer) {
+  std::error_code ec;
+  fs::path a = fs::weakly_canonical(inner, ec);
+  if (ec) return false;
+  fs::path b = fs::weakly_canonical(outer, ec);
+  if (ec) return false;
+  fs::path rel = a.lexically_relative(b);
+  if (rel.empty()) return false;
+  auto first = *rel.begin();
+  return first != ".." && first != ".";
+}
+
+// Writes a finished job back into the file it came from. The return path and record come
+// from other stations, so the write goes only into an existing job file inside the data root
+// or a configured share, whose length is a whole number of job records, at a record inside it
+// or the one after its last.
+bool WriteBack(const records::JobRecord& job) {
+  std::string path = text::Trim(job.Path());
+  long rec = text::CLng(text::Val(text::Trim(job.ReturnRecord())));
+  if (path.empty() || rec < 1) return false;
+  files::Mapped m = files::MapPath(path);
+  if (m.local.empty() || !m.reachable()) return false;
+  if (!Inside(m.local, m.share ? m.anchor : files::Root())) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(m.local, ec)) return false;
+  auto size = fs::file_size(m.local, ec);
+  if (ec || size % kJobLength != 0) return false;
+  long count = static_cast<long>(size / kJobLength);
+  if (rec > count + 1) return false;
+  RecordFile f(m.local, kJobLength);
+  return f.Write(rec, job.data());
+}
+
+// Swaps two equally long fields of a record.
+void SwapFields(records::JobRecord& j, size_t a, size_t b, size_t width) {
+  for (size_t i = 0; i < width; ++i) std::swap(j.bytes[a - 1 + i], j.bytes[b - 1 + i]);
+}
+
+// Hands back finished jobs, closes the gaps and merges the second queue file. The queue is
+// held for the whole run so that an append of the hub fails (and is retried) instead of being
+// lost, and the new queue replaces the old one in one rename. A job stays in the queue, as it
+// was read, unless its write-back succeeded.
+void CompactQueue() {
+  consoletables::Tables& t = consoletables::T();
+  RecordFile queue(kQueueFile, kJobLength);
+  RecordFile::Lock hold = queue.Hold();
+  if (!hold.held()) return;  // the hub is writing the queue: compact at the next call
+  long n = CountOf(queue);
+  if (n < 0) return;
+
+  std::array<int32_t, 28> slots{};
+  std::array<int32_t, 8> active{};
+  std::string kept;
+  long k = 0;
+  const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
+  for (long i = 1; i <= n; ++i) {
+    records::JobRecord job;
+    if (!queue.Read(i, job.data())) return;  // queue left as it was
+    records::JobRecord handed = job;
+    bool metered = false;  // reset for every job
+    for (int line = 1; line <= records::JobRecord::kLines; ++line) {
+      double a = text::Val(handed.Amount(line));
+      double m = text::Val(handed.ActualAmount(line));
+      if (!(a > 0 && m != 0)) continue;
+      metered = true;
+      if (m > 0) {
+        if (exchange)
+          SwapFields(handed, records::JobRecord::kAmounts + 10 * (line - 1),
+                     records::JobRecord::kActuals + 10 * (line - 1), 10);
+      } else {
+        handed.SetActualAmount(line, "-1");
+      }
+    }
+    if (metered && WriteBack(handed)) continue;  // handed back: dropped from the queue
+    ++k;
+    for (size_t s = 0; s < slots.size(); ++s)
+      if (t.QueueSlotRecords[s] == i) slots[s] = static_cast<int32_t>(k);
+    for (size_t s = 0; s < active.size(); ++s)
+      if (t.ActiveJobRecords[s] == i) active[s] = static_cast<int32_t>(k);
+    kept.append(reinterpret_cast<const char*>(job.data()), kJobLength);
+  }
+
+  // Jobs waiting in the second queue file follow the kept ones.
+  RecordFile second(kSecondQueueFile, kJobLength);
+  RecordFile::Lock hold2;
+  bool merge = second.exists();
+  if (merge) {
+    hold2 = second.Hold();
+    merge = hold2.held();
+  }
+  std::string merged;
+  if (merge) {
+    long m = CountOf(second);
+    for (long i = 1; merge && i <= m; ++i) {
+      records::JobRecord job;
+      if (!second.Read(i, job.data())) merge = false;
+      else merged.append(reinterpret_cast<const char*>(job.data()), kJobLength);
+    }
+  }
+  if (merge) kept += merged;
+
+  if (!files::ReplaceAtomic(kQueueFile, kept)) return;  // old queue stands; slots unchanged
+  t.QueueSlotRecords = slots;
+  t.ActiveJobRecords = active;
+  if (merge) second.Delete();
+}
+
+}  // namespace
+
+State& G() { return g_state; }
+void Reset() { g_state = State{}; }
+
+// --- job queue --------------------------------------------------------------------------------
+
+void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
+  State& s = g_state;
+  if (mode == -1) {
+    using J = records::JobRecord;
+    records::JobRecord& j = s.CurrentJob;
+    j.Blank(J::kCode, J::kCodeW);
+    j.Blank(J::kMaterial, J::kMaterialW);
+    j.Blank(J::kFlags, J::kFlagsW);
+    j.Blank(J::kStamp, J::kStampW);
+    j.Blank(J::kReturnRecord, J::kNumberW);
+    j.Blank(J::kComponents, 300);
+    j.Blank(J::kAmounts, 150);
+    j.Blank(J::kActuals, 150);
+    return;
+  }
+  if (selector == 2) {
+    CompactQueue();
+    return;
+  }
+  if (selector != 0 && selector != 1) return;
+  RecordFile f(selector == 0 ? kQueueFile : kSecondQueueFile, kJobLength);
+  switch (mode) {
+    case 0: {
+      long n = CountOf(f);
+      if (n >= 0) record = static_cast<int32_t>(n);
+      break;
+    }
+    case 1:
+      ReadOrWrite(f, 1, record, s.CurrentJob, Blanks<kJobLength>());
+      break;
+    case 2:
+      if (selector == 0 && record >= 1) {
+        s.CurrentJob.SetCrLf();
+        f.Write(record, s.CurrentJob.data(), Blanks<kJobLength>());
+      }
+      break;
+    case 3:
+      f.Delete();
+      break;
+    default:
+      break;
+  }
+}
+
+// --- dispensing history -----------------------------------------------------------------------
+
+void DispenseHistoryFile(int16_t& mode, int32_t& record, std::string& name) {
+  State& s = g_state;
+  const std::string pa = std::string(kHistoryFolder) + "A" + name + ".dat";
+  const std::string pb = std::string(kHistoryFolder) + "b" + name + ".dat";
+  const std::string pc = std::string(kHistoryFolder) + "c" + name + ".dat";
+  RecordFile fa(pa, records::DispenseHistoryRecord::kLength);
+  RecordFile fb(pb, records::DispenseHistoryAmountsRecord::kLength);
+  RecordFile fc(pc, records::DispenseHistoryWeightsRecord::kLength);
+  bool failed = false;
+  auto step = [&](bool ok) {
+    if (!ok) failed = true;
+  };
+
+  if (mode == 5) {
+    step(fa.Delete());
+    fb.Delete();  // the amounts file goes with its set; a missing one is no failure
+    step(fc.Delete());
+    if (failed) record = -999;
+    return;
+  }
+  step(OpenCreate(pa));
+  step(OpenCreate(pb));
+  step(OpenCreate(pc));
+  long n = CountOf(fa);
+  if (n < 0) {
+    record = -999;
+    return;
+  }
+  if (mode == 0) {
+    record = static_cast<int32_t>(n);
+  } else if (mode == 1) {
+    if (record < 1) {
+      failed = true;
+    } else if (n >= 1 && record <= n) {
+      records::DispenseHistoryRecord a;
+      records::DispenseHistoryAmountsRecord b;
+      records::DispenseHistoryWeightsRecord c;
+      // A companion shorter than the history reads as zeros past its end.
+      auto companion = [&](const RecordFile& f, auto& into, auto& rec) {
+        long m = CountOf(f);
+        if (m < 0) failed = true;
+        else if (record > m) into = rec;
+        else if (f.Read(record, rec.data(), Zeros<60>())) into = rec;
+        else failed = true;
+      };
+      if (fa.Read(record, a.data())) s.History = a;
+      else failed = true;
+      companion(fb, s.HistoryAmounts, b);
+      companion(fc, s.HistoryWeights, c);
+    }
+  } else if (mode == 2) {
+    if (record == 0) record = static_cast<int32_t>(n + 1);
+    if (record < 1) {
+      failed = true;
+    } else {
+      s.History.Stamp(text::Now());
+      step(fa.Write(record, s.History.data()));
+      step(fb.Write(record, s.HistoryAmounts.data(), Zeros<60>()));
+      step(fc.Write(record, s.HistoryWeights.data(), Zeros<60>()));
+    }
+  }
+  if (failed) record = -999;
+}
+
+// --- accuracy log -----------------------------------------------------------------------------
+
+bool AccuracyLogFile(int16_t& mode, int32_t& record) {
+  State& s = g_state;
+  RecordFile f(kAccuracyLogFile, records::AccuracyLogRecord::kLength);
+  if (!OpenCreate(kAccuracyLogFile)) return false;
+  long n = CountOf(f);
+  if (n < 0) return false;
+  if (n > kAccuracyLogLimit) {
+    // Keep the newest records, in their order; the log is replaced in one rename.
+    std::string keep;
+    keep.reserve(kAccuracyLogKept * records::AccuracyLogRecord::kLength);
+    for (long i = n - kAccuracyLogKept + 1; i <= n; ++i) {
+      records::AccuracyLogRecord r;
+      if (!f.Read(i, r.data(), Zeros<16>())) return false;
+      keep.append(reinterpret_cast<const char*>(r.data()), r.kLength);
+    }
+    if (!files::ReplaceAtomic(kAccuracyLogFile, keep)) return false;
+    n = kAccuracyLogKept;
+  }
+  switch (mode) {
+    case 0:
+      record = static_cast<int32_t>(n);
+      return true;
+    case 1:
+      return ReadOrWrite(f, 1, record, s.AccuracyLog, Zeros<16>());
+    case 2:
+      return f.Write(n + 1, s.AccuracyLog.data(), Zeros<16>());
+    case 3:
+      return f.Delete();
+    default:
+      return true;
+  }
+}
+
+// --- settings, positions, stock ---------------------------------------------------------------
+
+std::string StockSolutionPath() {
+  return consoletables::T().DataSetSelector == 1 ? "c:\\veskexe\\data\\ADD20.DAT" : "c:\\veskexe\\data\\ADD20b.DAT";
+}
+
+std::string DyeMasterPath() {
+  return consoletables::T().DataSetSelector == 1 ? "c:\\veskexe\\data\\vesk50.80" : "c:\\veskexe\\data\\vesk50b.80";
+}
+
+bool MachineParameterFile(int16_t& mode, int16_t& record) {
+  RecordFile f(kMachineParameterFile, records::MachineParameterRecord::kLength);
+  long before = 0;
+  if (!Extend(f, 64, Blanks<16>(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before < 64 ? 64 : before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, g_state.MachineParameter, Blanks<16>());
+}
+
+bool StockSolutionFile(int16_t& mode, int16_t& record, float& age) {
+  const std::string path = StockSolutionPath();
+  RecordFile f(path, records::StockSolutionRecord::kLength);
+  if (mode == 3) return f.Delete();
+  const records::StockSolutionRecord blank;
+  long before = 0;
+  if (!Extend(f, 480, blank.data(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before < 480 ? 480 : before);
+    return true;
+  }
+  if (!ReadOrWrite(f, mode, record, g_state.StockSolution, blank.data())) return false;
+  if (mode == 1) StockSolutionAgeHours(age);
+  return true;
+}
+
+void StockSolutionAgeHours(float& age) {
+  // Whole hours on the real calendar, so that a solution prepared before 29 February ages by
+  // the day it really lived.
+  age = g_state.StockSolution.AgeHours(text::Now());
+}
+
+bool PrintLayoutFile(int16_t& mode, int16_t& record, std::string& name) {
+  if (record < 1) return true;
+  RecordFile f("c:\\veskexe\\data\\" + name, records::PrintLayoutRecord::kLength);
+  const records::PrintLayoutRecord fill = g_state.PrintLayout;
+  long before = 0;
+  if (!Extend(f, 12, fill.data(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, g_state.PrintLayout, Zeros<100>());
+}
+
+bool PositionCoordinateFile(int16_t& mode, int16_t& record) {
+  if (record < 1) return true;
+  RecordFile f(kPositionFile, records::PositionCoordinateRecord::kLength);
+  const records::PositionCoordinateRecord fill = g_state.Position;
+  long before = 0;
+  if (!Extend(f, 320, fill.data(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, g_state.Position, Zeros<20>());
+}
+
+bool LastUseStampFile(int16_t& mode, int16_t& record) {
+  if (record < 1) return true;
+  RecordFile f(kLastUseFile, records::LastUseStampRecord::kLength);
+  long before = 0;
+  if (!Extend(f, 192, Zeros<6>(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, g_state.LastUse, Zeros<6>());
+}
+
+bool BottleMapFile(int16_t& mode, int16_t& record) {
+  auto& table = consoletables::T().BottleMapTable;
+  RecordFile f(kBottleMapFile, records::BottleMapRecord::kLength);
+  if (mode == 0) {
+    if (!OpenCreate(kBottleMapFile)) return false;
+    long n = CountOf(f);
+    if (n < 0) return false;
+    record = Clip16(n);
+    return true;
+  }
+  records::BottleMapRecord r;
+  if (mode == 1) {
+    if (!ReadOrWrite(f, 1, record, r, Zeros<240>())) return false;
+    for (int p = 1; p <= records::BottleMapRecord::kPositions; ++p) {
+      int16_t b = r.Bottle(p);
+      table[static_cast<size_t>(p)] = (b < 1 || b > 1536) ? static_cast<int16_t>(p) : b;
+    }
+    return true;
+  }
+  if (mode == 2) {
+    for (int p = 1; p <= records::BottleMapRecord::kPositions; ++p) r.SetBottle(p, table[static_cast<size_t>(p)]);
+    return ReadOrWrite(f, 2, record, r, Zeros<240>());
+  }
+  return true;
+}
+
+bool BottleStockFile(int16_t& mode, int16_t& record) {
+  if (record < 1) return true;
+  RecordFile f(kBottleStockFile, records::BottleStockRecord::kLength);
+  if (mode == 3) return f.Delete();
+  const records::BottleStockRecord fill = g_state.BottleStock;
+  long before = 0;
+  if (!Extend(f, 120, fill.data(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, g_state.BottleStock, Zeros<40>());
+}
+
+// --- calibration ------------------------------------------------------------------------------
+
+bool AxisCalibrationFile(int16_t& mode, int16_t& record) {
+  RecordFile f(kAxisCalibrationFile, records::AxisCalibrationRecord::kLength);
+  const records::AxisCalibrationRecord fill = g_state.AxisCalibration;
+  long before = 0;
+  if (!Extend(f, 120, fill.data(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before < 120 ? 120 : before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, g_state.AxisCalibration, Zeros<72>());
+}
+
+bool DripCalibrationFile(int16_t& mode, int16_t& record) {
+  RecordFile f(kDripCalibrationFile, records::DripCalibrationRecord::kLength);
+  const records::DripCalibrationRecord fill = g_state.DripCalibration;
+  long before = 0;
+  if (!Extend(f, 5, fill.data(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before < 5 ? 5 : before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, g_state.DripCalibration, Zeros<1320>());
+}
+
+void CompensateAxisTarget(int16_t& axis, int16_t& distance, int16_t& direction) {
+  if (axis < 1 || axis > 10) {
+    direction = -999;
+    return;
+  }
+  int16_t mode = 1, record = axis;
+  if (!AxisCalibrationFile(mode, record)) {
+    direction = -888;  // no table to correct with: the move goes uncorrected
+    return;
+  }
+  const records::AxisCalibrationRecord& cal = g_state.AxisCalibration;
+  const bool positive = direction > 0;
+  for (int j = 1; j <= records::AxisCalibrationRecord::kPoints; ++j) {
+    if (cal.Correction(j, positive) > 25000) {
+      int16_t fatal = 0;
+      std::string text;
+      UUPPA::ShowMessageByCode(23, 0, fatal, text);
+      direction = -888;
+      return;
+    }
+  }
+  int j = 13;
+  for (int i = 1; i <= 12; ++i) {
+    if (distance > cal.Distance(i)) {
+      j = i;
+      break;
+    }
+  }
+  double o = 0;
+  if (j == 1) {
+    o = cal.Correction(1, positive);
+  } else if (j <= 11) {
+    double span = static_cast<double>(cal.Distance(j - 1)) - cal.Distance(j);
+    double r = span != 0 ? (distance - cal.Distance(j)) / span : 0.0;
+    double cj = cal.Correction(j, positive), cprev = cal.Correction(j - 1, positive);
+    o = text::Round(cj + (cprev - cj) * r);
+  } else if (j == 12) {
+    o = cal.Correction(12, positive);
+  } else {
+    o = text::Round(distance / 2.0);
+  }
+  direction = text::CInt(distance - o);
+}
+
+// --- dye master and stock bottles -------------------------------------------------------------
+
+bool DyeMasterFile(int16_t& mode, int16_t& record, std::string& code, float& concentration) {
+  State& s = g_state;
+  const std::string path = DyeMasterPath();
+  RecordFile f(path, records::DyeMasterRecord::kLength);
+  if (mode == 0) {
+    long n = CountOf(f);
+    if (n < 0) return false;
+    record = Clip16(n);
+    return true;
+  }
+  if (mode == 1) return ReadOrWrite(f, 1, record, s.DyeMaster, Zeros<256>());
+  if (mode != 6 && mode != 8) return true;
+
+  // One read of the whole master; records past its end read as blank.
+  std::string all;
+  if (files::Exists(path) && !files::ReadAll(path, all)) return false;
+  auto load = [&](int r) {
+    records::DyeMasterRecord m;
+    size_t off = static_cast<size_t>(r - 1) * m.kLength;
+    if (off + m.kLength <= all.size()) std::copy_n(all.data() + off, m.kLength, m.bytes.begin());
+    s.DyeMaster = m;
+    return m;
+  };
+  if (mode == 6) {
+    const std::string want = text::UCase(text::RTrim(code));
+    const bool down = s.DyeSearchBalance == 2;
+    int found = 0;
+    for (int i = 0; i < (down ? 264 : 200); ++i) {
+      int r = down ? 264 - i : 1 + i;
+      records::DyeMasterRecord m = load(r);
+      if (text::UCase(text::RTrim(m.Code())) == want) {
+        found = r;
+        break;
+      }
+    }
+    record = static_cast<int16_t>(found);
+    return true;
+  }
+  // mode 8: find by bottle
+  const int16_t bottle = record;
+  int found = 0;
+  for (int r = 1; r <= 264 && found == 0; ++r) {
+    records::DyeMasterRecord m = load(r);
+    for (int slot = 1; slot <= 4; ++slot) {
+      if (m.Concentration(slot) > 0 && m.Bottle(slot) > 0 && m.Bottle(slot) == bottle) {
+        found = r;
+        concentration = m.Concentration(slot);
+        code = text::Trim(m.Code());
+        break;
+      }
+    }
+  }
+  record = static_cast<int16_t>(found);
+  return true;
+}
+
+void StockAmount(int16_t& auxiliary, float& base, float& concentration, float& amount, float& dyeAmount,
+                 float& solution) {
+  if (auxiliary != 0) {
+    solution = static_cast<float>(static_cast<double>(base) * amount / 100.0 * (100.0 / concentration));
+  } else {
+    double d = (static_cast<double>(base) / 1000.0) / 100.0 * amount;
+    dyeAmount = static_cast<float>(d);
+    solution = static_cast<float>(d / (concentration / 100.0) * 1000.0);
+  }
+}
+
+void ChooseStockBottle(std::string& code, float& amount, float& goodsWeight, float& totalBath, std::string& kind,
+                       std::string& unit, std::string& unitText, int16_t& bottle, float& concentration,
+                       float& solution) {
+  consoletables::Tables& t = consoletables::T();
+  if (!(t.MinimumStockAmount >= 1 && t.MinimumStockAmount <= 10)) t.MinimumStockAmount = 3;
+
+  int16_t mode = 6, record = 0;
+  std::string key = text::PadRight(text::Trim(code), 12);
+  float unused = 0;
+  DyeMasterFile(mode, record, key, unused);
+  const records::DyeMasterRecord m = g_state.DyeMaster;
+
+  const bool dye = m.Kind() == "D";
+  float factor = dye ? t.DyeAmountFactor : t.AuxiliaryAmountFactor;
+  if (factor < 0.5f || factor > 2.0f) factor = 1;
+
+  const int16_t preferred = bottle;
+  bottle = 0;
+  kind.clear();
+  unit.clear();
+  unitText.clear();
+  concentration = 0;
+  solution = 0;
+  if (record <= 0) return;
+
+  int16_t auxiliary = m.Kind() == "A" ? 1 : 0;
+  float base = auxiliary ? totalBath : goodsWeight;
+  kind = m.Kind();
+  unitText = text::Trim(m.Unit());
+  float divisor = 1;
+  if (unitText == "%") {
+    unit = unitText;
+  } else {
+    unit = "g/l";
+    divisor = 10;
+  }
+  auto solutionOf = [&](int slot) {
+    float c = m.Concentration(slot), d = 0, sol = 0;
+    StockAmount(auxiliary, base, c, amount, d, sol);
+    return sol / divisor * factor;
+  };
+  int chosen = 0;
+  if (preferred >= 1 && preferred <= 4 && m.Concentration(preferred) > 0) {
+    bottle = m.Bottle(preferred);
+    solution = solutionOf(preferred);
+    chosen = preferred;
+  }
+  if (bottle == 0) {
+    for (int slot = 1; slot <= 4; ++slot) {
+      if (!(m.Concentration(slot) > 0)) continue;
+      bottle = m.Bottle(slot);
+      solution = solutionOf(slot);
+      chosen = slot;
+      if (solution >= t.MinimumStockAmount) break;
+    }
+  }
+  concentration = chosen > 0 ? m.Concentration(chosen) : 0;
+}
+
+}  // namespace plsdat
