@@ -1,0 +1,301 @@
+// PDF and printer output of recorded canvas operations, through QPainter.
+#include "platform/print/print.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace print {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The face used when a canvas names none, or names one that is not installed: it carries the
+// Chinese characters of the programs' texts.
+const char kDefaultFace[] = "WenQuanYi Micro Hei";
+
+// Fonts and painting on a paint device need a GUI application object. A program with windows
+// has one; a program or test without one gets an offscreen one here.
+bool EnsureGuiApp() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app) return qobject_cast<QGuiApplication*>(app) != nullptr;
+  static int argc = 3;
+  static char a0[] = "dyelab", a1[] = "-platform", a2[] = "offscreen";
+  static char* argv[] = {a0, a1, a2, nullptr};
+  static QGuiApplication* gui = new QGuiApplication(argc, argv);
+  return gui != nullptr;
+}
+
+QColor ToQColor(Color c) {
+  uint32_t v = c.ToRgb();
+  return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255),
+                static_cast<int>((v >> 16) & 255));
+}
+
+Qt::PenStyle PenStyleOf(int drawStyle) {
+  switch (drawStyle) {
+    case kDrawDash: return Qt::DashLine;
+    case kDrawDot: return Qt::DotLine;
+    case kDrawDashDot: return Qt::DashDotLine;
+    case kDrawDashDotDot: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+  }
+}
+
+QPen PenOf(const Op& op, double k) {
+  // A draw width is in screen pixels of 15 twips.
+  QPen pen(ToQColor(op.color));
+  pen.setWidthF(op.state.drawWidth * 15.0 * k);
+  pen.setStyle(PenStyleOf(op.state.drawStyle));
+  return pen;
+}
+
+QBrush FillOf(const State& s) {
+  if (s.fillStyle == kFillSolid) return QBrush(ToQColor(s.fillColor));
+  return Qt::NoBrush;
+}
+
+QFont FontOf(const State& s, double k) {
+  QFont f;
+  QStringList faces;
+  if (!s.fontName.empty()) faces << QString::fromStdString(s.fontName);
+  faces << kDefaultFace;
+  f.setFamilies(faces);
+  // Points are 20 twips.
+  int px = static_cast<int>(s.fontSize * 20 * k + 0.5);
+  f.setPixelSize(px < 1 ? 1 : px);
+  f.setBold(s.fontBold);
+  return f;
+}
+
+std::string Stamp() {
+  text::DateTime t = text::Now();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return buf;
+}
+
+QPageLayout LayoutOf(const PageSetup& setup) {
+  QPageSize size(QSizeF(setup.widthTenthMm / 10.0, setup.lengthTenthMm / 10.0),
+                 QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+  return QPageLayout(size, setup.orientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0));
+}
+
+struct PrinterState {
+  std::unique_ptr<PrinterCanvas> printer;
+  int sequence = 0;
+};
+PrinterState& Module() {
+  static PrinterState s;
+  return s;
+}
+
+}  // namespace
+
+double PageSetup::WidthTwips() const {
+  return (orientation == 2 ? lengthTenthMm : widthTenthMm) * 1440.0 / 254.0;
+}
+double PageSetup::HeightTwips() const {
+  return (orientation == 2 ? widthTenthMm : lengthTenthMm) * 1440.0 / 254.0;
+}
+
+void Paint(QPainter& p, const std::vector<const Op*>& drawing, double k) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  for (const Op* op : drawing) {
+    const State& s = op->state;
+    double x1 = s.ToTwipsX(op->x1) * k, y1 = s.ToTwipsY(op->y1) * k;
+    switch (op->kind) {
+      case OpKind::Print: {
+        QFont f = FontOf(s, k);
+        p.setFont(f);
+        p.setPen(ToQColor(op->color));
+        QFontMetricsF fm(f, p.device());
+        // The text's top-left corner is at the current position.
+        p.drawText(QPointF(x1, y1 + fm.ascent()), QString::fromStdString(op->text));
+        break;
+      }
+      case OpKind::Line: {
+        p.setPen(PenOf(*op, k));
+        p.drawLine(QPointF(x1, y1), QPointF(s.ToTwipsX(op->x2) * k, s.ToTwipsY(op->y2) * k));
+        break;
+      }
+      case OpKind::Box: {
+        p.setPen(PenOf(*op, k));
+        p.setBrush(FillOf(s));
+        p.drawRect(QRectF(QPointF(x1, y1), QPointF(s.ToTwipsX(op->x2) * k, s.ToTwipsY(op->y2) * k))
+                       .normalized());
+        p.setBrush(Qt::NoBrush);
+        break;
+      }
+      case OpKind::FilledBox: {
+        QRectF r = QRectF(QPointF(x1, y1), QPointF(s.ToTwipsX(op->x2) * k, s.ToTwipsY(op->y2) * k))
+                       .normalized();
+        p.fillRect(r, ToQColor(op->color));
+        break;
+      }
+      case OpKind::Circle: {
+        // The radius is measured in horizontal units, as the platform does.
+        double r = s.LengthToTwipsX(op->x2) * k;
+        if (r < 0) r = -r;
+        p.setPen(PenOf(*op, k));
+        p.setBrush(FillOf(s));
+        p.drawEllipse(QPointF(x1, y1), r, r);
+        p.setBrush(Qt::NoBrush);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  p.restore();
+}
+
+bool WritePdf(const std::vector<Op>& ops, const PageSetup& setup, const fs::path& file) {
+  auto pages = Pages(ops);
+  if (pages.empty() || !EnsureGuiApp()) return false;
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  fs::path scratch = file;
+  scratch += ".part";
+  {
+    QPdfWriter writer(QString::fromStdString(scratch.string()));
+    writer.setResolution(1440);  // one device unit is one twip
+    writer.setPageLayout(LayoutOf(setup));
+    writer.setCreator("dyelab");
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+      fs::remove(scratch, ec);
+      return false;
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (i > 0) writer.newPage();
+      Paint(painter, pages[i], 1.0);
+    }
+    if (!painter.end()) {
+      fs::remove(scratch, ec);
+      return false;
+    }
+  }
+  if (fs::file_size(scratch, ec) == 0 || ec) {
+    fs::remove(scratch, ec);
+    return false;
+  }
+  fs::rename(scratch, file, ec);
+  return !ec;
+}
+
+bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std::string& name) {
+  auto pages = Pages(ops);
+  if (pages.empty() || name.empty() || !EnsureGuiApp()) return false;
+  QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
+  if (info.isNull()) return false;
+  QPrinter printer(info, QPrinter::HighResolution);
+  printer.setFullPage(false);  // (0, 0) is the corner of the printable area
+  QPageLayout layout = LayoutOf(setup);
+  printer.setPageSize(layout.pageSize());
+  printer.setPageOrientation(layout.orientation());
+  printer.setDocName("dyelab");
+  QPainter painter;
+  if (!painter.begin(&printer)) return false;
+  double k = printer.resolution() / 1440.0;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0 && !printer.newPage()) {
+      painter.end();
+      return false;
+    }
+    Paint(painter, pages[i], k);
+  }
+  return painter.end();
+}
+
+std::string ConfiguredPrinter() {
+  std::ifstream in(files::Root() / "config" / "printer.txt");
+  std::string line;
+  if (!in || !std::getline(in, line)) return {};
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return text::Trim(line);
+}
+
+PrinterCanvas::PrinterCanvas() {
+  SetDeviceSize(setup_.WidthTwips(), setup_.HeightTwips());
+  ops.clear();
+  Refresh();
+}
+
+void PrinterCanvas::Refresh() {
+  std::string name = ConfiguredPrinter();
+  SetDeviceName(name.empty() ? "PDF" : name);
+}
+
+void PrinterCanvas::SetOrientation(int orientation) {
+  setup_.orientation = orientation == 2 ? 2 : 1;
+  SetDeviceSize(setup_.WidthTwips(), setup_.HeightTwips());
+}
+
+void PrinterCanvas::SetPaper(int orientation, int lengthTenthMm, int widthTenthMm) {
+  if (lengthTenthMm > 0 && widthTenthMm > 0) {
+    setup_.lengthTenthMm = lengthTenthMm;
+    setup_.widthTenthMm = widthTenthMm;
+  }
+  SetOrientation(orientation);
+}
+
+void PrinterCanvas::EndDoc() {
+  if (!Pages(ops).empty()) {
+    Document doc;
+    doc.ops = ops;
+    Op end;
+    end.kind = OpKind::EndDoc;
+    end.state = st_;
+    doc.ops.push_back(std::move(end));
+    doc.setup = setup_;
+    fs::path dir = files::Root() / "print";
+    int& seq = Module().sequence;
+    fs::path file;
+    std::error_code ec;
+    do {
+      file = dir / (Stamp() + "-" + std::to_string(++seq) + ".pdf");
+    } while (fs::exists(file, ec));
+    if (WritePdf(ops, setup_, file)) doc.pdf = file;
+    std::string name = ConfiguredPrinter();
+    if (!name.empty()) doc.sentToPrinter = SendToPrinter(ops, setup_, name);
+    documents.push_back(std::move(doc));
+    if (documents.size() > 50) documents.erase(documents.begin());
+  }
+  Canvas::EndDoc();
+}
+
+void PrinterCanvas::KillDoc() { Canvas::KillDoc(); }
+
+PrinterCanvas& Printer() {
+  auto& m = Module();
+  if (!m.printer) m.printer = std::make_unique<PrinterCanvas>();
+  return *m.printer;
+}
+
+void ResetPrinter() {
+  auto& m = Module();
+  m.printer = std::make_unique<PrinterCanvas>();
+  m.sequence = 0;
+}
+
+}  // namespace print

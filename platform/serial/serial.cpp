@@ -1,0 +1,470 @@
+// Serial control, port table, fake and termios devices.
+#include "platform/serial/serial.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/files/files.h"
+
+namespace serial {
+
+namespace detail {
+bool SetCustomBaud(int fd, int baud);
+}
+
+namespace {
+
+std::string TrimBlanks(std::string_view s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
+  return std::string(s.substr(a, b - a));
+}
+
+bool ParseInt(std::string_view s, int& out) {
+  std::string t = TrimBlanks(s);
+  if (t.empty() || t.size() > 9) return false;
+  int v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+struct Registry {
+  std::mutex mu;
+  std::map<int, std::shared_ptr<Device>> fakes;
+};
+Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+std::shared_ptr<Device> PluggedDevice(int n) {
+  auto& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  auto it = r.fakes.find(n);
+  return it == r.fakes.end() ? nullptr : it->second;
+}
+
+speed_t SpeedConstant(int baud) {
+  switch (baud) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return 0;
+  }
+}
+
+// Slave side of a pseudo-terminal (Unix 98 pty slaves have majors 136 to 143).
+bool IsPseudoTerminal(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  unsigned m = major(st.st_rdev);
+  return m >= 136 && m <= 143;
+}
+
+}  // namespace
+
+// --- settings text -----------------------------------------------------------------------
+
+bool LineSettings::Parse(std::string_view text, LineSettings& out) {
+  std::string parts[4];
+  int n = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t comma = text.find(',', start);
+    if (n == 4) return false;
+    parts[n++] = TrimBlanks(text.substr(start, comma == std::string_view::npos ? std::string_view::npos
+                                                                              : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (n < 3) return false;
+  LineSettings s;
+  if (!ParseInt(parts[0], s.baud) || s.baud < 50 || s.baud > 4000000) return false;
+  if (parts[1].size() != 1) return false;
+  char p = static_cast<char>(parts[1][0] & ~0x20);  // upper case
+  if (p != 'N' && p != 'E' && p != 'O' && p != 'M' && p != 'S') return false;
+  s.parity = p;
+  if (!ParseInt(parts[2], s.dataBits) || s.dataBits < 4 || s.dataBits > 8) return false;
+  if (s.dataBits == 4) s.dataBits = 5;  // termios has no 4-bit characters
+  s.stopBits = 1;
+  if (n == 4 && !parts[3].empty()) {
+    if (parts[3] == "1") s.stopBits = 1;
+    else if (parts[3] == "2" || parts[3] == "1.5") s.stopBits = 2;
+    else return false;
+  }
+  out = s;
+  return true;
+}
+
+// --- port table and registry -------------------------------------------------------------
+
+std::string DevicePath(int n) {
+  std::ifstream in(files::Root() / "config" / "ports.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    line = TrimBlanks(line);
+    size_t tab = line.find_first_of("\t ");
+    int num = 0;
+    if (!ParseInt(line.substr(0, tab), num) || num != n) continue;
+    std::string dev = tab == std::string::npos ? std::string() : TrimBlanks(line.substr(tab + 1));
+    if (dev.empty()) dev = "/dev/ttyS" + std::to_string(n - 1);
+    return dev;
+  }
+  return {};
+}
+
+bool PortExists(int n) { return PluggedDevice(n) != nullptr || !DevicePath(n).empty(); }
+
+void Plug(int n, std::shared_ptr<Device> device) {
+  auto& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.fakes[n] = std::move(device);
+}
+
+void Unplug(int n) {
+  auto& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.fakes.erase(n);
+}
+
+void UnplugAll() {
+  auto& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.fakes.clear();
+}
+
+// --- fake device -------------------------------------------------------------------------
+
+void FakePort::Feed(std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  pending_.append(bytes);
+}
+std::string FakePort::Written() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return written_;
+}
+void FakePort::ClearWritten() {
+  std::lock_guard<std::mutex> lock(mu_);
+  written_.clear();
+}
+bool FakePort::IsOpen() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return open_;
+}
+bool FakePort::Dtr() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return dtr_;
+}
+bool FakePort::Rts() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return rts_;
+}
+LineSettings FakePort::Settings() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return settings_;
+}
+int FakePort::OpenCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return opens_;
+}
+
+int FakePort::Open(const LineSettings& s, bool dtr, bool rts) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (failOpen) return failOpen;
+  if (open_) return kPortAlreadyOpen;
+  open_ = true;
+  settings_ = s;
+  dtr_ = dtr;
+  rts_ = rts;
+  ++opens_;
+  return 0;
+}
+
+void FakePort::Close() {
+  std::lock_guard<std::mutex> lock(mu_);
+  open_ = false;
+  dtr_ = rts_ = false;
+}
+
+bool FakePort::Write(std::string_view bytes) {
+  std::function<std::string(std::string_view)> r;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (failIo) return false;
+    written_.append(bytes);
+    r = responder;
+  }
+  // The responder runs unlocked so that it may call Feed or read the fake itself.
+  if (r) {
+    std::string answer = r(bytes);
+    Feed(answer);
+  }
+  return true;
+}
+
+bool FakePort::Read(std::string& append) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (failIo) return false;
+  append += pending_;
+  pending_.clear();
+  return true;
+}
+
+void FakePort::Flush() {
+  std::lock_guard<std::mutex> lock(mu_);
+  pending_.clear();
+}
+
+void FakePort::SetDtr(bool on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  dtr_ = on;
+}
+void FakePort::SetRts(bool on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  rts_ = on;
+}
+
+// --- termios device ----------------------------------------------------------------------
+
+int TtyDevice::Open(const LineSettings& s, bool dtr, bool rts) {
+  if (fd_ >= 0) return kPortAlreadyOpen;
+  int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY ? kPortAlreadyOpen : kInvalidPortNumber;
+  // A serial line belongs to one program at a time.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return kPortAlreadyOpen;
+  }
+  struct termios t;
+  if (tcgetattr(fd, &t) != 0) {
+    ::close(fd);
+    return kInvalidPortNumber;
+  }
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD;
+  switch (s.dataBits) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    default: t.c_cflag |= CS8; break;
+  }
+  switch (s.parity) {
+    case 'E': t.c_cflag |= PARENB; break;
+    case 'O': t.c_cflag |= PARENB | PARODD; break;
+    case 'M': t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 'S': t.c_cflag |= PARENB | CMSPAR; break;
+    default: break;
+  }
+  if (s.stopBits == 2) t.c_cflag |= CSTOPB;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  speed_t sp = SpeedConstant(s.baud);
+  if (sp) cfsetspeed(&t, sp);
+  if (tcsetattr(fd, TCSANOW, &t) != 0 && !(errno == EINVAL && IsPseudoTerminal(fd))) {
+    // A pseudo-terminal keeps 8 data bits without parity whatever is asked, and the C
+    // library reports that as EINVAL; the rest of the settings did take.
+    ::close(fd);
+    return kInvalidPortNumber;
+  }
+  if (!sp && !detail::SetCustomBaud(fd, s.baud)) {
+    ::close(fd);
+    return kInvalidPropertyValue;
+  }
+  fd_ = fd;
+  SetDtr(dtr);
+  SetRts(rts);
+  return 0;
+}
+
+void TtyDevice::Close() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // also releases the lock
+  fd_ = -1;
+}
+
+bool TtyDevice::Write(std::string_view bytes) {
+  if (fd_ < 0) return false;
+  size_t done = 0;
+  int spins = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN && ++spins < 1000) {
+      // Output queue full: let the line drain for a moment.
+      usleep(1000);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+bool TtyDevice::Read(std::string& append) {
+  if (fd_ < 0) return false;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      append.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+    // EIO: the other side of a pseudo-terminal is gone for now; nothing arrived.
+    return errno == EIO;
+  }
+}
+
+void TtyDevice::Flush() {
+  if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
+}
+
+void TtyDevice::SetModemLine(int bit, bool on) {
+  if (fd_ < 0) return;
+  int b = bit;
+  // Pseudo-terminals have no modem lines: the request fails and is of no consequence.
+  (void)ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &b);
+}
+void TtyDevice::SetDtr(bool on) { SetModemLine(TIOCM_DTR, on); }
+void TtyDevice::SetRts(bool on) { SetModemLine(TIOCM_RTS, on); }
+
+// --- the control -------------------------------------------------------------------------
+
+Port::~Port() {
+  if (device_) device_->Close();
+}
+
+bool Port::SetCommPort(int n) {
+  if (device_) return Fail(kPortAlreadyOpen);
+  if (n < 1 || n > 16383) return Fail(kInvalidPortNumber);
+  port_ = n;
+  error_ = 0;
+  return true;
+}
+
+bool Port::SetSettings(std::string_view text) {
+  LineSettings s;
+  if (!LineSettings::Parse(text, s)) return Fail(kInvalidPropertyValue);
+  settings_ = s;
+  settingsText_ = std::string(text);
+  error_ = 0;
+  if (device_) {
+    // New line settings on an open port: reopen the device with them.
+    device_->Close();
+    int err = device_->Open(settings_, dtr_, rts_);
+    if (err) {
+      device_.reset();
+      buffer_.clear();
+      return Fail(err);
+    }
+  }
+  return true;
+}
+
+void Port::SetDTREnable(bool on) {
+  dtr_ = on;
+  if (device_) device_->SetDtr(on);
+}
+
+void Port::SetRTSEnable(bool on) {
+  rts_ = on;
+  if (device_) device_->SetRts(on);
+}
+
+bool Port::SetPortOpen(bool open) {
+  error_ = 0;
+  if (!open) {
+    if (device_) {
+      device_->Close();
+      device_.reset();
+    }
+    buffer_.clear();
+    return true;
+  }
+  if (device_) return Fail(kPortAlreadyOpen);
+  std::shared_ptr<Device> dev = PluggedDevice(port_);
+  if (!dev) {
+    std::string path = DevicePath(port_);
+    if (path.empty()) return Fail(kInvalidPortNumber);
+    dev = std::make_shared<TtyDevice>(path);
+  }
+  int err = dev->Open(settings_, dtr_, rts_);
+  if (err) return Fail(err);
+  device_ = std::move(dev);
+  buffer_.clear();
+  return true;
+}
+
+bool Port::Pull() {
+  if (!device_) return Fail(kPortNotOpen);
+  if (!device_->Read(buffer_)) return Fail(kPortNotOpen);
+  return true;
+}
+
+int Port::InBufferCount() {
+  error_ = 0;
+  if (!Pull()) return 0;
+  return static_cast<int>(buffer_.size());
+}
+
+bool Port::SetInBufferCount(int n) {
+  error_ = 0;
+  if (!device_) return Fail(kPortNotOpen);
+  if (n != 0) return Fail(kInvalidPropertyValue);
+  device_->Flush();
+  // What already reached the line discipline or the fake is dropped too.
+  std::string drop;
+  device_->Read(drop);
+  buffer_.clear();
+  return true;
+}
+
+bool Port::Output(std::string_view bytes) {
+  error_ = 0;
+  if (!device_) return Fail(kPortNotOpen);
+  if (!device_->Write(bytes)) return Fail(kPortNotOpen);
+  return true;
+}
+
+std::string Port::Input() {
+  error_ = 0;
+  if (!Pull()) return {};
+  std::string out;
+  if (inputLen_ == 0 || static_cast<size_t>(inputLen_) >= buffer_.size()) {
+    out.swap(buffer_);
+  } else {
+    out = buffer_.substr(0, static_cast<size_t>(inputLen_));
+    buffer_.erase(0, static_cast<size_t>(inputLen_));
+  }
+  return out;
+}
+
+}  // namespace serial

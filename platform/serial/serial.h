@@ -1,0 +1,183 @@
+// Serial ports with the operations of the serial communications control the programs use:
+// port number, settings text ("9600,E,7,1"), DTR/RTS enable, open/close, input-buffer count,
+// input length, output and input.
+//
+// A port number exists only when the data root's port table (<root>/config/ports.txt, lines
+// "<number><TAB><device>") names it, or when a test has plugged a fake device in for it; the
+// real device is driven through termios. Failures are reported through return values and
+// LastError(), with the error numbers the control raises:
+//   8002 invalid port number (not in the port table, or the device cannot be opened)
+//   8005 port already open (also: the device is held by another program)
+//   8018 operation valid only when the port is open
+//   380  invalid property value (a settings text that cannot be read)
+// Characters are bytes: what the device sends is handed over unchanged.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace serial {
+
+enum Errors : int {
+  kNoError = 0,
+  kInvalidPropertyValue = 380,
+  kInvalidPortNumber = 8002,
+  kPortAlreadyOpen = 8005,
+  kPortNotOpen = 8018,
+};
+
+// A settings text taken apart: "19200,E,7,1", "9600,N,8,1", "9600,E,7" (one stop bit).
+struct LineSettings {
+  int baud = 9600;
+  char parity = 'N';   // N, E, O, M, S
+  int dataBits = 8;    // 5..8
+  int stopBits = 1;    // 1 or 2 (1.5 is taken as 2)
+  // False when the text cannot be read; `out` is then left unchanged.
+  static bool Parse(std::string_view text, LineSettings& out);
+};
+
+// What is at the other end of a port: the real device or a fake one.
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Returns 0, or one of the error numbers above.
+  virtual int Open(const LineSettings& settings, bool dtr, bool rts) = 0;
+  virtual void Close() = 0;
+  virtual bool Write(std::string_view bytes) = 0;
+  // Bytes that arrived since the last call (never waits); false on a line failure.
+  virtual bool Read(std::string& append) = 0;
+  // Drops what the device has received but not yet handed over.
+  virtual void Flush() {}
+  virtual void SetDtr(bool) {}
+  virtual void SetRts(bool) {}
+};
+
+// A device scripted by a test. Plug it in with Plug(n, fake); the program then opens
+// "COM n" and talks to it. Thread-safe, so a test thread may feed it.
+class FakePort : public Device {
+ public:
+  // Called with every output; what it returns is received by the port.
+  std::function<std::string(std::string_view output)> responder;
+  // Open fails with this error when not 0.
+  int failOpen = 0;
+  // Writes fail while this is set (a line failure).
+  bool failIo = false;
+
+  // Queues bytes as received from the device.
+  void Feed(std::string_view bytes);
+  // Everything the program wrote since the fake was made (or ClearWritten).
+  std::string Written() const;
+  void ClearWritten();
+  bool IsOpen() const;
+  bool Dtr() const;
+  bool Rts() const;
+  LineSettings Settings() const;  // of the last open
+  int OpenCount() const;
+
+  int Open(const LineSettings& settings, bool dtr, bool rts) override;
+  void Close() override;
+  bool Write(std::string_view bytes) override;
+  bool Read(std::string& append) override;
+  void Flush() override;
+  void SetDtr(bool on) override;
+  void SetRts(bool on) override;
+
+ private:
+  mutable std::mutex mu_;
+  std::string pending_, written_;
+  bool open_ = false, dtr_ = false, rts_ = false;
+  LineSettings settings_;
+  int opens_ = 0;
+};
+
+// A termios device (a serial line or the slave side of a pseudo-terminal).
+class TtyDevice : public Device {
+ public:
+  explicit TtyDevice(std::string path) : path_(std::move(path)) {}
+  ~TtyDevice() override { Close(); }
+  int Open(const LineSettings& settings, bool dtr, bool rts) override;
+  void Close() override;
+  bool Write(std::string_view bytes) override;
+  bool Read(std::string& append) override;
+  void Flush() override;
+  void SetDtr(bool on) override;
+  void SetRts(bool on) override;
+  const std::string& path() const { return path_; }
+
+ private:
+  void SetModemLine(int bit, bool on);
+  std::string path_;
+  int fd_ = -1;
+};
+
+// --- port table and fake devices ----------------------------------------------------------
+// Device path of port n from the port table; empty when the table does not name it. A line
+// with a number and no device stands for /dev/ttyS<n-1>.
+std::string DevicePath(int portNumber);
+// The port exists: named in the port table or a fake is plugged in for it.
+bool PortExists(int portNumber);
+// Plugs a fake device in for port n (it takes precedence over the port table).
+void Plug(int portNumber, std::shared_ptr<Device> device);
+void Unplug(int portNumber);
+void UnplugAll();
+
+// The serial control.
+class Port {
+ public:
+  Port() = default;
+  ~Port();
+  Port(const Port&) = delete;
+  Port& operator=(const Port&) = delete;
+
+  // CommPort: cannot change while the port is open (8005).
+  bool SetCommPort(int n);
+  int CommPort() const { return port_; }
+  // Settings text: refused (380) when it cannot be read; takes effect at once on an open port.
+  bool SetSettings(std::string_view text);
+  const std::string& Settings() const { return settingsText_; }
+  void SetDTREnable(bool on);
+  void SetRTSEnable(bool on);
+  bool DTREnable() const { return dtr_; }
+  bool RTSEnable() const { return rts_; }
+
+  // PortOpen = true / false. Opening a port not in the port table, one that is already open
+  // or whose device cannot be opened fails; closing a closed port is not an error.
+  bool SetPortOpen(bool open);
+  bool PortOpen() const { return device_ != nullptr; }
+
+  // Characters received and not yet taken (0 and error 8018 when closed). Setting it to 0
+  // empties the receive buffer.
+  int InBufferCount();
+  bool SetInBufferCount(int n);
+  // InputLen: how many characters Input takes (0 = all).
+  void SetInputLen(int n) { inputLen_ = n < 0 ? 0 : n; }
+  int InputLen() const { return inputLen_; }
+  // Sends the bytes; false (8018 when closed) on failure.
+  bool Output(std::string_view bytes);
+  // Takes the received characters (all, or InputLen of them); empty when closed (8018).
+  std::string Input();
+
+  // Error number of the last failed operation (0 when it succeeded).
+  int LastError() const { return error_; }
+
+ private:
+  bool Fail(int err) {
+    error_ = err;
+    return false;
+  }
+  bool Pull();  // moves what the device received into the buffer
+
+  int port_ = 1;
+  std::string settingsText_ = "9600,N,8,1";
+  LineSettings settings_;
+  bool dtr_ = false, rts_ = false;
+  int inputLen_ = 0;
+  std::shared_ptr<Device> device_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+}  // namespace serial

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/files/files.h"
+#include "platform/serial/serial.h"
+
+namespace fs = std::filesystem;
+using serial::LineSettings;
+using serial::Port;
+
+namespace {
+
+class SerialTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dyelab-serial-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    files::SetRoot(root_);
+    serial::UnplugAll();
+  }
+  void TearDown() override {
+    serial::UnplugAll();
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+    files::SetRoot({});
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  void Table(const std::string& text) {
+    fs::create_directories(root_ / "config");
+    std::ofstream(root_ / "config" / "ports.txt") << text;
+  }
+  // A pseudo-terminal whose slave is named in the port table as `port`.
+  std::string Pty(int port) {
+    char name[256];
+    EXPECT_EQ(openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    Table("1\t/dev/null-not-a-tty\n" + std::to_string(port) + "\t" + name + "\n");
+    return name;
+  }
+  std::string ReadMaster(size_t want) {
+    std::string got;
+    char buf[256];
+    for (int i = 0; i < 200 && got.size() < want; ++i) {
+      fcntl(master_, F_SETFL, O_NONBLOCK);
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return got;
+  }
+  static int WaitCount(Port& p, int want) {
+    int n = 0;
+    for (int i = 0; i < 200 && (n = p.InBufferCount()) < want; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return n;
+  }
+  fs::path root_;
+  int master_ = -1, slave_ = -1;
+};
+
+TEST(LineSettingsTest, ParsesTheSettingsTexts) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int baud;
+    char parity;
+    int data, stop;
+  } cases[] = {
+      {"19200,E,7,1", true, 19200, 'E', 7, 1}, {"9600,E,7,1", true, 9600, 'E', 7, 1},
+      {"9600,N,8,1", true, 9600, 'N', 8, 1},   {"9600,E,7", true, 9600, 'E', 7, 1},
+      {"28800,e,7,2", true, 28800, 'E', 7, 2}, {" 2400 , O , 8 , 1.5", true, 2400, 'O', 8, 2},
+      {"9600,E,7,", true, 9600, 'E', 7, 1},    {"9600,X,7,1", false, 0, 0, 0, 0},
+      {"9600,E,9,1", false, 0, 0, 0, 0},       {"9600,E", false, 0, 0, 0, 0},
+      {"abc,E,7,1", false, 0, 0, 0, 0},        {"9600,E,7,1,1", false, 0, 0, 0, 0},
+      {"9600,E,7,3", false, 0, 0, 0, 0},       {"", false, 0, 0, 0, 0},
+  };
+  for (auto& c : cases) {
+    LineSettings s;
+    ASSERT_EQ(LineSettings::Parse(c.text, s), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(s.baud, c.baud) << c.text;
+    EXPECT_EQ(s.parity, c.parity) << c.text;
+    EXPECT_EQ(s.dataBits, c.data) << c.text;
+    EXPECT_EQ(s.stopBits, c.stop) << c.text;
+  }
+}
+
+TEST_F(SerialTest, RealPortExchangesBytesThroughAPseudoTerminal) {
+  Pty(3);
+  Port p;
+  ASSERT_TRUE(p.SetCommPort(3));
+  ASSERT_TRUE(p.SetSettings("19200,E,7,1"));
+  p.SetDTREnable(true);
+  p.SetRTSEnable(true);
+  ASSERT_TRUE(p.SetPortOpen(true)) << p.LastError();
+  EXPECT_TRUE(p.PortOpen());
+
+  // The line is raw: CR and LF pass unchanged in both directions.
+  ASSERT_TRUE(p.Output("@00RD0100\r\n"));
+  EXPECT_EQ(ReadMaster(11), "@00RD0100\r\n");
+
+  ASSERT_EQ(write(master_, "ST, 12.34 g\r\n\x01", 14), 14);
+  EXPECT_EQ(WaitCount(p, 14), 14);
+  p.SetInputLen(4);
+  EXPECT_EQ(p.Input(), "ST, ");
+  EXPECT_EQ(p.InBufferCount(), 10);
+  p.SetInputLen(0);
+  EXPECT_EQ(p.Input(), std::string("12.34 g\r\n\x01"));
+  EXPECT_EQ(p.InBufferCount(), 0);
+
+  // Emptying the receive buffer drops what already arrived.
+  ASSERT_EQ(write(master_, "old", 3), 3);
+  WaitCount(p, 3);
+  ASSERT_TRUE(p.SetInBufferCount(0));
+  EXPECT_EQ(p.InBufferCount(), 0);
+  ASSERT_EQ(write(master_, "new", 3), 3);
+  WaitCount(p, 3);
+  EXPECT_EQ(p.Input(), "new");
+
+  // The line is set up as asked (a pseudo-terminal keeps 8 data bits without parity).
+  struct termios t;
+  ASSERT_EQ(tcgetattr(slave_, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B19200));
+  EXPECT_FALSE(t.c_iflag & ICRNL);
+
+  // New settings on the open port, at a speed termios has no constant for.
+  ASSERT_TRUE(p.SetSettings("28800,E,7,1")) << p.LastError();
+  EXPECT_TRUE(p.PortOpen());
+  ASSERT_TRUE(p.Output("again"));
+  EXPECT_EQ(ReadMaster(5), "again");
+
+  ASSERT_TRUE(p.SetPortOpen(false));
+  EXPECT_FALSE(p.PortOpen());
+}
+
+TEST_F(SerialTest, OnlyPortsOfThePortTableExist) {
+  Pty(3);
+  EXPECT_TRUE(serial::PortExists(3));
+  EXPECT_TRUE(serial::PortExists(1));  // named, even if its device is unusable
+  EXPECT_FALSE(serial::PortExists(2));
+  Port p;
+  ASSERT_TRUE(p.SetCommPort(2));
+  EXPECT_FALSE(p.SetPortOpen(true));
+  EXPECT_EQ(p.LastError(), serial::kInvalidPortNumber);
+  EXPECT_FALSE(p.PortOpen());
+  // Named, but the device cannot be opened.
+  ASSERT_TRUE(p.SetCommPort(1));
+  EXPECT_FALSE(p.SetPortOpen(true));
+  EXPECT_EQ(p.LastError(), serial::kInvalidPortNumber);
+  // No table at all: no ports.
+  fs::remove(root_ / "config" / "ports.txt");
+  ASSERT_TRUE(p.SetCommPort(3));
+  EXPECT_FALSE(p.SetPortOpen(true));
+  EXPECT_FALSE(serial::PortExists(3));
+}
+
+TEST_F(SerialTest, MisuseIsReportedAsTheControlDoes) {
+  Pty(4);
+  Port p;
+  p.SetCommPort(4);
+  EXPECT_FALSE(p.Output("x"));
+  EXPECT_EQ(p.LastError(), serial::kPortNotOpen);
+  EXPECT_EQ(p.Input(), "");
+  EXPECT_EQ(p.LastError(), serial::kPortNotOpen);
+  EXPECT_EQ(p.InBufferCount(), 0);
+  EXPECT_EQ(p.LastError(), serial::kPortNotOpen);
+  EXPECT_TRUE(p.SetPortOpen(false));  // closing a closed port is fine
+  EXPECT_EQ(p.LastError(), 0);
+
+  EXPECT_FALSE(p.SetSettings("9600,Q,7,1"));
+  EXPECT_EQ(p.LastError(), serial::kInvalidPropertyValue);
+  EXPECT_EQ(p.Settings(), "9600,N,8,1");  // kept
+
+  ASSERT_TRUE(p.SetPortOpen(true));
+  EXPECT_FALSE(p.SetPortOpen(true));
+  EXPECT_EQ(p.LastError(), serial::kPortAlreadyOpen);
+  EXPECT_FALSE(p.SetCommPort(3));
+  EXPECT_EQ(p.LastError(), serial::kPortAlreadyOpen);
+  EXPECT_EQ(p.CommPort(), 4);
+
+  // Another program (here another control) cannot take the same line.
+  Port q;
+  q.SetCommPort(4);
+  EXPECT_FALSE(q.SetPortOpen(true));
+  EXPECT_EQ(q.LastError(), serial::kPortAlreadyOpen);
+  p.SetPortOpen(false);
+  EXPECT_TRUE(q.SetPortOpen(true));
+}
+
+TEST_F(SerialTest, FakeDeviceAnswersWhatTheTestScripts) {
+  auto fake = std::make_shared<serial::FakePort>();
+  fake->responder = [](std::string_view out) -> std::string {
+    if (out == "Q\r\n") return "+0012.50 g\r\n";
+    return "";
+  };
+  serial::Plug(7, fake);
+  EXPECT_TRUE(serial::PortExists(7));  // not in any table
+
+  Port p;
+  p.SetCommPort(7);
+  p.SetSettings("9600,E,7");
+  p.SetDTREnable(true);
+  ASSERT_TRUE(p.SetPortOpen(true));
+  EXPECT_TRUE(fake->IsOpen());
+  EXPECT_TRUE(fake->Dtr());
+  EXPECT_FALSE(fake->Rts());
+  EXPECT_EQ(fake->Settings().parity, 'E');
+  EXPECT_EQ(fake->Settings().dataBits, 7);
+
+  ASSERT_TRUE(p.Output("Q\r\n"));
+  EXPECT_EQ(p.InBufferCount(), 12);
+  EXPECT_EQ(p.Input(), "+0012.50 g\r\n");
+  p.Output("nothing");
+  EXPECT_EQ(fake->Written(), "Q\r\nnothing");
+  fake->Feed("late");
+  EXPECT_EQ(p.InBufferCount(), 4);
+  p.SetInBufferCount(0);
+  EXPECT_EQ(p.Input(), "");
+
+  // A failing line.
+  fake->failIo = true;
+  EXPECT_FALSE(p.Output("x"));
+  EXPECT_EQ(p.LastError(), serial::kPortNotOpen);
+  fake->failIo = false;
+
+  p.SetPortOpen(false);
+  EXPECT_FALSE(fake->IsOpen());
+  fake->failOpen = serial::kPortAlreadyOpen;
+  EXPECT_FALSE(p.SetPortOpen(true));
+  EXPECT_EQ(p.LastError(), serial::kPortAlreadyOpen);
+  EXPECT_EQ(fake->OpenCount(), 1);
+
+  serial::Unplug(7);
+  EXPECT_FALSE(p.SetPortOpen(true));
+  EXPECT_EQ(p.LastError(), serial::kInvalidPortNumber);
+}
+
+TEST_F(SerialTest, TableLines) {
+  Table("# comment\n2\t/dev/ttyUSB0\r\n5\n 9 \t /tmp/x y\n");
+  EXPECT_EQ(serial::DevicePath(2), "/dev/ttyUSB0");
+  EXPECT_EQ(serial::DevicePath(5), "/dev/ttyS4");
+  EXPECT_EQ(serial::DevicePath(9), "/tmp/x y");
+  EXPECT_EQ(serial::DevicePath(1), "");
+}
+
+}  // namespace
