@@ -1,0 +1,242 @@
+// PP01: the controller link as the main screen uses it, and the machine command service:
+// the command codes of CommandSlot, the stirring times, the tray lifts with the status poll
+// and the homing of all carriages after start-up.
+#include <cmath>
+#include <cstdlib>
+
+#include "console/PP01.h"
+#include "console/UUPPA.h"
+#include "console/consolefiles.h"
+#include "console/consoletables.h"
+#include "platform/text/text.h"
+
+using consoletables::Ax;
+using consoletables::CommandSlot;
+using consoletables::DCT;
+using consoletables::MS;
+using consoletables::T;
+
+namespace {
+constexpr int kBlack = 0, kGrey = 8, kLightBlue = 9, kLightRed = 12;
+}
+
+void PP01::PLCPPPb2(const std::string& command, int16_t number, int16_t items, std::string& data) {
+  controllerframe::PLCPPPb2(link_, command, number, items, data);
+}
+
+void PP01::KPLCss(int16_t direction, int16_t items, std::span<int32_t> table, const std::string& text,
+                  std::string& data, int16_t width) {
+  controllerframe::KPLCss(direction, items, table, text, data, width);
+}
+
+void PP01::ReadRegisters(int16_t reg, int16_t n) {
+  std::string reply;
+  PLCPPPb2("51", reg, n, reply);
+  KPLCss(1, n, PlcTable, "", reply, 32);
+}
+
+void PP01::WriteRegisters(int16_t reg, int16_t n) {
+  std::string data;
+  KPLCss(0, n, PlcTable, "", data, 32);
+  PLCPPPb2("61", reg, n, data);
+}
+
+void PP01::BitCommand(const char* command, int16_t bit) {
+  std::string data;
+  PLCPPPb2(command, bit, 0, data);
+}
+
+// --- machine commands ------------------------------------------------------------------
+
+void PP01::plc000() {
+  auto& t = T();
+  int code = static_cast<int>(CommandSlot());
+  auto trayLabel = [this](int tray, bool set) { Label11[tray].SetBackColor(set ? kLightBlue : kBlack); };
+  auto stirring = [this](int bit, int lit, int32_t a, int32_t b, int32_t c) {
+    BitCommand("70", static_cast<int16_t>(bit));
+    for (int k = 10; k <= 12; ++k) Label11[k].SetBackColor(k == lit ? kLightBlue : kBlack);
+    PlcTable[0] = a;
+    PlcTable[1] = b;
+    PlcTable[2] = c;
+    WriteRegisters(7000, 3);
+  };
+  switch (code) {
+    case 3:
+      BitCommand("70", 1300);
+      Label9[0].SetBackColor(kLightRed);
+      Label9[1].SetBackColor(kBlack);
+      break;
+    case 4:
+      BitCommand("71", 1300);
+      Label9[0].SetBackColor(kBlack);
+      Label9[1].SetBackColor(kLightBlue);
+      break;
+    case 7:
+      if (t.AlarmRegisterValue > 0) {
+        PlcTable[0] = t.AlarmRegisterValue * 100;
+        WriteRegisters(130, 1);
+        t.AlarmRegisterValue = 0;
+      }
+      PlcTable[0] = t.AlarmLength * 100;
+      WriteRegisters(7006, 1);
+      BitCommand("70", 1320);
+      Command3[8].SetEnabled(true);
+      break;
+    case 8:
+      ReadRegisters(3152, 5);
+      for (int i = 1; i <= 5; ++i) {
+        t.Register3152Values[i] = 0;
+        if (std::abs(PlcTable[i - 1]) < 20000) t.Register3152Values[i] = static_cast<int16_t>(PlcTable[i - 1]);
+      }
+      t.Register3152Values[0] = 1;
+      break;
+    case 10:
+      for (int tray = 1; tray <= 7; ++tray) {
+        if (t.TrayDisabled[tray] == 1) t.TrayRelayTable[tray - 1] = 70;
+        bool set = t.TrayRelayTable[tray - 1] == 71;
+        BitCommand(set ? "71" : "70", static_cast<int16_t>(1300 + tray));
+        trayLabel(tray, set);
+      }
+      break;
+    case 11: case 12: case 13: case 14: case 15: case 16: case 17: {
+      int tray = code - 10;
+      float& relay = t.TrayRelayTable[tray - 1];
+      relay = (relay == 70) ? 71 : 70;
+      // A tray that parameter 88 disables stays reset.
+      if (t.TrayDisabled[tray] == 1) relay = 70;
+      bool set = relay == 71;
+      trayLabel(tray, set);
+      BitCommand(set ? "71" : "70", static_cast<int16_t>(1300 + tray));
+      break;
+    }
+    case 18:
+      for (int tray = 1; tray <= 7; ++tray) {
+        bool set = t.TrayDisabled[tray] != 1;
+        t.TrayRelayTable[tray - 1] = set ? 71 : 70;
+        BitCommand(set ? "71" : "70", static_cast<int16_t>(1300 + tray));
+        trayLabel(tray, set);
+      }
+      break;
+    case 19:
+      for (int tray = 1; tray <= 7; ++tray) {
+        t.TrayRelayTable[tray - 1] = 70;
+        BitCommand("70", static_cast<int16_t>(1300 + tray));
+        trayLabel(tray, false);
+      }
+      break;
+    case 20:
+      stirring(1311, 10, 600, 600, 300);
+      break;
+    case 21:
+    case 22: {
+      std::string f1, f2;
+      consolefiles::MachineParameter(64, f1, f2);
+      double first = text::Val(text::Trim(f1)), second = text::Val(text::Trim(f2));
+      if (first < 6 || first > 10) first = 7;
+      if (second < 3 || second > 50) second = 10;
+      int32_t a = text::CLng(first * 100), c = text::CLng(second * 100);
+      stirring(code == 21 ? 1312 : 1313, code == 21 ? 11 : 12, a, a, c);
+      break;
+    }
+    default:
+      break;  // 2 and unknown codes: nothing
+  }
+  CommandSlot() = 0;
+}
+
+void PP01::p2121(int16_t mode) {
+  std::string f1, f2;
+  double first, second;
+  if (mode == 0) {
+    consolefiles::MachineParameter(64, f1, f2);
+    first = text::Val(text::Trim(f1));
+    second = text::Val(text::Trim(f2));
+    if (first < 3 || first > 10) first = 6;
+    if (second < 3 || second > 30) second = 6;
+  } else {
+    consolefiles::MachineParameter(90, f1, f2);
+    first = text::Val(text::Trim(f1));
+    second = text::Val(text::Trim(f2));
+    if (first < 6 || first > 12) first = 8;
+    if (second < 60 || second > 600) second = 60;
+  }
+  if (first > 0 && second > 0) {
+    PlcTable[0] = text::CLng(first * 100);
+    PlcTable[1] = text::CLng(first * 100);
+    PlcTable[2] = text::CLng(second * 100);
+    WriteRegisters(7000, 3);
+  }
+}
+
+void PP01::ptsoooo() {
+  for (int tray = 1; tray <= 7; ++tray) {
+    float& c = DCT(29 + tray);
+    if (c > 0 && c < 3) {
+      BitCommand("70", static_cast<int16_t>(c == 1 ? 1201 + 10 * tray : 1202 + 10 * tray));
+      c = 3;
+    }
+  }
+  PlcTable.fill(0);
+  ReadRegisters(3132, 12);
+  for (int j = 1; j <= 9; ++j) {
+    int32_t v = PlcTable[j - 1];
+    if (std::abs(v) < 20000 && j <= 7 && v < 3) {
+      Label6[3 * j - 3].SetBackColor(kGrey);
+      Label6[3 * j - 2].SetBackColor(kGrey);
+      Label6[3 * j - 1].SetBackColor(kGrey);
+      if (v >= 0) Label6[3 * j - 3 + v].SetBackColor(kLightRed);
+    }
+    DCT(77 + j) = static_cast<float>(v);
+  }
+  for (int k = 0; k < 2; ++k) {
+    forms::Label& l = Label5[8 + k];
+    bool cup = DCT(85 + k) != 0;
+    l.SetCaption(cup ? "1" : "0");
+    l.SetBackColor(cup ? kLightRed : kBlack);
+  }
+}
+
+void PP01::uu2200() {
+  auto& t = T();
+  if (MS(44) == 1 || MS(44) == 9) {
+    UUPPA::HomeAxis(0);
+    t.HomingStep = 0;
+    return;
+  }
+  auto buttons = [this](bool on) {
+    for (int i : {1, 3, 5}) Command2[i].SetEnabled(on);
+    for (int i : {1, 2, 3, 5}) Command3[i].SetEnabled(on);
+  };
+  if (t.HomingStep == 1) {
+    buttons(false);
+    t.HomingStep = 2;
+  }
+  if (t.HomingStep == 2) {
+    if (CommandSlot() > 0) return;
+    t.Register3152Values[0] = 0;
+    CommandSlot() = 8;
+    t.HomingStep = 3;
+  }
+  if (t.HomingStep == 3) {
+    if (t.Register3152Values[0] == 0) return;
+    t.HomingStep = 4;
+  }
+  if (t.HomingStep == 4) {
+    UUPPA::HomeAxis(1);
+    UUPPA::HomeAxis(3);
+    t.HomingStep = 5;
+    return;
+  }
+  if (t.HomingStep == 5) {
+    if (Ax(1, 19) > 0 || Ax(3, 19) > 0) return;
+    UUPPA::HomeAxis(2);
+    UUPPA::HomeAxis(4);
+    t.HomingStep = 6;
+  }
+  if (t.HomingStep == 6) {
+    if (Ax(2, 19) < 1 && Ax(4, 19) < 1) {
+      buttons(true);
+      t.HomingStep = 0;
+    }
+  }
+}

@@ -1,0 +1,90 @@
+#include "console/consolefiles.h"
+
+#include "console/plsdat.h"
+#include "console/uuppa_messages.h"
+#include "platform/text/text.h"
+
+namespace consolefiles {
+
+void MachineParameter(int16_t n, std::string& first, std::string& second) {
+  auto& g = plsdat::G();
+  g.MachineParameter = records::MachineParameterRecord{};
+  int16_t mode = 1, rec = n;
+  plsdat::MachineParameterFile(mode, rec);
+  first = g.MachineParameter.First();
+  second = g.MachineParameter.Second();
+}
+
+void ReadLastUseStamp(int16_t record, int16_t& day, float& seconds) {
+  auto& g = plsdat::G();
+  g.LastUse = records::LastUseStampRecord{};
+  int16_t mode = 1, rec = record;
+  plsdat::LastUseStampFile(mode, rec);
+  day = g.LastUse.Day();
+  seconds = g.LastUse.Seconds();
+}
+
+void WriteLastUseStamp(int16_t record, int16_t day, float seconds) {
+  auto& g = plsdat::G();
+  g.LastUse.SetDay(day);
+  g.LastUse.SetSeconds(seconds);
+  int16_t mode = 2, rec = record;
+  plsdat::LastUseStampFile(mode, rec);
+}
+
+void ReadPosition(int16_t record, Position& p) {
+  auto& g = plsdat::G();
+  g.Position = records::PositionCoordinateRecord{};
+  int16_t mode = 1, rec = record;
+  plsdat::PositionCoordinateFile(mode, rec);
+  p.x1 = g.Position.X1();
+  p.y1 = g.Position.Y1();
+  p.x2 = g.Position.X2();
+  p.y2 = g.Position.Y2();
+  p.tolerance = g.Position.Tolerance();
+}
+
+float DripCalibrationTime(int i) { return plsdat::G().DripCalibration.ValveTime(i); }
+float DripCalibrationPipeStep(int16_t pipe, int i) { return plsdat::G().DripCalibration.PipeStep(pipe, i); }
+
+int16_t CompensateAxisTarget(int16_t axis, int16_t distance, int16_t direction) {
+  int16_t a = axis, d = distance, dir = direction;
+  plsdat::CompensateAxisTarget(a, d, dir);
+  return dir;
+}
+
+bool ReadBottleStock(int16_t n, BottleStock& s) {
+  auto& g = plsdat::G();
+  int16_t mode = 1, rec = n;
+  if (!plsdat::BottleStockFile(mode, rec)) return false;
+  s.filled = g.BottleStock.Filled();
+  s.remaining = g.BottleStock.Remaining();
+  s.estimate = g.BottleStock.Estimated();
+  s.updated = g.BottleStock.UpdateTime();
+  return true;
+}
+
+void WriteBottleStock(int16_t n, const BottleStock& s) {
+  auto& g = plsdat::G();
+  g.BottleStock.SetRemaining(s.remaining);
+  g.BottleStock.SetEstimated(s.estimate);
+  g.BottleStock.SetUpdateTime(s.updated);
+  int16_t mode = 2, rec = n;
+  plsdat::BottleStockFile(mode, rec);
+}
+
+int32_t HistoryCountThisMonth() {
+  int16_t mode = 0;
+  int32_t rec = 0;
+  std::string name = text::Yymm(text::Now());
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  return rec < 0 ? 0 : rec;
+}
+
+void ShowMessage(int16_t code) {
+  int16_t fatal = 0;
+  std::string text;
+  UUPPA::ShowMessageByCode(code, 0, fatal, text);
+}
+
+}  // namespace consolefiles

@@ -1,0 +1,45 @@
+// The main screen's and the motion services' view of the console's record files: small calls
+// over the plsdat file procedures (each opens, reads or writes one record and closes the file).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace consolefiles {
+
+// Machine parameter n (record n of the parameter file): its two 8-character fields.
+void MachineParameter(int16_t n, std::string& first, std::string& second);
+
+// Last-use stamp record: day of month and seconds since midnight.
+void ReadLastUseStamp(int16_t record, int16_t& day, float& seconds);
+void WriteLastUseStamp(int16_t record, int16_t day, float seconds);
+
+// Position coordinate record: X and Y for balance 1 and 2, the position's own dose tolerance.
+struct Position {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0, tolerance = 0;
+};
+void ReadPosition(int16_t record, Position& p);
+
+// Drip calibration record 1 as loaded (the buffer the dispensing screens read): the 30
+// valve-open times and, for water pipe 121..129, its 30 amount steps.
+float DripCalibrationTime(int i);               // i = 1..30
+float DripCalibrationPipeStep(int16_t pipe, int i);
+
+// Distance correction of an axis move (-888: the axis is not calibrated).
+int16_t CompensateAxisTarget(int16_t axis, int16_t distance, int16_t direction);
+
+// Bottle stock record n: read, let `change` modify (filled, remaining, estimate), stamp and write.
+struct BottleStock {
+  float filled = 0, remaining = 0, estimate = 0;
+  std::string updated;   // 12 digits yyyymmddhhmm
+};
+bool ReadBottleStock(int16_t n, BottleStock& s);
+void WriteBottleStock(int16_t n, const BottleStock& s);
+
+// Records in the current month's dispensing-history file.
+int32_t HistoryCountThisMonth();
+
+// The numbered-message service (a message box; ends the program for fatal codes).
+void ShowMessage(int16_t code);
+
+}  // namespace consolefiles

@@ -1,0 +1,54 @@
+#include "console/consolescreens.h"
+
+#include <map>
+#include <memory>
+
+#include "console/PP09.h"
+#include "console/consoletables.h"
+
+namespace consolescreens {
+
+namespace {
+std::map<std::string, std::unique_ptr<forms::Form>>& Made() {
+  static std::map<std::string, std::unique_ptr<forms::Form>> m;
+  return m;
+}
+}  // namespace
+
+StandIn::StandIn(const std::string& name) : Form(name), name_(name) {
+  SetSize(6000, 3000);
+  SetCaption(name);
+  Label1.SetCaption(name);
+  Command1.SetCaption("END");
+  Command1.OnClick([this] { Command1_Click(); });
+}
+
+void StandIn::Command1_Click() {
+  auto& t = consoletables::T();
+  // The calibration, stock-solution and dispensing screens give the main screen's buttons back.
+  if (name_ == "pp05" || name_ == "PP06" || name_ == "pp10" || name_ == "PP03") t.MainButtonsRequest = 2;
+  // Leaving the dispensing screen repeats the main screen's start-up sequence.
+  if (name_ == "PP03") t.MainReactivateFlag = 1;
+  Hide();
+}
+
+void Show(const std::string& name) {
+  auto& m = Made();
+  auto it = m.find(name);
+  if (it == m.end()) {
+    std::unique_ptr<forms::Form> f;
+    if (name == "PP09") f = std::make_unique<PP09>();
+    else f = std::make_unique<StandIn>(name);
+    it = m.emplace(name, std::move(f)).first;
+  }
+  it->second->Show();
+}
+
+forms::Form* Find(const std::string& name) {
+  auto it = Made().find(name);
+  return it == Made().end() ? nullptr : it->second.get();
+}
+
+void Reset() { Made().clear(); }
+
+}  // namespace consolescreens

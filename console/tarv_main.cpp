@@ -1,0 +1,10 @@
+// tarv: the drip-dispensing console. Its main screen PP01 lives for the whole run.
+#include "console/PP01.h"
+#include "platform/qtview/qtview.h"
+
+int main(int argc, char** argv) {
+  qtview::QtApp app(argc, argv);
+  PP01 main;
+  main.Show();
+  return app.Run();
+}
