@@ -1,0 +1,92 @@
+#include "hub/hubhistory.h"
+
+#include "common/records/history.h"
+#include "hub/adppd.h"
+#include "hub/adppdat.h"
+#include "platform/files/files.h"
+
+namespace hubhistory {
+
+std::string HistoryPath(int year, int month) {
+  return "c:\\QZ07EXE\\DATM\\A" + text::Format(year % 100, "00") + text::Format(month, "00") + ".dat";
+}
+
+int32_t FindInHistory(const std::string& code, const text::DateTime& today) {
+  int year = today.year, month = today.month;
+  int misses = 0;
+  long readSoFar = 0;
+  for (int m = 0; m < kMonthsBack; ++m) {
+    files::RecordFile file(HistoryPath(year, month), records::DispenseHistoryRecord::kLength);
+    long n = file.Count();
+    if (n <= 0) {
+      if (++misses > kMissesAllowed) return 0;
+    } else {
+      for (long r = n; r >= 1; --r) {
+        if (++readSoFar > 50) forms::DoEvents();
+        records::DispenseHistoryRecord h;
+        if (!file.Read(r, h.data())) continue;   // a failing read is passed over
+        if (text::Trim(h.JobCode()) != code) continue;
+        records::JobRecord& job = adppdat::G().CurrentJob;
+        job.SetJobCode(h.JobCode());
+        job.SetMaterial(h.Material());
+        for (int line = 1; line <= 15; ++line) {
+          job.SetComponentCode(line, h.ComponentCode(line));
+          job.SetAmount(line, h.Amount(line));
+        }
+        return static_cast<int32_t>(r);
+      }
+    }
+    if (--month < 1) {
+      month = 12;
+      --year;
+    }
+  }
+  return 0;
+}
+
+int32_t j8889x2(adppd& f, const std::string& code) {
+  int32_t record = FindInHistory(code, text::Now());
+  if (record > 0) f.PRINTS1();
+  return record;
+}
+
+void D63999(adppd& f) {
+  for (int i : {6, 7}) {
+    f.Label20[i].SetCaption("0");
+    f.Label20[i].SetBackColor(8);
+  }
+  std::string letter = text::UCase(text::Trim(f.Text1[42].Text()));
+  std::string row = text::Trim(f.Text1[43].Text());
+  if (letter.empty() || row.empty()) return;
+  int group = static_cast<unsigned char>(letter[0]) - 65;
+  if (group > 23 || group < 0) {
+    f.Text1[42].SetText("");
+    return;
+  }
+  if (row[0] < '1' || row[0] > '8') {
+    f.Text1[43].SetText("");
+    return;
+  }
+  int r = static_cast<int>(text::Val(row)) - 1;
+  if (r >= 8 || r < 0) {
+    f.Text1[43].SetText("");
+    return;
+  }
+  int16_t keepPage = f.CurrentPage, keepGroup = f.CurrentGroup;
+  std::string keepLetter = f.CurrentPageLetter;
+  f.CurrentPage = static_cast<int16_t>(group);
+  f.CurrentGroup = static_cast<int16_t>(r);
+  f.CurrentPageLetter = std::string(1, static_cast<char>('A' + group));
+  int16_t first = 0, second = 0;
+  f.pvesk(-98, first);
+  f.pvesk(-97, second);
+  f.Label20[6].SetCaption(text::Format(first, "###0"));
+  f.Label20[7].SetCaption(text::Format(second, "###0"));
+  int indicator = first > 0 ? 7 : 6;
+  f.Label20_Click(indicator);
+  f.CurrentPage = keepPage;
+  f.CurrentGroup = keepGroup;
+  f.CurrentPageLetter = keepLetter;
+}
+
+}  // namespace hubhistory
