@@ -1,0 +1,347 @@
+#include "common/vbppp.h"
+
+#include <fstream>
+
+#include "common/vbdat.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+using forms::vbKeyReturn;
+using forms::vbKeyUp;
+
+std::string InstallationTechnicianCode() {
+  std::ifstream in(files::Root() / "config" / "technician-code.txt", std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line)) return "";
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return text::Trim(line);
+}
+
+vbppp::vbppp(bool inHub) : Form("vbppp"), inHub_(inHub) {
+  SetCaption("~");
+  SetSize(15000, 10200);
+  for (int i = 0; i <= 11; ++i) {
+    Label1[i].SetCaption(std::to_string(i + 1));
+    Label1[i].SetAlignment(forms::vbCenter);
+    Label1[i].SetBorderStyle(1);
+    Label1[i].SetForeColor(15);
+    Label1[i].Move(120 + i * 420, 120, 380, 300);
+    Label4[i].SetCaption(std::to_string(i + 1));
+    Label4[i].SetAlignment(forms::vbCenter);
+    Label4[i].SetBorderStyle(1);
+    Label4[i].SetForeColor(15);
+    Label4[i].Move(5400 + i * 420, 120, 380, 300);
+  }
+  if (inHub_) {
+    Label4.Load(12);
+    Label4[12].SetCaption("");
+    Label4[12].SetBackColor(BackColor());
+    Label4[12].Move(5400 + 12 * 420, 120, 380, 300);
+  }
+  for (int j = 0; j <= 20; ++j) {
+    int top = j < 20 ? 540 + j * 320 : 540 + 20 * 320 + 120;
+    Label2[j].Move(120, top, 700, 300);
+    Label2[j].SetAlignment(forms::vbRightJustify);
+    Label2[j].SetForeColor(15);
+    Text1[j].Move(900, top, 8000, 300);
+    Text1[j].SetOvertype(true);
+    Text3[j].Move(9000, top, 900, 300);
+    Text3[j].SetOvertype(true);
+  }
+  for (int p = 0; p <= 119; ++p) {
+    Label3[p].Move(120 + (p % 20) * 600, 7500 + (p / 20) * 300, 560, 280);
+    Label3[p].SetAlignment(forms::vbCenter);
+    Label3[p].SetBorderStyle(1);
+    Label3[p].SetForeColor(15);
+  }
+  Text2[0].SetPasswordChar("*");
+  for (int i = 0; i <= 3; ++i) {
+    Text2[i].Move(10200, 540 + i * 420, 2000, 330);
+    Text2[i].SetOvertype(true);
+  }
+  for (int i = 0; i <= 2; ++i) Label5[i].Move(10200, 2300 + i * 330, 4500, 300);
+  Label5[3].Move(10200, 540 + 20 * 320 + 120, 1000, 300);
+  Text4[0].Move(10200, 3400, 2000, 330);
+  Text4[1].Move(10200, 3800, 2000, 330);
+  static const char* const caps[] = {"print", "~", "end", "save", "cls"};
+  for (int i = 0; i <= 4; ++i) {
+    Command1[i].SetCaption(caps[i]);
+    Command1[i].Move(12400 + (i % 2) * 1200, 4300 + (i / 2) * 500, 1100, 420);
+  }
+  Command1[1].SetEnabled(false);
+  Command1[4].SetEnabled(false);
+  Command1[3].SetEnabled(false);
+  Label6.SetCaption("");
+  Label6.Move(12400, 5900, 1100, 420);
+  Label6.SetBorderStyle(1);
+  if (!inHub_) {
+    Label6.SetVisible(false);
+    Label6.SetEnabled(false);
+  }
+
+  OnLoad([this] { Form_Load(); });
+  OnActivate([this] { Form_Activate(); });
+  Label1.OnClick([this](int i) { Label1_Click(i); });
+  Label2.OnClick([this](int i) { Label2_Click(i); });
+  Label3.OnClick([this](int i) { Label3_Click(i); });
+  Label4.OnClick([this](int i) { Label4_Click(i); });
+  Label6.OnClick([this] { Label6_Click(); });
+  Command1.OnClick([this](int i) { Command1_Click(i); });
+  Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
+  Text1.OnKeyDown([this](int i, int& c, int s) { Text1_KeyDown(i, c, s); });
+  Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
+  Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
+  Text2.OnGotFocus([this](int i) { Text2_GotFocus(i); });
+  Text2.OnKeyDown([this](int i, int& c, int s) { Text2_KeyDown(i, c, s); });
+  Text2.OnKeyPress([this](int i, int& k) { Text2_KeyPress(i, k); });
+  Text2.OnLostFocus([this](int i) { Text2_LostFocus(i); });
+  Text3.OnGotFocus([this](int i) { Text3_GotFocus(i); });
+  Text3.OnKeyDown([this](int i, int& c, int s) { Text3_KeyDown(i, c, s); });
+  Text3.OnKeyPress([this](int i, int& k) { Text3_KeyPress(i, k); });
+  Text3.OnLostFocus([this](int i) { Text3_LostFocus(i); });
+}
+
+bool vbppp::Store(int16_t mode, int16_t& record, int16_t set) {
+  if (vbdat::TextStoreFile(mode, record, set)) return true;
+  storeFailed_ = true;
+  return false;
+}
+
+void vbppp::ReportFailure() {
+  if (!storeFailed_) return;
+  storeFailed_ = false;
+  int16_t set = vbdat::G().TextStoreSet;
+  forms::MsgBox("參數檔無法讀寫 " + vbdat::TextStorePath(set == 0 ? 2 : set));
+}
+
+std::string vbppp::ph654(int16_t n, int16_t l) {
+  int16_t mode = 1;
+  if (!vbdat::CatalogueTextFile(mode, n, l)) return "";
+  return text::Trim(vbdat::G().CurrentCatalogueText.Text60());
+}
+
+void vbppp::Form_Load() {
+  CenterOnScreen();
+  for (int p = 0; p <= 119; ++p) Label3[p].SetCaption(text::Format(p * 20 + 1, "##0"));
+  TechnicianCode = InstallationTechnicianCode();
+}
+
+void vbppp::Form_Activate() {
+  int16_t rec = 1000;
+  vbdat::State& v = vbdat::G();
+  if (Store(1, rec, 1)) {
+    int16_t n = v.CurrentMessage.Number();
+    v.TextStoreSet = (n > 12 || n < 1) ? 2 : n;
+  } else if (v.TextStoreSet < 1 || v.TextStoreSet > 12) {
+    v.TextStoreSet = 2;
+  }
+  Label4_Click(v.TextStoreSet - 1);
+  Label1_Click(1);
+  ReportFailure();
+}
+
+void vbppp::Label1_Click(int i) {
+  for (int k = 0; k <= 11; ++k) Label1[k].SetBackColor(0);
+  Label1[i].SetBackColor(9);
+  vbdat::G().TextStoreSet = static_cast<int16_t>(i + 1);
+  int16_t count = 0;
+  Store(0, count, 0);
+  Label3_Click(0);
+  Label2_Click(0);
+  ReportFailure();
+}
+
+void vbppp::Label4_Click(int i) {
+  if (i == 12) {
+    // The hidden label of the hub unlocks Save only as the code box does.
+    UnlockSave();
+    return;
+  }
+  for (int k = 0; k <= 11; ++k) Label4[k].SetBackColor(0);
+  Label4[i].SetBackColor(9);
+  EditorTargetSet = static_cast<int16_t>(i + 1);
+}
+
+void vbppp::Label3_Click(int p) {
+  Text4[0].SetText("");
+  Text4[1].SetText("");
+  for (int k = 0; k <= 119; ++k) Label3[k].SetBackColor(0);
+  Label3[p].SetBackColor(9);
+  EditorPage = static_cast<int16_t>(p);
+  int set = vbdat::G().TextStoreSet;
+  for (int j = 1; j <= 20; ++j) {
+    int16_t r = static_cast<int16_t>(20 * p + j);
+    Label2[j - 1].SetCaption(text::Format(r, "##0"));
+    if (Store(1, r, 0)) {
+      const vbdat::State& v = vbdat::G();
+      Text1[j - 1].SetText(Masked(set, r) ? kMask : text::Trim(v.TextStoreResult));
+      int16_t n = v.CurrentMessage.Number();
+      Text3[j - 1].SetText(n != 0 ? text::Format(n, "##0") : "");
+    } else {
+      Text1[j - 1].SetText("");
+      Text3[j - 1].SetText("");
+    }
+  }
+  Label2_Click(0);
+  ReportFailure();
+}
+
+void vbppp::Label2_Click(int j) {
+  if (j < 0 || j > 19) return;
+  for (int k = 0; k <= 19; ++k) Label2[k].SetBackColor(8);
+  Label2[j].SetBackColor(9);
+  EditorRow = static_cast<int16_t>(j);
+  int16_t r = static_cast<int16_t>(text::CInt(text::Val(Label2[j].Caption())));
+  Label2[20].SetCaption(text::Format(r, "##0"));
+  Text1[20].SetText("");
+  Text3[20].SetText("0");
+  if (r > 0 && Store(1, r, EditorTargetSet)) {
+    const vbdat::State& v = vbdat::G();
+    Text1[20].SetText(Masked(EditorTargetSet, r) ? kMask : text::Trim(v.TextStoreResult));
+    Text3[20].SetText(text::Format(v.CurrentMessage.Number(), "##0"));
+  }
+  Label5[3].SetCaption(text::Format(r, "###0"));
+}
+
+void vbppp::Label6_Click() {
+  if (!inHub_) return;
+  int p = EditorPage + 1;
+  if (p > 119) p = 0;
+  Label3_Click(p);
+}
+
+void vbppp::Command1_Click(int i) {
+  if (i == 2) {
+    Unload();
+    return;
+  }
+  if (i != 3) return;
+  int16_t r = static_cast<int16_t>(text::CInt(text::Val(Label2[20].Caption())));
+  std::string t = text::Trim(Text1[20].Text());
+  int16_t number = text::CInt(text::Val(Text3[20].Text()));
+  if (r > 0) {
+    if (Masked(EditorTargetSet, r) && t == kMask) {
+      // The password was not retyped: keep the stored text.
+      int16_t rr = r;
+      if (Store(1, rr, EditorTargetSet)) t = text::Trim(vbdat::G().CurrentMessage.Text80());
+      else r = 0;
+    }
+  }
+  if (r > 0) {
+    records::MessageRecord m;
+    m.SetText80(t);
+    m.SetNumber(number);
+    vbdat::G().CurrentMessage = m;
+    Store(2, r, EditorTargetSet);
+  }
+  ++EditorRow;
+  if (EditorRow <= 19) {
+    Label2_Click(EditorRow);
+  } else {
+    ++EditorPage;
+    if (EditorPage < 79) Label3_Click(EditorPage);
+  }
+  Text1[20].SetFocus();
+  ReportFailure();
+}
+
+bool vbppp::CodeTyped() const {
+  return !TechnicianCode.empty() && text::Trim(Text2[0].Text()) == TechnicianCode;
+}
+
+void vbppp::UnlockSave() {
+  if (CodeTyped()) Command1[3].SetEnabled(true);
+}
+
+void vbppp::WriteRow(int row) {
+  if (!CodeTyped()) return;
+  int16_t r = static_cast<int16_t>(text::CInt(text::Val(Label2[row].Caption())));
+  if (r <= 0) return;
+  int set = vbdat::G().TextStoreSet;
+  std::string t = text::Trim(Text1[row].Text());
+  if (Masked(set, r) && t == kMask) {
+    int16_t rr = r;
+    if (!Store(1, rr, 0)) return;
+    t = text::Trim(vbdat::G().CurrentMessage.Text80());
+  }
+  records::MessageRecord m;
+  m.SetText80(t);
+  m.SetNumber(text::CInt(text::Val(Text3[row].Text())));
+  vbdat::G().CurrentMessage = m;
+  Store(2, r, 0);
+  ReportFailure();
+}
+
+void vbppp::Text1_GotFocus(int i) {
+  Text1[i].SetMaxLength(0);
+  Text1[i].SetSelStart(0);
+}
+
+void vbppp::Text1_KeyDown(int i, int& code, int) {
+  if (code == vbKeyUp && i > 0) Text1[i - 1].SetFocus();
+}
+
+void vbppp::Text1_KeyPress(int i, int& key) {
+  if (key != vbKeyReturn) return;
+  key = 0;
+  if (i < 20) Text1[i + 1].SetFocus();
+  else if (Command1[3].Enabled()) Command1[3].SetFocus();
+}
+
+void vbppp::Text1_LostFocus(int i) {
+  if (i < 20) WriteRow(i);
+}
+
+void vbppp::Text3_GotFocus(int i) {
+  Text3[i].SetMaxLength(0);
+  Text3[i].SetSelStart(0);
+}
+
+void vbppp::Text3_KeyDown(int i, int& code, int) {
+  if (code == vbKeyUp && i > 0) Text3[i - 1].SetFocus();
+}
+
+void vbppp::Text3_KeyPress(int i, int& key) {
+  if (key != vbKeyReturn) return;
+  key = 0;
+  if (i < 20) Text3[i + 1].SetFocus();
+  else if (Command1[3].Enabled()) Command1[3].SetFocus();
+}
+
+void vbppp::Text3_LostFocus(int i) {
+  if (i < 20) WriteRow(i);
+}
+
+void vbppp::Text2_GotFocus(int i) {
+  Text2[i].SetMaxLength(0);
+  Text2[i].SetText("");
+  Text2[i].SetSelStart(0);
+}
+
+void vbppp::Text2_KeyDown(int i, int& code, int) {
+  if (code == vbKeyUp && i > 0) Text2[i - 1].SetFocus();
+}
+
+void vbppp::Text2_KeyPress(int i, int& key) {
+  if (key != vbKeyReturn) return;
+  key = 0;
+  if (i == 0) {
+    if (CodeTyped()) Command1[3].SetEnabled(true);
+    else Text2[1].SetFocus();
+  } else if (i == 2) {
+    Text2[3].SetFocus();
+  }
+}
+
+void vbppp::Text2_LostFocus(int i) {
+  if (i != 1) {
+    UnlockSave();
+    return;
+  }
+  int16_t n = text::CInt(text::Val(Text2[1].Text()));
+  if (n > 0) {
+    Label5[0].SetCaption(ph654(n, 1));
+    Label5[1].SetCaption(ph654(n, 2));
+    Label5[2].SetCaption(ph654(n, 3));
+  }
+}
