@@ -1,0 +1,21 @@
+// hollck: the laboratory hub. One window, the recipe-entry screen adppd; closing it ends the
+// program. The first letter of the command line chooses the job-writing mode ("P": fixed slots).
+#include <string>
+
+#include "common/vbdat.h"
+#include "hub/adppd.h"
+#include "platform/qtview/qtview.h"
+
+int main(int argc, char** argv) {
+  qtview::QtApp app(argc, argv);
+  vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
+  adppd form;
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) commandLine += ' ';
+    commandLine += argv[i];
+  }
+  form.CommandLine = commandLine;
+  form.Show();
+  return app.Run();
+}
