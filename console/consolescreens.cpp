@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "console/PP09.h"
+#include "console/pp10.h"
 #include "console/consoletables.h"
 
 namespace consolescreens {
@@ -38,6 +39,7 @@ void Show(const std::string& name) {
   if (it == m.end()) {
     std::unique_ptr<forms::Form> f;
     if (name == "PP09") f = std::make_unique<PP09>();
+    else if (name == "pp10") f = std::make_unique<pp10>();
     else f = std::make_unique<StandIn>(name);
     it = m.emplace(name, std::move(f)).first;
   }
