@@ -5,6 +5,13 @@
 
 #include "console/PP09.h"
 #include "console/pp10.h"
+#include "console/PP06.h"
+#include "console/pp05.h"
+#include "console/pp04.h"
+#include "console/PP08.h"
+#include "console/PP95.h"
+#include "console/PP120B.h"
+#include "console/ppw7.h"
 #include "console/consoletables.h"
 
 namespace consolescreens {
@@ -40,6 +47,13 @@ void Show(const std::string& name) {
     std::unique_ptr<forms::Form> f;
     if (name == "PP09") f = std::make_unique<PP09>();
     else if (name == "pp10") f = std::make_unique<pp10>();
+    else if (name == "PP06") f = std::make_unique<PP06>();
+    else if (name == "pp05") f = std::make_unique<pp05>();
+    else if (name == "pp04") f = std::make_unique<pp04>();
+    else if (name == "PP08") f = std::make_unique<PP08>();
+    else if (name == "PP95") f = std::make_unique<PP95>();
+    else if (name == "PP120B") f = std::make_unique<PP120B>();
+    else if (name == "ppw7") f = std::make_unique<ppw7>();
     else f = std::make_unique<StandIn>(name);
     it = m.emplace(name, std::move(f)).first;
   }
