@@ -5,6 +5,7 @@
 
 #include "console/PP09.h"
 #include "console/pp10.h"
+#include "console/PP03.h"
 #include "console/PP06.h"
 #include "console/pp05.h"
 #include "console/pp04.h"
@@ -47,6 +48,7 @@ void Show(const std::string& name) {
     std::unique_ptr<forms::Form> f;
     if (name == "PP09") f = std::make_unique<PP09>();
     else if (name == "pp10") f = std::make_unique<pp10>();
+    else if (name == "PP03") f = std::make_unique<PP03>();
     else if (name == "PP06") f = std::make_unique<PP06>();
     else if (name == "pp05") f = std::make_unique<pp05>();
     else if (name == "pp04") f = std::make_unique<pp04>();

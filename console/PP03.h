@@ -1,0 +1,181 @@
+// PP03: the console's dispensing screen. Jobs of the queue are put into the cup boxes of the
+// trays; after Start the screen's 10 ms timer steps one machine per balance (ad111) and its
+// water phase (ppcccpp): a balance takes the next tray that is on, sets its cups on the
+// balance, doses every component line bottle by bottle, adds the water, records the results
+// in the history and the queue and starts the card printer when the cups are taken off.
+//
+// The screen never talks to the controller or a balance: it posts moves, drips, water-pipe
+// times and tray lifts into the shared tables that the main screen's cycle carries out, and
+// reads the balances through the balance service.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/forms.h"
+
+// State shared by the dispensing screen with the console's other screens and services. It
+// lives for the whole program (zero at program start), not with the screen.
+namespace PP03shared {
+struct State {
+  std::array<int16_t, 2> PauseFlags{};          // 1 = balance paused before its next line
+  std::array<int16_t, 4> PendingLineTable{};    // 0, 1 lines pending; 2, 3 held-back marks
+  int16_t ScanDirectionFlag = 0;
+  int16_t CarriageBlocked = 0;
+  std::array<float, 7> BottleTrayLastUse{};     // Timer of the last dose from bottle tray 1..7
+  std::array<float, 2> TrayRaiseStamp{-1, -1};
+  std::array<std::string, 2> SettleStamp{"0", "0"};
+  std::array<int16_t, 2> WaterPhase{};
+  int16_t WaterPass = 0;
+  std::array<int32_t, 8> CardPrintList{};       // history record per cup, out of tolerance
+  float CardPrintStartTime = 0;
+  std::string CardPrintMonth;                   // yymm the handed-over count belongs to
+  std::array<std::array<int16_t, 121>, 5> BandCountsByBottle{};  // [band 1..4][bottle 1..120]
+  int32_t StatusJobRecord = 0;
+};
+State& S();
+void Reset();
+}  // namespace PP03shared
+
+class PP03 : public forms::Form {
+ public:
+  PP03();
+
+  // --- job slots and trays ---------------------------------------------------------------
+  forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 27};     // record number per cup box
+  forms::ControlArray<forms::Label> Label29{this, "Label29", 0, 27};   // job code per cup box
+  forms::ControlArray<forms::Label> Label24{this, "Label24", 0, 6};    // tray numbers
+  forms::ControlArray<forms::Label> Label27{this, "Label27", 0, 7};    // fill buttons, 7 = clear
+  forms::ControlArray<forms::Label> Label28{this, "Label28", 0, 6};    // tray states
+  forms::ControlArray<forms::CommandButton> Command3{this, "Command3", 0, 9};
+  forms::ControlArray<forms::TextBox> Text2{this, "Text2", 0, 3};
+  // --- run display -------------------------------------------------------------------------
+  forms::ControlArray<forms::Label> Label5{this, "Label5", 0, 7};      // pause, merge, counts
+  forms::ControlArray<forms::Label> Label7{this, "Label7", {2, 3, 6, 8}};
+  forms::ControlArray<forms::Label> Label17{this, "Label17", 0, 15};   // 14/15 status texts
+  forms::ControlArray<forms::Label> Label18{this, "Label18", 0, 15};   // job headers
+  forms::ControlArray<forms::Label> Label19{this, "Label19", 0, 13};   // weights
+  forms::ControlArray<forms::Label> Label32{this, "Label32", 0, 15};   // dose and timing fields
+  forms::ControlArray<forms::Label> Label2{this, "Label2", {0, 1, 2, 15}};
+  forms::ControlArray<forms::Label> Label22{this, "Label22", 0, 7};    // cup markers
+  forms::ControlArray<forms::Label> Label30{this, "Label30", 0, 1};    // cup mode "4" / "1"
+  forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 3};      // axis recovery A1 B1 A2 B2
+  forms::ControlArray<forms::Label> Label26{this, "Label26", 0, 24};   // statistics
+  forms::ControlArray<forms::Label> Label23{this, "Label23", {1, 3}};
+  forms::ControlArray<forms::Label> Label11{this, "Label11", 0, 29};   // job grids, 15 rows each
+  forms::ControlArray<forms::Label> Label12{this, "Label12", 0, 29};
+  forms::ControlArray<forms::Label> Label13{this, "Label13", 0, 29};
+  forms::ControlArray<forms::Label> Label14{this, "Label14", 0, 29};
+  forms::ControlArray<forms::Label> Label15{this, "Label15", 0, 29};
+  forms::ControlArray<forms::Label> Label16{this, "Label16", 0, 29};
+  // --- queue list --------------------------------------------------------------------------
+  forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 11};     // list pages
+  forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 23};     // record numbers
+  forms::ControlArray<forms::Label> Label10{this, "Label10", 0, 23};   // job codes
+  forms::ControlArray<forms::Label> Label25{this, "Label25", 0, 23};   // job classes
+  forms::ControlArray<forms::Label> Label31{this, "Label31", 0, 2};
+  forms::ControlArray<forms::PictureBox> Picture1{this, "Picture1", 0, 1};
+  forms::ControlArray<forms::PictureBox> Picture2{this, "Picture2", 0, 1};
+  forms::Timer Timer1{this, "Timer1"};
+
+  // --- screen data -------------------------------------------------------------------------
+  std::array<float, 41> StepCells{};
+  int16_t RunActive = 0;
+  int16_t FirstActivationDone = 0;
+  int16_t MarkMode = 0;
+  int16_t DemandView = 0;
+  int16_t AutoMergeOn = 0;
+  int16_t AutoMergeLastCount = 0;
+  int16_t ClearTrayArmed = 0;
+  int16_t AxisRecoveryRequest = 0;
+  int16_t StatusCode = 0;
+  std::string PreviousBoxText;
+  std::array<int16_t, 2> SingleCupPosition{};
+  std::array<int16_t, 2> ManualCupFlag{};
+  std::string ExcludedCodes;
+  std::array<float, 5> AccuracyBandCounts{};    // bands 1..4
+  int16_t ListPage = 0;
+
+  // The dispensing plan: line L = 60 (balance - 1) + 15 (cup - 1) + component, 1..120.
+  std::array<int16_t, 121> LineBottle{};
+  std::array<float, 121> LineTarget{};
+  std::array<float, 121> LineWeighed{};
+  std::array<int16_t, 121> LineX{};
+  std::array<int16_t, 121> LineY{};
+  std::array<float, 121> LineTolerance{};
+  std::array<float, 9> JobWaterTarget{};        // cup base + cup, 1..8
+  // Water measured for a cup whose water check failed (-1: none); recorded instead of the
+  // balance's water status, so that a failed water addition is not recorded as a good one.
+  std::array<float, 9> JobWaterMeasured{};
+
+  // Water addition.
+  std::array<float, 8> WaterPlanAmount{};       // cup base + k - 1
+  std::array<int16_t, 8> WaterPlanPipe{};
+  std::array<int16_t, 2> WaterStep{};
+  std::array<float, 4> WaterValveTimes{};
+
+  // Dose statistics.
+  std::array<int32_t, 25> DripCountHistogram{};
+  std::array<float, 25> RecentDoseDrips{};
+  std::array<float, 25> RecentDoseTargets{};
+  int16_t RecentDoseIndex = 0;
+  struct DeviationEntry {
+    float bottle = 0, position = 0, before = 0, drips = 0, deviation = 0, valveTime = 0;
+  };
+  std::array<DeviationEntry, 31> DeviationRing{};  // 1..30
+  int16_t DeviationIndex = 0;
+
+  // Blink state of the message panels and the status label.
+  float PanelRedraw = 0, PanelPeriod = 1.5f;
+  int16_t PanelCounter = 0;
+
+  // --- events ------------------------------------------------------------------------------
+  void Form_Load();
+  void Form_Activate();
+  void Timer1_Timer();
+  void Command3_Click(int index);
+  void Text1_GotFocus(int index);
+  void Text1_LostFocus(int index);
+  void Label29_Click(int index);
+  void Label24_Click(int index);
+  void Label28_Click(int index);
+  void Label27_Click(int index);
+  void Label5_Click(int index);
+  void Label7_Click(int index);
+  void Label32_Click(int index);
+  void Label3_Click(int index);
+  void Label1_Click(int index);
+  void Label31_Click(int index);
+  void Label26_Click(int index);
+
+  // --- run ---------------------------------------------------------------------------------
+  void ad111(int16_t balance);
+  void ppcccpp(int16_t balance);
+  void ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok);
+  void ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending);
+  void DELPAS(int16_t box);
+  void ulistp(int16_t mode);
+  void PP24();
+  void pktpkt(int32_t record, std::string& jobClass);
+  int16_t kxxxxx(int16_t bottle);
+
+  // --- displays ----------------------------------------------------------------------------
+  void printa(int16_t balance, int32_t record);
+  void ttbb12(int16_t balance);
+  void PCLS(int16_t action, int16_t code, int16_t colour, int16_t balance);
+  void prints(int16_t mode);
+  void pvbvb();
+
+ private:
+  void WireHandlers();
+  void Status(int16_t balance, int16_t code);
+  void Hold(int16_t balance);
+  bool Yields(int16_t balance);
+  void Step(int16_t balance, float code, bool stamp);
+  int16_t TrayOfCounter(int16_t balance, int c) const;
+  float TrayX(int16_t balance, int c) const;
+  void WaterPosition(int16_t balance, bool second);
+  void FinishLine(int16_t balance, float net, float r, float tolerance);
+  int16_t EmptyBalanceCheck(int16_t balance, bool seven);
+  std::array<int16_t, 2> emptyWarned_{};
+};

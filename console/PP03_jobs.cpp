@@ -1,0 +1,433 @@
+// PP03: the dispensing plan of a balance (loading a tray's jobs, choosing the next line,
+// recording a finished tray), the job slots and their classes, and the card printer start.
+#include <algorithm>
+#include <cmath>
+
+#include "console/PP03.h"
+#include "console/UUPPA.h"
+#include "console/consolefiles.h"
+#include "console/consoletables.h"
+#include "console/plsdat.h"
+#include "platform/launch/launch.h"
+#include "platform/text/text.h"
+
+using consoletables::Ax;
+using consoletables::DCT;
+using consoletables::MS;
+using consoletables::T;
+
+namespace {
+
+int Base(int16_t balance) { return balance == 2 ? 50 : 0; }
+int CupBase(int16_t balance) { return balance == 2 ? 4 : 0; }
+int LineBase(int16_t balance) { return balance == 2 ? 60 : 0; }
+int Trays() {
+  int n = T().TrayBalanceTable[7];
+  return (n >= 1 && n <= 7) ? n : 5;
+}
+
+records::JobRecord ReadJob(int32_t record) {
+  int16_t mode = 1, sel = 0;
+  int32_t rec = record;
+  plsdat::JobQueueFile(mode, rec, sel);
+  return plsdat::G().CurrentJob;
+}
+
+void WriteJob(int32_t record, const records::JobRecord& job) {
+  plsdat::G().CurrentJob = job;
+  int16_t mode = 2, sel = 0;
+  int32_t rec = record;
+  plsdat::JobQueueFile(mode, rec, sel);
+}
+
+int32_t QueueCount(int16_t selector) {
+  int16_t mode = 0;
+  int32_t rec = 0;
+  plsdat::JobQueueFile(mode, rec, selector);
+  return rec;
+}
+
+// Bottle and grams of stock solution for a component of a job.
+void StockFor(const records::JobRecord& job, int line, int16_t& bottle, float& solution, float& concentration) {
+  std::string code = text::Trim(job.ComponentCode(line));
+  float amount = static_cast<float>(text::Val(job.Amount(line)));
+  float goods = static_cast<float>(text::Val(job.GoodsWeight()));
+  float bath = static_cast<float>(text::Val(job.TotalBath()));
+  std::string kind, unit, unitText;
+  bottle = static_cast<int16_t>(text::Val(job.BottleChoice(line)));
+  plsdat::ChooseStockBottle(code, amount, goods, bath, kind, unit, unitText, bottle, concentration, solution);
+}
+
+}  // namespace
+
+void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
+  auto& t = T();
+  auto& sh = PP03shared::S();
+  const int b = Base(balance), C = CupBase(balance), L = LineBase(balance);
+  if (mode == 1) {
+    const int16_t layout = static_cast<int16_t>(text::Val(Label30[balance - 1].Caption()));
+    for (int k = 1; k <= 4; ++k) {
+      t.ActiveJobRecords[C + k - 1] = 0;
+      JobWaterTarget[C + k] = 0;
+      JobWaterMeasured[C + k] = -1;
+    }
+    for (int l = L + 1; l <= L + 60; ++l) {
+      LineBottle[l] = 0;
+      LineTarget[l] = 0;
+      LineWeighed[l] = 0;
+      LineTolerance[l] = 0;
+      LineX[l] = -1;
+      LineY[l] = -1;
+    }
+    ok = 0;
+    for (int k = 1; k <= 4; ++k) {
+      const int32_t r = t.QueueSlotRecords[(tray - 1) * 4 + k - 1];
+      if (r <= 0) continue;
+      const records::JobRecord job = ReadJob(static_cast<int16_t>(r));
+      float total = 0;
+      bool endMarker = false;
+      const float goods = static_cast<float>(text::Val(job.GoodsWeight()));
+      const float bath = static_cast<float>(text::Val(job.TotalBath()));
+      int endLine = 0;
+      float endSolution = 0;
+      for (int i = 1; i <= 15; ++i) {
+        const int line = L + (k - 1) * 15 + i;
+        const std::string code = text::Trim(job.ComponentCode(i));
+        if (!(text::Val(job.Amount(i)) > 0) || code.empty()) continue;
+        plsdat::G().DyeSearchBalance = balance;
+        int16_t bottle = 0;
+        float solution = 0, conc = 0;
+        StockFor(job, i, bottle, solution, conc);
+        int16_t position = 0;
+        UUPPA::BottlePosition(bottle, position);
+        int16_t m = 1;
+        plsdat::PositionCoordinateFile(m, position);
+        const float own = plsdat::G().Position.Tolerance();
+        const float tolerance = (own > 0 && own <= 0.2f) ? own : MS(42);
+        if (solution > tolerance) {
+          LineBottle[line] = bottle;
+          LineTarget[line] = solution;
+          if (bottle >= 901 && bottle <= 999) LineWeighed[line] = solution;
+          int16_t x = 0, y = 0;
+          float tol = 0;
+          UUPPA::BottleTargetXY(balance, bottle, static_cast<int16_t>(k), layout, x, y, tol);
+          LineX[line] = x;
+          LineY[line] = y;
+          LineTolerance[line] = tol;
+          if (code == "END") {
+            endMarker = true;
+            endLine = line;
+            endSolution = solution;
+            break;
+          }
+          total += solution;
+        }
+      }
+      (void)endSolution;
+      if (!endMarker) {
+        JobWaterTarget[C + k] = bath - total;
+        if (text::Val(job.Status()) < -9999) JobWaterTarget[C + k] = 0;
+      } else {
+        const float net = bath - goods;
+        LineTarget[endLine] = net > 0 ? net - total : 0;
+        JobWaterTarget[C + k] = 0;
+      }
+      t.ActiveJobRecords[C + k - 1] = r;
+      ok = 1;
+    }
+    return;
+  }
+  if (mode != 2) return;
+
+  for (int k = 1; k <= 4; ++k) {
+    sh.CardPrintList[C + k - 1] = 0;
+    const int32_t r = t.ActiveJobRecords[C + k - 1];
+    if (r <= 0) continue;
+    records::JobRecord job = ReadJob(r);
+    auto& g = plsdat::G();
+    records::DispenseHistoryRecord hist;
+    records::DispenseHistoryAmountsRecord amounts;
+    records::DispenseHistoryWeightsRecord weights;
+    for (int i = 1; i <= 15; ++i) {
+      weights.SetTarget(i, 0);
+      weights.SetWeighed(i, 0);
+    }
+    double worst = 0;
+    for (int i = 1; i <= 15; ++i) {
+      const int line = L + (k - 1) * 15 + i;
+      const double requested = text::Val(job.Amount(i));
+      if (!(requested > 0) || text::Trim(job.ComponentCode(i)).empty()) continue;
+      hist.SetBottleOfLine(i, LineBottle[line]);
+      weights.SetTarget(i, records::DispenseHistoryWeightsRecord::Hundredths(LineTarget[line]));
+      weights.SetWeighed(i, records::DispenseHistoryWeightsRecord::Hundredths(LineWeighed[line]));
+      const double actual = LineTarget[line] != 0 ? LineWeighed[line] / LineTarget[line] * requested : 0;
+      job.SetActualAmount(i, text::Format(actual, "0000.00000"));
+      if (actual > 0) worst = std::max(worst, std::fabs(1 - actual / requested) * 100);
+    }
+    const float water = JobWaterMeasured[C + k] >= 0 ? JobWaterMeasured[C + k] : MS(b + 17);
+    job.SetStatus(text::Format(water, "0000.00"));
+    job.SetJobCode(text::Trim(job.JobCode()));
+    hist.SetJobCode(text::Trim(job.JobCode()) + "-" + job.DispatchVersion());
+    hist.SetMaterial(job.Material());
+    for (int i = 1; i <= 15; ++i) {
+      hist.SetComponentCode(i, job.ComponentCode(i));
+      hist.SetAmount(i, job.ActualAmount(i));
+      amounts.SetOrderedAmount(i, static_cast<float>(text::Val(job.Amount(i))));
+      hist.SetUnit(i, job.UnitFlag(i) == "%" ? "%" : "g/l");
+      hist.SetKind(i, job.KindFlag(i) == "A" ? "A" : "D");
+    }
+    hist.SetLiquorRatio(text::Left(text::Format(text::Val(job.LiquorRatio()), "000"), 3));
+    hist.SetGoodsWeight(text::Left(text::Format(text::Val(job.GoodsWeight()), "00.00"), 5));
+    hist.SetTotalBath(text::Left(text::Format(text::Val(job.TotalBath()), "0000.00"), 7));
+    hist.SetText20(job.Technician());
+    g.History = hist;
+    g.HistoryAmounts = amounts;
+    g.HistoryWeights = weights;
+    std::string name = text::Yymm(text::Now());
+    int16_t hm = 2;
+    int32_t n = 0;
+    plsdat::DispenseHistoryFile(hm, n, name);
+    const int32_t setting = t.CardPrintState[0] - 100;
+    if (setting >= 2 && worst > setting && n > 0) sh.CardPrintList[C + k - 1] = n;
+    std::string result = text::Space(10);
+    if (n >= 0) {
+      result = text::PadRight(name + text::Trim(text::Format(n, "####0")), 10);
+    } else {
+      Label18[0].SetForeColor(12);
+      Label18[7].SetForeColor(12);
+    }
+    job.SetResultText(result);
+    WriteJob(r, job);
+  }
+  for (int k = 1; k <= 4; ++k) {
+    t.ActiveJobRecords[C + k - 1] = 0;
+    JobWaterTarget[C + k] = 0;
+    JobWaterMeasured[C + k] = -1;
+  }
+  for (int l = L + 1; l <= L + 60; ++l) {
+    LineBottle[l] = 0;
+    LineTarget[l] = 0;
+    LineWeighed[l] = 0;
+  }
+}
+
+void PP03::ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending) {
+  auto& t = T();
+  auto& sh = PP03shared::S();
+  const int b = Base(balance), L = LineBase(balance);
+  bottle = 0;
+  pending = 0;
+  const int n = std::min(120, static_cast<int>(text::CInt(MS(36))));
+  const int otherX = balance == 1 ? 3 : 1, ownX = balance == 1 ? 1 : 3;
+  const double h = Ax(otherX, 5) != 0 ? static_cast<double>(Ax(otherX, 1)) / Ax(otherX, 5) : 0;
+  const double g = Ax(ownX, 5) != 0 ? Ax(ownX, 5) : 1;
+  if (MS(20) < 0.8f || MS(20) > 1.03f) MS(20) = 0.98f;
+  const double ratio = MS(20);
+  auto open = [&](int line) { return LineTarget[line] > 0 && LineWeighed[line] == 0 && LineBottle[line] > 0; };
+  for (int k = 1; k <= 60; ++k)
+    if (open(L + k)) ++pending;
+  DCT(b + 9) = 0;
+  int taken = 0;
+  if (pending > 0) {
+    const bool upward = (balance == 1) == (sh.ScanDirectionFlag == 1);
+    for (int i = 0; i < n && taken == 0; ++i) {
+      const int p = upward ? 1 + i : n - i;
+      const int16_t onMap = t.BottleMapTable[p];
+      if (onMap <= 0) continue;
+      for (int k = 1; k <= 60; ++k) {
+        if (!open(L + k) || LineBottle[L + k] != onMap) continue;
+        UUPPA::IdlePurgeAmount(balance, onMap, LineTarget[L + k]);
+        const double w = h + LineX[L + k] / g;
+        if ((DCT(b + 9) > 0 && w > ratio) || (t.BalanceCount == 2 && w >= ratio)) continue;
+        taken = k;
+        break;
+      }
+    }
+  }
+  MS(b + 28) = 0;
+  MS(b + 27) = static_cast<float>(taken);
+  if (taken > 0) {
+    bottle = LineBottle[L + taken];
+    DCT(b + 48) = LineX[L + taken];
+    DCT(b + 49) = LineY[L + taken];
+    MS(b + 28) = static_cast<float>((taken - 1) / 15 + 1);
+  }
+}
+
+void PP03::DELPAS(int16_t box) {
+  auto& t = T();
+  Text1[box].SetText("");
+  const int32_t r = t.QueueSlotRecords[box];
+  if (r < 1) return;
+  t.QueueSlotRecords[box] = 0;
+  for (int cup = 1; cup <= 8; ++cup) {
+    if (t.ActiveJobRecords[cup - 1] != r) continue;
+    JobWaterTarget[cup] = 0;
+    const int first = (cup <= 4 ? 0 : 60) + ((cup - 1) % 4) * 15;
+    for (int i = 1; i <= 15; ++i) {
+      const int line = first + i;
+      // Lines already dispensed keep their plan and weighed amount, so that the job is
+      // recorded with what its cup really holds; only the open lines are cancelled.
+      if (LineWeighed[line] > 0) continue;
+      LineBottle[line] = 0;
+      LineTarget[line] = 0;
+      LineWeighed[line] = 0;
+      LineTolerance[line] = 0;
+      LineX[line] = -1;
+      LineY[line] = -1;
+    }
+    break;
+  }
+}
+
+void PP03::ulistp(int16_t mode) {
+  auto& t = T();
+  auto& sh = PP03shared::S();
+  const int32_t s = t.CardPrintState[0];
+  const float now = static_cast<float>(text::Timer());
+  // The repeat guard keeps two batches apart; the End button's call hands over whatever is
+  // left all the same, so that no dispensed job is left without its card.
+  if (mode != 2 && sh.CardPrintStartTime > 0 && s < 100 && std::fabs(now - sh.CardPrintStartTime) < 5) return;
+  sh.CardPrintStartTime = 0;
+  // The count already handed over belongs to one month's file: a new month starts from 0.
+  const std::string month = text::Yymm(text::Now());
+  if (sh.CardPrintMonth.empty()) sh.CardPrintMonth = month;
+  if (sh.CardPrintMonth != month) {
+    sh.CardPrintMonth = month;
+    t.CardPrintState[1] = 0;
+  }
+  std::string name = month;
+  int16_t hm = 0;
+  int32_t c = 0;
+  plsdat::DispenseHistoryFile(hm, c, name);
+  if (mode == 0 || c <= 0) return;
+  auto start = [&](const std::string& args) {
+    launch::Shell(std::string("c:\\veskexe\\") + "tresb.exe " + args);
+    sh.CardPrintStartTime = static_cast<float>(text::Timer());
+  };
+  auto range = [&] {
+    return "0" + text::Format(t.CardPrintState[2], "000000") + text::Format(t.CardPrintState[3], "000000");
+  };
+  if (mode == 1) {
+    if (s >= 100 || s <= 0) return;
+    const int32_t d = c - t.CardPrintState[1];
+    if (d >= s) {
+      const int32_t r = d % s;
+      t.CardPrintState[2] = t.CardPrintState[1] + 1;
+      t.CardPrintState[3] = c - r;
+      t.CardPrintState[1] = t.CardPrintState[3];
+      start(range());
+    }
+  } else if (mode == 2) {
+    t.CardPrintState[2] = t.CardPrintState[1] + 1;
+    t.CardPrintState[3] = c;
+    if (c < t.CardPrintState[2]) return;
+    t.CardPrintState[1] = c;
+    start(range());
+  } else if (mode == 3) {
+    if (s < 102) return;
+    std::string list;
+    int n = 0;
+    for (auto& e : sh.CardPrintList) {
+      if (e > 0) {
+        list += text::Format(e, "000000");
+        ++n;
+      }
+      e = 0;
+    }
+    if (n >= 1) {
+      t.CardPrintState[1] = c;
+      start(text::Format(n, "0") + list);
+    }
+  }
+}
+
+int16_t PP03::kxxxxx(int16_t bottle) {
+  auto& t = T();
+  if (bottle >= 901 && bottle <= 999) return 1;
+  const int P = std::min(120, static_cast<int>(text::CInt(MS(36))));
+  bool found = false;
+  for (int p = 1; p <= P; ++p)
+    if (t.BottleMapTable[p] == bottle && t.BottleMapTable[p] > 0) found = true;
+  if (!found) return 3;
+  if (t.BalanceCount != 2) return 0;
+  int16_t reach = 0;
+  if (bottle <= 20) reach = 1;
+  if (bottle > P - 20) reach = 2;
+  return reach;
+}
+
+void PP03::pktpkt(int32_t record, std::string& jobClass) {
+  const records::JobRecord job = ReadJob(record);
+  int k1 = 0, k2 = 0;
+  const bool oneBalance = T().BalanceCount == 1;
+  for (int i = 1; i <= 15; ++i) {
+    if (text::Trim(job.ComponentCode(i)).empty() || !(text::Val(job.Amount(i)) > 0)) continue;
+    if (text::Val(job.ActualAmount(i)) > 0) {
+      jobClass = "";
+      return;
+    }
+    int16_t bottle = 0;
+    float solution = 0, conc = 0;
+    StockFor(job, i, bottle, solution, conc);
+    if (bottle == 0) {
+      jobClass = "4";
+      return;
+    }
+    const std::string master = plsdat::G().DyeMaster.Code();
+    bool excluded = false;
+    for (size_t p = 0; p + 12 <= ExcludedCodes.size(); p += 12)
+      if (ExcludedCodes.compare(p, 12, text::PadRight(master, 12)) == 0) excluded = true;
+    if ((oneBalance ? bottle > 0 : (bottle >= 1 && bottle <= 299)) && !excluded) {
+      const int16_t reach = kxxxxx(bottle);
+      if (reach == 3) {
+        jobClass = "3";
+        return;
+      }
+      if (reach == 1) ++k1;
+      if (reach == 2) ++k2;
+    }
+  }
+  if (k1 > 0 && k2 > 0) jobClass = "3";
+  else if (k1 > 0) jobClass = "1";
+  else if (k2 > 0) jobClass = "2";
+  else jobClass = "0";
+}
+
+void PP03::PP24() {
+  auto& t = T();
+  const int N = Trays();
+  const int slots = t.BalanceCount == 1 ? 6 : 7;
+  for (int tray = 1; tray <= slots; ++tray) {
+    const int16_t b = t.TrayBalanceTable[tray - 1];
+    const float x = b == 2 ? DCT(89 + (N - tray + 1)) : DCT(39 + tray);
+    const std::string caption = text::Trim(Label28[tray - 1].Caption());
+    for (int j = 0; j < 4; ++j) {
+      const int k = (tray - 1) * 4 + j;
+      int32_t r = text::CLng(std::floor(text::Val(Text1[k].Text())));
+      if (caption == "OK" || text::CInt(x) == 0) {
+        r = 0;
+        Text1[k].SetText("");
+      }
+      std::string cls = "-";
+      if (r > 0) {
+        plsdat::G().DyeSearchBalance = b;
+        cls.clear();
+        pktpkt(r, cls);
+        if ((cls == "1" && b == 2) || (cls == "2" && b == 1) || cls == "3" || cls.empty()) r = 0;
+      }
+      t.QueueSlotRecords[k] = r;
+      if (r >= 1) {
+        const records::JobRecord job = ReadJob(r);
+        Label29[k].SetCaption(text::Left(text::Trim(job.JobCode()), 7));
+        Label29[k].SetForeColor(0);
+      } else {
+        Label29[k].SetForeColor(12);
+      }
+      if (cls == "3") Text1[k].SetText("0");
+    }
+  }
+}
+
+int32_t PP03QueueCount(int16_t selector);
+int32_t PP03QueueCount(int16_t selector) { return QueueCount(selector); }

@@ -1,0 +1,391 @@
+// The dispensing run on the simulated machine: the main screen's cycle on the controller
+// simulator with its dispensing model, two fake balances fed from the model's weights, the
+// dispensing screen stepping both balances on the virtual clock.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "console/PP03.h"
+#include "console/UUPPA.h"
+#include "console/consolefiles.h"
+#include "platform/launch/launch.h"
+#include "test_pp01_fixture.h"
+#include "tools/controllersim/dispensemodel.h"
+
+using consoletables::DCT;
+using consoletables::MS;
+using consoletables::T;
+
+namespace {
+
+constexpr const char* kStore = "c:\\veskexe\\dAT\\AD001.DAT";
+// Amount steps of the bottles' drip calibration (grams), largest first.
+constexpr float kSteps[30] = {40.6f, 30,    19.55f, 13.5f, 7.6f,  5.61f, 3.7f,  2.92f, 2.14f, 1.4f,
+                              1.2f,  1.01f, 0.82f,  0.63f, 0.55f, 0.48f, 0.4f,  0.37f, 0.33f, 0.29f,
+                              0.25f, 0.21f, 0.18f,  0.15f, 0.12f, 0.09f, 0.06f, 0.04f, 0.02f, 0.01f};
+
+struct Dye {
+  const char* code;
+  int16_t bottle;
+  double percent;
+};
+
+}  // namespace
+
+class Dispensing : public Console {
+ protected:
+  void SetUp() override {
+    Console::SetUp();
+    PP03shared::Reset();
+    files::MkDir("c:\\veskexe\\dAT");
+    WorkingMachine();
+    Param(2, "2");
+    Param(3, "3");
+    Param(40, "1122", "0004");       // trays 1, 2 balance 1; 3, 4 balance 2; four trays
+    Param(41, "500", "500");
+    Param(42, "800", "800");
+    Param(33, "300", "300");
+    Param(38, "1000");
+    Param(39, "0", "0");
+    Param(48, "0.9");
+    Param(53, "40", "40");
+    Param(54, "40", "40");
+    Param(56, "1", "1");
+    Param(60, "120");
+    Param(62, "0.02");
+    Param(70, "1");
+    Param(32, "60", "-1");            // a card for every dispensed job
+    Param(29, "3");
+    // Bottles 1..3 near balance 1's end of the rail, 101..103 near balance 2's.
+    for (int16_t p : {1, 2, 3}) Position(p, 2000 + 300 * p, 1500, 0, 0);
+    for (int16_t p : {101, 102, 103}) Position(p, 0, 0, 9000 - (6000 + 300 * (p - 100)), 1500);
+    Position(121, 3500, 1000, 0, 0);
+    // Every bottle was used a minute ago: no idle purge.
+    for (int16_t p : {1, 2, 3, 101, 102, 103}) consolefiles::WriteLastUseStamp(p, 15, 9 * 3600 - 60);
+    Position(125, 0, 0, 3500, 1000);
+    for (int p = 1; p <= 120; ++p) T().BottleMapTable[p] = static_cast<int16_t>(p);
+    int16_t mode = 2, rec = 1;
+    ASSERT_TRUE(plsdat::BottleMapFile(mode, rec));
+    for (int p = 1; p <= 120; ++p) T().BottleMapTable[p] = 0;
+    DripCalibration();
+    DyeMaster({{"D1", 1, 0}, {"D2", 2, 0}, {"D3", 3, 0}, {"E1", 101, 0}, {"E2", 102, 0}, {"E3", 103, 0}});
+    // The recipe store the jobs came from (six slots).
+    records::JobRecord blank;
+    std::string store;
+    for (int i = 0; i < 6; ++i) store.append(reinterpret_cast<const char*>(blank.data()), 872);
+    ASSERT_TRUE(files::ReplaceAtomic(kStore, store));
+    // The card printer as the launcher finds a program of the family (never run: recorded).
+    std::filesystem::create_directories(root_ / "bin");
+    { std::ofstream(root_ / "bin" / "tresb") << "#!/bin/sh\n"; }
+    std::filesystem::permissions(root_ / "bin" / "tresb", std::filesystem::perms::owner_all);
+    setenv("DYELAB_BIN", (root_ / "bin").c_str(), 1);
+    launch::SetRecorder([this](const launch::Start& s) {
+      starts_.push_back(s);
+      return true;
+    });
+    bal1_ = PlugBalance(2);
+    bal2_ = PlugBalance(3);
+    auto& sim = PlugController();
+    model_ = std::make_unique<controllersim::DispenseModel>(sim);
+    for (int16_t p : {1, 2, 3}) model_->SetSpot(p, 1, 2000 + 300 * p, 1500);
+    for (int16_t p : {101, 102, 103}) model_->SetSpot(p, 2, 9000 - (6000 + 300 * (p - 100)), 1500);
+  }
+  void TearDown() override {
+    pp03_.reset();
+    model_.reset();
+    launch::ClearRecorder();
+    unsetenv("DYELAB_BIN");
+    Console::TearDown();
+  }
+
+  void Position(int16_t p, int16_t x1, int16_t y1, int16_t x2, int16_t y2, float tolerance = 0) {
+    auto& pos = plsdat::G().Position;
+    pos = records::PositionCoordinateRecord{};
+    pos.SetX1(x1);
+    pos.SetY1(y1);
+    pos.SetX2(x2);
+    pos.SetY2(y2);
+    pos.SetTolerance(tolerance);
+    int16_t mode = 2, rec = p;
+    ASSERT_TRUE(plsdat::PositionCoordinateFile(mode, rec));
+  }
+  // Valve times for the model's rates: time = amount / rate.
+  void DripCalibration() {
+    auto& d = plsdat::G().DripCalibration;
+    d = records::DripCalibrationRecord{};
+    for (int s = 1; s <= 30; ++s) {
+      const float time = kSteps[s - 1] / 0.5f;
+      d.SetValue(s, time);
+      for (int pipe = 121; pipe <= 128; ++pipe) d.SetValue(61 + 30 * (pipe - 121) + (s - 1), time * 20);
+    }
+    int16_t mode = 2, rec = 1;
+    ASSERT_TRUE(plsdat::DripCalibrationFile(mode, rec));
+  }
+  void DyeMaster(const std::vector<Dye>& dyes) {
+    std::string bytes;
+    for (const Dye& d : dyes) {
+      records::DyeMasterRecord m;
+      m.SetCode(d.code);
+      m.SetKind("D");
+      m.SetUnit("%");
+      m.SetConcentration(1, 1.0f);
+      m.SetBottle(1, d.bottle);
+      bytes.append(reinterpret_cast<const char*>(m.data()), records::DyeMasterRecord::kLength);
+    }
+    ASSERT_TRUE(files::ReplaceAtomic(plsdat::DyeMasterPath(), bytes));
+  }
+  // A job as the hub queues it: three dyes in percent of 10 g goods, 100 g bath.
+  void QueueJob(const std::string& code, const std::vector<Dye>& dyes, int storeRecord) {
+    records::JobRecord j;
+    j.SetJobCode(code);
+    j.SetMaterial("COTTON");
+    for (size_t i = 0; i < dyes.size(); ++i) {
+      const int line = static_cast<int>(i) + 1;
+      j.SetComponentCode(line, dyes[i].code);
+      j.SetAmount(line, text::Format(dyes[i].percent, "0.0000"));
+      j.SetUnitFlag(line, "%");
+      j.SetKindFlag(line, "D");
+    }
+    for (int k = 1; k <= 15; ++k) j.SetActualAmount(k, "0000000000");
+    j.SetGoodsWeight("10");
+    j.SetTotalBath("100");
+    j.SetLiquorRatio("10");
+    j.SetStatus("0000000");
+    j.SetTechnician("LAB TEXT");
+    j.SetDispatchVersion("1");
+    j.SetPath(kStore);
+    j.SetReturnRecord(text::Format(storeRecord, "0000000000"));
+    std::string bytes;
+    files::ReadAll(plsdat::kQueueFile, bytes);
+    bytes.append(reinterpret_cast<const char*>(j.data()), 872);
+    ASSERT_TRUE(files::ReplaceAtomic(plsdat::kQueueFile, bytes));
+  }
+  records::JobRecord QueueRecord(int32_t r) {
+    int16_t mode = 1, sel = 0;
+    plsdat::JobQueueFile(mode, r, sel);
+    return plsdat::G().CurrentJob;
+  }
+
+  PP03& OpenScreen() {
+    Start();
+    EXPECT_TRUE(app().WaitUntil([] { return T().HomingStep == 0; }, 60000));
+    pp03_ = std::make_unique<PP03>();
+    pp03_->Show();
+    return *pp03_;
+  }
+  void Slot(int box, int record) {
+    pp03_->Text1_GotFocus(box);
+    pp03_->Text1[box].SetText(std::to_string(record));
+    pp03_->Text1_LostFocus(box);
+  }
+
+  // Lets the machine run: a balance line every 100 ms from the model; cups of `cupGrams` are
+  // set on a balance waiting for its cups and taken off when its tray is finished.
+  bool Run(double ms, const std::function<bool()>& until, double cupGrams = 30) {
+    for (double t = 0; t < ms; t += 100) {
+      for (int b = 1; b <= 2; ++b) {
+        const float step = pp03_->StepCells[b == 1 ? 1 : 21];
+        if (step == 15 && !cupOn_[b]) {
+          model_->Add(b, cupGrams);
+          cupOn_[b] = true;
+        }
+        if (step == 41 && cupOn_[b]) {
+          model_->SetWeight(b, 0);
+          cupOn_[b] = false;
+        }
+      }
+      bal1_->Feed(Line(model_->Weight(1)));
+      bal2_->Feed(Line(model_->Weight(2)));
+      app().Advance(100);
+      if (until()) return true;
+    }
+    return false;
+  }
+
+  std::unique_ptr<PP03> pp03_;
+  std::unique_ptr<controllersim::DispenseModel> model_;
+  std::shared_ptr<serial::FakePort> bal1_, bal2_;
+  std::vector<launch::Start> starts_;
+  std::array<bool, 3> cupOn_{};
+};
+
+TEST_F(Dispensing, TwoJobsOnTwoBalancesAreDispensedRecordedAndHandedBack) {
+  const std::vector<Dye> jobA = {{"D1", 1, 1.0}, {"D2", 2, 0.5}, {"D3", 3, 0.2}};
+  const std::vector<Dye> jobB = {{"E1", 101, 0.8}, {"E2", 102, 0.4}, {"E3", 103, 0.3}};
+  QueueJob("JOB-A", jobA, 5);
+  QueueJob("JOB-B", jobB, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);    // tray 1, balance 1
+  Slot(12, 2);   // tray 4, balance 2
+  EXPECT_EQ(T().QueueSlotRecords[0], 1);
+  EXPECT_EQ(T().QueueSlotRecords[12], 2);
+  f.Label28_Click(0);
+  f.Label28_Click(3);
+  ASSERT_EQ(f.Label28[0].Caption(), "ON");
+  ASSERT_EQ(f.Label28[3].Caption(), "ON");
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2]; };
+  ASSERT_TRUE(Run(400000, finished)) << "steps " << f.StepCells[1] << " " << f.StepCells[21];
+  EXPECT_EQ(f.Label28[0].Caption(), "OK");
+  EXPECT_EQ(f.Label28[3].Caption(), "OK");
+
+  // History: one record per job, in the order the trays finished.
+  std::string name = "2403";
+  int16_t mode = 0;
+  int32_t count = 0;
+  plsdat::DispenseHistoryFile(mode, count, name);
+  ASSERT_EQ(count, 2);
+  std::string a;
+  files::ReadAll(std::string(plsdat::kHistoryFolder) + "A2403.dat", a);
+  ASSERT_EQ(a.size(), 2u * 640);
+  for (int32_t n = 1; n <= 2; ++n) {
+    mode = 1;
+    int32_t rec = n;
+    plsdat::DispenseHistoryFile(mode, rec, name);
+    const auto hist = plsdat::G().History;
+    const auto weights = plsdat::G().HistoryWeights;
+    const std::string raw(reinterpret_cast<const char*>(hist.data()), 640);
+    const bool isA = text::Trim(hist.JobCode()) == "JOB-A-1";
+    EXPECT_TRUE(isA || text::Trim(hist.JobCode()) == "JOB-B-1") << hist.JobCode();
+    EXPECT_EQ(raw.substr(0, 30), text::PadRight(isA ? "JOB-A-1" : "JOB-B-1", 30));
+    EXPECT_EQ(raw.substr(605, 12), "202403150" + raw.substr(614, 3)) << raw.substr(605, 12);
+    EXPECT_EQ(raw.substr(638, 2), "\r\n");
+    const auto& dyes = isA ? jobA : jobB;
+    const int balance = isA ? 1 : 2;
+    const int32_t queueRecord = isA ? 1 : 2;
+    const records::JobRecord job = QueueRecord(queueRecord);
+    EXPECT_EQ(text::Trim(job.ResultText()), "2403" + std::to_string(n));
+    for (size_t i = 0; i < dyes.size(); ++i) {
+      const int line = static_cast<int>(i) + 1;
+      const double target = dyes[i].percent * 10;  // grams of 1 % stock for 10 g goods
+      const double weighed = model_->Delivered(balance, dyes[i].bottle);
+      EXPECT_NEAR(weighed, target, 0.035) << dyes[i].code;
+      EXPECT_NEAR(weights.Weighed(line) / 100.0, weighed, 0.03) << dyes[i].code;
+      EXPECT_EQ(weights.Target(line), std::lround(target * 100));
+      const double actual = text::Val(job.ActualAmount(line));
+      EXPECT_NEAR(actual, dyes[i].percent * weights.Weighed(line) / 100.0 / target, 0.0005);
+      EXPECT_NEAR(actual, dyes[i].percent, dyes[i].percent * 0.035 / target);
+      EXPECT_EQ(hist.Amount(line), job.ActualAmount(line));
+      EXPECT_EQ(hist.ComponentCode(line), job.ComponentCode(line));
+      EXPECT_EQ(hist.BottleOfLine(line), dyes[i].bottle);
+    }
+    // Water: bath 100 g less the stock solutions, within the water tolerance.
+    double solutions = 0;
+    for (const auto& d : dyes) solutions += d.percent * 10;
+    EXPECT_NEAR(model_->Delivered(balance, balance == 1 ? 121 : 125), 100 - solutions, 3);
+    EXPECT_EQ(job.Status(), "0000.00");
+  }
+
+  // Cards: started when the cups were taken off; the End button, pressed within 5 s of the
+  // last start, hands over what is left. Every record is printed exactly once.
+  ASSERT_GE(starts_.size(), 1u);
+  f.Command3_Click(1);
+  std::vector<int> printed;
+  for (const auto& s : starts_) {
+    EXPECT_NE(s.program.find("tresb"), std::string::npos);
+    ASSERT_EQ(s.args.size(), 1u);
+    ASSERT_EQ(s.args[0].size(), 13u) << s.args[0];
+    EXPECT_EQ(s.args[0][0], '0');
+    for (int r = std::stoi(s.args[0].substr(1, 6)); r <= std::stoi(s.args[0].substr(7, 6)); ++r) printed.push_back(r);
+  }
+  EXPECT_EQ(printed, (std::vector<int>{1, 2}));
+  EXPECT_EQ(T().CardPrintState[1], 2);
+
+  // Compaction hands the finished jobs back to the recipe store.
+  const records::JobRecord q1 = QueueRecord(1), q2 = QueueRecord(2);
+  int16_t m0 = 0, sel = 2;
+  int32_t r0 = 0;
+  plsdat::JobQueueFile(m0, r0, sel);
+  std::string store;
+  files::ReadAll(kStore, store);
+  ASSERT_GE(store.size(), 6u * 872);
+  for (auto [q, slot] : {std::pair{q1, 5}, std::pair{q2, 6}}) {
+    records::JobRecord back;
+    std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + (slot - 1) * 872, 872, back.data());
+    EXPECT_EQ(text::Trim(back.JobCode()), text::Trim(q.JobCode()));
+    for (int line = 1; line <= 3; ++line) EXPECT_EQ(back.ActualAmount(line), q.ActualAmount(line));
+  }
+}
+
+// Target 1.00 g, tolerance 0.025 g, machine parameter 48 = 0.9, an exact bottle: the first drip
+// asks for 0.70 g; 0.70 g delivered makes the portion 0.9, so the second drip asks for 0.27 g of
+// the remaining 0.30 g. A dry bottle gives nothing until the drip limit drops its job, which is
+// recorded with what the other lines really received.
+TEST_F(Dispensing, DosingLoopConvergesAndADryBottleDropsItsJob) {
+  model_->noise = 0;
+  model_->SetDry(1, true);
+  // Balance 1 takes its bottles from the far end: 3, 2, then the dry bottle 1.
+  QueueJob("JOB-C", {{"D1", 1, 0.5}, {"D2", 2, 0.2}, {"D3", 3, 0.1}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1];
+
+  std::vector<double> d1;
+  for (const auto& o : sim_->ValveOpenings())
+    if (o.valve == 3) d1.push_back(o.seconds * 0.5);   // grams asked for, at 0.5 g/s
+  ASSERT_GE(d1.size(), 2u);
+  EXPECT_NEAR(d1[0], 0.70, 0.003);
+  EXPECT_NEAR(d1[1], 0.27, 0.003);
+  EXPECT_NEAR(model_->Delivered(1, 3), 1.0, 0.025);
+
+  // The dry bottle: drips until the accumulated valve time passes the drip limit (60 s).
+  int dry = 0;
+  for (const auto& o : sim_->ValveOpenings()) dry += o.valve == 1;
+  EXPECT_GE(dry, 4);
+  EXPECT_EQ(model_->Delivered(1, 1), 0);
+  EXPECT_EQ(f.Label29[0].BackColor(), forms::QBColor(8));   // the tray's boxes greyed at its end
+  EXPECT_EQ(T().QueueSlotRecords[0], 0);                    // dropped from its box
+
+  // The job is still recorded: the dosed lines with their weighed amounts, the dry one with 0;
+  // its water was cancelled with it.
+  const records::JobRecord job = QueueRecord(1);
+  EXPECT_EQ(job.ActualAmount(1), "0000.00000");
+  EXPECT_NEAR(text::Val(job.ActualAmount(2)), 0.2, 0.2 * 0.025 / 2);
+  EXPECT_NEAR(text::Val(job.ActualAmount(3)), 0.1, 0.1 * 0.025);
+  EXPECT_EQ(model_->Delivered(1, 121), 0);
+  std::string name = "2403";
+  int16_t mode = 1;
+  int32_t rec = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  EXPECT_EQ(plsdat::G().HistoryWeights.Weighed(1), 0);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2), 200, 3);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(3), 100, 3);
+}
+
+// The bands of finished doses and the accuracy log: a dose 0.04 g over its target counts in
+// band 4 and is logged; exact doses count in band 1.
+TEST_F(Dispensing, AnOvershootCountsInBandFourAndIsLogged) {
+  model_->noise = 0;
+  model_->SetRate(3, 0.5 * 1.02);   // bottle 3 gives 2 % more than its calibration: 2.00 g -> +0.03
+  QueueJob("JOB-D", {{"D1", 1, 0.1}, {"D3", 3, 0.2}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(600000, finished));
+  float total = 0;
+  for (int k = 1; k <= 4; ++k) total += f.AccuracyBandCounts[k];
+  EXPECT_EQ(total, 2);
+  const auto& byBottle = PP03shared::S().BandCountsByBottle;
+  int bottle3 = 0;
+  for (int band = 1; band <= 4; ++band) bottle3 += byBottle[band][3];
+  EXPECT_EQ(bottle3, 1);
+  int16_t mode = 0;
+  int32_t count = 0;
+  plsdat::AccuracyLogFile(mode, count);
+  const int logged = byBottle[3][3] + byBottle[4][3] + byBottle[3][1] + byBottle[4][1];
+  EXPECT_EQ(count, logged);
+  if (count > 0) {
+    mode = 1;
+    int32_t r = 1;
+    plsdat::AccuracyLogFile(mode, r);
+    const auto& log = plsdat::G().AccuracyLog;
+    EXPECT_EQ(log.Stamp() / 10000, 15);    // day of month
+    EXPECT_GE(log.Error(), 0.03f - 1e-6f);
+  }
+  EXPECT_EQ(f.Label26[20].Caption(), text::Format(f.AccuracyBandCounts[1], "###0"));
+}

@@ -1,0 +1,81 @@
+// Dispensing model for the controller simulator: an open drip valve adds weight to the balance
+// whose carriage stands over it, at a chosen rate with a little noise; a water pipe adds water
+// to its own balance (pipes 121..124 balance 1, 125..128 balance 2); a dry bottle adds nothing.
+// The weights are what the simulated balances report.
+#pragma once
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include "tools/controllersim/controllersim.h"
+
+namespace controllersim {
+
+class DispenseModel {
+ public:
+  explicit DispenseModel(Simulator& sim) : sim_(sim) {
+    sim_.SetFlowHook([this](int valve, double seconds) { Flow(valve, seconds); });
+  }
+  ~DispenseModel() { sim_.SetFlowHook(nullptr); }
+  DispenseModel(const DispenseModel&) = delete;
+  DispenseModel& operator=(const DispenseModel&) = delete;
+
+  // Grams per second of a valve (default: drip valves dripRate, pipes pipeRate).
+  void SetRate(int valve, double gramsPerSecond) { rate_[valve] = gramsPerSecond; }
+  void SetDry(int valve, bool dry) { dry_[valve] = dry; }
+  double dripRate = 0.5;
+  double pipeRate = 20;
+  double noise = 0.02;   // relative, each flow step drawn in +-noise
+
+  // Where a balance's carriage stands (axis positions) when it is over drip valve n, and how
+  // far off (cup offsets included) it may stand and still catch the drops.
+  void SetSpot(int valve, int balance, double x, double y) { spots_[{valve, balance}] = {x, y}; }
+  double reach = 250;
+
+  double Weight(int balance) const { return weight_[balance & 3]; }
+  void SetWeight(int balance, double grams) { weight_[balance & 3] = grams; }
+  void Add(int balance, double grams) { weight_[balance & 3] += grams; }
+  // Grams valve n delivered into balance b since the start.
+  double Delivered(int balance, int valve) const {
+    auto it = delivered_.find({valve, balance});
+    return it == delivered_.end() ? 0 : it->second;
+  }
+
+  // The balance under valve n now (0: none, the drops are lost).
+  int BalanceUnder(int valve) const {
+    if (valve >= 121 && valve <= 124) return 1;
+    if (valve >= 125 && valve <= 128) return 2;
+    for (int b = 1; b <= 2; ++b) {
+      auto it = spots_.find({valve, b});
+      if (it == spots_.end()) continue;
+      const double x = sim_.Axis(2 * b - 1).position, y = sim_.Axis(2 * b).position;
+      if (std::fabs(x - it->second[0]) <= reach && std::fabs(y - it->second[1]) <= reach) return b;
+    }
+    return 0;
+  }
+
+ private:
+  void Flow(int valve, double seconds) {
+    if (dry_[valve]) return;
+    const int b = BalanceUnder(valve);
+    if (b == 0) return;
+    auto r = rate_.find(valve);
+    double rate = r != rate_.end() ? r->second : (valve > 120 ? pipeRate : dripRate);
+    seed_ = seed_ * 1103515245u + 12345u;
+    const double u = ((seed_ >> 8) & 0xFFFF) / 65535.0 * 2 - 1;
+    const double grams = rate * seconds * (1 + noise * u);
+    weight_[b] += grams;
+    delivered_[{valve, b}] += grams;
+  }
+
+  Simulator& sim_;
+  std::map<int, double> rate_;
+  std::map<int, bool> dry_;
+  std::map<std::pair<int, int>, std::array<double, 2>> spots_;
+  std::map<std::pair<int, int>, double> delivered_;
+  std::array<double, 4> weight_{};
+  uint32_t seed_ = 2024;
+};
+
+}  // namespace controllersim
