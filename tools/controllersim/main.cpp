@@ -7,6 +7,8 @@
 // serves requests until it gets SIGINT or SIGTERM. With --link the slave is
 // also reachable under PATH; --port N takes PATH from the data root's port
 // table entry of port N. Only a symbolic link is ever replaced there.
+// With DYELAB_SIM_TRACE set in the environment it reports on standard error how many
+// requests it received when it stops.
 #include <csignal>
 #include <chrono>
 #include <cstdio>
@@ -101,5 +103,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   while (!g_stop) server.Poll(5);
   server.Close();
+  if (const char* trace = std::getenv("DYELAB_SIM_TRACE"); trace && *trace)
+    std::fprintf(stderr, "dyelab-controllersim: %zu requests received\n", sim.Requests().size());
   return 0;
 }

@@ -176,6 +176,7 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
   ok = WriteIfMissing(root / "config" / "shares.txt", kSharesTable, result.added) && ok;
   ok = WriteIfMissing(root / "config" / "ports.txt", kPortsTable, result.added) && ok;
   ok = WriteIfMissing(root / "config" / "programs.txt", kProgramsTable, result.added) && ok;
+  ok = AddStartData(result.added) && ok;
 
   std::vector<fs::path> tables;
   for (fs::directory_iterator it(catalog, ec), end; !ec && it != end; it.increment(ec))

@@ -47,6 +47,15 @@ struct Result {
 };
 bool Prepare(const fs::path& root, const fs::path& catalog, Result& result);
 
+// Start data that lets the machine programs start on a fresh root, each file written only
+// when it is missing: the console's machine parameters (controller on COM1, balances on COM2
+// and COM3, two-balance mode), the serial device table with entry 1 = the hub's balance on
+// COM kHubBalancePort, and a small sample dye master (data set 1).
+inline constexpr const char* kMachineParameterPath = "c:\\veskexe\\data\\plc8.DAT";
+inline constexpr const char* kDyeMasterPath = "c:\\veskexe\\data\\vesk50.80";
+inline constexpr int kHubBalancePort = 4;
+bool AddStartData(std::vector<std::string>& added);
+
 // The folders every program expects, as Windows paths.
 const std::vector<std::string>& Folders();
 

@@ -1,0 +1,187 @@
+// Start data of a fresh data root: the console's machine parameters, the hub's serial device
+// table and a small sample dye master. Each file is written only when it is missing, so an
+// installation's own settings and master data always stay as they are.
+#include <string>
+#include <vector>
+
+#include "common/records/dyemaster.h"
+#include "common/records/machineparam.h"
+#include "common/serialdevice.h"
+#include "platform/files/files.h"
+#include "tools/prepare/prepare.h"
+
+namespace prepare {
+
+namespace {
+
+// Machine parameters of a two-balance drip-dispensing machine with its controller on COM1
+// and the balances on COM2 and COM3 (number, first field, second field).
+struct Parameter {
+  int number;
+  const char* first;
+  const char* second;
+};
+
+const Parameter kMachineParameters[] = {
+    {1, "1", "1"},          // controller port; second: contact caption 1
+    {2, "2", "0"},          // balance 1 port; second: small-drip settle option
+    {3, "3", "0"},          // balance 2 port
+    {4, "9000", ""},        // travel limits of axes 1..4
+    {5, "9000", ""},
+    {6, "9000", ""},
+    {7, "9000", ""},
+    {9, "3", ""},           // least stock amount for a stock bottle
+    {11, "650", ""},        // position error limit
+    {13, "20", ""},         // stirring minutes
+    {14, "1000", "500"},    // maximum / start speed of axes 1..4
+    {15, "1000", "500"},
+    {16, "1000", "500"},
+    {17, "1000", "500"},
+    {19, "0", ""},          // no re-sending of moves
+    {20, "20", ""},         // cup-present weight
+    {21, "1", ""},          // start-speed divisor
+    {22, "0.2", ""},        // idle-purge factor
+    {24, "300", "2"},       // deceleration distance / divisor of axes 1..4
+    {25, "300", "2"},
+    {26, "300", "2"},
+    {27, "300", "2"},
+    {29, "3", ""},          // water tolerance, per cent
+    {32, "60", "0"},        // drip limit; card printing off
+    {33, "800", "800"},     // Y of both carriages at the trays
+    {34, "30", ""},         // position tolerance of axes 1..4
+    {35, "30", ""},
+    {36, "30", ""},
+    {37, "30", ""},
+    {38, "1000", ""},       // Y park target
+    {39, "0", "0"},         // dispensing option / empty-balance limit
+    {40, "1111", "2227"},   // balance of trays 1..7, seven trays
+    {41, "1000", "1000"},   // X of trays 1..7 for balance 1 / balance 2
+    {42, "2000", "2000"},
+    {43, "3000", "3000"},
+    {44, "4000", "4000"},
+    {45, "5000", "5000"},
+    {46, "6000", "6000"},
+    {47, "7000", "7000"},
+    {48, "1", ""},          // drip correction scale
+    {51, "0.1", ""},        // over-dose alarm margin, grams
+    {52, "3", "10"},        // alarm lengths: dosing / water
+    {53, "20", "20"},       // cup offset X / Y of balance 1
+    {54, "20", "20"},       // of balance 2
+    {55, "0.98", ""},       // clearance ratio of the X moves
+    {56, "0", "0"},         // water amount settings
+    {57, "1.2", ""},        // extra settle wait
+    {58, "3", ""},          // balance history length
+    {60, "120", ""},        // bottle positions
+    {61, "0.03", ""},       // minimum valve-open time
+    {62, "0.02", ""},       // small-pipe stop margin
+    {63, "2", "2"},         // machine mode 2, two balances
+    {70, "1", ""},          // settle wait at the bottle, seconds
+    {72, "19200", "E7"},    // controller line
+    {73, "9600", "E71704"}, // balance line: E,7,1, 17 characters, weight from column 4
+    {79, "1", ""},          // dye / auxiliary amount factors
+    {80, "1", ""},
+    {84, "0", ""},          // water mode
+    {88, "0000000", ""},    // no tray disabled
+};
+
+constexpr long kMachineParameterRecords = 90;  // all that the settings screen shows
+
+std::string MachineParameterFile() {
+  std::vector<records::MachineParameterRecord> recs(static_cast<size_t>(kMachineParameterRecords));
+  for (const auto& p : kMachineParameters) {
+    auto& r = recs[static_cast<size_t>(p.number - 1)];
+    r.SetFirst(p.first);
+    r.SetSecond(p.second);
+  }
+  std::string bytes;
+  for (const auto& r : recs) bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
+  return bytes;
+}
+
+// Entry 1 is the hub's balance on COM4: 9600,E,7,1, a 17-character line "ST,   12.34 ..."
+// whose weight is the 9 characters three places after "ST,", two decimals.
+std::string SerialDeviceTable() {
+  records::SerialDeviceRecord r;
+  r.SetBaud(9600);
+  r.SetParity("E");
+  r.SetDataBits("7");
+  r.SetStopBits("1");
+  r.SetReplyLength("17");
+  r.SetSearchText("ST,");
+  r.SetValueOffset("3");
+  r.SetValueLength("9");
+  r.SetDecimals("2");
+  r.SetPort(std::to_string(kHubBalancePort));
+  r.SetName("配方室天平");
+  r.SetFlag(0);
+  return std::string(reinterpret_cast<const char*>(r.data()), r.kLength);
+}
+
+// A few invented dyes and auxiliaries, each with its stock solutions and bottles.
+struct SampleDye {
+  const char* code;
+  const char* kind;
+  const char* unit;
+  const char* name;
+  float concentrations[4];
+  int16_t bottles[4];
+};
+
+const SampleDye kSampleDyes[] = {
+    {"LR-101", "D", "%", "試驗紅 LR", {1.0f, 0.1f, 0.01f, 0}, {1, 41, 81, 0}},
+    {"LY-102", "D", "%", "試驗黃 LY", {1.0f, 0.1f, 0.01f, 0}, {2, 42, 82, 0}},
+    {"LB-103", "D", "%", "試驗藍 LB", {1.0f, 0.1f, 0.01f, 0}, {3, 43, 83, 0}},
+    {"LK-104", "D", "%", "試驗黑 LK", {2.0f, 0.2f, 0, 0}, {4, 44, 0, 0}},
+    {"LN-105", "D", "%", "試驗棕 LN", {1.0f, 0.1f, 0, 0}, {5, 45, 0, 0}},
+    {"AS-201", "A", "g/l", "試驗元明粉", {20.0f, 0, 0, 0}, {21, 0, 0, 0}},
+    {"AC-202", "A", "g/l", "試驗純鹼", {20.0f, 0, 0, 0}, {22, 0, 0, 0}},
+    {"AL-203", "A", "g/l", "試驗勻染劑", {10.0f, 0, 0, 0}, {23, 0, 0, 0}},
+};
+
+std::string DyeMasterFile() {
+  constexpr long kRecords = 660;
+  const records::DyeMasterRecord zero{};
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(kRecords) * zero.kLength);
+  for (const auto& d : kSampleDyes) {
+    records::DyeMasterRecord r;
+    r.SetCode(d.code);
+    for (int s = 1; s <= 4; ++s) {
+      r.SetConcentration(s, d.concentrations[s - 1]);
+      r.SetBottle(s, d.bottles[s - 1]);
+    }
+    r.SetValidity("72");
+    r.SetKind(d.kind);
+    r.SetUnit(d.unit);
+    r.SetLimit("");
+    r.SetName(d.name);
+    r.SetHac("");
+    r.SetPrice("");
+    r.SetSaveTime("");
+    bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
+  }
+  for (long n = static_cast<long>(std::size(kSampleDyes)); n < kRecords; ++n)
+    bytes.append(reinterpret_cast<const char*>(zero.data()), zero.kLength);
+  return bytes;
+}
+
+bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector<std::string>& added) {
+  fs::path local = files::Map(winPath);
+  if (local.empty()) return false;
+  std::error_code ec;
+  if (fs::exists(local, ec)) return true;
+  if (!files::ReplaceAtomic(winPath, bytes)) return false;
+  added.push_back(local.string());
+  return true;
+}
+
+}  // namespace
+
+bool AddStartData(std::vector<std::string>& added) {
+  bool ok = WriteWhenMissing(kMachineParameterPath, MachineParameterFile(), added);
+  ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added) && ok;
+  ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
+  return ok;
+}
+
+}  // namespace prepare

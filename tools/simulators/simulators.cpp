@@ -1,0 +1,123 @@
+#include "tools/simulators/simulators.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "common/records/machineparam.h"
+#include "common/serialdevice.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace simulators {
+
+namespace {
+
+constexpr const char* kMachineParameters = "c:\\veskexe\\data\\plc8.DAT";
+
+records::MachineParameterRecord Parameter(long n) {
+  records::MachineParameterRecord r;
+  files::RecordFile f(kMachineParameters, r.kLength);
+  f.Read(n, r.data());  // a missing record reads blank
+  return r;
+}
+
+int Number(const std::string& field) { return text::CInt(text::Val(text::Trim(field))); }
+
+// The console: controller on the port of parameter 1, balances on those of 2 and 3, their
+// lines as parameter 73 describes them (17 characters, weight from column 4 by default).
+std::vector<Simulator> Console() {
+  std::vector<Simulator> out;
+  int controller = Number(Parameter(1).First());
+  if (controller > 0) out.push_back({Simulator::Kind::Controller, controller, {}, "controller"});
+  std::vector<std::string> line;
+  std::string code = text::Trim(Parameter(73).Second());
+  if (text::Len(code) == 6) {
+    int length = Number(text::Mid(code, 3, 2)), column = Number(text::Mid(code, 5, 2));
+    if (length >= 4 && column >= 1 && column <= length - 2)
+      line = {"--line-length", std::to_string(length), "--column", std::to_string(column)};
+  }
+  for (int b = 1; b <= 2; ++b) {
+    int port = Number(Parameter(1 + b).First());
+    if (port > 0) out.push_back({Simulator::Kind::Balance, port, line, "balance " + std::to_string(b)});
+  }
+  return out;
+}
+
+// The hub: one balance whose lines follow the reading rule of device entry 1.
+std::vector<Simulator> Hub() {
+  int16_t mode = 1, record = 1, replyLength = 0, offset = 0, length = 0, port = 0;
+  std::string settings, search, format;
+  if (!HADRA::SerialDeviceFile(mode, record, settings, replyLength, search, offset, length, format, port))
+    return {};
+  if (port < 1 || port > 9) return {};
+  const auto& r = HADRA::G().CurrentSerialDevice;
+  std::string decimals = r.Decimals();
+  int d = (decimals[0] >= '0' && decimals[0] <= '9') ? decimals[0] - '0' : 0;
+  // The search text as the table holds it ("10" and "13" stand for LF and CR).
+  std::string marker = text::Trim(r.SearchText());
+  return {{Simulator::Kind::Balance,
+           port,
+           {"--rule", marker, std::to_string(offset), std::to_string(length), std::to_string(d),
+            std::to_string(replyLength > 0 ? replyLength : 17)},
+           "balance"}};
+}
+
+bool Simulated(const fs::path& root, const std::string& device) {
+  std::string dev = root.string() + "/dev/";
+  return device.rfind(dev, 0) == 0 || device.rfind("/dev/pts/", 0) == 0;
+}
+
+std::string TrimBlanks(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+}  // namespace
+
+std::vector<Simulator> Needed(const std::string& program) {
+  if (program == "tarv") return Console();
+  if (program == "hollck") return Hub();
+  return {};
+}
+
+fs::path LinkPath(const fs::path& root, int port) { return root / "dev" / ("com" + std::to_string(port)); }
+
+bool PointPortTable(const fs::path& root, const std::vector<int>& ports, std::vector<int>& skipped) {
+  fs::path table = root / "config" / "ports.txt";
+  std::vector<std::string> lines;
+  std::vector<int> todo = ports;
+  {
+    std::ifstream in(table);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::string t = TrimBlanks(line);
+      size_t sep = t.find_first_of("\t ");
+      std::string num = t.substr(0, sep);
+      char* end = nullptr;
+      long n = num.empty() || t[0] == '#' ? 0 : std::strtol(num.c_str(), &end, 10);
+      auto it = std::find(todo.begin(), todo.end(), static_cast<int>(n));
+      if (n > 0 && end && !*end && it != todo.end()) {
+        std::string device = sep == std::string::npos ? std::string() : TrimBlanks(t.substr(sep + 1));
+        todo.erase(it);
+        // A number without a device stands for the machine's own serial line.
+        if (device.empty() || !Simulated(root, device)) {
+          skipped.push_back(static_cast<int>(n));
+          lines.push_back(line);
+        } else {
+          lines.push_back(std::to_string(n) + "\t" + LinkPath(root, static_cast<int>(n)).string());
+        }
+        continue;
+      }
+      lines.push_back(line);
+    }
+  }
+  for (int n : todo) lines.push_back(std::to_string(n) + "\t" + LinkPath(root, n).string());
+  std::string text;
+  for (const auto& l : lines) text += l + "\n";
+  std::error_code ec;
+  fs::create_directories(table.parent_path(), ec);
+  return files::ReplaceAtomic(table, text);
+}
+
+}  // namespace simulators

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "common/controllerframe.h"
+#include "common/serialdevice.h"
+#include "platform/files/files.h"
+#include "platform/serial/serial.h"
+#include "tools/prepare/prepare.h"
+#include "tools/simulators/simulators.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SimulatorsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dyelab-simulators-XXXXXX";
+    base_ = mkdtemp(tmpl);
+    root_ = base_ / "root";
+    fs::create_directories(base_ / "catalog");
+    prepare::Result r;
+    ASSERT_TRUE(prepare::Prepare(root_, base_ / "catalog", r));
+    files::SetRoot(root_);
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    serial::UnplugAll();
+    HADRA::Reset();
+    files::SetRoot({});
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream f(p);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+  }
+  static bool IsLink(const fs::path& p) {
+    struct stat st{};
+    return lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  // Starts the launcher; its output goes to a file that the test reads.
+  void Launch(const std::string& program) {
+    const char* bin = std::getenv("DYELAB_BIN");
+    std::string exe = std::string(bin ? bin : ".") + "/dyelab-simulators";
+    out_ = base_ / "launcher.out";
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      if (!freopen(out_.c_str(), "w", stdout)) _exit(126);
+      execl(exe.c_str(), exe.c_str(), "--root", root_.c_str(), "--program", program.c_str(), nullptr);
+      _exit(127);
+    }
+  }
+  bool WaitReady() {
+    for (int i = 0; i < 100; ++i) {
+      if (Slurp(out_).find("ready\n") != std::string::npos) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  int StopAndWait() {
+    kill(pid_, SIGTERM);
+    int status = -1;
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  fs::path base_, root_, out_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(SimulatorsTest, TarvControllerAnswersThroughThePortTableAndGoesOnSigterm) {
+  Launch("tarv");
+  ASSERT_TRUE(WaitReady()) << Slurp(out_);
+  for (int port : {1, 2, 3}) {
+    fs::path link = simulators::LinkPath(root_, port);
+    EXPECT_EQ(serial::DevicePath(port), link.string());
+    EXPECT_TRUE(IsLink(link)) << link;
+  }
+
+  // The controller port, opened as the console opens it, answers a register read.
+  serial::Port port;
+  ASSERT_TRUE(port.SetCommPort(1));
+  ASSERT_TRUE(port.SetSettings("19200,E,7,1"));
+  ASSERT_TRUE(port.SetPortOpen(true)) << port.LastError();
+  std::string request = controllerframe::BuildRequest("51", 100, 2, "");
+  ASSERT_TRUE(port.Output(request));
+  const int need = controllerframe::ExpectedReplyLength("51", 2);
+  std::string reply;
+  for (int i = 0; i < 200 && static_cast<int>(reply.size()) < need; ++i) {
+    reply += port.Input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(static_cast<int>(reply.size()), need) << reply;
+  EXPECT_EQ(reply[0], controllerframe::STX);
+  EXPECT_TRUE(controllerframe::ReplyAccepted(reply)) << reply;
+  EXPECT_EQ(reply.substr(reply.size() - 2),
+            controllerframe::Checksum(reply.substr(1, reply.size() - 3)));
+
+  // A balance port sends the console's 17-character lines.
+  serial::Port balance;
+  ASSERT_TRUE(balance.SetCommPort(2));
+  ASSERT_TRUE(balance.SetSettings("9600,E,7,1"));
+  ASSERT_TRUE(balance.SetPortOpen(true));
+  std::string lines;
+  for (int i = 0; i < 100 && lines.find("\r\n") == std::string::npos; ++i) {
+    lines += balance.Input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(lines.find("\r\n"), std::string::npos);
+  port.SetPortOpen(false);
+  balance.SetPortOpen(false);
+
+  int status = StopAndWait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int port : {1, 2, 3}) EXPECT_FALSE(fs::exists(simulators::LinkPath(root_, port)) ||
+                                          IsLink(simulators::LinkPath(root_, port)))
+      << port;
+}
+
+TEST_F(SimulatorsTest, HollckBalanceFollowsDeviceEntryOne) {
+  auto needed = simulators::Needed("hollck");
+  ASSERT_EQ(needed.size(), 1u);
+  EXPECT_EQ(needed[0].port, prepare::kHubBalancePort);
+  Launch("hollck");
+  ASSERT_TRUE(WaitReady()) << Slurp(out_);
+  // Read with the hub's own rule: the weight after "ST," in a 17-character reply.
+  int16_t mode = 1, record = 1, replyLength = 0, offset = 0, length = 0, number = 0;
+  std::string settings, search, format;
+  ASSERT_TRUE(HADRA::SerialDeviceFile(mode, record, settings, replyLength, search, offset, length, format, number));
+  serial::Port port;
+  ASSERT_TRUE(port.SetCommPort(number));
+  ASSERT_TRUE(port.SetSettings(settings));
+  ASSERT_TRUE(port.SetPortOpen(true));
+  std::string got;
+  for (int i = 0; i < 100 && got.size() < 2u * static_cast<size_t>(replyLength); ++i) {
+    got += port.Input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  size_t at = got.find(search);
+  ASSERT_NE(at, std::string::npos) << got;
+  ASSERT_LE(at + offset + length, got.size());
+  std::string value = got.substr(at + offset, static_cast<size_t>(length));
+  EXPECT_NE(value.find_first_of("0123456789"), std::string::npos) << value;
+  port.SetPortOpen(false);
+  StopAndWait();
+  EXPECT_FALSE(IsLink(simulators::LinkPath(root_, number)));
+}
+
+TEST_F(SimulatorsTest, ProgramWithoutMachinesNeedsNothing) {
+  std::string before = Slurp(root_ / "config" / "ports.txt");
+  Launch("tresb");
+  int status = -1;
+  for (int i = 0; i < 100 && pid_ > 0; ++i) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(pid_, -1);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Slurp(root_ / "config" / "ports.txt"), before);
+}
+
+TEST(PortTable, RealDevicesAreLeftAndOtherLinesKept) {
+  char tmpl[] = "/tmp/dyelab-porttable-XXXXXX";
+  fs::path root = mkdtemp(tmpl);
+  files::SetRoot(root);
+  fs::create_directories(root / "config");
+  std::ofstream(root / "config" / "ports.txt") << "# comment\n"
+                                                  "1\t/dev/pts/7\n"      // an earlier simulator
+                                                  "2\t/dev/ttyUSB0\n"    // real hardware
+                                                  "3\n"                  // the machine's own line
+                                                  "5\t/dev/ttyS4\n";
+  std::vector<int> skipped;
+  ASSERT_TRUE(simulators::PointPortTable(root, {1, 2, 3, 4}, skipped));
+  EXPECT_EQ(skipped, (std::vector<int>{2, 3}));
+  std::ifstream in(root / "config" / "ports.txt");
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(all, "# comment\n1\t" + (root / "dev/com1").string() + "\n2\t/dev/ttyUSB0\n3\n5\t/dev/ttyS4\n4\t" +
+                     (root / "dev/com4").string() + "\n");
+  files::SetRoot({});
+  fs::remove_all(root);
+}
+
+}  // namespace
