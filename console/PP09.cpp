@@ -6,6 +6,7 @@
 #include "common/vbdat.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "console/screenutil.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -182,9 +183,7 @@ void PP09::Text1_GotFocus(int index) {
   forms::TextBox& t = Text1[index];
   focusText_ = text::Trim(t.Text());
   t.SetText("");
-  t.SetMaxLength(0);
-  t.SetOvertype(true);
-  t.SetSelStart(0);
+  screenutil::TypeOver(t);
 }
 
 void PP09::Text1_KeyPress(int index, int& key) {

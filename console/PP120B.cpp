@@ -4,6 +4,7 @@
 #include "console/UUPPA.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "console/screenutil.h"
 #include "platform/text/text.h"
 
 using consoletables::Ax;
@@ -325,18 +326,11 @@ void PP120B::Command1_Click(int index) {
 }
 
 void PP120B::Text1_GotFocus(int index) {
-  PreviousText = Text1[index].Text();
-  Text1[index].SetText("");
-  Text1[index].SetMaxLength(0);
-  Text1[index].SetOvertype(true);
-  Text1[index].SetSelStart(0);
+  screenutil::StartEntry(Text1[index], PreviousText);
 }
 
 void PP120B::Text1_KeyDown(int index, int& code, int) {
-  if (code == forms::vbKeyUp && index > 0) {
-    code = 0;
-    Text1[index - 1].SetFocus();
-  }
+  screenutil::UpToPrevious(Text1, index, code);
 }
 
 void PP120B::Text1_KeyPress(int index, int& key) {

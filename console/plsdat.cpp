@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/plsdatfiles.h"
 #include "console/consoletables.h"
 #include "console/uuppa_messages.h"
 #include "platform/files/files.h"
@@ -14,69 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using files::RecordFile;
-using files::Rounding;
 
 State g_state;
 
 constexpr size_t kJobLength = records::JobRecord::kLength;
 
-// A record of zero bytes (the blank of the binary formats).
-template <size_t N>
-const uint8_t* Zeros() {
-  static const std::array<uint8_t, N> z{};
-  return z.data();
-}
-
-template <size_t N>
-const uint8_t* Blanks() {
-  static const std::array<uint8_t, N> b = [] {
-    std::array<uint8_t, N> a;
-    a.fill(' ');
-    return a;
-  }();
-  return b.data();
-}
-
-long CountOf(const RecordFile& f) { return f.Count(Rounding::Nearest); }
-
-// Brings a short file up to `size` records of `fill`; `before` gets the count found.
-bool Extend(const RecordFile& f, long size, const uint8_t* fill, long& before) {
-  before = CountOf(f);
-  if (before < 0) return false;
-  if (before < size && !f.ExtendTo(size, fill)) return false;
-  return true;
-}
-
-int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
-
-// mode 1 reads into `buf`, mode 2 writes it; past the end a read gives `blank`.
-template <class R>
-bool ReadOrWrite(const RecordFile& f, int16_t mode, long record, R& buf, const uint8_t* blank) {
-  if (mode == 1) {
-    if (record < 1) return false;
-    long n = CountOf(f);
-    if (n < 0) return false;
-    R r;
-    if (record > n) {
-      std::copy(blank, blank + R::kLength, r.bytes.begin());
-    } else if (!f.Read(record, r.data(), blank)) {
-      return false;
-    }
-    buf = r;
-    return true;
-  }
-  if (mode == 2) {
-    if (record < 1) return false;
-    return f.Write(record, buf.data(), blank);
-  }
-  return true;
-}
-
-// Creates an empty file when it is missing (a random-access open does).
-bool OpenCreate(const std::string& winPath) {
-  if (files::Exists(winPath)) return true;
-  return files::AppendBytes(winPath, "");
-}
+using plsdatfiles::Blanks;
+using plsdatfiles::Clip16;
+using plsdatfiles::CountOf;
+using plsdatfiles::Extend;
+using plsdatfiles::OpenCreate;
+using plsdatfiles::ReadOrWrite;
+using plsdatfiles::Zeros;
 
 // --- queue compaction ---------------------------------------------------------------------
 
@@ -243,66 +193,7 @@ void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
 
 void DispenseHistoryFile(int16_t& mode, int32_t& record, std::string& name) {
   State& s = g_state;
-  const std::string pa = std::string(kHistoryFolder) + "A" + name + ".dat";
-  const std::string pb = std::string(kHistoryFolder) + "b" + name + ".dat";
-  const std::string pc = std::string(kHistoryFolder) + "c" + name + ".dat";
-  RecordFile fa(pa, records::DispenseHistoryRecord::kLength);
-  RecordFile fb(pb, records::DispenseHistoryAmountsRecord::kLength);
-  RecordFile fc(pc, records::DispenseHistoryWeightsRecord::kLength);
-  bool failed = false;
-  auto step = [&](bool ok) {
-    if (!ok) failed = true;
-  };
-
-  if (mode == 5) {
-    step(fa.Delete());
-    fb.Delete();  // the amounts file goes with its set; a missing one is no failure
-    step(fc.Delete());
-    if (failed) record = -999;
-    return;
-  }
-  step(OpenCreate(pa));
-  step(OpenCreate(pb));
-  step(OpenCreate(pc));
-  long n = CountOf(fa);
-  if (n < 0) {
-    record = -999;
-    return;
-  }
-  if (mode == 0) {
-    record = static_cast<int32_t>(n);
-  } else if (mode == 1) {
-    if (record < 1) {
-      failed = true;
-    } else if (n >= 1 && record <= n) {
-      records::DispenseHistoryRecord a;
-      records::DispenseHistoryAmountsRecord b;
-      records::DispenseHistoryWeightsRecord c;
-      // A companion shorter than the history reads as zeros past its end.
-      auto companion = [&](const RecordFile& f, auto& into, auto& rec) {
-        long m = CountOf(f);
-        if (m < 0) failed = true;
-        else if (record > m) into = rec;
-        else if (f.Read(record, rec.data(), Zeros<60>())) into = rec;
-        else failed = true;
-      };
-      if (fa.Read(record, a.data())) s.History = a;
-      else failed = true;
-      companion(fb, s.HistoryAmounts, b);
-      companion(fc, s.HistoryWeights, c);
-    }
-  } else if (mode == 2) {
-    if (record == 0) record = static_cast<int32_t>(n + 1);
-    if (record < 1) {
-      failed = true;
-    } else {
-      s.History.Stamp(text::Now());
-      step(fa.Write(record, s.History.data()));
-      step(fb.Write(record, s.HistoryAmounts.data(), Zeros<60>()));
-      step(fc.Write(record, s.HistoryWeights.data(), Zeros<60>()));
-    }
-  }
-  if (failed) record = -999;
+  plsdatfiles::DispenseHistoryFile(mode, record, name, s.History, s.HistoryAmounts, s.HistoryWeights);
 }
 
 // --- accuracy log -----------------------------------------------------------------------------
@@ -384,16 +275,7 @@ void StockSolutionAgeHours(float& age) {
 }
 
 bool PrintLayoutFile(int16_t& mode, int16_t& record, std::string& name) {
-  if (record < 1) return true;
-  RecordFile f("c:\\veskexe\\data\\" + name, records::PrintLayoutRecord::kLength);
-  const records::PrintLayoutRecord fill = g_state.PrintLayout;
-  long before = 0;
-  if (!Extend(f, 12, fill.data(), before)) return false;
-  if (mode == 0) {
-    record = Clip16(before);
-    return true;
-  }
-  return ReadOrWrite(f, mode, record, g_state.PrintLayout, Zeros<100>());
+  return plsdatfiles::PrintLayoutFile(mode, record, name, g_state.PrintLayout);
 }
 
 bool PositionCoordinateFile(int16_t& mode, int16_t& record) {

@@ -15,6 +15,7 @@
 #include "common/records/machineparam.h"
 #include "common/records/printlayout.h"
 #include "common/records/stocksolution.h"
+#include "common/plsdatfiles.h"
 #include "console/plsdat_records.h"
 
 namespace plsdat {
@@ -22,7 +23,7 @@ namespace plsdat {
 // Files of the job queue, the history and the accuracy log.
 inline constexpr const char* kQueueFile = "c:\\roroza\\AD000.DAT";
 inline constexpr const char* kSecondQueueFile = "c:\\roroza\\AD111.DAT";
-inline constexpr const char* kHistoryFolder = "c:\\ROROZA2\\";
+inline constexpr const char* kHistoryFolder = plsdatfiles::kHistoryFolder;
 inline constexpr const char* kAccuracyLogFile = "c:\\veskexe\\dat\\ddaddp.dat";
 inline constexpr const char* kMachineParameterFile = "c:\\veskexe\\data\\plc8.DAT";
 inline constexpr const char* kPositionFile = "c:\\veskexe\\data\\pbt.DAT";

@@ -3,6 +3,7 @@
 #include "common/vbdat.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "console/screenutil.h"
 #include "platform/text/text.h"
 
 using consoletables::Ax;
@@ -110,18 +111,11 @@ void pp04::Command1_Click(int index) {
 void pp04::Text1_GotFocus(int index) {
   for (int i = 0; i <= 15; ++i) Label4[i].SetBackColor(kGrey);
   if (index >= 0 && index <= 111) Label4[index / 7].SetBackColor(kLightBlue);
-  PreviousText = Text1[index].Text();
-  Text1[index].SetText("");
-  Text1[index].SetMaxLength(0);
-  Text1[index].SetOvertype(true);
-  Text1[index].SetSelStart(0);
+  screenutil::StartEntry(Text1[index], PreviousText);
 }
 
 void pp04::Text1_KeyDown(int index, int& code, int) {
-  if (code == forms::vbKeyUp && index > 0) {
-    code = 0;
-    Text1[index - 1].SetFocus();
-  }
+  screenutil::UpToPrevious(Text1, index, code);
 }
 
 void pp04::Text1_KeyPress(int index, int& key) {
@@ -142,8 +136,7 @@ void pp04::Text1_KeyPress(int index, int& key) {
 void pp04::Text1_LostFocus(int index) {
   if (index == kPasswordBox) return;
   forms::TextBox& t = Text1[index];
-  if (text::Trim(t.Text()).empty()) t.SetText(PreviousText);
-  else if (t.Text() == "0") t.SetText("");
+  screenutil::EndEntry(t, PreviousText);
   const int c = index % 7;
   if (index <= 111 && c < 4 && text::Val(t.Text()) > AxisLimits[static_cast<size_t>(c)]) t.SetText("");
 }

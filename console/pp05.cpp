@@ -4,6 +4,7 @@
 #include "console/UUPPA.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "console/screenutil.h"
 #include "console/uuppa_messages.h"
 #include "platform/text/text.h"
 
@@ -264,18 +265,11 @@ void pp05::Timer1_Timer() {
 }
 
 void pp05::Text1_GotFocus(int index) {
-  PreviousText = Text1[index].Text();
-  Text1[index].SetText("");
-  Text1[index].SetMaxLength(0);
-  Text1[index].SetOvertype(true);
-  Text1[index].SetSelStart(0);
+  screenutil::StartEntry(Text1[index], PreviousText);
 }
 
 void pp05::Text1_KeyDown(int index, int& code, int) {
-  if (code == forms::vbKeyUp && index > 0) {
-    code = 0;
-    Text1[index - 1].SetFocus();
-  }
+  screenutil::UpToPrevious(Text1, index, code);
 }
 
 void pp05::Text1_KeyPress(int index, int& key) {
@@ -286,6 +280,5 @@ void pp05::Text1_KeyPress(int index, int& key) {
 }
 
 void pp05::Text1_LostFocus(int index) {
-  if (text::Trim(Text1[index].Text()).empty()) Text1[index].SetText(PreviousText);
-  else if (Text1[index].Text() == "0") Text1[index].SetText("");
+  screenutil::EndEntry(Text1[index], PreviousText);
 }

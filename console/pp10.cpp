@@ -8,6 +8,7 @@
 #include "console/plsdat.h"
 #include "console/pp10b.h"
 #include "console/pp10c.h"
+#include "console/screenutil.h"
 #include "console/uuppa_messages.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -334,9 +335,7 @@ void pp10::Label8_Click(int index) {
 
 void pp10::Text2_GotFocus(int index) {
   auto& box = Text2[index];
-  box.SetMaxLength(0);
-  box.SetOvertype(true);
-  box.SetSelStart(0);
+  screenutil::TypeOver(box);
 }
 
 void pp10::Text2_KeyDown(int index, int& keyCode, int) {

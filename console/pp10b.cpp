@@ -5,6 +5,7 @@
 #include "common/vbdat.h"
 #include "console/plsdat.h"
 #include "console/pp10print.h"
+#include "console/screenutil.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -254,9 +255,7 @@ void pp10b::Picture1_Click() { PUTPP(1); }
 
 void pp10b::Text1_GotFocus(int index) {
   auto& box = Text1[index];
-  box.SetMaxLength(0);
-  box.SetOvertype(true);
-  box.SetSelStart(0);
+  screenutil::TypeOver(box);
 }
 
 void pp10b::Text1_KeyDown(int index, int& keyCode, int) {

@@ -6,6 +6,7 @@
 #include "console/UUPPA.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "console/screenutil.h"
 #include "platform/text/text.h"
 
 using consoletables::Ax;
@@ -209,16 +210,11 @@ void ppw7::Command1_Click(int index) {
 }
 
 void ppw7::Text1_GotFocus(int index) {
-  Text1[index].SetMaxLength(0);
-  Text1[index].SetOvertype(true);
-  Text1[index].SetSelStart(0);
+  screenutil::TypeOver(Text1[index]);
 }
 
 void ppw7::Text1_KeyDown(int index, int& code, int) {
-  if (code == forms::vbKeyUp && index > 0) {
-    code = 0;
-    Text1[index - 1].SetFocus();
-  }
+  screenutil::UpToPrevious(Text1, index, code);
 }
 
 void ppw7::Text1_KeyPress(int index, int& key) {

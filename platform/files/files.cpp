@@ -420,44 +420,55 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   return got > 0;
 }
 
+namespace {
+
+// Opens a record file for writing, made (with its folders) when missing; `size` gets its
+// length. -1 when it cannot be opened or measured.
+int OpenForWriting(const fs::path& path, off_t& size) {
+  MakeParents(path);
+  int err = 0;
+  int fd = OpenForCall(path, O_RDWR | O_CREAT, err);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
+}
+
+}  // namespace
+
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (n < 1 || !reachable()) return false;
-  MakeParents(path_);
-  int err = 0;
-  Fd fd(OpenForCall(path_, O_RDWR | O_CREAT, err));
+  off_t size = 0;
+  Fd fd(OpenForWriting(path_, size));
   if (!fd.ok()) return false;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
-  if (!FillBlank(fd.get(), st.st_size, off, b.data(), len_)) return false;
+  if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
   return WriteAllAt(fd.get(), buf, len_, off);
 }
 
 long RecordFile::Append(const uint8_t* buf) const {
   if (!reachable()) return -1;
-  MakeParents(path_);
-  int err = 0;
-  Fd fd(OpenForCall(path_, O_RDWR | O_CREAT, err));
+  off_t size = 0;
+  Fd fd(OpenForWriting(path_, size));
   if (!fd.ok()) return -1;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) return -1;
-  long n = static_cast<long>(st.st_size / static_cast<off_t>(len_)) + 1;
+  long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   return WriteAllAt(fd.get(), buf, len_, off) ? n : -1;
 }
 
 bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   if (!reachable()) return false;
-  MakeParents(path_);
-  int err = 0;
-  Fd fd(OpenForCall(path_, O_RDWR | O_CREAT, err));
+  off_t size = 0;
+  Fd fd(OpenForWriting(path_, size));
   if (!fd.ok()) return false;
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
-  return FillBlank(fd.get(), st.st_size, want, b.data(), len_);
+  return FillBlank(fd.get(), size, want, b.data(), len_);
 }
 
 bool RecordFile::Delete() const {

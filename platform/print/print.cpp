@@ -117,9 +117,9 @@ double PageSetup::HeightTwips() const {
   return (orientation == 2 ? widthTenthMm : lengthTenthMm) * 1440.0 / 254.0;
 }
 
-void Paint(QPainter& p, const std::vector<const Op*>& drawing, double k) {
+void Paint(QPainter& p, const std::vector<const Op*>& drawing, double k, bool antialias) {
   p.save();
-  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::Antialiasing, antialias);
   for (const Op* op : drawing) {
     const State& s = op->state;
     double x1 = s.ToTwipsX(op->x1) * k, y1 = s.ToTwipsY(op->y1) * k;

@@ -14,8 +14,10 @@ class QPainter;
 namespace print {
 
 // Draws drawing operations with `twipsToDevice` device units per twip, (0, 0) of the surface
-// at the painter's origin.
-void Paint(QPainter& painter, const std::vector<const Op*>& drawing, double twipsToDevice);
+// at the painter's origin; operations that draw nothing are passed over. Paper output is
+// smoothed; a picture box on screen draws crisp pixels (antialias false).
+void Paint(QPainter& painter, const std::vector<const Op*>& drawing, double twipsToDevice,
+           bool antialias = true);
 
 // Paper of a print job: orientation 1 portrait, 2 landscape; paper length and width in tenths
 // of a millimetre (portrait sizes). Default A4 portrait.

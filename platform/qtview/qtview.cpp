@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <map>
 
+#include "platform/print/print.h"
 #include "platform/text/text.h"
 
 namespace qtview {
@@ -114,52 +115,11 @@ class PictureWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), ToQ(pb_.BackColor()));
-    p.setRenderHint(QPainter::Antialiasing, false);
-    auto px = [](double twips) { return twips / kTwipsPerPixel; };
-    for (const print::Op& op : pb_.canvas.ops) {
-      const print::State& s = op.state;
-      QPen pen(ToQ(op.color));
-      pen.setWidth(std::max(1, s.drawWidth));
-      static const Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
-      pen.setStyle(s.drawStyle >= 0 && s.drawStyle <= 4 ? kStyles[s.drawStyle] : Qt::SolidLine);
-      switch (op.kind) {
-        case print::OpKind::Print: {
-          QFont f = MakeFont(s.fontName, s.fontSize, s.fontBold);
-          p.setFont(f);
-          p.setPen(ToQ(s.foreColor));
-          QFontMetrics fm(f);
-          p.drawText(QPointF(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1)) + fm.ascent()), Q(op.text));
-          break;
-        }
-        case print::OpKind::Line:
-          p.setPen(pen);
-          p.drawLine(QPointF(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1))), QPointF(px(s.ToTwipsX(op.x2)), px(s.ToTwipsY(op.y2))));
-          break;
-        case print::OpKind::Box:
-        case print::OpKind::FilledBox: {
-          QRectF r(QPointF(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1))), QPointF(px(s.ToTwipsX(op.x2)), px(s.ToTwipsY(op.y2))));
-          r = r.normalized();
-          if (op.kind == print::OpKind::FilledBox) {
-            p.fillRect(r, ToQ(op.color));
-          } else {
-            if (s.fillStyle == print::kFillSolid) p.fillRect(r, ToQ(s.fillColor));
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(r);
-          }
-          break;
-        }
-        case print::OpKind::Circle: {
-          double rx = px(s.LengthToTwipsX(op.x2));
-          QPointF c(px(s.ToTwipsX(op.x1)), px(s.ToTwipsY(op.y1)));
-          p.setPen(pen);
-          p.setBrush(s.fillStyle == print::kFillSolid ? QBrush(ToQ(s.fillColor)) : QBrush(Qt::NoBrush));
-          p.drawEllipse(c, rx, rx);
-          break;
-        }
-        default: break;
-      }
-    }
+    // The same drawing code as the printer's, one device unit a screen pixel.
+    std::vector<const print::Op*> drawing;
+    drawing.reserve(pb_.canvas.ops.size());
+    for (const print::Op& op : pb_.canvas.ops) drawing.push_back(&op);
+    print::Paint(p, drawing, 1.0 / kTwipsPerPixel, false);
     if (pb_.BorderStyle() == 1) {
       p.setPen(QColor(100, 100, 100));
       p.setBrush(Qt::NoBrush);

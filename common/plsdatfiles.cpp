@@ -1,0 +1,106 @@
+#include "common/plsdatfiles.h"
+
+#include "platform/text/text.h"
+
+namespace plsdatfiles {
+
+using files::RecordFile;
+
+long CountOf(const RecordFile& f) { return f.Count(files::Rounding::Nearest); }
+
+bool Extend(const RecordFile& f, long size, const uint8_t* fill, long& before) {
+  before = CountOf(f);
+  if (before < 0) return false;
+  if (before < size && !f.ExtendTo(size, fill)) return false;
+  return true;
+}
+
+bool OpenCreate(const std::string& winPath) {
+  if (files::Exists(winPath)) return true;
+  return files::AppendBytes(winPath, "");
+}
+
+std::string HistoryPath(const std::string& letter, const std::string& name) {
+  return std::string(kHistoryFolder) + letter + name + ".dat";
+}
+
+void DispenseHistoryFile(int16_t mode, int32_t& record, const std::string& name,
+                         records::DispenseHistoryRecord& history,
+                         records::DispenseHistoryAmountsRecord& amounts,
+                         records::DispenseHistoryWeightsRecord& weights) {
+  const std::string pa = HistoryPath("A", name);
+  const std::string pb = HistoryPath("b", name);
+  const std::string pc = HistoryPath("c", name);
+  RecordFile fa(pa, records::DispenseHistoryRecord::kLength);
+  RecordFile fb(pb, records::DispenseHistoryAmountsRecord::kLength);
+  RecordFile fc(pc, records::DispenseHistoryWeightsRecord::kLength);
+  bool failed = false;
+  auto step = [&](bool ok) {
+    if (!ok) failed = true;
+  };
+
+  if (mode == 5) {
+    step(fa.Delete());
+    fb.Delete();  // the amounts file goes with its set; a missing one is no failure
+    step(fc.Delete());
+    if (failed) record = kFailed;
+    return;
+  }
+  step(OpenCreate(pa));
+  step(OpenCreate(pb));
+  step(OpenCreate(pc));
+  long n = CountOf(fa);
+  if (n < 0) {
+    record = kFailed;
+    return;
+  }
+  if (mode == 0) {
+    record = static_cast<int32_t>(n);
+  } else if (mode == 1) {
+    if (record < 1) {
+      failed = true;
+    } else if (n >= 1 && record <= n) {
+      records::DispenseHistoryRecord a;
+      records::DispenseHistoryAmountsRecord b;
+      records::DispenseHistoryWeightsRecord c;
+      // A companion shorter than the history reads as zeros past its end.
+      auto companion = [&](const RecordFile& f, auto& into, auto& rec) {
+        long m = CountOf(f);
+        if (m < 0) failed = true;
+        else if (record > m) into = rec;
+        else if (f.Read(record, rec.data(), Zeros<60>())) into = rec;
+        else failed = true;
+      };
+      if (fa.Read(record, a.data())) history = a;
+      else failed = true;
+      companion(fb, amounts, b);
+      companion(fc, weights, c);
+    }
+  } else if (mode == 2) {
+    if (record == 0) record = static_cast<int32_t>(n + 1);
+    if (record < 1) {
+      failed = true;
+    } else {
+      history.Stamp(text::Now());
+      step(fa.Write(record, history.data()));
+      step(fb.Write(record, amounts.data(), Zeros<60>()));
+      step(fc.Write(record, weights.data(), Zeros<60>()));
+    }
+  }
+  if (failed) record = kFailed;
+}
+
+bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name, records::PrintLayoutRecord& layout) {
+  if (record < 1) return true;
+  RecordFile f(std::string(kLayoutFolder) + name, records::PrintLayoutRecord::kLength);
+  const records::PrintLayoutRecord fill = layout;
+  long before = 0;
+  if (!Extend(f, 12, fill.data(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, layout, Zeros<100>());
+}
+
+}  // namespace plsdatfiles
