@@ -4,6 +4,7 @@
 
 #include "common/vbdat.h"
 #include "console/PP01.h"
+#include "console/PP03.h"
 #include "console/consolefiles.h"
 #include "console/consoletables.h"
 #include "platform/text/text.h"
@@ -181,6 +182,7 @@ void PP01::PKSSSS() {
     if (p.v2 < 0) {
       t.CardPrintState[0] = text::CLng(std::fabs(p.v2));
       t.CardPrintState[1] = consolefiles::HistoryCountThisMonth();
+      PP03shared::S().CardPrintMonth = text::Yymm(text::Now());
     }
   }
   {

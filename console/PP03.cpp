@@ -45,6 +45,9 @@ int32_t BoxValue(const forms::TextBox& box) { return text::CLng(std::floor(text:
 
 PP03::PP03() : Form("PP03") {
   SetSize(15360, 11000);
+  Label2[15].SetCaption("0");
+  for (int i = 0; i < 30; ++i) Label11[i].SetCaption(std::to_string(i % 15 + 1));
+  for (int p = 0; p <= 11; ++p) Label1[p].SetCaption(std::to_string(p + 1));
   WireHandlers();
 }
 
@@ -66,6 +69,12 @@ void PP03::WireHandlers() {
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Label31.OnClick([this](int i) { Label31_Click(i); });
   Label26.OnClick([this](int i) { Label26_Click(i); });
+  Label6.OnClick([this](int i) { Label6_Click(i); });
+  Label2.OnClick([this](int i) { Label2_Click(i); });
+  Text2.OnGotFocus([this](int i) { Text2_GotFocus(i); });
+  Text2.OnKeyDown([this](int i, int& c, int sh) { Text2_KeyDown(i, c, sh); });
+  Text2.OnKeyPress([this](int i, int& k) { Text2_KeyPress(i, k); });
+  Text2.OnLostFocus([this](int i) { Text2_LostFocus(i); });
   Picture2.OnClick([this](int i) { PCLS(0, StatusCode, 12, static_cast<int16_t>(i + 1)); });
 }
 
@@ -331,8 +340,21 @@ void PP03::Command3_Click(int index) {
       Unload();
       break;
     }
+    case 2:
+      if (MarkMode == 6) prints5(0);
+      else if (MarkMode == 8) prints5(2);
+      MarkMode = 0;
+      Label7[6].SetBackColor(0);
+      Label7[8].SetBackColor(0);
+      break;
+    case 3:
+      Window("PP11").Show();
+      break;
     case 4:
       launch::Shell("c:\\veskexe\\hollck.exe");
+      break;
+    case 7:
+      Window("tres").Show();
       break;
     case 5:
       for (int k = 0; k <= (t.BalanceCount == 1 ? 5 : 6); ++k) Label27_Click(k);
@@ -386,12 +408,30 @@ void PP03::Label5_Click(int index) {
     Command3[8].SetEnabled(AutoMergeOn == 0);
   } else if (index == 5) {
     Command3[6].SetEnabled(true);
+  } else if (index == 6) {
+    Text2[2].SetText("1");
+    Text2[3].SetText("24");
+    Label7_Click(8);
+    Command3[2].SetEnabled(true);
   } else if (index == 7) {
     Command3[1].SetEnabled(true);
   }
 }
 
 void PP03::Label7_Click(int index) {
+  if (index == 6 || index == 8) {
+    // Marking modes: a second click on the active mode drops it.
+    Command3[6].SetEnabled(false);
+    Label7[6].SetBackColor(0);
+    Label7[8].SetBackColor(0);
+    if (MarkMode == index) {
+      MarkMode = 0;
+    } else {
+      MarkMode = static_cast<int16_t>(index);
+      Label7[index].SetBackColor(12);
+    }
+    return;
+  }
   if (index != 2 && index != 3) return;
   Command3[6].SetEnabled(false);
   MS(index == 2 ? 10 : 60) = 1;
@@ -414,61 +454,6 @@ void PP03::Label3_Click(int index) {
   AxisRecoveryRequest = static_cast<int16_t>(index + 1);
   Command3[9].SetEnabled(true);
 }
-
-// --- queue list and statistics ------------------------------------------------------------------
-
-void PP03::Label1_Click(int index) {
-  ListPage = static_cast<int16_t>(index);
-  const int32_t count = PP03QueueCount(0);
-  for (int i = 0; i <= 23; ++i) {
-    const int32_t r = index * 24 + i + 1;
-    Label6[i].SetCaption("");
-    Label10[i].SetCaption("");
-    Label25[i].SetCaption("");
-    if (r > count) continue;
-    int16_t mode = 1, sel = 0;
-    int32_t rec = r;
-    plsdat::JobQueueFile(mode, rec, sel);
-    const std::string code = text::Trim(plsdat::G().CurrentJob.JobCode());
-    if (code.empty()) continue;
-    Label6[i].SetCaption(text::Format(r, "##0"));
-    Label10[i].SetCaption(code);
-    std::string cls;
-    pktpkt(r, cls);
-    Label25[i].SetCaption(cls);
-  }
-}
-
-void PP03::Label31_Click(int index) { DemandView = static_cast<int16_t>(index); }
-
-void PP03::Label26_Click(int index) {
-  if (index >= 15 && index <= 18)
-    for (int k = 15; k <= 18; ++k) Label26[k].SetBackColor(k == index ? 9 : 0);
-}
-
-void PP03::pvbvb() {
-  static const struct {
-    int index;
-    int16_t record;
-  } kButtons[] = {{0, 965}, {1, 968}, {2, 959}, {4, 964}, {5, 963}, {6, 960}, {7, 962}, {8, 961}};
-  for (const auto& b : kButtons) {
-    std::string c = Catalogue(b.record);
-    Command3[b.index].SetCaption(c.empty() ? (b.index == 1 ? "End" : "") : c);
-  }
-  if (T().BalanceCount == 1) Command3[3].SetCaption(Catalogue(966));
-  Label5[0].SetCaption(Catalogue(952));
-  Label5[2].SetCaption(Catalogue(953));
-  Label7[2].SetCaption(Catalogue(954));
-  Label7[3].SetCaption(Catalogue(955));
-  Label5[1].SetCaption(Catalogue(956));
-  Label5[5].SetCaption(Catalogue(957));
-  Label5[7].SetCaption(Catalogue(958));
-  Label5[6].SetCaption("1-24");
-  Label27[7].SetCaption(Catalogue(951));
-  for (int k = 15; k <= 18; ++k) Label26[k].SetCaption(text::Format(0.01 * (k - 14), "0.00"));
-}
-
-void PP03::prints(int16_t) { Label1_Click(ListPage); }
 
 // --- status displays ------------------------------------------------------------------------------
 

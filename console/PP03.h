@@ -10,6 +10,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -73,6 +74,11 @@ class PP03 : public forms::Form {
   forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 23};     // record numbers
   forms::ControlArray<forms::Label> Label10{this, "Label10", 0, 23};   // job codes
   forms::ControlArray<forms::Label> Label25{this, "Label25", 0, 23};   // job classes
+  forms::ControlArray<forms::Label> Label21{this, "Label21", 0, 23};   // materials
+  forms::ControlArray<forms::Label> Label4{this, "Label4", 0, 23};     // goods weights
+  forms::ControlArray<forms::Label> Label20{this, "Label20", 0, 23};   // worst errors
+  forms::ControlArray<forms::Label> Label8{this, "Label8", 0, 24};     // demand grid: bottles
+  forms::ControlArray<forms::Label> Label9{this, "Label9", 0, 24};     // demand grid: amounts
   forms::ControlArray<forms::Label> Label31{this, "Label31", 0, 2};
   forms::ControlArray<forms::PictureBox> Picture1{this, "Picture1", 0, 1};
   forms::ControlArray<forms::PictureBox> Picture2{this, "Picture2", 0, 1};
@@ -147,6 +153,12 @@ class PP03 : public forms::Form {
   void Label1_Click(int index);
   void Label31_Click(int index);
   void Label26_Click(int index);
+  void Label6_Click(int index);
+  void Label2_Click(int index);
+  void Text2_GotFocus(int index);
+  void Text2_KeyDown(int index, int& code, int shift);
+  void Text2_KeyPress(int index, int& key);
+  void Text2_LostFocus(int index);
 
   // --- run ---------------------------------------------------------------------------------
   void ad111(int16_t balance);
@@ -165,6 +177,12 @@ class PP03 : public forms::Form {
   void PCLS(int16_t action, int16_t code, int16_t colour, int16_t balance);
   void prints(int16_t mode);
   void pvbvb();
+  void pkhhh(int16_t view);
+  void prints5(int16_t s);
+  void print24(int16_t s, int32_t first, int32_t last);
+  void pp330de();
+  // The windows opened from the screen (job status, accuracy statistics, card layout).
+  forms::Form& Window(const std::string& name);
 
  private:
   void WireHandlers();
@@ -178,4 +196,5 @@ class PP03 : public forms::Form {
   void FinishLine(int16_t balance, float net, float r, float tolerance);
   int16_t EmptyBalanceCheck(int16_t balance, bool seven);
   std::array<int16_t, 2> emptyWarned_{};
+  std::unique_ptr<forms::Form> pp02_, dd120_, tres_;
 };

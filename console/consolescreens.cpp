@@ -3,9 +3,12 @@
 #include <map>
 #include <memory>
 
+#include "common/cardprint/tres.h"
 #include "console/PP09.h"
 #include "console/pp10.h"
 #include "console/PP03.h"
+#include "console/PP11.h"
+#include "console/PP67.h"
 #include "console/PP06.h"
 #include "console/pp05.h"
 #include "console/pp04.h"
@@ -49,6 +52,8 @@ void Show(const std::string& name) {
     if (name == "PP09") f = std::make_unique<PP09>();
     else if (name == "pp10") f = std::make_unique<pp10>();
     else if (name == "PP03") f = std::make_unique<PP03>();
+    else if (name == "PP11") f = std::make_unique<PP11>();
+    else if (name == "PP67") f = std::make_unique<PP67>();
     else if (name == "PP06") f = std::make_unique<PP06>();
     else if (name == "pp05") f = std::make_unique<pp05>();
     else if (name == "pp04") f = std::make_unique<pp04>();
@@ -56,6 +61,9 @@ void Show(const std::string& name) {
     else if (name == "PP95") f = std::make_unique<PP95>();
     else if (name == "PP120B") f = std::make_unique<PP120B>();
     else if (name == "ppw7") f = std::make_unique<ppw7>();
+    // The card window in its console build: no command line, and closing it leaves the main
+    // screen's buttons as they are.
+    else if (name == "tres") f = std::make_unique<tres>(tres::Build::Console);
     else f = std::make_unique<StandIn>(name);
     it = m.emplace(name, std::move(f)).first;
   }

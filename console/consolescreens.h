@@ -1,7 +1,7 @@
 // The screens the main screen opens (settings, dispensing, calibration and teaching, stock
-// solutions, card layout). Screens that are not part of this build yet are stand-ins: a
-// window with its name and an END button that hands the main screen back what the real
-// screen would (the buttons request and the repeat of the start-up).
+// solutions, card layout). A name without a screen of its own gets a stand-in: a window with
+// its name and an END button that hands the main screen back what the real screen would (the
+// buttons request and the repeat of the start-up).
 #pragma once
 #include <string>
 

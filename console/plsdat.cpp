@@ -333,9 +333,10 @@ bool BottleStockFile(int16_t& mode, int16_t& record) {
   if (record < 1) return true;
   RecordFile f(kBottleStockFile, records::BottleStockRecord::kLength);
   if (mode == 3) return f.Delete();
-  const records::BottleStockRecord fill = g_state.BottleStock;
+  // A new table starts with every bottle empty: filling it with copies of the record being
+  // written would make all 120 bottles look refilled.
   long before = 0;
-  if (!Extend(f, 120, fill.data(), before)) return false;
+  if (!Extend(f, 120, Zeros<40>(), before)) return false;
   if (mode == 0) {
     record = Clip16(before);
     return true;

@@ -161,6 +161,12 @@ TEST_F(Files, LastUseStampsAndBottleStock) {
   EXPECT_EQ(g.BottleStock.Filled(), 500);
   EXPECT_FLOAT_EQ(g.BottleStock.Remaining(), 321.5f);
   EXPECT_EQ(g.BottleStock.FillTime(), "202403150900");
+  // The other bottles of the new table are empty, not copies of the record written first.
+  rec = 5;
+  ASSERT_TRUE(plsdat::BottleStockFile(mode, rec));
+  EXPECT_EQ(g.BottleStock.Filled(), 0);
+  EXPECT_FLOAT_EQ(g.BottleStock.Remaining(), 0.0f);
+  rec = 4;
   mode = 3;
   ASSERT_TRUE(plsdat::BottleStockFile(mode, rec));
   EXPECT_FALSE(files::Exists(plsdat::kBottleStockFile));

@@ -355,11 +355,13 @@ TEST_F(Dispensing, DosingLoopConvergesAndADryBottleDropsItsJob) {
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(3), 100, 3);
 }
 
-// The bands of finished doses and the accuracy log: a dose 0.04 g over its target counts in
-// band 4 and is logged; exact doses count in band 1.
+// The bands of finished doses and the accuracy log: bottle 3 gives half as much again as its
+// calibration, so that its first drip (70 % of 2.00 g asked) already delivers about 2.10 g: a
+// dose 0.04 g or more over its target counts in band 4 and is logged; the exact bottle 1 doses
+// within 0.01 g and counts in band 1.
 TEST_F(Dispensing, AnOvershootCountsInBandFourAndIsLogged) {
   model_->noise = 0;
-  model_->SetRate(3, 0.5 * 1.02);   // bottle 3 gives 2 % more than its calibration: 2.00 g -> +0.03
+  model_->SetRate(3, 0.5 * 1.5);
   QueueJob("JOB-D", {{"D1", 1, 0.1}, {"D3", 3, 0.2}}, 5);
   PP03& f = OpenScreen();
   Slot(0, 1);
@@ -367,25 +369,26 @@ TEST_F(Dispensing, AnOvershootCountsInBandFourAndIsLogged) {
   f.Command3_Click(0);
   auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
   ASSERT_TRUE(Run(600000, finished));
-  float total = 0;
-  for (int k = 1; k <= 4; ++k) total += f.AccuracyBandCounts[k];
-  EXPECT_EQ(total, 2);
+  EXPECT_GE(model_->Delivered(1, 3), 2.04);
   const auto& byBottle = PP03shared::S().BandCountsByBottle;
-  int bottle3 = 0;
-  for (int band = 1; band <= 4; ++band) bottle3 += byBottle[band][3];
-  EXPECT_EQ(bottle3, 1);
+  EXPECT_EQ(byBottle[4][3], 1);
+  EXPECT_EQ(byBottle[1][3] + byBottle[2][3] + byBottle[3][3], 0);
+  EXPECT_EQ(byBottle[1][1], 1);
+  EXPECT_EQ(f.AccuracyBandCounts[4], 1);
+  EXPECT_EQ(f.AccuracyBandCounts[1], 1);
+  EXPECT_EQ(f.Label26[23].Caption(), text::Format(1, "###0"));
+  EXPECT_EQ(f.Label26[20].Caption(), text::Format(1, "###0"));
+  // Only the overshoot is logged, with its bottle, day and deviation.
   int16_t mode = 0;
   int32_t count = 0;
-  plsdat::AccuracyLogFile(mode, count);
-  const int logged = byBottle[3][3] + byBottle[4][3] + byBottle[3][1] + byBottle[4][1];
-  EXPECT_EQ(count, logged);
-  if (count > 0) {
-    mode = 1;
-    int32_t r = 1;
-    plsdat::AccuracyLogFile(mode, r);
-    const auto& log = plsdat::G().AccuracyLog;
-    EXPECT_EQ(log.Stamp() / 10000, 15);    // day of month
-    EXPECT_GE(log.Error(), 0.03f - 1e-6f);
-  }
-  EXPECT_EQ(f.Label26[20].Caption(), text::Format(f.AccuracyBandCounts[1], "###0"));
+  ASSERT_TRUE(plsdat::AccuracyLogFile(mode, count));
+  ASSERT_EQ(count, 1);
+  mode = 1;
+  int32_t r = 1;
+  ASSERT_TRUE(plsdat::AccuracyLogFile(mode, r));
+  const auto& log = plsdat::G().AccuracyLog;
+  EXPECT_EQ(log.Bottle(), 3);
+  EXPECT_EQ(log.Stamp() / 10000, 15);    // day of month
+  EXPECT_NEAR(log.Error(), model_->Delivered(1, 3) - 2.0, 0.015);
+  EXPECT_NEAR(log.Target(), 2.0f, 1e-4);
 }
