@@ -169,6 +169,7 @@ class adppd : public forms::Form {
   void ShowVersionDigits(const std::string& order);
   void MoveRowTo(int16_t page, int16_t group, int16_t row, bool redraw);
   void ClearWorkingRecipe();
+  void ClearWholeStore();
   void Focus(forms::Control& c);
   void FocusIfEnabled(forms::CommandButton& b);
   int16_t MeterRowWrite(int row, const std::string& queue, int16_t& ok, int16_t& failed);

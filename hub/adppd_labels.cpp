@@ -274,10 +274,7 @@ void adppd::Label12_Click(int index) {
       forms::DoEvents();
       // The confirmation word (a setting of the installation) clears the whole store.
       if (!StoreClearWord.empty() && text::UCase(text::Trim(Text1[41].Text())) == text::UCase(StoreClearWord)) {
-        for (int p = 0; p <= 23; ++p) {
-          DeleteArmed = 1;
-          Label2_Click(p);
-        }
+        ClearWholeStore();
         Text1[41].SetText("");
         Label12[4].SetBackColor(0);
         DeleteArmed = 0;

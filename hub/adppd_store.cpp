@@ -1,9 +1,17 @@
 // adppd: the recipe store by page, group, row and version: choosing a row, moving a row,
 // closing up the empty rows of a group and the position set.
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
 #include "hub/adppd_util.h"
 #include "hub/adppdat.h"
+#include "hub/ccm.h"
+#include "hub/hubrecords.h"
+#include "hub/recio.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 using namespace adppd_util;
@@ -19,7 +27,73 @@ void WriteOrder(int32_t record, const std::string& order) {
   adppdat::SlotOrderFile(2, record);
 }
 
+// Writes records first..last of an existing record file with `rec` in one pass; a gap between
+// the end of the file and `first` gets `gap` as a record write would give it.
+void FillRecords(const std::filesystem::path& p, size_t len, long first, long last, const uint8_t* rec,
+                 const uint8_t* gap) {
+  std::error_code ec;
+  if (p.empty() || !std::filesystem::exists(p, ec)) return;
+  const auto size = static_cast<long long>(std::filesystem::file_size(p, ec));
+  if (ec) return;
+  const long long from = (first - 1) * static_cast<long long>(len);
+  const long long start = std::min(size, from), end = last * static_cast<long long>(len);
+  std::vector<uint8_t> block(static_cast<size_t>(end - start));
+  for (long long o = start; o < end; ++o)
+    block[static_cast<size_t>(o - start)] = o < from ? gap[o % static_cast<long long>(len)] : rec[o % static_cast<long long>(len)];
+  std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+  if (!f) return;
+  f.seekp(start);
+  f.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+}
+
 }  // namespace
+
+// The store-clear word: every row of the 24 pages is deleted as the delete label deletes one
+// row (nine versions become the cleared job on the screen, the slot order "0000000000", the
+// name entry blank, the standard and sample curves zero), each file written in one pass; then
+// the screen shows the last page as the page-by-page delete leaves it.
+void adppd::ClearWholeStore() {
+  adppdat::State& st = adppdat::G();
+  constexpr int32_t rows = 24 * 8 * 24, records = 9 * rows;
+  // The counts first: they grow missing or short files to their full size as every record
+  // call does.
+  int32_t count = 0;
+  adppdat::LocalJobFile(0, count, 1);
+  adppdat::SlotOrderFile(0, count);
+  int16_t n16 = 0, matches = 0;
+  int32_t zero = 0;
+  adppdat::JobNameIndexFile(0, n16, "", zero, matches);
+  ccm::CurveFile(2, 0, "1");
+  ccm::CurveFile(2, 0, "2");
+
+  adppdat::LocalJobFile(-1, count, 1);
+  st.CurrentJob.SetCrLf();
+  const records::JobRecord blankJob;
+  FillRecords(recio::Open("c:\\veskexe\\dAT\\AD001.DAT"), records::JobRecord::kLength, 1, records,
+              st.CurrentJob.data(), blankJob.data());
+  records::SlotOrderRecord order;
+  order.SetOrder("0000000000");
+  FillRecords(recio::Open("c:\\veskexe\\dat\\AD003.DAT"), records::SlotOrderRecord::kLength, 1, rows,
+              order.data(), order.data());
+  hub::JobNameRecord name;
+  name.SetName("");
+  name.SetRowAddress("");
+  name.SetRecord(0);
+  st.CurrentJobName = name;
+  const hub::JobNameRecord blankName;
+  FillRecords(recio::Open("c:\\veskexe\\data\\namead.DAT"), hub::JobNameRecord::kLength, 1, rows, name.data(),
+              blankName.data());
+  ccm::Exchange& ex = ccm::G().ExchangeBuffer;
+  ex.Reflectance.fill(0);
+  ex.Colour.fill(0);
+  const std::vector<uint8_t> curve(82, 0);
+  FillRecords(files::Map(ccm::kStandardCurvePath), curve.size(), 1, rows, curve.data(), curve.data());
+  FillRecords(files::Map(ccm::kSampleCurvePath), curve.size(), 1, records, curve.data(), curve.data());
+
+  DeleteArmed = 0;
+  DeleteRowIndex = 0;
+  Label2_Click(23);
+}
 
 void adppd::ShowVersionDigits(const std::string& order) {
   for (int v = 1; v <= 9; ++v) {

@@ -1,17 +1,24 @@
 #include "hub/hubservices.h"
 
+#include "common/vbppp.h"
+#include "hub/ADPPE.h"
+#include "hub/Listp.h"
 #include "hub/P1515.h"
 #include "hub/PPXX.h"
 #include "hub/adppd.h"
+#include "hub/adppdat.h"
 #include "hub/codep.h"
 #include "hub/hubhistory.h"
 #include "hub/hublaunch.h"
+#include "hub/lines.h"
 #include "hub/name15.h"
 #include "hub/namess.h"
 #include "hub/p1234.h"
 #include "hub/p3p3.h"
 #include "hub/pp03t.h"
+#include "hub/tresbb.h"
 #include "hub/twwat.h"
+#include "hub/vesk00.h"
 #include "platform/text/text.h"
 
 namespace hubdlg {
@@ -121,6 +128,64 @@ void HubServices::codep(adppd&) {
 void HubServices::pp03t(adppd& f) {
   if (!pp03t_ || !pp03t_->Loaded()) pp03t_ = std::make_unique<::pp03t>(&f);
   pp03t_->Show();
+}
+
+// The history form hands its recipe back through CurrentJob and HistoryTakeOverMark (set by
+// the screen before it opens the form); it is unloaded once it closes.
+void HubServices::tresbb(adppd&) {
+  ::tresbb dlg;
+  dlg.Show(forms::vbModal);
+  if (dlg.Loaded()) dlg.Unload();
+}
+
+// The line-order export stays open beside the main screen; a second click brings it back.
+void HubServices::lines(adppd&) {
+  if (!lines_ || !lines_->Loaded()) lines_ = std::make_unique<::lines>();
+  lines_->Show();
+}
+
+// The hub's own build of the parameter store editor; the screen's next activation reloads
+// its captions from the store.
+void HubServices::vbppp(adppd&) {
+  ::vbppp dlg(true);
+  dlg.Show(forms::vbModal);
+  if (dlg.Loaded()) dlg.Unload();
+}
+
+// The dye master editor works on the screen's data set and may choose another one (1 to 4),
+// which then stays in force for the whole hub.
+void HubServices::vesk00(adppd& f) {
+  adppdat::G().DataSetSelector = f.DataSetSelector;
+  ::vesk00 dlg;
+  dlg.OperatorPassword = f.OperatorPassword;
+  dlg.Show(forms::vbModal);
+  if (dlg.Loaded()) dlg.Unload();
+  f.DataSetSelector = adppdat::G().DataSetSelector;
+}
+
+// The colour-library editor shows CurrentJob with the TechnicianName the button bar set.
+void HubServices::ADPPE(adppd& f) {
+  adppdat::G().DataSetSelector = f.DataSetSelector;
+  ::ADPPE dlg;
+  dlg.OperatorPassword = f.OperatorPassword;
+  dlg.Show(forms::vbModal);
+  if (dlg.Loaded()) dlg.Unload();
+}
+
+// The job print reads PrintRequest, PrintRowRecords and PrintAndCloseFlag set by the button bar.
+void HubServices::Listp(adppd& f) {
+  adppdat::G().DataSetSelector = f.DataSetSelector;
+  ::Listp dlg;
+  dlg.Show(forms::vbModal);
+  if (dlg.Loaded()) dlg.Unload();
+}
+
+void HubServices::ReleaseForms() {
+  twwat_.reset();
+  name15_.reset();
+  codep_.reset();
+  pp03t_.reset();
+  lines_.reset();
 }
 
 HubServices& ProgramServices() {

@@ -11,6 +11,7 @@ class twwat;
 class name15;
 class codep;
 class pp03t;
+class lines;
 
 namespace hubdlg {
 
@@ -37,6 +38,12 @@ class HubServices : public AdppdServices {
   void name15(adppd& f) override;
   void codep(adppd& f) override;
   void pp03t(adppd& f) override;
+  void tresbb(adppd& f) override;
+  void lines(adppd& f) override;
+  void vbppp(adppd& f) override;
+  void vesk00(adppd& f) override;
+  void ADPPE(adppd& f) override;
+  void Listp(adppd& f) override;
 
   // Starting the device-table tool from the recipe screen (its Label11(3)).
   void StartDeviceTool(adppd& f);
@@ -45,6 +52,9 @@ class HubServices : public AdppdServices {
   ::twwat* WeighingDialog() { return twwat_.get(); }
   ::pp03t* ManualWeighing() { return pp03t_.get(); }
   ::name15* LineNames() { return name15_.get(); }
+  ::lines* LineOrder() { return lines_.get(); }
+  // Drops the modeless dialogs (the program does so before its App goes away).
+  void ReleaseForms();
 
  private:
   void Bind(adppd& f);
@@ -54,6 +64,7 @@ class HubServices : public AdppdServices {
   std::unique_ptr<::name15> name15_;
   std::unique_ptr<::codep> codep_;
   std::unique_ptr<::pp03t> pp03t_;
+  std::unique_ptr<::lines> lines_;
 };
 
 // The services of the program (made on first use) and their installation.

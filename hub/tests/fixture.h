@@ -33,8 +33,13 @@ class HubFiles : public ::testing::Test {
   }
   std::filesystem::path Local(const std::string& win) { return files::Map(win); }
   std::string Bytes(const std::string& win) {
-    std::ifstream in(Local(win), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the whole file: the recipe store is tens of megabytes.
+    std::ifstream in(Local(win), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string b(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(b.data(), static_cast<std::streamsize>(b.size()));
+    return b;
   }
   void PutBytes(const std::string& win, const std::string& b) {
     std::ofstream out(Local(win), std::ios::binary | std::ios::trunc);

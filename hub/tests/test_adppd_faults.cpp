@@ -190,10 +190,30 @@ TEST_F(AdppdTest, StoreClearWordIsASetting) {
   f.Label12_Click(4);
   EXPECT_EQ(CodeAt(0), "ONE");
   f.Label12_Click(4);   // disarm
+  // The last version of the last row is cleared too; the records after it are not rows.
+  auto put = [](int32_t rec, const std::string& code) {
+    adppdat::G().CurrentJob.SetJobCode(code);
+    adppdat::LocalJobFile(2, rec, 1);
+  };
+  auto codeOf = [](int32_t rec) {
+    adppdat::LocalJobFile(1, rec, 1);
+    return text::Trim(adppdat::G().CurrentJob.JobCode());
+  };
+  const int32_t last = adppd::StoreBase(23, 7, 23) + 9;
+  put(last, "LAST");
+  put(last + 1, "BEYOND");
+  adppdat::G().CurrentSlotOrder.SetOrder("0100000000");
+  int32_t lastRow = adppd::RowNumber(23, 7, 23);
+  adppdat::SlotOrderFile(2, lastRow);
   f.Text1[41].SetText("wipeall");
   f.Label12_Click(4);
   EXPECT_EQ(CodeAt(0), "");
+  EXPECT_EQ(codeOf(last), "");
+  EXPECT_EQ(codeOf(last + 1), "BEYOND");
+  adppdat::SlotOrderFile(1, lastRow);
+  EXPECT_EQ(adppdat::G().CurrentSlotOrder.Order(), "0000000000");
   EXPECT_EQ(f.Text1[41].Text(), "");
+  EXPECT_EQ(f.CurrentPage, 23);   // the screen shows the last page, as after clearing it page by page
 }
 
 // Programs started from the label bar.

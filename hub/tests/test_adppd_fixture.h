@@ -115,8 +115,13 @@ class AdppdTest : public ::testing::Test {
     form_->Text1[box].PressKey(forms::vbKeyReturn);
   }
   std::string Bytes(const std::string& win) {
-    std::ifstream in(files::Map(win), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the whole file: the recipe store is tens of megabytes.
+    std::ifstream in(files::Map(win), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string b(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(b.data(), static_cast<std::streamsize>(b.size()));
+    return b;
   }
   records::JobRecord& Job() { return adppdat::G().CurrentJob; }
 

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -31,14 +32,15 @@ namespace {
 const char kDefaultFace[] = "WenQuanYi Micro Hei";
 
 // Fonts and painting on a paint device need a GUI application object. A program with windows
-// has one; a program or test without one gets an offscreen one here.
+// has one; a program or test without one gets an offscreen one here. It is a widget application,
+// so that windows opened later in the same process (tests mix prints and windows) can use it.
 bool EnsureGuiApp() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app) return qobject_cast<QGuiApplication*>(app) != nullptr;
   static int argc = 3;
   static char a0[] = "dyelab", a1[] = "-platform", a2[] = "offscreen";
   static char* argv[] = {a0, a1, a2, nullptr};
-  static QGuiApplication* gui = new QGuiApplication(argc, argv);
+  static QApplication* gui = new QApplication(argc, argv);
   return gui != nullptr;
 }
 
