@@ -29,6 +29,27 @@ const char* const kDripTimes[] = {"0.05", "0.1", "0.25", "0.5", "1", "2", "3",
 PP01::PP01() : Form("PP01") {
   SetSize(15360, 11520);
   BuildCaptions();
+  // The selector and status labels are coloured panels: black until the screen lights one
+  // (blue, red, green, magenta, grey), with white text so that every state stays readable.
+  auto panel = [](auto& labels) {
+    for (int i : labels.Indexes()) {
+      labels[i].SetBackColor(0);
+      labels[i].SetForeColor(15);
+    }
+  };
+  panel(Label4);
+  panel(Label5);
+  panel(Label6);
+  panel(Label7);
+  panel(Label8);
+  panel(Label9);
+  panel(Label10);
+  panel(Label11);
+  panel(Label13);
+  panel(Label14);
+  panel(Label15);
+  panel(Label19);
+  panel(Label21);
   WireHandlers();
   Timer1.SetInterval(0);
   linkPort_ = std::make_unique<controllerframe::PortOf<serial::Port>>(MSComm1);
@@ -179,6 +200,10 @@ void PP01::Form_Activate() {
 
   if (T().MainStartupDone == 0 || T().MainReactivateFlag > 0) {
     T().MainReactivateFlag = 0;
+    // The start-up exchanges below wait for the controller and let window events run; a tick
+    // of a main cycle still running from before would talk over them on the same line (each
+    // takes the other's reply). The cycle starts again once they are done.
+    Timer1.SetInterval(0);
     if (PortUnusable[1] == 0) {
       for (int t = 1; t <= 7; ++t) DCT(29 + t) = 1;
       Label9_Click(1);
