@@ -53,6 +53,21 @@ LineFormat LineFormat::ForReadingRule(std::string_view searchText, int valueOffs
   return f;
 }
 
+LineFormat LineFormat::ForConsole(int lineLength, int column, int decimals) {
+  LineFormat f;
+  lineLength = std::max(lineLength, 4);
+  column = std::clamp(column, 1, lineLength - 2);
+  f.text = std::string(static_cast<size_t>(lineLength - 2), ' ');
+  const size_t lead = std::min<size_t>(3, static_cast<size_t>(column - 1));
+  f.text.replace(0, lead, "ST,", 0, lead);
+  f.valueColumn = column;
+  const int slot = lineLength - 2 - column + 1;  // characters from the column to the line end
+  f.valueWidth = slot > 3 ? slot - 3 : slot;     // room for " g " after the weight
+  if (slot > 3) f.text.replace(static_cast<size_t>(column - 1 + f.valueWidth), 2, " g");
+  f.decimals = decimals;
+  return f;
+}
+
 std::string FormatLine(const LineFormat& f, double weight) {
   char num[64];
   std::snprintf(num, sizeof num, "%.*f", std::clamp(f.decimals, 0, 6), weight);

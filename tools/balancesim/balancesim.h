@@ -29,6 +29,9 @@ struct LineFormat {
   // line is padded with blanks up to it.
   static LineFormat ForReadingRule(std::string_view searchText, int valueOffset, int valueLength,
                                    int decimals, int lineLength);
+  // The console's line of `lineLength` characters (CR LF included): "ST," at the start, the
+  // weight from column `column`, " g " after it when there is room.
+  static LineFormat ForConsole(int lineLength = 17, int column = 4, int decimals = 2);
 };
 
 // The weight formatted into one line (with CR LF).

@@ -42,6 +42,47 @@ class DispenseModel {
     return it == delivered_.end() ? 0 : it->second;
   }
 
+  // An operator at the machine, for a simulator that runs on its own: a cup of cupGrams goes on
+  // balance b when its carriage has come to rest at the cup place (Y axis at y) and stood there
+  // cupDelay seconds; once the carriage has been away and comes back to rest there, the cup is
+  // taken off with what was dispensed into it. Call Tend regularly with the clock in seconds.
+  void SetCupPlace(int balance, double y) { cup_[balance & 3].place = y; cup_[balance & 3].tended = true; }
+  double cupGrams = 30;
+  double cupDelay = 3;
+  double cupPlaceTolerance = 30;
+  bool CupOn(int balance) const { return cup_[balance & 3].on; }
+  void Tend(double now) {
+    for (int b = 1; b <= 2; ++b) {
+      Cup& c = cup_[b];
+      if (!c.tended) continue;
+      const AxisState& x = sim_.Axis(2 * b - 1);
+      const AxisState& y = sim_.Axis(2 * b);
+      const bool there = std::fabs(y.position - c.place) <= cupPlaceTolerance;
+      const bool moving = x.mode != AxisState::Idle || y.mode != AxisState::Idle ||
+                          x.position != c.lastX || y.position != c.lastY;
+      c.lastX = x.position;
+      c.lastY = y.position;
+      if (moving || !there) {
+        if (c.on && !there) c.away = true;
+        c.restSince = -1;
+        c.acted = false;
+        continue;
+      }
+      if (c.restSince < 0) c.restSince = now;
+      // At rest at the cup place since restSince: act once per stay.
+      if (c.acted || now - c.restSince < cupDelay) continue;
+      c.acted = true;
+      if (!c.on) {
+        weight_[b] += cupGrams;
+        c.on = true;
+        c.away = false;
+      } else if (c.away) {
+        weight_[b] = 0;
+        c.on = false;
+      }
+    }
+  }
+
   // The balance under valve n now (0: none, the drops are lost).
   int BalanceUnder(int valve) const {
     if (valve >= 121 && valve <= 124) return 1;
@@ -69,7 +110,18 @@ class DispenseModel {
     delivered_[{valve, b}] += grams;
   }
 
+  struct Cup {
+    bool tended = false;    // the operator looks after this balance
+    double place = 0;
+    bool on = false;        // a cup stands on the balance
+    bool away = false;      // the carriage left the cup place since the cup went on
+    double lastX = -1, lastY = -1;
+    double restSince = -1;  // clock when the carriage came to rest at the cup place; -1 not there
+    bool acted = false;     // the operator already acted during this stay
+  };
+
   Simulator& sim_;
+  std::array<Cup, 4> cup_{};
   std::map<int, double> rate_;
   std::map<int, bool> dry_;
   std::map<std::pair<int, int>, std::array<double, 2>> spots_;

@@ -2,23 +2,45 @@
 //
 //   dyelab-controllersim [--link PATH | --port N] [--silent | --late SECONDS | --bad-status [SS] | --garble]
 //                        [--reply-delay SECONDS] [--tray-seconds SECONDS]
+//                        [--balance-port N | --balance-link PATH]... [--line-length L] [--column C]
+//                        [--decimals D] [--positions FILE] [--cup-place B Y]... [--cup-grams G]
+//                        [--cup-delay SECONDS] [--drip-rate G] [--pipe-rate G]
 //
 // Prints the slave device path on the first line of standard output and then
 // serves requests until it gets SIGINT or SIGTERM. With --link the slave is
 // also reachable under PATH; --port N takes PATH from the data root's port
 // table entry of port N. Only a symbolic link is ever replaced there.
+//
+// With balances it is a whole dispensing machine: each --balance-port / --balance-link
+// serves the next balance (1, then 2; a link "-" leaves that balance without a line) on a
+// pseudo-terminal of its own, sending the console's weight line (L characters, weight from
+// column C, D decimals) every 100 ms. The weights come from the dispensing model: an open drip
+// valve drips into the balance whose carriage stands at the valve's place in the position
+// table FILE (20-byte records: X1, Y1, X2, Y2 as 16-bit numbers), water pipes 121..124 fill
+// balance 1 and 125..128 balance 2, and an operator puts a cup on a balance when its carriage
+// comes to rest at the cup place Y (--cup-place) and takes it off when the carriage comes back
+// there after the run. After the controller's slave path it prints one line
+// "balance B <slave path>" for each balance.
 // With DYELAB_SIM_TRACE set in the environment it reports on standard error how many
 // requests it received when it stops.
 #include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #ifdef DYELAB_HAVE_SERIAL
 #include "platform/serial/serial.h"
 #endif
+#include "console/plsdat_records.h"
+#include "tools/balancesim/balancesim.h"
 #include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/dispensemodel.h"
 #include "tools/controllersim/ptyserver.h"
 
 namespace {
@@ -34,9 +56,52 @@ double Now() {
 int Usage() {
   std::fprintf(stderr,
                "usage: dyelab-controllersim [--link PATH | --port N] [--silent | --late SECONDS | "
-               "--bad-status [SS] | --garble] [--reply-delay SECONDS] [--tray-seconds SECONDS]\n");
+               "--bad-status [SS] | --garble] [--reply-delay SECONDS] [--tray-seconds SECONDS] "
+               "[--balance-port N | --balance-link PATH]... [--line-length L] [--column C] [--decimals D] "
+               "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
+               "[--drip-rate G] [--pipe-rate G]\n");
   return 2;
 }
+
+// Links `link` to `target`, replacing only a symbolic link that is there.
+bool MakeLink(const std::string& link, const std::string& target, std::string& error) {
+  struct stat st{};
+  if (lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      error = "not a symbolic link, left alone: " + link;
+      return false;
+    }
+    ::unlink(link.c_str());
+  }
+  if (symlink(target.c_str(), link.c_str()) != 0) {
+    error = "cannot link " + link;
+    return false;
+  }
+  return true;
+}
+
+void RemoveLink(const std::string& link, const std::string& target) {
+  char buf[4096];
+  const ssize_t n = readlink(link.c_str(), buf, sizeof buf);
+  if (n > 0 && std::string(buf, static_cast<size_t>(n)) == target) ::unlink(link.c_str());
+}
+
+// The balance carriages' places at the drip valves, from the position table (record n is
+// position n; a record with X = 0 is no place for that balance).
+void LoadSpots(const std::string& file, controllersim::DispenseModel& model) {
+  std::ifstream in(file, std::ios::binary);
+  records::PositionCoordinateRecord r;
+  for (int n = 1; n <= 120 && in.read(reinterpret_cast<char*>(r.data()), r.kLength); ++n) {
+    if (r.X1() > 0) model.SetSpot(n, 1, r.X1(), r.Y1());
+    if (r.X2() > 0) model.SetSpot(n, 2, r.X2(), r.Y2());
+  }
+}
+
+struct HostedBalance {
+  int number = 0;
+  std::string link;
+  std::unique_ptr<balancesim::Balance> line;
+};
 
 }  // namespace
 
@@ -46,6 +111,11 @@ int main(int argc, char** argv) {
   controllersim::Fault fault = controllersim::Fault::None;
   double late = 1.5;
   std::string status = "01";
+  std::vector<HostedBalance> balances;
+  int lineLength = 17, column = 4, decimals = 2;
+  std::string positions;
+  std::vector<std::pair<int, double>> cupPlaces;
+  double cupGrams = 30, cupDelay = 3, dripRate = -1, pipeRate = -1;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](std::string& out) {
@@ -84,10 +154,45 @@ int main(int argc, char** argv) {
     } else if (a == "--tray-seconds") {
       if (!next(v)) return Usage();
       options.trayTravelSeconds = std::atof(v.c_str());
+    } else if (a == "--balance-port" || a == "--balance-link") {
+      if (!next(v)) return Usage();
+      HostedBalance b;
+      b.number = static_cast<int>(balances.size()) + 1;
+      if (a == "--balance-link") {
+        b.link = v == "-" ? std::string() : v;
+      } else {
+#ifdef DYELAB_HAVE_SERIAL
+        b.link = serial::DevicePath(std::atoi(v.c_str()));
+        if (b.link.empty()) {
+          std::fprintf(stderr, "dyelab-controllersim: port %s is not in the port table\n", v.c_str());
+          return 1;
+        }
+#else
+        return Usage();
+#endif
+      }
+      if (b.number > 2) return Usage();
+      balances.push_back(std::move(b));
+    } else if (a == "--line-length" || a == "--column" || a == "--decimals") {
+      if (!next(v)) return Usage();
+      (a == "--line-length" ? lineLength : a == "--column" ? column : decimals) = std::atoi(v.c_str());
+    } else if (a == "--positions") {
+      if (!next(positions)) return Usage();
+    } else if (a == "--cup-place") {
+      std::string y;
+      if (!next(v) || !next(y)) return Usage();
+      const int b = std::atoi(v.c_str());
+      if (b < 1 || b > 2) return Usage();
+      cupPlaces.emplace_back(b, std::atof(y.c_str()));
+    } else if (a == "--cup-grams" || a == "--cup-delay" || a == "--drip-rate" || a == "--pipe-rate") {
+      if (!next(v)) return Usage();
+      (a == "--cup-grams" ? cupGrams : a == "--cup-delay" ? cupDelay : a == "--drip-rate" ? dripRate : pipeRate) =
+          std::atof(v.c_str());
     } else {
       return Usage();
     }
   }
+  if (lineLength < 4 || column < 1 || column > lineLength - 2) return Usage();
 
   controllersim::Simulator sim(Now, options);
   if (fault != controllersim::Fault::None) sim.SetFault(fault, -1, late, status);
@@ -97,11 +202,54 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dyelab-controllersim: %s\n", error.c_str());
     return 1;
   }
+
+  // The dispensing machine: the model feeds the weights of the balances served here.
+  std::unique_ptr<controllersim::DispenseModel> model;
+  if (!balances.empty()) {
+    model = std::make_unique<controllersim::DispenseModel>(sim);
+    if (!positions.empty()) LoadSpots(positions, *model);
+    for (const auto& [b, y] : cupPlaces) model->SetCupPlace(b, y);
+    model->cupGrams = cupGrams;
+    model->cupDelay = cupDelay;
+    if (dripRate > 0) model->dripRate = dripRate;
+    if (pipeRate > 0) model->pipeRate = pipeRate;
+    const balancesim::LineFormat format = balancesim::LineFormat::ForConsole(lineLength, column, decimals);
+    for (auto& b : balances) {
+      b.line = std::make_unique<balancesim::Balance>(format);
+      if (!b.line->Open()) {
+        std::fprintf(stderr, "dyelab-controllersim: cannot open a pseudo-terminal for balance %d\n", b.number);
+        return 1;
+      }
+      if (!b.link.empty() && !MakeLink(b.link, b.line->SlavePath(), error)) {
+        std::fprintf(stderr, "dyelab-controllersim: %s\n", error.c_str());
+        for (auto& o : balances)
+          if (o.line && &o != &b) RemoveLink(o.link, o.line->SlavePath());
+        return 1;
+      }
+    }
+  }
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
   std::printf("%s\n", server.SlavePath().c_str());
+  for (const auto& b : balances) std::printf("balance %d %s\n", b.number, b.line->SlavePath().c_str());
   std::fflush(stdout);
-  while (!g_stop) server.Poll(5);
+  double nextLine = Now();
+  while (!g_stop) {
+    server.Poll(5);
+    if (!model) continue;
+    const double now = Now();
+    model->Tend(now);
+    if (now < nextLine) continue;
+    nextLine = now + 0.1;
+    for (auto& b : balances) {
+      b.line->SetWeight(model->Weight(b.number));
+      b.line->SendLine();
+    }
+  }
+  for (auto& b : balances)
+    if (!b.link.empty()) RemoveLink(b.link, b.line->SlavePath());
   server.Close();
   if (const char* trace = std::getenv("DYELAB_SIM_TRACE"); trace && *trace)
     std::fprintf(stderr, "dyelab-controllersim: %zu requests received\n", sim.Requests().size());

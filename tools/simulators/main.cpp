@@ -4,7 +4,9 @@
 // dyelab-controllersim and dyelab-balancesim programs next to this one), links each one as
 // <root>/dev/comN and points port N of the data root's port table at that link. Prints one
 // line per simulator and then "ready". Runs until SIGTERM or SIGINT, or until its parent
-// ends; it then stops the simulators and removes their links. A program that talks to no
+// ends; it then stops the simulators and removes their links. With a simulated controller the
+// console's balances are not separate simulators: the controller simulator serves them and
+// feeds their weights from its dispensing model (cups, drips and water). A program that talks to no
 // machine needs nothing: the launcher ends at once.
 #include <fcntl.h>
 #include <poll.h>
@@ -190,12 +192,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path bin = BinFolder();
+  auto isSkipped = [&](const simulators::Simulator& s) {
+    return std::find(skipped.begin(), skipped.end(), s.port) != skipped.end();
+  };
+  // With a simulated controller the console's balances are served by the controller simulator
+  // itself, so that what its valves dispense shows on the balances.
+  std::vector<simulators::Simulator> hosted;
+  const bool controller = std::any_of(unique.begin(), unique.end(), [&](const simulators::Simulator& s) {
+    return s.kind == simulators::Simulator::Kind::Controller && !isSkipped(s);
+  });
+  if (controller)
+    for (const auto& s : unique)
+      if (s.kind == simulators::Simulator::Kind::Balance && s.balance > 0 && !isSkipped(s)) hosted.push_back(s);
+  auto isHosted = [&](const simulators::Simulator& s) {
+    return std::any_of(hosted.begin(), hosted.end(), [&](const simulators::Simulator& h) { return h.port == s.port; });
+  };
   std::vector<Running> running;
   for (const auto& s : unique) {
-    if (std::find(skipped.begin(), skipped.end(), s.port) != skipped.end()) {
+    if (isSkipped(s)) {
       std::printf("port %d: %s left to the device in the port table\n", s.port, s.what.c_str());
       continue;
     }
+    if (isHosted(s)) continue;
     Running r;
     r.sim = s;
     r.link = simulators::LinkPath(root, s.port);
@@ -206,6 +224,10 @@ int main(int argc, char** argv) {
       args = {(bin / "dyelab-balancesim").string()};
     }
     args.insert(args.end(), s.arguments.begin(), s.arguments.end());
+    if (s.kind == simulators::Simulator::Kind::Controller && !hosted.empty()) {
+      const auto more = simulators::DispensingArguments(root, hosted);
+      args.insert(args.end(), more.begin(), more.end());
+    }
     r.pid = Spawn(args, r.out);
     r.slave = r.pid > 0 ? FirstLine(r.out, 5) : std::string();
     bool ok = !r.slave.empty();
@@ -219,6 +241,10 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("port %d: simulated %s on %s\n", s.port, s.what.c_str(), r.link.c_str());
+    if (s.kind == simulators::Simulator::Kind::Controller)
+      for (const auto& h : hosted)
+        std::printf("port %d: simulated %s on %s, fed by the controller's valves\n", h.port, h.what.c_str(),
+                    simulators::LinkPath(root, h.port).c_str());
     running.push_back(r);
   }
   std::printf("ready\n");

@@ -14,6 +14,7 @@ namespace simulators {
 namespace {
 
 constexpr const char* kMachineParameters = "c:\\veskexe\\data\\plc8.DAT";
+constexpr const char* kPositionTable = "c:\\veskexe\\data\\pbt.DAT";
 
 records::MachineParameterRecord Parameter(long n) {
   records::MachineParameterRecord r;
@@ -39,7 +40,7 @@ std::vector<Simulator> Console() {
   }
   for (int b = 1; b <= 2; ++b) {
     int port = Number(Parameter(1 + b).First());
-    if (port > 0) out.push_back({Simulator::Kind::Balance, port, line, "balance " + std::to_string(b)});
+    if (port > 0) out.push_back({Simulator::Kind::Balance, port, line, "balance " + std::to_string(b), b});
   }
   return out;
 }
@@ -79,6 +80,35 @@ std::vector<Simulator> Needed(const std::string& program) {
   if (program == "tarv") return Console();
   if (program == "hollck") return Hub();
   return {};
+}
+
+std::vector<std::string> DispensingArguments(const fs::path& root, const std::vector<Simulator>& hosted) {
+  std::vector<std::string> args;
+  int last = 0;
+  for (const auto& s : hosted) last = std::max(last, s.balance);
+  if (last == 0) return args;
+  for (int b = 1; b <= last; ++b) {
+    auto it = std::find_if(hosted.begin(), hosted.end(), [b](const Simulator& s) { return s.balance == b; });
+    args.push_back("--balance-link");
+    args.push_back(it == hosted.end() ? std::string("-") : LinkPath(root, it->port).string());
+  }
+  // Both balances send the same line (parameter 73).
+  for (const auto& s : hosted)
+    if (!s.arguments.empty()) {
+      args.insert(args.end(), s.arguments.begin(), s.arguments.end());
+      break;
+    }
+  args.push_back("--positions");
+  args.push_back(files::Map(kPositionTable).string());
+  const records::MachineParameterRecord trays = Parameter(33);
+  const std::string y[2] = {text::Trim(trays.First()), text::Trim(trays.Second())};
+  for (int b = 1; b <= 2; ++b) {
+    if (y[b - 1].empty()) continue;
+    args.push_back("--cup-place");
+    args.push_back(std::to_string(b));
+    args.push_back(std::to_string(Number(y[b - 1])));
+  }
+  return args;
 }
 
 fs::path LinkPath(const fs::path& root, int port) { return root / "dev" / ("com" + std::to_string(port)); }

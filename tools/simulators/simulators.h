@@ -19,6 +19,7 @@ struct Simulator {
   int port = 0;
   std::vector<std::string> arguments;  // for dyelab-controllersim / dyelab-balancesim
   std::string what;                    // "controller", "balance 1", ...
+  int balance = 0;                     // the console's balance number (1, 2) of a balance
 };
 
 // The simulators program P needs, from the data root's settings (files::Root() must be the
@@ -26,6 +27,13 @@ struct Simulator {
 // parameter 73), hollck's balance from entry 1 of the serial device table. Empty for a
 // program that talks to no machine.
 std::vector<Simulator> Needed(const std::string& program);
+
+// The arguments that make the controller simulator the console's whole dispensing machine,
+// serving the balances `hosted` itself (their lines from their arguments) with the weights of
+// its dispensing model: their links in balance order ("-" for a balance not served), the
+// position table of the data root (files::Root()) for the valves' places, and the Y of each
+// carriage at the trays (parameter 33) as the place where the cups go on and come off.
+std::vector<std::string> DispensingArguments(const fs::path& root, const std::vector<Simulator>& hosted);
 
 // The link of port n under the data root.
 fs::path LinkPath(const fs::path& root, int port);

@@ -51,6 +51,18 @@ TEST(BalanceLine, ConsoleLineByDefault) {
   }
 }
 
+TEST(BalanceLine, ConsoleLinesOfOtherLengthsAndColumns) {
+  EXPECT_EQ(FormatLine(LineFormat::ForConsole(), 12.34), FormatLine(LineFormat{}, 12.34));
+  for (auto [L, c] : {std::pair{17, 4}, {20, 6}, {14, 1}, {19, 4}}) {
+    LineFormat f = LineFormat::ForConsole(L, c, 2);
+    for (double w : {0.0, 30.25, -1.5}) {
+      std::string line = FormatLine(f, w);
+      ASSERT_EQ(line.size(), static_cast<size_t>(L)) << L << "/" << c;
+      EXPECT_NEAR(ReadFixed(line, L, c), w, 1e-9) << line;
+    }
+  }
+}
+
 TEST(BalanceLine, LinesForReadingRules) {
   struct Case {
     std::string search;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -139,6 +140,62 @@ TEST_F(SimulatorsTest, TarvControllerAnswersThroughThePortTableAndGoesOnSigterm)
   for (int port : {1, 2, 3}) EXPECT_FALSE(fs::exists(simulators::LinkPath(root_, port)) ||
                                           IsLink(simulators::LinkPath(root_, port)))
       << port;
+}
+
+TEST_F(SimulatorsTest, TarvBalancesWeighWhatTheControllerValvesDispense) {
+  // The controller simulator serves the balances: the launcher names their links and the
+  // machine's places for it.
+  auto needed = simulators::Needed("tarv");
+  std::vector<simulators::Simulator> balances;
+  for (const auto& s : needed)
+    if (s.kind == simulators::Simulator::Kind::Balance) balances.push_back(s);
+  ASSERT_EQ(balances.size(), 2u);
+  auto args = simulators::DispensingArguments(root_, balances);
+  auto after = [&](const std::string& option, size_t skip = 0) {
+    auto it = std::find(args.begin(), args.end(), option);
+    for (size_t k = 0; k < skip && it != args.end(); ++k) it = std::find(it + 1, args.end(), option);
+    return it != args.end() && it + 1 != args.end() ? *(it + 1) : std::string();
+  };
+  EXPECT_EQ(after("--balance-link"), simulators::LinkPath(root_, balances[0].port).string());
+  EXPECT_EQ(after("--balance-link", 1), simulators::LinkPath(root_, balances[1].port).string());
+  EXPECT_EQ(after("--positions"), files::Map("c:\\veskexe\\data\\pbt.DAT").string());
+  EXPECT_EQ(after("--cup-place"), "1");
+  // Balance 2 alone: balance 1 has no line there.
+  args = simulators::DispensingArguments(root_, {balances[1]});
+  EXPECT_EQ(after("--balance-link"), "-");
+
+  Launch("tarv");
+  ASSERT_TRUE(WaitReady()) << Slurp(out_);
+  EXPECT_NE(Slurp(out_).find("fed by the controller's valves"), std::string::npos) << Slurp(out_);
+  serial::Port controller, balance;
+  ASSERT_TRUE(controller.SetCommPort(1));
+  ASSERT_TRUE(controller.SetSettings("19200,E,7,1"));
+  ASSERT_TRUE(controller.SetPortOpen(true)) << controller.LastError();
+  ASSERT_TRUE(balance.SetCommPort(2));
+  ASSERT_TRUE(balance.SetSettings("9600,E,7,1"));
+  ASSERT_TRUE(balance.SetPortOpen(true)) << balance.LastError();
+  // Water pipe 121 runs into balance 1 for half a second (valve time in hundredths).
+  std::vector<int32_t> time = {50};
+  std::string data;
+  controllerframe::KPLCss(0, 1, time, "", data, 32);
+  ASSERT_TRUE(controller.Output(controllerframe::BuildRequest("61", 2100 + 2 * 120, 1, data)));
+  double weight = 0;
+  std::string got;
+  for (int i = 0; i < 300 && weight < 5; ++i) {
+    got += balance.Input();
+    size_t end = got.rfind("\r\n");
+    if (end != std::string::npos && end >= 15) {
+      weight = std::atof(got.substr(end - 12, 12).c_str());
+      got.erase(0, end + 2);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_GE(weight, 5);
+  controller.SetPortOpen(false);
+  balance.SetPortOpen(false);
+  int status = StopAndWait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (int port : {1, 2, 3}) EXPECT_FALSE(IsLink(simulators::LinkPath(root_, port))) << port;
 }
 
 TEST_F(SimulatorsTest, HollckBalanceFollowsDeviceEntryOne) {
