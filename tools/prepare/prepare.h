@@ -50,8 +50,13 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result);
 // Start data that lets the machine programs start on a fresh root, each file written only
 // when it is missing: the console's machine parameters (controller on COM1, balances on COM2
 // and COM3, two-balance mode), the serial device table with entry 1 = the hub's balance on
-// COM kHubBalancePort, and a small sample dye master (data set 1).
+// COM kHubBalancePort, a small sample dye master (data set 1), the bottle positions of both
+// carriages (plus the water places) and a drip calibration for 0.5 g/s drips and 20 g/s pipes.
+// Bottles need no bottle map: without one the console puts bottle n at position n.
 inline constexpr const char* kMachineParameterPath = "c:\\veskexe\\data\\plc8.DAT";
+inline constexpr const char* kPositionPath = "c:\\veskexe\\data\\pbt.DAT";
+inline constexpr const char* kDripCalibrationPath = "c:\\veskexe\\data\\plc24a.DAT";
+inline constexpr int kBottlePositions = 120;
 inline constexpr const char* kDyeMasterPath = "c:\\veskexe\\data\\vesk50.80";
 inline constexpr int kHubBalancePort = 4;
 bool AddStartData(std::vector<std::string>& added);

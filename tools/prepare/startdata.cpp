@@ -1,12 +1,14 @@
-// Start data of a fresh data root: the console's machine parameters, the hub's serial device
-// table and a small sample dye master. Each file is written only when it is missing, so an
+// Start data of a fresh data root: the console's machine parameters, bottle positions and drip
+// calibration, the hub's serial device table and a small sample dye master. Each file is written only when it is missing, so an
 // installation's own settings and master data always stay as they are.
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "common/records/dyemaster.h"
 #include "common/records/machineparam.h"
 #include "common/serialdevice.h"
+#include "console/plsdat_records.h"
 #include "platform/files/files.h"
 #include "tools/prepare/prepare.h"
 
@@ -165,6 +167,84 @@ std::string DyeMasterFile() {
   return bytes;
 }
 
+// Bottle positions ("pbt.DAT", 320 records). The bottles stand in the seven trays of the
+// machine parameters, tray t around X = 1000 t of balance 1's carriage: positions 1..10 in tray
+// 1, 11..30 in tray 2 and so on by twenties, 111..120 in tray 7, the tray whose lift the console
+// raises for the position. In a tray the bottles stand in two columns 500 apart and rows 700
+// apart from Y = 1500, so every drip place lies well away from the cup place at the trays
+// (Y 800) and the park place (Y 1000). Balance 2's carriage counts X from the other end of the
+// rail, like its tray table: X2 = 8000 - X1 at the same spot. Record 121 is the water place of
+// balance 1 (its pipes 121..124), 125 that of balance 2 (pipes 125..128) and 199 the water place
+// of the stock-solution preparation; all other records stay zero.
+constexpr long kPositionRecords = 320;
+constexpr int kRailSpan = 8000;
+
+void BottleSpot(int position, int16_t& x, int16_t& y) {
+  int tray, first;
+  if (position <= 10) {
+    tray = 1;
+    first = 1;
+  } else if (position <= 110) {
+    tray = 2 + (position - 11) / 20;
+    first = 11 + 20 * (tray - 2);
+  } else {
+    tray = 7;
+    first = 111;
+  }
+  const int i = position - first;
+  x = static_cast<int16_t>(1000 * tray + (i % 2 == 0 ? -250 : 250));
+  y = static_cast<int16_t>(1500 + 700 * (i / 2));
+}
+
+std::string PositionFile() {
+  std::vector<records::PositionCoordinateRecord> recs(static_cast<size_t>(kPositionRecords));
+  for (int p = 1; p <= kBottlePositions; ++p) {
+    int16_t x = 0, y = 0;
+    BottleSpot(p, x, y);
+    auto& r = recs[static_cast<size_t>(p - 1)];
+    r.SetX1(x);
+    r.SetY1(y);
+    r.SetX2(static_cast<int16_t>(kRailSpan - x));
+    r.SetY2(y);
+  }
+  // The water pipes are at the near end of each carriage's travel.
+  recs[121 - 1].SetX1(300);
+  recs[121 - 1].SetY1(1200);
+  recs[125 - 1].SetX2(300);
+  recs[125 - 1].SetY2(1200);
+  recs[199 - 1].SetX1(300);
+  recs[199 - 1].SetY1(1200);
+  std::string bytes;
+  for (const auto& r : recs) bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
+  return bytes;
+}
+
+// Drip calibration ("plc24a.DAT", five records, record 1 used). The console turns an amount into
+// a valve-open time by interpolating in the 30 times of the record: for a bottle against its own
+// table of the standard drip bottle's amounts (below), for a water pipe against the pipe's 30
+// amounts. The times here are those amounts at a drip of 0.5 g/s; the pipes deliver 20 g/s.
+constexpr float kBottleAmounts[30] = {40.6f, 30,    19.55f, 13.5f, 7.6f,  5.61f, 3.7f,  2.92f, 2.14f, 1.4f,
+                                      1.2f,  1.01f, 0.82f,  0.63f, 0.55f, 0.48f, 0.4f,  0.37f, 0.33f, 0.29f,
+                                      0.25f, 0.21f, 0.18f,  0.15f, 0.12f, 0.09f, 0.06f, 0.04f, 0.02f, 0.01f};
+constexpr double kDripRate = 0.5;  // grams per second of a drip bottle
+constexpr double kPipeRate = 20;   // of a water pipe
+constexpr long kDripCalibrationRecords = 5;
+
+float Hundredths(double v) { return static_cast<float>(std::round(v * 100) / 100); }
+
+std::string DripCalibrationFile() {
+  records::DripCalibrationRecord r;
+  for (int s = 1; s <= 30; ++s) {
+    const double time = kBottleAmounts[s - 1] / kDripRate;
+    r.SetValue(s, Hundredths(time));
+    r.SetValue(30 + s, kBottleAmounts[s - 1]);
+    for (int pipe = 121; pipe <= 129; ++pipe) r.SetValue(61 + 30 * (pipe - 121) + (s - 1), Hundredths(time * kPipeRate));
+  }
+  std::string bytes(reinterpret_cast<const char*>(r.data()), r.kLength);
+  bytes.append(static_cast<size_t>(kDripCalibrationRecords - 1) * r.kLength, '\0');
+  return bytes;
+}
+
 bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector<std::string>& added) {
   fs::path local = files::Map(winPath);
   if (local.empty()) return false;
@@ -181,6 +261,8 @@ bool AddStartData(std::vector<std::string>& added) {
   bool ok = WriteWhenMissing(kMachineParameterPath, MachineParameterFile(), added);
   ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added) && ok;
   ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
+  ok = WriteWhenMissing(kPositionPath, PositionFile(), added) && ok;
+  ok = WriteWhenMissing(kDripCalibrationPath, DripCalibrationFile(), added) && ok;
   return ok;
 }
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <set>
 
 #include "common/records/dyemaster.h"
 #include "common/records/machineparam.h"
 #include "common/serialdevice.h"
+#include "console/plsdat_records.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "tools/prepare/prepare.h"
@@ -111,9 +115,102 @@ TEST_F(StartDataTest, SampleDyesHaveBottles) {
   EXPECT_GE(inUse, 3);
 }
 
+// Little-endian fields of a raw record, 1-based like the record layouts.
+int16_t I16At(const std::string& b, size_t pos) {
+  const auto lo = static_cast<unsigned char>(b[pos - 1]), hi = static_cast<unsigned char>(b[pos]);
+  return static_cast<int16_t>(lo | (hi << 8));
+}
+float F32At(const std::string& b, size_t pos) {
+  uint32_t u = 0;
+  for (int k = 3; k >= 0; --k) u = (u << 8) | static_cast<unsigned char>(b[pos - 1 + static_cast<size_t>(k)]);
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
+
+TEST_F(StartDataTest, BottlePositionsLieInsideTheTravel) {
+  ASSERT_TRUE(Prepare());
+  const std::string all = Slurp(files::Map(prepare::kPositionPath));
+  ASSERT_EQ(all.size(), 320u * 20u);  // the console's full table, nothing left to extend
+  double limit[5];
+  for (int a = 1; a <= 4; ++a) limit[a] = text::Val(Param(3 + a).First());
+  const double clearance = text::Val(Param(55).First());
+  const double trayY[2] = {text::Val(Param(33).First()), text::Val(Param(33).Second())};
+  const double cupX = text::Val(Param(53).First()), cupY = text::Val(Param(53).Second());
+  auto record = [&](int n) { return all.substr(static_cast<size_t>(n - 1) * 20, 20); };
+  auto inside = [&](int n, int balance) {
+    const std::string r = record(n);
+    const int x = I16At(r, balance == 1 ? 1 : 5), y = I16At(r, balance == 1 ? 3 : 7);
+    // Reachable with the cup offsets of a four-cup layout, and off the cup place at the trays,
+    // where the operator puts the cups on.
+    EXPECT_GT(x - cupX, 0) << "position " << n << " balance " << balance;
+    EXPECT_LT(x + cupX, limit[balance == 1 ? 1 : 3]) << "position " << n << " balance " << balance;
+    EXPECT_GT(y - cupY, 0) << "position " << n << " balance " << balance;
+    EXPECT_LT(y + cupY, limit[balance == 1 ? 2 : 4]) << "position " << n << " balance " << balance;
+    EXPECT_GT(std::fabs(y - trayY[balance - 1]), 250) << "position " << n << " balance " << balance;
+    return std::make_pair(x, y);
+  };
+  std::set<std::pair<int, int>> spots;
+  for (int n = 1; n <= 120; ++n) {
+    auto a = inside(n, 1), b = inside(n, 2);
+    spots.insert(a);
+    EXPECT_EQ(a.second, b.second) << n;
+    // Both carriages may stand over the same bottle (one after the other) within the clearance.
+    EXPECT_LE(a.first / limit[1] + b.first / limit[3], clearance) << n;
+    EXPECT_DOUBLE_EQ(F32At(record(n), 9), 0) << n;  // the general dose tolerance applies
+  }
+  EXPECT_EQ(spots.size(), 120u);  // no two bottles share a place
+  // Bottles of a tray lie nearer to that tray's X than to any other.
+  struct Case {
+    int position, tray;
+  };
+  for (const Case c : {Case{1, 1}, {10, 1}, {11, 2}, {30, 2}, {45, 3}, {81, 5}, {110, 6}, {111, 7}, {120, 7}}) {
+    const double x = I16At(record(c.position), 1);
+    EXPECT_LT(std::fabs(x - text::Val(Param(40 + c.tray).First())), 500) << c.position;
+  }
+  // Water places of both balances and of the stock-solution preparation.
+  inside(121, 1);
+  inside(125, 2);
+  inside(199, 1);
+}
+
+TEST_F(StartDataTest, DripCalibrationMatchesTheDispenser) {
+  ASSERT_TRUE(Prepare());
+  const std::string all = Slurp(files::Map(prepare::kDripCalibrationPath));
+  ASSERT_EQ(all.size(), 5u * 1320u);
+  EXPECT_EQ(all.find_first_not_of('\0', 1320), std::string::npos);  // records 2..5 unused
+  auto value = [&](int i) { return F32At(all, static_cast<size_t>(1 + 4 * (i - 1))); };
+  // The same values through the console's record layout.
+  records::DripCalibrationRecord rec;
+  std::copy_n(all.data(), rec.kLength, rec.bytes.begin());
+  for (int s = 1; s <= 30; ++s) {
+    const float time = value(s);
+    EXPECT_FLOAT_EQ(rec.ValveTime(s), time);
+    EXPECT_GE(time, 0.02f) << s;
+    EXPECT_LE(time, 120.0f) << s;
+    if (s > 1) {
+      EXPECT_LT(time, value(s - 1)) << s;
+    }
+    // Standard drip bottle: 0.5 g/s.
+    EXPECT_NEAR(value(30 + s), 0.5 * time, 0.006) << s;
+    for (int pipe = 121; pipe <= 129; ++pipe) {
+      const float grams = rec.PipeStep(pipe, s);
+      EXPECT_FLOAT_EQ(grams, value(61 + 30 * (pipe - 121) + s - 1));
+      EXPECT_NEAR(grams, 20 * time, 0.006) << pipe << " step " << s;
+      if (s > 1) {
+        EXPECT_LT(grams, rec.PipeStep(pipe, s - 1)) << pipe << " step " << s;
+      }
+    }
+  }
+  // The largest step covers a cup's worth of water and the smallest a single small drip.
+  EXPECT_GE(rec.PipeStep(121, 1), 1000.0f);
+  EXPECT_LE(rec.ValveTime(30), 0.04f);
+}
+
 TEST_F(StartDataTest, ExistingFilesAreNeverOverwritten) {
   files::SetRoot(root_);
-  const char* paths[] = {prepare::kMachineParameterPath, HADRA::kSerialDeviceFile, prepare::kDyeMasterPath};
+  const char* paths[] = {prepare::kMachineParameterPath, HADRA::kSerialDeviceFile, prepare::kDyeMasterPath,
+                         prepare::kPositionPath, prepare::kDripCalibrationPath};
   for (const char* p : paths) {
     ASSERT_TRUE(files::MkDir(std::string(p).substr(0, std::string(p).rfind('\\'))));
     ASSERT_TRUE(files::ReplaceAtomic(p, std::string("installation's own ") + p));
