@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "hub/adppd.h"
+#include "hub/adppdat.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -66,8 +67,12 @@ void AdppdServices::D63999(adppd& f) {
   f.CurrentPage = static_cast<int16_t>(page);
   f.CurrentGroup = static_cast<int16_t>(digit[0] - '1');
   int16_t a = 0, b = 0;
+  // The count reads the queue's jobs through the job buffer: the recipe being worked on
+  // is kept aside meanwhile.
+  const records::JobRecord working = adppdat::G().CurrentJob;
   f.pvesk(-98, a);
   f.pvesk(-97, b);
+  adppdat::G().CurrentJob = working;
   f.Label20[6].SetCaption(text::Format(a, "###0"));
   f.Label20[7].SetCaption(text::Format(b, "###0"));
   int idx = a > 0 ? 7 : 6;

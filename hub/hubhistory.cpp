@@ -78,8 +78,12 @@ void D63999(adppd& f) {
   f.CurrentGroup = static_cast<int16_t>(r);
   f.CurrentPageLetter = std::string(1, static_cast<char>('A' + group));
   int16_t first = 0, second = 0;
+  // The count reads the queue's jobs through the job buffer: the recipe being worked on
+  // is kept aside meanwhile.
+  const records::JobRecord working = adppdat::G().CurrentJob;
   f.pvesk(-98, first);
   f.pvesk(-97, second);
+  adppdat::G().CurrentJob = working;
   f.Label20[6].SetCaption(text::Format(first, "###0"));
   f.Label20[7].SetCaption(text::Format(second, "###0"));
   int indicator = first > 0 ? 7 : 6;

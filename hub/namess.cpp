@@ -4,6 +4,14 @@
 #include "hub/adppdat.h"
 #include "platform/text/text.h"
 
+namespace {
+std::string Shown(std::string t) {
+  for (char& c : t)
+    if (c == '\0') c = ' ';
+  return text::Trim(t);
+}
+}  // namespace
+
 namess::namess() : Form("namess") {
   SetSize(15000, 10200);
   for (int p = 0; p <= 2; ++p) {
@@ -50,8 +58,9 @@ void namess::Label4_Click(int p) {
     adppdat::DyeMasterFile(1, number, key);
     const records::DyeMasterRecord& r = adppdat::G().CurrentDyeMaster;
     Label1[i].SetCaption(text::Format(number, "##0"));
-    Label2[i].SetCaption(text::Trim(r.Code()));
-    Label3[i].SetCaption(text::Trim(r.Name()));
+    // A record never written is all zero bytes: it shows as an empty row.
+    Label2[i].SetCaption(Shown(r.Code()));
+    Label3[i].SetCaption(Shown(r.Name()));
   }
   ttww();
 }

@@ -136,6 +136,15 @@ void pp03t::SelectLine(int16_t k) {
 void pp03t::Label10_Click(int index) { SelectLine(static_cast<int16_t>(index + 1)); }
 
 void pp03t::Timer1_Timer() {
+  // The stop sequence yields to the window system; a tick arriving then would count the same
+  // weight again, on whatever line has become current meanwhile.
+  if (TickBusy) return;
+  TickBusy = 1;
+  Tick();
+  TickBusy = 0;
+}
+
+void pp03t::Tick() {
   Label1[18].SetCaption(text::Format(Reading(), "##0.00"));
   Label1[18].SetBackColor(hollck::G().HubBalanceState);
   if (CurrentLine > 0) {

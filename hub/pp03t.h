@@ -32,6 +32,7 @@ class pp03t : public forms::Form {
   float LineRemainder = 0;
   int16_t AllDone = 0;
   int16_t SelectBusy = 0;
+  int16_t TickBusy = 0;   // a tick that yields must not be entered again by the next tick
   float WorkingTolerance = 0.025f;
   float Tare = 0;
 
@@ -48,6 +49,7 @@ class pp03t : public forms::Form {
   void WriteBack();
 
  private:
+  void Tick();
   float Target(int line) const;
   void WaitStable();
 };
