@@ -1,9 +1,8 @@
 #include "common/vbdat.h"
 
-#include <cmath>
 #include <filesystem>
-#include <fstream>
 
+#include "common/recio.h"
 #include "platform/files/files.h"
 
 namespace vbdat {
@@ -12,28 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 
 State g_state;
-
-// Opens the file as the programs do for random access: created empty when missing, which
-// needs its folder to exist. Returns the mapped path, or an empty one on failure.
-fs::path OpenRandom(const std::string& winPath) {
-  fs::path p = files::Map(winPath);
-  if (p.empty()) return {};
-  std::error_code ec;
-  if (!fs::is_directory(p.parent_path(), ec)) return {};
-  if (!fs::exists(p, ec)) {
-    std::ofstream f(p, std::ios::binary | std::ios::app);
-    if (!f) return {};
-  }
-  return p;
-}
-
-// File length / record length, rounded to the nearest whole number, halves to even.
-long CountOf(const fs::path& p, size_t len) {
-  std::error_code ec;
-  auto size = fs::file_size(p, ec);
-  if (ec) return -1;
-  return static_cast<long>(std::nearbyint(static_cast<double>(size) / static_cast<double>(len)));
-}
 
 // Byte index (0-based) where a double-byte character that starts before `limit` would be
 // split by cutting the bytes at `limit`; -1 when the cut splits nothing.
@@ -62,18 +39,14 @@ bool TextStoreFile(int16_t& mode, int16_t& record, int16_t& set) {
   State& s = g_state;
   if (s.TextStoreSet == 0) s.TextStoreSet = 2;
   if (set == 0) set = s.TextStoreSet;
-  fs::path p = OpenRandom(TextStorePath(set));
-  if (p.empty()) return false;
-  files::RecordFile f(p, records::MessageRecord::kLength);
-  long count = CountOf(p, records::MessageRecord::kLength);
+  // Records: the file length over the record length, to the nearest whole number.
+  auto [p, count] = recio::OpenCounted(TextStorePath(set), records::MessageRecord::kLength, recio::Round::Nearest);
   if (count < 0) return false;
-  if (count < 1200) {
-    records::MessageRecord blank;  // 80 blanks, number 0
-    if (!f.ExtendTo(1200, blank.data())) return false;
-    count = 1200;
-  }
+  files::RecordFile f(p, records::MessageRecord::kLength);
+  const records::MessageRecord blank;  // 80 blanks, number 0
+  if (!recio::ExtendShort(p, records::MessageRecord::kLength, count, 1200, 1200, blank.data())) return false;
   if (mode == 0) {
-    record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+    record = recio::Clip16(count);
   } else if (mode == 1) {
     records::MessageRecord r;
     if (record >= 1 && record <= count) {
@@ -90,7 +63,6 @@ bool TextStoreFile(int16_t& mode, int16_t& record, int16_t& set) {
   } else if (mode == 2 && record > 0) {
     for (size_t i = 0; i < 80; ++i)
       if (s.CurrentMessage.bytes[i] == 0) s.CurrentMessage.bytes[i] = ' ';
-    records::MessageRecord blank;
     if (!f.Write(record, s.CurrentMessage.data(), blank.data())) return false;
   }
   return true;
@@ -98,12 +70,10 @@ bool TextStoreFile(int16_t& mode, int16_t& record, int16_t& set) {
 
 bool CatalogueTextFile(int16_t& mode, int16_t& record, int16_t& language) {
   State& s = g_state;
-  fs::path p = OpenRandom(CataloguePath(language));
-  if (p.empty()) return false;
-  long count = CountOf(p, records::CatalogueTextRecord::kLength);
+  auto [p, count] = recio::OpenCounted(CataloguePath(language), records::CatalogueTextRecord::kLength, recio::Round::Nearest);
   if (count < 0) return false;
   if (mode == 0) {
-    record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+    record = recio::Clip16(count);
   } else if (mode == 1) {
     if (record < 1) return false;
     records::CatalogueTextRecord r;

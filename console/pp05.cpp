@@ -41,7 +41,12 @@ pp05::pp05() : Form("pp05") {
     Label1[k].SetCaption(std::to_string(k + 1));
   }
   static const char* const kAxes[] = {"A1", "B1", "A2", "B2", "-", "-", "-", "-", "-"};
-  for (int i = 0; i <= 8; ++i) Label6[i].SetCaption(kAxes[i]);
+  // The axis choosers are black, the chosen one red: white text keeps them readable.
+  for (int i = 0; i <= 8; ++i) {
+    Label6[i].SetCaption(kAxes[i]);
+    Label6[i].SetBackColor(0);
+    Label6[i].SetForeColor(15);
+  }
   Command1[3].SetCaption("~");
   Command1[1].SetEnabled(false);
   Timer1.SetInterval(0);
@@ -192,10 +197,13 @@ void pp05::PP111() {
   switch (RunState) {
     case 1:
       Ax(Axis, 7) = 6;
+      // The point rows turn grey, the point and error being measured dark blue: white text
+      // from here on keeps them readable.
       for (int i = 0; i <= 11; ++i) {
-        Label1[i].SetBackColor(kGrey);
-        Label2[i].SetBackColor(kGrey);
-        Label3[i].SetBackColor(kGrey);
+        for (auto* a : {&Label1, &Label2, &Label3}) {
+          (*a)[i].SetBackColor(kGrey);
+          (*a)[i].SetForeColor(15);
+        }
       }
       Label1[k].SetBackColor(kPointBlue);
       Ax(Axis, 16) = 1;

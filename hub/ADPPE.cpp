@@ -32,18 +32,7 @@ std::string UnitLabel() { return text::Trim(adppdat::G().CurrentDyeMaster.Unit()
 }  // namespace
 
 std::string ADPPE::InstalledDeletionWord() {
-  std::ifstream in(files::Root() / "config" / "hollck.txt", std::ios::binary);
-  std::string line;
-  while (in && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    if (text::Trim(line.substr(0, tab)) == "LibraryDeleteWord") {
-      std::string v = text::Trim(line.substr(tab + 1));
-      if (!v.empty()) return v;
-    }
-  }
-  return "zorzor";
+  return files::ConfigValue("hollck.txt", "LibraryDeleteWord", "zorzor");
 }
 
 ADPPE::ADPPE() : Form("ADPPE") {

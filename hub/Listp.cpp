@@ -10,10 +10,8 @@ namespace {
 layoutprint::Shape ListpShape() {
   return layoutprint::Shape{"Listp", 180, 16,
                             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 28, 34, 40, 44, 50, 60, 70},
-                            20, 100, 140, 6};
+                            20, 100, 140, 6, adppdat::PathSettingsFile};
 }
-
-constexpr int kBoxW = 560, kBoxH = 300, kCapW = 1200;
 
 }  // namespace
 
@@ -22,35 +20,17 @@ Listp::Listp() : LayoutForm(ListpShape()) {
   SetSize(15360, 11000);
   // Value strip across the top.
   for (int i = 0; i <= 26; ++i) Label3[i].Move(120 + i * 440, 60, 420, 280);
-  auto box = [this](int v, int left, int top) { Text1[v].Move(left, top, kBoxW, kBoxH); };
+  const layoutprint::BoxMetrics m{560, 300, 1200, 320, 720};
   // Upper block: caption, X, Y, colour, size of Ck, then X, Y, colour, size of Dk.
-  for (int k = 0; k <= 10; ++k) {
-    int top = 720 + k * 320;
-    Text1[k].Move(120, top, kCapW, kBoxH);
-    int x = 120 + kCapW + 60;
-    for (int v : {20 + 2 * k, 21 + 2 * k, 100 + k, 140 + k, 42 + 2 * k, 43 + 2 * k, 111 + k, 151 + k}) {
-      box(v, x, top);
-      x += kBoxW + 40;
-    }
-  }
+  for (int k = 0; k <= 10; ++k)
+    PlaceRow(m, k, m.top + k * m.rowStep, {20 + 2 * k, 21 + 2 * k, 100 + k, 140 + k, 42 + 2 * k, 43 + 2 * k, 111 + k, 151 + k});
   // Lower block: caption, X, Y, colour, size of C(11+r), then X, colour, size of line column r.
-  for (int r = 0; r <= 8; ++r) {
-    int top = 720 + 11 * 320 + 240 + r * 320;
-    Text1[11 + r].Move(120, top, kCapW, kBoxH);
-    int x = 120 + kCapW + 60;
-    for (int v : {64 + 2 * r, 65 + 2 * r, 122 + r, 162 + r, 82 + r, 131 + r, 171 + r}) {
-      if (v <= 179) box(v, x, top);
-      x += kBoxW + 40;
-    }
-  }
-  // Right column: line spacing and page grid; spare values below it.
-  for (int v = 91; v <= 99; ++v) box(v, 8400, 720 + (v - 91) * 320);
-  int spare = 0;
-  for (int v = 0; v < 180; ++v) {
-    if (Text1[v].HasPosition()) continue;
-    box(v, 9200 + (spare % 4) * (kBoxW + 40), 720 + (spare / 4) * 320);
-    ++spare;
-  }
+  for (int r = 0; r <= 8; ++r)
+    PlaceRow(m, 11 + r, m.top + 11 * m.rowStep + 240 + r * m.rowStep,
+             {64 + 2 * r, 65 + 2 * r, 122 + r, 162 + r, 82 + r, 131 + r, 171 + r});
+  // Right column: line spacing and page grid; spare values beside it.
+  PlaceColumn(m, 91, 99, 8400);
+  PlaceSpare(m, 9200);
   for (int i = 0; i <= 15; ++i) Label2[i].Move(11700 + (i % 4) * 480, 720 + (i / 4) * 330, 440, 300);
   Label1[34].SetCaption("搬移");
   Label1[34].Move(11700, 2200, 900, 300);
@@ -66,45 +46,15 @@ Listp::Listp() : LayoutForm(ListpShape()) {
     Label1[6 + i].SetCaption(heads[i]);
   }
   Label1[24].SetCaption("列印模式");
-  static const int designTexts[] = {0};
-  (void)designTexts;
   static const char* const defaults[] = {"Name", "使用者", "名稱", "材質", "浴比", "物重", "總量", "原配方", "加水", "日期", "",
                                          "CODE", "配方", "%/g/l", "D/A", "杯號", "濃%", "計量重", "---------", "---------"};
   for (int i = 0; i < 20; ++i) Text1[i].SetText(defaults[i]);
-
-  OnLoad([this] { Form_Load(); });
-  OnActivate([this] { Form_Activate(); });
-  Command1.OnClick([this](int i) { Command1_Click(i); });
-  Label1.OnClick([this](int i) { Label1_Click(i); });
-  Label2.OnClick([this](int i) { Label2_Click(i); });
-  Picture1.OnClick([this] { PUTPP(1); });
-}
-
-std::string Listp::ReadRecord(int16_t record) {
-  adppdat::PathSettingsFile(1, record);
-  return adppdat::G().CurrentPathSetting.Text40();
-}
-
-void Listp::WriteRecord(int16_t record, const std::string& t) {
-  adppdat::G().CurrentPathSetting.SetText40(text::PadRight(t, 40));
-  adppdat::PathSettingsFile(2, record);
-}
-
-void Listp::Form_Load() {
-  SetLeft((forms::ScreenWidth() - Width()) / 2);
-  SetTop((forms::ScreenHeight() - Height()) / 2 - 100);
-  PUTPP(1);
-  CopyArmed = 0;
-  CopySourceSet = 0;
 }
 
 void Listp::pvbvb() {
-  SetCaption(TextRecord(241));
   static const int labels[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 24, 34, 10, 11, 12, 13, 14, 29, 30, 31, 21, 22, 23, 15, 16, 17, 18, 19, 20, 32, 33};
-  int rec = 242;
-  for (int l : labels) Label1[l].SetCaption(TextRecord(rec++));
   static const int buttons[] = {4, 3, 5, 1, 0, 2};
-  for (int b : buttons) Command1[b].SetCaption(TextRecord(rec++));
+  ShowCaptions(241, labels, buttons);
 }
 
 void Listp::Form_Activate() {
@@ -119,8 +69,7 @@ void Listp::Form_Activate() {
 }
 
 void Listp::Label2_Click(int i) {
-  for (int k = 0; k <= 15; ++k) Label2[k].SetBackColor(k == i ? 9 : 0);
-  LayoutSet = static_cast<int16_t>(i);
+  MarkSet(i);
   if (CopyArmed == 0) {
     WriteRecord(200, " " + std::to_string(i));
     getput(1);
@@ -174,14 +123,7 @@ void Listp::PUTPP(int16_t mode) {
   }
   ShowPreviewArea();
   forms::DoEvents();
-  layoutprint::Grid g;
-  g.firstX = layoutprint::Number32(Value(93)).value_or(0);
-  g.firstY = layoutprint::Number32(Value(94)).value_or(0);
-  g.stepX = layoutprint::Number32(Value(95)).value_or(0);
-  g.stepY = layoutprint::Number32(Value(96)).value_or(0);
-  g.across = layoutprint::Number16(Value(97)).value_or(0);
-  g.down = layoutprint::Number16(Value(98)).value_or(0);
-  g.Start();
+  layoutprint::Grid g = ReadGrid(93);
   hollck::Globals& hg = hollck::G();
   bool drawn = false;
   for (int j = 0; j < 24; ++j) {
@@ -201,8 +143,7 @@ void Listp::PUTPP(int16_t mode) {
 }
 
 void Listp::ppkkkk(int32_t cellX, int32_t cellY) {
-  layoutprint::Drawer d = MakeDrawer();
-  d.Origin(cellX, cellY);
+  layoutprint::Drawer d = MakeDrawer(cellX, cellY);
   records::JobRecord& job = adppdat::G().CurrentJob;
   const std::string& req = hollck::G().PrintRequest;
   auto num = [](const std::string& t) { return text::Val(t); };
@@ -221,8 +162,7 @@ void Listp::ppkkkk(int32_t cellX, int32_t cellY) {
          60, 61, 120, 160);
   d.Item(text::Trim(job.ResultText()), 62, 63, 121, 161);
   for (int k = 11; k <= 17; ++k) d.Item(text::Trim(Value(k)), 42 + 2 * k, 43 + 2 * k, 111 + k, 151 + k);
-  auto sep = layoutprint::Number16(Value(18));
-  d.Item(sep && *sep > 0 ? std::string(static_cast<size_t>(*sep), '-') : std::string(), 78, 79, 129, 169);
+  d.Item(Dashes(18), 78, 79, 129, 169);
 
   double offset = 150;
   double spacing = layoutprint::Number16(Value(91)).value_or(0);

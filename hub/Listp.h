@@ -11,21 +11,18 @@ class Listp : public layoutprint::LayoutForm {
   Listp();
 
   // 0 shows the preview area and runs the print over PrintRowRecords; 1 hides the preview.
-  void PUTPP(int16_t mode);
+  void PUTPP(int16_t mode) override;
   // Draws the job in CurrentJob as one cell with its origin at (cellX, cellY).
   void ppkkkk(int32_t cellX, int32_t cellY);
   void pvbvb();
 
-  void Form_Load();
-  void Form_Activate();
-  void Command1_Click(int i);
-  void Label1_Click(int i);
-  void Label2_Click(int i);
+  void Form_Activate() override;
+  void Command1_Click(int i) override;
+  void Label1_Click(int i) override;
+  void Label2_Click(int i) override;
 
   static int16_t RecordOfValue(int set, int i) { return static_cast<int16_t>(201 + 200 * set + i); }
 
  protected:
   int16_t RecordOf(int set, int i) const override { return RecordOfValue(set, i); }
-  std::string ReadRecord(int16_t record) override;
-  void WriteRecord(int16_t record, const std::string& text) override;
 };

@@ -10,7 +10,7 @@
 #include "hub/adppdat.h"
 #include "hub/ccm.h"
 #include "hub/hubrecords.h"
-#include "hub/recio.h"
+#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 

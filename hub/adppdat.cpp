@@ -5,7 +5,7 @@
 #include <iterator>
 #include <vector>
 
-#include "hub/recio.h"
+#include "common/recio.h"
 #include "platform/text/text.h"
 
 namespace adppdat {
@@ -164,21 +164,17 @@ namespace {
 void PathSettings(const char* path, int16_t mode, int16_t& record) {
   State& s = g_state;
   constexpr size_t len = hub::PathSettingsRecord::kLength;
-  fs::path p = recio::Open(path);
-  if (p.empty()) return;
-  long count = recio::Count(p, len, Round::Nearest);
+  auto [p, count] = recio::OpenCounted(path, len, Round::Nearest);
   if (count < 0) return;
   hub::PathSettingsRecord blank;
   if (count < 100) recio::Extend(p, len, 100, blank.data());
   switch (mode) {
     case 0:
-      record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      record = recio::Clip16(count);
       break;
-    case 1: {
-      hub::PathSettingsRecord r;
-      if (recio::Read(p, len, record, r.data(), blank.data())) s.CurrentPathSetting = r;
+    case 1:
+      recio::ReadInto(p, record, s.CurrentPathSetting, blank.data());
       break;
-    }
     case 2:
       if (record > 0) recio::Write(p, len, record, s.CurrentPathSetting.data(), blank.data());
       break;
@@ -278,15 +274,10 @@ bool DyeMasterFile(int16_t mode, int16_t& number, std::string& key) {
   State& s = g_state;
   using R = records::DyeMasterRecord;
   constexpr size_t len = R::kLength;
-  fs::path p = recio::Open(DyeMasterPath());
-  if (p.empty()) return false;
-  long count = recio::Count(p, len, Round::Nearest);
+  auto [p, count] = recio::OpenCounted(DyeMasterPath(), len, Round::Nearest);
   if (count < 0) return false;
   const R zero{};  // a blank record is 256 zero bytes
-  if (count < 264) {
-    if (!recio::Extend(p, len, kDyeMasterRecords, zero.data())) return false;
-    count = kDyeMasterRecords;
-  }
+  if (!recio::ExtendShort(p, len, count, 264, kDyeMasterRecords, zero.data())) return false;
   // Searches read the records one after the other into the buffer and stop at the first hit;
   // the file is taken in with one read.
   std::vector<uint8_t> all;
@@ -305,7 +296,7 @@ bool DyeMasterFile(int16_t mode, int16_t& number, std::string& key) {
   };
   switch (mode) {
     case 0:
-      number = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      number = recio::Clip16(count);
       return true;
     case 1: {
       R r;
@@ -477,17 +468,11 @@ std::string NumberedSettingPath(int fileNumber) {
 bool NumberedSettingFile(int16_t mode, int16_t& record, int16_t fileNumber) {
   State& s = g_state;
   constexpr size_t len = records::NumberedSettingRecord::kLength;
-  fs::path p = recio::Open(NumberedSettingPath(fileNumber));
-  if (p.empty()) return false;
-  long count = recio::Count(p, len, Round::Down);
+  auto [p, count] = recio::OpenCounted(NumberedSettingPath(fileNumber), len, Round::Down);
   if (count < 0) return false;
   const uint8_t zero[len] = {};
   if (mode == 1) {
-    if (record >= 1 && record <= count) {
-      records::NumberedSettingRecord r;
-      if (!recio::Read(p, len, record, r.data(), zero)) return false;
-      s.CurrentNumberedSetting = r;
-    }
+    if (record >= 1 && record <= count && !recio::ReadInto(p, record, s.CurrentNumberedSetting, zero)) return false;
   } else if (mode == 2) {
     if (record >= 1 && !recio::Write(p, len, record, s.CurrentNumberedSetting.data(), zero)) return false;
   }
@@ -498,23 +483,17 @@ bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name) {
   State& s = g_state;
   if (record < 1) return true;
   constexpr size_t len = records::PrintLayoutRecord::kLength;
-  fs::path p = recio::Open("c:\\veskexe\\data\\" + name);
-  if (p.empty()) return false;
-  long count = recio::Count(p, len, Round::Down);
+  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\" + name, len, Round::Down);
   if (count < 0) return false;
   // Filled up with the layout buffer as it stands; the count found at opening is kept.
   if (count < 12 && !recio::Extend(p, len, 12, s.CurrentPrintLayout.data())) return false;
   const records::PrintLayoutRecord zero{};
   switch (mode) {
     case 0:
-      record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      record = recio::Clip16(count);
       return true;
-    case 1: {
-      records::PrintLayoutRecord r;
-      if (!recio::Read(p, len, record, r.data(), zero.data())) return false;
-      s.CurrentPrintLayout = r;
-      return true;
-    }
+    case 1:
+      return recio::ReadInto(p, record, s.CurrentPrintLayout, zero.data());
     case 2:
       return recio::Write(p, len, record, s.CurrentPrintLayout.data(), zero.data());
     default:
@@ -571,20 +550,16 @@ void PositionSetFile(int16_t mode, int16_t& record) {
     s.CurrentPositionSet.Clear();
     return;
   }
-  fs::path p = recio::Open("c:\\veskexe\\DAT\\AD24AX.DAT");
-  if (p.empty()) return;
-  long count = recio::Count(p, len, Round::Down);
+  auto [p, count] = recio::OpenCounted("c:\\veskexe\\DAT\\AD24AX.DAT", len, Round::Down);
   if (count < 0) return;
   const R blank;
   switch (mode) {
     case 0:
-      record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      record = recio::Clip16(count);
       break;
-    case 1: {
-      R r;
-      if (recio::Read(p, len, record, r.data(), blank.data())) s.CurrentPositionSet = r;
+    case 1:
+      recio::ReadInto(p, record, s.CurrentPositionSet, blank.data());
       break;
-    }
     case 2:
       if (record > 0) recio::Write(p, len, record, s.CurrentPositionSet.data(), blank.data());
       break;
@@ -614,22 +589,17 @@ bool CodeTableFile(int16_t mode, int16_t& record, std::string& name, float& amou
   State& s = g_state;
   using R = hub::CodeTableRecord;
   constexpr size_t len = R::kLength;
-  fs::path p = recio::Open("c:\\veskexe\\data\\code.DAT");
-  if (p.empty()) return false;
-  long count = recio::Count(p, len, Round::Down);
+  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\code.DAT", len, Round::Down);
   if (count < 0) return false;
-  if (count < 100) {
-    // Filled with the buffer's content under a blank name; the buffer itself stays as it
-    // is, so a write in the same call stores what the caller put there.
-    R fill = s.CurrentCodeTable;
-    fill.Blank(1, 20);
-    if (!recio::Extend(p, len, 100, fill.data())) return false;
-    count = 100;
-  }
+  // Filled with the buffer's content under a blank name; the buffer itself stays as it is, so
+  // a write in the same call stores what the caller put there.
+  R fill = s.CurrentCodeTable;
+  fill.Blank(1, 20);
+  if (!recio::ExtendShort(p, len, count, 100, 100, fill.data())) return false;
   const R empty;  // blank name and text, numbers 0
   switch (mode) {
     case 0:
-      record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      record = recio::Clip16(count);
       return true;
     case 1:
     case 3: {
@@ -664,19 +634,14 @@ bool JobNameIndexFile(int16_t mode, int16_t& record, const std::string& text, in
   State& s = g_state;
   using R = hub::JobNameRecord;
   constexpr size_t len = R::kLength;
-  fs::path p = recio::Open("c:\\veskexe\\data\\namead.DAT");
-  if (p.empty()) return false;
-  long count = recio::Count(p, len, Round::Down);
+  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\namead.DAT", len, Round::Down);
   if (count < 0) return false;
   const R blank;
-  if (count < kSlotOrderRecords) {
-    // Filled with blank entries from a separate copy; the buffer stays as it is.
-    if (!recio::Extend(p, len, kSlotOrderRecords, blank.data())) return false;
-    count = kSlotOrderRecords;
-  }
+  // Filled with blank entries from a separate copy; the buffer stays as it is.
+  if (!recio::ExtendShort(p, len, count, kSlotOrderRecords, kSlotOrderRecords, blank.data())) return false;
   switch (mode) {
     case 0:
-      record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      record = recio::Clip16(count);
       return true;
     case 1: {
       R r;
@@ -717,12 +682,8 @@ bool JobNameIndexFile(int16_t mode, int16_t& record, const std::string& text, in
     }
     case 3:
       return recio::Remove(p);
-    case 5: {
-      R r;
-      if (!recio::Read(p, len, record, r.data(), blank.data())) return false;
-      s.CurrentJobName = r;
-      return true;
-    }
+    case 5:
+      return recio::ReadInto(p, record, s.CurrentJobName, blank.data());
     case 6:
       return recio::Write(p, len, record, s.CurrentJobName.data(), blank.data());
     default:
@@ -734,25 +695,16 @@ bool MachineParameterFile(int16_t mode, int16_t& record) {
   State& s = g_state;
   using R = records::MachineParameterRecord;
   constexpr size_t len = R::kLength;
-  fs::path p = recio::Open("c:\\veskexe\\data\\plc8.DAT");
-  if (p.empty()) return false;
-  long count = recio::Count(p, len, Round::Down);
+  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\plc8.DAT", len, Round::Down);
   if (count < 0) return false;
   const R blank;  // 16 blanks
-  if (count < 64) {
-    if (!recio::Extend(p, len, 64, blank.data())) return false;
-    count = 64;
-  }
+  if (!recio::ExtendShort(p, len, count, 64, 64, blank.data())) return false;
   switch (mode) {
     case 0:
-      record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      record = recio::Clip16(count);
       return true;
-    case 1: {
-      R r;
-      if (!recio::Read(p, len, record, r.data(), blank.data())) return false;
-      s.CurrentMachineParameter = r;
-      return true;
-    }
+    case 1:
+      return recio::ReadInto(p, record, s.CurrentMachineParameter, blank.data());
     case 2:
       return recio::Write(p, len, record, s.CurrentMachineParameter.data(), blank.data());
     default:
@@ -764,22 +716,17 @@ bool StockSolutionFile(int16_t mode, int16_t& record, float& age) {
   State& s = g_state;
   using R = records::StockSolutionRecord;
   constexpr size_t len = R::kLength;
-  fs::path p = recio::Open("c:\\veskexe\\data\\ADD20.DAT");
-  if (p.empty()) return false;
-  long count = recio::Count(p, len, Round::Down);
+  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\ADD20.DAT", len, Round::Down);
   if (count < 0) return false;
   const R blank;
   switch (mode) {
     case 0:
-      record = static_cast<int16_t>(count > 32767 ? 32767 : count);
+      record = recio::Clip16(count);
       return true;
-    case 1: {
-      R r;
-      if (!recio::Read(p, len, record, r.data(), blank.data())) return false;
-      s.CurrentStockSolution = r;
+    case 1:
+      if (!recio::ReadInto(p, record, s.CurrentStockSolution, blank.data())) return false;
       StockSolutionAgeHours(age);
       return true;
-    }
     case 2: {
       const uint8_t zero[len] = {};
       return recio::Write(p, len, record, s.CurrentStockSolution.data(), zero);

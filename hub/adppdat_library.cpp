@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "hub/adppdat.h"
-#include "hub/recio.h"
+#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 

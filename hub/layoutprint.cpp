@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/vbdat.h"
+#include "hub/adppdat.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -99,6 +100,12 @@ LayoutForm::LayoutForm(const Shape& shape) : Form(shape.formName), shape_(shape)
   Label1[34].SetForeColor(15);
   Picture1.SetBackColor(forms::RGB(220, 220, 220));
 
+  OnLoad([this] { Form_Load(); });
+  OnActivate([this] { Form_Activate(); });
+  Command1.OnClick([this](int i) { Command1_Click(i); });
+  Label1.OnClick([this](int i) { Label1_Click(i); });
+  Label2.OnClick([this](int i) { Label2_Click(i); });
+  Picture1.OnClick([this] { PUTPP(1); });
   Label3.OnClick([this](int i) { Label3_Click(i); });
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnKeyDown([this](int i, int& c, int s) { Text1_KeyDown(i, c, s); });
@@ -112,8 +119,79 @@ std::string LayoutForm::TextRecord(int n) {
   return vbdat::G().TextStoreResult;
 }
 
-Drawer LayoutForm::MakeDrawer() {
-  return Drawer([this](int i) { return Value(i); }, Picture1.canvas, PrintToPrinter == 1 ? &print::Printer() : nullptr);
+Drawer LayoutForm::MakeDrawer(int32_t cellX, int32_t cellY) {
+  Drawer d([this](int i) { return Value(i); }, Picture1.canvas, PrintToPrinter == 1 ? &print::Printer() : nullptr);
+  d.Origin(cellX, cellY);
+  return d;
+}
+
+std::string LayoutForm::ReadRecord(int16_t record) {
+  shape_.settingsFile(1, record);
+  return adppdat::G().CurrentPathSetting.Text40();
+}
+
+void LayoutForm::WriteRecord(int16_t record, const std::string& t) {
+  adppdat::G().CurrentPathSetting.SetText40(text::PadRight(t, 40));
+  shape_.settingsFile(2, record);
+}
+
+void LayoutForm::Form_Load() {
+  SetLeft((forms::ScreenWidth() - Width()) / 2);
+  SetTop((forms::ScreenHeight() - Height()) / 2 - 100);
+  PUTPP(1);
+  CopyArmed = 0;
+  CopySourceSet = 0;
+}
+
+Grid LayoutForm::ReadGrid(int firstValue) const {
+  Grid g;
+  g.firstX = Number32(Value(firstValue)).value_or(0);
+  g.firstY = Number32(Value(firstValue + 1)).value_or(0);
+  g.stepX = Number32(Value(firstValue + 2)).value_or(0);
+  g.stepY = Number32(Value(firstValue + 3)).value_or(0);
+  g.across = Number16(Value(firstValue + 4)).value_or(0);
+  g.down = Number16(Value(firstValue + 5)).value_or(0);
+  g.Start();
+  return g;
+}
+
+std::string LayoutForm::Dashes(int i) const {
+  auto n = Number16(Value(i));
+  return n && *n > 0 ? std::string(static_cast<size_t>(*n), '-') : std::string();
+}
+
+void LayoutForm::ShowCaptions(int first, std::span<const int> labels, std::span<const int> buttons) {
+  SetCaption(TextRecord(first));
+  int rec = first + 1;
+  for (int l : labels) Label1[l].SetCaption(TextRecord(rec++));
+  for (int b : buttons) Command1[b].SetCaption(TextRecord(rec++));
+}
+
+void LayoutForm::MarkSet(int i) {
+  for (int k = 0; k < shape_.sets; ++k) Label2[k].SetBackColor(k == i ? 9 : 0);
+  LayoutSet = static_cast<int16_t>(i);
+}
+
+void LayoutForm::PlaceRow(const BoxMetrics& m, int captionBox, int top, std::initializer_list<int> values) {
+  Text1[captionBox].Move(120, top, m.captionWidth, m.height);
+  int x = 120 + m.captionWidth + 60;
+  for (int v : values) {
+    if (v < shape_.values) Text1[v].Move(x, top, m.width, m.height);
+    x += m.width + 40;
+  }
+}
+
+void LayoutForm::PlaceColumn(const BoxMetrics& m, int first, int last, int left) {
+  for (int v = first; v <= last; ++v) Text1[v].Move(left, m.top + (v - first) * m.rowStep, m.width, m.height);
+}
+
+void LayoutForm::PlaceSpare(const BoxMetrics& m, int left) {
+  int spare = 0;
+  for (int v = 0; v < shape_.values; ++v) {
+    if (Text1[v].HasPosition()) continue;
+    Text1[v].Move(left + (spare % 4) * (m.width + 40), m.top + (spare / 4) * m.rowStep, m.width, m.height);
+    ++spare;
+  }
 }
 
 void LayoutForm::getput(int16_t mode) {

@@ -7,7 +7,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,14 @@ struct Shape {
   int captionsEnd;            // boxes 0..captionsEnd-1 keep their text
   int coloursFrom, sizesFrom; // first colour box, first size box (positions before)
   int buttons;                // Command1(0..buttons-1)
+  // The layout file's procedure (mode 1 reads record into the path-setting buffer, 2 writes it).
+  void (*settingsFile)(int16_t mode, int16_t& record);
+};
+
+// Where the value boxes of the settings stand: box and caption-box sizes, the step from one
+// row to the next and the top of the first row.
+struct BoxMetrics {
+  int width, height, captionWidth, rowStep, top;
 };
 
 class LayoutForm : public forms::Form {
@@ -88,6 +98,15 @@ class LayoutForm : public forms::Form {
   // Text of value i as the box holds it.
   std::string Value(int i) const { return Text1[i].Text(); }
 
+  // Events every print form has; the form says what they do.
+  void Form_Load();
+  virtual void Form_Activate() = 0;
+  // 0 shows the preview area and runs the print; 1 hides the preview.
+  virtual void PUTPP(int16_t mode) = 0;
+  virtual void Command1_Click(int i) = 0;
+  virtual void Label1_Click(int i) = 0;
+  virtual void Label2_Click(int i) = 0;
+
   void Label3_Click(int i);
   void ArmCopy();
   void FillColours();
@@ -102,16 +121,35 @@ class LayoutForm : public forms::Form {
   void HidePreviewArea();
 
  protected:
-  // Record of value i of set s in the layout file, and reading / writing one record.
+  // Record of value i of set s in the layout file.
   virtual int16_t RecordOf(int set, int i) const = 0;
-  virtual std::string ReadRecord(int16_t record) = 0;
-  virtual void WriteRecord(int16_t record, const std::string& text) = 0;
+  // Text of one record of the layout file, and writing one (padded to the record).
+  std::string ReadRecord(int16_t record);
+  void WriteRecord(int16_t record, const std::string& text);
   // Hook after every getput (the colour-library print lets the window repaint).
   virtual void AfterGetput() {}
-  // A drawer on the preview and, when PrintToPrinter is 1, the printer.
-  Drawer MakeDrawer();
+  // A drawer on the preview and, when PrintToPrinter is 1, the printer, with item position
+  // (0, 0) on the cell origin (cellX, cellY).
+  Drawer MakeDrawer(int32_t cellX, int32_t cellY);
+  // The page grid held by the six values from `firstValue` on (first X, first Y, step X,
+  // step Y, cells across, rows down), started.
+  Grid ReadGrid(int firstValue) const;
+  // A separator line of as many dashes as value i says (none when it is not above 0).
+  std::string Dashes(int i) const;
   // Text-store record n of the current set.
   static std::string TextRecord(int n);
+  // Form caption from text record `first`, then the labels and buttons named, in order, from
+  // the records after it.
+  void ShowCaptions(int first, std::span<const int> labels, std::span<const int> buttons);
+  // Set i becomes the layout set; its number stands out among the sets.
+  void MarkSet(int i);
+
+  // Settings form layout: a row of a caption box at the left and value boxes after it (values
+  // the form does not have are skipped), a column of values first..last at `left`, and the
+  // values still without a place, four a row from `left`.
+  void PlaceRow(const BoxMetrics& m, int captionBox, int top, std::initializer_list<int> values);
+  void PlaceColumn(const BoxMetrics& m, int first, int last, int left);
+  void PlaceSpare(const BoxMetrics& m, int left);
   const Shape& shape() const { return shape_; }
 
  private:

@@ -143,16 +143,7 @@ void ClosingStateFile(int16_t mode, int16_t record) {
 }
 
 std::string InstallationSetting(const std::string& name, const std::string& fallback) {
-  std::ifstream in(files::Root() / "config" / "hollck.txt", std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    size_t t = line.find('\t');
-    if (t == std::string::npos) continue;
-    if (text::Trim(line.substr(0, t)) == name) return text::Trim(line.substr(t + 1));
-  }
-  return fallback;
+  return files::ConfigValue("hollck.txt", name, fallback);
 }
 
 }  // namespace linep

@@ -11,10 +11,8 @@ layoutprint::Shape List2bShape() {
   return layoutprint::Shape{
       "list2b", 205, 30,
       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 20, 22, 24, 26, 28, 30, 34, 38, 42, 46, 50, 60, 70, 80, 90},
-      22, 117, 161, 5};
+      22, 117, 161, 5, adppdat::PathSettingsFileB};
 }
-
-constexpr int kBoxW = 520, kBoxH = 280, kCapW = 1200;
 
 }  // namespace
 
@@ -22,32 +20,14 @@ list2b::list2b() : LayoutForm(List2bShape()) {
   SetCaption("色庫資料列印 ");
   SetSize(15360, 11200);
   for (int i = 0; i <= 32; ++i) Label3[i].Move(120 + i * 380, 60, 360, 280);
-  auto box = [this](int v, int left, int top) { Text1[v].Move(left, top, kBoxW, kBoxH); };
-  for (int k = 0; k <= 15; ++k) {
-    int top = 700 + k * 300;
-    Text1[k].Move(120, top, kCapW, kBoxH);
-    int x = 120 + kCapW + 60;
-    for (int v : {22 + 2 * k, 23 + 2 * k, 117 + k, 161 + k, 54 + 2 * k, 55 + 2 * k, 133 + k, 177 + k}) {
-      box(v, x, top);
-      x += kBoxW + 40;
-    }
-  }
-  for (int j = 0; j <= 5; ++j) {
-    int top = 700 + 16 * 300 + 200 + j * 300;
-    Text1[16 + j].Move(120, top, kCapW, kBoxH);
-    int x = 120 + kCapW + 60;
-    for (int v : {86 + 2 * j, 87 + 2 * j, 149 + j, 193 + j, 98 + j, 155 + j, 199 + j}) {
-      box(v, x, top);
-      x += kBoxW + 40;
-    }
-  }
-  for (int v = 104; v <= 116; ++v) box(v, 7600, 700 + (v - 104) * 300);
-  int spare = 0;
-  for (int v = 0; v < 205; ++v) {
-    if (Text1[v].HasPosition()) continue;
-    box(v, 8300 + (spare % 4) * (kBoxW + 40), 700 + (spare / 4) * 300);
-    ++spare;
-  }
+  const layoutprint::BoxMetrics m{520, 280, 1200, 300, 700};
+  for (int k = 0; k <= 15; ++k)
+    PlaceRow(m, k, m.top + k * m.rowStep, {22 + 2 * k, 23 + 2 * k, 117 + k, 161 + k, 54 + 2 * k, 55 + 2 * k, 133 + k, 177 + k});
+  for (int j = 0; j <= 5; ++j)
+    PlaceRow(m, 16 + j, m.top + 16 * m.rowStep + 200 + j * m.rowStep,
+             {86 + 2 * j, 87 + 2 * j, 149 + j, 193 + j, 98 + j, 155 + j, 199 + j});
+  PlaceColumn(m, 104, 116, 7600);
+  PlaceSpare(m, 8300);
   for (int i = 0; i <= 29; ++i) Label2[i].Move(10700 + (i % 5) * 460, 700 + (i / 5) * 320, 420, 290);
   Label1[34].SetCaption("搬移");
   Label1[34].Move(10700, 2750, 900, 300);
@@ -67,40 +47,12 @@ list2b::list2b() : LayoutForm(List2bShape()) {
     Label1[10 + i].SetCaption(heads[i]);
   }
   Label1[29].SetCaption("----- ");
-
-  OnLoad([this] { Form_Load(); });
-  OnActivate([this] { Form_Activate(); });
-  Command1.OnClick([this](int i) { Command1_Click(i); });
-  Label1.OnClick([this](int i) { Label1_Click(i); });
-  Label2.OnClick([this](int i) { Label2_Click(i); });
-  Picture1.OnClick([this] { PUTPP(1); });
-}
-
-std::string list2b::ReadRecord(int16_t record) {
-  adppdat::PathSettingsFileB(1, record);
-  return adppdat::G().CurrentPathSetting.Text40();
-}
-
-void list2b::WriteRecord(int16_t record, const std::string& t) {
-  adppdat::G().CurrentPathSetting.SetText40(text::PadRight(t, 40));
-  adppdat::PathSettingsFileB(2, record);
-}
-
-void list2b::Form_Load() {
-  SetLeft((forms::ScreenWidth() - Width()) / 2);
-  SetTop((forms::ScreenHeight() - Height()) / 2 - 100);
-  PUTPP(1);
-  CopyArmed = 0;
-  CopySourceSet = 0;
 }
 
 void list2b::pvbvb() {
-  SetCaption(TextRecord(181));
   static const int labels[] = {0, 5, 6, 7, 8, 1, 2, 3, 4, 21, 22, 23, 17, 18, 20, 9, 10, 11, 12, 13, 14, 15, 16, 24, 25, 26, 34, 29};
-  int rec = 182;
-  for (int l : labels) Label1[l].SetCaption(TextRecord(rec++));
   static const int buttons[] = {0, 4, 3, 1, 2};
-  for (int b : buttons) Command1[b].SetCaption(TextRecord(rec++));
+  ShowCaptions(181, labels, buttons);
 }
 
 void list2b::Form_Activate() {
@@ -116,8 +68,7 @@ void list2b::Form_Activate() {
 }
 
 void list2b::Label2_Click(int i) {
-  for (int k = 0; k <= 29; ++k) Label2[k].SetBackColor(k == i ? 9 : 0);
-  LayoutSet = static_cast<int16_t>(i);
+  MarkSet(i);
   getput(CopyArmed == 0 ? 1 : 3);
 }
 
@@ -167,14 +118,7 @@ void list2b::PUTPP(int16_t mode) {
   ShowPreviewArea();
   PreviewShown = 1;
   forms::DoEvents();
-  layoutprint::Grid g;
-  g.firstX = layoutprint::Number32(Value(107)).value_or(0);
-  g.firstY = layoutprint::Number32(Value(108)).value_or(0);
-  g.stepX = layoutprint::Number32(Value(109)).value_or(0);
-  g.stepY = layoutprint::Number32(Value(110)).value_or(0);
-  g.across = layoutprint::Number16(Value(111)).value_or(0);
-  g.down = layoutprint::Number16(Value(112)).value_or(0);
-  g.Start();
+  layoutprint::Grid g = ReadGrid(107);
   int16_t year = layoutprint::Number16(text::Mid(hollck::G().PrintRequest, 21, 4)).value_or(0);
   for (int32_t rec = FirstRecord; rec <= LastRecord; ++rec) {
     int16_t mode1 = 1, err = 0;
@@ -187,16 +131,14 @@ void list2b::PUTPP(int16_t mode) {
 }
 
 void list2b::ppkkkk(int32_t cellX, int32_t cellY) {
-  layoutprint::Drawer d = MakeDrawer();
-  d.Origin(cellX, cellY);
+  layoutprint::Drawer d = MakeDrawer(cellX, cellY);
   const records::RecipeSheetRecord& r = adppdat::G().CurrentLibraryRecord;
   for (int k = 0; k <= 15; ++k) d.Item(text::Trim(Value(k)), 22 + 2 * k, 23 + 2 * k, 117 + k, 161 + k);
   static const int fields[13] = {1, 2, 21, 10, 20, 22, 24, 25, 23, 7, 11, 12, 13};
   for (int row = 0; row <= 12; ++row)
     d.Item(text::Trim(r.Field(fields[row])), 54 + 2 * row, 55 + 2 * row, 133 + row, 177 + row);
   for (int j = 0; j <= 3; ++j) d.Item(text::Trim(Value(16 + j)), 86 + 2 * j, 87 + 2 * j, 149 + j, 193 + j);
-  auto sep = layoutprint::Number16(Value(21));
-  d.Item(sep && *sep > 0 ? std::string(static_cast<size_t>(*sep), '-') : std::string(), 96, 97, 154, 198);
+  d.Item(Dashes(21), 96, 97, 154, 198);
   double offset = 0;
   double spacing = layoutprint::Number16(Value(106)).value_or(0);
   for (int n = 1; n <= 15; ++n) {

@@ -13,22 +13,19 @@ class list2b : public layoutprint::LayoutForm {
   int32_t LastRecord = 0;
   int16_t PreviewShown = 0;
 
-  void PUTPP(int16_t mode);
+  void PUTPP(int16_t mode) override;
   // Draws the record in CurrentLibraryRecord as one cell with its origin at (cellX, cellY).
   void ppkkkk(int32_t cellX, int32_t cellY);
   void pvbvb();
 
-  void Form_Load();
-  void Form_Activate();
-  void Command1_Click(int i);
-  void Label1_Click(int i);
-  void Label2_Click(int i);
+  void Form_Activate() override;
+  void Command1_Click(int i) override;
+  void Label1_Click(int i) override;
+  void Label2_Click(int i) override;
 
   static int16_t RecordOfValue(int set, int i) { return static_cast<int16_t>(210 * set + 1 + i); }
 
  protected:
   int16_t RecordOf(int set, int i) const override { return RecordOfValue(set, i); }
-  std::string ReadRecord(int16_t record) override;
-  void WriteRecord(int16_t record, const std::string& text) override;
   void AfterGetput() override { forms::DoEvents(); }
 };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/cardprint/card.h"
 #include "common/vbdat.h"
 #include "hub/adppdat.h"
 #include "platform/files/files.h"
@@ -17,15 +18,6 @@ constexpr int kBlack = 0, kLightGrey = 7, kGrey = 8, kLightBlue = 9, kLightRed =
               kWhite = 15;
 int32_t WholeL(const std::string& s) { return text::CLng(text::Val(s)); }
 }  // namespace
-
-std::string AlignedAmount(double value) {
-  std::string s = text::Format(value, "###0.0###");
-  size_t point = s.find('.');
-  if (point == std::string::npos || point + 1 > 5) return s;
-  std::string out = std::string(4 - point, ' ') + s;
-  if (out.size() < 10) out += std::string(10 - out.size(), ' ');
-  return out;
-}
 
 tres::tres() : Form("tres") {
   SetSize(15360, 11400);
@@ -172,10 +164,7 @@ void tres::PaintPicks() {
 
 void tres::PRINTS2(int32_t r, int16_t& c) {
   c = kLightGrey;
-  for (int i = 0; i <= 14; ++i) {
-    for (auto* a : {&Label3, &Label4, &Label5, &Label6, &Label9, &Label16}) (*a)[i].SetCaption("");
-    Label4[i].SetForeColor(kWhite);
-  }
+  cardprint::ClearCardLines(*this, kWhite);
   for (int i : {1, 3, 5, 7, 9, 11, 13, 15, 16, 17, 18, 19}) Label1[i].SetCaption("");
   if (r <= 0) return;
   ShownRecord = r;
@@ -414,9 +403,6 @@ void tres::PUTPP(int16_t m) {
   }
   Picture1.SetBackColor(forms::RGB(220, 220, 220));
   if (m == 1) return;
-  const int32_t dx = Box(20), dy = Box(21);
-  const int32_t across = std::clamp<int32_t>(Box(23), 1, 5);
-  const int32_t rows = std::max<int32_t>(Box(24), 1);
   int32_t first = Box(43), last = Box(44);
   if (last < first) last = first;
   if (last - first > 100) last = first + 99;
@@ -435,27 +421,12 @@ void tres::PUTPP(int16_t m) {
   }
   const bool drawn = !steps.empty() && steps.front() > 0;
   if (drawn) {
-    int32_t x = 300, y = 300, j = 1, i = 1;
+    cardprint::CardGrid g = cardprint::CardGrid::FromBoxes([this](int i) { return Box(i); });
     for (int32_t r : steps) {
       int16_t c = 0;
       PRINTS2(r, c);
-      ppkkkk(r, x, y);
-      if (j < across) {
-        x += dx;
-        ++j;
-        continue;
-      }
-      x = 300;
-      j = 1;
-      ++i;
-      if (i > rows) {
-        if (PrintToPrinter == 0) break;
-        Printer().NewPage();
-        y = 300;
-        i = 1;
-      } else {
-        y += dy;
-      }
+      ppkkkk(r, g.x, g.y);
+      if (!g.Advance(PrintToPrinter == 1 ? &Printer() : nullptr)) break;
     }
   }
   if (PrintToPrinter == 1) {
@@ -464,47 +435,13 @@ void tres::PUTPP(int16_t m) {
   }
 }
 
-void tres::DrawText(int32_t x, int32_t y, const std::string& s) {
-  if (x == 0 || y == 0) return;
-  auto draw = [&](print::Canvas& c) {
-    c.SetCurrentX(x);
-    c.SetCurrentY(y);
-    c.Print(s);
-  };
-  draw(Picture1.canvas);
-  if (PrintToPrinter == 1) draw(Printer());
-}
-
 void tres::ppkkkk(int32_t r, int32_t x, int32_t y) {
-  const int32_t size = std::clamp<int32_t>(Box(22), 6, 36);
-  auto setup = [&](print::Canvas& c) {
-    c.SetScaleLeft(-x);
-    c.SetScaleTop(-y);
-    c.SetFontSize(size);
-    c.SetForeColor(print::Color::Palette(0));
-    c.SetFillStyle(print::kFillTransparent);
-  };
-  setup(Picture1.canvas);
-  if (PrintToPrinter == 1) setup(Printer());
-  auto T = [&](int i) { return text::Trim(Label1[i].Caption()); };
-  DrawText(Box(39), Box(40), "No. " + T(46) + text::Format(r, "#####0"));
-  for (int k = 0; k <= 6; ++k) DrawText(Box(25 + 2 * k), Box(26 + 2 * k), T(27 + k));
-  DrawText(Box(4) + 500, Box(5), "Price: " + T(13));
-  for (int k = 0; k <= 5; ++k) DrawText(Box(2 * k), Box(2 * k + 1), T(1 + 2 * k));
-  DrawText(Box(12), Box(13), T(15) + "\\" + T(16) + "\\" + T(17) + " " + T(18) + ":" + T(19));
-  int32_t ly = Box(15);
-  for (int k = 0; k <= 14; ++k) {
-    const std::string c = text::Trim(Label3[k].Caption());
-    const double a = text::Val(Label4[k].Caption());
-    if (c.empty() || !(a > 0)) continue;
-    DrawText(Box(14), ly, c);
-    DrawText(Box(16), ly, AlignedAmount(a));
-    DrawText(Box(41), ly, AlignedAmount(text::Val(Label9[k].Caption())));
-    DrawText(Box(17), ly, text::Trim(Label5[k].Caption()));
-    DrawText(Box(18), ly, text::Trim(Label6[k].Caption()));
-    DrawText(Box(45), ly, text::Trim(Label16[k].Caption()));
-    ly = text::CLng(ly + Box(19));
-  }
+  cardprint::CardPen pen(Picture1.canvas, PrintToPrinter == 1 ? &Printer() : nullptr);
+  auto box = [this](int i) { return Box(i); };
+  // The hub's labels carry the price of the recipe beside the header.
+  cardprint::DrawCard(*this, pen, r, x, y, box, [&] {
+    pen.Text(Box(4) + 500, Box(5), "Price: " + text::Trim(Label1[13].Caption()));
+  });
 }
 
 }  // namespace hub

@@ -89,13 +89,6 @@ class tres : public forms::Form {
   int32_t Box(int index) const;
   int32_t SetCount();
   void PaintPicks();
-  void DrawText(int32_t x, int32_t y, const std::string& s);
 };
-
-// A number formatted "###0.0###" placed in ten blanks with its decimal point in the fifth
-// place (1.5 gives "   1.5    "); five or more digits before the point: as formatted. The
-// card window's cardprint::AlignAmount does the same; this one serves while the hub library
-// does not link the card library.
-std::string AlignedAmount(double value);
 
 }  // namespace hub

@@ -2,6 +2,7 @@
 // with the deviation of each line's metered amount from its ordered amount.
 #include <cmath>
 
+#include "common/cardprint/card.h"
 #include "hub/adppdat.h"
 #include "hub/tresbb.h"
 #include "platform/text/text.h"
@@ -13,15 +14,7 @@ int32_t WholeL(const std::string& s) { return text::CLng(text::Val(s)); }
 
 void tresbb::clscls() {
   for (int i = 0; i <= 5; ++i) Label17[i].SetCaption("");
-  for (int i = 0; i <= 14; ++i) {
-    Label3[i].SetCaption("");
-    Label4[i].SetCaption("");
-    Label4[i].SetForeColor(kBlack);
-    Label5[i].SetCaption("");
-    Label6[i].SetCaption("");
-    Label9[i].SetCaption("");
-    Label16[i].SetCaption("");
-  }
+  cardprint::ClearCardLines(*this, kBlack);
   for (int r = 0; r <= 29; ++r) {
     Label7[r].SetCaption("");
     Label8[r].SetCaption("");
@@ -85,15 +78,7 @@ void tresbb::Label7_Click(int index) {
     RecordChosen = true;
   } else {
     for (int i = 0; i <= 5; ++i) Label17[i].SetCaption("");
-    for (int i = 0; i <= 14; ++i) {
-      Label3[i].SetCaption("");
-      Label4[i].SetCaption("");
-      Label4[i].SetForeColor(kBlack);
-      Label5[i].SetCaption("");
-      Label6[i].SetCaption("");
-      Label9[i].SetCaption("");
-      Label16[i].SetCaption("");
-    }
+    cardprint::ClearCardLines(*this, kBlack);
     RecordChosen = false;
   }
 }

@@ -45,16 +45,10 @@ std::string Clean(std::string t) {
 }  // namespace
 
 std::array<std::string, 4> vesk00::InstalledStations() {
-  std::array<std::string, 4> names{"STATION1", "STATION2", "STATION3", "STATION4"};
-  std::ifstream in(files::Root() / "config" / "hollck.txt", std::ios::binary);
-  std::string line;
-  while (in && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    std::string key = text::Trim(line.substr(0, tab)), value = text::Trim(line.substr(tab + 1));
-    for (int k = 1; k <= 4; ++k)
-      if (key == "Station" + std::to_string(k) && !value.empty()) names[static_cast<size_t>(k - 1)] = value;
+  std::array<std::string, 4> names;
+  for (size_t k = 0; k < names.size(); ++k) {
+    std::string n = std::to_string(k + 1);
+    names[k] = files::ConfigValue("hollck.txt", "Station" + n, "STATION" + n);
   }
   return names;
 }

@@ -9,21 +9,6 @@
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
-namespace cardprint {
-
-std::string AlignAmount(double value) {
-  std::string t = text::Format(value, "###0.0###");
-  size_t dot = t.find('.');
-  int p = dot == std::string::npos ? static_cast<int>(t.size()) + 1 : static_cast<int>(dot) + 1;
-  int start = 6 - p;  // 1-based column of the text in the field
-  if (start < 1) return t;
-  std::string field(10, ' ');
-  for (size_t k = 0; k < t.size() && start - 1 + k < field.size(); ++k) field[start - 1 + k] = t[k];
-  return field;
-}
-
-}  // namespace cardprint
-
 namespace {
 
 using cardprint::plsdat::DispenseHistoryFile;
@@ -181,6 +166,17 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   }
   Text2.ForEach([](int, forms::TextBox& t) { t.SetOvertype(true); });
 
+  // The choosers (years, months, layouts, quick ranges, search hits, the weights switch) are
+  // coloured panels: black until chosen (blue or red), with white text so that every state
+  // stays readable.
+  auto panel = [](forms::Label& l) {
+    l.SetBackColor(0);
+    l.SetForeColor(15);
+  };
+  for (auto* a : {&Label10, &Label11, &Label12, &Label13, &Label15})
+    a->ForEach([&](int, forms::Label& l) { panel(l); });
+  panel(Label1[50]);
+
   // Handlers.
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
@@ -284,13 +280,8 @@ void tres::pvbvb() {
 // ---------------------------------------------------------------------------------------
 // Printing loop and card grid
 
-tres::Grid tres::GridFromBoxes() const {
-  Grid g;
-  g.dx = BoxValue(20);
-  g.dy = BoxValue(21);
-  g.perRow = std::clamp<int32_t>(BoxValue(23), 1, 5);
-  g.rows = std::max<int32_t>(BoxValue(24), 1);
-  return g;
+cardprint::CardGrid tres::GridFromBoxes() const {
+  return cardprint::CardGrid::FromBoxes([this](int i) { return BoxValue(i); });
 }
 
 void tres::ShowPreview() {
@@ -300,27 +291,10 @@ void tres::ShowPreview() {
   Picture1.SetBackColor(forms::RGB(220, 220, 220));
 }
 
-bool tres::CardAt(int32_t r, Grid& g) {
+bool tres::CardAt(int32_t r, cardprint::CardGrid& g) {
   PRINTS2(r);
   ppkkkk(r, g.x, g.y);
-  if (g.j < g.perRow) {
-    g.x += g.dx;
-    ++g.j;
-    return true;
-  }
-  g.x = 300;
-  g.j = 1;
-  ++g.i;
-  if (g.i > g.rows) {
-    if (PrintToPrinter != 1) return false;  // the preview shows one page
-    Printer().NewPage();
-    g.x = 300;
-    g.y = 300;
-    g.i = 1;
-  } else {
-    g.y += g.dy;
-  }
-  return true;
+  return g.Advance(PrintToPrinter == 1 ? &Printer() : nullptr);
 }
 
 void tres::PUTPP(int mode) {
@@ -332,7 +306,7 @@ void tres::PUTPP(int mode) {
     return;
   }
   ShowPreview();
-  Grid g = GridFromBoxes();
+  cardprint::CardGrid g = GridFromBoxes();
 
   int32_t first = IntOf(Text2[43].Text());
   int32_t last = IntOf(Text2[44].Text());
@@ -358,7 +332,7 @@ void tres::PUTPP(int mode) {
 
 void tres::PUTPP2() {
   ShowPreview();
-  Grid g = GridFromBoxes();
+  cardprint::CardGrid g = GridFromBoxes();
   int32_t count = HistoryCount(HistoryName);
   for (int j = 1; j <= 8; ++j) {
     int32_t r = PrintList[j];
@@ -370,67 +344,16 @@ void tres::PUTPP2() {
 // ---------------------------------------------------------------------------------------
 // Card drawing
 
-void tres::DrawItem(int32_t x, int32_t y, const std::string& text) {
-  if (x == 0 || y == 0) return;
-  Picture1.canvas.SetCurrentX(x);
-  Picture1.canvas.SetCurrentY(y);
-  Picture1.canvas.Print(text);
-  if (PrintToPrinter == 1) {
-    print::Canvas& p = Printer();
-    p.SetCurrentX(x);
-    p.SetCurrentY(y);
-    p.Print(text);
-  }
-}
-
 void tres::ppkkkk(int32_t r, int32_t x, int32_t y) {
-  int32_t fs = std::clamp<int32_t>(BoxValue(22), 6, 36);
-  auto setup = [&](print::Canvas& c) {
-    c.SetScaleLeft(-x);
-    c.SetScaleTop(-y);
-    c.SetFontSize(fs);
-    c.SetForeColor(print::Color::Palette(0));
-    c.SetFillStyle(print::kFillTransparent);
-  };
-  setup(Picture1.canvas);
-  if (PrintToPrinter == 1) setup(Printer());
-
-  auto v = [this](int n) { return BoxValue(n - 1); };   // layout value n
-  auto cap = [this](int i) { return text::Trim(Label1[i].Caption()); };
-
-  DrawItem(v(40), v(41), "No. " + cap(46) + text::Format(r, "#####0"));
-  for (int k = 0; k < 7; ++k) DrawItem(v(26 + 2 * k), v(27 + 2 * k), cap(27 + k));
-  for (int k = 0; k < 6; ++k) DrawItem(v(1 + 2 * k), v(2 + 2 * k), cap(1 + 2 * k));
-  DrawItem(v(13), v(14), cap(15) + "\\" + cap(16) + "\\" + cap(17) + " " + cap(18) + ":" + cap(19));
-
-  int32_t lineY = v(16);
-  int32_t cupX = BoxValue(45);
-  for (int i = 0; i < 15; ++i) {
-    std::string code = text::Trim(Label3[i].Caption());
-    if (code.empty() || !(text::Val(Label4[i].Caption()) > 0)) continue;
-    DrawItem(v(15), lineY, code);
-    DrawItem(v(17), lineY, cardprint::AlignAmount(text::Val(Label4[i].Caption())));
-    DrawItem(v(42), lineY, cardprint::AlignAmount(text::Val(Label9[i].Caption())));
-    DrawItem(v(18), lineY, text::Trim(Label5[i].Caption()));
-    DrawItem(v(19), lineY, text::Trim(Label6[i].Caption()));
-    DrawItem(cupX, lineY, text::Trim(Label16[i].Caption()));
-    lineY += v(20);
-  }
+  cardprint::CardPen pen(Picture1.canvas, PrintToPrinter == 1 ? &Printer() : nullptr);
+  cardprint::DrawCard(*this, pen, r, x, y, [this](int i) { return BoxValue(i); }, [] {});
 }
 
 // ---------------------------------------------------------------------------------------
 // Record display, list, search
 
 void tres::PRINTS2(int32_t r, int16_t& worst) {
-  for (int i = 0; i < 15; ++i) {
-    Label3[i].SetCaption("");
-    Label4[i].SetCaption("");
-    Label5[i].SetCaption("");
-    Label6[i].SetCaption("");
-    Label9[i].SetCaption("");
-    Label16[i].SetCaption("");
-    Label4[i].SetForeColor(0);
-  }
+  cardprint::ClearCardLines(*this, 0);
   for (int i : {1, 3, 5, 7, 9, 11, 13, 15, 16, 17, 18, 19}) Label1[i].SetCaption("");
   worst = 7;
   if (r < 1) return;

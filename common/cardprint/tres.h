@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/cardprint/card.h"
 #include "platform/forms/forms.h"
 #include "platform/print/canvas.h"
 
@@ -99,24 +100,12 @@ class tres : public forms::Form {
   // Integer value of a box text (leading number, rounded half to even).
   int32_t BoxValue(int index) const;
   int32_t HistoryCount(const std::string& name) const;
+  cardprint::CardGrid GridFromBoxes() const;
   // One cell of the grid: draws the card and moves to the next cell. False when the preview
   // page is full and drawing must stop.
-  struct Grid {
-    int32_t x = 300, y = 300, dx = 0, dy = 0;
-    int32_t perRow = 1, rows = 1, j = 1, i = 1;
-  };
-  Grid GridFromBoxes() const;
-  bool CardAt(int32_t r, Grid& g);
+  bool CardAt(int32_t r, cardprint::CardGrid& g);
   void ShowPreview();
-  void DrawItem(int32_t x, int32_t y, const std::string& text);
   void CloseWindow();
 
   Build build_;
 };
-
-namespace cardprint {
-// Decimal alignment of an amount column: the number formatted "###0.0###" put into a field of
-// ten blanks so that its point stands in column 5. Numbers of five or more digits before the
-// point are given as formatted.
-std::string AlignAmount(double value);
-}  // namespace cardprint

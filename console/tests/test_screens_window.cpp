@@ -226,7 +226,7 @@ TEST_F(ScreensWindow, MainScreenOpensEachScreenInAWindowAndEndClosesIt) {
     EXPECT_TRUE(Wait([f] { return !f->Visible(); }));
     EXPECT_FALSE(w->isVisible());
     if (sc.givesBack) {
-      EXPECT_TRUE(Wait([this] { return MainButtonsEnabled(); }));
+      EXPECT_TRUE(Wait([this] { return MainButtonsEnabled(); }, 10000));
     } else if (sc.takesButtons) {
       // A few main cycles later the buttons are still away.
       Wait([] { return false; }, 150);

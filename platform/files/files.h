@@ -122,4 +122,9 @@ bool WriteLines(std::string_view winPath, const std::vector<std::string>& lines)
 // Fixed-length lines: each line cut/padded to `width` CP950 bytes, then CR LF.
 bool WriteFixedLines(std::string_view winPath, const std::vector<std::string>& lines, size_t width);
 
+// Installation settings: <root>/config/<file> holds "name <TAB> value" lines ('#' starts a
+// comment). Returns the trimmed value of `name`, or `fallback` when the file, the name or the
+// value is missing.
+std::string ConfigValue(std::string_view file, std::string_view name, std::string_view fallback);
+
 }  // namespace files

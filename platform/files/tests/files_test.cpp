@@ -272,3 +272,19 @@ TEST(FilesRoot, DefaultsToEnvironment) {
   setenv("HOME", "/home/u", 1);
   EXPECT_EQ(files::Root(), fs::path("/home/u/.local/share/dyelab"));
 }
+
+TEST_F(FilesTest, ConfigValuesFallBackWhenMissingOrEmpty) {
+  EXPECT_EQ(files::ConfigValue("hollck.txt", "Station1", "STATION1"), "STATION1");  // no file
+  fs::create_directories(root_ / "config");
+  std::ofstream(root_ / "config" / "hollck.txt", std::ios::binary)
+      << "# installation settings\r\nStation1\t  LAB-PC \r\nStation2\t\r\nstore-clear-word\tzz\n";
+  struct Case { const char* name; const char* fallback; const char* want; } cases[] = {
+      {"Station1", "STATION1", "LAB-PC"},            // trimmed, CR LF line end
+      {"Station2", "STATION2", "STATION2"},          // empty value
+      {"Station3", "STATION3", "STATION3"},          // missing name
+      {"store-clear-word", "zorzor", "zz"},          // last line without CR
+      {"# installation settings", "none", "none"},   // a comment is no setting
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(files::ConfigValue("hollck.txt", c.name, c.fallback), c.want) << c.name;
+}

@@ -1,4 +1,4 @@
-#include "hub/recio.h"
+#include "common/recio.h"
 
 #include <cmath>
 #include <cstring>
@@ -71,5 +71,19 @@ bool Remove(const fs::path& p) {
 }
 
 bool Remove(const std::string& winPath) { return Remove(files::Map(winPath)); }
+
+Counted OpenCounted(const std::string& winPath, size_t len, Round r) {
+  Counted f;
+  f.path = Open(winPath);
+  if (!f.path.empty()) f.count = Count(f.path, len, r);
+  return f;
+}
+
+bool ExtendShort(const fs::path& p, size_t len, long& count, long below, long size, const uint8_t* fill) {
+  if (count >= below) return true;
+  if (!Extend(p, len, size, fill)) return false;
+  count = size;
+  return true;
+}
 
 }  // namespace recio
