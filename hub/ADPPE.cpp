@@ -1,6 +1,5 @@
 #include "hub/ADPPE.h"
 
-#include <fstream>
 
 #include "common/vbdat.h"
 #include "hub/adppd_services.h"

@@ -2,7 +2,8 @@
 // screen's other half. The module ccm and the closing-state file are in ccm.cpp and linep.cpp.
 #include "hub/adppd_services.h"
 
-#include <fstream>
+#include "hub/hubhistory.h"
+
 
 #include "hub/adppd.h"
 #include "hub/adppdat.h"
@@ -20,17 +21,8 @@ void Reset() { g_globals = Globals{}; }
 
 InstallationSettings LoadInstallationSettings() {
   InstallationSettings s;
-  std::ifstream in(files::Root() / "config" / "hollck.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    std::string name = text::Trim(line.substr(0, tab)), value = line.substr(tab + 1);
-    if (name == "operator-code") s.OperatorCode = text::Trim(value);
-    else if (name == "store-clear-word") s.StoreClearWord = text::Trim(value);
-  }
+  s.OperatorCode = files::ConfigValue("hollck.txt", "operator-code", s.OperatorCode);
+  s.StoreClearWord = files::ConfigValue("hollck.txt", "store-clear-word", s.StoreClearWord);
   return s;
 }
 
@@ -51,32 +43,5 @@ void AdppdServices::ppzz(adppd& f, int16_t s) {
   hollck::G().BalanceUnusable = 1;
 }
 
-void AdppdServices::D63999(adppd& f) {
-  f.Label20[6].SetCaption("0");
-  f.Label20[7].SetCaption("0");
-  f.Label20[6].SetBackColor(8);
-  f.Label20[7].SetBackColor(8);
-  std::string letter = text::UCase(text::Trim(f.Text1[42].Text()));
-  std::string digit = text::Trim(f.Text1[43].Text());
-  if (letter.empty() || digit.empty()) return;
-  int page = text::Asc(letter) - 'A';
-  if (page > 23) { f.Text1[42].SetText(""); return; }
-  if (digit[0] < '1' || digit[0] > '8') { f.Text1[43].SetText(""); return; }
-  if (page < 0) return;
-  const int16_t keepPage = f.CurrentPage, keepGroup = f.CurrentGroup;
-  f.CurrentPage = static_cast<int16_t>(page);
-  f.CurrentGroup = static_cast<int16_t>(digit[0] - '1');
-  int16_t a = 0, b = 0;
-  // The count reads the queue's jobs through the job buffer: the recipe being worked on
-  // is kept aside meanwhile.
-  const records::JobRecord working = adppdat::G().CurrentJob;
-  f.pvesk(-98, a);
-  f.pvesk(-97, b);
-  adppdat::G().CurrentJob = working;
-  f.Label20[6].SetCaption(text::Format(a, "###0"));
-  f.Label20[7].SetCaption(text::Format(b, "###0"));
-  int idx = a > 0 ? 7 : 6;
-  f.Label20_Click(idx);
-  f.CurrentPage = keepPage;
-  f.CurrentGroup = keepGroup;
-}
+// The slot count is the same with or without the rest of the services installed.
+void AdppdServices::D63999(adppd& f) { hubhistory::D63999(f); }

@@ -2,7 +2,6 @@
 #include "hub/linep.h"
 
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "hub/adppd_services.h"

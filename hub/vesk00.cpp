@@ -1,6 +1,5 @@
 #include "hub/vesk00.h"
 
-#include <fstream>
 
 #include "common/vbdat.h"
 #include "hub/adppdat.h"
