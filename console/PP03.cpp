@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/vbdat.h"
 #include "console/UUPPA.h"
@@ -66,6 +67,8 @@ void PP03::WireHandlers() {
   Label7.OnClick([this](int i) { Label7_Click(i); });
   Label32.OnClick([this](int i) { Label32_Click(i); });
   Label3.OnClick([this](int i) { Label3_Click(i); });
+  Label22.OnClick([this](int i) { Label22_Click(i); });
+  Label30.OnClick([this](int i) { Label30_Click(i); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Label31.OnClick([this](int i) { Label31_Click(i); });
   Label26.OnClick([this](int i) { Label26_Click(i); });
@@ -453,6 +456,66 @@ void PP03::Label3_Click(int index) {
   Label3[index].SetBackColor(9);
   AxisRecoveryRequest = static_cast<int16_t>(index + 1);
   Command3[9].SetEnabled(true);
+}
+
+// The trays of a balance that the cup controls look at: trays 1..N owned by the balance (the
+// one-balance screen has six trays).
+namespace {
+std::vector<int> TraysOf(int16_t balance) {
+  std::vector<int> list;
+  const int n = std::min(Trays(), T().BalanceCount == 1 ? 6 : 7);
+  for (int tray = 1; tray <= n; ++tray)
+    if (T().TrayBalanceTable[tray - 1] == balance) list.push_back(tray);
+  return list;
+}
+}  // namespace
+
+// Cups marked by hand: with exactly one tray of the balance holding jobs, that tray is armed and
+// its cups are taken as set by the operator.
+void PP03::Label22_Click(int index) {
+  if (index < 0 || index > 7) return;
+  const int16_t balance = index < 4 ? 1 : 2;
+  if (balance == 2 && T().BalanceCount == 1) return;
+  if (ManualCupFlag[balance - 1] == 1 || StepCells[balance == 1 ? 1 : 21] < 5) return;
+  int found = 0, trays = 0;
+  for (int tray : TraysOf(balance)) {
+    bool held = false;
+    for (int j = 0; j < 4; ++j)
+      if (BoxValue(Text1[(tray - 1) * 4 + j]) >= 1) held = true;
+    if (held) {
+      ++trays;
+      found = tray;
+    }
+  }
+  if (trays != 1) return;
+  Label28[found - 1].SetCaption("ON");
+  ManualCupFlag[balance - 1] = 1;
+  const int first = balance == 1 ? 0 : 4;
+  for (int k = 0; k < 4; ++k) Label22[first + k].SetBackColor(12);
+}
+
+// Single-cup run: with exactly one box of the balance's trays holding a job, only that cup is
+// dispensed.
+void PP03::Label30_Click(int index) {
+  if (index < 0 || index > 1) return;
+  const int16_t balance = static_cast<int16_t>(index + 1);
+  if (balance == 2 && T().BalanceCount == 1) return;
+  if (StepCells[balance == 1 ? 1 : 21] < 5 || text::Trim(Label30[index].Caption()) != "4") return;
+  int count = 0, tray = 0, position = 0;
+  for (int t : TraysOf(balance)) {
+    for (int j = 0; j < 4 && count < 2; ++j) {
+      if (BoxValue(Text1[(t - 1) * 4 + j]) > 0) {
+        ++count;
+        tray = t;
+        position = j + 1;
+      }
+    }
+    if (count >= 2) break;
+  }
+  if (count != 1) return;
+  SingleCupPosition[balance - 1] = static_cast<int16_t>(position);
+  Label28[tray - 1].SetCaption("ON");
+  Label30[index].SetCaption("1");
 }
 
 // --- status displays ------------------------------------------------------------------------------

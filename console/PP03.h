@@ -150,6 +150,8 @@ class PP03 : public forms::Form {
   void Label7_Click(int index);
   void Label32_Click(int index);
   void Label3_Click(int index);
+  void Label22_Click(int index);
+  void Label30_Click(int index);
   void Label1_Click(int index);
   void Label31_Click(int index);
   void Label26_Click(int index);

@@ -735,6 +735,10 @@ void PP03::WaterPosition(int16_t balance, bool second) {
   float& step = StepCells[Cells(balance) + 1];
   if (!second && MS(b + 37) <= 0.005f) {
     for (int k = 1; k <= 4; ++k) JobWaterTarget[C + k] = 999;
+    // The water phase is never entered: mark the water value here, so that the job is
+    // recorded as one that got no water rather than as one whose water was added.
+    MS(b + 17) = 9999;
+    Label18[balance == 2 ? 15 : 14].SetCaption(text::Format(9999, "#0.00"));
     step = 32;
     return;
   }

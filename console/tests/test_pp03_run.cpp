@@ -392,3 +392,195 @@ TEST_F(Dispensing, AnOvershootCountsInBandFourAndIsLogged) {
   EXPECT_NEAR(log.Error(), model_->Delivered(1, 3) - 2.0, 0.015);
   EXPECT_NEAR(log.Target(), 2.0f, 1e-4);
 }
+
+namespace {
+int32_t HistoryCount() {
+  std::string name = "2403";
+  int16_t mode = 0;
+  int32_t count = 0;
+  plsdat::DispenseHistoryFile(mode, count, name);
+  return count;
+}
+std::vector<std::string> CardArguments(const std::vector<launch::Start>& starts) {
+  std::vector<std::string> args;
+  for (const auto& s : starts) {
+    EXPECT_NE(s.program.find("tresb"), std::string::npos);
+    args.push_back(s.args.empty() ? "" : s.args[0]);
+  }
+  return args;
+}
+}  // namespace
+
+// A balance with water setting 0 adds no water: its cups are marked 999 and the job is
+// recorded with the no-water value 9999.
+TEST_F(Dispensing, WaterSettingZeroSkipsTheWaterPhaseAndRecordsTheJob) {
+  Param(56, "0", "1");
+  QueueJob("JOB-W", {{"D1", 1, 0.5}, {"D2", 2, 0.3}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(model_->Delivered(1, 121), 0);
+  EXPECT_NEAR(model_->Delivered(1, 1), 5.0, 0.035);
+  EXPECT_NEAR(model_->Delivered(1, 2), 3.0, 0.035);
+  const records::JobRecord job = QueueRecord(1);
+  EXPECT_EQ(job.Status(), "9999.00");
+  EXPECT_NEAR(text::Val(job.ActualAmount(1)), 0.5, 0.5 * 0.035 / 5);
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(text::Trim(job.ResultText()), "24031");
+}
+
+// Card setting 2: the records go to the card printer in whole batches of two as the trays are
+// taken off; the End button then finds nothing left.
+TEST_F(Dispensing, CardSettingInBatchesHandsOverWholeBatchesOnly) {
+  Param(32, "60", "-2");
+  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
+  QueueJob("JOB-2", {{"D2", 2, 0.2}}, 6);
+  QueueJob("JOB-3", {{"D3", 3, 0.2}}, 6);
+  PP03& f = OpenScreen();
+  ASSERT_EQ(T().CardPrintState[0], 2);
+  Slot(0, 1);
+  Slot(4, 2);
+  f.Label28_Click(0);
+  f.Label28_Click(1);
+  f.Command3_Click(0);
+  std::vector<size_t> startsAtFirstTray;
+  auto finished = [&] {
+    if (f.Label28[0].Caption() == "OK" && startsAtFirstTray.empty() && f.Label28[1].Caption() != "OK")
+      startsAtFirstTray.push_back(starts_.size());
+    return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[1].Caption() == "OK";
+  };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1];
+  ASSERT_EQ(HistoryCount(), 2);
+  ASSERT_EQ(startsAtFirstTray.size(), 1u);
+  EXPECT_EQ(startsAtFirstTray[0], 0u);    // one record: no whole batch yet
+  EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000002"}));
+  EXPECT_EQ(T().CardPrintState[1], 2);
+  app().Advance(6000);
+  f.Command3_Click(1);
+  EXPECT_EQ(starts_.size(), 1u);
+}
+
+// Card setting 105: only the jobs dispensed more than 5 % off are handed over, as a list, when
+// their cups are taken off; the End button then has nothing written since.
+TEST_F(Dispensing, CardSettingOfTheListHandsOverOnlyJobsOutOfTolerance) {
+  Param(32, "60", "-105");
+  model_->noise = 0;
+  model_->SetRate(3, 0.5 * 2);            // the first drip delivers 40 % too much
+  QueueJob("JOB-OK", {{"D1", 1, 0.2}}, 5);
+  QueueJob("JOB-OFF", {{"D3", 3, 0.2}}, 6);
+  PP03& f = OpenScreen();
+  ASSERT_EQ(T().CardPrintState[0], 105);
+  Slot(0, 1);
+  Slot(1, 2);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1];
+  ASSERT_EQ(HistoryCount(), 2);
+  const std::string off = text::Trim(QueueRecord(2).ResultText());
+  ASSERT_EQ(off.substr(0, 4), "2403");
+  const int history = std::stoi(off.substr(4));
+  EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"1" + text::Format(history, "000000")}));
+  EXPECT_EQ(PP03shared::S().CardPrintList, (std::array<int32_t, 8>{}));
+  EXPECT_EQ(T().CardPrintState[1], 2);
+  f.Command3_Click(1);
+  EXPECT_EQ(starts_.size(), 1u);
+}
+
+// An abort during dosing is taken at the next drip request: the carriage returns, no water is
+// added, the job is not recorded and the tray shows "???"; a click on the tray state clears it.
+TEST_F(Dispensing, AnAbortedBalanceLeavesItsJobUnrecordedAndItsTrayMarked) {
+  QueueJob("JOB-X", {{"D1", 1, 1.0}, {"D2", 2, 0.5}, {"D3", 3, 0.2}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(400000, [&] { return f.StepCells[1] == 28; })) << "step " << f.StepCells[1];
+  f.Label7_Click(2);
+  EXPECT_EQ(MS(10), 1);
+  EXPECT_EQ(f.Label7[2].BackColor(), forms::QBColor(12));
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1] << " " << f.StepCells[21] << " run "
+                                     << f.RunActive << " cup " << cupOn_[1] << " " << f.Label28[0].Caption();
+  EXPECT_EQ(f.Label28[0].Caption(), "???");
+  EXPECT_EQ(MS(10), 0);
+  EXPECT_EQ(MS(19), 0);
+  EXPECT_EQ(f.Label7[2].BackColor(), forms::QBColor(0));
+  EXPECT_EQ(model_->Delivered(1, 121), 0);
+  EXPECT_LT(model_->Delivered(1, 1) + model_->Delivered(1, 2), 15.0);   // not every line dosed
+  EXPECT_EQ(HistoryCount(), 0);
+  const records::JobRecord job = QueueRecord(1);
+  for (int line = 1; line <= 3; ++line) EXPECT_EQ(job.ActualAmount(line), "0000000000") << line;
+  EXPECT_TRUE(starts_.empty());
+  // Recovery: the tray is switched off and its boxes emptied; the job can be set again.
+  f.Label28_Click(0);
+  EXPECT_EQ(f.Label28[0].Caption(), "OFF");
+  EXPECT_EQ(f.Text1[0].Text(), "");
+  EXPECT_EQ(T().QueueSlotRecords[0], 0);
+  Slot(0, 1);
+  EXPECT_EQ(T().QueueSlotRecords[0], 1);
+}
+
+// Bottles across the other carriage's side of the rail: a move that would not keep the
+// clearance is refused and the balance holds or yields until the other carriage is out of the
+// way. Both jobs are finished and the carriages never come closer than the clearance.
+TEST_F(Dispensing, CarriagesHoldAndYieldWhenTheirMovesWouldNotKeepClear) {
+  for (auto [p, x] : {std::pair{2, 5500}, std::pair{3, 5600}}) {
+    Position(static_cast<int16_t>(p), static_cast<int16_t>(x), 1500, 0, 0);
+    model_->SetSpot(p, 1, x, 1500);
+  }
+  for (auto [p, x] : {std::pair{101, 4000}, std::pair{102, 3900}}) {
+    Position(static_cast<int16_t>(p), 0, 0, static_cast<int16_t>(x), 1500);
+    model_->SetSpot(p, 2, x, 1500);
+  }
+  QueueJob("JOB-L", {{"D2", 2, 0.3}, {"D3", 3, 0.4}}, 5);
+  QueueJob("JOB-R", {{"E1", 101, 0.5}, {"E2", 102, 0.3}}, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  Slot(12, 2);
+  f.Label28_Click(0);
+  f.Label28_Click(3);
+  f.Command3_Click(0);
+  double closest = 0;
+  bool held = false;
+  auto finished = [&] {
+    closest = std::max(closest, (consoletables::Ax(1, 2) + consoletables::Ax(3, 2)) / 9000.0);
+    const auto& sh = PP03shared::S();
+    held = held || sh.CarriageBlocked == 1 || sh.PendingLineTable[2] != 0 || sh.PendingLineTable[3] != 0;
+    return f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2] &&
+           f.Label28[0].Caption() == "OK" && f.Label28[3].Caption() == "OK";
+  };
+  ASSERT_TRUE(Run(600000, finished)) << "steps " << f.StepCells[1] << " " << f.StepCells[21];
+  EXPECT_TRUE(held);
+  EXPECT_GT(closest, 0.5);
+  EXPECT_LE(closest, 0.98 + 1e-6);
+  EXPECT_NEAR(model_->Delivered(1, 2), 3.0, 0.035);
+  EXPECT_NEAR(model_->Delivered(1, 3), 4.0, 0.035);
+  EXPECT_NEAR(model_->Delivered(2, 101), 5.0, 0.035);
+  EXPECT_NEAR(model_->Delivered(2, 102), 3.0, 0.035);
+  EXPECT_EQ(HistoryCount(), 2);
+}
+
+// A single-cup run picked on the cup-mode label while the balance waits: the tray is armed,
+// the lone job is dispensed with its water, and the label returns to four cups.
+TEST_F(Dispensing, ASingleCupRunDispensesTheLoneJobAndReturnsToFourCups) {
+  QueueJob("JOB-S", {{"D1", 1, 0.4}}, 5);
+  PP03& f = OpenScreen();
+  Slot(2, 1);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(60000, [&] { return f.StepCells[1] == 5; }));
+  f.Label30[0].Click();
+  ASSERT_EQ(f.Label28[0].Caption(), "ON");
+  ASSERT_EQ(f.SingleCupPosition[0], 3);
+  ASSERT_EQ(text::Trim(f.Label30[0].Caption()), "1");
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(text::Trim(f.Label30[0].Caption()), "4");
+  EXPECT_EQ(f.SingleCupPosition[0], 0);
+  EXPECT_NEAR(model_->Delivered(1, 1), 4.0, 0.035);
+  EXPECT_NEAR(model_->Delivered(1, 123), 96, 3);   // the water pipe of cup 3
+  EXPECT_EQ(HistoryCount(), 1);
+}

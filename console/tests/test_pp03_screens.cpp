@@ -465,6 +465,103 @@ TEST_F(QueueList, ARowClickOpensTheJobStatusWindow) {
   EXPECT_FALSE(w.Visible());
 }
 
+// --- cup controls of a running balance ------------------------------------------------------------
+
+// Trays 1, 2 belong to balance 1, trays 3, 4 to balance 2; the balances wait at step 5.
+class CupControls : public QueueList {
+ protected:
+  PP03& OpenAtStep5() {
+    T().TrayBalanceTable = {1, 1, 2, 2, 0, 0, 0, 4};
+    PP03& f = Open();
+    f.StepCells[1] = 5;
+    f.StepCells[21] = 5;
+    return f;
+  }
+  static void Boxes(PP03& f, std::initializer_list<std::pair<int, const char*>> boxes) {
+    for (int k = 0; k < 28; ++k) f.Text1[k].SetText("");
+    for (auto [k, v] : boxes) f.Text1[k].SetText(v);
+  }
+  static std::string States(PP03& f) {
+    std::string s;
+    for (int t = 0; t < 4; ++t) s += T3(f.Label28[t]) + (t < 3 ? "," : "");
+    return s;
+  }
+};
+
+TEST_F(CupControls, ACupMarkerArmsTheOnlyTrayOfItsBalanceThatHoldsJobs) {
+  struct Case {
+    const char* name;
+    int marker;
+    float step;
+    int16_t manual;
+    std::initializer_list<std::pair<int, const char*>> boxes;
+    const char* states;
+  };
+  const Case cases[] = {
+      {"one tray of balance 1", 2, 5, 0, {{5, "3"}, {6, "0"}, {12, "4"}}, "OFF,ON,OFF,OFF"},
+      {"balance 2 counts only its trays", 5, 7, 0, {{1, "2"}, {5, "3"}, {14, "4"}, {15, "9"}}, "OFF,OFF,OFF,ON"},
+      {"two trays with jobs", 0, 5, 0, {{1, "2"}, {5, "3"}}, "OFF,OFF,OFF,OFF"},
+      {"no job (0 and text only)", 0, 5, 0, {{1, "0"}, {2, "abc"}}, "OFF,OFF,OFF,OFF"},
+      {"before step 5", 0, 4, 0, {{1, "2"}}, "OFF,OFF,OFF,OFF"},
+      {"already marked by hand", 0, 5, 1, {{1, "2"}}, "OFF,OFF,OFF,OFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PP03& f = OpenAtStep5();
+    const int b = c.marker < 4 ? 0 : 1;
+    f.StepCells[b == 0 ? 1 : 21] = c.step;
+    f.ManualCupFlag[b] = c.manual;
+    Boxes(f, c.boxes);
+    f.Label22[c.marker].Click();
+    EXPECT_EQ(States(f), c.states);
+    const bool armed = std::string(c.states) != "OFF,OFF,OFF,OFF";
+    EXPECT_EQ(f.ManualCupFlag[b], armed ? 1 : c.manual);
+    EXPECT_EQ(f.ManualCupFlag[1 - b], 0);
+    for (int k = 0; k < 8; ++k)
+      EXPECT_EQ(f.Label22[k].BackColor() == forms::QBColor(12), armed && k / 4 == b) << k;
+  }
+  // The one-balance screen has no markers for balance 2.
+  PP03& f = OpenAtStep5();
+  T().BalanceCount = 1;
+  Boxes(f, {{13, "4"}});
+  f.Label22[4].Click();
+  f.Label30[1].Click();
+  EXPECT_EQ(States(f), "OFF,OFF,OFF,OFF");
+  EXPECT_EQ(f.ManualCupFlag[1], 0);
+  EXPECT_EQ(f.SingleCupPosition[1], 0);
+}
+
+TEST_F(CupControls, TheCupModeLabelRunsTheSingleJobOfABalanceAsOneCup) {
+  struct Case {
+    const char* name;
+    int label;
+    float step;
+    const char* caption;
+    std::initializer_list<std::pair<int, const char*>> boxes;
+    const char* states;
+    int16_t position;
+  };
+  const Case cases[] = {
+      {"one job of balance 1", 0, 5, "4", {{7, "3"}, {12, "5"}}, "OFF,ON,OFF,OFF", 4},
+      {"one job of balance 2", 1, 9, "4", {{0, "1"}, {13, "5"}}, "OFF,OFF,OFF,ON", 2},
+      {"two jobs on one tray", 0, 5, "4", {{4, "3"}, {6, "5"}}, "OFF,OFF,OFF,OFF", 0},
+      {"already one cup", 0, 5, "1", {{4, "3"}}, "OFF,OFF,OFF,OFF", 0},
+      {"before step 5", 1, 3, "4", {{12, "3"}}, "OFF,OFF,OFF,OFF", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PP03& f = OpenAtStep5();
+    f.StepCells[c.label == 0 ? 1 : 21] = c.step;
+    f.Label30[c.label].SetCaption(c.caption);
+    Boxes(f, c.boxes);
+    f.Label30[c.label].Click();
+    EXPECT_EQ(States(f), c.states);
+    EXPECT_EQ(f.SingleCupPosition[c.label], c.position);
+    EXPECT_EQ(f.SingleCupPosition[1 - c.label], 0);
+    EXPECT_EQ(T3(f.Label30[c.label]), c.position > 0 ? "1" : c.caption);
+  }
+}
+
 // --- accuracy statistics --------------------------------------------------------------------------
 
 class AccuracyStatistics : public Console {
