@@ -29,7 +29,7 @@ class LaunchTest : public ::testing::Test {
     MakeExecutable(bin_ / "hollck");
     std::ofstream(root_ / "config" / "programs.txt")
         << "# outside programs\n"
-        << "specread\t/opt/spec/specread --port \"/dev/tty S0\"\n"
+        << "specread\t/opt/colour/specread --port \"/dev/tty S0\"\n"
         << "FORMSYNC\t/usr/bin/formsync\r\n";
     launch::SetRecorder([this](const launch::Start& s) {
       starts_.push_back(s);
@@ -88,7 +88,7 @@ TEST_F(LaunchTest, OutsideProgramsGoThroughTheTable) {
   EXPECT_TRUE(launch::Shell("c:\\roroza\\formsync.exe C:\\ROROZA\\AD9999.TXT"));
   EXPECT_TRUE(launch::Shell("c:\\Program Files\\colour tools\\specread.exe /x"));
   ASSERT_EQ(starts_.size(), 3u);
-  EXPECT_EQ(starts_[0].program, "/opt/spec/specread");
+  EXPECT_EQ(starts_[0].program, "/opt/colour/specread");
   EXPECT_EQ(starts_[0].args, (std::vector<std::string>{"--port", "/dev/tty S0", "job1"}));
   EXPECT_EQ(starts_[1].program, "/usr/bin/formsync");
   EXPECT_EQ(starts_[1].args, (std::vector<std::string>{"C:\\ROROZA\\AD9999.TXT"}));
