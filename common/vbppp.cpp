@@ -1,6 +1,5 @@
 #include "common/vbppp.h"
 
-#include <fstream>
 
 #include "common/vbdat.h"
 #include "platform/files/files.h"
@@ -9,13 +8,7 @@
 using forms::vbKeyReturn;
 using forms::vbKeyUp;
 
-std::string InstallationTechnicianCode() {
-  std::ifstream in(files::Root() / "config" / "technician-code.txt", std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line)) return "";
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return text::Trim(line);
-}
+std::string InstallationTechnicianCode() { return files::ConfigLine("technician-code.txt", ""); }
 
 vbppp::vbppp(bool inHub) : Form("vbppp"), inHub_(inHub) {
   SetCaption("~");

@@ -1,7 +1,6 @@
 #include "console/PP09.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "common/vbdat.h"
 #include "console/consoletables.h"
@@ -41,14 +40,7 @@ std::string Catalogue(int16_t record) {
 }  // namespace
 
 std::string TechnicianAccessCode() {
-  std::ifstream in(files::Root() / "config" / "console-technician.txt");
-  std::string line;
-  if (in && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string v = text::Trim(line);
-    if (!v.empty()) return v;
-  }
-  return kDefaultTechnicianAccessCode;
+  return files::ConfigLine("console-technician.txt", kDefaultTechnicianAccessCode);
 }
 
 PP09::PP09() : Form("PP09") {

@@ -1,6 +1,5 @@
 #include "console/consoletables.h"
 
-#include <fstream>
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -18,14 +17,7 @@ Tables& T() { return Storage(); }
 void Reset() { Storage() = Tables{}; }
 
 std::string DefaultOperatorPassword() {
-  std::ifstream in(files::Root() / "config" / "console-password.txt");
-  std::string line;
-  if (in && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string v = text::Trim(line);
-    if (!v.empty()) return v;
-  }
-  return kDefaultOperatorPassword;
+  return files::ConfigLine("console-password.txt", kDefaultOperatorPassword);
 }
 
 }  // namespace consoletables

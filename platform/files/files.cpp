@@ -652,14 +652,17 @@ bool WriteFixedLines(std::string_view winPath, const std::vector<std::string>& l
   return ReplaceAtomic(winPath, bytes);
 }
 
+namespace {
+std::string TrimSetting(std::string_view v) {
+  size_t a = v.find_first_not_of(" \t\r"), b = v.find_last_not_of(" \t\r");
+  return a == std::string_view::npos ? std::string() : std::string(v.substr(a, b - a + 1));
+}
+}  // namespace
+
 std::string ConfigValue(std::string_view file, std::string_view name, std::string_view fallback) {
   std::string bytes;
   fs::path p = Root() / "config" / std::string(file);
   if (!ReadFileBytes(p, bytes)) return std::string(fallback);
-  auto trim = [](std::string_view v) {
-    size_t a = v.find_first_not_of(" \t\r"), b = v.find_last_not_of(" \t\r");
-    return a == std::string_view::npos ? std::string() : std::string(v.substr(a, b - a + 1));
-  };
   std::string_view all(bytes);
   while (!all.empty()) {
     size_t nl = all.find('\n');
@@ -667,11 +670,19 @@ std::string ConfigValue(std::string_view file, std::string_view name, std::strin
     all = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
     if (line.empty() || line[0] == '#') continue;
     size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || trim(line.substr(0, tab)) != name) continue;
-    std::string v = trim(line.substr(tab + 1));
+    if (tab == std::string_view::npos || TrimSetting(line.substr(0, tab)) != name) continue;
+    std::string v = TrimSetting(line.substr(tab + 1));
     return v.empty() ? std::string(fallback) : v;
   }
   return std::string(fallback);
+}
+
+
+std::string ConfigLine(std::string_view file, std::string_view fallback) {
+  std::string bytes;
+  if (!ReadFileBytes(Root() / "config" / std::string(file), bytes)) return std::string(fallback);
+  std::string v = TrimSetting(std::string_view(bytes).substr(0, bytes.find('\n')));
+  return v.empty() ? std::string(fallback) : v;
 }
 
 }  // namespace files

@@ -126,5 +126,8 @@ bool WriteFixedLines(std::string_view winPath, const std::vector<std::string>& l
 // comment). Returns the trimmed value of `name`, or `fallback` when the file, the name or the
 // value is missing.
 std::string ConfigValue(std::string_view file, std::string_view name, std::string_view fallback);
+// A setting kept alone in <root>/config/<file>: its first line, trimmed, or `fallback` when the
+// file or the line is missing or empty.
+std::string ConfigLine(std::string_view file, std::string_view fallback);
 
 }  // namespace files

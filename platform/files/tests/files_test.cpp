@@ -288,3 +288,18 @@ TEST_F(FilesTest, ConfigValuesFallBackWhenMissingOrEmpty) {
   for (const auto& c : cases)
     EXPECT_EQ(files::ConfigValue("hollck.txt", c.name, c.fallback), c.want) << c.name;
 }
+
+TEST_F(FilesTest, ConfigLineIsTheTrimmedFirstLine) {
+  EXPECT_EQ(files::ConfigLine("console-password.txt", "dflt"), "dflt");  // no file
+  fs::create_directories(root_ / "config");
+  struct Case { const char* content; const char* want; } cases[] = {
+      {"  secret \r\nsecond\r\n", "secret"},
+      {"only", "only"},
+      {"\r\nlater", "dflt"},   // an empty first line counts as missing
+      {"", "dflt"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(root_ / "config" / "console-password.txt", std::ios::binary | std::ios::trunc) << c.content;
+    EXPECT_EQ(files::ConfigLine("console-password.txt", "dflt"), c.want) << c.content;
+  }
+}
