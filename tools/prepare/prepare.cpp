@@ -7,6 +7,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "tools/prepare/stations.h"
 
 namespace prepare {
 
@@ -154,7 +155,56 @@ bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added) {
   return ok;
 }
 
+namespace {
+
+// Adds "share <TAB> folder" to the share table unless the table names that share already, so
+// an installation that mounts the station elsewhere keeps its own line.
+bool AddShareLine(const fs::path& table, const std::string& share, const std::string& folder,
+                  std::vector<std::string>& added) {
+  std::string text;
+  {
+    std::ifstream in(table, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    size_t tab = line.find('\t');
+    if (!line.empty() && line[0] != '#' && tab != std::string::npos &&
+        text::UCase(line.substr(0, tab)) == text::UCase(share))
+      return true;
+    pos = end + 1;
+  }
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text += share + "\t" + folder + "\n";
+  if (!files::ReplaceAtomic(table, text)) return false;
+  added.push_back(table.string() + ": " + share);
+  return true;
+}
+
+bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, const Station* station);
+
+}  // namespace
+
 bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
+  bool ok = PrepareOne(root, catalog, result, nullptr);
+  // The stations of the line, each on its own root, reached from the lab through its share.
+  for (const auto& st : Stations()) {
+    fs::path sroot = root / StationFolder(st.program);
+    ok = PrepareOne(sroot, catalog, result, &st) && ok;
+    files::SetRoot(root);
+    ok = AddShareLine(root / "config" / "shares.txt", st.share, StationFolder(st.program) + "/c",
+                      result.added) && ok;
+  }
+  files::SetRoot(root);
+  return ok;
+}
+
+namespace {
+
+bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, const Station* station) {
   files::SetRoot(root);
   bool ok = true;
   std::error_code ec;
@@ -176,7 +226,10 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
   ok = WriteIfMissing(root / "config" / "shares.txt", kSharesTable, result.added) && ok;
   ok = WriteIfMissing(root / "config" / "ports.txt", kPortsTable, result.added) && ok;
   ok = WriteIfMissing(root / "config" / "programs.txt", kProgramsTable, result.added) && ok;
-  ok = AddStartData(result.added) && ok;
+  if (!station)
+    ok = AddStartData(result.added) && ok;
+  else if (station->startData)
+    ok = station->startData(result.added) && ok;
 
   std::vector<fs::path> tables;
   for (fs::directory_iterator it(catalog, ec), end; !ec && it != end; it.increment(ec))
@@ -196,5 +249,7 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
   }
   return ok;
 }
+
+}  // namespace
 
 }  // namespace prepare

@@ -1,0 +1,16 @@
+// The station programs and their start data. A station's start-data function lives beside its
+// program's other start data in tools/prepare/; one line here makes it part of a prepared line.
+#include "tools/prepare/stations.h"
+
+namespace prepare {
+
+const std::vector<Station>& Stations() {
+  static const std::vector<Station> stations = {
+      // {"kelvb", "\\\\KELVB\\C", AddKelvbStartData},
+  };
+  return stations;
+}
+
+std::string StationFolder(const std::string& program) { return "stations/" + program; }
+
+}  // namespace prepare

@@ -1,0 +1,25 @@
+// Station roots: a machine program whose files clash with the console's runs on a data root of
+// its own, <lab root>/stations/<program>, which stands for that machine's PC. The lab root's
+// share table maps the station's share to the station root's c: drive, so the hub on the lab PC
+// reaches the station's files as it would through a network share.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace prepare {
+
+struct Station {
+  const char* program;  // "kelvb"
+  const char* share;    // the station's share as the lab's programs name it: "\\KELVB\C"
+  // Writes the machine's own start data into the station root (files::Root() is the station
+  // root while it runs); each file only when it is missing. Null: folders and catalogues only.
+  bool (*startData)(std::vector<std::string>& added);
+};
+
+// Every station program of the suite.
+const std::vector<Station>& Stations();
+
+// The station root's folder below the lab root: "stations/<program>".
+std::string StationFolder(const std::string& program);
+
+}  // namespace prepare
