@@ -561,6 +561,12 @@ DateTime Now() {
   return d;
 }
 
+double ElapsedSince(double start, double now) {
+  double d = now - start;
+  if (d < 0) d += 86400.0;
+  return d;
+}
+
 double Timer() {
   DateTime d = Now();
   return d.hour * 3600.0 + d.minute * 60.0 + d.second + d.millisecond / 1000.0;

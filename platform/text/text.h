@@ -66,6 +66,10 @@ void SetClock(std::function<DateTime()> source);
 void ResetClock();                          // back to the system clock
 DateTime Now();
 double Timer();                             // seconds since midnight, with milliseconds
+// Seconds from `start` to `now`, both read from Timer(); a stretch that crosses midnight
+// still counts forwards (a wait is taken to last less than a day).
+double ElapsedSince(double start, double now);
+inline double ElapsedSince(double start) { return ElapsedSince(start, Timer()); }
 std::string StampCompact(const DateTime& t);  // "YYYYMMDDhhmm"
 std::string StampSlashed(const DateTime& t);  // "YYYY/MM/DD/HH/MM"
 std::string Yymm(const DateTime& t);          // "yymm"
