@@ -6,6 +6,8 @@
 #include "hub/tres.h"
 #include "hub/tresbb.h"
 #include "platform/forms/headless.h"
+#include "platform/print/print.h"
+#include "platform/print/testing/printserver.h"
 
 namespace {
 
@@ -194,6 +196,48 @@ TEST_F(History, LayoutSaveKeepsOtherBlocksAndValues) {
   EXPECT_EQ(b2.Value(23), 12);
   EXPECT_EQ(b1.Value(23), 0);
   EXPECT_EQ(lay.Count(), 12);
+}
+
+// A label printed on the printer reaches the print queue that the data root names.
+TEST_F(History, LabelOnThePrinterReachesTheNamedPrintQueue) {
+  std::string why = printserver::PrintServer::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  printserver::PrintServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  ASSERT_TRUE(files::ReplaceAtomic(files::Root() / "config" / "printer.txt", server.Queue() + "\n"));
+  print::ResetPrinter();
+  WriteMonth("2403", {Job("ABC-7", 1.5f), Job("標籤-8", 2.0f)}, 1.5f, 150, 150);
+  records::PrintLayoutRecord block;
+  block.SetValue(1, 100);    // job code
+  block.SetValue(2, 200);
+  block.SetValue(15, 50);    // component lines
+  block.SetValue(16, 1000);
+  block.SetValue(17, 2000);
+  block.SetValue(20, 250);
+  block.SetValue(21, 5000);  // two labels across
+  block.SetValue(22, 3000);
+  block.SetValue(23, 12);
+  block.SetValue(24, 2);
+  block.SetValue(25, 3);
+  files::RecordFile("c:\\veskexe\\data\\tres.dat", 100).Write(1, block.data());
+  hub::tres f;
+  f.Show();
+  f.Text2[43].SetText("1");
+  f.Text2[44].SetText("2");
+  f.Command1_Click(7);
+  ASSERT_FALSE(print::Printer().documents.empty());
+  const auto& doc = print::Printer().documents.back();
+  EXPECT_TRUE(doc.sentToPrinter) << doc.printerError;
+  auto out = server.WaitForOutputs(1, 20);
+  ASSERT_EQ(out.size(), 1u) << "the queue produced no PDF";
+  EXPECT_EQ(printserver::PdfPages(out[0]), 1);
+  std::string text = printserver::PdfText(out[0]);
+  EXPECT_NE(text.find("ABC-7"), std::string::npos) << text;
+  // The PDF queue's PostScript step keeps some of the label's Chinese texts as drawn glyphs
+  // without their text, so only the Latin part of this job code is read back.
+  EXPECT_NE(text.find("-8"), std::string::npos) << text;
+  EXPECT_NE(text.find("RED-01"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "hub/list2b.h"
 #include "platform/forms/headless.h"
 #include "platform/print/print.h"
+#include "platform/print/testing/printserver.h"
 
 namespace {
 
@@ -209,6 +210,36 @@ TEST_F(LayoutPrints, LibraryPrintWalksTheRangeAndItsLines) {
   EXPECT_TRUE(f.Loaded());
   f.Command1[2].Click();
   EXPECT_FALSE(f.Loaded());
+}
+
+// The job list goes to the print queue that the data root names, all its pages.
+TEST_F(LayoutPrints, JobListReachesTheNamedPrintQueue) {
+  std::string why = printserver::PrintServer::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  printserver::PrintServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  ASSERT_TRUE(files::ReplaceAtomic(files::Root() / "config" / "printer.txt", server.Queue() + "\n"));
+  print::ResetPrinter();
+  for (int k = 0; k < 8; ++k) Job(100 + k, "清單" + std::to_string(k), k == 0);
+  hollck::Globals& g = hollck::G();
+  for (int k = 0; k < 8; ++k) g.PrintRowRecords[static_cast<size_t>(2 * k)] = 100 + k;
+  Listp f;
+  f.Show();
+  SetValues(f, {{46, "300"}, {47, "200"}, {113, "9"}, {153, "10"},
+                {82, "100"}, {79, "1000"}, {131, "0"}, {171, "9"},
+                {91, "240"}, {58, "2000"}, {59, "3000"}, {159, "9"},
+                {93, "50"}, {94, "60"}, {95, "4000"}, {96, "6000"}, {97, "3"}, {98, "2"}});
+  f.Command1[1].Click();
+  ASSERT_FALSE(print::Printer().documents.empty());
+  const auto& doc = print::Printer().documents.back();
+  EXPECT_TRUE(doc.sentToPrinter) << doc.printerError;
+  auto out = server.WaitForOutputs(1, 20);
+  ASSERT_EQ(out.size(), 1u) << "the queue produced no PDF";
+  EXPECT_EQ(printserver::PdfPages(out[0]), static_cast<int>(print::Pages(doc.ops).size()));
+  std::string text = printserver::PdfText(out[0]);
+  for (int k = 0; k < 8; ++k)
+    EXPECT_NE(text.find("清單" + std::to_string(k)), std::string::npos) << k << text;
 }
 
 }  // namespace

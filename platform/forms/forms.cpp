@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/headless.h"
+#include "platform/print/canvas.h"
 #include "platform/text/text.h"
 
 namespace forms {
@@ -84,7 +85,13 @@ App& app() {
   return *g_app;
 }
 
-void SetApp(App* a) { g_app = a; }
+void SetApp(App* a) {
+  g_app = a;
+  // A document that did not reach the printer is shown to the operator by the program's app.
+  print::SetPrinterFailureHandler([](const std::string& message) {
+    if (g_app) g_app->MsgBox(message, vbExclamation);
+  });
+}
 
 App* CurrentAppOrNull() { return g_app; }
 

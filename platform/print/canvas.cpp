@@ -1,6 +1,8 @@
 // Drawing state and operation recording of a Canvas.
 #include "platform/print/canvas.h"
 
+#include <cstdio>
+
 #include "platform/text/text.h"
 
 namespace print {
@@ -283,6 +285,24 @@ std::vector<std::vector<const Op*>> Pages(const std::vector<Op>& ops) {
   // A new page right before the end of the document leaves no empty page.
   while (!pages.empty() && pages.back().empty()) pages.pop_back();
   return pages;
+}
+
+namespace {
+std::function<void(const std::string&)>& FailureHandler() {
+  static std::function<void(const std::string&)> handler;
+  return handler;
+}
+}  // namespace
+
+void SetPrinterFailureHandler(std::function<void(const std::string& message)> handler) {
+  FailureHandler() = std::move(handler);
+}
+
+void ReportPrinterFailure(const std::string& message) {
+  if (FailureHandler())
+    FailureHandler()(message);
+  else
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 }  // namespace print

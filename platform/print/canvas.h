@@ -8,6 +8,7 @@
 // Canvas itself needs no Qt.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -191,5 +192,11 @@ class Canvas {
 // Splits a finished document into pages: the drawing operations of each page, a trailing empty
 // page left out. Setting operations are not needed to draw: each drawing op carries its state.
 std::vector<std::vector<const Op*>> Pages(const std::vector<Op>& ops);
+
+// A finished document that could not reach the configured printer is reported here, with a
+// message for the operator that names the printer (its PDF under <root>/print/ is kept). The
+// forms layer shows it in a message box; with no handler it goes to standard error.
+void SetPrinterFailureHandler(std::function<void(const std::string& message)> handler);
+void ReportPrinterFailure(const std::string& message);
 
 }  // namespace print

@@ -205,11 +205,18 @@ bool WritePdf(const std::vector<Op>& ops, const PageSetup& setup, const fs::path
   return !ec;
 }
 
-bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std::string& name) {
+bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std::string& name,
+                   std::string* why) {
+  auto fail = [&](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
   auto pages = Pages(ops);
-  if (pages.empty() || name.empty() || !EnsureGuiApp()) return false;
+  if (pages.empty()) return fail("文件沒有頁面");
+  if (name.empty()) return fail("沒有設定印表機");
+  if (!EnsureGuiApp()) return fail("無法啟動列印");
   QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
-  if (info.isNull()) return false;
+  if (info.isNull()) return fail("找不到此印表機 (未安裝或列印伺服器未回應)");
   QPrinter printer(info, QPrinter::HighResolution);
   printer.setFullPage(false);  // (0, 0) is the corner of the printable area
   QPageLayout layout = LayoutOf(setup);
@@ -217,16 +224,17 @@ bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std
   printer.setPageOrientation(layout.orientation());
   printer.setDocName("dyelab");
   QPainter painter;
-  if (!painter.begin(&printer)) return false;
+  if (!painter.begin(&printer)) return fail("列印工作無法開始");
   double k = printer.resolution() / 1440.0;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0 && !printer.newPage()) {
       painter.end();
-      return false;
+      return fail("列印工作中斷");
     }
     Paint(painter, pages[i], k);
   }
-  return painter.end();
+  if (!painter.end() || printer.printerState() == QPrinter::Error) return fail("列印工作無法送出");
+  return true;
 }
 
 std::string ConfiguredPrinter() {
@@ -278,8 +286,14 @@ void PrinterCanvas::EndDoc() {
       file = dir / (Stamp() + "-" + std::to_string(++seq) + ".pdf");
     } while (fs::exists(file, ec));
     if (WritePdf(ops, setup_, file)) doc.pdf = file;
-    std::string name = ConfiguredPrinter();
-    if (!name.empty()) doc.sentToPrinter = SendToPrinter(ops, setup_, name);
+    doc.printer = ConfiguredPrinter();
+    if (!doc.printer.empty()) {
+      doc.sentToPrinter = SendToPrinter(ops, setup_, doc.printer, &doc.printerError);
+      if (!doc.sentToPrinter)
+        ReportPrinterFailure("印表機 \"" + doc.printer + "\" 無法列印: " + doc.printerError + "。" +
+                             (doc.pdf.empty() ? std::string("文件也無法存為 PDF。")
+                                              : "文件已存為 " + doc.pdf.string()));
+    }
     documents.push_back(std::move(doc));
     if (documents.size() > 50) documents.erase(documents.begin());
   }

@@ -35,8 +35,9 @@ struct PageSetup {
 bool WritePdf(const std::vector<Op>& ops, const PageSetup& setup, const std::filesystem::path& file);
 
 // Sends the pages of a document to the named printer. False when the printer is unknown or
-// the job cannot be started.
-bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std::string& printerName);
+// the job cannot be started or finished; `why` then says which.
+bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std::string& printerName,
+                   std::string* why = nullptr);
 
 // The program's printer: a Canvas whose EndDoc finishes a print job.
 class PrinterCanvas : public Canvas {
@@ -49,6 +50,8 @@ class PrinterCanvas : public Canvas {
     PageSetup setup;
     std::filesystem::path pdf;   // empty when no file was written
     bool sentToPrinter = false;
+    std::string printer;       // the printer it was meant for; empty when none is configured
+    std::string printerError;  // why it did not reach that printer; empty when it did
   };
   std::vector<Document> documents;  // the most recent ones, oldest first (at most 50)
 
@@ -59,7 +62,8 @@ class PrinterCanvas : public Canvas {
   const PageSetup& Setup() const { return setup_; }
 
   // Writes the document to <root>/print/<stamp>-<n>.pdf and, when the data root names a
-  // printer, sends it there. An empty document prints nothing.
+  // printer, sends it there; a document that does not reach that printer is reported through
+  // ReportPrinterFailure. An empty document prints nothing.
   void EndDoc() override;
   // Cancels the document: nothing is written or sent.
   void KillDoc() override;

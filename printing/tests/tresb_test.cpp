@@ -20,6 +20,7 @@
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/print/print.h"
+#include "platform/print/testing/printserver.h"
 #include "platform/text/text.h"
 #include "tools/prepare/prepare.h"
 
@@ -588,6 +589,60 @@ TEST_F(Tres, ProgramPrintsTheConsolesOneRecordListOnAPreparedRoot) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(root_ / "print", ec)) pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 1);
+}
+
+// The program's batch print reaches a print queue as well as its PDF file.
+TEST_F(Tres, ProgramBatchPrintReachesTheNamedPrintQueue) {
+  const char* source = std::getenv("DYELAB_SOURCE");
+  const char* bin = std::getenv("DYELAB_BIN");
+  if (!source || !bin) GTEST_SKIP() << "run through ctest";
+  std::string why = printserver::PrintServer::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  printserver::PrintServer server;
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  app_.reset();
+  prepare::Result prepared;
+  ASSERT_TRUE(prepare::Prepare(root_, fs::path(source) / "catalog", prepared));
+  std::time_t t = std::time(nullptr);
+  std::tm now{};
+  localtime_r(&t, &now);
+  std::string yymm = text::Format((now.tm_year + 1900) % 100, "00") + text::Format(now.tm_mon + 1, "00");
+  WriteHistory(yymm, 12);
+  // Card number, the job code with its title, on a grid of two cards by five.
+  WriteLayout({{40, 100}, {41, 50}, {26, 100}, {27, 300}, {1, 1300}, {2, 300}, {21, 5000}, {22, 3000},
+               {24, 2}, {25, 5}});
+  ASSERT_TRUE(files::ReplaceAtomic(root_ / "config" / "printer.txt", server.Queue() + "\n"));
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("DYELAB_ROOT", root_.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string exe = std::string(bin) + "/tresb";
+    execl(exe.c_str(), exe.c_str(), "0000001000012", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  // Twelve cards, ten to a page: two pages, in the kept PDF and out of the queue alike.
+  std::vector<fs::path> kept;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root_ / "print", ec))
+    if (e.path().extension() == ".pdf") kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  auto out = server.WaitForOutputs(1, 20);
+  ASSERT_EQ(out.size(), 1u) << "the queue produced no PDF";
+  EXPECT_EQ(printserver::PdfPages(out[0]), printserver::PdfPages(kept[0]));
+  EXPECT_EQ(printserver::PdfPages(out[0]), 2);
+  std::string text = printserver::PdfText(out[0]);
+  for (int r = 1; r <= 12; ++r) {
+    std::string code = "JOB-" + std::to_string(r) + "\n";
+    EXPECT_NE(text.find(code), std::string::npos) << code << text;
+  }
 }
 
 }  // namespace
