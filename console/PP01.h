@@ -78,6 +78,9 @@ class PP01 : public forms::Form {
   float PickedTarget = 0;
   float PickedDripTime = 0;
   int16_t SleepStirring = 0;
+  // The month's history count has been handed to the card printing state: after that only the
+  // card printer starts move it, so a later activation never skips records not yet printed.
+  bool CardPrintCountTaken = false;
 
   // --- window events -----------------------------------------------------------------
   void Form_Load();

@@ -181,8 +181,13 @@ void PP01::PKSSSS() {
     t.DripLimit = static_cast<float>((p.v1 < 30 || p.v1 > 300) ? 60 : p.v1);
     if (p.v2 < 0) {
       t.CardPrintState[0] = text::CLng(std::fabs(p.v2));
-      t.CardPrintState[1] = consolefiles::HistoryCountThisMonth();
-      PP03shared::S().CardPrintMonth = text::Yymm(text::Now());
+      // Every activation reloads the parameters; the printed count is taken once only, when
+      // card printing is first switched on, and is afterwards advanced by the starts alone.
+      if (!CardPrintCountTaken) {
+        t.CardPrintState[1] = consolefiles::HistoryCountThisMonth();
+        PP03shared::S().CardPrintMonth = text::Yymm(text::Now());
+        CardPrintCountTaken = true;
+      }
     }
   }
   {

@@ -463,6 +463,33 @@ TEST_F(Dispensing, CardSettingInBatchesHandsOverWholeBatchesOnly) {
   EXPECT_EQ(starts_.size(), 1u);
 }
 
+// The printed count is taken from the month's history once, at start-up: showing the main
+// screen again reloads the parameters but keeps what was not yet printed for the End button.
+TEST_F(Dispensing, ShowingTheMainScreenAgainKeepsUnprintedRecordsForTheEndButton) {
+  Param(32, "60", "-4");
+  auto append = [](int n) {
+    for (int i = 0; i < n; ++i) {
+      std::string name = "2403";
+      int16_t mode = 2;
+      int32_t rec = 0;
+      plsdat::G().History = records::DispenseHistoryRecord{};
+      plsdat::DispenseHistoryFile(mode, rec, name);
+      ASSERT_GT(rec, 0);
+    }
+  };
+  append(10);
+  PP03& f = OpenScreen();
+  ASSERT_EQ(T().CardPrintState[0], 4);
+  ASSERT_EQ(T().CardPrintState[1], 10);
+  append(2);  // two jobs dispensed since, fewer than a batch
+  form_->Hide();
+  form_->Show();
+  app().Advance(100);
+  EXPECT_EQ(T().CardPrintState[1], 10);
+  f.Command3_Click(1);
+  EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000011000012"}));
+}
+
 // Card setting 105: only the jobs dispensed more than 5 % off are handed over, as a list, when
 // their cups are taken off; the End button then has nothing written since.
 TEST_F(Dispensing, CardSettingOfTheListHandsOverOnlyJobsOutOfTolerance) {
