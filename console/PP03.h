@@ -117,6 +117,7 @@ class PP03 : public forms::Form {
   // Water addition.
   std::array<float, 8> WaterPlanAmount{};       // cup base + k - 1
   std::array<int16_t, 8> WaterPlanPipe{};
+  std::array<int16_t, 8> WaterPlanCup{};        // the cup that step's water is for
   std::array<int16_t, 2> WaterStep{};
   std::array<float, 4> WaterValveTimes{};
 

@@ -822,17 +822,40 @@ void PP03::ppcccpp(int16_t balance) {
   }
   const std::string layout = text::Left(t.WaterLayout[balance - 1], 2);
   const bool twoCups = layout == "12" || layout == "34" || layout == "13" || layout == "24";
-  const int p1 = twoCups ? layout[0] - '0' : 0, p2 = twoCups ? layout[1] - '0' : 0;
-  auto cupsOfPass = [&] {
-    std::array<int, 4> cups{};
+  // The cups a pass serves and the pipe over each. A two-cup head has pipes over the layout's
+  // two cups; for the second pass the carriage has moved by twice the cup offset, which puts
+  // those same pipes over the other two cups ("12" over 3 and 4, "34" over 1 and 2, "13" over
+  // 2 and 4, "24" over 1 and 3), so every cup gets its water once.
+  struct Pass {
+    std::array<int, 4> cups{}, pipes{};
     int n = 0;
+  };
+  auto cupsOfPass = [&] {
+    Pass pass;
     if (twoCups && sh.WaterPass >= 1) {
-      cups[n++] = p1;
-      cups[n++] = p2;
+      const int p1 = layout[0] - '0', p2 = layout[1] - '0';
+      int q1 = p1, q2 = p2;
+      if (sh.WaterPass == 2) {
+        if (layout == "12") { q1 = 3; q2 = 4; }
+        if (layout == "34") { q1 = 1; q2 = 2; }
+        if (layout == "13") { q1 = 2; q2 = 4; }
+        if (layout == "24") { q1 = 1; q2 = 3; }
+      }
+      pass.cups = {q1, q2};
+      pass.pipes = {120 + C + p1, 120 + C + p2};
+      pass.n = 2;
     } else {
-      for (int k = 1; k <= 4; ++k) cups[n++] = k;
+      for (int k = 1; k <= 4; ++k) {
+        pass.cups[pass.n] = k;
+        pass.pipes[pass.n++] = 120 + C + k;
+      }
     }
-    return std::pair{cups, n};
+    return pass;
+  };
+  // A cup whose water failed is recorded with what reached it, or with the no-water value
+  // when nothing did (an amount that would show as 0.00 cannot be told from a good addition).
+  auto failedWater = [&](int cup, float grams) {
+    if (cup >= 1 && cup <= 4) JobWaterMeasured[C + cup] = grams >= 0.005f ? grams : 9999;
   };
 
   for (;;) {
@@ -851,9 +874,9 @@ void PP03::ppcccpp(int16_t balance) {
         MS(b + 1) = Now();
         WaterValveTimes[balance - 1] = 0;
         WaterValveTimes[balance + 1] = 0;
-        auto [cups, n] = cupsOfPass();
+        const Pass pass = cupsOfPass();
         float total = 0;
-        for (int i = 0; i < n; ++i) total += JobWaterTarget[C + cups[i]];
+        for (int i = 0; i < pass.n; ++i) total += JobWaterTarget[C + pass.cups[i]];
         Label18[balance == 2 ? 13 : 6].SetCaption(text::Format(total, "##0.0"));
         if (total <= 1) {
           phase = 8;
@@ -863,11 +886,11 @@ void PP03::ppcccpp(int16_t balance) {
         DCT(b + 1) = total;
         MS(b + 26) = 1;
         bool any = false;
-        for (int i = 0; i < n; ++i) {
-          const int k = cups[i];
+        for (int i = 0; i < pass.n; ++i) {
+          const int k = pass.cups[i];
           if (JobWaterTarget[C + k] > 0.02f) {
             float time = 0;
-            UUPPA::DripTimeForAmount(static_cast<int16_t>(120 + C + k), JobWaterTarget[C + k], time, 0, balance);
+            UUPPA::DripTimeForAmount(static_cast<int16_t>(pass.pipes[i]), JobWaterTarget[C + k], time, 0, balance);
             WaterValveTimes[balance - 1] = std::max(WaterValveTimes[balance - 1], time);
             any = true;
           }
@@ -907,6 +930,9 @@ void PP03::ppcccpp(int16_t balance) {
         int n = 0;
         if (text::Trim(t.WaterLayout[balance - 1]).empty()) {
           for (int k = 1; k <= 4; ++k) cups[n++] = k;
+        } else if (twoCups && sh.WaterPass >= 1) {
+          const Pass pass = cupsOfPass();
+          for (int i = 0; i < pass.n; ++i) cups[n++] = pass.cups[i];
         } else {
           for (char ch : layout)
             if (ch >= '1' && ch <= '4') cups[n++] = ch - '0';
@@ -927,11 +953,10 @@ void PP03::ppcccpp(int16_t balance) {
           t.AlarmLength = t.WaterAlarmLength;
           CommandSlot() = 7;
           // The cups of the check get their share of the water that was measured (pipe by
-          // pipe, the failed cup's own amount was taken when its step gave up).
+          // pipe, the cups were marked when the step gave up).
           for (int i = 0; i < n && !pipeByPipe; ++i) {
             const int k = cups[i];
-            if (JobWaterTarget[C + k] > 0.02f)
-              JobWaterMeasured[C + k] = net * JobWaterTarget[C + k] / expected;
+            if (JobWaterTarget[C + k] > 0.02f) failedWater(k, net * JobWaterTarget[C + k] / expected);
           }
         }
         phase = 8;
@@ -950,17 +975,13 @@ void PP03::ppcccpp(int16_t balance) {
         for (int k = 0; k < 4; ++k) {
           WaterPlanAmount[C + k] = 0;
           WaterPlanPipe[C + k] = 0;
+          WaterPlanCup[C + k] = 0;
         }
-        if (twoCups && sh.WaterPass >= 1) {
-          WaterPlanAmount[C + 0] = JobWaterTarget[C + p1];
-          WaterPlanPipe[C + 0] = static_cast<int16_t>(120 + C + p1);
-          WaterPlanAmount[C + 1] = JobWaterTarget[C + p2];
-          WaterPlanPipe[C + 1] = static_cast<int16_t>(120 + C + p2);
-        } else {
-          for (int k = 1; k <= 4; ++k) {
-            WaterPlanAmount[C + k - 1] = JobWaterTarget[C + k];
-            WaterPlanPipe[C + k - 1] = static_cast<int16_t>(120 + C + k);
-          }
+        const Pass pass = cupsOfPass();
+        for (int i = 0; i < pass.n; ++i) {
+          WaterPlanAmount[C + i] = JobWaterTarget[C + pass.cups[i]];
+          WaterPlanPipe[C + i] = static_cast<int16_t>(pass.pipes[i]);
+          WaterPlanCup[C + i] = static_cast<int16_t>(pass.cups[i]);
         }
         WaterStep[balance - 1] = 0;
         phase = 102;
@@ -1000,9 +1021,12 @@ void PP03::ppcccpp(int16_t balance) {
           int16_t ok = 0;
           float net = 0;
           UUPPA::BalanceReading(balance, -3, ok, net);
+          // The failed cup has what the balance weighed since its step began; the steps not
+          // yet reached got no water at all.
           if (k >= 1) {
-            const int cup = WaterPlanPipe[C + k - 1] - 120 - C;
-            if (cup >= 1 && cup <= 4) JobWaterMeasured[C + cup] = net;
+            failedWater(WaterPlanCup[C + k - 1], net);
+            for (int j = k + 1; j <= 4; ++j)
+              if (WaterPlanAmount[C + j - 1] > 0.02f) failedWater(WaterPlanCup[C + j - 1], 0);
           }
           phase = 3;
           return;

@@ -135,7 +135,7 @@ class Dispensing : public Console {
     ASSERT_TRUE(files::ReplaceAtomic(plsdat::DyeMasterPath(), bytes));
   }
   // A job as the hub queues it: three dyes in percent of 10 g goods, 100 g bath.
-  void QueueJob(const std::string& code, const std::vector<Dye>& dyes, int storeRecord) {
+  void QueueJob(const std::string& code, const std::vector<Dye>& dyes, int storeRecord, const char* bath = "100") {
     records::JobRecord j;
     j.SetJobCode(code);
     j.SetMaterial("COTTON");
@@ -148,7 +148,7 @@ class Dispensing : public Console {
     }
     for (int k = 1; k <= 15; ++k) j.SetActualAmount(k, "0000000000");
     j.SetGoodsWeight("10");
-    j.SetTotalBath("100");
+    j.SetTotalBath(bath);
     j.SetLiquorRatio("10");
     j.SetStatus("0000000");
     j.SetTechnician("LAB TEXT");
@@ -610,4 +610,85 @@ TEST_F(Dispensing, ASingleCupRunDispensesTheLoneJobAndReturnsToFourCups) {
   EXPECT_NEAR(model_->Delivered(1, 1), 4.0, 0.035);
   EXPECT_NEAR(model_->Delivered(1, 123), 96, 3);   // the water pipe of cup 3
   EXPECT_EQ(HistoryCount(), 1);
+}
+
+// A water addition that failed is recorded so that it can be told from a good one: with what
+// reached the cup when something did, with the no-water value 9999 when nothing did; in both
+// the all-pipes-at-once and the pipe-by-pipe mode (where a pipe step gives up after 240 s: the
+// test ages the running step instead of waiting).
+TEST_F(Dispensing, AFailedWaterAdditionIsRecordedApartFromAGoodOne) {
+  struct Case {
+    const char* mode;
+    double rate;         // grams per second of the water pipe (normal 20)
+    bool nothing;        // nothing reached the cup
+  } cases[] = {
+      {"0", 0, true},
+      {"0", 10, false},
+      {"777", 0, true},
+      {"777", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode + " rate " + std::to_string(c.rate));
+    TearDown();
+    SetUp();
+    Param(84, c.mode);
+    model_->noise = 0;
+    model_->SetRate(121, c.rate);
+    QueueJob("JOB-W", {{"D1", 1, 0.5}}, 5);   // 95 g of water
+    PP03& f = OpenScreen();
+    Slot(0, 1);
+    f.Label28_Click(0);
+    f.Command3_Click(0);
+    double stepSeen = -1;
+    auto finished = [&] {
+      auto& phase = PP03shared::S().WaterPhase[0];
+      if (phase == 103 && f.WaterStep[0] > 0) {
+        if (stepSeen < 0) stepSeen = app().NowMs();
+        if (app().NowMs() - stepSeen > 8000) MS(15) -= 240;   // the step has run its 240 s
+      }
+      return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK";
+    };
+    ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+    ASSERT_EQ(HistoryCount(), 1);
+    const records::JobRecord job = QueueRecord(1);
+    const double delivered = model_->Delivered(1, 121);
+    if (c.nothing) {
+      EXPECT_EQ(delivered, 0);
+      EXPECT_EQ(job.Status(), "9999.00");
+    } else {
+      ASSERT_GT(delivered, 0.5);
+      ASSERT_LT(delivered, 90);
+      EXPECT_NEAR(text::Val(job.Status()), delivered, 0.05) << job.Status();
+    }
+  }
+}
+
+// A water head of two cups ("24": pipes over cups 2 and 4) waters cups 2 and 4, moves by twice
+// the cup offset and waters cups 1 and 3 through the same pipes: every cup gets its water once.
+TEST_F(Dispensing, ATwoCupWaterHeadGivesEachCupItsWaterOnce) {
+  for (const char* mode : {"0", "777"}) {
+    SCOPED_TRACE(std::string("mode ") + mode);
+    TearDown();
+    SetUp();
+    Param(84, mode);
+    Param(28, "24", "");
+    model_->noise = 0;
+    // Water of cups 1..4: 55, 75, 95, 115 g (bath less 5 g of stock solution).
+    QueueJob("JOB-1", {{"D1", 1, 0.5}}, 3, "60");
+    QueueJob("JOB-2", {{"D1", 1, 0.5}}, 4, "80");
+    QueueJob("JOB-3", {{"D1", 1, 0.5}}, 5, "100");
+    QueueJob("JOB-4", {{"D1", 1, 0.5}}, 6, "120");
+    PP03& f = OpenScreen();
+    for (int box = 0; box < 4; ++box) Slot(box, box + 1);
+    f.Label28_Click(0);
+    f.Command3_Click(0);
+    auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+    ASSERT_TRUE(Run(900000, finished)) << "step " << f.StepCells[1];
+    ASSERT_EQ(HistoryCount(), 4);
+    EXPECT_EQ(model_->Delivered(1, 121), 0);
+    EXPECT_EQ(model_->Delivered(1, 123), 0);
+    EXPECT_NEAR(model_->Delivered(1, 122), 75 + 55, 3);
+    EXPECT_NEAR(model_->Delivered(1, 124), 115 + 95, 3);
+    for (int r = 1; r <= 4; ++r) EXPECT_EQ(QueueRecord(r).Status(), "0000.00") << r;
+  }
 }
