@@ -2,6 +2,7 @@
 // with two companion records at the same record number: the ordered amounts (15 Singles)
 // and the target and weighed weights (30 16-bit hundredths of a gram).
 #pragma once
+#include <algorithm>
 #include <cmath>
 
 #include "common/records/fixedrecord.h"
@@ -78,13 +79,12 @@ struct DispenseHistoryWeightsRecord : FixedRecord<60> {
   void SetTarget(int line, int16_t v) { SetI16(1 + 2 * (line - 1), v); }
   int16_t Weighed(int line) const { return I16(31 + 2 * (line - 1)); }
   void SetWeighed(int line, int16_t v) { SetI16(31 + 2 * (line - 1), v); }
-  // Grams to the stored hundredths, rounded; weights beyond the 16-bit range saturate
-  // instead of wrapping round.
+  // Grams to the stored hundredths: the console's single-precision amount times 100, rounded
+  // as all its numbers are (a half to the even one, so 0.125 g is stored as 12); weights
+  // beyond the 16-bit range saturate instead of wrapping round.
   static int16_t Hundredths(double grams) {
-    double h = std::round(grams * 100.0);
-    if (h > 32767) return 32767;
-    if (h < -32768) return -32768;
-    return static_cast<int16_t>(h);
+    const int32_t h = text::CLng(static_cast<float>(grams) * 100.0f);
+    return static_cast<int16_t>(std::clamp<int32_t>(h, -32768, 32767));
   }
 };
 

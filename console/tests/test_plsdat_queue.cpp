@@ -287,12 +287,14 @@ TEST_F(History, FailuresReportMinus999) {
   EXPECT_EQ(Call(5, 0), -999);  // nothing left to delete
 }
 
-TEST_F(History, WeightsSaturateInsteadOfWrapping) {
+TEST_F(History, WeightsRoundHalvesToEvenAndSaturateInsteadOfWrapping) {
   using W = records::DispenseHistoryWeightsRecord;
   struct Case {
     double grams;
     int16_t stored;
-  } cases[] = {{0, 0}, {12.344, 1234}, {327.67, 32767}, {327.68, 32767}, {500, 32767}, {-400, -32768}};
+  } cases[] = {{0, 0},         {12.344, 1234},  {0.125, 12},     {0.375, 38},     {0.625, 62},
+               {-0.125, -12},  {0.126, 13},     {327.67, 32767}, {327.68, 32767}, {500, 32767},
+               {-400, -32768}, {-327.685, -32768}};
   for (const auto& c : cases) EXPECT_EQ(W::Hundredths(c.grams), c.stored) << c.grams;
   auto& g = plsdat::G();
   g.HistoryWeights.SetWeighed(15, W::Hundredths(400.0));
