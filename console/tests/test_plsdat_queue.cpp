@@ -248,7 +248,7 @@ TEST_F(History, AppendStampsAndKeepsTheThreeFilesInStep) {
   auto& g = plsdat::G();
   g.History.SetJobCode("JOB-1");
   g.HistoryAmounts.SetOrderedAmount(1, 1.25f);
-  g.HistoryWeights.SetTarget(1, records::DispenseHistoryWeightsRecord::Hundredths(12.345));
+  g.HistoryWeights.SetTarget(1, records::DispenseHistoryWeightsRecord::Hundredths(12.346));
   app.SetClock(text::DateTime{2024, 3, 7, 8, 5, 0, 0});
   EXPECT_EQ(Call(2, 0), 42);
   EXPECT_EQ(Size("c:\\ROROZA2\\A2403.dat"), 42 * 640);
@@ -292,7 +292,7 @@ TEST_F(History, WeightsRoundHalvesToEvenAndSaturateInsteadOfWrapping) {
   struct Case {
     double grams;
     int16_t stored;
-  } cases[] = {{0, 0},         {12.344, 1234},  {0.125, 12},     {0.375, 38},     {0.625, 62},
+  } cases[] = {{0, 0},         {12.344, 1234},  {0.125, 12},     {12.345, 1234},  {0.375, 38},     {0.625, 62},
                {-0.125, -12},  {0.126, 13},     {327.67, 32767}, {327.68, 32767}, {500, 32767},
                {-400, -32768}, {-327.685, -32768}};
   for (const auto& c : cases) EXPECT_EQ(W::Hundredths(c.grams), c.stored) << c.grams;
