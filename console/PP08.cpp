@@ -449,13 +449,16 @@ void PP08::GOGOGO(int16_t b) {
       UUPPA::BalanceReading(b, 3, ok, value);
       if (ok != 1) return;
       const int n = text::CInt(at(1));
+      // The weight is the difference of two readings and carries float noise (2.80 g may come
+      // out as 2.799995): the bands are judged on the weight as the cell shows it.
+      const double shown = text::Round(value, 2);
       int colour = kLightYellow;
-      if (value > 2.8 * DripTime) colour = kBlack;
-      if (value < 1.4 * DripTime) colour = kLightRed;
+      if (shown > text::Round(2.8 * DripTime, 2)) colour = kBlack;
+      if (shown < text::Round(1.4 * DripTime, 2)) colour = kLightRed;
       if (n >= 1 && n <= 120) {
         Label2[n - 1].SetCaption(text::Format(value, "###0.0#"));
         Label2[n - 1].SetForeColor(colour);
-        if (value > 2) {
+        if (shown > 2) {
           plsdat::G().LastUse.SetDay(static_cast<int16_t>(text::Now().day));
           plsdat::G().LastUse.SetSeconds(static_cast<float>(text::Timer()));
           int16_t m = 2, r = static_cast<int16_t>(n);

@@ -348,11 +348,16 @@ TEST_F(Calib, ThePurgePreviewOfAnUnmappedBottleIsRefused) {
 }
 
 TEST_F(Calib, DrainedWeightColoursAndLastUseStamps) {
+  // The weight is the difference of two readings: with these references 2.80 g comes out as
+  // 2.7999878 and 5.60 g as 5.6000061, and both still belong to the yellow band.
   struct Case {
     float grams;
     int colour;
     bool stamped;
-  } cases[] = {{1.5f, 12, false}, {2.5f, 12, true}, {2.85f, 14, true}, {5.55f, 14, true}, {5.7f, 0, true}};
+    float reference = 100;
+  } cases[] = {{1.5f, 12, false},        {2.5f, 12, true},         {2.85f, 14, true}, {5.55f, 14, true},
+               {5.7f, 0, true},          {2.8f, 14, true, 312.37f}, {5.6f, 14, true, 150.3f},
+               {2.79f, 12, true, 312.37f}, {5.61f, 0, true, 150.3f}};
   int16_t bottle = 5;
   for (const Case& c : cases) {
     PP08 f;
@@ -361,7 +366,7 @@ TEST_F(Calib, DrainedWeightColoursAndLastUseStamps) {
     f.DrainTable[1] = bottle;
     f.DrainTable[2] = 20;
     f.DrainTable[11] = 6;
-    ReadyBalance(1, 100, 100 + c.grams);
+    ReadyBalance(1, c.reference, c.reference + c.grams);
     f.GOGOGO(1);
     EXPECT_EQ(f.DrainTable[11], 7);
     EXPECT_EQ(f.Label2[bottle - 1].Caption(), text::Format(c.grams, "###0.0#"));
