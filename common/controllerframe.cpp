@@ -195,6 +195,7 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
   for (int attempt = 0; attempt < s.attempts; ++attempt) {
     if (port) {
       Step([&] { port->SetInputLenAll(); });
+      Step([&] { port->ClearInput(); });
       Step([&] { port->Output(frame); });
       // The wait is measured from the sending of the frame.
       wait(
@@ -208,7 +209,8 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       Step([&] { reply = port->Input(); });
       data = TrimBlanks(reply);
     }
-    if (port && (!s.checkStatus || ReplyAccepted(data))) return true;
+    const bool complete = static_cast<int>(data.size()) >= expected;
+    if (port && (!s.checkStatus || (complete && ReplyAccepted(data)))) return true;
     if (link.retryCount) CountFailedAttempt(*link.retryCount);
     wait([] { return false; }, s.retryPause);
   }

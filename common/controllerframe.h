@@ -77,6 +77,9 @@ struct Port {
   virtual ~Port() = default;
   // Make the next Input() return everything received (no character limit).
   virtual void SetInputLenAll() {}
+  // Drop whatever was received and not yet taken (a reply that came after its exchange
+  // gave up), so that it is never read as the answer to the next request.
+  virtual void ClearInput() { Input(); }
   virtual void Output(const std::string& text) = 0;
   virtual int InBufferCount() = 0;
   virtual std::string Input() = 0;
@@ -89,6 +92,10 @@ class PortOf : public Port {
  public:
   explicit PortOf(SerialPort& port) : port_(port) {}
   void SetInputLenAll() override { port_.SetInputLen(0); }
+  void ClearInput() override {
+    if constexpr (requires { port_.SetInBufferCount(0); }) port_.SetInBufferCount(0);
+    else port_.Input();
+  }
   void Output(const std::string& text) override { port_.Output(text); }
   int InBufferCount() override { return port_.InBufferCount(); }
   std::string Input() override { return port_.Input(); }
@@ -107,8 +114,9 @@ void PlainWait(const std::function<bool()>& pred, double timeoutSeconds);
 struct LinkSettings {
   double replyTimeout = 1.0;  // seconds from sending
   int attempts = 4;           // attempts in all
-  bool checkStatus = true;    // a reply counts only with status "00"; without the
-                              // check every attempt that reached the port ends the exchange
+  bool checkStatus = true;    // a reply counts only when it is complete (at least the
+                              // expected characters) with status "00"; without the check
+                              // every attempt that reached the port ends the exchange
   double retryPause = 0.1;    // pause after each failed attempt
   int width = 32;             // bits per item
 };
@@ -128,7 +136,10 @@ struct Link {
 
 // One exchange: command "51", "61", "70" or "71"; number: register or bit;
 // items: item count of "51"/"61"; data: in the encoded items of "61", out the
-// last reply text (trimmed of blanks). Returns true when a reply was accepted
+// last reply text (trimmed of blanks). Each attempt first drops what is waiting
+// in the port, then sends; a reply shorter than expected is a failed attempt
+// like a bad status, so no item of a cut-short reply is read as 0.
+// Returns true when a reply was accepted
 // (the procedure itself gives no result; callers read data).
 // With the port unusable it returns at once and leaves data as it was.
 bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,

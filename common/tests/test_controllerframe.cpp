@@ -221,17 +221,35 @@ TEST_F(Exchange, ReadWaitsForTheFullReply) {
   EXPECT_TRUE(cf::PLCPPPb2(link, "51", 3132, 12, data));
   EXPECT_LT(now, 0.1);
 
-  // A short reply keeps the wait going for the whole second; its status decides.
+  // A short reply keeps the wait going for the whole second and, status "00" or not, is a
+  // failed attempt: the request goes out again and the complete reply is read.
   now = 0;
-  port.script = {Frame("005100" "2C01", "00")};
+  port.sent.clear();
+  std::string second = Frame("005100" "2C010000" + std::string(88, '0'), "00");
+  port.script = {Frame("005100" "2C01", "00"), second};
   EXPECT_TRUE(cf::PLCPPPb2(link, "51", 3132, 12, data));
-  EXPECT_NEAR(now, 1.0, 0.01);
+  EXPECT_NEAR(now, 1.1, 0.02);
   EXPECT_EQ(port.sent.size(), 2u);
-  EXPECT_EQ(retries, 0);
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(data, second);
   std::vector<int32_t> items(12, 5);
   cf::KPLCss(1, 12, items, "", data, 32);
   EXPECT_EQ(items[0], 300);
   EXPECT_EQ(items[1], 0);
+}
+
+// What is waiting in the port when an attempt starts (a reply that came too late for an
+// earlier exchange) is dropped before the request goes out.
+TEST_F(Exchange, InputWaitingBeforeASendIsDropped) {
+  port.buffer = Frame("005100" "6F000000", "00");   // a stale reply of one item, value 111
+  std::string fresh = Frame("005100" "DE000000", "00");
+  port.script = {fresh};
+  std::string data;
+  EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
+  EXPECT_EQ(data, fresh);
+  std::vector<int32_t> items(1);
+  cf::KPLCss(1, 1, items, "", data, 32);
+  EXPECT_EQ(items[0], 222);
 }
 
 TEST_F(Exchange, RetryCountWrapsDuringAnExchange) {

@@ -117,6 +117,7 @@ void Simulator::HandleFrame(const std::string& frame) {
     // reads "00", the data and the checksum are wrong.
     for (size_t i = 1; i + 3 < reply.size(); ++i) reply[i] = static_cast<char>(reply[i] + 1);
   }
+  if (fault == Fault::Short) reply.resize(std::max<size_t>(7, reply.size() / 2));
   // Replies leave in order: one never overtakes an earlier one.
   if (!outbox_.empty()) due = std::max(due, outbox_.back().due);
   outbox_.push_back({due, reply});

@@ -43,6 +43,7 @@ enum class Fault {
   Late,       // the reply comes after the configured delay
   BadStatus,  // the reply carries a status other than "00"
   Garble,     // the reply's characters are corrupted (status, data and checksum)
+  Short,      // the reply is cut short: only its first half comes (status "00" included)
 };
 
 struct Options {

@@ -184,6 +184,7 @@ TEST_F(Machine, FaultsCountAsFailedAttempts) {
       {"bad status", Fault::BadStatus, -1, false, 4, false, 4 * 0.105},
       {"garbled", Fault::Garble, -1, false, 4, true, 4 * 0.105},
       {"late once", Fault::Late, 1, true, 1, true, 0},
+      {"cut short", Fault::Short, -1, false, 4, true, 4 * 1.1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +204,33 @@ TEST_F(Machine, FaultsCountAsFailedAttempts) {
     sim.SetFault(Fault::None);
     now += 2;
   }
+}
+
+// A reply that comes after its exchange gave up is dropped before the next request goes out:
+// it is never read as the answer to a request for another register.
+TEST_F(Machine, ALateReplyIsNotTakenForTheAnswerToTheNextRequest) {
+  sim.SetValue(100, 111);
+  sim.SetValue(200, 222);
+  // Each reply comes 1.05 s after its request: just after the wait of 1 s gave up, during the
+  // pause before the next attempt.
+  sim.SetFault(Fault::Late, 4, 1.05);
+  std::string reply;
+  EXPECT_FALSE(cf::PLCPPPb2(link, "51", 100, 1, reply));
+  EXPECT_EQ(retries, 4);
+  EXPECT_GT(sim.OutputCount(), 0);  // the last late reply is waiting in the port
+  EXPECT_EQ(Read1(200), 222);
+  EXPECT_EQ(retries, 4);
+}
+
+// A reply shorter than the request asks for is a failed attempt, even with status "00": the
+// request is sent again and the items are read from the complete reply, not taken as 0.
+TEST_F(Machine, AReplyCutShortIsAFailedAttemptAndIsAskedAgain) {
+  for (int i = 0; i < 12; ++i) sim.SetValue(1000 + 2 * i, 100 + i);
+  sim.SetFault(Fault::Short, 1);
+  const std::vector<int32_t> items = Read(1000, 12);
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(sim.Requests().size(), 2u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(items[static_cast<size_t>(i)], 100 + i) << i;
 }
 
 TEST_F(Machine, BadRequestsAreRefused) {
