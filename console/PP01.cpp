@@ -211,7 +211,7 @@ void PP01::Form_Activate() {
       Label11[10].SetBackColor(0);
       Label11[11].SetBackColor(0);
       Label11[12].SetBackColor(0);
-      CommandSlot() = 18;
+      consoletables::PostCommand(18);
       p2121(0);
       ptsoooo();
       SelectedAxis = 0;
@@ -265,13 +265,14 @@ void PP01::Timer1_Timer() {
     double remaining = t.StirringMinutes * 60.0 - (text::Timer() - StirringStart);
     if (remaining <= 0) {
       StirringStart = 0;
-      CommandSlot() = 21;
+      consoletables::PostCommand(21);
       remaining = 0;
     }
     Label11[0].SetCaption(text::Format(remaining, "###0"));
   }
   // 5. pending machine command
   if (CommandSlot() > 0) plc000();
+  consoletables::NextPostedCommand();
   // 6. exchange tasks
   if (PortUnusable[1] == 0) {
     J777P(0);

@@ -159,20 +159,20 @@ void PP01::Command4_Click(int k) {
 
 void PP01::Label11_Click(int k) {
   if (k >= 1 && k <= 7) {
-    CommandSlot() = static_cast<float>(10 + k);
+    consoletables::PostCommand(static_cast<int16_t>(10 + k));
   } else if (k == 8) {
-    CommandSlot() = 18;
+    consoletables::PostCommand(18);
   } else if (k == 9) {
-    CommandSlot() = 19;
+    consoletables::PostCommand(19);
   } else if (k == 10) {
-    CommandSlot() = 20;
+    consoletables::PostCommand(20);
     StirringStart = static_cast<float>(text::Timer());
   } else if (k == 11) {
-    CommandSlot() = 21;
+    consoletables::PostCommand(21);
     StirringStart = 0;
     Label11[0].SetCaption("");
   } else if (k == 12) {
-    CommandSlot() = 22;
+    consoletables::PostCommand(22);
   } else if (k == 13) {
     SleepStirring = SleepStirring == 0 ? 1 : 0;
     Label11[13].SetBackColor(SleepStirring == 1 ? kLightRed : kBlack);
@@ -182,11 +182,11 @@ void PP01::Label11_Click(int k) {
 
 void PP01::Label9_Click(int k) {
   if (k == 0) {
-    CommandSlot() = 3;
+    consoletables::PostCommand(3);
     Label9[0].SetBackColor(kLightBlue);
     Label9[1].SetBackColor(kBlack);
   } else if (k == 1) {
-    CommandSlot() = 4;
+    consoletables::PostCommand(4);
     Label9[0].SetBackColor(kBlack);
     Label9[1].SetBackColor(kLightBlue);
   }

@@ -51,6 +51,9 @@ void PP01::BitCommand(const char* command, int16_t bit) {
 void PP01::plc000() {
   auto& t = T();
   int code = static_cast<int>(CommandSlot());
+  // The slot is free again before the exchanges: they let window events run, and a command
+  // posted meanwhile waits in the slot for the next cycle instead of being wiped with this one.
+  CommandSlot() = 0;
   auto trayLabel = [this](int tray, bool set) { Label11[tray].SetBackColor(set ? kLightBlue : kBlack); };
   auto stirring = [this](int bit, int lit, int32_t a, int32_t b, int32_t c) {
     BitCommand("70", static_cast<int16_t>(bit));
@@ -141,7 +144,6 @@ void PP01::plc000() {
     default:
       break;  // 2 and unknown codes: nothing
   }
-  CommandSlot() = 0;
 }
 
 void PP01::p2121(int16_t mode) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 namespace consoletables {
@@ -48,6 +49,7 @@ struct Tables {
   int16_t Register3150Request = 0;  // 1 read D3150, 2 clear it
   int16_t Register3150Value = 0;
   std::array<int16_t, 9> Register3152Values{};  // 0 = a fresh read arrived, 1..5 values
+  std::deque<int16_t> PostedCommands;          // posts waiting for CommandSlot, oldest first
   int16_t AlarmRegisterValue = 0;
   int16_t AlarmLength = 0;
   std::array<int16_t, 8> TrayDisabled{};        // index = tray 1..7
@@ -84,6 +86,12 @@ inline int16_t& Ax(int a, int e) { return T().AxisTable[(a - 1) * 20 + (e - 1)];
 inline float& MS(int slot) { return T().MachineState[slot]; }
 inline float& DCT(int slot) { return T().DripCommandTable[slot]; }
 inline float& CommandSlot() { return T().MachineState[kCommandSlot]; }
+// Posts a machine command that must not be lost: into CommandSlot when it is free, otherwise
+// behind the posts already waiting. A run of posts in one go (the start-up's run relay, tray
+// relays and stirring start) thus goes out in order, one command a cycle.
+void PostCommand(int16_t code);
+// After the main cycle has sent a command: the oldest waiting post takes the free slot.
+void NextPostedCommand();
 
 // The default operator password used when catalogue record 1000 is empty: the first line of
 // <root>/config/console-password.txt (trimmed), or the installation default when that file is

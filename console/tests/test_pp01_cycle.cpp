@@ -71,6 +71,32 @@ TEST_F(Console, StartUpHomesAllCarriagesAndARequestedMoveReachesTheController) {
   EXPECT_EQ(T().PlcRetryCount, 0);
 }
 
+// The start-up posts the run relay, the tray relays and (after a long rest) the stirring start
+// in one go: each of them goes out, in that order.
+TEST_F(Console, EveryCommandTheStartUpPostsGoesOut) {
+  WorkingMachine();
+  plsdat::G().LastUse.SetDay(15);
+  plsdat::G().LastUse.SetSeconds(3 * 3600);   // shut down six hours ago
+  int16_t mode = 2, rec = 121;
+  plsdat::LastUseStampFile(mode, rec);
+  auto& sim = PlugController();
+  PP01& f = Start();
+  ASSERT_GT(f.StirringStart, 0);
+  ASSERT_TRUE(app().WaitUntil([] { return T().HomingStep == 0 && CommandSlot() == 0; }, 60000));
+  EXPECT_TRUE(T().PostedCommands.empty());
+  std::vector<std::string> relays;
+  for (const auto& r : sim.Requests()) {
+    const std::string command = r.substr(3, 2);
+    if (command != "70" && command != "71") continue;
+    const int bit = std::stoi(r.substr(5, 4), nullptr, 16) - 1024;
+    if (bit >= 1300 && bit <= 1313) relays.push_back(command + " " + std::to_string(bit));
+  }
+  EXPECT_EQ(relays, (std::vector<std::string>{"71 1300", "71 1301", "71 1302", "71 1303", "71 1304", "71 1305",
+                                               "71 1306", "71 1307", "70 1311"}));
+  EXPECT_TRUE(sim.Bit(1300));
+  EXPECT_EQ(f.Label9[1].BackColor(), forms::QBColor(9));
+}
+
 TEST_F(Console, MachineCommandsGoOutAsRelayAndRegisterWrites) {
   WorkingMachine();
   Param(64, "5", "20");
@@ -188,7 +214,7 @@ TEST_F(Console, LongRestSinceShutdownStartsATimedStirringRun) {
     PP01& f = Start();
     EXPECT_EQ(f.StirringStart > 0, c.stirs);
     if (c.stirs) {
-      EXPECT_EQ(CommandSlot(), 20);
+      EXPECT_TRUE(CommandSlot() == 20 || T().PostedCommands.back() == 20);
       app().Advance(1200 * 1000.0 + 100);
       EXPECT_EQ(f.Label11[0].Caption(), "0");
       EXPECT_EQ(f.StirringStart, 0);
