@@ -425,7 +425,7 @@ void ADPPE::Text1_LostFocus(int i) {
   if (i >= 13 && i <= 41 && i % 2 == 1) {
     LookUpLine((i - 11) / 2);
   } else if (i == 47) {
-    if (!OperatorPassword.empty() && text::Trim(Text1[48].Text()) == OperatorPassword) {
+    if (hollck::OperatorCodeMatches(text::Trim(Text1[48].Text()), OperatorPassword)) {
       std::string p = text::Trim(Text1[47].Text());
       adppdat::G().CurrentPathSetting.SetText40(p);
       int16_t rec = 3;

@@ -448,7 +448,7 @@ void adppd::pvbvb() {
   int16_t set = tv.CurrentMessage.Number();
   if (set > 12 || set < 1) set = 2;
   tv.TextStoreSet = set;
-  if (!OperatorPassword.empty() && Text1[41].Text() == OperatorPassword && ParameterEditorFlag == 1) {
+  if (hollck::OperatorCodeMatches(Text1[41].Text(), OperatorPassword) && ParameterEditorFlag == 1) {
     tv.CurrentMessage.SetNumber(set);
     int16_t m = 2, r = 1000, s = 1;
     vbdat::TextStoreFile(m, r, s);

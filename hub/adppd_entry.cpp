@@ -117,7 +117,7 @@ void adppd::Text1_LostFocus(int index) {
     D63999();
     return;
   }
-  const bool password = !OperatorPassword.empty() && Text1[41].Text() == OperatorPassword;
+  const bool password = hollck::OperatorCodeMatches(Text1[41].Text(), OperatorPassword);
   if (index == 38) {
     if (password) {
       std::string t = text::Trim(box.Text());

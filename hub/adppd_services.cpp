@@ -19,6 +19,10 @@ Globals g_globals;
 Globals& G() { return g_globals; }
 void Reset() { g_globals = Globals{}; }
 
+bool OperatorCodeMatches(const std::string& typed, const std::string& code) {
+  return !code.empty() && typed == code;
+}
+
 InstallationSettings LoadInstallationSettings() {
   InstallationSettings s;
   s.OperatorCode = files::ConfigValue("hollck.txt", "operator-code", s.OperatorCode);

@@ -63,6 +63,11 @@ struct InstallationSettings {
 };
 InstallationSettings LoadInstallationSettings();
 
+// Whether the code typed unlocks what the operator code guards (saves, the path and language
+// settings, the price toggle). No operator code configured matches nothing: an empty box
+// never unlocks anything. Callers trim the typed text where their box is trimmed.
+bool OperatorCodeMatches(const std::string& typed, const std::string& code);
+
 }  // namespace hollck
 
 // ---- module ccm: launch mailbox, measurement file, reflectance curves and colours ----------

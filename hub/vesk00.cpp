@@ -2,6 +2,7 @@
 
 
 #include "common/vbdat.h"
+#include "hub/adppd_services.h"
 #include "hub/adppdat.h"
 #include "hub/listaaa.h"
 #include "platform/files/files.h"
@@ -271,7 +272,7 @@ void vesk00::Label1_Click(int i) {
       Label1[15].SetBackColor(BottleCheckOff ? 12 : 0);
       break;
     case 18:
-      if (text::Trim(Text1[39].Text()) == OperatorPassword && PriceClicks >= 5) {
+      if (hollck::OperatorCodeMatches(text::Trim(Text1[39].Text()), OperatorPassword) && PriceClicks >= 5) {
         Label3[138].SetBackColor(8);
         int16_t rec = 78;
         if (adppdat::NumberedSettingFile(1, rec, 44)) {
@@ -286,7 +287,8 @@ void vesk00::Label1_Click(int i) {
       break;
     case 20:
       // Unlocks as the code box does: only with the operator code typed into box 39.
-      if (text::Trim(Text1[39].Text()) == OperatorPassword && text::Trim(Text1[35].Text()).empty())
+      if (hollck::OperatorCodeMatches(text::Trim(Text1[39].Text()), OperatorPassword) &&
+          text::Trim(Text1[35].Text()).empty())
         Command1[0].SetEnabled(true);
       else
         Text1[39].SetFocus();
@@ -488,7 +490,8 @@ void vesk00::CheckBottle(int i) {
 void vesk00::Text1_LostFocus(int i) {
   switch (i) {
     case 39:
-      if (text::Trim(Text1[39].Text()) == OperatorPassword && text::Trim(Text1[35].Text()).empty())
+      if (hollck::OperatorCodeMatches(text::Trim(Text1[39].Text()), OperatorPassword) &&
+          text::Trim(Text1[35].Text()).empty())
         Command1[0].SetEnabled(true);
       break;
     case 0: {

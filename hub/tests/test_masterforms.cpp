@@ -158,6 +158,37 @@ TEST_F(MasterForms, HiddenSaveLabelNeedsTheOperatorCodeAndShowsNoCode) {
   EXPECT_TRUE(f.Command1[0].Enabled());
 }
 
+// With no operator code configured (what a prepared root has) an empty box unlocks nothing:
+// neither the save button (by the hidden label or by leaving the box) nor the price toggle.
+TEST_F(MasterForms, NoOperatorCodeConfiguredUnlocksNothing) {
+  vesk00 f;
+  f.OperatorPassword = "";
+  f.Show();
+  f.Label2_Click(4);
+  f.Label1_Click(20);
+  EXPECT_FALSE(f.Command1[0].Enabled());
+  Enter(f.Text1[39], f.Text1[35], "");
+  EXPECT_FALSE(f.Command1[0].Enabled());
+  const bool shown = f.Text1[14].ForeColor() == forms::QBColor(0);
+  for (int i = 0; i < 5; ++i) f.Label3_Click(138);
+  f.Label1_Click(18);
+  EXPECT_EQ(f.Text1[14].ForeColor() == forms::QBColor(0), shown);
+  // The same box with the code configured and typed unlocks both.
+  f.OperatorPassword = "4711";
+  Enter(f.Text1[39], f.Text1[35], "4711");
+  EXPECT_TRUE(f.Command1[0].Enabled());
+  f.Label1_Click(18);
+  EXPECT_NE(f.Text1[14].ForeColor() == forms::QBColor(0), shown);
+}
+
+TEST(OperatorCode, AnEmptyCodeNeverMatches) {
+  EXPECT_FALSE(hollck::OperatorCodeMatches("", ""));
+  EXPECT_FALSE(hollck::OperatorCodeMatches("4711", ""));
+  EXPECT_FALSE(hollck::OperatorCodeMatches("", "4711"));
+  EXPECT_FALSE(hollck::OperatorCodeMatches("4712", "4711"));
+  EXPECT_TRUE(hollck::OperatorCodeMatches("4711", "4711"));
+}
+
 TEST_F(MasterForms, CopyTakesOnlyAWholeMasterFileFromTheStation) {
   Dye(1, "OWN", {{1, 1}});
   std::string own = Bytes("C:\\VESKEXE\\DATA\\VESK50.80");
