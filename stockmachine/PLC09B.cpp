@@ -1,0 +1,885 @@
+#include "stockmachine/PLC09B.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/text/text.h"
+#include "stockmachine/W901.h"
+#include "stockmachine/machinetables.h"
+#include "stockmachine/w900.h"
+
+using namespace machinetables;
+
+namespace {
+std::unique_ptr<PLC09B> g_link;
+
+constexpr int16_t kAxisStatus = 208, kBalances = 184, kInputs = 1500, kStopWord = 1646;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+}  // namespace
+
+PLC09B& Link() {
+  if (!g_link) g_link = std::make_unique<PLC09B>();
+  return *g_link;
+}
+bool LinkLoaded() { return g_link && g_link->Loaded(); }
+void ResetLink() { g_link.reset(); }
+
+PLC09B::PLC09B() : Form("PLC09B") {
+  SetCaption("PLC09B");
+  Timer1.SetInterval(0);
+  OnLoad([this] { Form_Load(); });
+  Timer1.OnTimer([this] { Timer1_Timer(); });
+  linkPort_ = std::make_unique<controllerframe::PortOf<serial::Port>>(MSComm1);
+  link_.port = linkPort_.get();
+  link_.settings.replyTimeout = 0.5;
+  link_.settings.attempts = 1;
+  link_.settings.checkStatus = false;
+  link_.settings.retryPause = 0;
+  link_.wait = [](const std::function<bool()>& pred, double seconds) {
+    forms::app().WaitUntil(pred, static_cast<int>(seconds * 1000 + 0.5));
+  };
+  link_.unusable = [this] { return !MSComm1.PortOpen(); };
+}
+
+PLC09B::~PLC09B() { MSComm1.SetPortOpen(false); }
+
+void PLC09B::Form_Load() { open123(); }
+
+// --- loading ---------------------------------------------------------------------------------
+
+void PLC09B::open123() {
+  auto& t = T();
+  auto point = [](int16_t record, int i) {
+    int16_t r = record;
+    W901::PositionFile(1, r, 2);
+    return W901::G().Position.Value(i);
+  };
+  t.HomingSafetyPoint[1] = static_cast<float>(point(381, 1));
+  t.HomingSafetyPoint[2] = static_cast<float>(point(381, 2));
+  for (int n = 1; n <= 12; ++n)
+    for (int i = 1; i <= 4; ++i) t.ProfileTable[static_cast<size_t>(4 * n - 4 + i)] = point(static_cast<int16_t>(338 + n), i);
+  for (int n = 1; n <= 6; ++n)
+    for (int i = 1; i <= 4; ++i)
+      t.ProfileTable[static_cast<size_t>(48 + 4 * n - 4 + i)] = point(static_cast<int16_t>(320 + n), i);
+  for (int n = 1; n <= 69; ++n) MS(n) = static_cast<float>(W901::SettingNumber(33, static_cast<int16_t>(n)));
+  t.BalanceSettings[0] = MS(3);
+  if (!(MS(2) > 0)) MS(2) = 8;
+  const int axes = AxisCount();
+  for (int a = 1; a <= axes; ++a) {
+    auto rec = [a](int k) { return static_cast<float>(Whole(W901::SettingNumber(11, static_cast<int16_t>((a - 1) * 10 + k)))); };
+    Ax(a, 9) = rec(1);
+    Ax(a, 10) = rec(2);
+    Ax(a, 12) = rec(3);
+    Ax(a, 8) = rec(4);
+    Ax(a, 11) = rec(5);
+  }
+  const int balances = std::clamp(Whole(t.BalanceSettings[0]), 0, 4);
+  for (int b = 1; b <= balances; ++b) {
+    for (int k = 1; k <= 9; ++k) {
+      float v = static_cast<float>(W901::SettingNumber(22, static_cast<int16_t>((b - 1) * 10 + k)));
+      switch (k) {
+        case 2: v = std::clamp(v, 1.0f, 3.0f); break;
+        case 3: v = std::clamp(v, 3.0f, 8.0f); break;
+        case 6: v = std::clamp(v, 0.0f, 0.02f); break;
+        case 7: v = std::clamp(v, 0.85f, 1.05f); break;
+        case 8: v = std::clamp(v, 1.5f, 5.0f); break;
+        case 9: v = std::clamp(v, 0.0f, 0.05f); break;
+        default: break;
+      }
+      Bs(b, k) = v;
+    }
+    Bs(b, 10) = 0;
+  }
+  for (int n = 1; n <= 90; ++n) {
+    const int32_t v = Whole(W901::SettingNumber(44, static_cast<int16_t>(n)));
+    if (n <= 20)
+      t.SeatPositionsA[static_cast<size_t>(n)] = v;
+    else if (n <= 60)
+      t.SeatPositionsB[static_cast<size_t>(n - 20)] = v;
+    else
+      t.SettingsXXLong[static_cast<size_t>(n - 60)] = v;
+  }
+
+  // The controller's port: the one CC33 record 1 names, else the first of 20 .. 1 that opens.
+  // Only ports of the port table exist for the program, so no frame reaches a device nobody
+  // configured.
+  openFailed_ = false;
+  t.LinkWords[0] = 0;
+  int16_t first = 1;
+  W901::SettingFile(1, first, 33);
+  const int port = static_cast<int>(text::Val(text::Left(W901::G().Setting.Value(), 2)));
+  if (port > 0 && TryOpen(port)) t.LinkWords[0] = port;
+  if (t.LinkWords[0] == 0)
+    for (int p = 20; p >= 1; --p)
+      if (p != port && serial::PortExists(p) && TryOpen(p)) {
+        t.LinkWords[0] = p;
+        break;
+      }
+  if (t.LinkWords[0] > 0) Timer1.SetInterval(30);
+}
+
+bool PLC09B::TryOpen(int port) {
+  MSComm1.SetPortOpen(false);
+  bool ok = serial::PortExists(port);
+  if (ok && !MSComm1.SetCommPort(port)) ok = false;
+  if (ok && !MSComm1.SetSettings("19200,E,7,1")) ok = false;
+  if (ok) {
+    MSComm1.SetDTREnable(true);
+    MSComm1.SetRTSEnable(true);
+  }
+  if (ok && !MSComm1.SetPortOpen(true)) ok = false;
+  if (!ok) openFailed_ = true;
+  return ok;
+}
+
+// --- frames ------------------------------------------------------------------------------------
+
+void PLC09B::plcDDD(int32_t reg, std::string& text) { controllerframe::plcDDD(reg, text); }
+
+void PLC09B::KPLCss(int16_t direction, int16_t count, std::span<int32_t> items, std::string& text) {
+  if (count < 1 || count > 100 || items.size() < static_cast<size_t>(count) + 1) return;
+  if (direction == 0) {
+    std::string unused;
+    controllerframe::KPLCss(0, count, items.subspan(1), unused, text, 32);
+    return;
+  }
+  // Item i: "1" + the low digit of the top byte + the lower three bytes (most significant
+  // first), minus 10000000 hex: the low 28 bits. Missing characters add nothing, so an empty
+  // reply reads -268435455.
+  for (int i = 1; i <= count; ++i) {
+    const size_t at = static_cast<size_t>(8 * i - 1);  // character 8i, 0-based
+    auto chars = [&](size_t from, size_t n) {
+      std::string out;
+      for (size_t k = from; k < from + n && k < text.size(); ++k) out += text[k];
+      return out;
+    };
+    const std::string digits = "1" + chars(at + 7, 1) + chars(at + 4, 2) + chars(at + 2, 2) + chars(at, 2);
+    int64_t v = 0;
+    for (char c : digits) {
+      const int d = HexValue(c);
+      if (d < 0) break;
+      v = v * 16 + d;
+    }
+    items[static_cast<size_t>(i)] = static_cast<int32_t>(v - 268435456);
+  }
+}
+
+void PLC09B::PLCPPPb2(const std::string& command, int16_t reg, int16_t count, std::string& text, int16_t& error) {
+  error = 0;
+  if (!MSComm1.PortOpen()) {
+    error = 1;
+    text.clear();
+    return;
+  }
+  controllerframe::PLCPPPb2(link_, command, reg, count, text);
+  if (!MSComm1.PortOpen()) error = 1;
+}
+
+void PLC09B::opokaaa(int16_t command, int16_t count, int16_t reg, std::string& text, int16_t& error) {
+  auto& words = T().LinkWords;
+  if (command == 61) {
+    KPLCss(0, count, words, text);
+    PLCPPPb2("61", reg, count, text, error);
+  } else if (command == 51) {
+    text.clear();
+    PLCPPPb2("51", reg, count, text, error);
+    KPLCss(1, count, words, text);
+  }
+}
+
+void PLC09B::Write(int16_t reg, int16_t count) {
+  std::string text;
+  int16_t error = 0;
+  opokaaa(61, count, reg, text, error);
+}
+
+void PLC09B::Read(int16_t reg, int16_t count) {
+  std::string text;
+  int16_t error = 0;
+  opokaaa(51, count, reg, text, error);
+}
+
+// --- the pass ------------------------------------------------------------------------------------
+
+void PLC09B::Timer1_Timer() {
+  // A tick while a pass waits for the controller starts no second, interleaved pass.
+  if (passRunning_) return;
+  Pass();
+}
+
+void PLC09B::Pass() {
+  passRunning_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{passRunning_};
+  adlc7a();
+  adlc7a2();
+  adlc7d();
+  adlc7b();
+  get888();
+  to5555as(1);
+  to5555as(2);
+  w2233(1);
+  w2233(2);
+  for (int u = 1; u <= 4; ++u)
+    if (Tu(u, 1) > 0) bbbtttc(u);
+  for (int d = 1; d <= 3; ++d)
+    if (Dz(d, 1) > 0) autoad(d);
+  forms::DoEvents();
+}
+
+float NextShot(float rest, float dosed, float lastShot, float lastTime, int shots, float factor, float ratioBound) {
+  if (rest > 40 || lastTime == 30) return rest * 0.9f;
+  if (lastShot <= 0.5f && shots != 1) return rest * factor;
+  float ratio = dosed > 0 ? lastShot / dosed : ratioBound;
+  if (ratio > ratioBound) ratio = ratioBound;
+  if (ratio < 0.65f) ratio = 0.65f;
+  return ratio * rest * factor;
+}
+
+namespace {
+// Speed of a move of `distance` steps: proportional up to the full-speed distance (capped at
+// the travel limit), between the start speed and the maximum speed (at most 20000).
+bool RampSpeed(int n, int32_t distance, int32_t& speed) {
+  const int32_t start = Whole(Ax(n, 10));
+  const int32_t max = std::min<int32_t>(Whole(Ax(n, 9)), 20000);
+  int32_t ramp = Whole(Ax(n, 12));
+  if (Whole(Ax(n, 11)) < ramp) ramp = Whole(Ax(n, 11));
+  if (ramp <= 0) return false;
+  double ratio = static_cast<double>(distance) / ramp;
+  if (ratio > 1) ratio = 1;
+  speed = Whole(ratio * (max - start) + start);
+  return true;
+}
+}  // namespace
+
+void PLC09B::adlc7a() {
+  auto& w = T().LinkWords;
+  const int axes = std::min(AxisCount(), 21);
+  if (axes <= 0) return;
+  Read(kAxisStatus, static_cast<int16_t>(3 * axes));
+  const double now = Now();
+  for (int n = 1; n <= axes; ++n) {
+    const int32_t busy = w[static_cast<size_t>(3 * n - 2)];
+    if (busy < 0 || busy > 1) continue;
+    Ax(n, 5) = static_cast<float>(busy);
+    Ax(n, 6) = static_cast<float>(w[static_cast<size_t>(3 * n - 1)]);
+    Ax(n, 13) = static_cast<float>(w[static_cast<size_t>(3 * n)]);
+    if (Ax(n, 1) != 1 || !(Since(Ax(n, 2)) > 1.5)) continue;
+    if (Ax(n, 6) != 0 && (Ax(n, 13) < Ax(n, 7) || Ax(n, 18) != 1)) {
+      // Stall watch: a move the controller ended short is closed at the counted distance.
+      if (Ax(n, 16) != Ax(n, 13)) {
+        Ax(n, 17) = static_cast<float>(now);
+        Ax(n, 16) = Ax(n, 13);
+        Ax(n, 18) = 1;
+      } else if (Since(Ax(n, 17)) > 2.5 && Ax(n, 5) == 0) {
+        if (Ax(n, 18) == 1) {
+          if (Whole(Ax(n, 4)) > Whole(Ax(n, 3)))
+            Ax(n, 3) = Ax(n, 3) + Ax(n, 13);
+          else
+            Ax(n, 3) = Ax(n, 3) - Ax(n, 13);
+        }
+        Ax(n, 4) = Ax(n, 3);
+        Ax(n, 5) = 0;
+        Ax(n, 18) = 0;
+        Ax(n, 7) = 0;
+        Ax(n, 13) = 0;
+        Ax(n, 16) = -999;
+      }
+      continue;
+    }
+    if (Ax(n, 5) != 0) continue;
+    if (Ax(n, 6) == 0) {
+      Ax(n, 3) = 0;
+      Ax(n, 4) = 0;
+    }
+    Ax(n, 3) = Ax(n, 4);
+    Ax(n, 1) = 0;
+    Ax(n, 5) = 0;
+    Ax(n, 18) = 0;
+    Ax(n, 7) = 0;
+    Ax(n, 13) = 0;
+    Ax(n, 16) = -999;
+  }
+  for (int n = 1; n <= axes; ++n) {
+    if (Ax(n, 1) != 0 || Whole(Ax(n, 4)) == Whole(Ax(n, 3))) continue;
+    const int32_t target = Whole(Ax(n, 4)), position = Whole(Ax(n, 3));
+    const int32_t direction = target > position ? 1 : 2;
+    const int32_t distance = target > position ? target - position : position - target;
+    int32_t speed = 0;
+    if (!RampSpeed(n, distance, speed)) continue;
+    Ax(n, 7) = static_cast<float>(distance);
+    w[1] = direction;
+    w[2] = speed;
+    w[3] = distance;
+    w[4] = std::clamp(Whole(Ax(n, 8)), 6, 40) * 100;
+    Write(static_cast<int16_t>(716 + 8 * (n - 1)), 4);
+    Ax(n, 2) = static_cast<float>(Now());
+    Ax(n, 1) = 1;
+    Ax(n, 13) = 0;
+    Ax(n, 17) = static_cast<float>(Now());
+    Ax(n, 16) = -999;
+    Ax(n, 18) = 0;
+  }
+}
+
+void PLC09B::adlc7a2() {
+  auto& w = T().LinkWords;
+  const int axes = std::min(AxisCount(), 21);
+  for (int n = 1; n <= axes; ++n) {
+    if (!(Ax(n, 5) == 0 && Ax(n, 1) > 4)) continue;
+    if (Ax(n, 6) == 0) Ax(n, 1) = 8;
+    if (Ax(n, 1) == 5) {
+      Ax(n, 13) = -999;
+      if (Ax(n, 3) > 300) {
+        // Fast approach toward home; an axis without a ramp (full-speed distance and travel
+        // limit 0) has no approach speed and goes straight to the search.
+        const int32_t distance = Whole(Ax(n, 3)) - Whole(Ax(n, 11) * 0.002);
+        int32_t speed = 0;
+        if (distance > 0 && RampSpeed(n, distance, speed)) {
+          w[1] = 2;
+          w[2] = speed;
+          w[3] = distance;
+          w[4] = std::clamp(Whole(Ax(n, 8)), 6, 30) * 100;
+          Write(static_cast<int16_t>(716 + 8 * (n - 1)), 4);
+          Ax(n, 2) = static_cast<float>(Now());
+        }
+      }
+      Ax(n, 1) = 6;
+    } else if (Ax(n, 1) == 6 && Since(Ax(n, 2)) > 1.0) {
+      w[1] = 2;
+      w[2] = Whole(Ax(n, 10));
+      w[3] = Whole(Ax(n, 11) * 1.05);
+      w[4] = Whole(Ax(n, 8) * 100);
+      Write(static_cast<int16_t>(716 + 8 * (n - 1)), 4);
+      Ax(n, 2) = static_cast<float>(Now());
+      Ax(n, 1) = 7;
+    } else if (Ax(n, 1) == 7 && Since(Ax(n, 2)) > 2.5) {
+      if (Ax(n, 19) != Ax(n, 13) || Ax(n, 6) == 0) {
+        Ax(n, 19) = Ax(n, 13);
+        Ax(n, 2) = static_cast<float>(Now());
+      } else {
+        forms::MsgBox("adlc7a2  原點復歸未到原點感應器  軸 " + text::Format(n, "000"), forms::vbOKOnly);
+        Ax(n, 1) = 8;
+        Ax(n, 19) = Ax(n, 13);
+        Ax(n, 2) = static_cast<float>(Now());
+      }
+    }
+    if (Ax(n, 1) == 8) {
+      for (int k : {1, 3, 4, 7, 5, 18, 13}) Ax(n, k) = 0;
+      Ax(n, 16) = -999;
+    }
+  }
+}
+
+void PLC09B::adlc7d() {
+  auto& t = T();
+  auto& w = t.LinkWords;
+  auto send1 = [&](int16_t reg, int32_t v) {
+    w[1] = v;
+    Write(reg, 1);
+  };
+  for (int i = 1; i <= 2; ++i)
+    if (t.CarriageRequests[static_cast<size_t>(i)] > 0) {
+      send1(i == 1 ? 716 : 748, Whole(t.CarriageRequests[static_cast<size_t>(i)]));
+      t.CarriageRequests[static_cast<size_t>(i)] = 0;
+    }
+  if (t.StopWordRequest >= 0) {
+    send1(kStopWord, t.StopWordRequest);
+    t.StopWordRequest = -1;
+  }
+  for (int a : {1, 4}) {
+    if (t.SetpointRequests[static_cast<size_t>(a)] < 0) continue;
+    for (int i = 0; i < 3; ++i) w[static_cast<size_t>(1 + i)] = Whole(t.SetpointRequests[static_cast<size_t>(a + i)] * 10);
+    Write(a == 1 ? 1648 : 1654, 3);
+    t.SetpointRequests[static_cast<size_t>(a)] = -1;
+  }
+  if (t.SettingsWriteRequest >= 0) {
+    for (int i = 0; i < 4; ++i) w[static_cast<size_t>(1 + i)] = Whole(MS(50 + i));
+    Write(7016, 4);
+    t.SettingsWriteRequest = -1;
+  }
+  auto& h = t.HeaterBlock;
+  if (h[0] > 0 && h[3] == 0) {
+    h[3] = static_cast<float>(Now() + 0.001);
+    send1(1660, Whole(h[0]));
+  } else if (h[3] > 0 && Since(h[3]) > h[0]) {
+    h[0] = 0;
+    h[3] = 0;
+  }
+  struct Cb {
+    std::array<int16_t, 3>* block;
+    int16_t onOff, times;
+  };
+  for (const Cb& cb : {Cb{&t.ControlBlock1, 1644, 7012}, Cb{&t.ControlBlock2, 1642, 7008}, Cb{&t.ControlBlock3, 1640, 7004}}) {
+    auto& b = *cb.block;
+    if (b[0] >= 0) {
+      send1(cb.onOff, b[0]);
+      b[0] = -1;
+    }
+    if (!(b[1] < 0 && b[2] < 0)) {
+      w[1] = b[1] * 10;
+      w[2] = b[2] * 10;
+      Write(cb.times, 2);
+      b[1] = -1;
+      b[2] = -1;
+    }
+  }
+  auto& o = t.OutputRequests;
+  if (o[0] >= 0) {
+    send1(1600, o[0]);
+    o[0] = -1;
+  }
+  const int stirrers = std::min(StirrerCount(), 20);
+  for (int i = 1; i <= stirrers; ++i)
+    if (o[static_cast<size_t>(i)] >= 0) {
+      send1(static_cast<int16_t>(1604 + 2 * (i - 1)), o[static_cast<size_t>(i)]);
+      o[static_cast<size_t>(i)] = -1;
+    }
+  if (o[21] >= 0) {
+    send1(1602, o[21]);
+    o[21] = -1;
+  }
+  if (o[22] >= 0) {
+    w[1] = o[22] * 10;
+    w[2] = o[23] * 10;
+    Write(7000, 2);
+    o[22] = -1;
+  }
+}
+
+void PLC09B::adlc7b() {
+  auto& t = T();
+  auto& v = t.ValveTimes;
+  auto& w = t.LinkWords;
+  const int n = ValveCount();
+  for (int i = 1; i <= n; ++i) {
+    float& time = v[static_cast<size_t>(i)];
+    float& sent = v[static_cast<size_t>(n + i)];
+    if (sent > 0 && time + 0.3 < Since(sent)) {
+      sent = 0;
+      time = 0;
+    }
+    if (time > 0 && sent == 0) {
+      w[1] = Whole(time * (i <= 2 ? 1000 : 100));
+      Write(static_cast<int16_t>(500 + 2 * (i - 1)), 1);
+      sent = static_cast<float>(Now() + 0.0001);
+    }
+  }
+  auto& gb = t.ValveGroupBlock;
+  if (gb[1] > 0 && gb[4] > 0 && gb[1] + 0.3 < Since(gb[4])) {
+    gb[1] = 0;
+    gb[4] = 0;
+  }
+  if (gb[1] > 0 && gb[4] == 0) {
+    for (int i = 1; i <= 3; ++i) w[static_cast<size_t>(i)] = Whole(gb[static_cast<size_t>(i)] * 100);
+    Write(520, 3);
+    gb[4] = static_cast<float>(Now() + 0.0001);
+  }
+}
+
+// --- balances, inputs, stop word ------------------------------------------------------------------
+
+void PLC09B::get888() {
+  auto& t = T();
+  auto& w = t.LinkWords;
+  if (Since(t.BalanceReadings[0]) < MS(4)) return;
+  t.BalanceReadings[0] = static_cast<float>(Now());
+  Read(kBalances, 8);
+  float weight[5] = {};
+  // Pairs (count, sign) of balances 4, 3, 2, 1; balance 4 counts 0.001 g, the others 0.01 g.
+  for (int pair = 0; pair < 4; ++pair) {
+    const int b = 4 - pair;
+    const int32_t count = w[static_cast<size_t>(2 * pair + 1)];
+    const int32_t sign = w[static_cast<size_t>(2 * pair + 2)];
+    if (sign != '+' && sign != '-') continue;
+    const double g = count / (b == 4 ? 1000.0 : 100.0);
+    weight[b] = static_cast<float>(sign == '-' ? -g : g);
+  }
+  for (int b = 1; b <= 4; ++b) {
+    Br(b, 10) = weight[b];
+    const int N = std::clamp(Whole(Bs(b, 3)), 0, 8);
+    const float band = Bs(b, 6);
+    if (N <= 0) {
+      Br(b, 8) = 3;  // a balance without settings is always settled
+      continue;
+    }
+    int ring = Whole(Br(b, 9)) + 1;
+    if (ring > N || ring < 1) ring = 1;
+    Br(b, 9) = static_cast<float>(ring);
+    t.BalanceRing[static_cast<size_t>((b - 1) * 10 + ring)] = weight[b];
+    float status = 3;
+    for (int i = 1; i <= N; ++i)
+      if (std::fabs(weight[b] - t.BalanceRing[static_cast<size_t>((b - 1) * 10 + i)]) > band + 1e-5f) {
+        status = 12;
+        break;
+      }
+    Br(b, 8) = status;
+  }
+  Read(kInputs, 8);
+  for (int i = 1; i <= 2; ++i) {
+    const int32_t v = w[static_cast<size_t>(i)];
+    if (v >= 0 && v <= 4999) t.HeaterBlock[static_cast<size_t>(i)] = static_cast<float>(v / 10.0);
+  }
+  for (int i = 3; i <= 8; ++i) {
+    const int32_t v = w[static_cast<size_t>(i)];
+    if (v == 0 || v == 1) t.InputFlags[static_cast<size_t>(i - 2)] = static_cast<int16_t>(v);
+  }
+  Read(kStopWord, 1);
+  // A failed read says nothing about the machine: the last known stop state stays.
+  const int32_t stop = w[1];
+  if (stop >= 0 && stop < 65536) t.MachineStopped = stop >= 1 ? 1 : 0;
+}
+
+// --- turntables and carriage stations ---------------------------------------------------------------
+
+void PLC09B::to5555as(int t) {
+  auto& tb = T();
+  const int rot = RotationAxis(t), car = CarriageAxis(t), lift = TurntableLift(t);
+  if (Tt(t, 1) == 0 || !Idle(car) || !Idle(rot) || !Idle(lift)) return;
+  if (!(Since(Tt(t, 2)) > 0.5)) return;
+  auto stamp = [&] { Tt(t, 2) = static_cast<float>(Now()); };
+  int16_t refused = 0, done = 0;
+  int state = Whole(Tt(t, 1));
+  if (state == 1) {
+    if (tb.TurntableLocks[static_cast<size_t>(t)] > 0) return;
+    if (!AtHome(lift) && Tt(t, 4) != 99) {
+      vbdat::RequestAxisHoming(static_cast<int16_t>(lift), refused, done);
+      Tt(t, 1) = 2;
+      stamp();
+      return;
+    }
+    Tt(t, 1) = 2;
+    state = 2;
+  }
+  if (state == 2) {
+    if (!AtHome(car)) {
+      tb.CarriageRequests[static_cast<size_t>(t)] = 2;
+      stamp();
+      Tt(t, 1) = 3;
+      return;
+    }
+    Tt(t, 1) = 3;
+    state = 3;
+  }
+  if (state == 3) {
+    if (Tt(t, 3) != 0) {
+      w900::RequestAxisMove(Whole(Tt(t, 3)), static_cast<int16_t>(rot), refused);
+      Tt(t, 1) = 4;
+      stamp();
+      return;
+    }
+    if (!AtHome(rot)) {
+      vbdat::RequestAxisHoming(static_cast<int16_t>(rot), refused, done);
+      if (refused != 0) return;
+      Tt(t, 1) = 4;
+      stamp();
+      return;
+    }
+    Tt(t, 1) = 4;
+    state = 4;
+  }
+  if (state == 4) {
+    if (!Idle(rot)) return;
+    if (Tt(t, 4) == 4) {
+      Tt(t, 1) = 0;
+      return;
+    }
+    if (!Settled(t)) return;
+    Tt(t, 5) = Weight(t);
+    tb.CarriageRequests[static_cast<size_t>(t)] = 1;
+    Tt(t, 1) = 5;
+    return;
+  }
+  if (state == 5) {
+    if (Ax(car, 6) != 2) return;
+    if (Tt(t, 4) == 99) {
+      Tt(t, 1) = 6;
+      state = 6;
+    } else {
+      w900::RequestAxisMove(tb.SettingsXXLong[static_cast<size_t>(2 + t)], static_cast<int16_t>(lift), refused);
+      stamp();
+      Tt(t, 1) = 6;
+      return;
+    }
+  }
+  if (state == 6) {
+    if (!Idle(lift) || !Settled(t)) return;
+    Tt(t, 5) = Weight(t) - Tt(t, 5);
+    Tt(t, 1) = 0;
+    Tt(t, 4) = 0;
+  }
+}
+
+void PLC09B::LogStation(int s, int16_t value) {
+  auto& log = W901::G().DailyLogAppend;
+  log.SetStationValue(s, value);
+  int32_t record = 0;
+  W901::DailyLogFile(2, record, 0);
+  if (s == 1) {
+    T().TurntableLocks[1] = 0;
+    T().TurntableLocks[2] = 0;
+  }
+}
+
+void PLC09B::w2233(int s) {
+  auto& tb = T();
+  const int X = AxisX(s), Y = AxisY(s), lift = StationLift(s), grip = Gripper(s);
+  if (St(s, 1) == 0 || !Idle(X) || !Idle(Y) || !Idle(lift) || !Idle(grip)) return;
+  if (!(Since(St(s, 2)) > 0.5)) return;
+  auto stamp = [&] { St(s, 2) = static_cast<float>(Now()); };
+  auto S = [&](int k) { return Whole(St(s, k)); };
+  int16_t refused = 0, done = 0, detour = 0;
+  auto move = [&](int32_t p, int axis) {
+    w900::RequestAxisMove(p, static_cast<int16_t>(axis), refused);
+    return refused == 0;
+  };
+  const float ys = tb.HomingSafetyPoint[2];
+  int state = S(1);
+  if (state == 1) {
+    if (tb.InputFlags[static_cast<size_t>(s + 4)] == 0) vbdat::RequestAxisHoming(static_cast<int16_t>(grip), refused, done);
+    if (!AtHome(lift)) {
+      vbdat::RequestAxisHoming(static_cast<int16_t>(lift), refused, done);
+      St(s, 1) = 2;
+      stamp();
+      return;
+    }
+    St(s, 1) = 2;
+    state = 2;
+  }
+  switch (state) {
+    case 2:
+      if (S(7) == 0 && S(8) == 0) {
+        if (s == 2 && Ax(Y, 3) > ys) {
+          Ax(X, 4) = tb.HomingSafetyPoint[1];
+          Ax(Y, 4) = tb.HomingSafetyPoint[2];
+          return;
+        }
+        w900::StationTwoDetour(static_cast<int16_t>(s), 0, 0, detour);
+        if (detour == 1) {
+          stamp();
+          return;
+        }
+        int16_t r1 = 0, r2 = 0;
+        if (!AtHome(X)) {
+          vbdat::RequestAxisHoming(static_cast<int16_t>(X), r1, done);
+          stamp();
+        }
+        vbdat::RequestAxisHoming(static_cast<int16_t>(Y), r2, done);
+        if (r1 != 0 || r2 != 0) return;
+        St(s, 1) = 3;
+        stamp();
+        return;
+      }
+      if (s == 2 && Ax(Y, 3) > ys && Ax(Y, 4) < ys) {
+        Ax(X, 4) = tb.HomingSafetyPoint[1];
+        Ax(Y, 4) = tb.HomingSafetyPoint[2];
+        return;
+      }
+      if (s == 2) {
+        w900::StationTwoDetour(2, S(8), S(7), detour);
+        if (detour == 1) {
+          stamp();
+          return;
+        }
+      }
+      if (!move(S(7), Y) || !move(S(8), X) || !move(S(6), grip)) return;
+      St(s, 1) = 3;
+      stamp();
+      return;
+    case 3:
+      if (S(11) == 3) {
+        St(s, 1) = 0;
+        return;
+      }
+      if (move(S(4), lift)) {
+        St(s, 1) = 5;
+        stamp();
+      }
+      return;
+    case 5:
+      if (S(11) == 5) {
+        St(s, 1) = 0;
+        return;
+      }
+      move(S(5), grip);
+      St(s, 1) = 6;
+      stamp();
+      return;
+    case 6:
+      move(S(3), lift);
+      St(s, 1) = 7;
+      stamp();
+      return;
+    case 7:
+      // The pick is logged once, however often the place move below has to be retried.
+      if (tb.StationLogged[static_cast<size_t>(s)] == 0) {
+        LogStation(s, tb.TransferCodes[static_cast<size_t>(s)]);
+        tb.StationLogged[static_cast<size_t>(s)] = 1;
+      }
+      if (S(11) == 7) {
+        St(s, 1) = 0;
+        tb.StationLogged[static_cast<size_t>(s)] = 0;
+        return;
+      }
+      if (s == 2) {
+        w900::StationTwoDetour(2, S(10), S(9), detour);
+        if (detour == 1) {
+          stamp();
+          return;
+        }
+      }
+      if (!move(S(9), Y) || !move(S(10), X)) return;
+      tb.StationLogged[static_cast<size_t>(s)] = 0;
+      St(s, 1) = 8;
+      stamp();
+      return;
+    case 8:
+      if (S(11) == 8) {
+        St(s, 1) = 0;
+        return;
+      }
+      if (move(S(14), lift)) {
+        St(s, 1) = 9;
+        stamp();
+      }
+      return;
+    case 9:
+      if (S(11) == 9) {
+        St(s, 1) = 0;
+        return;
+      }
+      move(S(16), grip);
+      St(s, 1) = 10;
+      stamp();
+      return;
+    case 10:
+      if (move(S(13), lift)) {
+        St(s, 1) = 11;
+        stamp();
+      }
+      return;
+    case 11:
+      LogStation(s, 0);
+      St(s, 1) = 0;
+      return;
+    default:
+      return;
+  }
+}
+
+// --- timed fill units and weight dosing ---------------------------------------------------------------
+
+void PLC09B::bbbtttc(int u) {
+  auto& tb = T();
+  const int n = ValveCount();
+  const double dt = Since(Tu(u, 2));
+  const int b = std::clamp(Whole(Tu(u, 6)), 1, 4);
+  const float weight = Weight(b);
+  const float gain = weight - Tu(u, 4);
+  const double elapsed = Since(Tu(u, 7));
+  auto valve = [&](int k) -> float& {
+    const int i = Whole(k == 0 ? Tu(u, 3) : Tu(u, 3) + n);
+    return tb.ValveTimes[static_cast<size_t>(std::clamp(i, 0, 40))];
+  };
+  const int state = Whole(Tu(u, 1));
+  if (state == 1 && dt > 1.5) {
+    if (u <= 3) {
+      if (valve(0) == 0) {
+        valve(0) = 20;
+        valve(1) = 0;
+      }
+    } else if (tb.ValveGroupBlock[4] == 0 && tb.ValveGroupBlock[1] == 0) {
+      for (int i = 1; i <= 3; ++i) tb.ValveGroupBlock[static_cast<size_t>(i)] = tb.TimedUnitGroup[static_cast<size_t>(i)];
+    }
+    if (gain > 0 || elapsed > Tu(u, 8)) {
+      if (u <= 3) {
+        valve(0) = 0;
+        valve(1) = 0;
+      } else {
+        tb.ValveGroupBlock[4] = 0;
+        tb.ValveGroupBlock[1] = 1;
+        tb.ValveGroupBlock[2] = 0;
+        tb.ValveGroupBlock[3] = 1;
+      }
+      Tu(u, 1) = 2;
+      Tu(u, 2) = static_cast<float>(Now());
+    }
+  } else if (state == 2 && dt > 1.5 && Settled(b)) {
+    Tu(u, 9) = weight;
+    if (elapsed > Tu(u, 8)) {
+      Tu(u, 1) = 0;
+      Tu(u, 10) = -999;
+      return;
+    }
+    Tu(u, 10) = 0;
+    if (gain >= 0 || Tu(u, 4) - weight < Tu(u, 5)) {
+      Tu(u, 1) = 0;
+    } else {
+      valve(0) = 0;
+      valve(1) = 0;
+      Tu(u, 1) = 1;
+    }
+  }
+}
+
+void PLC09B::autoad(int d) {
+  auto& tb = T();
+  const double dt = Since(Dz(d, 2));
+  const int b = std::clamp(Whole(Dz(d, 4)), 1, 4);
+  Dz(d, 15) = Bs(b, 7);
+  const float weight = Weight(b);
+  // Valves 1 and 2 drain the vessel standing on balances 1 and 2; water and powder are weighed
+  // into the vessels on balances 3 and 4.
+  const float dosed = b <= 2 ? Dz(d, 12) - weight : weight - Dz(d, 12);
+  if (!(dt > 1.5)) return;
+  int state = Whole(Dz(d, 1));
+  if (state == 1) {
+    if (!Settled(b)) return;
+    Dz(d, 11) = static_cast<float>(Now());
+    Dz(d, 12) = weight;
+    Dz(d, 18) = weight;
+    Dz(d, 13) = 0;
+    Dz(d, 16) = Dz(d, 5) * 0.65f;
+    Dz(d, 1) = 2;
+    state = 2;
+  }
+  if (state == 2) {
+    const int cal = Whole(Dz(d, 14));
+    if (cal < 1) {
+      // A unit without a calibration code cannot dose: it ends with nothing dosed.
+      Dz(d, 6) = 0;
+      Dz(d, 1) = 0;
+      forms::MsgBox("<<<   ad5995    校正碼    P%=0  >>>", forms::vbOKOnly);
+      return;
+    }
+    float time = 0;
+    w900::RequestValveDose(static_cast<int16_t>(cal), Dz(d, 16), time, static_cast<int16_t>(Whole(Dz(d, 3))), Dz(d, 9));
+    Dz(d, 17) = time;
+    Dz(d, 13) = Dz(d, 13) + 1;
+    Dz(d, 1) = 3;
+    Dz(d, 2) = static_cast<float>(Now());
+    return;
+  }
+  if (state == 3) {
+    const int v = std::clamp(Whole(Dz(d, 3)), 0, 40);
+    if (tb.ValveTimes[static_cast<size_t>(v)] > 0 || !Settled(b)) return;
+    const float rest = Dz(d, 5) - dosed;
+    const double elapsed = Since(Dz(d, 11));
+    if (rest <= Dz(d, 7) || rest <= 0 || elapsed > Dz(d, 8)) {
+      Dz(d, 6) = dosed;
+      Dz(d, 1) = 0;
+      return;
+    }
+    Dz(d, 16) = NextShot(rest, dosed, Dz(d, 16), Dz(d, 17), Whole(Dz(d, 13)), Dz(d, 15), Bs(b, 8));
+    Dz(d, 1) = 2;
+  }
+}

@@ -1,0 +1,74 @@
+// PLC09B: the stock-solution machine's hidden link window. Its load fills the machine tables
+// from the setting and coordinate files (open123) and opens the controller port; its 30 ms
+// timer runs the poll pass, the only code that talks to the controller.
+//
+// Line: "19200,E,7,1", DTR and RTS on; one attempt per exchange, 0.5 s for the reply; 32-bit
+// items whose low 28 bits are read back.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "common/controllerframe.h"
+#include "platform/forms/forms.h"
+#include "platform/serial/serial.h"
+
+struct PLC09B : forms::Form {
+  forms::Timer Timer1{this, "Timer1"};
+  serial::Port MSComm1;
+
+  PLC09B();
+  ~PLC09B() override;
+
+  void Form_Load();
+  void Timer1_Timer();
+
+  // Loading of the tables and the port choice.
+  void open123();
+  // command 61: LinkWords[1..count] written at the register; 51: read into LinkWords[1..count].
+  void opokaaa(int16_t command, int16_t count, int16_t reg, std::string& text, int16_t& error);
+  void PLCPPPb2(const std::string& command, int16_t reg, int16_t count, std::string& text, int16_t& error);
+  // direction 0: items[1..count] into text; 1: text into items[1..count] (low 28 bits).
+  static void KPLCss(int16_t direction, int16_t count, std::span<int32_t> items, std::string& text);
+  static void plcDDD(int32_t reg, std::string& text);
+
+  // The poll pass, in its order.
+  void Pass();
+  void adlc7a();
+  void adlc7a2();
+  void adlc7d();
+  void adlc7b();
+  void get888();
+  void to5555as(int t);
+  void w2233(int s);
+  void bbbtttc(int u);
+  void autoad(int d);
+
+  bool PassRunning() const { return passRunning_; }
+  bool OpenFailed() const { return openFailed_; }
+
+ private:
+  // Tries one port with the line's settings; true when it opened.
+  bool TryOpen(int port);
+  // Items of LinkWords written at a register / read from it.
+  void Write(int16_t reg, int16_t count);
+  void Read(int16_t reg, int16_t count);
+  void LogStation(int s, int16_t value);
+
+  std::unique_ptr<controllerframe::PortOf<serial::Port>> linkPort_;
+  controllerframe::Link link_;
+  bool passRunning_ = false;
+  bool openFailed_ = false;
+};
+
+// Grams planned for the next shot of a weight dose: 90 % of a large rest (or after a shot of
+// the 30 s maximum); the rest times the correction factor after a tiny shot; otherwise the rest
+// scaled by how the last shot came out (planned / dosed, 0.65 .. ratioBound; nothing dosed
+// takes the bound).
+float NextShot(float rest, float dosed, float lastShot, float lastTime, int shots, float factor, float ratioBound);
+
+// The one link window of the program (loaded by the main screen).
+PLC09B& Link();
+bool LinkLoaded();
+void ResetLink();
