@@ -197,6 +197,10 @@ void Simulator::OnBitCommand(int bit, bool set) {
 }
 
 void Simulator::OnRegisterWrite(int first, int words) {
+  if (model_) {
+    model_->OnWrite(*this, first, words);
+    return;
+  }
   const double now = clock_();
   for (int w = first; w < first + words; ++w) {
     if (w < kValveBase || (w - kValveBase) % 2 != 0) continue;
@@ -240,6 +244,11 @@ void Simulator::Advance() {
   const double dt = now - last_;
   if (dt <= 0) {
     last_ = std::min(last_, now);
+    return;
+  }
+  if (model_) {
+    model_->Advance(*this, now, dt);
+    last_ = now;
     return;
   }
   for (AxisState& ax : axes_) {

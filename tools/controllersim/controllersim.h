@@ -71,6 +71,20 @@ struct ValveOpening {
   double seconds = 0;
 };
 
+class Simulator;
+
+// A machine other than the console's behind the same frames, faults and pseudo-terminal: the
+// model is told of every register write and brought up to the clock; with a model set the
+// console's own axes, trays and valves are not run.
+class Model {
+ public:
+  virtual ~Model() = default;
+  // Words first .. first + words - 1 were just written by a "61" request.
+  virtual void OnWrite(Simulator& sim, int first, int words) = 0;
+  // dt seconds passed; now is the simulator's clock.
+  virtual void Advance(Simulator& sim, double now, double dt) = 0;
+};
+
 class Simulator {
  public:
   explicit Simulator(Clock clock, Options options = {});
@@ -108,6 +122,10 @@ class Simulator {
   // advance: the place for a dispensing model (an open drip valve adds weight).
   using FlowHook = std::function<void(int valve, double seconds)>;
   void SetFlowHook(FlowHook hook) { flowHook_ = std::move(hook); }
+
+  // Runs another machine's model instead of the console's (null: the console again).
+  void SetModel(Model* model) { model_ = model; }
+  double Now() const { return clock_(); }
 
   // Request frames received, complete and as sent (STX .. checksum).
   const std::vector<std::string>& Requests() const { return requests_; }
@@ -160,6 +178,7 @@ class Simulator {
   std::array<Valve, kValves + 1> valves_{};
   std::vector<ValveOpening> openings_;
   FlowHook flowHook_;
+  Model* model_ = nullptr;
 };
 
 }  // namespace controllersim

@@ -42,6 +42,7 @@
 #include "tools/controllersim/controllersim.h"
 #include "tools/controllersim/dispensemodel.h"
 #include "tools/controllersim/ptyserver.h"
+#include "tools/controllersim/stockmodel.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ int Usage() {
                "--bad-status [SS] | --garble] [--reply-delay SECONDS] [--tray-seconds SECONDS] "
                "[--balance-port N | --balance-link PATH]... [--line-length L] [--column C] [--decimals D] "
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
-               "[--drip-rate G] [--pipe-rate G]\n");
+               "[--drip-rate G] [--pipe-rate G] [%s]\n",
+               controllersim::StockModel::Usage());
   return 2;
 }
 
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
   double late = 1.5;
   std::string status = "01";
   std::vector<HostedBalance> balances;
+  std::string machine = "console";
+  controllersim::StockModel::Settings stock;
   int lineLength = 17, column = 4, decimals = 2;
   std::string positions;
   std::vector<std::pair<int, double>> cupPlaces;
@@ -124,7 +128,12 @@ int main(int argc, char** argv) {
       return true;
     };
     std::string v;
-    if (a == "--link") {
+    bool good = true;
+    if (a == "--model") {
+      if (!next(machine) || (machine != "console" && machine != "stock")) return Usage();
+    } else if (controllersim::StockModel::ParseArgument(argc, argv, i, stock, good)) {
+      if (!good) return Usage();
+    } else if (a == "--link") {
       if (!next(link)) return Usage();
     } else if (a == "--port") {
       if (!next(v)) return Usage();
@@ -196,6 +205,12 @@ int main(int argc, char** argv) {
 
   controllersim::Simulator sim(Now, options);
   if (fault != controllersim::Fault::None) sim.SetFault(fault, -1, late, status);
+  // The stock-solution machine: its own model behind the same frames.
+  std::unique_ptr<controllersim::StockModel> stockModel;
+  if (machine == "stock") {
+    stockModel = std::make_unique<controllersim::StockModel>(sim, stock);
+    sim.SetModel(stockModel.get());
+  }
   controllersim::PtyServer server(sim);
   std::string error;
   if (!server.Open(link, error)) {
