@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -18,6 +20,16 @@ using files::RecordFile;
 using files::Rounding;
 
 long CountOf(const RecordFile& f) { return f.Count(Rounding::Nearest); }
+
+// The whole file at once, for the procedures that scan every record.
+bool ReadWhole(const RecordFile& f, std::string& all) {
+  all.clear();
+  if (f.Count() < 0) return false;
+  std::ifstream in(f.path(), std::ios::binary);
+  if (!in) return !f.exists();
+  all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 int16_t Clip16(long n) { return static_cast<int16_t>(std::min<long>(n, 32767)); }
 
@@ -206,7 +218,7 @@ bool BottleDataFile(int16_t mode, int16_t record, int16_t selector, std::vector<
     case 0: {
       if (list.size() < 181) list.resize(181);
       std::string all;
-      if (!files::ReadAll(f.path().string(), all)) return false;
+      if (!ReadWhole(f, all)) return false;
       for (int i = 1; i <= 180; ++i) {
         R r;
         if (all.size() >= static_cast<size_t>(i) * R::kLength)
@@ -258,7 +270,7 @@ bool DyeMasterFile(int16_t mode, int16_t& record, std::string& code, float& conc
   if (mode != 7 && mode != 8) return true;
   // The searches run over records 1..264 from one read of the file.
   std::string all;
-  if (count > 0 && !files::ReadAll(f.path().string(), all)) return false;
+  if (count > 0 && !ReadWhole(f, all)) return false;
   auto recordAt = [&](int n, R& r) {
     std::fill(r.bytes.begin(), r.bytes.end(), uint8_t{0});
     const size_t at = static_cast<size_t>(n - 1) * R::kLength;
@@ -342,7 +354,7 @@ void JobQueueFile(int16_t mode, int16_t& record, int16_t selector, int16_t first
   };
   auto scan = [&](const RecordFile& f, std::array<int16_t, 25>& colours) {
     std::string all;
-    if (!files::ReadAll(f.path().string(), all)) return false;
+    if (!ReadWhole(f, all)) return false;
     for (int grp = 0; grp < 24; ++grp) {
       int16_t result = 8;
       for (int k = 1; k <= 192; ++k) {
