@@ -6,7 +6,7 @@ namespace prepare {
 
 const std::vector<Station>& Stations() {
   static const std::vector<Station> stations = {
-      // {"kelvb", "\\\\KELVB\\C", AddKelvbStartData},
+      {"kelvb", "\\\\KELVB\\C", AddKelvbStartData},
   };
   return stations;
 }

@@ -16,6 +16,9 @@ struct Station {
   bool (*startData)(std::vector<std::string>& added);
 };
 
+// Start data of the stations (tools/prepare/startdata_<program>.cpp).
+bool AddKelvbStartData(std::vector<std::string>& added);
+
 // Every station program of the suite.
 const std::vector<Station>& Stations();
 

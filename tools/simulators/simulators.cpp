@@ -64,6 +64,30 @@ std::vector<Simulator> Hub() {
            "balance"}};
 }
 
+// The stock-solution machine: the controller on the port of CC33 record 1, run as the
+// stock-machine model with the turntable seats of CCXX records 1..20 and a full stock bottle on
+// every seat.
+std::vector<Simulator> StockMachine() {
+  auto setting = [](const char* file, long n) {
+    std::string rec(20, ' ');
+    files::RecordFile f(std::string("c:\\VESK09\\data\\") + file, 20);
+    f.Read(n, reinterpret_cast<uint8_t*>(rec.data()));
+    return text::Val(text::Left(text::FromCp950(rec), 6));
+  };
+  const int port = text::CInt(setting("CC33.DAT", 1));
+  if (port < 1) return {};
+  std::string seats, vessels;
+  for (long n = 1; n <= 20; ++n) {
+    seats += (n > 1 ? "," : "") + std::to_string(text::CLng(setting("CCXX.DAT", n)));
+    vessels += n > 1 ? ",600" : "600";
+  }
+  return {{Simulator::Kind::Controller,
+           port,
+           {"--model", "stock", "--seats", seats, "--vessels", vessels, "--axes",
+            std::to_string(std::clamp<int>(text::CInt(setting("CC33.DAT", 2)), 1, 21))},
+           "stock-solution machine controller"}};
+}
+
 bool Simulated(const fs::path& root, const std::string& device) {
   std::string dev = root.string() + "/dev/";
   return device.rfind(dev, 0) == 0 || device.rfind("/dev/pts/", 0) == 0;
@@ -79,6 +103,12 @@ std::string TrimBlanks(const std::string& s) {
 std::vector<Simulator> Needed(const std::string& program) {
   if (program == "tarv") return Console();
   if (program == "hollck") return Hub();
+  if (program == "kelvb") {
+    // The hub that kelvb starts runs on the same station root with its balance.
+    std::vector<Simulator> all = StockMachine();
+    for (auto& s : Hub()) all.push_back(s);
+    return all;
+  }
   return {};
 }
 

@@ -1,0 +1,103 @@
+// QZKELVB: the stock-solution machine's main screen. It browses the two job queues by group,
+// tray and position, puts listed jobs into the job slots of the two carriage stations, starts
+// and stops the stations, shows slots, lines, needed bottles, balances and axis lamps, and runs
+// each started station's job cycle (toadaaa) from its 30 ms main timer.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/forms.h"
+
+// Values of the main screen that other windows read.
+namespace kelvbmain {
+struct Shared {
+  int16_t SelectedGroup = 0, SelectedTray = 0, SelectedPosition = 0;
+  float QueueView = 1;       // 1 main queue, 2 waiting queue
+  int32_t SheetRecord = 0;   // the job the job sheet shows
+  std::array<int16_t, 4> StationRunFlags{};
+};
+Shared& G();
+void Reset();
+}  // namespace kelvbmain
+
+struct QZKELVB : forms::Form {
+  forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 23};
+  forms::ControlArray<forms::Label> Label7{this, "Label7", 0, 7};
+  forms::ControlArray<forms::Label> Label11{this, "Label11", 0, 23};
+  forms::ControlArray<forms::Label> Label12{this, "Label12", 0, 23};
+  forms::ControlArray<forms::Label> Label13{this, "Label13", 0, 23};
+  forms::ControlArray<forms::Label> Label14{this, "Label14", 0, 23};
+  forms::ControlArray<forms::Label> Label15{this, "Label15", 0, 23};
+  forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 168};
+  forms::ControlArray<forms::Label> Label4{this, "Label4", {0, 1, 2, 3, 4, 5, 6, 9, 10, 13}};
+  forms::ControlArray<forms::Label> Label5{this, "Label5", 0, 39};
+  forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 16};
+  forms::ControlArray<forms::Label> Label8{this, "Label8", 0, 15};
+  forms::ControlArray<forms::Label> Label1{this, "Label1", 16, 29};
+  forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 16};
+  forms::Timer Timer1{this, "Timer1"};
+
+  QZKELVB();
+
+  void Form_Load();
+  void Form_Activate();
+  void Timer1_Timer();
+  void Command1_Click(int index);
+  void Label1_Click(int index);
+  void Label2_Click(int index);
+  void Label3_Click(int index);
+  void Label4_Click(int index);
+  void Label6_Click(int index);
+  void Label7_Click(int index);
+  void Label11_Click(int index);
+  void Label13_Click(int index);
+
+  // Slots and queue reading.
+  void rd0001(int s, int k, int clearOnly);
+  void rd0002(int s);
+  void rd0003(int s, int k);
+  void movekk(int s);
+  void PRINTM(int what, int unused);
+  void prints1();
+  void ppddxxoo(int32_t record, std::string& name, int16_t& selectorCount, float& metered, float& target);
+  void delp11(int what, int position, const std::string& name, int16_t& found);
+  // One step of station s's job cycle.
+  void toadaaa(int s);
+
+  void StartStation(int s);
+  void StopStation(int s);
+
+  // Slot tables: station s, slot k at (s - 1) x 16 + k; line j of slot k at B + j,
+  // B = (s - 1) x 256 + (k - 1) x 16 + 1, the water entry at B + 15.
+  std::array<int16_t, 33> AssignedSlots{}, LoadedSlots{};
+  std::array<int16_t, 513> LineBottle{};
+  std::array<float, 513> LineQuantity{}, LineDone{};
+  std::array<int16_t, 19> SeatState{};
+  std::array<int16_t, 17> SeatBottle{};
+  std::array<float, 41> StationCycle{};
+  int16_t ShuttleBusy = 0;
+  int16_t SlotsPerStation = 6;
+  int16_t AxisLampCount = 12;
+  int16_t DeleteMode = 0, ClearMode = 0, StartSlotMode = 0, EndArmCount = 0;
+  std::array<int16_t, 2> PauseToggle{};
+  // The needed bottles of each station in order of first use (up to 160).
+  std::array<std::array<int16_t, 161>, 3> NeededBottles{};
+
+  static int Base(int s, int k) { return (s - 1) * 256 + (k - 1) * 16 + 1; }
+  static int32_t RecordOf(int group, int tray, int position) { return group * 192 + tray * 24 + position + 1; }
+
+ private:
+  void SelectQueueView(int view);
+  void SetMode(int16_t& mode, int label, int value);
+  bool OnSlotLabel(const std::string& name) const;
+  bool OpenLine(int u) const { return LineQuantity[static_cast<size_t>(u)] - LineDone[static_cast<size_t>(u)] > 0.025f && LineBottle[static_cast<size_t>(u)] >= 1; }
+  // Calibration code of a bottle (bottle data kind 26, first two characters).
+  int CalibrationCode(int bottle);
+  bool activated_ = false;
+};
+
+// The one main screen of the program.
+QZKELVB& MainScreen();
+bool MainScreenLoaded();
+void ResetMainScreen();

@@ -1,0 +1,384 @@
+// The main screen's job slots and queue reading, and each station's job cycle.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/text/text.h"
+#include "stockmachine/QZKELVB.h"
+#include "stockmachine/W901.h"
+#include "stockmachine/machinetables.h"
+#include "stockmachine/w900.h"
+
+using namespace machinetables;
+
+namespace {
+constexpr int kBlack = 0, kLightGrey = 7, kGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightRed = 12, kWhite = 15;
+kelvbmain::Shared& S() { return kelvbmain::G(); }
+int16_t QueueSelector() { return S().QueueView == 1 ? 0 : 1; }
+int LeadNumber(const std::string& s) { return static_cast<int>(text::Val(text::Trim(s))); }
+}  // namespace
+
+// --- loading and showing slots ------------------------------------------------------------------
+
+void QZKELVB::rd0001(int s, int k, int clearOnly) {
+  const int B = Base(s, k);
+  for (int j = 0; j <= 15; ++j) {
+    LineQuantity[static_cast<size_t>(B + j)] = 0;
+    LineDone[static_cast<size_t>(B + j)] = 0;
+    LineBottle[static_cast<size_t>(B + j)] = 0;
+  }
+  if (clearOnly == 1) return;
+  const int16_t r = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
+  if (r < 1) {
+    forms::MsgBox(" rd0001 <<  CODE NO. = 0  ? >> NF= 0 ? ", forms::vbOKOnly);
+    return;
+  }
+  int16_t rec = r, err = 0;
+  W901::JobQueueFile(1, rec, 0, 0, 0, err);
+  const records::JobRecord job = W901::G().Job;
+  const float goods = static_cast<float>(text::Val(job.GoodsWeight()));
+  const float bath = static_cast<float>(text::Val(job.TotalBath()));
+  float sum = 0;
+  for (int j = 0; j <= 14; ++j) {
+    const std::string code = text::Trim(job.ComponentCode(j + 1));
+    const float amount = static_cast<float>(text::Val(job.Amount(j + 1)));
+    if (code.empty() || !(amount > 0)) continue;
+    std::string type, unit, stored;
+    int16_t bottle = static_cast<int16_t>(text::Val(job.BottleChoice(j + 1)));
+    float conc = 0, q = 0;
+    W901::LineDispenseAmount(code, amount, goods, bath, type, unit, stored, bottle, conc, q);
+    if (q > 0.025f) {
+      LineBottle[static_cast<size_t>(B + j)] = bottle;
+      LineQuantity[static_cast<size_t>(B + j)] = q;
+      sum += q;
+    }
+  }
+  LineQuantity[static_cast<size_t>(B + 15)] = text::Val(job.Status()) < -9999 ? 0 : bath - sum;
+  LineBottle[static_cast<size_t>(B + 15)] = 0;
+  rd0002(s);
+}
+
+void QZKELVB::rd0002(int s) {
+  auto& needed = NeededBottles[static_cast<size_t>(s)];
+  needed.fill(0);
+  int count = 0;
+  for (int e = 1; e <= 16; ++e) {
+    const size_t slot = static_cast<size_t>((s - 1) * 16 + e);
+    const int B = Base(s, e);
+    int colour = 0;
+    if (LoadedSlots[slot] < 1) {
+      for (int m = 0; m <= 15; ++m) {
+        LineBottle[static_cast<size_t>(B + m)] = 0;
+        LineQuantity[static_cast<size_t>(B + m)] = 0;
+        LineDone[static_cast<size_t>(B + m)] = 0;
+      }
+    } else {
+      for (int m = 0; m <= 15; ++m) {
+        if (!OpenLine(B + m)) continue;
+        colour = kLightGreen;
+        const int16_t bottle = LineBottle[static_cast<size_t>(B + m)];
+        bool listed = false;
+        for (int h = 1; h <= count; ++h)
+          if (needed[static_cast<size_t>(h)] == bottle) listed = true;
+        if (!listed && count < 160) needed[static_cast<size_t>(++count)] = bottle;
+      }
+      // A loaded slot without open lines is finished and free; a slot assigned but not yet
+      // loaded keeps its assignment.
+      if (colour == 0) {
+        LoadedSlots[slot] = 0;
+        AssignedSlots[slot] = 0;
+      }
+    }
+    Label2[s == 1 ? e - 1 : e + 31].SetForeColor(colour == kLightGreen ? kLightGreen : kBlack);
+  }
+  for (int h = 1; h <= 20; ++h) {
+    auto& label = Label5[(s - 1) * 20 + h - 1];
+    label.SetCaption(h <= count ? text::Format(needed[static_cast<size_t>(h)], "###0") : "");
+  }
+}
+
+void QZKELVB::rd0003(int s, int k) {
+  const int first = s == 1 ? 48 : 108;
+  for (int i = first; i < first + 45; ++i) Label2[i].SetCaption("");
+  if (LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] == 0) return;
+  const int B = Base(s, k);
+  for (int j = 0; j <= 14; ++j) {
+    const size_t u = static_cast<size_t>(B + j);
+    if (LineBottle[u] <= 0) continue;
+    const int v = first + 3 * j;
+    const std::string bottle = text::Format(LineBottle[u], "##0");
+    const std::string quantity = text::Format(LineQuantity[u], "###0.00");
+    const std::string rest = text::Format(LineQuantity[u] - LineDone[u], "###0.00");
+    Label2[v].SetCaption(s == 1 ? bottle : rest);
+    Label2[v + 1].SetCaption(quantity);
+    Label2[v + 2].SetCaption(s == 1 ? rest : bottle);
+  }
+  const float water = LineQuantity[static_cast<size_t>(B + 15)];
+  Label4[s == 1 ? 9 : 10].SetCaption(water > 0 ? text::Format(water, "###0.00") : "");
+  movekk(s);
+}
+
+void QZKELVB::movekk(int s) {
+  for (int i = (s - 1) * 8; i <= (s - 1) * 8 + 7; ++i) {
+    const int n = LeadNumber(Label8[i].Caption());
+    int16_t state = 0;
+    if (n > 0) {
+      state = static_cast<int16_t>(-n);
+      for (int h = (s - 1) * 20; h <= (s - 1) * 20 + 19; ++h)
+        if (LeadNumber(Label5[h].Caption()) == n) state = static_cast<int16_t>(n);
+    }
+    SeatState[static_cast<size_t>(i + 1)] = state;
+    Label8[i].SetForeColor(state > 0 ? kWhite : kLightGrey);
+  }
+  SeatState[static_cast<size_t>(s + 16)] = 0;
+}
+
+void QZKELVB::PRINTM(int what, int /*unused*/) {
+  const int16_t selector = QueueSelector();
+  auto occupied = [&](int first, int count) {
+    for (int r = first; r < first + count; ++r) {
+      int16_t rec = static_cast<int16_t>(r), err = 0;
+      W901::JobQueueFile(1, rec, selector, 0, 0, err);
+      if (!text::Trim(W901::G().Job.JobCode()).empty()) return true;
+    }
+    return false;
+  };
+  if (what == 0) {
+    for (int t = 0; t < 8; ++t)
+      Label7[t].SetForeColor(occupied(S().SelectedGroup * 192 + t * 24 + 1, 24) ? kWhite : kGrey);
+  } else {
+    int16_t n = 0, err = 0;
+    W901::JobQueueFile(4, n, selector, 0, 0, err);
+    const auto& colours = selector == 0 ? W901::G().MainQueueGroupColours : W901::G().WaitingQueueGroupColours;
+    for (int g = 0; g < 24; ++g) Label3[g].SetForeColor(colours[static_cast<size_t>(g + 1)]);
+  }
+}
+
+void QZKELVB::ppddxxoo(int32_t record, std::string& name, int16_t& selectorCount, float& metered, float& target) {
+  int16_t rec = static_cast<int16_t>(record), err = 0;
+  W901::JobQueueFile(1, rec, selectorCount, 0, 0, err);
+  const records::JobRecord job = W901::G().Job;
+  name = text::Trim(job.JobCode());
+  if (name.empty()) return;
+  const float goods = static_cast<float>(text::Val(job.GoodsWeight()));
+  const float bath = static_cast<float>(text::Val(job.TotalBath()));
+  int16_t count = 0;
+  target = 0;
+  float worst = 0;
+  for (int j = 1; j <= 15; ++j) {
+    const float amount = static_cast<float>(text::Val(job.Amount(j)));
+    const float actual = static_cast<float>(text::Val(job.ActualAmount(j)));
+    if (!(amount > 0) || actual == 0) continue;
+    ++count;
+    std::string type, unit, stored;
+    int16_t bottle = static_cast<int16_t>(text::Val(job.BottleChoice(j)));
+    float conc = 0, q = 0;
+    W901::LineDispenseAmount(text::Trim(job.ComponentCode(j)), amount, goods, bath, type, unit, stored, bottle, conc, q);
+    const float m = actual / amount * q;
+    float dev = 0;
+    if (q > 0) dev = std::fabs(q - m) / q * 100;
+    // The first metered line stands for a record whose lines all came out exact.
+    if (dev > worst || (target == 0 && q > 0)) {
+      worst = dev;
+      target = q;
+      metered = m;
+    }
+  }
+  selectorCount = count;
+}
+
+void QZKELVB::prints1() {
+  for (int h = 1; h <= 24; ++h) {
+    std::string name;
+    int16_t selector = QueueSelector();
+    float metered = 0, target = 0;
+    ppddxxoo(S().SelectedGroup * 192 + S().SelectedTray * 24 + h, name, selector, metered, target);
+    int colour = kBlack;
+    if (name.empty()) {
+      Label12[h - 1].SetCaption("");
+      for (auto* l : {&Label13, &Label14, &Label15}) (*l)[h - 1].SetCaption("-");
+    } else {
+      Label12[h - 1].SetCaption(name);
+      if (selector == 0) {
+        for (auto* l : {&Label13, &Label14, &Label15}) (*l)[h - 1].SetCaption("-");
+      } else {
+        Label13[h - 1].SetCaption(text::Format(target, "#0.00"));
+        Label14[h - 1].SetCaption(text::Format(metered, "##0.00"));
+        if (target != 0) {
+          const float d = std::fabs(1 - metered / target);
+          Label15[h - 1].SetCaption(text::Format(d * 100, "##0.0") + "%");
+          colour = d >= 0.01f ? kLightRed : d > 0.005f ? kLightBlue : kGrey;
+        } else {
+          Label15[h - 1].SetCaption("-");
+        }
+      }
+    }
+    Label15[h - 1].SetBackColor(colour);
+  }
+  forms::DoEvents();
+}
+
+void QZKELVB::delp11(int what, int position, const std::string& name, int16_t& found) {
+  const int16_t selector = QueueSelector() == 0 ? 3 : 4;
+  auto slotOf = [&](const std::string& n) -> int16_t {
+    for (int i = 0; i < 16; ++i) {
+      if (text::Trim(Label2[i].Caption()) == n) return static_cast<int16_t>(i);
+      if (text::Trim(Label2[i + 32].Caption()) == n) return static_cast<int16_t>(i + 16);
+    }
+    return -1;
+  };
+  auto blank = [&](int p) {
+    int16_t n = 0, err = 0;
+    const int16_t r = static_cast<int16_t>(RecordOf(S().SelectedGroup, S().SelectedTray, p));
+    W901::JobQueueFile(0, n, selector, r, r, err);
+  };
+  if (what == 0) {
+    found = slotOf(name);
+    if (found >= 0) return;
+    DeleteMode = 0;
+    blank(position);
+    PRINTM(0, 0);
+    return;
+  }
+  for (int b = 0; b <= 23; ++b)
+    if (slotOf(text::Trim(Label12[b].Caption())) < 0) blank(b);
+  prints1();
+  DeleteMode = 0;
+}
+
+// --- the station job cycle ------------------------------------------------------------------------
+
+int QZKELVB::CalibrationCode(int bottle) {
+  if (bottle < 1 || bottle > 180) return 0;
+  std::vector<std::string> unused;
+  W901::BottleDataFile(1, static_cast<int16_t>(bottle), 26, unused);
+  return static_cast<int>(text::Val(text::Left(W901::G().BottleData.Value(), 2)));
+}
+
+void QZKELVB::toadaaa(int s) {
+  const int Sb = (s - 1) * 20, P = (s - 1) * 8, o = (s - 1) * 16, a = Positioner(s);
+  auto C = [&](int k) -> float& { return StationCycle[static_cast<size_t>(Sb + k)]; };
+  const int state = Whole(C(1));
+  if (state == 0) return;
+  const double elapsed = Since(C(2));
+  Label4[0].SetCaption(text::Format(state, "#0"));
+  if (!(elapsed > 1)) return;
+  auto stamp = [&] { C(2) = static_cast<float>(Now()); };
+  int16_t refused = 0;
+  auto turn = [&](int seat) { w900::RequestSeatMove(static_cast<int16_t>(s), static_cast<int16_t>(seat), 0, refused); };
+  switch (state) {
+    case 1: {
+      if (St(1, 1) <= 0 && Tt(s, 1) <= 0) w900::RequestStationHoming(0, static_cast<int16_t>(s), refused);
+      int loaded = 0;
+      for (int j = 1; j <= 16; ++j) {
+        const size_t e = static_cast<size_t>(o + j);
+        LoadedSlots[e] = 0;
+        if (AssignedSlots[e] > 0) {
+          LoadedSlots[e] = AssignedSlots[e];
+          ++loaded;
+          rd0001(s, j, 0);
+        }
+      }
+      if (loaded > 0) {
+        C(1) = 3;
+      } else {
+        C(1) = 0;
+        StopStation(s);
+      }
+      return;
+    }
+    case 3: {
+      rd0002(s);
+      movekk(s);
+      bool anyNeeded = false;
+      for (int h = 0; h < 20; ++h) {
+        const int v = LeadNumber(Label5[(s - 1) * 20 + h].Caption());
+        if (v <= 0) continue;
+        anyNeeded = true;
+        for (int k = 1; k <= 8; ++k)
+          if (SeatState[static_cast<size_t>(P + k)] == v) {
+            turn(k);
+            C(9) = static_cast<float>(v);  // the bottle now at the station
+            C(1) = 20;
+            stamp();
+            return;
+          }
+      }
+      if (!anyNeeded) {
+        C(1) = 1;
+        return;
+      }
+      // Nothing brings bottles to the turntable: the station shows the first needed bottle
+      // that stands on no seat and stops.
+      const int missing = LeadNumber(Label5[(s - 1) * 20].Caption());
+      StopStation(s);
+      forms::MsgBox("瓶號 " + text::Format(missing, "##0") + " 不在轉盤上  (站 " + std::to_string(s) + ")",
+                    forms::vbOKOnly);
+      return;
+    }
+    case 20: {
+      for (int i = 1; i <= 16; ++i) {
+        if (LoadedSlots[static_cast<size_t>(o + i)] <= 0) continue;
+        const int B = Base(s, i);
+        for (int u = B; u <= B + 14; ++u) {
+          // Only a line of the bottle standing at the station is dosed from it; the others wait
+          // until state 3 has turned their bottle to the station.
+          if (!(LineQuantity[static_cast<size_t>(u)] - LineDone[static_cast<size_t>(u)] > 0.025f) ||
+              LineBottle[static_cast<size_t>(u)] <= 0 || LineBottle[static_cast<size_t>(u)] != Whole(C(9)))
+            continue;
+          C(4) = LineQuantity[static_cast<size_t>(u)] - LineDone[static_cast<size_t>(u)];
+          C(6) = static_cast<float>(u);
+          C(5) = static_cast<float>(i);
+          Label2[s == 1 ? i - 1 : i + 31].SetForeColor(kLightRed);
+          // The slot's cup position: the stored positions of axis 3 (CCXX 21..40) for station
+          // 1, of axis 7 (CCXX 41..60) for station 2.
+          const int32_t target = Whole(W901::SettingNumber(44, static_cast<int16_t>((s == 1 ? 20 : 40) + i)));
+          w900::RequestAxisMove(target, static_cast<int16_t>(a), refused);
+          C(1) = 25;
+          stamp();
+          return;
+        }
+      }
+      C(1) = 3;
+      return;
+    }
+    case 25: {
+      if (Tt(s, 1) > 0 || Ax(a, 1) > 0 || Ax(a, 5) > 0) return;
+      const int bottle = LineBottle[static_cast<size_t>(Whole(C(6)))];
+      const int code = CalibrationCode(bottle);
+      if (code < 1) {
+        StopStation(s);
+        forms::MsgBox("<<<   ad5995    校正碼    P%=0  >>>  瓶號 " + text::Format(bottle, "##0"), forms::vbOKOnly);
+        return;
+      }
+      Dz(s, 3) = static_cast<float>(s);
+      Dz(s, 4) = static_cast<float>(s);
+      Dz(s, 5) = C(4);
+      Dz(s, 6) = 0;
+      Dz(s, 7) = Bs(s, 9);
+      Dz(s, 8) = 120;
+      Dz(s, 9) = 0.01f;
+      Dz(s, 10) = 0;
+      Dz(s, 14) = static_cast<float>(code);
+      Dz(s, 1) = 1;
+      C(1) = 26;
+      stamp();
+      return;
+    }
+    case 26: {
+      if (Dz(s, 1) > 0) return;
+      const float dispensed = Dz(s, 6);
+      if (C(4) - dispensed > Bs(s, 9)) {
+        auto& sp = T().SetpointRequests;
+        sp[1] = 8;
+        sp[2] = 2;
+        sp[3] = 1;
+      }
+      const size_t u = static_cast<size_t>(Whole(C(6)));
+      LineDone[u] += dispensed;
+      C(1) = 20;
+      return;
+    }
+    default:
+      return;
+  }
+}
