@@ -4,12 +4,14 @@
 
 #include "platform/forms/forms.h"
 #include "stockmachine/AD2007E.h"
+#include "stockmachine/QZKELVA.h"
 
 namespace kelvbwindows {
 
 namespace {
 std::unique_ptr<AD2007E> g_sheet;
 std::unique_ptr<QZKELVD> g_log;
+std::unique_ptr<QZKELVA> g_panel;
 
 // A window this build does not have yet says so instead of doing nothing.
 void NotBuilt(const char* name) {
@@ -23,7 +25,12 @@ F& Window(std::unique_ptr<F>& w) {
 }
 }  // namespace
 
-void ShowManualPanel() { NotBuilt("QZKELVA"); }
+void ShowManualPanel() { Window(g_panel).Show(); }
+QZKELVA* ManualPanel() { return g_panel.get(); }
+void ShowSetupWindow(int button) {
+  static const char* const names[] = {"KELVD", "KELVG", "KELVH", "KELVB", "KELVF"};
+  if (button >= 4 && button <= 8) NotBuilt(names[button - 4]);
+}
 void ShowSettings() { NotBuilt("KELVC"); }
 void ShowLogViewer() { Window(g_log).Show(); }
 void ShowJobSheet() { Window(g_sheet).Show(); }
@@ -32,6 +39,7 @@ QZKELVD* LogViewer() { return g_log.get(); }
 void Reset() {
   g_sheet.reset();
   g_log.reset();
+  g_panel.reset();
 }
 
 }  // namespace kelvbwindows

@@ -3,15 +3,19 @@
 
 struct AD2007E;
 struct QZKELVD;
+struct QZKELVA;
 
 namespace kelvbwindows {
 void ShowManualPanel();  // QZKELVA
 void ShowSettings();     // KELVC
 void ShowLogViewer();    // QZKELVD
 void ShowJobSheet();     // AD2007E
+// The set-up windows of the manual panel by its button: 4 KELVD, 5 KELVG, 6 KELVH, 7 KELVB, 8 KELVF.
+void ShowSetupWindow(int button);
 // The windows once shown (null before).
 struct AD2007E* JobSheet();
 struct QZKELVD* LogViewer();
+struct QZKELVA* ManualPanel();
 // Drops every window (tests).
 void Reset();
 }  // namespace kelvbwindows
