@@ -4,6 +4,7 @@
 
 #include "platform/forms/forms.h"
 #include "stockmachine/AD2007E.h"
+#include "stockmachine/KELVC.h"
 #include "stockmachine/QZKELVA.h"
 
 namespace kelvbwindows {
@@ -12,6 +13,7 @@ namespace {
 std::unique_ptr<AD2007E> g_sheet;
 std::unique_ptr<QZKELVD> g_log;
 std::unique_ptr<QZKELVA> g_panel;
+std::unique_ptr<KELVC> g_settings;
 
 // A window this build does not have yet says so instead of doing nothing.
 void NotBuilt(const char* name) {
@@ -31,7 +33,8 @@ void ShowSetupWindow(int button) {
   static const char* const names[] = {"KELVD", "KELVG", "KELVH", "KELVB", "KELVF"};
   if (button >= 4 && button <= 8) NotBuilt(names[button - 4]);
 }
-void ShowSettings() { NotBuilt("KELVC"); }
+void ShowSettings() { Window(g_settings).Show(); }
+KELVC* Settings() { return g_settings.get(); }
 void ShowLogViewer() { Window(g_log).Show(); }
 void ShowJobSheet() { Window(g_sheet).Show(); }
 AD2007E* JobSheet() { return g_sheet.get(); }
@@ -40,6 +43,7 @@ void Reset() {
   g_sheet.reset();
   g_log.reset();
   g_panel.reset();
+  g_settings.reset();
 }
 
 }  // namespace kelvbwindows

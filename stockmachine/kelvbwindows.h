@@ -4,6 +4,7 @@
 struct AD2007E;
 struct QZKELVD;
 struct QZKELVA;
+struct KELVC;
 
 namespace kelvbwindows {
 void ShowManualPanel();  // QZKELVA
@@ -16,6 +17,7 @@ void ShowSetupWindow(int button);
 struct AD2007E* JobSheet();
 struct QZKELVD* LogViewer();
 struct QZKELVA* ManualPanel();
+struct KELVC* Settings();
 // Drops every window (tests).
 void Reset();
 }  // namespace kelvbwindows
