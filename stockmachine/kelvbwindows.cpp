@@ -4,6 +4,7 @@
 
 #include "platform/forms/forms.h"
 #include "stockmachine/AD2007E.h"
+#include "stockmachine/KELVB.h"
 #include "stockmachine/KELVC.h"
 #include "stockmachine/QZKELVA.h"
 
@@ -14,6 +15,7 @@ std::unique_ptr<AD2007E> g_sheet;
 std::unique_ptr<QZKELVD> g_log;
 std::unique_ptr<QZKELVA> g_panel;
 std::unique_ptr<KELVC> g_settings;
+std::unique_ptr<KELVB> g_prepared;
 
 // A window this build does not have yet says so instead of doing nothing.
 void NotBuilt(const char* name) {
@@ -28,10 +30,14 @@ F& Window(std::unique_ptr<F>& w) {
 }  // namespace
 
 void ShowManualPanel() { Window(g_panel).Show(); }
+KELVB* PreparedSolutions() { return g_prepared.get(); }
 QZKELVA* ManualPanel() { return g_panel.get(); }
 void ShowSetupWindow(int button) {
   static const char* const names[] = {"KELVD", "KELVG", "KELVH", "KELVB", "KELVF"};
-  if (button >= 4 && button <= 8) NotBuilt(names[button - 4]);
+  if (button == 7)
+    Window(g_prepared).Show();
+  else if (button >= 4 && button <= 8)
+    NotBuilt(names[button - 4]);
 }
 void ShowSettings() { Window(g_settings).Show(); }
 KELVC* Settings() { return g_settings.get(); }
@@ -44,6 +50,7 @@ void Reset() {
   g_log.reset();
   g_panel.reset();
   g_settings.reset();
+  g_prepared.reset();
 }
 
 }  // namespace kelvbwindows

@@ -5,6 +5,7 @@ struct AD2007E;
 struct QZKELVD;
 struct QZKELVA;
 struct KELVC;
+struct KELVB;
 
 namespace kelvbwindows {
 void ShowManualPanel();  // QZKELVA
@@ -18,6 +19,7 @@ struct AD2007E* JobSheet();
 struct QZKELVD* LogViewer();
 struct QZKELVA* ManualPanel();
 struct KELVC* Settings();
+struct KELVB* PreparedSolutions();
 // Drops every window (tests).
 void Reset();
 }  // namespace kelvbwindows
