@@ -6,6 +6,7 @@
 #include "stockmachine/AD2007E.h"
 #include "stockmachine/KELVB.h"
 #include "stockmachine/KELVC.h"
+#include "stockmachine/KELVH.h"
 #include "stockmachine/QZKELVA.h"
 
 namespace kelvbwindows {
@@ -16,6 +17,7 @@ std::unique_ptr<QZKELVD> g_log;
 std::unique_ptr<QZKELVA> g_panel;
 std::unique_ptr<KELVC> g_settings;
 std::unique_ptr<KELVB> g_prepared;
+std::unique_ptr<KELVH> g_bottles;
 
 // A window this build does not have yet says so instead of doing nothing.
 void NotBuilt(const char* name) {
@@ -30,12 +32,15 @@ F& Window(std::unique_ptr<F>& w) {
 }  // namespace
 
 void ShowManualPanel() { Window(g_panel).Show(); }
+KELVH* BottleData() { return g_bottles.get(); }
 KELVB* PreparedSolutions() { return g_prepared.get(); }
 QZKELVA* ManualPanel() { return g_panel.get(); }
 void ShowSetupWindow(int button) {
   static const char* const names[] = {"KELVD", "KELVG", "KELVH", "KELVB", "KELVF"};
   if (button == 7)
     Window(g_prepared).Show();
+  else if (button == 6)
+    Window(g_bottles).Show();
   else if (button >= 4 && button <= 8)
     NotBuilt(names[button - 4]);
 }
@@ -51,6 +56,7 @@ void Reset() {
   g_panel.reset();
   g_settings.reset();
   g_prepared.reset();
+  g_bottles.reset();
 }
 
 }  // namespace kelvbwindows

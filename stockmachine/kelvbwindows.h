@@ -6,6 +6,7 @@ struct QZKELVD;
 struct QZKELVA;
 struct KELVC;
 struct KELVB;
+struct KELVH;
 
 namespace kelvbwindows {
 void ShowManualPanel();  // QZKELVA
@@ -20,6 +21,7 @@ struct QZKELVD* LogViewer();
 struct QZKELVA* ManualPanel();
 struct KELVC* Settings();
 struct KELVB* PreparedSolutions();
+struct KELVH* BottleData();
 // Drops every window (tests).
 void Reset();
 }  // namespace kelvbwindows
