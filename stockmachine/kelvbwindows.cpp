@@ -6,6 +6,7 @@
 #include "stockmachine/AD2007E.h"
 #include "stockmachine/KELVB.h"
 #include "stockmachine/KELVC.h"
+#include "stockmachine/KELVG.h"
 #include "stockmachine/KELVH.h"
 #include "stockmachine/QZKELVA.h"
 
@@ -18,6 +19,7 @@ std::unique_ptr<QZKELVA> g_panel;
 std::unique_ptr<KELVC> g_settings;
 std::unique_ptr<KELVB> g_prepared;
 std::unique_ptr<KELVH> g_bottles;
+std::unique_ptr<KELVG> g_places;
 
 // A window this build does not have yet says so instead of doing nothing.
 void NotBuilt(const char* name) {
@@ -32,6 +34,7 @@ F& Window(std::unique_ptr<F>& w) {
 }  // namespace
 
 void ShowManualPanel() { Window(g_panel).Show(); }
+KELVG* Places() { return g_places.get(); }
 KELVH* BottleData() { return g_bottles.get(); }
 KELVB* PreparedSolutions() { return g_prepared.get(); }
 QZKELVA* ManualPanel() { return g_panel.get(); }
@@ -41,6 +44,8 @@ void ShowSetupWindow(int button) {
     Window(g_prepared).Show();
   else if (button == 6)
     Window(g_bottles).Show();
+  else if (button == 5)
+    Window(g_places).Show();
   else if (button >= 4 && button <= 8)
     NotBuilt(names[button - 4]);
 }
@@ -57,6 +62,7 @@ void Reset() {
   g_settings.reset();
   g_prepared.reset();
   g_bottles.reset();
+  g_places.reset();
 }
 
 }  // namespace kelvbwindows

@@ -7,6 +7,7 @@ struct QZKELVA;
 struct KELVC;
 struct KELVB;
 struct KELVH;
+struct KELVG;
 
 namespace kelvbwindows {
 void ShowManualPanel();  // QZKELVA
@@ -22,6 +23,7 @@ struct QZKELVA* ManualPanel();
 struct KELVC* Settings();
 struct KELVB* PreparedSolutions();
 struct KELVH* BottleData();
+struct KELVG* Places();
 // Drops every window (tests).
 void Reset();
 }  // namespace kelvbwindows
