@@ -6,6 +6,7 @@
 #include "stockmachine/AD2007E.h"
 #include "stockmachine/KELVB.h"
 #include "stockmachine/KELVC.h"
+#include "stockmachine/KELVF.h"
 #include "stockmachine/KELVG.h"
 #include "stockmachine/KELVH.h"
 #include "stockmachine/QZKELVA.h"
@@ -20,6 +21,7 @@ std::unique_ptr<KELVC> g_settings;
 std::unique_ptr<KELVB> g_prepared;
 std::unique_ptr<KELVH> g_bottles;
 std::unique_ptr<KELVG> g_places;
+std::unique_ptr<KELVF> g_calibration;
 
 // A window this build does not have yet says so instead of doing nothing.
 void NotBuilt(const char* name) {
@@ -34,6 +36,7 @@ F& Window(std::unique_ptr<F>& w) {
 }  // namespace
 
 void ShowManualPanel() { Window(g_panel).Show(); }
+KELVF* Calibration() { return g_calibration.get(); }
 KELVG* Places() { return g_places.get(); }
 KELVH* BottleData() { return g_bottles.get(); }
 KELVB* PreparedSolutions() { return g_prepared.get(); }
@@ -46,6 +49,8 @@ void ShowSetupWindow(int button) {
     Window(g_bottles).Show();
   else if (button == 5)
     Window(g_places).Show();
+  else if (button == 8)
+    Window(g_calibration).Show();
   else if (button >= 4 && button <= 8)
     NotBuilt(names[button - 4]);
 }
@@ -63,6 +68,7 @@ void Reset() {
   g_prepared.reset();
   g_bottles.reset();
   g_places.reset();
+  g_calibration.reset();
 }
 
 }  // namespace kelvbwindows

@@ -8,6 +8,7 @@ struct KELVC;
 struct KELVB;
 struct KELVH;
 struct KELVG;
+struct KELVF;
 
 namespace kelvbwindows {
 void ShowManualPanel();  // QZKELVA
@@ -24,6 +25,7 @@ struct KELVC* Settings();
 struct KELVB* PreparedSolutions();
 struct KELVH* BottleData();
 struct KELVG* Places();
+struct KELVF* Calibration();
 // Drops every window (tests).
 void Reset();
 }  // namespace kelvbwindows

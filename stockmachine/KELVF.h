@@ -1,0 +1,40 @@
+// KELVF: the valve calibration window: run list, balance and station selections, the
+// measurement table of the selected calibration row (ad26.DAT), its SAVE, the live balances and
+// the machine's stop and start. The stirrers stand while it is open.
+#pragma once
+#include <array>
+
+#include "platform/forms/forms.h"
+
+struct KELVF : forms::Form {
+  forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 48};
+  forms::ControlArray<forms::Label> Label4{this, "Label4", 0, 24};
+  forms::ControlArray<forms::Label> Label5{this, "Label5", 0, 24};
+  forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 199};
+  forms::ControlArray<forms::Label> Label7{this, "Label7", 0, 23};
+  forms::ControlArray<forms::Label> Label8{this, "Label8", 0, 16};
+  forms::ControlArray<forms::Label> Label9{this, "Label9", 0, 7};
+  forms::ControlArray<forms::Label> Label1{this, "Label1", 4, 42};
+  forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 45};
+  forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 7};
+  forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 5};
+  forms::ControlArray<forms::CommandButton> Command2{this, "Command2", 1, 2};
+  forms::Timer Timer1{this, "Timer1"};
+
+  KELVF();
+  void Form_Load();
+  void Form_Unload(int& cancel);
+  void Timer1_Timer();
+  void clsscl(int s);
+  void getput(int s);
+  void Label1_Click(int index);
+  void Label2_Click(int index);
+  void Label8_Click(int index);
+  void Label9_Click(int index);
+  void Command1_Click(int index);
+  void Command2_Click(int index);
+
+  int16_t SelectedRow = 1, RowBalance = 1, SelectedBalance = 1, SelectedStation = 1, SelectedSeat = 1;
+  bool AutoWaterChoice = true;
+  int16_t DoseMode = 2, RunStation = 0, RunKind = 0;
+};

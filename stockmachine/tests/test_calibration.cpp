@@ -1,0 +1,70 @@
+// The calibration window: the run list, the calibration table and its SAVE.
+#include <gtest/gtest.h>
+
+#include "stock_fixture.h"
+#include "stockmachine/KELVF.h"
+#include "stockmachine/kelvbwindows.h"
+
+using namespace machinetables;
+
+namespace {
+class Calibration : public StockMachine {
+ protected:
+  void TearDown() override {
+    kelvbwindows::Reset();
+    StockMachine::TearDown();
+  }
+  KELVF& Open() {
+    kelvbwindows::ShowSetupWindow(8);
+    return *kelvbwindows::Calibration();
+  }
+  static records::CalibrationTableRecord Row(int16_t n) {
+    W901::CalibrationTableFile(1, n);
+    return W901::G().Calibration;
+  }
+};
+}  // namespace
+
+TEST_F(Calibration, SaveStoresTheShortestUsableTime) {
+  MS(7) = 2;
+  KELVF& w = Open();
+  EXPECT_EQ(T().OutputRequests[1], 1);
+  EXPECT_EQ(w.Label5[0].Caption(), "-");  // nothing stored yet
+  struct Case {
+    std::vector<const char*> averages;  // rows 1..
+    float shortest;
+  } cases[] = {
+      {{"20", "0.01"}, 10},                   // the second row already at 0.01 g
+      {{"20", "10", "4", "2", "0.5"}, 0.8f},  // unmeasured rows count 0 g: row 6 is the first
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 25; ++i) w.Label5[i].SetCaption(i < static_cast<int>(c.averages.size()) ? c.averages[static_cast<size_t>(i)] : "");
+    w.getput(0);
+    const auto r = Row(1);
+    EXPECT_FLOAT_EQ(r.Amount(26), c.shortest);
+    EXPECT_FLOAT_EQ(r.Time(1), 10);
+    EXPECT_FLOAT_EQ(r.Amount(1), 20);
+    EXPECT_EQ(r.Amount(25), 0);
+  }
+  // All 25 rows measured above 0.01 g: the shortest time of the table.
+  for (int i = 0; i < 25; ++i) w.Label5[i].SetCaption("1");
+  w.getput(0);
+  EXPECT_FLOAT_EQ(Row(1).Amount(26), 0.01f);
+  w.getput(1);
+  EXPECT_EQ(w.Label5[0].Caption(), "1.00");
+  // Balance cells of rows 16..23 alternate 1 and 2; the row's balance picks the station.
+  EXPECT_EQ(w.Label2[38].Caption(), "1");
+  w.Label2[38].Click();
+  EXPECT_EQ(w.Label2[38].Caption(), "2");
+  EXPECT_EQ(w.SelectedRow, 16);
+  EXPECT_EQ(w.SelectedStation, 2);
+  w.Label2[43].Click();  // row 21, balance 3 -> 1
+  EXPECT_EQ(w.Label2[43].Caption(), "1");
+  EXPECT_EQ(w.SelectedStation, 1);
+  w.Command2[1].Click();
+  EXPECT_EQ(T().StopWordRequest, 1);
+  EXPECT_FALSE(w.Command2[1].Enabled());
+  EXPECT_TRUE(w.Command2[2].Enabled());
+  w.Unload();
+  EXPECT_EQ(T().OutputRequests[1], 0);
+}
