@@ -1,7 +1,10 @@
 #include "stockmachine/KELVF.h"
 
+#include <algorithm>
+
 #include "platform/text/text.h"
 #include "stockmachine/W901.h"
+#include "stockmachine/w900.h"
 #include "stockmachine/machinetables.h"
 
 using namespace machinetables;
@@ -69,6 +72,9 @@ KELVF::KELVF() : Form("KELVF") {
   OnLoad([this] { Form_Load(); });
   OnUnload([this](int& cancel) { Form_Unload(cancel); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+  Timer2.OnTimer([this] { Timer2_Timer(); });
+  Timer3.OnTimer([this] { Timer3_Timer(); });
+  Timer4.OnTimer([this] { Timer4_Timer(); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Label2.OnClick([this](int i) { Label2_Click(i); });
   Label8.OnClick([this](int i) { Label8_Click(i); });
@@ -109,7 +115,10 @@ void KELVF::clsscl(int s) {
     Command1[2].SetEnabled(true);
     return;
   }
+  RunSteps[1] = 0;
+  RunSteps[6] = 0;
   RunKind = 0;
+  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4}) t->SetInterval(0);
   Command1[2].SetEnabled(false);
   Command1[5].SetEnabled(true);
   Command1[4].SetEnabled(true);
@@ -215,8 +224,20 @@ void KELVF::Command1_Click(int index) {
     case 4:
     case 5: {
       const int r = SelectedRow;
-      const bool hasRun = index != 3 || r == 1 || r == 2 || r == 5 || r == 6 || r == 10 || r == 11 || r == 12 || r >= 16;
-      // The calibration runs are not part of this build: say so instead of starting nothing.
+      if (index == 3 && (r == 1 || r == 5 || r == 2 || r == 6)) {
+        RunKind = 0;
+        RunStation = static_cast<int16_t>(r <= 2 ? 1 : 2);
+        Run(RunStation, 1) = 1;
+        Run(RunStation, 2) = 0;
+        const bool top = r == 1 || r == 5;
+        RunKind = static_cast<int16_t>(top ? 2 : 4);
+        (top ? Timer2 : Timer4).SetInterval(30);
+        Label1[30].SetCaption("");
+        clsscl(1);
+        break;
+      }
+      const bool hasRun = index != 3 || r == 10 || r == 11 || r == 12 || r >= 16;
+      // These runs are not part of this build: say so instead of starting nothing.
       if (hasRun) Label1[30].SetCaption("校正程序 本版尚未提供");
       break;
     }
@@ -234,5 +255,286 @@ void KELVF::Command2_Click(int index) {
     T().StopWordRequest = 0;
     Command2[1].SetEnabled(true);
     Command2[2].SetEnabled(false);
+  }
+}
+
+// --- the measurement loop and the valve calibration runs ------------------------------------------
+
+void KELVF::StartMeasurement(int balance, int valve) {
+  MeasureBlock[0] = 1;
+  MeasureBlock[3] = static_cast<float>(balance);
+  MeasureBlock[4] = static_cast<float>(valve);
+  MeasureBlock[6] = 0;
+  MeasureBlock[2] = 0;
+  Timer3.SetInterval(30);
+}
+
+void KELVF::Timer3_Timer() {
+  auto& m = MeasureBlock;
+  const int b = std::clamp(Whole(m[3]), 1, 4), v = Whole(m[4]);
+  const float w = Weight(b);
+  const bool stable = Settled(b);
+  auto& t = T();
+  const bool doseDone = v == 9 ? t.ValveGroupBlock[4] <= 0 && t.ValveGroupBlock[1] <= 0 : t.ValveTimes[static_cast<size_t>(v)] <= 0;
+  auto dose = [&](float seconds) {
+    if (v == 9) {
+      t.ValveGroupBlock[1] = seconds;
+      t.ValveGroupBlock[2] = seconds;
+      t.ValveGroupBlock[3] = 0;
+    } else {
+      t.ValveTimes[static_cast<size_t>(v)] = seconds;
+    }
+  };
+  const float amount = v > 2 ? w - m[5] : m[5] - w;
+  const int step = Whole(m[0]);
+  const bool waited = Since(m[2]) > 2;
+  auto stamp = [&] { m[2] = static_cast<float>(Now()); };
+  const int row = Whole(m[1]);
+  switch (step) {
+    case 1:
+      RowValues.fill(0);
+      for (int i = 0; i < 25; ++i) {
+        for (int k = 0; k < 7; ++k) Label6[8 * i + k].SetCaption("");
+        Label5[i].SetCaption("");
+      }
+      m[1] = 0;
+      m[6] = 0;
+      m[0] = 2;
+      stamp();
+      return;
+    case 2:
+      if (!waited || !stable) return;
+      m[5] = w;
+      dose(5);
+      m[0] = 3;
+      stamp();
+      return;
+    case 3:
+      if (!waited || !stable || !doseDone) return;
+      if (amount >= 10) {
+        m[1] = 0;
+        m[7] = 0;
+        m[0] = 4;
+      } else {
+        m[0] = 98;
+      }
+      stamp();
+      return;
+    case 4:
+      if (!waited || !stable || !doseDone) return;
+      m[5] = w;
+      dose(Num(Label4[0].Caption()));
+      m[0] = 5;
+      stamp();
+      return;
+    case 5: {
+      if (!waited || !stable || !doseDone) return;
+      const int done = Whole(m[7]);
+      Label6[8 * row + done].SetCaption(text::Format(amount, "##0.00#"));
+      m[7] = static_cast<float>(done + 1);
+      RowValues[static_cast<size_t>(done + 1)] = amount;
+      float sum = 0;
+      for (int i = 1; i <= done + 1; ++i) sum += RowValues[static_cast<size_t>(i)];
+      const float average = sum / static_cast<float>(done + 1);
+      Label5[row].SetCaption(text::Format(average, "##0.00#"));
+      int next = row;
+      if (done + 1 == Whole(Num(Label6[8 * row + 7].Caption()))) {
+        m[7] = 0;
+        next = row + 1;
+        m[1] = static_cast<float>(next);
+        if (next > 24 || average < 0.01f) {
+          m[0] = 6;
+          return;
+        }
+      }
+      m[5] = w;
+      dose(Num(Label4[next].Caption()));
+      stamp();
+      return;
+    }
+    case 6:
+      if (!waited) return;
+      m[6] = 6;
+      m[0] = 0;
+      Timer3.SetInterval(0);
+      return;
+    case 98:
+      Label1[30].SetCaption("計量杯水 重量不足  !!");
+      t.SetpointRequests[1] = 10;
+      t.SetpointRequests[2] = 1;
+      t.SetpointRequests[3] = 1;
+      m[6] = -9;
+      m[0] = 0;
+      Timer3.SetInterval(0);
+      return;
+    default:
+      return;
+  }
+}
+
+void KELVF::EndRun(int block) {
+  int16_t r = 0, done = 0;
+  w900::RequestStationHoming(99, 0, r);
+  vbdat::RequestAxisHoming(static_cast<int16_t>(Positioner(block)), r, done);
+  auto& t = T();
+  t.SetpointRequests[1] = 8;
+  t.SetpointRequests[2] = 2;
+  t.SetpointRequests[3] = 1;
+  Run(block, 1) = 0;
+  clsscl(0);
+}
+
+void KELVF::Timer2_Timer() {
+  const int r = RunStation;
+  if (r != 1 && r != 2) return;
+  const int step = Whole(Run(r, 1));
+  Label8[2].SetCaption(text::Format(step, "#0"));
+  const float w = Weight(r);
+  const bool stable = Settled(r);
+  const bool waited = Since(Run(r, 2)) > 2;
+  auto stamp = [&] { Run(r, 2) = static_cast<float>(Now()); };
+  int16_t refused = 0, done = 0;
+  const int lift = CarriageAxis(r), rot = RotationAxis(r);
+  switch (step) {
+    case 1:
+      w900::RequestStationHoming(99, 0, refused);
+      vbdat::RequestAxisHoming(static_cast<int16_t>(Positioner(r)), refused, done);
+      Run(r, 3) = 0;
+      Run(r, 1) = 2;
+      stamp();
+      return;
+    case 2:
+      if (!waited || Ax(lift, 6) != 0 || Ax(rot, 1) > 0 || Ax(rot, 5) > 0 || !stable) return;
+      Run(r, 4) = w;
+      w900::RequestSeatMove(static_cast<int16_t>(r), 1, 0, refused);
+      Run(r, 1) = 3;
+      stamp();
+      return;
+    case 3: {
+      if (!waited || Ax(lift, 6) != 2 || Tt(r, 1) > 0 || !stable) return;
+      const float d = w - Run(r, 4) - (MS(9) + MS(8));
+      if (d < -100) {
+        Label1[30].SetCaption("轉盤杯座 計量杯 ?????");
+        Run(r, 1) = 99;
+      } else if (d > 100) {
+        Run(r, 1) = 4;
+      } else {
+        Run(r, 1) = 6;
+      }
+      return;
+    }
+    case 4:
+      if (!waited) return;
+      T().ValveTimes[static_cast<size_t>(r)] = 10;
+      T().ValveTimes[static_cast<size_t>(r + ValveCount())] = 0;
+      Run(r, 1) = 5;
+      stamp();
+      return;
+    case 5:
+      if (!waited || T().ValveTimes[static_cast<size_t>(r)] > 0) return;
+      Run(r, 3) += 1;
+      Run(r, 1) = Run(r, 3) > 10 ? 99 : 3;
+      stamp();
+      return;
+    case 6:
+      if (!waited) return;
+      StartMeasurement(r, r == 1 ? 3 : 5);
+      Run(r, 1) = 7;
+      stamp();
+      return;
+    case 7:
+      if (!waited || MeasureBlock[0] != 0) return;
+      if (MeasureBlock[6] == 6) {
+        Label1[30].SetCaption("ok");
+        Command1[1].SetEnabled(true);
+      }
+      Run(r, 1) = 99;
+      return;
+    case 99:
+      Timer2.SetInterval(0);
+      EndRun(r);
+      return;
+    default:
+      return;
+  }
+}
+
+void KELVF::Timer4_Timer() {
+  const int r = RunStation;
+  if (r != 1 && r != 2) return;
+  const int step = Whole(Run(r, 1));
+  Label8[2].SetCaption(text::Format(step, "#0"));
+  const float w = Weight(r);
+  const bool stable = Settled(r);
+  const bool waited = Since(Run(r, 2)) > 2;
+  auto stamp = [&] { Run(r, 2) = static_cast<float>(Now()); };
+  int16_t refused = 0, done = 0;
+  const int rot = RotationAxis(r);
+  switch (step) {
+    case 1:
+      w900::RequestStationHoming(99, 0, refused);
+      vbdat::RequestAxisHoming(static_cast<int16_t>(Positioner(r)), refused, done);
+      Run(r, 3) = 0;
+      Run(r, 1) = 2;
+      stamp();
+      return;
+    case 2:
+      if (!waited || St(r, 1) > 0 || Tt(r, 1) > 0 || Ax(rot, 1) > 0 || Ax(rot, 5) > 0 || !stable) return;
+      Run(r, 4) = w;
+      w900::RequestSeatMove(static_cast<int16_t>(r), 1, 0, refused);
+      Run(r, 1) = 3;
+      stamp();
+      return;
+    case 3: {
+      if (!waited || Tt(r, 1) > 0) return;
+      const float d = w - Run(r, 4) - (MS(9) + MS(8));
+      if (d < -240) {
+        Label1[30].SetCaption("轉盤杯座 計量杯 ?????");
+        Run(r, 1) = 99;
+      } else if (d >= 950) {
+        Run(r, 1) = 5;
+      } else {
+        Tu(r, 3) = static_cast<float>(r == 1 ? 3 : 5);
+        Tu(r, 4) = w + 1000 - d;
+        Tu(r, 5) = 5;
+        Tu(r, 6) = static_cast<float>(r);
+        Tu(r, 7) = static_cast<float>(Now());
+        Tu(r, 8) = 600;
+        Tu(r, 10) = 0;
+        Tu(r, 2) = 0;
+        Tu(r, 1) = 1;
+        Run(r, 1) = 4;
+      }
+      return;
+    }
+    case 4:
+      if (!waited || Tu(r, 1) > 0) return;
+      if (Tu(r, 10) == -999) {
+        MeasureBlock[6] = 0;
+        Run(r, 1) = 99;
+      } else {
+        Run(r, 1) = 5;
+      }
+      return;
+    case 5:
+      if (!waited) return;
+      StartMeasurement(r, r);
+      Run(r, 1) = 6;
+      stamp();
+      return;
+    case 6:
+      if (!waited || MeasureBlock[0] != 0) return;
+      if (MeasureBlock[6] == 6) {
+        Label1[30].SetCaption("ok");
+        Command1[1].SetEnabled(true);
+      }
+      Run(r, 1) = 99;
+      return;
+    case 99:
+      Timer4.SetInterval(0);
+      EndRun(r);
+      return;
+    default:
+      return;
   }
 }

@@ -20,6 +20,9 @@ struct KELVF : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 5};
   forms::ControlArray<forms::CommandButton> Command2{this, "Command2", 1, 2};
   forms::Timer Timer1{this, "Timer1"};
+  forms::Timer Timer2{this, "Timer2"};  // top-water run
+  forms::Timer Timer3{this, "Timer3"};  // measurement loop
+  forms::Timer Timer4{this, "Timer4"};  // water-cup run
 
   KELVF();
   void Form_Load();
@@ -33,8 +36,19 @@ struct KELVF : forms::Form {
   void Label9_Click(int index);
   void Command1_Click(int index);
   void Command2_Click(int index);
+  void Timer2_Timer();
+  void Timer3_Timer();
+  void Timer4_Timer();
+  void StartMeasurement(int balance, int valve);
 
   int16_t SelectedRow = 1, RowBalance = 1, SelectedBalance = 1, SelectedStation = 1, SelectedSeat = 1;
   bool AutoWaterChoice = true;
   int16_t DoseMode = 2, RunStation = 0, RunKind = 0;
+  std::array<float, 21> RunSteps{};
+  std::array<float, 8> MeasureBlock{};
+  std::array<float, 8> RowValues{};
+
+ private:
+  float& Run(int block, int k) { return RunSteps[static_cast<size_t>((block - 1) * 5 + k)]; }
+  void EndRun(int block);
 };

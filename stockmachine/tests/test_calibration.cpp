@@ -4,6 +4,7 @@
 #include "stock_fixture.h"
 #include "stockmachine/KELVF.h"
 #include "stockmachine/kelvbwindows.h"
+#include "stockmachine/w900.h"
 
 using namespace machinetables;
 
@@ -67,4 +68,41 @@ TEST_F(Calibration, SaveStoresTheShortestUsableTime) {
   EXPECT_TRUE(w.Command2[2].Enabled());
   w.Unload();
   EXPECT_EQ(T().OutputRequests[1], 0);
+}
+
+TEST_F(Calibration, TopWaterAndWaterCupRunsEndWithOk) {
+  struct Case {
+    int row;
+    double perSecond;  // what the calibrated valve gives on the simulated machine
+  } cases[] = {{1, 5.0}, {2, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    kelvbwindows::Reset();
+    ResetLink();
+    machinetables::Reset();
+    WorkingMachine();
+    Setting(33, 8, "120");
+    Setting(33, 9, "35");
+    PlugController();
+    model_->Vessel(1, 1) = 155;  // an empty metering cup on seat 1
+    model_->settings().noise = 0;
+    Start();
+    KELVF& w = Open();
+    w.Label2[c.row - 1].Click();
+    w.Command1[3].Click();
+    EXPECT_FALSE(w.Command1[3].Enabled());
+    ASSERT_TRUE(RunUntil([&] { return w.RunSteps[1] == 0 && w.Command1[2].Enabled() == false; }, 3000000));
+    EXPECT_EQ(w.Label1[30].Caption(), "ok");
+    ASSERT_TRUE(w.Command1[1].Enabled());
+    w.Command1[1].Click();
+    const auto r = Row(static_cast<int16_t>(c.row));
+    EXPECT_NEAR(r.Amount(1), 10 * c.perSecond, 0.05);
+    EXPECT_NEAR(r.Amount(4), 1 * c.perSecond, 0.05);
+    EXPECT_FLOAT_EQ(r.Time(4), 1);
+    // The dosing request times a dose from the saved row.
+    float time = 0;
+    w900::RequestValveDose(static_cast<int16_t>(c.row), static_cast<float>(4 * c.perSecond), time, 3, 0.01f);
+    EXPECT_NEAR(time, 4, 0.05);
+    serial::UnplugAll();
+  }
 }
