@@ -1,6 +1,7 @@
 #include "stockmachine/KELVF.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/text.h"
 #include "stockmachine/W901.h"
@@ -75,6 +76,7 @@ KELVF::KELVF() : Form("KELVF") {
   Timer2.OnTimer([this] { Timer2_Timer(); });
   Timer3.OnTimer([this] { Timer3_Timer(); });
   Timer4.OnTimer([this] { Timer4_Timer(); });
+  Timer8.OnTimer([this] { Timer8_Timer(); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Label2.OnClick([this](int i) { Label2_Click(i); });
   Label8.OnClick([this](int i) { Label8_Click(i); });
@@ -118,7 +120,7 @@ void KELVF::clsscl(int s) {
   RunSteps[1] = 0;
   RunSteps[6] = 0;
   RunKind = 0;
-  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4}) t->SetInterval(0);
+  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4, &Timer8}) t->SetInterval(0);
   Command1[2].SetEnabled(false);
   Command1[5].SetEnabled(true);
   Command1[4].SetEnabled(true);
@@ -232,6 +234,15 @@ void KELVF::Command1_Click(int index) {
         const bool top = r == 1 || r == 5;
         RunKind = static_cast<int16_t>(top ? 2 : 4);
         (top ? Timer2 : Timer4).SetInterval(30);
+        Label1[30].SetCaption("");
+        clsscl(1);
+        break;
+      }
+      if (index == 4) {
+        RunStation = SelectedStation;
+        Run(RunStation, 1) = 1;
+        Run(RunStation, 2) = 0;
+        Timer8.SetInterval(30);
         Label1[30].SetCaption("");
         clsscl(1);
         break;
@@ -536,5 +547,188 @@ void KELVF::Timer4_Timer() {
       return;
     default:
       return;
+  }
+}
+
+// Repeat-dose run: 24 doses of one valve (time mode) or one weight-dosing unit (weight mode).
+void KELVF::Timer8_Timer() {
+  const int st = RunStation;
+  if (st != 1 && st != 2) return;
+  const int bal = SelectedBalance;
+  const int v = bal == 3 ? 9 : st;
+  const int f = bal == 1 ? 0 : 8;
+  const int opposite = SelectedSeat + 4 > 8 ? SelectedSeat - 4 : SelectedSeat + 4;
+  const int step = Whole(Run(st, 1));
+  Label8[2].SetCaption(text::Format(step, "#0"));
+  const float w = Weight(bal);
+  const bool stable = Settled(bal);
+  const bool waited = Since(Run(st, 2)) > 2;
+  auto go = [&](int next, bool keepStart = false) {
+    Run(st, 1) = static_cast<float>(next);
+    if (!keepStart) Run(st, 2) = static_cast<float>(Now());
+  };
+  int16_t refused = 0, done = 0;
+  auto seat = [&](int n, int mode) { w900::RequestSeatMove(static_cast<int16_t>(st), static_cast<int16_t>(n), static_cast<int16_t>(mode), refused); };
+  auto transfer = [&](int sk, int sp, int dk, int dp, int stop) {
+    w900::RequestTransfer(static_cast<int16_t>(st), static_cast<int16_t>(sk), static_cast<int16_t>(dk), static_cast<int16_t>(sp),
+                          static_cast<int16_t>(dp), static_cast<int16_t>(stop), refused);
+  };
+  const int take = Whole(Num(Text1[2].Text())), calCup = Whole(Num(Text1[3].Text()));
+  auto& t = T();
+  if (step == 999) {
+    w900::RequestStationHoming(99, 0, refused);
+    t.SetpointRequests[1] = 8;
+    t.SetpointRequests[2] = 2;
+    t.SetpointRequests[3] = 1;
+    Run(st, 1) = 0;
+    Timer8.SetInterval(0);
+    clsscl(0);
+    return;
+  }
+  if (step != 1 && step != 103 && step != 120 && step != 130 && !waited) return;
+  const bool stationIdle = St(st, 1) <= 0;
+  const bool turntableIdle = Tt(st, 1) <= 0;
+  switch (step) {
+    case 1:
+      w900::RequestStationHoming(99, 0, refused);
+      for (int i = 0; i < 24; ++i) Label7[i].SetCaption("");
+      Run(st, 3) = 0;
+      Run(st, 5) = 0;
+      go(2);
+      return;
+    case 2:
+      if (!stationIdle || !stable) return;
+      Run(st, 4) = w;
+      if ((bal >= 3 && calCup == 0) || bal == 4) return go(999, true);
+      if (bal == 3) return go(51, true);
+      seat(SelectedSeat, 0);
+      return go(3);
+    case 3: {
+      if (!turntableIdle || !stable) return;
+      const float d = w - Run(st, 4) - (MS(9) + MS(8));
+      if (std::fabs(d) > 100) {
+        Label1[30].SetCaption("轉盤杯座 沒計量杯 ");
+        seat(opposite, 4);
+        return go(4);
+      }
+      return go(101, true);
+    }
+    case 4:
+      if (!turntableIdle) return;
+      transfer(1, take, 3, f + 5, 0);
+      return go(5);
+    case 5:
+      if (!stationIdle) return;
+      seat(SelectedSeat, 0);
+      return go(6);
+    case 6:
+      if (!turntableIdle) return;
+      Run(st, 3) = 1;
+      return go(101, true);
+    case 51:
+      if (!turntableIdle || !stable) return;
+      Run(st, 4) = w;
+      if (std::fabs(w) > 10) {
+        Label1[30].SetCaption(" 請將天平歸零");
+        return go(99);
+      }
+      transfer(1, take, 7, 1, 0);
+      return go(52);
+    case 52: {
+      if (!stationIdle || !stable) return;
+      const float d = w - Run(st, 4) - MS(9);
+      if (d > 100) {
+        Label1[30].SetCaption("計量杯內有液水  !!");
+        return go(201);
+      }
+      if (d < -100) {
+        Label1[30].SetCaption("計量杯  ??");
+        return go(201);
+      }
+      w900::RequestAxisMove(t.SettingsXXLong[5], 17, refused);
+      if (refused == 0) go(53);
+      return;
+    }
+    case 53:
+      if (!stationIdle) return;
+      transfer(1, calCup, 0, 0, 8);
+      return go(54);
+    case 54:
+      if (!stationIdle) return;
+      Run(st, 3) = 2;
+      return go(101, true);
+    case 101: {
+      const float value = Num(Text1[0].Text());
+      if (DoseMode == 1) {
+        if (!stable) return;
+        Run(st, 4) = w;
+        if (v == 9) {
+          t.ValveGroupBlock[1] = value;
+          t.ValveGroupBlock[2] = value;
+          t.ValveGroupBlock[3] = 0;
+        } else {
+          t.ValveTimes[static_cast<size_t>(v)] = value;
+        }
+      } else {
+        Dz(st, 3) = static_cast<float>(v);
+        Dz(st, 4) = static_cast<float>(bal);
+        Dz(st, 5) = value;
+        Dz(st, 6) = 0;
+        Dz(st, 7) = 0.02f;
+        Dz(st, 8) = 120;
+        Dz(st, 9) = 0.01f;
+        Dz(st, 10) = 0;
+        // The calibration row is the selected row of the run list (its number is the code).
+        Dz(st, 14) = static_cast<float>(SelectedRow);
+        Dz(st, 1) = 1;
+      }
+      return go(102);
+    }
+    case 102: {
+      float amount = 0;
+      if (DoseMode == 1) {
+        const bool valveDone = v == 9 ? t.ValveGroupBlock[1] <= 0 : t.ValveTimes[static_cast<size_t>(v)] <= 0;
+        if (!valveDone || !stable) return;
+        amount = v > 2 ? w - Run(st, 4) : Run(st, 4) - w;
+      } else {
+        if (Dz(st, 1) > 0) return;
+        amount = Dz(st, 6);
+      }
+      const int n = Whole(Run(st, 5));
+      if (n >= 0 && n < 24) Label7[n].SetCaption(text::Format(amount, "##0.00#"));
+      Run(st, 5) = static_cast<float>(n + 1);
+      return go(n + 1 > 23 ? 103 : 101, true);
+    }
+    case 103:
+      if (Run(st, 3) == 0) return go(202, true);
+      return go(bal > 2 ? 130 : 120, true);
+    case 120:
+      seat(opposite, 4);
+      return go(121);
+    case 121:
+      if (!turntableIdle) return;
+      t.StationBlocks[0] = 0;
+      transfer(3, f + 5, 1, take, 0);
+      return go(122);
+    case 122:
+      if (!stationIdle) return;
+      return go(202, true);
+    case 130:
+      transfer(1, calCup, 0, 0, 0);
+      vbdat::RequestAxisHoming(17, refused, done);
+      return go(131);
+    case 131:
+      if (!stationIdle || Ax(17, 6) != 0) return;
+      transfer(7, 0, 1, take, 0);
+      return go(202);
+    case 202:
+      if (!stationIdle) return;
+      w900::RequestStationHoming(99, 0, refused);
+      return go(203);
+    case 203:
+      if (!stationIdle) return;
+      return go(999, true);
+    default:
+      return;  // 99 and 201: the run halts until "取消"
   }
 }

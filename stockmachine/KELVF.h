@@ -23,6 +23,7 @@ struct KELVF : forms::Form {
   forms::Timer Timer2{this, "Timer2"};  // top-water run
   forms::Timer Timer3{this, "Timer3"};  // measurement loop
   forms::Timer Timer4{this, "Timer4"};  // water-cup run
+  forms::Timer Timer8{this, "Timer8"};  // repeat-dose run
 
   KELVF();
   void Form_Load();
@@ -39,6 +40,7 @@ struct KELVF : forms::Form {
   void Timer2_Timer();
   void Timer3_Timer();
   void Timer4_Timer();
+  void Timer8_Timer();
   void StartMeasurement(int balance, int valve);
 
   int16_t SelectedRow = 1, RowBalance = 1, SelectedBalance = 1, SelectedStation = 1, SelectedSeat = 1;

@@ -106,3 +106,27 @@ TEST_F(Calibration, TopWaterAndWaterCupRunsEndWithOk) {
     serial::UnplugAll();
   }
 }
+
+TEST_F(Calibration, RepeatDoseRunDosesTwentyFourTimes) {
+  WorkingMachine();
+  Setting(33, 8, "120");
+  Setting(33, 9, "35");
+  PlugController();
+  model_->Vessel(1, 1) = 215;  // the metering cup with 60 g of water on seat 1
+  model_->settings().noise = 0;
+  Start();
+  KELVF& w = Open();
+  w.Label2[0].Click();
+  w.Label8[0].Click();  // time mode
+  w.Text1[0].SetText("1");
+  w.Command1[4].Click();
+  ASSERT_TRUE(RunUntil([&] { return w.RunSteps[1] == 0 && !w.Command1[2].Enabled(); }, 600000));
+  for (int i = 0; i < 24; ++i) EXPECT_NEAR(text::Val(w.Label7[i].Caption()), 2.0, 0.02) << i;
+  EXPECT_NEAR(model_->Vessel(1, 1), 215 - 48, 0.2);
+  EXPECT_EQ(w.Label1[30].Caption(), "");  // no cup had to be fetched
+  // Balance 4: the run ends at its second step.
+  w.Label1_Click(7);
+  w.Command1[4].Click();
+  ASSERT_TRUE(RunUntil([&] { return !w.Command1[2].Enabled(); }, 20000));
+  EXPECT_EQ(w.Label7[0].Caption(), "");
+}

@@ -65,8 +65,8 @@ std::vector<Simulator> Hub() {
 }
 
 // The stock-solution machine: the controller on the port of CC33 record 1, run as the
-// stock-machine model with the turntable seats of CCXX records 1..20 and a full stock bottle on
-// every seat.
+// stock-machine model with the turntable seats of CCXX records 1..20, the metering cup on seat 1
+// of each turntable and a full stock bottle on every other seat.
 std::vector<Simulator> StockMachine() {
   auto setting = [](const char* file, long n) {
     std::string rec(20, ' ');
@@ -79,7 +79,10 @@ std::vector<Simulator> StockMachine() {
   std::string seats, vessels;
   for (long n = 1; n <= 20; ++n) {
     seats += (n > 1 ? "," : "") + std::to_string(text::CLng(setting("CCXX.DAT", n)));
-    vessels += n > 1 ? ",600" : "600";
+    // Seat 1 of each turntable holds the empty metering cup (holder and cup, CC33 records 8
+    // and 9); the other seats full stock bottles.
+    const bool cup = n == 1 || n == 11;
+    vessels += (n > 1 ? "," : "") + std::to_string(cup ? text::CInt(setting("CC33.DAT", 8) + setting("CC33.DAT", 9)) : 600);
   }
   return {{Simulator::Kind::Controller,
            port,
