@@ -76,7 +76,9 @@ KELVF::KELVF() : Form("KELVF") {
   Timer2.OnTimer([this] { Timer2_Timer(); });
   Timer3.OnTimer([this] { Timer3_Timer(); });
   Timer4.OnTimer([this] { Timer4_Timer(); });
+  Timer7.OnTimer([this] { Timer7_Timer(); });
   Timer8.OnTimer([this] { Timer8_Timer(); });
+  Timer9.OnTimer([this] { Timer9_Timer(); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Label2.OnClick([this](int i) { Label2_Click(i); });
   Label8.OnClick([this](int i) { Label8_Click(i); });
@@ -120,7 +122,7 @@ void KELVF::clsscl(int s) {
   RunSteps[1] = 0;
   RunSteps[6] = 0;
   RunKind = 0;
-  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4, &Timer8}) t->SetInterval(0);
+  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4, &Timer7, &Timer8, &Timer9}) t->SetInterval(0);
   Command1[2].SetEnabled(false);
   Command1[5].SetEnabled(true);
   Command1[4].SetEnabled(true);
@@ -238,6 +240,24 @@ void KELVF::Command1_Click(int index) {
         clsscl(1);
         break;
       }
+      if (index == 3 && r == 10) {
+        RunStation = 2;
+        RunKind = 4;
+        Run(1, 1) = 1;
+        Run(1, 2) = 0;
+        Timer9.SetInterval(30);
+        Label1[30].SetCaption("");
+        clsscl(1);
+        break;
+      }
+      if (index == 5) {
+        Run(2, 1) = 1;
+        Run(2, 2) = 0;
+        Timer7.SetInterval(30);
+        Label1[30].SetCaption("");
+        clsscl(1);
+        break;
+      }
       if (index == 4) {
         RunStation = SelectedStation;
         Run(RunStation, 1) = 1;
@@ -247,7 +267,7 @@ void KELVF::Command1_Click(int index) {
         clsscl(1);
         break;
       }
-      const bool hasRun = index != 3 || r == 10 || r == 11 || r == 12 || r >= 16;
+      const bool hasRun = r == 11 || r == 12 || r >= 16;
       // These runs are not part of this build: say so instead of starting nothing.
       if (hasRun) Label1[30].SetCaption("校正程序 本版尚未提供");
       break;
@@ -730,5 +750,198 @@ void KELVF::Timer8_Timer() {
       return go(999, true);
     default:
       return;  // 99 and 201: the run halts until "取消"
+  }
+}
+
+bool KELVF::StoreWaterAmount(int16_t record, float grams) {
+  W901::G().Setting.SetValue(text::Format(grams, "000.00"));
+  int16_t r = record;
+  return W901::SettingFile(2, r, 33);
+}
+
+// Water-flow run: cold and hot water for 20 s each into the metering bottle on balance 3.
+void KELVF::Timer9_Timer() {
+  const int step = Whole(Run(1, 1));
+  Label8[2].SetCaption(text::Format(step, "#0"));
+  const float w = Weight(3);
+  const bool stable = Settled(3);
+  const bool waited = Since(Run(1, 2)) > 2;
+  auto go = [&](int next) {
+    Run(1, 1) = static_cast<float>(next);
+    Run(1, 2) = static_cast<float>(Now());
+  };
+  int16_t refused = 0;
+  auto& t = T();
+  auto transfer = [&](int sk, int sp, int dk, int dp) {
+    w900::RequestTransfer(2, static_cast<int16_t>(sk), static_cast<int16_t>(dk), static_cast<int16_t>(sp),
+                          static_cast<int16_t>(dp), 0, refused);
+  };
+  auto axis18 = [&](int i) { w900::RequestAxisMove(t.SettingsXXLong[static_cast<size_t>(i)], 18, refused); };
+  const bool station = St(2, 1) <= 0;
+  const bool axisIdle = Ax(18, 1) <= 0 && Ax(18, 5) <= 0;
+  if (step == 999) return;  // halted until "取消"
+  if (step != 18 && !waited) return;
+  switch (step) {
+    case 1:
+      w900::RequestStationHoming(99, 0, refused);
+      return go(2);
+    case 2: {
+      if (!station || !stable) return;
+      t.ValveTimes[9] = 5;
+      t.ValveTimes[10] = 5;
+      axis18(8);
+      Run(1, 4) = w;
+      if (Whole(Num(Text1[2].Text())) == 0) return go(999);
+      return go(3);
+    }
+    case 3:
+      transfer(1, Whole(Num(Text1[2].Text())), 7, 1);
+      return go(4);
+    case 4: {
+      if (!station || !stable) return;
+      const float d = w - Run(1, 4) - MS(9);
+      if (d > 100) {
+        Label1[30].SetCaption("計量瓶內有液水  !!");
+        return go(999);
+      }
+      if (d < -100) {
+        Label1[30].SetCaption("計量瓶  ??");
+        return go(999);
+      }
+      Run(1, 4) = w;
+      transfer(7, 0, 8, 1);
+      return go(5);
+    }
+    case 5:
+    case 10:
+      if (!station) return;
+      axis18(10);
+      return go(step + 1);
+    case 6:
+    case 11:
+      if (!axisIdle) return;
+      t.ValveTimes[step == 6 ? 9 : 10] = 20;
+      return go(step + 1);
+    case 7:
+    case 12:
+      if (t.ValveTimes[step == 7 ? 9 : 10] > 0) return;
+      axis18(8);
+      return go(step + 1);
+    case 8:
+    case 13:
+      if (!axisIdle) return;
+      transfer(8, 0, 7, 1);
+      return go(step + 1);
+    case 9:
+    case 14: {
+      if (!station || !stable) return;
+      const float d = w - Run(1, 4);
+      if (!StoreWaterAmount(step == 9 ? 27 : 28, d)) Label1[30].SetCaption("CC33.DAT 寫入失敗");
+      Label6[step == 9 ? 0 : 1].SetCaption(text::Format(d, "000.00"));
+      Run(1, 4) = w;
+      if (step == 9)
+        transfer(7, 0, 8, 1);
+      else
+        transfer(8, 0, 7, 1);
+      return go(step + 1);
+    }
+    case 15:
+      if (!station) return;
+      Run(1, 5) = static_cast<float>(Now());
+      axis18(9);
+      return go(16);
+    case 16:
+      if (!axisIdle || Since(Run(1, 5)) < 8) return;
+      axis18(8);
+      return go(17);
+    case 17:
+      if (!axisIdle) return;
+      transfer(8, 0, 1, Whole(Num(Text1[2].Text())));
+      return go(18);
+    case 18:
+      if (!station) return;
+      w900::RequestStationHoming(99, 0, refused);
+      t.SetpointRequests[1] = 8;
+      t.SetpointRequests[2] = 2;
+      t.SetpointRequests[3] = 1;
+      Run(1, 1) = 0;
+      Timer9.SetInterval(0);
+      clsscl(0);
+      return;
+    default:
+      return;
+  }
+}
+
+// Powder run: 24 doses of timed unit 4 (the valve group) on balance 4.
+void KELVF::Timer7_Timer() {
+  const int step = Whole(Run(2, 1));
+  Label8[2].SetCaption(text::Format(step, "#0"));
+  const float w = Weight(4);
+  const bool stable = Settled(4);
+  const bool waited = Since(Run(2, 2)) > 2;
+  auto go = [&](int next, bool keep = false) {
+    Run(2, 1) = static_cast<float>(next);
+    if (!keep) Run(2, 2) = static_cast<float>(Now());
+  };
+  int16_t refused = 0;
+  auto& t = T();
+  const bool station = St(2, 1) <= 0;
+  if (step != 99 && !waited) return;
+  switch (step) {
+    case 1:
+      w900::RequestStationHoming(99, 0, refused);
+      for (int i = 0; i < 24; ++i) Label7[i].SetCaption("");
+      t.TimedUnitGroup[0] = 0;
+      return go(2);
+    case 2:
+      if (Tt(2, 1) > 0) return;
+      w900::RequestTransfer(2, 1, 6, static_cast<int16_t>(Whole(Num(Text1[2].Text()))), 1, 0, refused);
+      return go(3);
+    case 3:
+      if (!station) return;
+      w900::RequestAxisMove(t.SettingsXXLong[6], 17, refused);
+      if (refused == 0) go(4);
+      return;
+    case 4:
+      if (!station) return;
+      w900::RequestTransfer(2, 2, 0, static_cast<int16_t>(Whole(Num(Text1[3].Text()))), 0, 8, refused);
+      return go(5);
+    case 5:
+      if (!station || !stable) return;
+      Run(2, 5) = w;
+      for (int i = 1; i <= 3; ++i) t.TimedUnitGroup[static_cast<size_t>(i)] = Num(Text1[3 + i].Text());
+      Tu(4, 3) = 9;
+      Tu(4, 4) = w + Num(Text1[0].Text());
+      Tu(4, 5) = Num(Text1[7].Text());
+      Tu(4, 6) = 4;
+      Tu(4, 7) = static_cast<float>(Now());
+      Tu(4, 8) = 120;
+      Tu(4, 10) = 0;
+      Tu(4, 2) = 0;
+      Tu(4, 1) = 1;
+      return go(6);
+    case 6: {
+      if (Tu(4, 1) > 0 || !stable) return;
+      const int n = Whole(t.TimedUnitGroup[0]);
+      if (n >= 0 && n < 24) Label7[n].SetCaption(text::Format(w - Run(2, 5), "##0.00#"));
+      t.TimedUnitGroup[0] = static_cast<float>(n + 1);
+      if (n + 1 > 23) {
+        Command1[1].SetEnabled(true);
+        return go(99);
+      }
+      return go(5, true);
+    }
+    case 99:
+      w900::RequestStationHoming(99, 0, refused);
+      t.SetpointRequests[1] = 8;
+      t.SetpointRequests[2] = 2;
+      t.SetpointRequests[3] = 1;
+      Run(2, 1) = 0;
+      Timer7.SetInterval(0);
+      clsscl(0);
+      return;
+    default:
+      return;
   }
 }

@@ -23,7 +23,9 @@ struct KELVF : forms::Form {
   forms::Timer Timer2{this, "Timer2"};  // top-water run
   forms::Timer Timer3{this, "Timer3"};  // measurement loop
   forms::Timer Timer4{this, "Timer4"};  // water-cup run
+  forms::Timer Timer7{this, "Timer7"};  // powder run
   forms::Timer Timer8{this, "Timer8"};  // repeat-dose run
+  forms::Timer Timer9{this, "Timer9"};  // water-flow run
 
   KELVF();
   void Form_Load();
@@ -40,7 +42,11 @@ struct KELVF : forms::Form {
   void Timer2_Timer();
   void Timer3_Timer();
   void Timer4_Timer();
+  void Timer7_Timer();
   void Timer8_Timer();
+  void Timer9_Timer();
+  // A water amount as general setting 27 or 28: "000.00" in characters 1..6, then blanks.
+  static bool StoreWaterAmount(int16_t record, float grams);
   void StartMeasurement(int balance, int valve);
 
   int16_t SelectedRow = 1, RowBalance = 1, SelectedBalance = 1, SelectedStation = 1, SelectedSeat = 1;

@@ -31,6 +31,15 @@ bool ReadWhole(const RecordFile& f, std::string& all) {
   return !in.bad();
 }
 
+// A record of zero bytes: what lies between the old end of a binary file and a record written
+// past it.
+template <class R>
+R ZeroRecord() {
+  R r;
+  std::fill(r.bytes.begin(), r.bytes.end(), uint8_t{0});
+  return r;
+}
+
 int16_t Clip16(long n) { return static_cast<int16_t>(std::min<long>(n, 32767)); }
 
 // Pre-fills an empty file with `n` copies of `rec`. True when the file holds records after it.
@@ -140,7 +149,7 @@ bool PositionFile(int16_t mode, int16_t& record, int16_t selector) {
   switch (mode) {
     case 0: record = Clip16(count); return true;
     case 1: return ReadRecord(f, record, g.Position);
-    case 2: return record >= 1 && f.Write(record, g.Position.data());
+    case 2: return record >= 1 && f.Write(record, g.Position.data(), R{}.data());
     default: return true;
   }
 }
@@ -172,7 +181,7 @@ bool PreparedSolutionFile(int16_t mode, int16_t& record, int16_t& status) {
   switch (mode) {
     case 0: record = Clip16(count); return true;
     case 1: return ReadRecord(f, record, g.PreparedSolution);
-    case 2: return record >= 1 && f.Write(record, g.PreparedSolution.data());
+    case 2: return record >= 1 && f.Write(record, g.PreparedSolution.data(), ZeroRecord<R>().data());
     default: return true;
   }
 }
@@ -250,7 +259,7 @@ bool CalibrationTableFile(int16_t mode, int16_t& record) {
   switch (mode) {
     case 0: record = Clip16(count); return true;
     case 1: return record <= 0 || ReadRecord(f, record, g.Calibration);
-    case 2: return record <= 0 || f.Write(record, g.Calibration.data());
+    case 2: return record <= 0 || f.Write(record, g.Calibration.data(), R{}.data());
     default: return true;
   }
 }

@@ -130,3 +130,33 @@ TEST_F(Calibration, RepeatDoseRunDosesTwentyFourTimes) {
   ASSERT_TRUE(RunUntil([&] { return !w.Command1[2].Enabled(); }, 20000));
   EXPECT_EQ(w.Label7[0].Caption(), "");
 }
+
+TEST_F(Calibration, WaterAmountsAndThePowderRun) {
+  ASSERT_TRUE(KELVF::StoreWaterAmount(27, 123.456f));
+  int16_t n = 27;
+  W901::SettingFile(1, n, 33);
+  EXPECT_EQ(W901::G().Setting.Value(), "123.46" + std::string(14, ' '));
+  EXPECT_DOUBLE_EQ(W901::SettingNumber(33, 27), 123.46);
+
+  WorkingMachine();
+  PlugController();
+  model_->settings().noise = 0;
+  Start();
+  KELVF& w = Open();
+  // The water-flow run without a take-cup position halts at its second step.
+  w.Label2[9].Click();
+  w.Text1[2].SetText("0");
+  w.Command1[3].Click();
+  app_->Advance(8000);
+  EXPECT_EQ(w.RunSteps[1], 999);
+  w.Command1[2].Click();  // 取消
+  EXPECT_EQ(w.RunSteps[1], 0);
+  w.Text1[0].SetText("3");  // grams per dose
+  w.Text1[4].SetText("2");  // knocking: total time
+  w.Text1[7].SetText("1");  // tolerance
+  w.Command1[5].Click();
+  ASSERT_TRUE(RunUntil([&] { return w.RunSteps[6] == 0 && !w.Command1[2].Enabled(); }, 1200000))
+      << "step " << w.RunSteps[6];
+  for (int i = 0; i < 24; ++i) EXPECT_GE(text::Val(w.Label7[i].Caption()), 3) << i;
+  EXPECT_TRUE(w.Command1[1].Enabled());
+}

@@ -184,3 +184,16 @@ TEST_F(StockMachine, StockAmountsPerRecipeLine) {
     EXPECT_EQ(unit, c.unit) << c.code;
   }
 }
+
+TEST_F(StockMachine, RecordsWrittenPastTheEndLeaveZeroRecordsBetween) {
+  Position(2, 381, 7, 8);
+  int16_t n = 0;
+  W901::PositionFile(0, n, 2);
+  EXPECT_EQ(n, 381);
+  n = 350;
+  W901::PositionFile(1, n, 2);
+  EXPECT_EQ(W901::G().Position.Value(1), 0);
+  n = 370;
+  W901::PositionFile(1, n, 2);
+  EXPECT_EQ(W901::G().Position.Value(2), 0);
+}
