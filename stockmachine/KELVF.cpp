@@ -76,6 +76,7 @@ KELVF::KELVF() : Form("KELVF") {
   Timer2.OnTimer([this] { Timer2_Timer(); });
   Timer3.OnTimer([this] { Timer3_Timer(); });
   Timer4.OnTimer([this] { Timer4_Timer(); });
+  Timer6.OnTimer([this] { Timer6_Timer(); });
   Timer7.OnTimer([this] { Timer7_Timer(); });
   Timer8.OnTimer([this] { Timer8_Timer(); });
   Timer9.OnTimer([this] { Timer9_Timer(); });
@@ -122,7 +123,7 @@ void KELVF::clsscl(int s) {
   RunSteps[1] = 0;
   RunSteps[6] = 0;
   RunKind = 0;
-  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4, &Timer7, &Timer8, &Timer9}) t->SetInterval(0);
+  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4, &Timer6, &Timer7, &Timer8, &Timer9}) t->SetInterval(0);
   Command1[2].SetEnabled(false);
   Command1[5].SetEnabled(true);
   Command1[4].SetEnabled(true);
@@ -250,6 +251,16 @@ void KELVF::Command1_Click(int index) {
         clsscl(1);
         break;
       }
+      if (index == 3 && r >= 16 && r <= 23) {
+        RunStation = std::clamp<int16_t>(RowBalance, 1, 3);
+        RunKind = 6;
+        Run(RunStation, 1) = 1;
+        Run(RunStation, 2) = 0;
+        Timer6.SetInterval(30);
+        Label1[30].SetCaption("");
+        clsscl(1);
+        break;
+      }
       if (index == 5) {
         Run(2, 1) = 1;
         Run(2, 2) = 0;
@@ -267,7 +278,7 @@ void KELVF::Command1_Click(int index) {
         clsscl(1);
         break;
       }
-      const bool hasRun = r == 11 || r == 12 || r >= 16;
+      const bool hasRun = r == 11 || r == 12;
       // These runs are not part of this build: say so instead of starting nothing.
       if (hasRun) Label1[30].SetCaption("校正程序 本版尚未提供");
       break;
@@ -943,5 +954,188 @@ void KELVF::Timer7_Timer() {
       return;
     default:
       return;
+  }
+}
+
+// Standard-cup run: a standard cup (balances 1, 2) or the metering bottle (balance 3) is
+// filled and its outlet measured with the measurement loop.
+void KELVF::Timer6_Timer() {
+  const int st = RunStation;
+  if (st < 1 || st > 3) return;
+  const int bal = SelectedBalance;
+  const int v = bal == 3 ? 9 : (st == 1 ? 1 : 2);
+  const int carrier = bal == 3 ? 2 : 1;
+  const int f = bal == 1 ? 0 : 8;
+  const int opposite = SelectedSeat + 4 > 8 ? SelectedSeat - 4 : SelectedSeat + 4;
+  const int step = Whole(Run(st, 1));
+  Label8[2].SetCaption(text::Format(step, "#0"));
+  const float w = Weight(std::clamp(bal, 1, 4));
+  const bool stable = Settled(std::clamp(bal, 1, 4));
+  const bool waited = Since(Run(st, 2)) > 2;
+  auto go = [&](int next, bool keep = false) {
+    Run(st, 1) = static_cast<float>(next);
+    if (!keep) Run(st, 2) = static_cast<float>(Now());
+  };
+  int16_t refused = 0, done = 0;
+  auto& t = T();
+  const int tt = std::min(st, 2);
+  const bool turntableIdle = st > 2 || Tt(tt, 1) <= 0;
+  auto seat = [&](int n, int mode) { w900::RequestSeatMove(static_cast<int16_t>(tt), static_cast<int16_t>(n), static_cast<int16_t>(mode), refused); };
+  auto transfer = [&](int s, int sk, int sp, int dk, int dp, int extra) {
+    w900::RequestTransfer(static_cast<int16_t>(s), static_cast<int16_t>(sk), static_cast<int16_t>(dk), static_cast<int16_t>(sp),
+                          static_cast<int16_t>(dp), static_cast<int16_t>(extra), refused);
+  };
+  const int take = Whole(Num(Text1[2].Text())), calCup = Whole(Num(Text1[3].Text()));
+  const float change = st <= 2 ? Tt(tt, 5) : 0;
+  if (step == 999) {
+    w900::RequestStationHoming(99, 0, refused);
+    t.SetpointRequests[1] = 8;
+    t.SetpointRequests[2] = 2;
+    t.SetpointRequests[3] = 1;
+    Run(st, 1) = 0;
+    Timer6.SetInterval(0);
+    clsscl(0);
+    return;
+  }
+  if (!waited) return;
+  const bool loopIdle = MeasureBlock[0] == 0;
+  switch (step) {
+    case 1:
+      w900::RequestStationHoming(99, 0, refused);
+      return go(2);
+    case 2: {
+      const int rot = RotationAxis(tt);
+      for (int a : {rot, 9, 10, 13, 14})
+        if (!Idle(a)) return;
+      if (St(carrier, 1) > 0 || !turntableIdle) return;
+      if ((bal >= 3 && calCup == 0) || bal == 4) return go(999, true);
+      if (bal == 3) return go(51, true);
+      seat(SelectedSeat, 99);
+      return go(3);
+    }
+    case 3:
+      if (!turntableIdle) return;
+      if (std::fabs(change - MS(8)) <= 200) {
+        seat(opposite, 4);
+        return go(4);
+      }
+      CupWarning = 1;
+      Label1[30].SetCaption("轉盤杯座  計量杯 ???");
+      return go(102, true);
+    case 4:
+      if (!turntableIdle) return;
+      transfer(1, 1, take, 3, f + 5, 0);
+      return go(5);
+    case 5:
+      if (St(1, 1) > 0 || !Idle(StationLift(tt))) return;
+      seat(SelectedSeat, 0);
+      return go(6);
+    case 6: {
+      if (!turntableIdle) return;
+      const float d = change - (MS(9) + MS(8));
+      if (std::fabs(d) > 100) {
+        Label1[30].SetCaption("轉盤杯座 計量杯 ?????");
+        return go(999, true);
+      }
+      Tu(tt, 3) = static_cast<float>(tt == 1 ? 3 : 5);
+      Tu(tt, 4) = w + 1000 - d;
+      Tu(tt, 5) = 5;
+      Tu(tt, 6) = static_cast<float>(bal);
+      Tu(tt, 7) = static_cast<float>(Now());
+      Tu(tt, 8) = 600;
+      Tu(tt, 10) = 0;
+      Tu(tt, 2) = 0;
+      Tu(tt, 1) = 1;
+      return go(7, true);
+    }
+    case 7:
+      if (Tu(tt, 1) > 0) return;
+      if (Tu(tt, 10) == -999) {
+        MeasureBlock[6] = 0;
+        return go(999, true);
+      }
+      Run(st, 3) = 1;
+      return go(101, true);
+    case 51:
+      if (!stable) return;
+      Run(st, 4) = w;
+      if (std::fabs(w) > 10) {
+        Label1[30].SetCaption(" 請將天平歸零");
+        return go(99);
+      }
+      transfer(2, 1, take, 7, 1, 0);
+      return go(52);
+    case 52: {
+      if (St(2, 1) > 0 || !stable) return;
+      const float d = w - Run(st, 4) - MS(9);
+      if (d > 100) {
+        Label1[30].SetCaption("計量瓶內有液水  !!");
+        return go(201, true);
+      }
+      if (d < -100) {
+        Label1[30].SetCaption("計量瓶  ??");
+        return go(201, true);
+      }
+      w900::RequestAxisMove(t.SettingsXXLong[5], 17, refused);
+      if (refused == 0) go(53);
+      return;
+    }
+    case 53:
+      if (!Idle(17)) return;
+      transfer(2, 1, calCup, 0, 0, 8);
+      return go(54);
+    case 54:
+      if (St(2, 1) > 0) return;
+      Run(st, 3) = 2;
+      return go(101, true);
+    case 101:
+      StartMeasurement(std::clamp(bal, 1, 4), v);
+      return go(Run(st, 3) != 2 ? 102 : 201, true);
+    case 102:
+      if (!loopIdle) return;
+      if (bal < 3) {
+        seat(opposite, 4);
+        return go(103);
+      }
+      return go(201, true);
+    case 103:
+      if (!turntableIdle) return;
+      t.StationBlocks[0] = 0;
+      transfer(1, 3, f + 5, 1, take, 0);
+      return go(104);
+    case 104:
+      if (St(1, 1) > 0) return;
+      if (CupWarning == 1) {
+        CupWarning = 0;
+        return go(999, true);
+      }
+      return go(998, true);
+    case 201:
+      if (!loopIdle) return;
+      vbdat::RequestAxisHoming(17, refused, done);
+      if (refused != 0) return;
+      transfer(2, 1, 0, 1, calCup, 0);
+      return go(202);
+    case 202:
+      if (St(2, 1) > 0 || Ax(17, 6) != 0) return;
+      transfer(2, 7, 0, 1, take, 0);
+      return go(203);
+    case 203:
+      if (St(2, 1) > 0) return;
+      w900::RequestStationHoming(99, 0, refused);
+      return go(204);
+    case 204:
+      if (St(2, 1) > 0) return;
+      return go(999, true);
+    case 998:
+      if (!loopIdle) return;
+      if (MeasureBlock[6] == 6) {
+        Label1[30].SetCaption("ok");
+        Command1[1].SetEnabled(true);
+      }
+      MeasureBlock[6] = 0;
+      return go(999, true);
+    default:
+      return;  // 99: halted until "取消"
   }
 }

@@ -23,6 +23,7 @@ struct KELVF : forms::Form {
   forms::Timer Timer2{this, "Timer2"};  // top-water run
   forms::Timer Timer3{this, "Timer3"};  // measurement loop
   forms::Timer Timer4{this, "Timer4"};  // water-cup run
+  forms::Timer Timer6{this, "Timer6"};  // standard-cup run
   forms::Timer Timer7{this, "Timer7"};  // powder run
   forms::Timer Timer8{this, "Timer8"};  // repeat-dose run
   forms::Timer Timer9{this, "Timer9"};  // water-flow run
@@ -42,6 +43,7 @@ struct KELVF : forms::Form {
   void Timer2_Timer();
   void Timer3_Timer();
   void Timer4_Timer();
+  void Timer6_Timer();
   void Timer7_Timer();
   void Timer8_Timer();
   void Timer9_Timer();
@@ -51,7 +53,7 @@ struct KELVF : forms::Form {
 
   int16_t SelectedRow = 1, RowBalance = 1, SelectedBalance = 1, SelectedStation = 1, SelectedSeat = 1;
   bool AutoWaterChoice = true;
-  int16_t DoseMode = 2, RunStation = 0, RunKind = 0;
+  int16_t DoseMode = 2, RunStation = 0, RunKind = 0, CupWarning = 0;
   std::array<float, 21> RunSteps{};
   std::array<float, 8> MeasureBlock{};
   std::array<float, 8> RowValues{};

@@ -160,3 +160,30 @@ TEST_F(Calibration, WaterAmountsAndThePowderRun) {
   for (int i = 0; i < 24; ++i) EXPECT_GE(text::Val(w.Label7[i].Caption()), 3) << i;
   EXPECT_TRUE(w.Command1[1].Enabled());
 }
+
+TEST_F(Calibration, StandardCupRunEndsEarlyWithoutACup) {
+  WorkingMachine();
+  Setting(33, 8, "120");
+  Setting(33, 9, "35");
+  PlugController();
+  model_->settings().noise = 0;
+  Start();
+  KELVF& w = Open();
+  // Balance 4: the run ends at its second step.
+  w.Label2[15].Click();
+  w.Label1_Click(7);
+  w.Command1[3].Click();
+  ASSERT_TRUE(RunUntil([&] { return !w.Command1[2].Enabled(); }, 30000));
+  EXPECT_EQ(w.RunSteps[1], 0);
+  EXPECT_EQ(w.Label1[30].Caption(), "");
+  kelvbwindows::Reset();
+  // Row 16 on balance 1: seat 2 holds a stock bottle, not a cup holder: the run ends with a
+  // message about the cup and without "ok".
+  KELVF& again = Open();
+  again.Label2[15].Click();
+  EXPECT_EQ(again.SelectedSeat, 2);
+  again.Command1[3].Click();
+  ASSERT_TRUE(RunUntil([&] { return !again.Command1[2].Enabled(); }, 600000));
+  EXPECT_EQ(again.Label1[30].Caption().rfind("轉盤杯座", 0), 0u);
+  EXPECT_FALSE(again.Command1[1].Enabled());
+}
