@@ -76,6 +76,7 @@ KELVF::KELVF() : Form("KELVF") {
   Timer2.OnTimer([this] { Timer2_Timer(); });
   Timer3.OnTimer([this] { Timer3_Timer(); });
   Timer4.OnTimer([this] { Timer4_Timer(); });
+  Timer5.OnTimer([this] { Timer5_Timer(); });
   Timer6.OnTimer([this] { Timer6_Timer(); });
   Timer7.OnTimer([this] { Timer7_Timer(); });
   Timer8.OnTimer([this] { Timer8_Timer(); });
@@ -122,8 +123,9 @@ void KELVF::clsscl(int s) {
   }
   RunSteps[1] = 0;
   RunSteps[6] = 0;
+  RunSteps[11] = 0;
   RunKind = 0;
-  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4, &Timer6, &Timer7, &Timer8, &Timer9}) t->SetInterval(0);
+  for (forms::Timer* t : {&Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7, &Timer8, &Timer9}) t->SetInterval(0);
   Command1[2].SetEnabled(false);
   Command1[5].SetEnabled(true);
   Command1[4].SetEnabled(true);
@@ -251,6 +253,17 @@ void KELVF::Command1_Click(int index) {
         clsscl(1);
         break;
       }
+      if (index == 3 && (r == 11 || r == 12)) {
+        RunStation = static_cast<int16_t>(r == 11 ? 1 : 2);
+        RunKind = 5;
+        Run(3, 1) = 1;
+        Run(3, 2) = 0;
+        Run(3, 3) = static_cast<float>(r == 11 ? 7 : 8);
+        Timer5.SetInterval(30);
+        Label1[30].SetCaption("");
+        clsscl(1);
+        break;
+      }
       if (index == 3 && r >= 16 && r <= 23) {
         RunStation = std::clamp<int16_t>(RowBalance, 1, 3);
         RunKind = 6;
@@ -278,9 +291,6 @@ void KELVF::Command1_Click(int index) {
         clsscl(1);
         break;
       }
-      const bool hasRun = r == 11 || r == 12;
-      // These runs are not part of this build: say so instead of starting nothing.
-      if (hasRun) Label1[30].SetCaption("校正程序 本版尚未提供");
       break;
     }
     default:
@@ -1137,5 +1147,84 @@ void KELVF::Timer6_Timer() {
       return go(999, true);
     default:
       return;  // 99: halted until "取消"
+  }
+}
+
+// Balance-3 bottle run: the metering bottle on place 7 (balance 3), carried by station 2, and
+// the measurement loop on cold-water valve 7 or 8. Block 3 of RunSteps; k 3 holds the valve.
+void KELVF::Timer5_Timer() {
+  const int step = Whole(Run(3, 1));
+  Label8[2].SetCaption(text::Format(step, "#0"));
+  const float w = Weight(3);
+  const bool stable = Settled(3);
+  const bool waited = Since(Run(3, 2)) > 2;
+  auto go = [&](int next) {
+    Run(3, 1) = static_cast<float>(next);
+    Run(3, 2) = static_cast<float>(Now());
+  };
+  int16_t refused = 0, done = 0;
+  auto& t = T();
+  const int take = Whole(Num(Text1[2].Text()));
+  auto transfer = [&](int sk, int sp, int dk, int dp) {
+    w900::RequestTransfer(2, static_cast<int16_t>(sk), static_cast<int16_t>(dk), static_cast<int16_t>(sp),
+                          static_cast<int16_t>(dp), 0, refused);
+  };
+  if (step == 999) {
+    w900::RequestStationHoming(99, 0, refused);
+    vbdat::RequestAxisHoming(17, refused, done);
+    t.SetpointRequests[1] = 8;
+    t.SetpointRequests[2] = 2;
+    t.SetpointRequests[3] = 1;
+    Run(3, 1) = 0;
+    Timer5.SetInterval(0);
+    clsscl(0);
+    return;
+  }
+  if (!waited) return;
+  switch (step) {
+    case 1:
+      w900::RequestStationHoming(99, 0, refused);
+      vbdat::RequestAxisHoming(18, refused, done);
+      return go(2);
+    case 2:
+      if (take == 0) {
+        MeasureBlock[6] = 0;
+        return go(999);
+      }
+      if (!Idle(17) || !stable || St(2, 1) > 0) return;
+      Run(3, 4) = w;
+      transfer(1, take, 7, 1);
+      return go(3);
+    case 3: {
+      if (St(2, 1) > 0 || !stable) return;
+      const float d = w - Run(3, 4) - MS(9);
+      if (d > 100 || d < -100) {
+        Label1[30].SetCaption(d > 100 ? "計量瓶內有液水  !!" : "計量瓶  ??");
+        return go(6);
+      }
+      w900::RequestAxisMove(t.SettingsXXLong[10], 18, refused);
+      return go(4);
+    }
+    case 4:
+      if (!Idle(18)) return;
+      StartMeasurement(3, Whole(Run(3, 3)));
+      return go(5);
+    case 5:
+      if (MeasureBlock[0] != 0) return;
+      vbdat::RequestAxisHoming(18, refused, done);
+      if (MeasureBlock[6] == 6) {
+        Label1[30].SetCaption("ok");
+        Command1[1].SetEnabled(true);
+      }
+      return go(6);
+    case 6:
+      if (St(2, 1) > 0) return;
+      transfer(7, 0, 1, take);
+      return go(7);
+    case 7:
+      if (St(2, 1) > 0) return;
+      return go(999);
+    default:
+      return;
   }
 }

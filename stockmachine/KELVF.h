@@ -23,6 +23,7 @@ struct KELVF : forms::Form {
   forms::Timer Timer2{this, "Timer2"};  // top-water run
   forms::Timer Timer3{this, "Timer3"};  // measurement loop
   forms::Timer Timer4{this, "Timer4"};  // water-cup run
+  forms::Timer Timer5{this, "Timer5"};  // balance-3 bottle run
   forms::Timer Timer6{this, "Timer6"};  // standard-cup run
   forms::Timer Timer7{this, "Timer7"};  // powder run
   forms::Timer Timer8{this, "Timer8"};  // repeat-dose run
@@ -43,6 +44,7 @@ struct KELVF : forms::Form {
   void Timer2_Timer();
   void Timer3_Timer();
   void Timer4_Timer();
+  void Timer5_Timer();
   void Timer6_Timer();
   void Timer7_Timer();
   void Timer8_Timer();

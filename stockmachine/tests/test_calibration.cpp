@@ -187,3 +187,22 @@ TEST_F(Calibration, StandardCupRunEndsEarlyWithoutACup) {
   EXPECT_EQ(again.Label1[30].Caption().rfind("轉盤杯座", 0), 0u);
   EXPECT_FALSE(again.Command1[1].Enabled());
 }
+
+TEST_F(Calibration, BalanceThreeBottleRunMeasuresValveSeven) {
+  WorkingMachine();
+  Setting(33, 9, "35");
+  PlugController();
+  model_->settings().noise = 0;
+  model_->settings().balance3 = 35;  // the empty metering bottle at place 7
+  Start();
+  KELVF& w = Open();
+  w.Label2[10].Click();  // row 11 "冷 1"
+  EXPECT_EQ(w.SelectedStation, 2);
+  w.Text1[2].SetText("3");
+  w.Command1[3].Click();
+  ASSERT_TRUE(RunUntil([&] { return !w.Command1[2].Enabled(); }, 3000000));
+  EXPECT_EQ(w.Label1[30].Caption(), "ok");
+  EXPECT_NEAR(text::Val(w.Label5[0].Caption()), 50, 0.05);  // 10 s of valve 7 at 5 g/s
+  w.Command1[1].Click();
+  EXPECT_NEAR(Row(11).Amount(1), 50, 0.05);
+}

@@ -138,6 +138,11 @@ void StockModel::Advance(Simulator& sim, double now, double dt) {
     else
       v += settings_.fillRate * std::min(open, dt);
   }
+  // Cold-water valves 7 and 8 fill the vessel at place 7, on balance 3.
+  for (int i = 7; i <= 8; ++i) {
+    const double open = std::min(now, valveUntil_[static_cast<size_t>(i)]) - (now - dt);
+    if (open > 0) settings_.balance3 += settings_.fillRate * std::min(open, dt);
+  }
   const double group = std::min(now, groupUntil_) - (now - dt);
   if (group > 0) settings_.balance4 += settings_.fillRate * std::min(group, dt);
   Publish(sim);

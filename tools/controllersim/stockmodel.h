@@ -14,8 +14,8 @@
 //   D1646           kept   the machine stop word: axes stand while it is 1 or more
 // With turntable t's balance lift extended, balance t weighs the vessel at the station seat
 // (the seat whose stored position the rotation axis 2 / 6 stands at). Valve 1 / 2 drains the
-// vessel at the station seat of turntable 1 / 2; water valves 3, 4 / 5, 6 fill it; the group
-// fills the vessel of balance 4. Every other register is kept as written.
+// vessel at the station seat of turntable 1 / 2; water valves 3, 4 / 5, 6 fill it; valves 7, 8
+// fill the vessel at place 7 on balance 3; the group fills the vessel of balance 4. Every other register is kept as written.
 #pragma once
 #include <array>
 #include <cstdint>
