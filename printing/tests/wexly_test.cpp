@@ -6,6 +6,7 @@
 #include "printing/tests/printing_fixture.h"
 #include "printing/wexly/W901.h"
 #include "printing/wexly/tres.h"
+#include "tools/prepare/prepare.h"
 
 namespace {
 
@@ -376,6 +377,35 @@ TEST_F(Wexly, EnterMovesThroughTheWatchedFileBoxes) {
   EXPECT_TRUE(w->Text2[47].HasFocus());
   w->Text2[47].PressKey(forms::vbKeyReturn);
   EXPECT_TRUE(w->Text2[44].HasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh prepared root: the browser shows this month's sample history with prices and prints
+// readable cards with them.
+TEST_F(Wexly, PreparedRootBrowsesAndPrintsWithPrices) {
+  const char* source = std::getenv("DYELAB_SOURCE");
+  if (!source) GTEST_SKIP() << "run through ctest";
+  prepare::Result prepared;
+  ASSERT_TRUE(prepare::Prepare(root_, fs::path(source) / "catalog", prepared));
+  auto w = Open();
+  EXPECT_EQ(w->Label1[25].Caption(), "5");
+  EXPECT_EQ(text::Trim(w->Label8[0].Caption()), "AB12-2");
+  w->Label7[0].Click();
+  EXPECT_NE(w->Label1[13].Caption(), "0.00");
+  EXPECT_EQ(w->Label1[12].Caption(), "Price");
+  app_->Advance(5);
+  EXPECT_EQ(w->Label1[52].BackColor(), print::Color::Palette(9)) << "the watched file lies inside the root";
+  w->Label11[9].Click();   // the newest record
+  w->Command1[7].Click();
+  ASSERT_FALSE(print::Printer().documents.empty());
+  const auto& doc = print::Printer().documents.back();
+  EXPECT_TRUE(fs::exists(doc.pdf));
+  EXPECT_EQ(Texts(doc.ops, "AB12-2").size(), 1u);
+  EXPECT_EQ(Texts(doc.ops, "Price: " + w->Label1[13].Caption()).size(), 1u);
+  EXPECT_EQ(Texts(doc.ops, "LR-101").size(), 1u);
 }
 
 }  // namespace
