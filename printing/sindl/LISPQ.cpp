@@ -547,7 +547,7 @@ void LISPQ::listppp(int16_t& result) {
   for (int32_t n = first; n <= last; ++n) {
     for (int k = 0; k < 26; ++k) {
       if (text::CLng(text::Val(Label3[k].Caption())) != n) continue;
-      Label3_Click(k);
+      Recall(k);
       PPCCA(4);
     }
   }
@@ -741,6 +741,10 @@ void LISPQ::Label2_Click(int index) {
 
 void LISPQ::Label3_Click(int index) {
   if (Busy()) return;
+  Recall(index);
+}
+
+void LISPQ::Recall(int index) {
   const bool searching = p235::G().SearchField != 0;
   for (int i = 0; i < 26; ++i) Label3[i].SetBackColor(searching ? 12 : 0);
   Label3[index].SetBackColor(9);

@@ -92,5 +92,7 @@ class LISPQ : public forms::Form {
   void Highlight(forms::ControlArray<forms::Label>& a, int chosen, int first, int last);
   void StoreAttribute(int box);
   void CheckRange(int box);
+  // Recalls the sheet of list entry k (a click on it once no run is going on).
+  void Recall(int k);
   int busy_ = 0;
 };

@@ -65,6 +65,16 @@ bool SheetArchiveFile(int16_t op, int32_t& record, int16_t year, int16_t month) 
   const std::string path = SheetPath(year, month);
   if (path.empty()) return true;
   constexpr size_t kLen = SheetArchiveRecord::kLength;
+  // A month file comes into existence with the first sheet written to it.
+  if (month != 0 && !files::Exists(path) && !(op == 2 && record >= 1)) {
+    if (files::Map(path).empty() || !fs::is_directory(files::Map(path).parent_path())) return false;
+    if (op == 0) record = 0;
+    if (op == 1 && record >= 1) {
+      g_state.SheetBuffer = SheetArchiveRecord{};
+      g_state.SearchHits[0] = record;
+    }
+    return true;
+  }
   recio::Counted f = recio::OpenCounted(path, kLen, recio::Round::Nearest);
   if (f.count < 0) return false;
   if (month == 0 && f.count == 0) {

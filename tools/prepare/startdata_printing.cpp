@@ -13,6 +13,7 @@
 #include "common/records/numberedsetting.h"
 #include "common/records/printlayout.h"
 #include "platform/files/files.h"
+#include "printing/sindl/p235.h"
 #include "platform/text/text.h"
 #include "tools/prepare/prepare.h"
 
@@ -158,6 +159,91 @@ std::string TicketLayoutFile() {
   });
 }
 
+// --- the recipe-sheet printer -----------------------------------------------------------
+
+// Layout 1: header blocks on top, the batch row, the line grid, ten notes below.
+constexpr int kLineTop = 4600, kLineStep = 280;
+constexpr int kColumnX[7] = {600, 2000, 5000, 6200, 6900, 7700, 9300};
+
+p235::SheetLayoutRecord SheetLayout() {
+  p235::SheetLayoutRecord l;
+  auto at = [&l](int field, int x, int y, int size = 10, int colour = 0) {
+    l.SetX(field, x);
+    l.SetY(field, y);
+    l.SetSize(field, static_cast<int16_t>(size));
+    l.SetColour(field, static_cast<int16_t>(colour));
+  };
+  for (int k = 0; k < 9; ++k) {
+    at(121 + k, 600, 600 + 300 * k);
+    at(148 + k, 1800, 600 + 300 * k, 11, k < 2 ? 1 : 0);
+    at(130 + k, 6200, 600 + 300 * k);
+    at(157 + k, 7400, 600 + 300 * k, 11);
+    at(112 + k, 600 + 1200 * k, 3500);
+    at(139 + k, 600 + 1200 * k, 3800, 11);
+  }
+  for (int c = 0; c < 7; ++c) {
+    at(105 + c, kColumnX[c], kLineTop - 330);
+    for (int n = 0; n < 15; ++n) at(15 * c + n, kColumnX[c], kLineTop + kLineStep * n, 10, c == 5 ? 4 : 0);
+  }
+  for (int k = 0; k < 10; ++k) {
+    at(166 + k, 600, 9100 + kLineStep * k, 9);
+    at(201 + k, 2000, 9100 + kLineStep * k, 9);
+  }
+  for (int f = 0; f < 236; ++f) l.SetTab(f, 0);
+  l.SetTab(150, -999);   // Enter after the material goes to the sheet's Save
+  return l;
+}
+
+p235::SheetLineRecord SheetLines() {
+  p235::SheetLineRecord s;
+  int j = 1;
+  s.SetSlot(j++, 400, 400, 11400, 12100, 4, 2);                       // frame
+  s.SetSlot(j++, 400, 3350, 11400, 3350, 1);                          // under the header blocks
+  s.SetSlot(j++, 6000, 400, 6000, 3350, 1);                           // between the header blocks
+  s.SetSlot(j++, 400, 4150, 11400, 4150, 1, 2);                       // above the line grid
+  s.SetSlot(j++, 400, kLineTop - 20, 11400, kLineTop - 20, 1);        // under the column captions
+  const int gridBottom = kLineTop + kLineStep * 15 + 40;
+  s.SetSlot(j++, 400, gridBottom, 11400, gridBottom, 1, 2);           // under the line grid
+  for (int c = 1; c < 7; ++c) s.SetSlot(j++, kColumnX[c] - 100, 4150, kColumnX[c] - 100, gridBottom, 1);
+  return s;
+}
+
+p235::SheetArchiveRecord SheetTemplate() {
+  p235::SheetArchiveRecord t;
+  const std::pair<int, const char*> texts[] = {
+      {105, "代碼"}, {106, "名稱"}, {107, "配方量"}, {108, "%:g/l"}, {109, "%"}, {110, "重量 g/mg"}, {111, "D/A"},
+      {112, "缸號"}, {113, "X"}, {114, "Y"}, {115, "布重 g"}, {116, "浴量 ml"}, {120, "+-%"},
+      {142, "10"}, {143, "100"},
+      {121, "No."}, {122, "配方碼"}, {123, "材質"}, {124, "顏色"}, {125, "技術員"}, {126, "客戶"},
+      {127, "色號"}, {128, "製程"}, {129, "溫度"},
+      {130, "回修"}, {131, "浴比"}, {132, "值一"}, {133, "值二"}, {134, "說明"}, {135, "備註"},
+      {166, "注意 1"}, {167, "注意 2"}, {168, "注意 3"},
+      {201, "染色前核對布重與浴量"}, {202, "助劑依序加入"}, {203, "染料秤量單位 mg, 助劑 g"},
+  };
+  for (const auto& [f, v] : texts) t.SetField(f, v);
+  for (int n = 0; n < 15; ++n) t.SetField(90 + n, n < 10 ? "D" : "A");
+  t.SetLayoutNumber(1);
+  return t;
+}
+
+std::string NameList(const std::vector<const char*>& names) {
+  std::string bytes;
+  for (int e = 1; e <= p235::kNames; ++e) {
+    p235::NameListRecord r;
+    if (e <= static_cast<int>(names.size())) r.SetName(names[static_cast<size_t>(e - 1)]);
+    Put(bytes, r);
+  }
+  return bytes;
+}
+
+template <class R>
+std::string EighteenOf(const R& first) {
+  std::string bytes;
+  Put(bytes, first);
+  for (int n = 2; n <= p235::kLayouts; ++n) Put(bytes, R{});
+  return bytes;
+}
+
 }  // namespace
 
 bool AddPrintingStartData(std::vector<std::string>& added) {
@@ -191,6 +277,13 @@ bool AddPrintingStartData(std::vector<std::string>& added) {
   ok = WriteMissing(numberedsettings::Path(13), SettingsFile(2, {{1, "watched.dat"}, {2, "c:\\hwexly"}}), added) && ok;
   ok = WriteMissing(numberedsettings::Path(80), TicketLayoutFile(), added) && ok;
   ok = WriteMissing(numberedsettings::Path(44), SettingsFile(100, {{28, "4"}}), added) && ok;
+
+  ok = WriteMissing(p235::kLayoutPath, EighteenOf(SheetLayout()), added) && ok;
+  ok = WriteMissing(p235::kLinePath, EighteenOf(SheetLines()), added) && ok;
+  // The templates lie in month 0 of the first archive year (k0500.dat), the lists in namek<n>.dat.
+  ok = WriteMissing("c:\\sindl\\k0500.dat", EighteenOf(SheetTemplate()), added) && ok;
+  ok = WriteMissing("c:\\sindl\\namek1.dat", NameList({"寶藍", "酒紅", "墨綠", "米白", "炭灰"}), added) && ok;
+  ok = WriteMissing("c:\\sindl\\namek3.dat", NameList({"王技術員", "李技術員", "陳技術員"}), added) && ok;
   return ok;
 }
 
