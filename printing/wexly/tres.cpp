@@ -32,34 +32,35 @@ const std::vector<std::string>& tres::StartFolders() {
 
 tres::tres() : ::tres(Build::Browser) {
   SetSize(15045 + 2 * forms::Form::kFrameTwips, 10590 + forms::Form::kTitleTwips + forms::Form::kFrameTwips);
-  Label1[12].Move(4080, 1680, 1455, 375);
+  // The price takes the place of the card printer's "---" title; the watched file's row
+  // stands below the layout boxes and selectors, with the test-record and KILL buttons.
   Label1[12].SetCaption("Price");
-  Label1[13].Move(5520, 1680, 1575, 375);
   for (int i = 51; i <= 54; ++i) Label1.Load(i);
-  Label1[51].Move(12960, 8880, 495, 375);
+  Label1[51].Move(14280, 8880, 495, 300);
   Label1[51].SetCaption("0");
-  Label1[52].Move(2400, 9840, 855, 255);
+  Label1[52].Move(2400, 10290, 780, 255);
   Label1[52].SetCaption("name");
-  Label1[53].Move(2400, 10080, 855, 255);
+  Label1[53].Move(6000, 10290, 600, 255);
   Label1[53].SetCaption("path");
-  Label1[54].Move(7320, 9960, 1455, 375);
+  Label1[54].Move(9660, 10290, 1020, 255);
   Label1[54].SetBackColor(1);
   Label1[54].SetForeColor(15);
   for (int i : {46, 47}) {
     Text2.Load(i);
     Text2[i].SetOvertype(true);
   }
-  Text2[46].Move(3240, 9840, 3855, 270);
-  Text2[47].Move(3240, 10080, 3855, 270);
+  Text2[46].Move(3240, 10290, 2700, 255);
+  Text2[47].Move(6660, 10290, 2940, 255);
   Command1.Load(9);
   Command1.Load(10);
-  Command1[9].Move(9000, 9840, 1935, 495);
+  Command1[9].Move(10740, 10260, 1020, 315);
   Command1[9].SetCaption("save");
-  Command1[10].Move(1080, 9840, 1215, 495);
+  Command1[10].Move(1080, 10260, 1215, 315);
   Command1[10].SetCaption("DEL");
-  // The test-record and KILL buttons stand below the watched-file row.
-  Command1[3].Move(3000, 10320, 1200, 255);
-  Command1[5].Move(5640, 10320, 1200, 255);
+  Command1[3].Move(11820, 10260, 1500, 315);
+  Command1[5].Move(13380, 10260, 1020, 315);
+  // The amounts show in bright white, their tolerance colours light: on a dark ground.
+  for (int i = 0; i < 15; ++i) Label4[i].SetBackColor(0);
   Label8.OnClick([this](int i) { Label8_Click(i); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
 }
