@@ -272,7 +272,7 @@ void LISPQ::getppp(int16_t& count) {
       std::string kind = text::Trim(h.Kind(n));
       if (code.empty() || !(amount > 0)) continue;
       int16_t found = 0;
-      p235::FindDye(found, code);
+      FileOk(p235::FindDye(found, code), p235::kDyeMasterPath);
       std::string name = found > 0 ? text::Trim(g.DyeBuffer.Name()) : std::string();
       int line = -1;
       bool setKind = false;
@@ -451,7 +451,7 @@ bool LISPQ::prints(int16_t mode, int32_t record, int16_t year, int16_t month) {
     std::string code = text::Trim(Text1[d].Text());
     if (code.empty()) continue;
     int16_t found = 0;
-    p235::FindDye(found, code);
+    if (!FileOk(p235::FindDye(found, code), p235::kDyeMasterPath)) break;
     if (found > 0) Text1[d + 15].SetText(text::Trim(g.DyeBuffer.Name()));
     forms::DoEvents();
   }
@@ -841,7 +841,7 @@ void LISPQ::Text1_LostFocus(int i) {
   }
   if (i >= 0 && i <= 14 && !t.empty() && Text1[i + 15].Text().empty()) {
     int16_t found = 0;
-    p235::FindDye(found, t);
+    FileOk(p235::FindDye(found, t), p235::kDyeMasterPath);
     if (found > 0) Text1[i + 15].SetText(text::Trim(g.DyeBuffer.Name()));
   }
   if (i >= 148 && i <= 150) Command1[4].SetEnabled(true);

@@ -638,3 +638,44 @@ TEST_F(Sindl, HandoffIsImportedWeighedSavedAndPrinted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A printer whose end of document tries the clicks an operator could make while the run yields.
+class ClickingPrinter : public print::PrinterCanvas {
+ public:
+  std::function<void()> during;
+  void EndDoc() override {
+    if (during) during();
+    print::PrinterCanvas::EndDoc();
+  }
+};
+
+class BusySheet : public LISPQ {
+ public:
+  ClickingPrinter printer;
+  print::Canvas& Printer() override { return printer; }
+};
+
+TEST_F(Sindl, ARunningPrintRefusesSearchesAndRecalls) {
+  Sheets(2024, 8, 3);
+  BusySheet w;
+  w.Show();
+  int tries = 0;
+  w.printer.during = [&] {
+    ++tries;
+    w.Label1[30].Click();   // a search would overwrite the scan buffer
+    w.Label3[0].Click();    // a recall would replace the sheet being printed
+  };
+  w.Text1[149].SetText("PRINTING");
+  w.Command1[3].Click();
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(p235::G().SearchField, 0);
+  EXPECT_EQ(w.Label1[26].Caption(), "");
+  EXPECT_EQ(w.Text1[149].Text(), "PRINTING");
+  // Afterwards the same clicks work.
+  w.Label3[0].Click();
+  EXPECT_EQ(w.Label1[26].Caption(), "3");
+}
+
+}  // namespace
