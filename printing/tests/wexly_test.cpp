@@ -336,7 +336,9 @@ TEST_F(Wexly, WatchedFile) {
     app_->Advance(5);
     EXPECT_EQ(w->Label1[52].BackColor(), print::Color::Palette(c.colour));
     EXPECT_EQ(w->Label1[53].BackColor(), print::Color::Palette(c.colour));
-    if (c.created) EXPECT_EQ(w->Label1[54].Caption(), "0");
+    if (c.created) {
+      EXPECT_EQ(w->Label1[54].Caption(), "0");
+    }
     EXPECT_EQ(Exists(c.folder + "\\" + c.name), c.created);
   }
   EXPECT_FALSE(fs::exists(fs::current_path() / "x" / "w4.dat"));
