@@ -60,7 +60,7 @@ std::vector<Simulator> Hub() {
   return {{Simulator::Kind::Balance,
            port,
            {"--rule", marker, std::to_string(offset), std::to_string(length), std::to_string(d),
-            std::to_string(replyLength > 0 ? replyLength : 17)},
+            std::to_string(replyLength > 0 ? replyLength : 17), "--own-line", settings},
            "balance"}};
 }
 
@@ -79,6 +79,8 @@ std::string TrimBlanks(const std::string& s) {
 std::vector<Simulator> Needed(const std::string& program) {
   if (program == "tarv") return Console();
   if (program == "hollck") return Hub();
+  // The device-table tool tests the hub's balance: the same simulated balance on entry 1's port.
+  if (program == "hadr") return Hub();
   return {};
 }
 
