@@ -11,6 +11,7 @@
 #include "platform/serial/serial.h"
 #include "service/fenwold/SVV1.h"
 #include "service/fenwold/fenwold.h"
+#include "tools/controllersim/simdevice.h"
 
 namespace {
 
@@ -225,6 +226,26 @@ TEST_F(Fenwold, StartWindow) {
   EXPECT_TRUE(start.Log->Visible());
   start.Label1[3].Click();
   EXPECT_TRUE(app_->Ended());
+}
+
+}  // namespace
+
+namespace {
+
+// The command tester against the simulated controller: a read request framed with the
+// checksum before ETX is answered in the controller's own frame.
+TEST_F(Fenwold, CommandTesterReadsARegisterOfTheSimulatedController) {
+  controllersim::Simulator sim([this] { return app_->NowMs() / 1000.0; });
+  sim.SetValue(500, 7);
+  serial::Unplug(1);
+  serial::Plug(1, std::make_shared<controllersim::SimDevice>(sim));
+  mosk600 w;
+  w.Show();
+  w.Label7[0].Click();
+  w.Text2.SetText("00511FE804");   // read register 500
+  w.Command1[1].Click();
+  for (int i = 0; i < 40 && w.Text1.Text().empty(); ++i) app_->Advance(50);
+  EXPECT_EQ(w.Text1.Text().substr(0, 15), "\x02" "00510007000000");
 }
 
 }  // namespace

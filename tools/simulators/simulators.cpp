@@ -81,6 +81,11 @@ std::vector<Simulator> Needed(const std::string& program) {
   if (program == "hollck") return Hub();
   // The device-table tool tests the hub's balance: the same simulated balance on entry 1's port.
   if (program == "hadr") return Hub();
+  // The serial-port tester's defaults: a controller on port 1 (its command tester and log), a
+  // balance on port 5 (its receive monitor, 9600,E,7,1, lines of 17 characters).
+  if (program == "fenwold")
+    return {{Simulator::Kind::Controller, 1, {}, "controller"},
+            {Simulator::Kind::Balance, 5, {"--weight", "12.34"}, "balance"}};
   return {};
 }
 
