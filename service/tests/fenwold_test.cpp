@@ -12,6 +12,7 @@
 #include "service/fenwold/SVV1.h"
 #include "service/fenwold/fenwold.h"
 #include "tools/controllersim/simdevice.h"
+#include "tools/prepare/prepare.h"
 
 namespace {
 
@@ -246,6 +247,20 @@ TEST_F(Fenwold, CommandTesterReadsARegisterOfTheSimulatedController) {
   w.Command1[1].Click();
   for (int i = 0; i < 40 && w.Text1.Text().empty(); ++i) app_->Advance(50);
   EXPECT_EQ(w.Text1.Text().substr(0, 15), "\x02" "00510007000000");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Fenwold, PreparedRootHasAPresetThatReadsTheController) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddServiceStartData(added));
+  EXPECT_EQ(files::FileLen(SVV1::kStorePath), 84000);
+  mosk600 w;
+  w.Show();
+  w.Label8[0].Click();
+  EXPECT_EQ(w.Text2.Text(), "00511FE804");
 }
 
 }  // namespace

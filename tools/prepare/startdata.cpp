@@ -264,6 +264,7 @@ bool AddStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing(kPositionPath, PositionFile(), added) && ok;
   ok = WriteWhenMissing(kDripCalibrationPath, DripCalibrationFile(), added) && ok;
   ok = AddPrintingStartData(added) && ok;
+  ok = AddServiceStartData(added) && ok;
   return ok;
 }
 
