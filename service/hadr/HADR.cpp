@@ -62,6 +62,7 @@ HADR::HADR() : Form("HADR") {
   Label1[19].SetForeColor(14);
   Label1[19].SetBackColor(0);
   Label1[19].SetFontSize(20);
+  Label1[20].SetVisible(false);   // no role on this screen
   Label1[17].Move(7080, 5880, 960, 300);
   Label1[17].SetCaption("COPY");
   for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 21, 22, 23, 24}) {
