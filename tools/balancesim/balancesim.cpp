@@ -199,6 +199,12 @@ bool Balance::SendLine() {
   return n == static_cast<ssize_t>(line.size());
 }
 
+bool Balance::SendRaw(const std::string& text) {
+  if (master_ < 0) return false;
+  ssize_t n = ::write(master_, text.data(), text.size());
+  return n == static_cast<ssize_t>(text.size());
+}
+
 void Balance::Start(int intervalMs) {
   if (running_.exchange(true)) return;
   if (!Open()) {

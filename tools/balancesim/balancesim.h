@@ -61,6 +61,8 @@ class Balance {
   std::string NextLine();
   // Writes one line on the master side; false when it could not be written.
   bool SendLine();
+  // Writes the given text as it is (a line made elsewhere).
+  bool SendRaw(const std::string& text);
 
   // The line the balance itself is set to (baud rate and stop bits; a pseudo-terminal keeps no
   // parity or data bits): a program that opened the line otherwise receives garbled

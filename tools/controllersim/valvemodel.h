@@ -46,6 +46,24 @@ class ValveBench {
   int Shots() const { return shots_; }
   double LastShotSeconds() const { return lastShot_; }
 
+  // The balance line as it is sent now (without CR LF).
+  std::string Line() {
+    Update();
+    char line[40];
+    std::snprintf(line, sizeof line, "%s,%+09.2f  g", clock_() < stableFrom_ ? "US" : "ST", weight_);
+    return line;
+  }
+  // Takes in the requests the controller received since the last call and lets delivered
+  // liquid arrive; the lines' readers and the simulator program call it.
+  void Update() {
+    const auto& r = sim_.Requests();
+    for (; seen_ < r.size(); ++seen_) Request(r[seen_]);
+    if (pending_ != 0 && clock_() >= pendingAt_) {
+      weight_ += std::round(pending_ * 100) / 100;
+      pending_ = 0;
+    }
+  }
+
   // Grams a shot of `seconds` delivers.
   double Amount(double seconds) const {
     if (dryValve) return 0;
@@ -65,8 +83,8 @@ class ValveBench {
     bool Write(std::string_view bytes) override {
       if (!open) return false;
       if (bench.silentController) return true;
-      bench.Request(std::string(bytes));
       bench.sim_.Receive(bytes);
+      bench.Update();
       return true;
     }
     bool Read(std::string& append) override {
@@ -99,10 +117,7 @@ class ValveBench {
       // Ten lines a second.
       while (now - lastLine >= 0.1) {
         lastLine += 0.1;
-        const bool moving = lastLine < bench.stableFrom_;
-        char line[40];
-        std::snprintf(line, sizeof line, "%s,%+09.2f  g\r\n", moving ? "US" : "ST", bench.weight_);
-        append += line;
+        append += bench.Line() + "\r\n";
       }
       return true;
     }
@@ -135,19 +150,13 @@ class ValveBench {
       if (seconds > 0) stableFrom_ = std::max(stableFrom_, now + 0.05);
     }
   }
-  void Update() {
-    if (pending_ != 0 && clock_() >= pendingAt_) {
-      weight_ += std::round(pending_ * 100) / 100;
-      pending_ = 0;
-    }
-  }
-
   Simulator& sim_;
   ClockFn clock_;
   std::shared_ptr<ControllerLine> controller_;
   std::shared_ptr<BalanceLine> balance_;
   double weight_ = 0, pending_ = 0, pendingAt_ = 0, stableFrom_ = 0, lastShot_ = 0;
   int selected_ = 0, shots_ = 0;
+  size_t seen_ = 0;
 };
 
 }  // namespace controllersim
