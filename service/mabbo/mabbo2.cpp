@@ -72,9 +72,12 @@ mabbo2::mabbo2() : Form("mabbo2") {
     Command1[k].Move(3360 + 900 * (k % 5), 6660 + 420 * (k / 5), 840, 360);
     Command1[k].SetCaption(buttons[k]);
   }
-  Command2[0].Move(7860, 5220, 1200, 300);
+  // The sets and level modes are chosen on light grounds: dark text.
+  for (int k = 0; k < 20; ++k) Label16[k].SetForeColor(0);
+  for (int k = 0; k < 2; ++k) Label17[k].SetForeColor(0);
+  Command2[0].Move(6480, 2280, 1200, 300);
   Command2[0].SetCaption("~ time");
-  Command2[1].Move(7860, 5580, 1200, 300);
+  Command2[1].Move(6480, 2640, 1200, 300);
   Command2[1].SetCaption("~ M OR D");
   cell(Label8[0], 8460, 0, 840, "計量");
   cell(Label9[0], 9360, 0, 480, "次");
