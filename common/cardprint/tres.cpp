@@ -199,10 +199,30 @@ print::Canvas& tres::Printer() { return print::Printer(); }
 
 int32_t tres::BoxValue(int index) const { return IntOf(Text2[index].Text()); }
 
-int32_t tres::HistoryCount(const std::string& name) const {
+int32_t tres::HistoryCount(const std::string& name) {
   int32_t count = 0;
-  DispenseHistoryFile(0, count, name);
+  HistoryFile(0, count, name);
   return count;
+}
+
+void tres::HistoryFile(int16_t mode, int32_t& record, const std::string& name) {
+  DispenseHistoryFile(mode, record, name);
+}
+records::DispenseHistoryRecord& tres::HistoryBuffer() { return cardprint::plsdat::G().History; }
+records::DispenseHistoryAmountsRecord& tres::AmountsBuffer() { return cardprint::plsdat::G().Amounts; }
+bool tres::LayoutFile(int16_t mode, int16_t& record, const std::string& name) {
+  return PrintLayoutFile(mode, record, name);
+}
+records::PrintLayoutRecord& tres::LayoutBuffer() { return cardprint::plsdat::G().Layout; }
+double tres::WeightHundredths(bool weighed, int line) {
+  const auto& w = cardprint::plsdat::G().Weights;
+  return weighed ? w.Weighed(line) : w.Target(line);
+}
+
+std::vector<int32_t> tres::RunRecords(int32_t first, int32_t last) {
+  std::vector<int32_t> v;
+  for (int32_t r = first; r <= last; ++r) v.push_back(r);
+  return v;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -320,7 +340,7 @@ void tres::PUTPP(int mode) {
   Text2[44].SetText(text::Format(last, "####0"));
   if (first < 1) return;
 
-  for (int32_t r = first; r <= last; ++r)
+  for (int32_t r : RunRecords(first, last))
     if (!CardAt(r, g)) break;
 
   // The console's window ends its print run itself once the last card of the range is drawn.
@@ -346,22 +366,22 @@ void tres::PUTPP2() {
 
 void tres::ppkkkk(int32_t r, int32_t x, int32_t y) {
   cardprint::CardPen pen(Picture1.canvas, PrintToPrinter == 1 ? &Printer() : nullptr);
-  cardprint::DrawCard(*this, pen, r, x, y, [this](int i) { return BoxValue(i); }, [] {});
+  cardprint::DrawCard(*this, pen, r, x, y, [this](int i) { return BoxValue(i); }, [&] { DrawCardExtras(pen); });
 }
 
 // ---------------------------------------------------------------------------------------
 // Record display, list, search
 
 void tres::PRINTS2(int32_t r, int16_t& worst) {
-  cardprint::ClearCardLines(*this, 0);
+  cardprint::ClearCardLines(*this, AmountTextColour());
   for (int i : {1, 3, 5, 7, 9, 11, 13, 15, 16, 17, 18, 19}) Label1[i].SetCaption("");
   worst = 7;
   if (r < 1) return;
   ShownRecord = r;
   int32_t rec = r;
-  DispenseHistoryFile(1, rec, HistoryName);
-  const auto& s = cardprint::plsdat::G();
-  const auto& h = s.History;
+  HistoryFile(1, rec, HistoryName);
+  const auto& h = HistoryBuffer();
+  const auto& amounts = AmountsBuffer();
 
   bool shown = false, any12 = false, any14 = false;
   for (int X = 1; X <= 15; ++X) {
@@ -371,10 +391,10 @@ void tres::PRINTS2(int32_t r, int16_t& worst) {
     int i = X - 1;
     Label16[i].SetCaption(text::Format(h.bytes[records::DispenseHistoryRecord::kBottleMarks - 1 + i], "###0"));
     Label3[i].SetCaption(h.ComponentCode(X));
-    int targetH = s.Weights.Target(X), weighedH = s.Weights.Weighed(X);
+    double targetH = WeightHundredths(false, X), weighedH = WeightHundredths(true, X);
     double target = targetH / 100.0, weighed = weighedH / 100.0;
     double difference = std::abs(targetH - weighedH) / 100.0;
-    double requested = s.Amounts.OrderedAmount(X);
+    double requested = amounts.OrderedAmount(X);
     if (WeightsView == 0) {
       Label4[i].SetCaption(text::Format(actual, "##0.0###"));
       Label9[i].SetCaption(text::Format(requested, "###0.0###"));
@@ -395,6 +415,7 @@ void tres::PRINTS2(int32_t r, int16_t& worst) {
       any14 = any14 || colour == 14;
     }
   }
+  AfterRecordLines();
   if (!shown) return;
   worst = any12 ? 12 : (any14 ? 14 : 7);
   Label1[1].SetCaption(h.JobCode());
@@ -425,14 +446,15 @@ void tres::PRINTSS(int mode) {
     }
     Label7[i].SetCaption(text::Format(n, "####0"));
     int32_t rec = n;
-    DispenseHistoryFile(1, rec, HistoryName);
-    Label8[i].SetCaption(text::Trim(cardprint::plsdat::G().History.JobCode()));
+    HistoryFile(1, rec, HistoryName);
+    Label8[i].SetCaption(text::Trim(HistoryBuffer().JobCode()));
     int16_t worst = 7;
     PRINTS2(n, worst);
     Label8[i].SetForeColor(worst);
     --n;
   }
   Label7_Click(0);
+  AfterList();
 }
 
 void tres::j8889() {
@@ -441,8 +463,8 @@ void tres::j8889() {
   int hit = 0;
   for (int32_t r = HistoryCount(HistoryName); r >= 1 && hit < 40; --r) {
     int32_t rec = r;
-    DispenseHistoryFile(1, rec, HistoryName);
-    if (text::Trim(cardprint::plsdat::G().History.JobCode()) == key)
+    HistoryFile(1, rec, HistoryName);
+    if (SearchMatches(text::Trim(HistoryBuffer().JobCode()), key))
       Label15[hit++].SetCaption(text::Format(r, "####0"));
   }
 }
@@ -451,15 +473,15 @@ void tres::j8889() {
 // Layouts
 
 void tres::lisepp(int mode) {
-  auto& layout = cardprint::plsdat::G().Layout;
+  auto& layout = LayoutBuffer();
   int16_t rec = CardLayoutNo;
   if (mode == 1) {
-    PrintLayoutFile(1, rec, kLayoutFile);
+    LayoutFile(1, rec, kLayoutFile);
     for (int n = 1; n <= 43; ++n) Text2[n - 1].SetText(text::Format(layout.Value(n), "####0"));
     Command1[8].SetEnabled(true);
   } else if (mode == 2) {
     for (int n = 1; n <= 43; ++n) layout.SetValue(n, text::CInt(text::Val(Text2[n - 1].Text())));
-    PrintLayoutFile(2, rec, kLayoutFile);
+    LayoutFile(2, rec, kLayoutFile);
     Command1[8].SetEnabled(false);
   }
 }
@@ -546,6 +568,7 @@ void tres::Label13_Click(int index) {
   HistoryMonth = static_cast<int16_t>(index + 1);
   HistoryName = text::Right(HistoryYear, 2) + text::Format(HistoryMonth, "00");
   Label1[46].SetCaption(HistoryName);
+  MonthChosen();
   PRINTSS(0);
 }
 
@@ -561,7 +584,7 @@ void tres::Picture1_Click() { PUTPP(1); }
 
 void tres::CloseWindow() {
   Unload();
-  if (build_ == Build::CardPrinter) forms::EndProgram();
+  if (build_ != Build::Console) forms::EndProgram();
 }
 
 void tres::Command1_Click(int index) {
@@ -582,14 +605,14 @@ void tres::Command1_Click(int index) {
     case 3: {
       ++TestCounter;
       std::string t = std::to_string(TestCounter);
-      auto& s = cardprint::plsdat::G();
-      auto& h = s.History;
+      auto& h = HistoryBuffer();
+      auto& amounts = AmountsBuffer();
       h.SetJobCode("NAME-" + t);
       h.SetMaterial("KIND-" + t);
       for (int d = 1; d <= 15; ++d) {
         h.SetComponentCode(d, "K-" + text::Str(d + 100));
         h.SetAmount(d, text::Format(d / 1000.0 + TestCounter, "0000.00000"));
-        s.Amounts.SetOrderedAmount(d, static_cast<float>(text::Val(text::Format(d / 900.0 + TestCounter, "0000.00000"))));
+        amounts.SetOrderedAmount(d, static_cast<float>(text::Val(text::Format(d / 900.0 + TestCounter, "0000.00000"))));
         h.SetUnit(d, d <= 9 ? "%" : "g/l");
         h.SetKind(d, d <= 9 ? "D" : "A");
       }
@@ -603,7 +626,7 @@ void tres::Command1_Click(int index) {
       h.SetText(records::DispenseHistoryRecord::kHour, 2, "11");
       h.SetText(records::DispenseHistoryRecord::kMinute, 2, "20");
       int32_t rec = 0;
-      DispenseHistoryFile(2, rec, HistoryName);
+      HistoryFile(2, rec, HistoryName);
       PRINTSS(0);
       break;
     }
@@ -613,7 +636,7 @@ void tres::Command1_Click(int index) {
       break;
     case 5: {
       int32_t rec = 0;
-      DispenseHistoryFile(5, rec, HistoryName);
+      HistoryFile(5, rec, HistoryName);
       PRINTSS(0);
       break;
     }
@@ -628,7 +651,7 @@ void tres::Command1_Click(int index) {
       Text2[43].SetText("");
       Text2[44].SetText("");
       // The console's build has ended the document with the last card of its range.
-      if (build_ == Build::CardPrinter) Printer().EndDoc();
+      if (build_ != Build::Console) Printer().EndDoc();
       CloseWindow();
       break;
     case 8:

@@ -12,6 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "common/records/history.h"
+#include "common/records/printlayout.h"
 
 #include "common/cardprint/card.h"
 #include "platform/forms/forms.h"
@@ -19,8 +23,10 @@
 
 class tres : public forms::Form {
  public:
-  enum class Build { CardPrinter, Console };
+  // Browser: the history browser's build, which derives its own window from this one.
+  enum class Build { CardPrinter, Console, Browser };
   explicit tres(Build build = Build::CardPrinter);
+  ~tres() override = default;
 
   // --- controls -------------------------------------------------------------------------
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 50};
@@ -62,7 +68,7 @@ class tres : public forms::Form {
   std::string CommandLine;
 
   // --- procedures -------------------------------------------------------------------------
-  void Form_Load();
+  virtual void Form_Load();
   void pvbvb();
   void PUTPP(int mode);
   void PUTPP2();
@@ -77,29 +83,56 @@ class tres : public forms::Form {
   void lisepp(int mode);
 
   // --- events ---------------------------------------------------------------------------
-  void Command1_Click(int index);
+  virtual void Command1_Click(int index);
   void Label1_Click(int index);
-  void Label7_Click(int index);
+  virtual void Label7_Click(int index);
   void Label10_Click(int index);
   void Label11_Click(int index);
   void Label12_Click(int index);
   void Label13_Click(int index);
-  void Label15_Click(int index);
+  virtual void Label15_Click(int index);
   void Picture1_Click();
   void Text2_GotFocus(int index);
-  void Text2_KeyPress(int index, int& key);
+  virtual void Text2_KeyPress(int index, int& key);
   void Text2_KeyDown(int index, int& code, int shift);
-  void Text2_LostFocus(int index);
+  virtual void Text2_LostFocus(int index);
 
   // The printer the cards go to while PrintToPrinter is 1 (the program's printer).
   print::Canvas& Printer();
 
   Build build() const { return build_; }
 
- private:
+ protected:
+  // What a second build of the window changes: where its history lives and how its weights
+  // are kept, and what it adds to the record display, the list, the search and the print run.
+  // History set `name` into and from the buffers below (the console's procedure here).
+  virtual void HistoryFile(int16_t mode, int32_t& record, const std::string& name);
+  virtual records::DispenseHistoryRecord& HistoryBuffer();
+  virtual records::DispenseHistoryAmountsRecord& AmountsBuffer();
+  // Card layouts of tres.dat into and from the layout buffer.
+  virtual bool LayoutFile(int16_t mode, int16_t& record, const std::string& name);
+  virtual records::PrintLayoutRecord& LayoutBuffer();
+  // Target (weighed false) or weighed weight of a line in hundredths of a gram.
+  virtual double WeightHundredths(bool weighed, int line);
+  // Text colour of the amount column before a record is shown.
+  virtual int AmountTextColour() const { return 0; }
+  // After the fifteen lines of a record above 0 were filled, before its header.
+  virtual void AfterRecordLines() {}
+  // After a month was chosen, before its list is built.
+  virtual void MonthChosen() {}
+  // After the list was built.
+  virtual void AfterList() {}
+  virtual bool SearchMatches(const std::string& code, const std::string& key) const { return code == key; }
+  // Records of a print run once the range is clamped to first..last.
+  virtual std::vector<int32_t> RunRecords(int32_t first, int32_t last);
+  // Items the build draws after the layout captions of a card.
+  virtual void DrawCardExtras(cardprint::CardPen& pen) {}
+
   // Integer value of a box text (leading number, rounded half to even).
   int32_t BoxValue(int index) const;
-  int32_t HistoryCount(const std::string& name) const;
+  int32_t HistoryCount(const std::string& name);
+
+ private:
   cardprint::CardGrid GridFromBoxes() const;
   // One cell of the grid: draws the card and moves to the next cell. False when the preview
   // page is full and drawing must stop.

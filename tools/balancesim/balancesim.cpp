@@ -167,12 +167,42 @@ std::string Balance::NextLine() {
   return FormatLine(format_, w);
 }
 
+namespace detail {
+int LineSpeed(int fd);
+bool TwoStopBits(int fd);
+}  // namespace detail
+
+void Balance::SetOwnLine(int baud, int stopBits) {
+  std::lock_guard<std::mutex> lock(mu_);
+  ownBaud_ = baud;
+  ownStopBits = stopBits;
+}
+
+bool Balance::LineMatches() const {
+  int baud, stops;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    baud = ownBaud_;
+    stops = ownStopBits;
+  }
+  if (baud <= 0 || master_ < 0) return true;
+  return detail::LineSpeed(master_) == baud && detail::TwoStopBits(master_) == (stops == 2);
+}
+
 bool Balance::SendLine() {
   if (master_ < 0) return false;
   std::string line = NextLine();
+  if (!LineMatches())
+    for (size_t i = 0; i + 2 < line.size(); ++i) line[i] = static_cast<char>(0x80 | ((line[i] * 7 + 13) & 0x7f));
   ssize_t n = ::write(master_, line.data(), line.size());
   // A full buffer (nobody reading) drops the line, as a balance on an idle line would.
   return n == static_cast<ssize_t>(line.size());
+}
+
+bool Balance::SendRaw(const std::string& text) {
+  if (master_ < 0) return false;
+  ssize_t n = ::write(master_, text.data(), text.size());
+  return n == static_cast<ssize_t>(text.size());
 }
 
 void Balance::Start(int intervalMs) {

@@ -61,6 +61,15 @@ class Balance {
   std::string NextLine();
   // Writes one line on the master side; false when it could not be written.
   bool SendLine();
+  // Writes the given text as it is (a line made elsewhere).
+  bool SendRaw(const std::string& text);
+
+  // The line the balance itself is set to (baud rate and stop bits; a pseudo-terminal keeps no
+  // parity or data bits): a program that opened the line otherwise receives garbled
+  // characters, as from a real instrument. Baud 0 (the default) sends readable lines always.
+  void SetOwnLine(int baud, int stopBits);
+  // Whether the line as the program opened it matches the balance's own.
+  bool LineMatches() const;
 
   // Sends a line every `intervalMs` milliseconds on a thread of its own until Stop().
   void Start(int intervalMs = 100);
@@ -72,6 +81,7 @@ class Balance {
   double weight_ = 0;
   bool stable_ = true;
   unsigned seed_ = 12345;
+  int ownBaud_ = 0, ownStopBits = 1;
   int master_ = -1;
   int slaveKeep_ = -1;  // keeps the slave side alive while no program has it open
   std::string slavePath_;

@@ -3,7 +3,7 @@
 //   dyelab-balancesim [--weight G] [--unstable] [--interval MS]
 //                     [--line-length L] [--column C] [--decimals D]
 //                     [--rule SEARCH OFFSET LENGTH DECIMALS REPLYLENGTH]
-//                     [--control FILE] [--register N]
+//                     [--own-line SETTINGS] [--control FILE] [--register N]
 //
 // Prints the slave path of the pseudo-terminal on the first line of its output, then sends a
 // weight line every interval (100 ms by default). The default line is the console's: L = 17
@@ -11,6 +11,7 @@
 // reading rule instead (SEARCH "10"/"13" for LF/CR). Commands, from standard input or from
 // the control file (read again whenever it changes): "w G", "add G", "stable", "unstable",
 // "quit". --register N puts the slave into the data root's port table as port N.
+#include <algorithm>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -39,7 +40,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: dyelab-balancesim [--weight G] [--unstable] [--interval MS] "
                "[--line-length L] [--column C] [--decimals D] "
-               "[--rule SEARCH OFFSET LENGTH DECIMALS REPLYLENGTH] [--control FILE] "
+               "[--rule SEARCH OFFSET LENGTH DECIMALS REPLYLENGTH] [--own-line SETTINGS] [--control FILE] "
                "[--register N]\n");
   return 2;
 }
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
   int offset = 0, length = 0, replyLength = 0;
   std::string control;
   int registerPort = 0;
+  std::string ownLine;   // "9600,E,7,1": readable lines only at this baud and stop bits
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     else if (a == "--decimals" && next(v)) decimals = std::atoi(v);
     else if (a == "--control" && next(v)) control = v;
     else if (a == "--register" && next(v)) registerPort = std::atoi(v);
+    else if (a == "--own-line" && next(v)) ownLine = v;
     else if (a == "--rule" && i + 5 < argc) {
       rule = true;
       search = argv[++i];
@@ -128,6 +131,12 @@ int main(int argc, char** argv) {
   balancesim::Balance balance(format);
   balance.SetWeight(weight);
   balance.SetStable(stable);
+  if (!ownLine.empty()) {
+    int baud = std::atoi(ownLine.c_str());
+    size_t last = ownLine.rfind(',');
+    int stops = std::count(ownLine.begin(), ownLine.end(), ',') >= 3 ? std::atoi(ownLine.c_str() + last + 1) : 1;
+    balance.SetOwnLine(baud, stops);
+  }
   if (!balance.Open()) {
     std::fprintf(stderr, "dyelab-balancesim: cannot open a pseudo-terminal\n");
     return 1;

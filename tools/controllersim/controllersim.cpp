@@ -76,7 +76,17 @@ void Simulator::Receive(std::string_view bytes) {
     }
     inbox_.erase(0, stx);
     size_t etx = inbox_.find(controllerframe::ETX);
-    if (etx == std::string::npos || inbox_.size() < etx + 3) return;
+    if (etx == std::string::npos) return;
+    // A serial-port tester's frame: STX, the request, its two checksum digits before ETX, CR.
+    // It is answered as the same request in the controller's own frame.
+    if (inbox_.size() > etx + 1 && inbox_[etx + 1] == '\r' && etx >= 3) {
+      const std::string body = inbox_.substr(1, etx - 3);
+      inbox_.erase(0, etx + 2);
+      std::string own = std::string(1, controllerframe::STX) + body + controllerframe::ETX;
+      HandleFrame(own + controllerframe::Checksum(own.substr(1)));
+      continue;
+    }
+    if (inbox_.size() < etx + 3) return;
     // A second STX before the ETX: the first frame was cut off; start again there.
     size_t restart = inbox_.find(controllerframe::STX, 1);
     if (restart != std::string::npos && restart < etx) {

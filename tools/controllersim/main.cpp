@@ -5,6 +5,11 @@
 //                        [--balance-port N | --balance-link PATH]... [--line-length L] [--column C]
 //                        [--decimals D] [--positions FILE] [--cup-place B Y]... [--cup-grams G]
 //                        [--cup-delay SECONDS] [--drip-rate G] [--pipe-rate G]
+//                        [--valve-bench LINK [--dry-valve] [--silent-balance]]
+//
+// With --valve-bench it is the calibration tool's bench (valvemodel.h): a register 410 write
+// makes the output selected in register 500 deliver into a balance whose lines go out on a
+// pseudo-terminal linked as LINK; --dry-valve delivers nothing, --silent-balance sends no lines.
 //
 // Prints the slave device path on the first line of standard output and then
 // serves requests until it gets SIGINT or SIGTERM. With --link the slave is
@@ -40,6 +45,7 @@
 #include "console/plsdat_records.h"
 #include "tools/balancesim/balancesim.h"
 #include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/valvemodel.h"
 #include "tools/controllersim/dispensemodel.h"
 #include "tools/controllersim/ptyserver.h"
 #include "tools/controllersim/stockmodel.h"
@@ -60,6 +66,7 @@ int Usage() {
                "--bad-status [SS] | --garble] [--reply-delay SECONDS] [--tray-seconds SECONDS] "
                "[--balance-port N | --balance-link PATH]... [--line-length L] [--column C] [--decimals D] "
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
+               "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
                "[--drip-rate G] [--pipe-rate G] [%s]\n",
                controllersim::StockModel::Usage());
   return 2;
@@ -120,6 +127,8 @@ int main(int argc, char** argv) {
   std::string positions;
   std::vector<std::pair<int, double>> cupPlaces;
   double cupGrams = 30, cupDelay = 3, dripRate = -1, pipeRate = -1;
+  std::string valveLink;   // --valve-bench: the calibration tool's valve and balance
+  bool dryValve = false, silentBalance = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](std::string& out) {
@@ -163,6 +172,12 @@ int main(int argc, char** argv) {
     } else if (a == "--tray-seconds") {
       if (!next(v)) return Usage();
       options.trayTravelSeconds = std::atof(v.c_str());
+    } else if (a == "--valve-bench") {
+      if (!next(valveLink)) return Usage();
+    } else if (a == "--dry-valve") {
+      dryValve = true;
+    } else if (a == "--silent-balance") {
+      silentBalance = true;
     } else if (a == "--balance-port" || a == "--balance-link") {
       if (!next(v)) return Usage();
       HostedBalance b;
@@ -244,6 +259,21 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The calibration tool's bench: register 410 shots of the output selected in register 500
+  // deliver into a balance whose lines go out on a pseudo-terminal of their own.
+  std::unique_ptr<controllersim::ValveBench> bench;
+  std::unique_ptr<balancesim::Balance> benchLine;
+  if (!valveLink.empty()) {
+    bench = std::make_unique<controllersim::ValveBench>(sim, Now);
+    bench->SetWeight(50);
+    bench->dryValve = dryValve;
+    benchLine = std::make_unique<balancesim::Balance>();
+    if (!benchLine->Open() || !MakeLink(valveLink, benchLine->SlavePath(), error)) {
+      std::fprintf(stderr, "dyelab-controllersim: cannot serve the valve bench's balance\n");
+      return 1;
+    }
+  }
+
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGPIPE, SIG_IGN);
@@ -253,6 +283,14 @@ int main(int argc, char** argv) {
   double nextLine = Now();
   while (!g_stop) {
     server.Poll(5);
+    if (bench) {
+      const double now = Now();
+      if (now >= nextLine) {
+        nextLine = now + 0.1;
+        if (!silentBalance) benchLine->SendRaw(bench->Line() + "\r\n");
+      }
+      continue;
+    }
     if (!model) continue;
     const double now = Now();
     model->Tend(now);
@@ -265,6 +303,7 @@ int main(int argc, char** argv) {
   }
   for (auto& b : balances)
     if (!b.link.empty()) RemoveLink(b.link, b.line->SlavePath());
+  if (benchLine) RemoveLink(valveLink, benchLine->SlavePath());
   server.Close();
   if (const char* trace = std::getenv("DYELAB_SIM_TRACE"); trace && *trace)
     std::fprintf(stderr, "dyelab-controllersim: %zu requests received\n", sim.Requests().size());

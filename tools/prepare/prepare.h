@@ -60,6 +60,10 @@ inline constexpr int kBottlePositions = 120;
 inline constexpr const char* kDyeMasterPath = "c:\\veskexe\\data\\vesk50.80";
 inline constexpr int kHubBalancePort = 4;
 bool AddStartData(std::vector<std::string>& added);
+// Start data of the printing tools (card layout, browser history, ticket layout).
+bool AddPrintingStartData(std::vector<std::string>& added);
+// Start data of the service tools (the serial-port tester's presets).
+bool AddServiceStartData(std::vector<std::string>& added);
 
 // The folders every program expects, as Windows paths.
 const std::vector<std::string>& Folders();

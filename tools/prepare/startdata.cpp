@@ -263,6 +263,8 @@ bool AddStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
   ok = WriteWhenMissing(kPositionPath, PositionFile(), added) && ok;
   ok = WriteWhenMissing(kDripCalibrationPath, DripCalibrationFile(), added) && ok;
+  ok = AddPrintingStartData(added) && ok;
+  ok = AddServiceStartData(added) && ok;
   return ok;
 }
 

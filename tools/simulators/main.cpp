@@ -214,6 +214,10 @@ int main(int argc, char** argv) {
       continue;
     }
     if (isHosted(s)) continue;
+    if (s.servedByController) {
+      std::printf("port %d: simulated %s on %s\n", s.port, s.what.c_str(), simulators::LinkPath(root, s.port).c_str());
+      continue;
+    }
     Running r;
     r.sim = s;
     r.link = simulators::LinkPath(root, s.port);

@@ -1,6 +1,8 @@
 #include "tools/simulators/simulators.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -60,7 +62,7 @@ std::vector<Simulator> Hub() {
   return {{Simulator::Kind::Balance,
            port,
            {"--rule", marker, std::to_string(offset), std::to_string(length), std::to_string(d),
-            std::to_string(replyLength > 0 ? replyLength : 17)},
+            std::to_string(replyLength > 0 ? replyLength : 17), "--own-line", settings},
            "balance"}};
 }
 
@@ -101,6 +103,22 @@ std::string TrimBlanks(const std::string& s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
+// The calibration tool: its controller (port of record 300, value 1) with the valve bench,
+// which serves the balance (value 2) on a line of its own.
+std::vector<Simulator> CalibrationBench() {
+  files::RecordFile f("c:\\veskexe\\data\\ADCCC.DAT", 192);
+  std::array<uint8_t, 192> r{};
+  if (!f.Read(300, r.data())) return {};
+  const int plc = static_cast<int>(std::lround(text::GetF32(r.data(), 1)));
+  const int balance = static_cast<int>(std::lround(text::GetF32(r.data(), 5)));
+  if (plc < 1 || plc > 9 || balance < 1 || balance > 9 || plc == balance) return {};
+  Simulator controller{Simulator::Kind::Controller, plc, {"--valve-bench", LinkPath(files::Root(), balance).string()},
+                       "controller with the valve bench"};
+  Simulator line{Simulator::Kind::Balance, balance, {}, "balance under the valve"};
+  line.servedByController = true;
+  return {controller, line};
+}
+
 }  // namespace
 
 std::vector<Simulator> Needed(const std::string& program) {
@@ -112,6 +130,14 @@ std::vector<Simulator> Needed(const std::string& program) {
     for (auto& s : Hub()) all.push_back(s);
     return all;
   }
+  // The device-table tool tests the hub's balance: the same simulated balance on entry 1's port.
+  if (program == "hadr") return Hub();
+  // The serial-port tester's defaults: a controller on port 1 (its command tester and log), a
+  // balance on port 5 (its receive monitor, 9600,E,7,1, lines of 17 characters).
+  if (program == "mabbo") return CalibrationBench();
+  if (program == "fenwold")
+    return {{Simulator::Kind::Controller, 1, {}, "controller"},
+            {Simulator::Kind::Balance, 5, {"--weight", "12.34"}, "balance"}};
   return {};
 }
 

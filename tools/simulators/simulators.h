@@ -20,6 +20,7 @@ struct Simulator {
   std::vector<std::string> arguments;  // for dyelab-controllersim / dyelab-balancesim
   std::string what;                    // "controller", "balance 1", ...
   int balance = 0;                     // the console's balance number (1, 2) of a balance
+  bool servedByController = false;     // a line the controller simulator serves itself
 };
 
 // The simulators program P needs, from the data root's settings (files::Root() must be the

@@ -179,6 +179,33 @@ TEST_F(BalancePortTest, ProgramReadsTheSimulatedBalanceThroughItsPort) {
   b.Stop();
 }
 
+TEST_F(BalancePortTest, ReadableOnlyAtItsOwnLine) {
+  Balance b;
+  b.SetWeight(12.34);
+  b.SetOwnLine(9600, 1);
+  ASSERT_TRUE(b.Open());
+  Table(2, b.SlavePath());
+  b.Start(5);
+  struct Case {
+    const char* settings;
+    bool readable;
+  };
+  for (const Case& c : {Case{"2400,E,7,1", false}, Case{"9600,E,7,2", false}, Case{"28800,N,8,1", false},
+                        Case{"9600,E,7,1", true}, Case{"9600,N,8", true}}) {
+    SCOPED_TRACE(c.settings);
+    serial::Port p;
+    p.SetCommPort(2);
+    ASSERT_TRUE(p.SetSettings(c.settings));
+    ASSERT_TRUE(p.SetPortOpen(true)) << p.LastError();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    p.SetInBufferCount(0);
+    const double v = LastLine(Receive(p, 34));
+    if (c.readable) EXPECT_NEAR(v, 12.34, 1e-9);
+    else EXPECT_NE(v, 12.34);
+  }
+  b.Stop();
+}
+
 TEST_F(BalancePortTest, ToolPrintsItsSlavePathAndTakesCommands) {
   const char* bin = std::getenv("DYELAB_BIN");
   fs::path tool = fs::path(bin ? bin : "") / "dyelab-balancesim";

@@ -1,0 +1,413 @@
+// The history browser: its history set and files, the price, the prefix search, the selection,
+// the watched file and the printing of the selection with prices.
+#include <gtest/gtest.h>
+
+#include "common/numberedsettings.h"
+#include "printing/tests/printing_fixture.h"
+#include "printing/wexly/W901.h"
+#include "printing/wexly/tres.h"
+#include "tools/prepare/prepare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using printingtest::HistoryOf;
+using printingtest::Line;
+using printingtest::Texts;
+
+class Wexly : public printingtest::Root {
+ protected:
+  void SetUp() override {
+    Root::SetUp();
+    W901::Reset();
+  }
+  // Appends records to the browser's August 2024 set: A in DATM, amounts in ROROZA2, the
+  // weights in the browser's own 120-byte layout.
+  void Append(const records::DispenseHistoryRecord& h, float weighed = 0) {
+    files::RecordFile a(W901::HistoryPath("A", "2408"), 640), b(W901::HistoryPath("b", "2408"), 60),
+        c(W901::HistoryPath("c", "2408"), 120);
+    long n = a.Count();
+    records::DispenseHistoryAmountsRecord am;
+    W901::BrowserWeightsRecord w;
+    for (int l = 1; l <= 15; ++l) w.SetWeighed(l, weighed);
+    ASSERT_TRUE(a.Write(n + 1, h.data()));
+    ASSERT_TRUE(b.Write(n + 1, am.data()));
+    ASSERT_TRUE(c.Write(n + 1, w.data()));
+  }
+  void Jobs(const std::vector<std::string>& codes) {
+    for (const auto& c : codes) Append(HistoryOf(c, {{"C1", 1.0}}));
+  }
+  // The window after its start-up.
+  std::unique_ptr<wexly::tres> Open() {
+    auto w = std::make_unique<wexly::tres>();
+    w->Show();
+    return w;
+  }
+  std::vector<std::string> Hits(wexly::tres& w) {
+    std::vector<std::string> v;
+    for (int i = 0; i < 40; ++i)
+      if (!w.Label15[i].Caption().empty()) v.push_back(text::Trim(w.Label15[i].Caption()));
+    return v;
+  }
+};
+
+TEST_F(Wexly, PriceFromTheDyeMaster) {
+  Master(1, "LR-101", "D", "%", "800");
+  Master(2, "AS-201", "A", "g/l", "30");
+  Master(3, "ABCDEFGHIJKL", "D", "%", "100");
+  Master(4, "NOPRICE", "D", "%", "");
+  struct Case {
+    std::vector<Line> lines;
+    std::string price;
+  };
+  const std::vector<Case> cases = {
+      {{{"LR-101", 0.5}, {"AS-201", 40, "g/l", "A"}}, "5.20"},   // 0.5/100*800 + 40/1000*30
+      {{{"lr-101", 0.5}}, "4.00"},                                // lower-cased compare
+      {{{"ZZ-999", 3}, {"LR-101", 0.25}}, "2.00"},                // unknown code adds nothing
+      {{{"ABCDEFGHIJKLMN", 2}}, "2.00"},                          // priced by its first 12 characters
+      {{{"NOPRICE", 5}}, "0.00"},
+      {{}, "0.00"},                                               // no amount: price 0, no header
+  };
+  for (const auto& c : cases) Append(HistoryOf("JOB", c.lines));
+  auto w = Open();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    w->PRINTS2(static_cast<int32_t>(i + 1));
+    EXPECT_EQ(w->Label1[13].Caption(), cases[i].price);
+    EXPECT_EQ(w->Label4[0].ForeColor(), print::Color::Palette(15)) << "amounts in bright white before a record shows";
+  }
+  EXPECT_EQ(w->Label1[1].Caption(), "") << "a record without amounts leaves the header empty";
+}
+
+TEST_F(Wexly, PriceInTheWeightsViewUsesTheWeighedWeights) {
+  Master(1, "LR-101", "D", "%", "800");
+  Append(HistoryOf("JOB", {{"LR-101", 0.5}}), 150);   // weighed 1.50 g
+  auto w = Open();
+  w->PRINTS2(1);
+  EXPECT_EQ(w->Label1[13].Caption(), "4.00");
+  w->Label1[50].Click();   // the weights view
+  EXPECT_EQ(w->Label4[0].Caption(), "1.50");
+  EXPECT_EQ(w->Label1[13].Caption(), "12.00");
+}
+
+TEST_F(Wexly, DyeMasterLookupComparesTheWholeCodeField) {
+  Master(1, "OTHER", "D", "%", "1");
+  Master(2, "abc", "D", "%", "1");
+  Master(201, "LATE", "D", "%", "1");
+  auto find = [](const std::string& key) {
+    int16_t mode = 6, record = -1;
+    int32_t value = 0;
+    EXPECT_TRUE(W901::DyeMasterLookup(mode, record, key, value));
+    return record;
+  };
+  EXPECT_EQ(find("ABC         "), 2);
+  EXPECT_EQ(find("abc"), 0);
+  EXPECT_EQ(find("LATE        "), 0) << "records beyond 200 are not searched";
+}
+
+TEST_F(Wexly, PrefixSearch) {
+  Jobs({"AB12-1", "XAB", "AB-3", "ab-7"});
+  auto w = Open();
+  struct Case {
+    std::string key;
+    std::vector<std::string> hits;
+  };
+  for (const Case& c : std::vector<Case>{{"AB", {"3", "1"}}, {"ab", {"4"}}, {"AB12", {"1"}}, {"Q", {}}}) {
+    w->Text3.SetText(c.key);
+    w->Command1[2].Click();
+    EXPECT_EQ(Hits(*w), c.hits) << c.key;
+  }
+}
+
+TEST_F(Wexly, EmptySearchListsTheFortyNewest) {
+  std::vector<std::string> codes;
+  for (int i = 1; i <= 45; ++i) codes.push_back("J" + std::to_string(i));
+  Jobs(codes);
+  auto w = Open();
+  w->Text3.SetText("");
+  w->Command1[2].Click();
+  auto hits = Hits(*w);
+  ASSERT_EQ(hits.size(), 40u);
+  EXPECT_EQ(hits.front(), "45");
+  EXPECT_EQ(hits.back(), "6");
+}
+
+TEST_F(Wexly, SelectionKeepsTheOrderAndClosesGaps) {
+  std::vector<std::string> codes;
+  for (int i = 1; i <= 20; ++i) codes.push_back("J" + std::to_string(i));
+  Jobs(codes);
+  auto w = Open();
+  // The list shows 20 at row 0 down to 1 at row 19: record r stands in row 20 - r.
+  auto row = [](int r) { return 20 - r; };
+  for (int r : {17, 5, 9}) w->Label8[row(r)].Click();
+  EXPECT_EQ(w->Label1[51].Caption(), "3");
+  w->Label8[row(5)].Click();
+  EXPECT_EQ(w->SelectedRecords[1], 17);
+  EXPECT_EQ(w->SelectedRecords[2], 9);
+  EXPECT_EQ(w->SelectedRecords[3], 0);
+  EXPECT_EQ(w->Label1[51].Caption(), "2");
+  EXPECT_EQ(w->Label8[row(17)].BackColor(), print::Color::Palette(9));
+  EXPECT_EQ(w->Label8[row(5)].BackColor(), print::Color::Palette(0));
+  EXPECT_TRUE(w->Command1[7].Enabled());
+  w->Label8[30].Click();   // an empty row changes nothing
+  EXPECT_EQ(w->Label1[51].Caption(), "2");
+  // A month change empties the selection and disables printing.
+  w->Label13[6].Click();
+  EXPECT_EQ(w->Label1[51].Caption(), "0");
+  EXPECT_EQ(w->SelectedRecords[1], 0);
+  EXPECT_FALSE(w->Command1[7].Enabled());
+}
+
+TEST_F(Wexly, SelectionRefusesTheHundredAndFirst) {
+  std::vector<std::string> codes;
+  for (int i = 1; i <= 60; ++i) codes.push_back("J" + std::to_string(i));
+  Jobs(codes);
+  auto w = Open();
+  for (int r = 1; r <= 100; ++r) w->SelectedRecords[r] = 1000 + r;
+  w->Label1[51].SetCaption("100");
+  w->Label8[0].Click();
+  EXPECT_EQ(w->Label1[51].Caption(), "100");
+  EXPECT_EQ(w->SelectedRecords[100], 1100);
+}
+
+TEST_F(Wexly, PrintsTheSelectionInOrderWithPrices) {
+  Master(1, "LR-101", "D", "%", "800");
+  std::vector<std::string> codes;
+  for (int i = 1; i <= 30; ++i) Append(HistoryOf("J" + std::to_string(i), {{"LR-101", i / 100.0}}));
+  files::RecordFile f("c:\\veskexe\\data\\tres.dat", 100);
+  records::PrintLayoutRecord l;
+  for (auto [k, v] : std::vector<std::pair<int, int>>{{5, 700}, {6, 300}, {40, 100}, {41, 50}, {21, 3000},
+                                                      {22, 3000}, {24, 2}, {25, 5}})
+    l.SetValue(k, static_cast<int16_t>(v));
+  ASSERT_TRUE(f.Write(1, l.data()));
+  auto w = Open();
+  for (int r : {30, 12, 25}) w->Label8[30 - r].Click();
+  w->Text2[43].SetText("1");
+  w->Text2[44].SetText("10");
+  w->Command1[7].Click();
+  EXPECT_TRUE(app_->Ended()) << "the browser ends after a print run";
+  ASSERT_FALSE(print::Printer().documents.empty());
+  const auto& ops = print::Printer().documents.back().ops;
+  std::vector<std::string> cards;
+  for (const auto* op : Texts(ops, "No. ")) cards.push_back(op->text);
+  EXPECT_EQ(cards, (std::vector<std::string>{"No. 240830", "No. 240812", "No. 240825"}));
+  auto prices = Texts(ops, "Price: ");
+  ASSERT_EQ(prices.size(), 3u);
+  EXPECT_EQ(prices[0]->text, "Price: 2.40");   // 0.30 % of 800
+  EXPECT_EQ(prices[1]->text, "Price: 0.96");
+  EXPECT_EQ(prices[0]->x1, 1200);
+  EXPECT_EQ(prices[0]->y1, 300);
+}
+
+TEST_F(Wexly, PriceItemNeedsTheTechnicianY) {
+  Append(HistoryOf("J1", {{"C1", 1}}));
+  files::RecordFile f("c:\\veskexe\\data\\tres.dat", 100);
+  records::PrintLayoutRecord l;
+  l.SetValue(5, 700);   // technician X, Y 0
+  ASSERT_TRUE(f.Write(1, l.data()));
+  auto w = Open();
+  w->Label11[9].Click();   // the newest record
+  w->Command1[6].Click();
+  EXPECT_TRUE(Texts(w->Picture1.canvas.ops, "Price: ").empty());
+}
+
+TEST_F(Wexly, HistorySetFilesAndTheWeightsLayouts) {
+  // Counting a month creates its three files empty.
+  int16_t mode = 0;
+  int32_t record = 5;
+  W901::HistorySetFile(mode, record, "2407");
+  EXPECT_EQ(record, 0);
+  for (const char* l : {"A", "b", "c"}) EXPECT_EQ(Size(W901::HistoryPath(l, "2407")), 0) << l;
+  // Appending to a new set writes the browser's 120-byte weights, stamped with the clock.
+  auto& g = W901::G();
+  g.History = HistoryOf("NEW", {{"C1", 1}});
+  g.Weights.SetWeighed(1, 250);
+  mode = 2;
+  record = 0;
+  W901::HistorySetFile(mode, record, "2407");
+  EXPECT_EQ(record, 1);
+  EXPECT_EQ(Size(W901::HistoryPath("c", "2407")), 120);
+  EXPECT_EQ(g.History.Year() + g.History.Month() + g.History.Day(), "20240815");
+  // Reading record 0 fails; reading count + 1 keeps the buffers.
+  mode = 1;
+  record = 0;
+  W901::HistorySetFile(mode, record, "2407");
+  EXPECT_EQ(record, W901::kFailed);
+  record = 2;
+  W901::HistorySetFile(mode, record, "2407");
+  EXPECT_EQ(text::Trim(g.History.JobCode()), "NEW");
+
+  // A c file that the console wrote (60-byte hundredths, one per A record) is read as such, and
+  // an append keeps that layout.
+  files::RecordFile a(W901::HistoryPath("A", "2406"), 640), c(W901::HistoryPath("c", "2406"), 60);
+  records::DispenseHistoryWeightsRecord cw;
+  cw.SetWeighed(1, 333);
+  for (int r = 1; r <= 2; ++r) {
+    ASSERT_TRUE(a.Write(r, HistoryOf("OLD", {{"C1", 1}}).data()));
+    ASSERT_TRUE(c.Write(r, cw.data()));
+  }
+  mode = 1;
+  record = 2;
+  W901::HistorySetFile(mode, record, "2406");
+  EXPECT_FLOAT_EQ(g.Weights.Weighed(1), 333);
+  g.Weights.SetWeighed(1, 444);
+  mode = 2;
+  record = 0;
+  W901::HistorySetFile(mode, record, "2406");
+  EXPECT_EQ(record, 3);
+  EXPECT_EQ(Size(W901::HistoryPath("c", "2406")), 180);
+  records::DispenseHistoryWeightsRecord back;
+  ASSERT_TRUE(c.Read(3, back.data()));
+  EXPECT_EQ(back.Weighed(1), 444);
+}
+
+TEST_F(Wexly, KillDeletesTheWholeSet) {
+  Jobs({"J1", "J2"});
+  auto w = Open();
+  w->Command1[5].Click();
+  // The list rebuild counts the month again, which leaves three empty files.
+  for (const char* l : {"A", "b", "c"}) EXPECT_EQ(Size(W901::HistoryPath(l, "2408")), 0) << l;
+  // A later append pairs its job with its own amounts, from record 1 on.
+  auto& g = W901::G();
+  g.History = HistoryOf("NEXT", {{"C1", 1}});
+  g.Amounts.SetOrderedAmount(1, 7);
+  int16_t mode = 2;
+  int32_t record = 0;
+  W901::HistorySetFile(mode, record, "2408");
+  EXPECT_EQ(record, 1);
+  EXPECT_EQ(Size(W901::HistoryPath("b", "2408")), 60);
+}
+
+TEST_F(Wexly, NumberedSettingsStore) {
+  using numberedsettings::Program;
+  records::NumberedSettingRecord buf;
+  auto call = [&](Program p, int16_t mode, int16_t record, int16_t file) {
+    EXPECT_TRUE(numberedsettings::NumberedSettingFile(p, mode, record, file, buf));
+    return record;
+  };
+  // A missing file 13 of the browser becomes two blank records; the server leaves file 80 empty.
+  EXPECT_EQ(call(Program::Browser, 0, 0, 13), 2);
+  EXPECT_EQ(Size("C:\\VESKEXE\\WEXLY\\QZ13.DAT"), 40);
+  EXPECT_EQ(call(Program::QueueServer, 0, 0, 80), 0);
+  EXPECT_EQ(Size("C:\\VESKEXE\\WEXLY\\QZ80.DAT"), 0);
+  // Writing record 50 into it extends it to 50 records.
+  buf.SetText20("111");
+  call(Program::QueueServer, 2, 50, 80);
+  EXPECT_EQ(Size("C:\\VESKEXE\\WEXLY\\QZ80.DAT"), 1000);
+  buf = {};
+  call(Program::QueueServer, 1, 50, 80);
+  EXPECT_EQ(text::Trim(buf.Text20()), "111");
+  // 30 bytes count 2; 10 bytes count 0 and are filled like an empty file.
+  ASSERT_TRUE(files::ReplaceAtomic("C:\\VESKEXE\\WEXLY\\QZ15.DAT", std::string(30, 'x')));
+  EXPECT_EQ(call(Program::Browser, 0, 0, 15), 2);
+  ASSERT_TRUE(files::ReplaceAtomic("C:\\VESKEXE\\WEXLY\\QZ15.DAT", std::string(10, 'x')));
+  EXPECT_EQ(call(Program::Browser, 0, 0, 15), 10);
+  EXPECT_EQ(Size("C:\\VESKEXE\\WEXLY\\QZ15.DAT"), 200);
+  // Mode 3 deletes even a file just filled.
+  call(Program::Browser, 3, 0, 15);
+  EXPECT_FALSE(Exists("C:\\VESKEXE\\WEXLY\\QZ15.DAT"));
+  // A missing folder is a failure.
+  fs::remove_all(files::Map("C:\\VESKEXE\\WEXLY"));
+  int16_t mode = 0, record = 0, file = 13;
+  EXPECT_FALSE(numberedsettings::NumberedSettingFile(Program::Browser, mode, record, file, buf));
+}
+
+TEST_F(Wexly, WatchedFile) {
+  Jobs({"J1", "J2"});
+  files::MkDir("c:\\hwexly");
+  auto w = Open();
+  EXPECT_EQ(w->Timer1.Interval(), 1);
+  struct Case {
+    std::string folder, name;
+    int colour;
+    bool created;
+  };
+  const std::vector<Case> cases = {
+      {"c:\\hwexly", "w1.dat", 9, true},
+      {"c:\\nofolder", "w2.dat", 12, false},
+      {"c:\\hwexly\\..\\..\\..", "w3.dat", 12, false},   // climbs out of the root
+      {"..\\x", "w4.dat", 12, false},                    // relative to the working folder
+      {"c:\\hwexly", "a:b.dat", 12, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder + "\\" + c.name);
+    w->Text2[46].SetText(c.name);
+    w->Text2[47].SetText(c.folder);
+    app_->Advance(5);
+    EXPECT_EQ(w->Label1[52].BackColor(), print::Color::Palette(c.colour));
+    EXPECT_EQ(w->Label1[53].BackColor(), print::Color::Palette(c.colour));
+    if (c.created) {
+      EXPECT_EQ(w->Label1[54].Caption(), "0");
+    }
+    EXPECT_EQ(Exists(c.folder + "\\" + c.name), c.created);
+  }
+  EXPECT_FALSE(fs::exists(fs::current_path() / "x" / "w4.dat"));
+  // "save" copies the shown record once; the button stays disabled until the next display.
+  w->Text2[46].SetText("w1.dat");
+  w->Text2[47].SetText("c:\\hwexly");
+  w->Label7[0].Click();
+  EXPECT_TRUE(w->Command1[9].Enabled());
+  w->Command1[9].Click();
+  w->Command1[9].Click();
+  app_->Advance(5);
+  EXPECT_EQ(w->Label1[54].Caption(), "1");
+  EXPECT_EQ(Size("c:\\hwexly\\w1.dat"), 640);
+  // "DEL" deletes it; the next poll creates it empty again.
+  w->Command1[10].Click();
+  EXPECT_FALSE(Exists("c:\\hwexly\\w1.dat"));
+}
+
+TEST_F(Wexly, WatchedFileBoxesAreStoredCutToTwenty) {
+  auto w = Open();
+  w->Text2[46].SetFocus();
+  w->Text2[46].Type("a-very-long-file-name-of-30.dat");
+  w->Text2[47].SetFocus();   // leaving 46 stores it
+  w->Text2[47].Type("c:\\hwexly");
+  w->Text2[44].SetFocus();
+  w.reset();
+  auto again = Open();
+  EXPECT_EQ(again->Text2[46].Text(), "a-very-long-file-nam");
+  EXPECT_EQ(again->Text2[47].Text(), "c:\\hwexly");
+}
+
+TEST_F(Wexly, EnterMovesThroughTheWatchedFileBoxes) {
+  auto w = Open();
+  w->Text2[45].SetFocus();
+  w->Text2[45].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(w->Text2[46].HasFocus());
+  w->Text2[46].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(w->Text2[47].HasFocus());
+  w->Text2[47].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(w->Text2[44].HasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh prepared root: the browser shows this month's sample history with prices and prints
+// readable cards with them.
+TEST_F(Wexly, PreparedRootBrowsesAndPrintsWithPrices) {
+  const char* source = std::getenv("DYELAB_SOURCE");
+  if (!source) GTEST_SKIP() << "run through ctest";
+  prepare::Result prepared;
+  ASSERT_TRUE(prepare::Prepare(root_, fs::path(source) / "catalog", prepared));
+  auto w = Open();
+  EXPECT_EQ(w->Label1[25].Caption(), "5");
+  EXPECT_EQ(text::Trim(w->Label8[0].Caption()), "AB12-2");
+  w->Label7[0].Click();
+  EXPECT_NE(w->Label1[13].Caption(), "0.00");
+  EXPECT_EQ(w->Label1[12].Caption(), "Price");
+  app_->Advance(5);
+  EXPECT_EQ(w->Label1[52].BackColor(), print::Color::Palette(9)) << "the watched file lies inside the root";
+  w->Label11[9].Click();   // the newest record
+  w->Command1[7].Click();
+  ASSERT_FALSE(print::Printer().documents.empty());
+  const auto& doc = print::Printer().documents.back();
+  EXPECT_TRUE(fs::exists(doc.pdf));
+  EXPECT_EQ(Texts(doc.ops, "AB12-2").size(), 1u);
+  EXPECT_EQ(Texts(doc.ops, "Price: " + w->Label1[13].Caption()).size(), 1u);
+  EXPECT_EQ(Texts(doc.ops, "LR-101").size(), 1u);
+}
+
+}  // namespace

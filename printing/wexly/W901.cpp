@@ -1,0 +1,174 @@
+#include "printing/wexly/W901.h"
+
+#include <cctype>
+
+#include "common/plsdatfiles.h"
+#include "common/recio.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace W901 {
+namespace {
+
+State g_state;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The console's weights record in this program's terms (hundredths as Singles).
+BrowserWeightsRecord FromConsole(const records::DispenseHistoryWeightsRecord& w) {
+  BrowserWeightsRecord b;
+  for (int i = 1; i <= 15; ++i) {
+    b.SetTarget(i, static_cast<float>(w.Target(i)));
+    b.SetWeighed(i, static_cast<float>(w.Weighed(i)));
+  }
+  return b;
+}
+
+records::DispenseHistoryWeightsRecord ToConsole(const BrowserWeightsRecord& b) {
+  records::DispenseHistoryWeightsRecord w;
+  for (int i = 1; i <= 15; ++i) {
+    w.SetTarget(i, records::DispenseHistoryWeightsRecord::Hundredths(b.Target(i) / 100.0));
+    w.SetWeighed(i, records::DispenseHistoryWeightsRecord::Hundredths(b.Weighed(i) / 100.0));
+  }
+  return w;
+}
+
+}  // namespace
+
+State& G() { return g_state; }
+void Reset() { g_state = State{}; }
+
+std::string HistoryPath(const std::string& letter, const std::string& name) {
+  return std::string(letter == "A" ? kHistoryFolder : kCompanionFolder) + letter + name + ".dat";
+}
+
+size_t WeightsRecordLength(long long cLength, long count) {
+  if (count >= 1 && cLength == static_cast<long long>(count) * 60) return 60;
+  return BrowserWeightsRecord::kLength;
+}
+
+void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
+  const std::string pa = HistoryPath("A", name), pb = HistoryPath("b", name), pc = HistoryPath("c", name);
+  bool failed = false;
+  auto step = [&](bool ok) {
+    if (!ok) failed = true;
+  };
+  if (mode == 5) {
+    // The whole set goes: with the amounts left behind, later appends would pair new jobs with
+    // the amounts of deleted ones.
+    for (const std::string* p : {&pa, &pb, &pc})
+      if (files::Exists(*p)) step(files::DeleteFile(*p));
+    if (failed) record = kFailed;
+    return;
+  }
+  recio::Counted a = recio::OpenCounted(pa, 640, recio::Round::Nearest);
+  recio::Counted b = recio::OpenCounted(pb, 60, recio::Round::Nearest);
+  std::filesystem::path c = recio::Open(pc);
+  step(a.count >= 0);
+  step(b.count >= 0);
+  step(!c.empty());
+  if (a.count < 0) {
+    record = kFailed;
+    return;
+  }
+  const long n = a.count;
+  const long long cLen = c.empty() ? -1 : files::FileLen(pc);
+  if (mode == 0) {
+    record = static_cast<int32_t>(n);
+  } else if (mode == 1) {
+    if (record < 1) {
+      failed = true;
+    } else if (n > 0 && record <= n) {
+      step(recio::ReadInto(a.path, record, g_state.History, nullptr));
+      if (!b.path.empty()) step(recio::ReadInto(b.path, record, g_state.Amounts, plsdatfiles::Zeros<60>()));
+      if (!c.empty()) {
+        if (WeightsRecordLength(cLen, n) == 60) {
+          records::DispenseHistoryWeightsRecord w;
+          bool ok = recio::ReadInto(c, record, w, plsdatfiles::Zeros<60>());
+          step(ok);
+          if (ok) g_state.Weights = FromConsole(w);
+        } else {
+          step(recio::ReadInto(c, record, g_state.Weights, plsdatfiles::Zeros<120>()));
+        }
+      }
+    }
+  } else if (mode == 2) {
+    if (record == 0) record = static_cast<int32_t>(n + 1);
+    if (record < 1) {
+      failed = true;
+    } else {
+      g_state.History.Stamp(text::Now());
+      step(recio::Write(a.path, 640, record, g_state.History.data(), records::DispenseHistoryRecord{}.data()));
+      if (!b.path.empty())
+        step(recio::Write(b.path, 60, record, g_state.Amounts.data(), plsdatfiles::Zeros<60>()));
+      else
+        failed = true;
+      if (!c.empty()) {
+        if (cLen > 0 && WeightsRecordLength(cLen, n) == 60) {
+          records::DispenseHistoryWeightsRecord w = ToConsole(g_state.Weights);
+          step(recio::Write(c, 60, record, w.data(), plsdatfiles::Zeros<60>()));
+        } else {
+          step(recio::Write(c, 120, record, g_state.Weights.data(), plsdatfiles::Zeros<120>()));
+        }
+      }
+    }
+  }
+  if (failed) record = kFailed;
+}
+
+void PlainHistoryFile(int16_t& mode, int32_t& record, const std::string& path, int16_t& failed) {
+  failed = 0;
+  recio::Counted f = recio::OpenCounted(path, 640, recio::Round::Nearest);
+  if (f.count < 0) {
+    failed = 1;
+    return;
+  }
+  if (mode == 0) {
+    record = static_cast<int32_t>(f.count);
+  } else if (mode == 2) {
+    if (record == 0) record = static_cast<int32_t>(f.count + 1);
+    if (record < 1 || !recio::Write(f.path, 640, record, g_state.History.data(), records::DispenseHistoryRecord{}.data()))
+      failed = 1;
+  } else if (mode == 3) {
+    if (!recio::Remove(f.path)) failed = 1;
+  }
+}
+
+bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name) {
+  return plsdatfiles::PrintLayoutFile(mode, record, name, g_state.Layout);
+}
+
+bool DyeMasterLookup(int16_t& mode, int16_t& record, const std::string& key, int32_t& value) {
+  if (mode != 6) return true;
+  record = 0;
+  files::RecordFile f(kDyeMasterPath, records::DyeMasterRecord::kLength);
+  if (recio::Open(kDyeMasterPath).empty()) return false;
+  const std::string k = Lower(text::ToCp950(key));
+  for (int r = 1; r <= 200; ++r) {
+    records::DyeMasterRecord d;
+    f.Read(r, d.data(), plsdatfiles::Zeros<256>());
+    g_state.DyeMaster = d;
+    if (Lower(d.Raw(1, 12)) != k) continue;
+    record = static_cast<int16_t>(r);
+    auto& m = g_state.DyeMaster;
+    for (int s = 5; s <= 6; ++s) {
+      float c = m.Concentration(s);
+      int16_t bottle = m.Bottle(s);
+      if (!(c >= 0 && c <= 100 && bottle >= 1 && bottle <= 1000)) {
+        m.SetConcentration(s, 0);
+        m.SetBottle(s, 0);
+      }
+    }
+    break;
+  }
+  return true;
+}
+
+bool NumberedSettingFile(int16_t& mode, int16_t& record, int16_t& file) {
+  return numberedsettings::NumberedSettingFile(numberedsettings::Program::Browser, mode, record, file, g_state.Setting);
+}
+
+}  // namespace W901

@@ -1,0 +1,73 @@
+// Module W901 of the history browser: its history set (the dispensing history that it browses,
+// kept in c:\QZ07EXE\DATM with the amounts and weights companions in c:\ROROZA2), a single
+// history file named by a full path (the watched file), the card layouts in tres.dat, a lookup
+// of the dye master by code and the numbered settings store.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "common/numberedsettings.h"
+#include "common/records/dyemaster.h"
+#include "common/records/history.h"
+#include "common/records/printlayout.h"
+
+namespace W901 {
+
+inline constexpr const char* kHistoryFolder = "c:\\QZ07EXE\\DATM\\";
+inline constexpr const char* kCompanionFolder = "c:\\ROROZA2\\";
+inline constexpr const char* kDyeMasterPath = "c:\\veskexe\\data\\vesk50.80";
+inline constexpr int32_t kFailed = -999;
+
+// The weights companion as this program writes it: 30 Singles, target weight x 100 of lines
+// 1 to 15, then weighed weight x 100 of lines 1 to 15.
+struct BrowserWeightsRecord : records::FixedRecord<120> {
+  float Target(int line) const { return F32(1 + 4 * (line - 1)); }
+  void SetTarget(int line, float v) { SetF32(1 + 4 * (line - 1), v); }
+  float Weighed(int line) const { return F32(61 + 4 * (line - 1)); }
+  void SetWeighed(int line, float v) { SetF32(61 + 4 * (line - 1), v); }
+};
+
+struct State {
+  records::DispenseHistoryRecord History;
+  records::DispenseHistoryAmountsRecord Amounts;
+  BrowserWeightsRecord Weights;
+  records::PrintLayoutRecord Layout;
+  records::DyeMasterRecord DyeMaster;
+  records::NumberedSettingRecord Setting;
+};
+State& G();
+void Reset();
+
+// c:\QZ07EXE\DATM\A<name>.dat, c:\ROROZA2\b<name>.dat, c:\ROROZA2\c<name>.dat.
+std::string HistoryPath(const std::string& letter, const std::string& name);
+
+// How the weights companion of a set holds its records: the console and the hub keep 60-byte
+// records of 16-bit hundredths, this program 120-byte records of Singles. A c file whose length
+// is that of `count` 60-byte records (count = the A file's records, at least 1) holds the
+// console's layout; any other holds this program's.
+size_t WeightsRecordLength(long long cLength, long count);
+
+// History set `name` (yymm). Mode 0: record := count of the A file; 1: reads record of the
+// three files (the weights in either layout, given as this program's); 2: record 0 appends,
+// stamps the history record and writes the three buffers (the weights in the layout the c
+// file holds, this program's for a new file); 5: deletes the three files. Every call leaves
+// the three files in place (mode 5 excepted). Record := -999 when any step failed.
+void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name);
+
+// A file of 640-byte history records at `path`: mode 0 counts, 2 writes the history buffer
+// (record 0 appends; no stamping), 3 deletes. failed := 1 when anything failed.
+void PlainHistoryFile(int16_t& mode, int32_t& record, const std::string& path, int16_t& failed);
+
+// Card layouts c:\veskexe\data\<name> (the card printer's procedure, on this module's buffer).
+bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name);
+
+// Mode 6: record := the first of dye-master records 1 to 200 whose 12-character code field,
+// lower-cased, equals `key` lower-cased (not trimmed), 0 when none; stock entries 5 and 6 of a
+// found record are cleared unless their concentration lies in 0..100 and bottle in 1..1000.
+// False when the master cannot be read.
+bool DyeMasterLookup(int16_t& mode, int16_t& record, const std::string& key, int32_t& value);
+
+// The numbered settings store with this program's default counts.
+bool NumberedSettingFile(int16_t& mode, int16_t& record, int16_t& file);
+
+}  // namespace W901
