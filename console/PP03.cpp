@@ -213,14 +213,9 @@ void PP03::Text1_KeyPress(int index, int& key) {
   else Text1[index + 1].SetFocus();
 }
 
-bool PP03::TrayRunning() const {
-  if (RunActive != 1) return false;
-  for (int cell : {1, 21}) {
-    const float step = StepCells[cell];
-    if (step < 0 || step > 5) return true;
-  }
-  return false;
-}
+// A tray runs from step 7 on, where the state machine disables End; at step 5 or below (a held
+// balance included) End may close the screen, and so may the window's close command.
+bool PP03::TrayRunning() const { return RunActive == 1 && (StepCells[1] > 5 || StepCells[21] > 5); }
 
 void PP03::Form_Unload(int& cancel) {
   if (!TrayRunning()) return;
