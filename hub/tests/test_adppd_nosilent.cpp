@@ -101,3 +101,30 @@ TEST_F(AdppdTest, SingleSendAppliesTheSaveChecks) {
   f.Command1[3].Click();
   EXPECT_EQ(Bytes("c:\\ROROZA\\AD000.DAT").size(), 872u);
 }
+
+TEST_F(AdppdTest, MeteringThatDoesNotReachTheQueueIsRedAndSaysSo) {
+  StandardDyes();
+  adppd& f = Start();
+  Enter(1, "RO-2");
+  Enter(2, "COTTON");
+  Enter(3, "100");
+  Enter(4, "10");
+  Enter(5, "5");
+  Enter(8, "R1");
+  Enter(9, "1");
+  f.Command1[1].Click();
+  ASSERT_EQ(f.Label5[0].Caption(), "RO-2");
+  f.Label4_Click(0);
+  const std::filesystem::path queue = files::Map("c:\\ROROZA");
+  std::string found = readonly::Run(queue, [&] {
+    readonly::Findings r;
+    app_->ClearMessages();
+    f.Command1[2].Click();
+    r.Check(f.Label12[6].BackColor() == forms::QBColor(12), "the status label is not red");
+    r.Check(Shown(*app_, "metering failed"), "no message names the failed metering");
+    r.Check(Bytes("c:\\ROROZA\\AD000.DAT").empty(), "a job reached the queue");
+    return r.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+}
