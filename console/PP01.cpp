@@ -262,7 +262,7 @@ void PP01::Timer1_Timer() {
   }
   // 4. timed stirring
   if (StirringStart > 0) {
-    double remaining = t.StirringMinutes * 60.0 - (text::Timer() - StirringStart);
+    double remaining = t.StirringMinutes * 60.0 - text::ElapsedSince(StirringStart);
     if (remaining <= 0) {
       StirringStart = 0;
       consoletables::PostCommand(21);

@@ -20,10 +20,7 @@ constexpr int kBlack = 0, kGreen = 2, kLightBlue = 9, kLightRed = 12;
 
 // Seconds since a Timer stamp; a negative difference (the stamp lies after midnight's reset)
 // counts as Timer itself.
-double Since(float stamp) {
-  double d = text::Timer() - stamp;
-  return d < 0 ? text::Timer() : d;
-}
+double Since(float stamp) { return text::ElapsedSince(stamp); }
 
 int16_t Round16(double v) { return text::CInt(v); }
 

@@ -8,6 +8,7 @@
 
 #include "common/vbdat.h"
 #include "console/UUPPA.h"
+#include "console/consolefiles.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
 #include "platform/launch/launch.h"
@@ -59,6 +60,9 @@ void PP03::WireHandlers() {
   Command3.OnClick([this](int i) { Command3_Click(i); });
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
+  Text1.OnKeyDown([this](int i, int& c, int sh) { Text1_KeyDown(i, c, sh); });
+  Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
+  OnUnload([this](int& cancel) { Form_Unload(cancel); });
   Label29.OnClick([this](int i) { Label29_Click(i); });
   Label24.OnClick([this](int i) { Label24_Click(i); });
   Label28.OnClick([this](int i) { Label28_Click(i); });
@@ -116,6 +120,9 @@ void PP03::Form_Load() {
   JobWaterMeasured.fill(-1);
   for (int k = 0; k <= 3; ++k) Label3[k].SetCaption(k == 0 ? "A1" : k == 1 ? "B1" : k == 2 ? "A2" : "B2");
   for (int k = 0; k <= 7; ++k) Label22[k].SetCaption(std::to_string(k % 4 + 1));
+  // A screen opened again after End starts with Start and End usable, as at the first opening.
+  Command3[0].SetEnabled(true);
+  Command3[1].SetEnabled(true);
   Command3[3].SetEnabled(false);
   Command3[5].SetEnabled(false);
   Command3[6].SetEnabled(false);
@@ -190,6 +197,32 @@ void PP03::Timer1_Timer() {
 // --- job slots --------------------------------------------------------------------------------
 
 void PP03::Text1_GotFocus(int index) { PreviousBoxText = Text1[index].Text(); }
+
+void PP03::Text1_KeyDown(int index, int& code, int) {
+  if (code == forms::vbKeyUp && index > 0 && Text1.Exists(index - 1)) {
+    code = 0;
+    Text1[index - 1].SetFocus();
+  }
+}
+
+void PP03::Text1_KeyPress(int index, int& key) {
+  if (key != forms::vbKeyReturn) return;
+  key = 0;
+  // The last slot of trays 1 to 6 (and of tray 7) hands over to the recipe-entry button.
+  if (index == 23 || !Text1.Exists(index + 1)) Command3[4].SetFocus();
+  else Text1[index + 1].SetFocus();
+}
+
+// A tray runs from step 7 on, where the state machine disables End; at step 5 or below (a held
+// balance included) End may close the screen, and so may the window's close command.
+bool PP03::TrayRunning() const { return RunActive == 1 && (StepCells[1] > 5 || StepCells[21] > 5); }
+
+void PP03::Form_Unload(int& cancel) {
+  if (!TrayRunning()) return;
+  cancel = 1;
+  std::string text = consolefiles::CatalogueText(consolefiles::kRunningCloseText);
+  forms::MsgBox(text.empty() ? "run in progress: press END first" : text, forms::vbOKOnly | forms::vbExclamation);
+}
 
 void PP03::Text1_LostFocus(int index) {
   auto& t = T();
@@ -570,8 +603,8 @@ void PP03::printa(int16_t balance, int32_t record) {
 void PP03::ttbb12(int16_t balance) {
   const int b = balance == 2 ? 50 : 0;
   const float now = Now();
-  if (now - MS(b + 1) > 99) MS(b + 1) = now - 9;
-  Label32[balance == 2 ? 13 : 12].SetCaption(text::Format(now - MS(b + 1), "##0.0"));
+  if (text::ElapsedSince(MS(b + 1), now) > 99) MS(b + 1) = now - 9;
+  Label32[balance == 2 ? 13 : 12].SetCaption(text::Format(text::ElapsedSince(MS(b + 1), now), "##0.0"));
   Label32[balance == 2 ? 15 : 14].SetCaption(text::Format(MS(b + 34), "##0"));
   forms::Label& reading = Label19[balance == 2 ? 8 : 1];
   reading.SetBackColor(text::CInt(MS(b + 0)) == 2 ? 2 : 12);
@@ -592,12 +625,12 @@ void PP03::ttbb12(int16_t balance) {
       rest.SetCaption("---");
     }
   }
-  if (now - StepCells[15] > 1) {
+  if (text::ElapsedSince(StepCells[15], now) > 1) {
     StepCells[14] = StepCells[14] == 0 ? 1 : 0;
     StepCells[15] = now;
   }
   Label17[balance == 2 ? 15 : 14].SetForeColor(StepCells[14] == 0 ? 11 : 12);
-  if (StatusCode > 0 && now - PanelRedraw > PanelPeriod) {
+  if (StatusCode > 0 && text::ElapsedSince(PanelRedraw, now) > PanelPeriod) {
     PanelPeriod = std::max(0.3f, PanelPeriod - 0.05f);
     PanelCounter = PanelCounter == 0 ? 1 : 0;
     int16_t colour = PanelPeriod >= 1 ? (PanelCounter == 1 ? 14 : 8) : (PanelCounter == 1 ? 15 : 12);

@@ -143,6 +143,12 @@ class PP03 : public forms::Form {
   void Command3_Click(int index);
   void Text1_GotFocus(int index);
   void Text1_LostFocus(int index);
+  void Text1_KeyDown(int index, int& code, int shift);
+  void Text1_KeyPress(int index, int& key);
+  // Closing the window while a tray runs is refused with a message: the run would stop with
+  // dye in the cup and nothing recorded. End's own rules decide when the screen may go.
+  void Form_Unload(int& cancel);
+  bool TrayRunning() const;
   void Label29_Click(int index);
   void Label24_Click(int index);
   void Label28_Click(int index);
@@ -167,6 +173,11 @@ class PP03 : public forms::Form {
   void ad111(int16_t balance);
   void ppcccpp(int16_t balance);
   void ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok);
+  // A tray whose job names a dye the console cannot place: nothing of it stays loaded and a
+  // message names the code and the tray.
+  void RefuseTray(int16_t balance, int16_t tray, const std::string& code);
+  // Set when a finished job of the balance could not be written to the history or the queue.
+  std::array<int16_t, 2> RecordFailed{};
   void ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending);
   void DELPAS(int16_t box);
   void ulistp(int16_t mode);

@@ -33,11 +33,12 @@ records::JobRecord ReadJob(int32_t record) {
   return plsdat::G().CurrentJob;
 }
 
-void WriteJob(int32_t record, const records::JobRecord& job) {
+bool WriteJob(int32_t record, const records::JobRecord& job) {
   plsdat::G().CurrentJob = job;
   int16_t mode = 2, sel = 0;
   int32_t rec = record;
   plsdat::JobQueueFile(mode, rec, sel);
+  return rec != -999;
 }
 
 int32_t QueueCount(int16_t selector) {
@@ -59,6 +60,18 @@ void StockFor(const records::JobRecord& job, int line, int16_t& bottle, float& s
 }
 
 }  // namespace
+
+void PP03::RefuseTray(int16_t balance, int16_t tray, const std::string& code) {
+  auto& t = T();
+  const int C = CupBase(balance);
+  for (int k = 1; k <= 4; ++k) {
+    t.ActiveJobRecords[C + k - 1] = 0;
+    JobWaterTarget[C + k] = 0;
+  }
+  std::string text = consolefiles::CatalogueText(consolefiles::kUnknownDyeText);
+  if (text.empty()) text = "unknown dye:";
+  forms::MsgBox(text + " " + code + "  (tray " + std::to_string(tray) + ")", forms::vbOKOnly | forms::vbExclamation);
+}
 
 void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
   auto& t = T();
@@ -99,7 +112,13 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
         float solution = 0, conc = 0;
         StockFor(job, i, bottle, solution, conc);
         int16_t position = 0;
-        UUPPA::BottlePosition(bottle, position);
+        if (bottle <= 0 || !UUPPA::FindBottlePosition(bottle, position)) {
+          // A dye the master or the bottle map does not know: the tray's jobs are not
+          // loaded, the tray stops and the operator is told which code it was.
+          RefuseTray(balance, tray, code);
+          ok = -1;
+          return;
+        }
         int16_t m = 1;
         plsdat::PositionCoordinateFile(m, position);
         const float own = plsdat::G().Position.Tolerance();
@@ -197,7 +216,14 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       Label18[7].SetForeColor(12);
     }
     job.SetResultText(result);
-    WriteJob(r, job);
+    const bool queued = WriteJob(r, job);
+    // A job that could not be recorded is said so, and its tray does not turn "OK".
+    if (n < 0 || !queued) {
+      RecordFailed[balance - 1] = 1;
+      std::string text = consolefiles::CatalogueText(n < 0 ? consolefiles::kHistoryFailedText : consolefiles::kQueueFailedText);
+      if (text.empty()) text = n < 0 ? "history not written" : "queue not updated";
+      forms::MsgBox(text + "  " + text::Trim(job.JobCode()), forms::vbOKOnly | forms::vbExclamation);
+    }
   }
   for (int k = 1; k <= 4; ++k) {
     t.ActiveJobRecords[C + k - 1] = 0;
@@ -287,7 +313,7 @@ void PP03::ulistp(int16_t mode) {
   const float now = static_cast<float>(text::Timer());
   // The repeat guard keeps two batches apart; the End button's call hands over whatever is
   // left all the same, so that no dispensed job is left without its card.
-  if (mode != 2 && sh.CardPrintStartTime > 0 && s < 100 && std::fabs(now - sh.CardPrintStartTime) < 5) return;
+  if (mode != 2 && sh.CardPrintStartTime > 0 && s < 100 && text::ElapsedSince(sh.CardPrintStartTime, now) < 5) return;
   sh.CardPrintStartTime = 0;
   // The count already handed over belongs to one month's file: a new month starts from 0.
   const std::string month = text::Yymm(text::Now());
@@ -302,7 +328,10 @@ void PP03::ulistp(int16_t mode) {
   plsdat::DispenseHistoryFile(hm, c, name);
   if (mode == 0 || c <= 0) return;
   auto start = [&](const std::string& args) {
-    launch::Shell(std::string("c:\\veskexe\\") + "tresb.exe " + args);
+    if (!launch::Shell(std::string("c:\\veskexe\\") + "tresb.exe " + args)) {
+      std::string text = consolefiles::CatalogueText(consolefiles::kCardFailedText);
+      forms::MsgBox((text.empty() ? "card not printed" : text) + "  " + args, forms::vbOKOnly | forms::vbExclamation);
+    }
     sh.CardPrintStartTime = static_cast<float>(text::Timer());
   };
   auto range = [&] {

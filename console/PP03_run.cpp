@@ -224,6 +224,7 @@ void PP03::ad111(int16_t balance) {
           if (Label28[tt - 1].Caption() == "ON" && x > 0) {
             int16_t ok = 0;
             ddppa(1, balance, tt, ok);
+            if (ok < 0) Label28[tt - 1].SetCaption("OFF");   // refused: the tray stops
             if (ok > 0) {
               Label28[tt - 1].SetCaption("GO");
               MS(b + 31) = static_cast<float>(cc);
@@ -430,7 +431,7 @@ void PP03::ad111(int16_t balance) {
         const float marker = plsdat::G().Position.Value3();
         const int16_t sel = t.SelectedBottleTray[balance - 1];
         double idleFor = 100;
-        if (sel >= 1) idleFor = std::fabs(Now() - sh.BottleTrayLastUse[sel - 1]);
+        if (sel >= 1) idleFor = text::ElapsedSince(sh.BottleTrayLastUse[sel - 1], Now());
         if (marker == -9 && idleFor < 8) {
           sh.TrayRaiseStamp[balance - 1] = Now();
           for (int k = 0; k <= 6; ++k) t.TrayRelayTable[k] = 71;
@@ -441,7 +442,7 @@ void PP03::ad111(int16_t balance) {
       }
       case 23: {
         if (t.BalanceCount == 1 && sh.TrayRaiseStamp[0] != -1) {
-          if (std::fabs(Now() - sh.TrayRaiseStamp[0]) < 12) return;
+          if (text::ElapsedSince(sh.TrayRaiseStamp[0], Now()) < 12) return;
           sh.TrayRaiseStamp[0] = -1;
           return;
         }
@@ -456,7 +457,7 @@ void PP03::ad111(int16_t balance) {
         continue;
       }
       case 24: {
-        if (std::fabs(Now() - text::Val(sh.SettleStamp[balance - 1])) < t.SettleWaitAtBottle) return;
+        if (text::ElapsedSince(text::Val(sh.SettleStamp[balance - 1]), Now()) < t.SettleWaitAtBottle) return;
         const int cup = I(MS(b + 28));
         const int32_t job = (cup >= 1 && cup <= 4) ? t.ActiveJobRecords[C + cup - 1] : 0;
         MS(b + 8) = LineTarget[L + I(MS(b + 27))];
@@ -543,8 +544,8 @@ void PP03::ad111(int16_t balance) {
           Hold(balance);
           return;
         }
-        Label32[first].SetCaption(text::Format(Now() - MS(b + 15), "#0.0"));
-        Label32[first + 5].SetCaption(text::Format(Now() - MS(b + 5), "#0.0"));
+        Label32[first].SetCaption(text::Format(text::ElapsedSince(MS(b + 15), Now()), "#0.0"));
+        Label32[first + 5].SetCaption(text::Format(text::ElapsedSince(MS(b + 5), Now()), "#0.0"));
         float r = DCT(b + 1) - net;
         if (r < 100) r = static_cast<float>(text::Round(r, 2));
         DCT(b + 2) = r;
@@ -572,7 +573,7 @@ void PP03::ad111(int16_t balance) {
         WaterPosition(balance, true);
         return;
       case 32: {
-        Label32[first + 5].SetCaption(text::Format(Now() - MS(b + 5), "#0.0"));
+        Label32[first + 5].SetCaption(text::Format(text::ElapsedSince(MS(b + 5), Now()), "#0.0"));
         int16_t ok = 0;
         ddppa(2, balance, tray, ok);
         step = 34;
@@ -615,6 +616,10 @@ void PP03::ad111(int16_t balance) {
         if (MS(b + 10) == 1) {
           caption = "???";
           MS(b + 10) = 0;
+        }
+        if (RecordFailed[balance - 1]) {
+          caption = "???";
+          RecordFailed[balance - 1] = 0;
         }
         Label28[tray - 1].SetCaption(caption);
         for (int k = 0; k < 4; ++k) Label29[(tray - 1) * 4 + k].SetBackColor(8);
@@ -813,7 +818,7 @@ void PP03::ppcccpp(int16_t balance) {
   const bool pipeByPipe = t.WaterMode == 777;
   const int statusLabel = balance == 2 ? 15 : 14;
   if (phase >= 2) {
-    const float since = Now() - MS(b + 15);
+    const float since = static_cast<float>(text::ElapsedSince(MS(b + 15), Now()));
     Label32[FirstField(balance)].SetCaption(text::Format(since, "##0"));
     if (since > 120) {
       StatusCode = 3;
@@ -906,8 +911,8 @@ void PP03::ppcccpp(int16_t balance) {
       }
       case 3: {
         if (!pipeByPipe) {
-          const float since = Now() - WaterValveTimes[balance + 1];
-          if (since >= 0 && since < WaterValveTimes[balance - 1] + 0.5f) return;
+          const double since = text::ElapsedSince(WaterValveTimes[balance + 1], Now());
+          if (since < WaterValveTimes[balance - 1] + 0.5f) return;
         }
         for (int k = 0; k < 4; ++k)
           if (DCT(C + b + 10 + k) > 0) return;
@@ -921,7 +926,7 @@ void PP03::ppcccpp(int16_t balance) {
       case 4: {
         int16_t ok = 0;
         float net = 0;
-        const bool settled = std::fabs(Now() - text::Val(sh.SettleStamp[balance - 1])) < 3;
+        const bool settled = text::ElapsedSince(text::Val(sh.SettleStamp[balance - 1]), Now()) < 3;
         UUPPA::BalanceReading(balance, settled ? 3 : -3, ok, net);
         if (ok == 0) return;
         MS(b + 26) = 0;
@@ -1012,7 +1017,7 @@ void PP03::ppcccpp(int16_t balance) {
       }
       case 103: {
         const int k = WaterStep[balance - 1];
-        const float since = Now() - MS(b + 15);
+        const float since = static_cast<float>(text::ElapsedSince(MS(b + 15), Now()));
         if (since > 150) Label17[statusLabel].SetCaption("??????????????");
         if (since > 240) {
           // The pipe gave up: the step is marked failed and the check ends the pass, so the

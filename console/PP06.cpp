@@ -36,10 +36,7 @@ float Now() { return static_cast<float>(text::Timer()); }
 
 // Seconds from a stamp of the clock of seconds since midnight; a stamp from before midnight
 // counts across it.
-double Since(float stamp) {
-  double d = text::Timer() - stamp;
-  return d < 0 ? d + 86400 : d;
-}
+double Since(float stamp) { return text::ElapsedSince(stamp); }
 
 int16_t Whole(const std::string& s) { return text::CInt(text::Val(s)); }
 
@@ -189,7 +186,7 @@ void PP06::Command1_Click(int index) {
 
 void PP06::Timer1_Timer() {
   const int b = text::CInt(BalanceOffset);
-  Label8[2].SetCaption(text::Format(text::Timer() - MS(b + 1), "##0.0"));
+  Label8[2].SetCaption(text::Format(text::ElapsedSince(MS(b + 1)), "##0.0"));
   Label6[1].SetBackColor(text::CInt(MS(b + 0)) & 15);
   Label6[1].SetCaption(text::Format(MS(b + 2), "####0.00"));
   if (Since(BlinkStamp) > 1) {

@@ -40,10 +40,7 @@ std::string MessageText(int16_t code) {
 }
 
 // Seconds since a stamp of the clock of seconds since midnight, counted across midnight.
-double Since(float stamp) {
-  double d = text::Timer() - stamp;
-  return d < 0 ? d + 86400 : d;
-}
+double Since(float stamp) { return text::ElapsedSince(stamp); }
 
 void Message(int16_t code) {
   int16_t fatal = 0;

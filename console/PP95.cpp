@@ -30,10 +30,7 @@ std::string Catalogue(int16_t record) {
   return vbdat::G().TextStoreResult;
 }
 
-double Since(float stamp) {
-  double d = text::Timer() - stamp;
-  return d < 0 ? d + 86400 : d;
-}
+double Since(float stamp) { return text::ElapsedSince(stamp); }
 
 int16_t Whole(const std::string& s) { return text::CInt(text::Val(s)); }
 

@@ -64,9 +64,9 @@ void BalanceReading(int16_t balance, int16_t mode, int16_t& ok, float& value) {
   ok = 0;
   value = 0;
   const float now = Now();
-  const double age = std::fabs(now - MS(b + 13));
+  const double age = text::ElapsedSince(MS(b + 13), now);
   if (age <= 0.3) {
-    if (now - MS(b + 1) >= MS(b + 35) + MS(38) && MS(b + 0) != 12) {
+    if (text::ElapsedSince(MS(b + 1), now) >= MS(b + 35) + MS(38) && MS(b + 0) != 12) {
       switch (mode) {
         case 0:
           MS(b + 1) = now;
@@ -112,7 +112,7 @@ void BalanceReading(int16_t balance, int16_t mode, int16_t& ok, float& value) {
   // Stale: no fresh line for more than 0.3 s.
   if (MS(b + 33) == 0) {
     MS(b + 33) = now;
-  } else if (now - MS(b + 33) > 120) {
+  } else if (text::ElapsedSince(MS(b + 33), now) > 120) {
     consolefiles::ShowMessage(38);
     MS(b + 33) = Now();
   }
@@ -161,7 +161,7 @@ void MoveAxisWithClearance(int16_t axis, int16_t target, int16_t& ok) {
   if (sum > MS(20)) return;
   int diff = target - Ax(axis, 2);
   if (Ax(other, 17) >= 1 && Ax(other, 1) < Ax(other, 2) && diff > 0) {
-    double since = text::Timer() - MS(axis == 1 ? 92 : 90);
+    double since = text::ElapsedSince(MS(axis == 1 ? 92 : 90));
     if (since < 1) return;
   }
   if (std::abs(diff) <= Ax(axis, 7)) {
@@ -253,19 +253,24 @@ void AxisIdle(int16_t axis, int16_t& idle) {
 
 // --- bottles and drips ------------------------------------------------------------------------
 
-void BottlePosition(int16_t bottle, int16_t& position) {
+bool FindBottlePosition(int16_t bottle, int16_t& position) {
   if (bottle > 120) {
     position = bottle;
-    return;
+    return true;
   }
   const int n = std::min(120, static_cast<int>(text::CInt(MS(36))));
   for (int p = 1; p <= n; ++p) {
     int16_t v = T().BottleMapTable[p];
     if (v > 0 && v == bottle) {
       position = static_cast<int16_t>(p);
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+void BottlePosition(int16_t bottle, int16_t& position) {
+  if (FindBottlePosition(bottle, position)) return;
   forms::MsgBox("bb220ppp ??????");
   forms::EndProgram(0);
 }

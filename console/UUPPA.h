@@ -26,6 +26,8 @@ void AxisIdle(int16_t axis, int16_t& idle);
 
 // --- bottles and drips --------------------------------------------------------------------
 void BottlePosition(int16_t bottle, int16_t& position);
+// The same look-up without ending the program: false when no position holds the bottle.
+bool FindBottlePosition(int16_t bottle, int16_t& position);
 void BottleTargetXY(int16_t balance, int16_t bottle, int16_t cup, int16_t layout, int16_t& x,
                     int16_t& y, float& tolerance);
 void DripTimeForAmount(int16_t n, float amount, float& time, float factor, int16_t balance);

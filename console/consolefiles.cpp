@@ -1,5 +1,7 @@
 #include "console/consolefiles.h"
 
+#include "common/vbdat.h"
+
 #include "console/plsdat.h"
 #include "console/uuppa_messages.h"
 #include "platform/text/text.h"
@@ -79,6 +81,18 @@ int32_t HistoryCountThisMonth() {
   std::string name = text::Yymm(text::Now());
   plsdat::DispenseHistoryFile(mode, rec, name);
   return rec < 0 ? 0 : rec;
+}
+
+std::string CatalogueText(int16_t record) {
+  vbdat::State& tv = vbdat::G();
+  const auto kept = tv.CurrentMessage;
+  const std::string keptResult = tv.TextStoreResult;
+  int16_t mode = 1, r = record, set = 0;
+  std::string t;
+  if (vbdat::TextStoreFile(mode, r, set)) t = text::Trim(tv.CurrentMessage.Text80());
+  tv.CurrentMessage = kept;
+  tv.TextStoreResult = keptResult;
+  return t;
 }
 
 void ShowMessage(int16_t code) {

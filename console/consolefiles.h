@@ -39,6 +39,16 @@ void WriteBottleStock(int16_t n, const BottleStock& s);
 // Records in the current month's dispensing-history file.
 int32_t HistoryCountThisMonth();
 
+// Messages of the road's failures (text set 2 of the console's catalogue).
+inline constexpr int16_t kHistoryFailedText = 2305;
+inline constexpr int16_t kQueueFailedText = 2306;
+inline constexpr int16_t kCardFailedText = 2307;
+inline constexpr int16_t kUnknownDyeText = 2308;
+inline constexpr int16_t kRunningCloseText = 2309;
+// The trimmed text of a record of the console's catalogue ("" when it cannot be read); the
+// catalogue's record buffers are left as they were.
+std::string CatalogueText(int16_t record);
+
 // The numbered-message service (a message box; ends the program for fatal codes).
 void ShowMessage(int16_t code);
 

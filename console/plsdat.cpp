@@ -178,7 +178,7 @@ void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
     case 2:
       if (selector == 0 && record >= 1) {
         s.CurrentJob.SetCrLf();
-        f.Write(record, s.CurrentJob.data(), Blanks<kJobLength>());
+        if (!f.Write(record, s.CurrentJob.data(), Blanks<kJobLength>())) record = -999;
       }
       break;
     case 3:

@@ -475,7 +475,7 @@ void pp10::COPYSSS() {
 
 void pp10::autoc() {
   const float now = Now();
-  Label4[4].SetCaption(text::Format(now - MS(1), "##0.0"));
+  Label4[4].SetCaption(text::Format(text::ElapsedSince(MS(1), now), "##0.0"));
   Label4[2].SetCaption(text::Format(Current(), "####0.00"));
   Label4[2].SetBackColor(text::CInt(MS(0)));
   if (TargetWeight > 0) {
@@ -495,7 +495,7 @@ void pp10::autoc() {
   } else {
     Label4[1].SetCaption("-----");
   }
-  if (std::fabs(now - BlinkStamp) >= 1) {
+  if (text::ElapsedSince(BlinkStamp, now) >= 1) {
     BlinkStamp = now;
     BlinkPhase = static_cast<int16_t>(1 - BlinkPhase);
   }
@@ -512,8 +512,7 @@ void pp10::pp2323() {
     std::string b = "---", mi = "---", se = "---", fl = "-";
     forms::Color back = forms::QBColor(kBlack);
     if (RecentStamps[i] > 0) {
-      double s = now - RecentStamps[i];
-      if (now < RecentStamps[i]) s += 86400;
+      double s = text::ElapsedSince(RecentStamps[i], now);
       const long whole = static_cast<long>(s);
       const long minutes = whole / 60, seconds = whole % 60;
       if (minutes > 999) {
@@ -567,7 +566,7 @@ void pp10::pppooo() {
     return;
   }
   // 2. wait for the cup: every valid reading re-tares until a cup is seen
-  if (now - StepStamp > 2 && PreparationState == 2) {
+  if (text::ElapsedSince(StepStamp, now) > 2 && PreparationState == 2) {
     Status(-1);
     if (!ReadNet(net)) return;
     CupGross = Current();
@@ -633,7 +632,7 @@ void pp10::pppooo() {
     }
   }
   // 7. water requested by the button or the machine's key
-  if (now - StepStamp > 1 && (PreparationState == 4 || T().Register3150Value == 1)) {
+  if (text::ElapsedSince(StepStamp, now) > 1 && (PreparationState == 4 || T().Register3150Value == 1)) {
     SetBackColor(forms::RGB(0, 200, 0));
     T().Register3150Value = 0;
     T().Register3150Request = 0;
@@ -682,7 +681,7 @@ void pp10::pppooo() {
       // ends on a stable reading of the balance (its settle and drift rule).
       const float immediate = Current() - Reference();
       Label6[5].SetBackColor(HacReadingIndex <= 2 ? kLightRed : kBlack);
-      if (now - StepStamp >= 0.4) {
+      if (text::ElapsedSince(StepStamp, now) >= 0.4) {
         HacReadingIndex = static_cast<int16_t>(HacReadingIndex >= 4 ? 1 : HacReadingIndex + 1);
         HacReadings[HacReadingIndex] = TargetWeight - immediate;
         for (int i = 1; i <= 4; ++i) Label1[i + 2].SetCaption(text::Format(HacReadings[i], "##0.00"));
@@ -696,8 +695,7 @@ void pp10::pppooo() {
         HacSteadySince = now;
       }
       if (!ReadNet(net)) {
-        float waited = now - HacSteadySince;
-        if (waited < 0) waited += 86400;
+        const double waited = text::ElapsedSince(HacSteadySince, now);
         if (waited > kHacSteadyTimeout) {
           StatusRecord(kHacNotSteadyRecord);
           SetBackColor(forms::RGB(200, 0, 0));
@@ -806,8 +804,7 @@ void pp10::pppooo() {
         return;
       }
       T().AlarmLength = T().DosingAlarmLength;
-      float since = now - StepStamp;
-      if (since < 0) since += 86400;
+      const double since = text::ElapsedSince(StepStamp, now);
       if (since > (OutOfTolerance == 1 ? 2 : 10) && CommandSlot() == 0) {
         StepStamp = now;
         CommandSlot() = 7;

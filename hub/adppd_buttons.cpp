@@ -35,12 +35,6 @@ void adppd::Command1_Click(int index) {
                           text::Format(CurrentRow + 1, "00");
         adppdat::JobNameIndexFile(1, slot, text::PadRight(code, 30) + pos, SaveRecord, matches);
         for (int i = 0; i <= 47; ++i) Label19[i].SetBackColor(8);
-        const float goods = Val(job.GoodsWeight()), total = Val(job.TotalBath());
-        const std::string jc = text::Trim(job.JobCode());
-        Label5[CurrentRow].SetCaption(jc);
-        Label6[CurrentRow].SetCaption(text::Trim(job.Material()));
-        Label22[CurrentRow].SetCaption(goods > 0 && !jc.empty() ? text::Format(goods, "#0.0#") : "");
-        Label23[CurrentRow].SetCaption(total > 0 && !jc.empty() ? text::Format(total, "##0.0") : "");
         job.SetVersion(text::Format(SaveVersion, "0"));
         for (int n = 1; n <= 15; ++n) {
           job.SetUnitFlag(n, text::Left(Label9[n - 1].Caption(), 1));
@@ -54,11 +48,28 @@ void adppd::Command1_Click(int index) {
         // The row's own slot order: another procedure may have left another row's in the buffer.
         adppdat::SlotOrderFile(1, CurrentOrderRecord);
         std::string order = st.CurrentSlotOrder.Order();
+        const std::string before = order;
         int16_t r = 0;
         adppdat::SlotOrderDigits(SaveVersion, order, r);
         st.CurrentSlotOrder.SetOrder(order);
+        // A save that did not reach the store leaves the row as it was and says so.
+        st.LastWriteResult = 0;
         adppdat::SlotOrderFile(2, CurrentOrderRecord);
-        adppdat::LocalJobFile(2, SaveRecord, 1);
+        if (st.LastWriteResult == 0) adppdat::LocalJobFile(2, SaveRecord, 1);
+        if (st.LastWriteResult != 0) {
+          st.LastWriteResult = 0;
+          st.CurrentSlotOrder.SetOrder(before);
+          adppdat::SlotOrderFile(2, CurrentOrderRecord);
+          st.LastWriteResult = 0;
+          forms::MsgBox(CatalogueText(kSaveFailedText, "save failed"), forms::vbOKOnly | forms::vbExclamation);
+          return;
+        }
+        const float goods = Val(job.GoodsWeight()), total = Val(job.TotalBath());
+        const std::string jc = text::Trim(job.JobCode());
+        Label5[CurrentRow].SetCaption(jc);
+        Label6[CurrentRow].SetCaption(text::Trim(job.Material()));
+        Label22[CurrentRow].SetCaption(goods > 0 && !jc.empty() ? text::Format(goods, "#0.0#") : "");
+        Label23[CurrentRow].SetCaption(total > 0 && !jc.empty() ? text::Format(total, "##0.0") : "");
         int16_t m = 4, n = 0;
         GETAD24X(m, n);
         Label7[CurrentRow].SetCaption("0");
@@ -98,6 +109,12 @@ void adppd::Command1_Click(int index) {
       return;
     }
     case 3: {
+      // The single send sends only what a save would take: a job code, no line short of stock,
+      // nothing red (an unknown code, a bath above the cup, too little water).
+      if (text::Trim(Text1[1].Text()).empty() || g.DispenseBlocked == -9999 || SaveBlockLevel != 0) {
+        forms::MsgBox(CatalogueText(kSingleSendRefusedText, "not sent"), forms::vbOKOnly | forms::vbExclamation);
+        return;
+      }
       int16_t result = 0;
       pvesk(1, result);
       if (result != adppdat::kFail) {

@@ -33,6 +33,14 @@ int16_t WriteJob(const std::string& path, int16_t& record) {
   return result;
 }
 
+// A job that did not reach the queue, in words besides the red status label: the share box
+// names no usable share, or the queue file could not be written.
+void TellSendFailed(bool shareRefused) {
+  forms::MsgBox(shareRefused ? CatalogueText(kShareRefusedText, "share refused: no drive letter or \"..\"")
+                             : CatalogueText(kMeterFailedText, "metering failed"),
+                forms::vbOKOnly | forms::vbExclamation);
+}
+
 }  // namespace
 
 // A share name is a computer and share ("PC\share", possibly with folders below it). A name that
@@ -80,6 +88,7 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
       result = WriteJob(queue, record);
       Label12[7].SetCaption(text::Format(record, "##0"));
       Label12[7].SetBackColor(result == adppdat::kFail ? 12 : 9);
+      if (result == adppdat::kFail) TellSendFailed(queue.empty());
     }
     enableMeters();
     return;
@@ -155,5 +164,6 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
   D63999();
   enableMeters();
   forms::DoEvents();
+  if (failedRows > 0) TellSendFailed(queue.empty());
   result = 0;
 }

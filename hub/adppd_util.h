@@ -21,6 +21,25 @@ inline bool ReadText(int16_t record, int16_t set) {
   return vbdat::TextStoreFile(m, r, s);
 }
 
+// Messages of the road's failures (text set 2 of the hub).
+inline constexpr int16_t kSaveFailedText = 2301;
+inline constexpr int16_t kMeterFailedText = 2302;
+inline constexpr int16_t kShareRefusedText = 2303;
+inline constexpr int16_t kSingleSendRefusedText = 2304;
+
+// The trimmed text of record `record` of the caption set; `fallback` when it is blank or
+// cannot be read, so that a failure is never shown as an empty box.
+inline std::string CatalogueText(int16_t record, const std::string& fallback) {
+  vbdat::State& tv = vbdat::G();
+  const auto kept = tv.CurrentMessage;
+  const std::string keptResult = tv.TextStoreResult;
+  std::string t;
+  if (ReadText(record, 0)) t = text::Trim(tv.CurrentMessage.Text80());
+  tv.CurrentMessage = kept;
+  tv.TextStoreResult = keptResult;
+  return t.empty() ? fallback : t;
+}
+
 // Numbered setting QZ44 record n; the record buffer's text (the previous one when unreadable).
 inline std::string NumberedSetting(int16_t n) {
   adppdat::NumberedSettingFile(1, n, 44);

@@ -90,7 +90,10 @@ void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {
   }
   std::string path = std::string("c:\\veskexe") + (selector == 0 ? "\\data\\AD000.DAT" : "\\dAT\\AD001.DAT");
   fs::path p = recio::Open(path);
-  if (p.empty()) return;  // every step of the call fails and is skipped
+  if (p.empty()) {  // every step of the call fails and is skipped
+    if (mode == 2) s.LastWriteResult = kFail;
+    return;
+  }
   long count = recio::Count(p, kJobLen, Round::Nearest);
   // Extension step: blank records written from a cleared copy, the buffer untouched.
   if (count >= 0 && count < 100) {
@@ -114,7 +117,7 @@ void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {
       s.CurrentJob.SetCrLf();
       if (record > 0) {
         records::JobRecord gap;
-        recio::Write(p, kJobLen, record, s.CurrentJob.data(), gap.data());
+        if (!recio::Write(p, kJobLen, record, s.CurrentJob.data(), gap.data())) s.LastWriteResult = kFail;
       }
       break;
     case 3:
@@ -133,7 +136,10 @@ void SlotOrderFile(int16_t mode, int32_t& record) {
   State& s = g_state;
   constexpr size_t len = records::SlotOrderRecord::kLength;
   fs::path p = recio::Open("c:\\veskexe\\dat\\AD003.DAT");
-  if (p.empty()) return;
+  if (p.empty()) {
+    if (mode == 2) s.LastWriteResult = kFail;
+    return;
+  }
   long count = recio::Count(p, len, Round::Nearest);
   records::SlotOrderRecord zeros;  // "0000000000"
   if (count >= 0 && count < 100) {
@@ -149,7 +155,7 @@ void SlotOrderFile(int16_t mode, int32_t& record) {
       break;
     }
     case 2:
-      if (record > 0) recio::Write(p, len, record, s.CurrentSlotOrder.data(), zeros.data());
+      if (record > 0 && !recio::Write(p, len, record, s.CurrentSlotOrder.data(), zeros.data())) s.LastWriteResult = kFail;
       break;
     case 3:
       recio::Remove(p);

@@ -51,6 +51,9 @@ struct State {
   float AuxAmountFactor = 1.0f;
   std::string LibraryPath;         // where the colour-library year files lie; empty = c:
   int32_t FirstMatchRecord = 0;    // -9 asks FindLibraryKey for the first match only
+  // 0, or kFail when the last write of LocalJobFile or SlotOrderFile (mode 2) did not reach
+  // its file, so that the screen that asked for it can say so instead of showing it as done.
+  int16_t LastWriteResult = 0;
 };
 
 State& G();

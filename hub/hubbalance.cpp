@@ -118,7 +118,7 @@ void Link::StartDeviceTool() {
 }
 
 void Link::Timer5_Timer() {
-  if (std::fabs(text::Timer() - DeviceToolStart) < kHandBackDelaySeconds) return;
+  if (text::ElapsedSince(DeviceToolStart) < kHandBackDelaySeconds) return;
   // Read into scratch values so that the reading rule of entry 1 stays as it is.
   int16_t mode = 1, record = kHandBackRecord, vo = 0, vl = 0, rl = 0, port = 0;
   std::string settings, marker, format;

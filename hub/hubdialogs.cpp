@@ -12,11 +12,7 @@ std::string CatalogText(int16_t record) {
   return vbdat::G().TextStoreResult;
 }
 
-double Elapsed(double now, double start) {
-  double d = now - start;
-  if (d < 0) d += 86400;
-  return d;
-}
+double Elapsed(double now, double start) { return text::ElapsedSince(start, now); }
 
 bool ReadWindowPosition(int16_t record, int& left, int& top) {
   int16_t r = record;

@@ -11,6 +11,7 @@
 #include "platform/launch/launch.h"
 #include "test_pp01_fixture.h"
 #include "tools/controllersim/dispensemodel.h"
+#include "tools/prepare/readonly.h"
 
 using consoletables::DCT;
 using consoletables::MS;
@@ -691,4 +692,141 @@ TEST_F(Dispensing, ATwoCupWaterHeadGivesEachCupItsWaterOnce) {
     EXPECT_NEAR(model_->Delivered(1, 124), 115 + 95, 3);
     for (int r = 1; r <= 4; ++r) EXPECT_EQ(QueueRecord(r).Status(), "0000.00") << r;
   }
+}
+
+// --- the road's mends -------------------------------------------------------------------------
+
+namespace {
+
+bool Shown(const forms::HeadlessApp& app, const std::string& part) {
+  for (const auto& m : app.messages())
+    if (m.prompt.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+class RoadDispensing : public Dispensing {
+ protected:
+  // The virtual clock restarted at `h:m:s` of 15 March; the machine was last used a minute
+  // before, so no idle purge or stirring comes in between.
+  void ClockAt(int h, int m, int s) {
+    app_.reset();
+    app_ = std::make_unique<forms::HeadlessApp>(text::DateTime{2024, 3, 15, h, m, s, 0});
+    const float seconds = static_cast<float>(h * 3600 + m * 60 + s);
+    for (int16_t p : {1, 2, 3, 101, 102, 103}) consolefiles::WriteLastUseStamp(p, 15, seconds - 60);
+    plsdat::G().LastUse.SetDay(15);
+    plsdat::G().LastUse.SetSeconds(seconds - 60);
+    int16_t mode = 2, rec = 121;
+    plsdat::LastUseStampFile(mode, rec);
+  }
+};
+
+// A run whose weighing goes on past midnight: the balance service and the step timers count
+// across it, the job is dispensed and recorded (before, it hung in "稱重中" and ended with the
+// balance's 120-second alarm).
+TEST_F(RoadDispensing, RunAcrossMidnightIsDispensedAndRecorded) {
+  // A weighing of this job starts just before midnight and is read just after it.
+  ClockAt(23, 59, 48);
+  QueueJob("JOB-M", {{"D1", 1, 1.0}, {"D2", 2, 0.5}, {"D3", 3, 0.2}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  const double started = text::Timer();
+  const double startMs = app().NowMs();
+  ASSERT_GT(started, 23 * 3600.0 + 59 * 60) << "the run must start before midnight";
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1] << " " << f.Label17[14].Caption();
+  EXPECT_LT(text::Timer(), started) << "the run must end after midnight";
+  // As long as the same run in the day: no balance waits out its alarm time.
+  EXPECT_LT(app().NowMs() - startMs, 90000);
+  EXPECT_EQ(text::Now().day, 16);
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_NEAR(model_->Delivered(1, 1), 10.0, 0.035);
+  for (const auto& m : app().messages()) EXPECT_EQ(m.prompt.find("120"), std::string::npos) << m.prompt;
+}
+
+// A queued job naming a dye the console does not know: its tray is refused with a message that
+// names the code, the tray stops, and the other tray's job is dispensed.
+TEST_F(RoadDispensing, JobWithAnUnknownDyeIsRefusedOnItsTray) {
+  QueueJob("JOB-X", {{"D1", 1, 0.5}, {"NODYE", 0, 0.5}}, 5);
+  QueueJob("JOB-Y", {{"D2", 2, 0.5}}, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);   // tray 1
+  Slot(4, 2);   // tray 2, same balance
+  f.Label28_Click(0);
+  f.Label28_Click(1);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[1].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_FALSE(app().Ended());
+  EXPECT_TRUE(Shown(app(), "NODYE"));
+  EXPECT_TRUE(Shown(app(), "unknown dye"));
+  EXPECT_EQ(f.Label28[0].Caption(), "OFF");
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_NEAR(model_->Delivered(1, 2), 5.0, 0.035);
+  EXPECT_NEAR(model_->Delivered(1, 1), 0, 1e-9);
+}
+
+// Closing the screen while a tray runs is refused with a message; once the run is over End
+// closes it, and the screen opened again offers Start.
+TEST_F(RoadDispensing, ClosingMidRunIsRefusedAndEndThenReopenGivesStartBack) {
+  QueueJob("JOB-C", {{"D1", 1, 0.5}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_FALSE(f.Command3[0].Enabled());
+  ASSERT_TRUE(Run(100000, [&] { return f.StepCells[1] > 7; }));
+  f.UserClose();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_TRUE(Shown(app(), "END"));
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(HistoryCount(), 1);
+  ASSERT_TRUE(f.Command3[1].Enabled());
+  f.Command3_Click(1);
+  EXPECT_FALSE(f.Loaded());
+  f.Show();
+  EXPECT_TRUE(f.Command3[0].Enabled());
+  EXPECT_TRUE(f.Command3[1].Enabled());
+}
+
+// Enter in a slot box moves to the next box; from the last box of trays 1 to 6 to the
+// recipe-entry button; arrow up goes back.
+TEST_F(RoadDispensing, EnterInASlotBoxMovesOn) {
+  PP03& f = OpenScreen();
+  f.Text1[0].SetFocus();
+  f.Text1[0].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(f.Text1[1].HasFocus());
+  f.Text1[1].PressKey(forms::vbKeyUp);
+  EXPECT_TRUE(f.Text1[0].HasFocus());
+  f.Text1[23].SetFocus();
+  f.Text1[23].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(f.Command3[4].HasFocus());
+}
+
+// A finished job whose history cannot be written (the history folder is read-only): a message
+// says so and the tray does not turn "OK".
+TEST_F(RoadDispensing, JobThatCannotBeRecordedIsShownAndItsTrayIsNotOk) {
+  QueueJob("JOB-R", {{"D1", 1, 0.5}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  // The empty history set must exist before its folder turns read-only.
+  const std::filesystem::path history = files::Map(plsdat::kHistoryFolder);
+  ASSERT_FALSE(history.empty());
+  const std::string found = readonly::Run(history, [&] {
+    readonly::Findings r;
+    f.Command3_Click(0);
+    auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1]; };
+    r.Check(Run(400000, finished), "the run did not finish");
+    r.Check(f.Label28[0].Caption() == "???", "the tray shows " + f.Label28[0].Caption());
+    r.Check(Shown(app(), "history not written"), "no message names the failed history");
+    r.Check(HistoryCount() <= 0, "a history record was written");
+    return r.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
 }

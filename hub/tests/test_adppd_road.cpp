@@ -101,5 +101,8 @@ TEST_F(AdppdTest, SharePathsThatLeaveTheirShareAreRefused) {
   f.pvesk(1, result);
   EXPECT_EQ(result, -9999);
   EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(12));
-  EXPECT_FALSE(std::filesystem::exists(root_ / "c" / "ROROZA" / "AD000.DAT"));
+  EXPECT_EQ(Bytes("c:\\ROROZA\\AD000.DAT").size(), 0u);   // nothing reached the local queue
+  // Besides the red label, a message says why.
+  ASSERT_FALSE(app_->messages().empty());
+  EXPECT_NE(app_->messages().back().prompt.find(".."), std::string::npos) << app_->messages().back().prompt;
 }

@@ -3,6 +3,7 @@
 #include "platform/launch/launch.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -280,5 +283,38 @@ bool Shell(std::string_view commandLine) {
 
 void SetRecorder(std::function<bool(const Start&)> recorder) { Recorder() = std::move(recorder); }
 void ClearRecorder() { Recorder() = nullptr; }
+
+fs::path InstanceLockPath(std::string_view program) {
+  return files::Root() / "locks" / (Lower(program) + ".lock");
+}
+
+bool HoldInstanceLock(std::string_view program) {
+  static std::vector<std::pair<fs::path, int>> held;   // kept open until the process ends
+  const fs::path p = InstanceLockPath(program);
+  for (const auto& h : held)
+    if (h.first == p) return true;
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;   // a root where no lock can be made does not stop the program
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool taken = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !taken;
+  }
+  // The holder's process number, for whoever looks at the file.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) {
+    ssize_t w = ::write(fd, pid.data(), pid.size());
+    (void)w;
+  }
+  held.emplace_back(p, fd);
+  return true;
+}
+
+std::string AlreadyRunningText(std::string_view program) {
+  return std::string(program) + " is already running on the data root " + files::Root().string() +
+         "; this second start ends. (" + std::string(program) + " 已在此資料目錄執行中)";
+}
 
 }  // namespace launch

@@ -5,6 +5,7 @@
 // "name <TAB> command") gives for its name (file name without extension, any case), with
 // the command line's arguments after the table's. Anything else is not started.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,15 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
 // True for the programs of the family (hollck, tarv, sindl, ...), any letter case.
 bool IsFamilyProgram(std::string_view name);
+
+// One running copy of a program per data root. The first start takes the lock file
+// <root>/locks/<program>.lock (an flock held open for the life of the process, released by
+// the system when the process ends or dies); a second start on the same root finds it taken.
+// True when this process holds the program's lock (also when it took it before).
+bool HoldInstanceLock(std::string_view program);
+std::filesystem::path InstanceLockPath(std::string_view program);
+// The text a second start shows before it ends.
+std::string AlreadyRunningText(std::string_view program);
 
 // Test hook: while set, starts are handed to the recorder instead of being run; Shell
 // returns what the recorder returns. Unknown programs never reach it.

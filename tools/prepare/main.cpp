@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   bool ok = prepare::Prepare(root, catalog, r);
   if (!quiet)
     for (const auto& a : r.added) std::printf("added %s\n", a.c_str());
-  for (const auto& p : r.problems) std::fprintf(stderr, "catalog: %s\n", p.c_str());
+  for (const auto& p : r.problems) std::fprintf(stderr, "dyelab-prepare: %s\n", p.c_str());
   if (!ok) std::fprintf(stderr, "dyelab-prepare: the data root %s could not be completed\n", root.c_str());
   return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include "tools/prepare/prepare.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -37,6 +38,30 @@ const char kProgramsTable[] =
     "# matchpanel\t/opt/match/matchpanel\n"
     "# formsync\t/opt/match/formsync\n";
 
+// The installation's codes, each with its default value, so that the set-up screens can be
+// unlocked as documented on a fresh root; an installation changes them in these files.
+const char kHubSettings[] =
+    "# Installation settings of the hub: one setting a line, its name, a TAB and its value.\n"
+    "# operator-code: the operator code when text record 1000 of set 1 is blank.\n"
+    "# store-clear-word: the word that clears the whole recipe store.\n"
+    "# LibraryDeleteWord: the word that deletes a year of the colour library.\n"
+    "# TechnicianCode: unlocks DEL of the line-order export.\n"
+    "# Station1..Station4: the station PCs the dye master is copied to and from (\\\\<name>\\C);\n"
+    "# FirstStationHost: the PC the history and label window copies from.\n"
+    "operator-code\t1234567890*\n"
+    "store-clear-word\tzorzor\n"
+    "LibraryDeleteWord\tzorzor\n"
+    "TechnicianCode\t1234567890123\n"
+    "Station1\tSTATION1\n"
+    "Station2\tSTATION2\n"
+    "Station3\tSTATION3\n"
+    "Station4\tSTATION4\n"
+    "FirstStationHost\tSTATION1\n";
+
+const char kTechnicianCode[] = "1234567890123\n";
+const char kConsolePassword[] = "1234567890*\n";
+const char kConsoleTechnician[] = "1234567890123\n";
+
 std::string Here(const fs::path& file, int line, const std::string& what) {
   return file.filename().string() + ":" + std::to_string(line) + ": " + what;
 }
@@ -52,11 +77,19 @@ void BlankRecord(uint8_t* rec) {
   rec[kMessageText] = rec[kMessageText + 1] = 0;
 }
 
-bool WriteIfMissing(const fs::path& p, const char* contents, std::vector<std::string>& added) {
+// "path: reason" of a step that failed, so that the operator sees what to mend.
+std::string Why(const fs::path& p, const std::string& reason) { return p.string() + ": " + reason; }
+std::string Why(const fs::path& p, int err) { return Why(p, err ? std::strerror(err) : "cannot be written"); }
+
+bool WriteIfMissing(const fs::path& p, const char* contents, Result& result) {
   std::error_code ec;
   if (fs::exists(p, ec)) return true;
-  if (!files::ReplaceAtomic(p, contents)) return false;
-  added.push_back(p.string());
+  errno = 0;
+  if (!files::ReplaceAtomic(p, contents)) {
+    result.problems.push_back(Why(p, errno));
+    return false;
+  }
+  result.added.push_back(p.string());
   return true;
 }
 
@@ -160,7 +193,7 @@ namespace {
 // Adds "share <TAB> folder" to the share table unless the table names that share already, so
 // an installation that mounts the station elsewhere keeps its own line.
 bool AddShareLine(const fs::path& table, const std::string& share, const std::string& folder,
-                  std::vector<std::string>& added) {
+                  Result& result) {
   std::string text;
   {
     std::ifstream in(table, std::ios::binary);
@@ -179,8 +212,12 @@ bool AddShareLine(const fs::path& table, const std::string& share, const std::st
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
   text += share + "\t" + folder + "\n";
-  if (!files::ReplaceAtomic(table, text)) return false;
-  added.push_back(table.string() + ": " + share);
+  errno = 0;
+  if (!files::ReplaceAtomic(table, text)) {
+    result.problems.push_back(Why(table, errno));
+    return false;
+  }
+  result.added.push_back(table.string() + ": " + share);
   return true;
 }
 
@@ -196,7 +233,7 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
     ok = PrepareOne(sroot, catalog, result, &st) && ok;
     files::SetRoot(root);
     ok = AddShareLine(root / "config" / "shares.txt", st.share, StationFolder(st.program) + "/c",
-                      result.added) && ok;
+                      result) && ok;
   }
   files::SetRoot(root);
   return ok;
@@ -208,28 +245,47 @@ bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, c
   files::SetRoot(root);
   bool ok = true;
   std::error_code ec;
-  for (const char* sub : {"config", "print", "shares"}) {
-    if (!fs::is_directory(root / sub, ec)) {
-      fs::create_directories(root / sub, ec);
-      if (ec) ok = false;
-      else result.added.push_back((root / sub).string());
+  auto folder = [&](const fs::path& p) {
+    if (fs::is_directory(p, ec)) return true;
+    fs::create_directories(p, ec);
+    if (ec) {
+      result.problems.push_back(Why(p, ec.message()));
+      return false;
     }
-  }
+    result.added.push_back(p.string());
+    return true;
+  };
+  if (!folder(root)) return false;  // nothing else can be written
+  for (const char* sub : {"config", "print", "shares"}) ok = folder(root / sub) && ok;
   for (const auto& w : Folders()) {
     fs::path p = files::Map(w);
-    if (fs::is_directory(p, ec)) continue;
-    if (files::MkDir(w))
-      result.added.push_back(p.string());
-    else
+    if (p.empty()) {
+      result.problems.push_back(w + ": cannot be mapped into the data root");
       ok = false;
+      continue;
+    }
+    ok = folder(p) && ok;
   }
-  ok = WriteIfMissing(root / "config" / "shares.txt", kSharesTable, result.added) && ok;
-  ok = WriteIfMissing(root / "config" / "ports.txt", kPortsTable, result.added) && ok;
-  ok = WriteIfMissing(root / "config" / "programs.txt", kProgramsTable, result.added) && ok;
+  ok = WriteIfMissing(root / "config" / "shares.txt", kSharesTable, result) && ok;
+  ok = WriteIfMissing(root / "config" / "ports.txt", kPortsTable, result) && ok;
+  ok = WriteIfMissing(root / "config" / "programs.txt", kProgramsTable, result) && ok;
+  ok = WriteIfMissing(root / "config" / "hollck.txt", kHubSettings, result) && ok;
+  ok = WriteIfMissing(root / "config" / "technician-code.txt", kTechnicianCode, result) && ok;
+  ok = WriteIfMissing(root / "config" / "console-password.txt", kConsolePassword, result) && ok;
+  ok = WriteIfMissing(root / "config" / "console-technician.txt", kConsoleTechnician, result) && ok;
   if (!station)
-    ok = AddStartData(result.added) && ok;
+    ok = AddShareLine(root / "config" / "shares.txt", "\\\\STATION1\\C", "c", result) && ok;
+  StartDataFailure().clear();
+  bool data = true;
+  if (!station)
+    data = AddStartData(result.added);
   else if (station->startData)
-    ok = station->startData(result.added) && ok;
+    data = station->startData(result.added);
+  if (!data) {
+    result.problems.push_back(StartDataFailure().empty() ? "start data of " + root.string() + ": cannot be written"
+                                                         : StartDataFailure());
+    ok = false;
+  }
 
   std::vector<fs::path> tables;
   for (fs::directory_iterator it(catalog, ec), end; !ec && it != end; it.increment(ec))
@@ -245,7 +301,12 @@ bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, c
       ok = false;
       continue;
     }
-    ok = ApplyTable(table, result.added) && ok;
+    errno = 0;
+    if (!ApplyTable(table, result.added)) {
+      result.problems.push_back(Why(t, std::string("its catalogue files cannot be written (") +
+                                           (errno ? std::strerror(errno) : "write failed") + ")"));
+      ok = false;
+    }
   }
   return ok;
 }

@@ -59,11 +59,25 @@ inline constexpr const char* kDripCalibrationPath = "c:\\veskexe\\data\\plc24a.D
 inline constexpr int kBottlePositions = 120;
 inline constexpr const char* kDyeMasterPath = "c:\\veskexe\\data\\vesk50.80";
 inline constexpr int kHubBalancePort = 4;
+// The hub's path settings (record 2 "C:"), its job pad with the default header in record 101,
+// and the card layouts (layout 1 prints a readable card, two by three to an A4 page).
+inline constexpr const char* kPathSettingsPath = "c:\\veskexe\\data\\AD002.DAT";
+inline constexpr size_t kPathSettingLength = 40;
+inline constexpr size_t kPathSettingRecords = 100;
+inline constexpr const char* kJobPadPath = "c:\\veskexe\\data\\AD000.DAT";
+inline constexpr int kJobPadHeaderRecord = 101;
+inline constexpr const char* kCardLayoutPath = "c:\\veskexe\\data\\tres.dat";
+inline constexpr int kCardLayouts = 8;
 bool AddStartData(std::vector<std::string>& added);
 // Start data of the printing tools (card layout, browser history, ticket layout).
 bool AddPrintingStartData(std::vector<std::string>& added);
 // Start data of the service tools (the serial-port tester's presets).
 bool AddServiceStartData(std::vector<std::string>& added);
+
+// Writes a start-data file when it is missing (a station's start data uses it too); on a
+// failure StartDataFailure() says which file and why.
+bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector<std::string>& added);
+std::string& StartDataFailure();
 
 // The folders every program expects, as Windows paths.
 const std::vector<std::string>& Folders();

@@ -1,11 +1,15 @@
 // Start data of a fresh data root: the console's machine parameters, bottle positions and drip
 // calibration, the hub's serial device table and a small sample dye master. Each file is written only when it is missing, so an
 // installation's own settings and master data always stay as they are.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/records/dyemaster.h"
+#include "common/records/jobrecord.h"
+#include "common/records/printlayout.h"
 #include "common/records/machineparam.h"
 #include "common/serialdevice.h"
 #include "console/plsdat_records.h"
@@ -48,7 +52,7 @@ const Parameter kMachineParameters[] = {
     {26, "300", "2"},
     {27, "300", "2"},
     {29, "3", ""},          // water tolerance, per cent
-    {32, "60", "0"},        // drip limit; card printing off
+    {32, "60", "-1"},       // drip limit; a card for every dispensed job
     {33, "800", "800"},     // Y of both carriages at the trays
     {34, "30", ""},         // position tolerance of axes 1..4
     {35, "30", ""},
@@ -245,17 +249,103 @@ std::string DripCalibrationFile() {
   return bytes;
 }
 
-bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector<std::string>& added) {
-  fs::path local = files::Map(winPath);
-  if (local.empty()) return false;
-  std::error_code ec;
-  if (fs::exists(local, ec)) return true;
-  if (!files::ReplaceAtomic(winPath, bytes)) return false;
-  added.push_back(local.string());
-  return true;
+// Path settings of the hub ("AD002.DAT", 100 records of 40 characters): record 2, the default
+// share, is "C:", the hub's own PC, so that the first metering lands in c:\ROROZA\AD000.DAT
+// where the console reads its queue. Record 1 (the return path) stays blank: the hub then
+// uses its recipe store c:\veskexe\dat\ad001.dat.
+std::string PathSettingsFile() {
+  std::string bytes(kPathSettingRecords * kPathSettingLength, ' ');
+  const std::string share = "C:";
+  bytes.replace(kPathSettingLength, share.size(), share);
+  return bytes;
+}
+
+// Job pad of the hub ("AD000.DAT" in c:\veskexe\data): 100 blank recipes and record 101, the
+// default header a new recipe starts from: a 200 ml cup, liquor ratio 1:10, 10 g of goods
+// (a 100 g bath).
+std::string JobPadFile() {
+  records::JobRecord blank;
+  blank.ClearRecipe(true);
+  blank.SetCrLf();
+  records::JobRecord header = blank;
+  header.SetVolume("200");
+  header.SetLiquorRatio("0010.00000");
+  header.SetGoodsWeight("0010.00000");
+  header.SetTotalBath("0100.00000");
+  header.SetCrLf();
+  std::string bytes;
+  for (int r = 1; r <= kJobPadHeaderRecord - 1; ++r)
+    bytes.append(reinterpret_cast<const char*>(blank.data()), blank.kLength);
+  bytes.append(reinterpret_cast<const char*>(header.data()), header.kLength);
+  return bytes;
+}
+
+// Card layouts ("tres.dat", eight layouts of 50 values, twips from the card's top-left
+// corner). Layout 1 prints cards of about 5500 x 4600 twips, two across and three down an A4
+// page: the titles and values of the header in three rows, the card number at the top right,
+// then one line per component (code, requested amount, actual amount, unit, kind) 200 twips
+// apart, in 8-point type. Layouts 2 to 8 start empty.
+std::string CardLayoutFile() {
+  struct Item {
+    int value;
+    int16_t v;
+  };
+  static const Item kLayout1[] = {
+      {1, 1000}, {2, 200},    // job code
+      {3, 1000}, {4, 450},    // material
+      {5, 3900}, {6, 450},    // technician
+      {7, 1000}, {8, 700},    // liquor ratio
+      {9, 2700}, {10, 700},   // goods weight
+      {11, 4400}, {12, 700},  // total bath
+      {13, 1000}, {14, 950},  // date and time
+      {15, 100}, {16, 1300},  // component code column, first line
+      {17, 2600},             // actual amount column
+      {18, 3800},             // unit column
+      {19, 4400},             // kind column
+      {20, 200},              // line pitch
+      {21, 5800}, {22, 5300}, // card column and row pitch
+      {23, 8},                // font size
+      {24, 2}, {25, 3},       // cards a row, rows a page
+      {26, 100}, {27, 200},   // titles: job code
+      {28, 100}, {29, 450},   // material
+      {30, 3000}, {31, 450},  // technician
+      {32, 100}, {33, 700},   // liquor ratio
+      {34, 1900}, {35, 700},  // goods weight
+      {36, 3500}, {37, 700},  // total bath
+      {38, 100}, {39, 950},   // date
+      {40, 4200}, {41, 200},  // card number
+      {42, 1500},             // requested amount column
+  };
+  records::PrintLayoutRecord layout, empty;
+  for (const auto& i : kLayout1) layout.SetValue(i.value, i.v);
+  std::string bytes(reinterpret_cast<const char*>(layout.data()), layout.kLength);
+  for (int n = 2; n <= kCardLayouts; ++n) bytes.append(reinterpret_cast<const char*>(empty.data()), empty.kLength);
+  return bytes;
 }
 
 }  // namespace
+
+std::string& StartDataFailure() {
+  static std::string failure;
+  return failure;
+}
+
+bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector<std::string>& added) {
+  fs::path local = files::Map(winPath);
+  if (local.empty()) {
+    StartDataFailure() = std::string(winPath) + ": cannot be mapped into the data root";
+    return false;
+  }
+  std::error_code ec;
+  if (fs::exists(local, ec)) return true;
+  errno = 0;
+  if (!files::ReplaceAtomic(winPath, bytes)) {
+    StartDataFailure() = local.string() + ": " + (errno ? std::strerror(errno) : "cannot be written");
+    return false;
+  }
+  added.push_back(local.string());
+  return true;
+}
 
 bool AddStartData(std::vector<std::string>& added) {
   bool ok = WriteWhenMissing(kMachineParameterPath, MachineParameterFile(), added);
@@ -263,6 +353,9 @@ bool AddStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
   ok = WriteWhenMissing(kPositionPath, PositionFile(), added) && ok;
   ok = WriteWhenMissing(kDripCalibrationPath, DripCalibrationFile(), added) && ok;
+  ok = WriteWhenMissing(kPathSettingsPath, PathSettingsFile(), added) && ok;
+  ok = WriteWhenMissing(kJobPadPath, JobPadFile(), added) && ok;
+  ok = WriteWhenMissing(kCardLayoutPath, CardLayoutFile(), added) && ok;
   ok = AddPrintingStartData(added) && ok;
   ok = AddServiceStartData(added) && ok;
   return ok;

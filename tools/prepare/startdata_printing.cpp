@@ -1,5 +1,6 @@
-// Start data of the printing tools on a fresh lab root: card layout 1 (tres.dat, shared by the
-// card printer, the console's card window and the history browser), a few dispensed recipes of
+// Start data of the printing tools on a fresh lab root (card layout 1 in tres.dat, shared by the
+// card printer, the console's card window and the history browser, comes with the console's
+// start data): a few dispensed recipes of
 // the current month in the history browser's set, prices in the sample dye master, the
 // browser's watched file, the ticket layout of the print-queue server and its minimum stock
 // quantity. Each file is written only when it is missing.
@@ -37,41 +38,6 @@ void Put(std::string& bytes, const R& r) {
 }
 
 // Card layout 1: two cards across and two down on A4, titles on the left of their values.
-std::string CardLayoutFile() {
-  records::PrintLayoutRecord l;
-  const int16_t values[44] = {0,
-                              1200, 200,    // job code
-                              1200, 450,    // material
-                              1200, 700,    // technician (the browser's price follows 500 right)
-                              1200, 950,    // liquor ratio
-                              3400, 950,    // fabric weight
-                              1200, 1200,   // total bath
-                              3400, 1200,   // date
-                              200,  1600,   // code column, first line
-                              1900,         // amount column
-                              3300,         // unit column
-                              3900,         // kind column
-                              250,          // line pitch
-                              5600, 6400,   // card pitch across and down
-                              10,           // font size
-                              2, 2,         // cards a row, rows a page
-                              200, 200,     // titles: job code
-                              200, 450,     // material
-                              200, 700,     // technician
-                              200, 950,     // liquor ratio
-                              2400, 950,    // fabric weight
-                              200, 1200,    // total bath
-                              2400, 1200,   // date
-                              3400, 200,    // card number
-                              0,    0};     // requested amounts not printed
-  for (int n = 1; n <= 43; ++n) l.SetValue(n, values[n]);
-  std::string bytes;
-  Put(bytes, l);
-  const records::PrintLayoutRecord zero;
-  for (int n = 2; n <= 12; ++n) Put(bytes, zero);
-  return bytes;
-}
-
 struct Line {
   const char* code;
   double amount;
@@ -247,7 +213,9 @@ std::string EighteenOf(const R& first) {
 }  // namespace
 
 bool AddPrintingStartData(std::vector<std::string>& added) {
-  bool ok = WriteMissing("c:\\veskexe\\data\\tres.dat", CardLayoutFile(), added);
+  // The card layouts (tres.dat) that the browser shares with the card printer are written
+  // with the console's start data.
+  bool ok = true;
 
   std::string a, b, c;
   HistoryFiles(a, b, c);

@@ -95,7 +95,13 @@ std::vector<Simulator> StockMachine() {
 
 bool Simulated(const fs::path& root, const std::string& device) {
   std::string dev = root.string() + "/dev/";
-  return device.rfind(dev, 0) == 0 || device.rfind("/dev/pts/", 0) == 0;
+  if (device.rfind(dev, 0) == 0 || device.rfind("/dev/pts/", 0) == 0) return true;
+  // The link of a data root that was moved or copied from elsewhere (<old root>/dev/comN):
+  // no real device is named so, and the old root's simulators are not this root's.
+  const fs::path p(device);
+  const std::string name = p.filename().string();
+  return device.rfind("/dev/", 0) != 0 && p.parent_path().filename() == "dev" && name.size() > 3 &&
+         name.rfind("com", 0) == 0 && name.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
 std::string TrimBlanks(const std::string& s) {

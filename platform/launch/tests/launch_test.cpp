@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
@@ -125,4 +126,43 @@ TEST_F(LaunchTest, ExecFailureIsReported) {
   launch::ClearRecorder();
   std::ofstream(root_ / "config" / "programs.txt") << "matchmax\t/nonexistent/matchmax\n";
   EXPECT_FALSE(launch::Shell("d:\\qz2013\\matchmax.exe"));
+}
+
+// One program per data root: a second start finds the lock of the first; the lock goes with
+// the first process, also when it is killed; other programs and other roots are free.
+TEST(InstanceLock, ASecondStartOnTheSameRootIsRefusedUntilTheFirstEnds) {
+  char tmpl[] = "/tmp/dyelab-lock-XXXXXX";
+  const fs::path root = mkdtemp(tmpl);
+  files::SetRoot(root);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const char ok = launch::HoldInstanceLock("tarv") ? '1' : '0';
+    ssize_t w = write(ready[1], &ok, 1);
+    (void)w;
+    pause();   // holds the lock until it is killed
+    _exit(0);
+  }
+  char got = 0;
+  ASSERT_EQ(read(ready[0], &got, 1), 1);
+  EXPECT_EQ(got, '1');
+  EXPECT_FALSE(launch::HoldInstanceLock("tarv"));
+  EXPECT_FALSE(launch::HoldInstanceLock("TARV"));
+  EXPECT_NE(launch::AlreadyRunningText("tarv").find(root.string()), std::string::npos);
+  EXPECT_TRUE(launch::HoldInstanceLock("hollck"));   // another program
+  EXPECT_TRUE(launch::HoldInstanceLock("hollck"));   // held already: still this process's
+  const fs::path other = root / "stations" / "kelvb";
+  files::SetRoot(other);
+  EXPECT_TRUE(launch::HoldInstanceLock("tarv"));     // another data root
+  files::SetRoot(root);
+  kill(first, SIGKILL);
+  int status = 0;
+  waitpid(first, &status, 0);
+  EXPECT_TRUE(launch::HoldInstanceLock("tarv"));     // the system released the dead one's lock
+  close(ready[0]);
+  close(ready[1]);
+  std::error_code ec;
+  fs::remove_all(root, ec);
 }

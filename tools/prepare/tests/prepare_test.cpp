@@ -8,6 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "tools/prepare/prepare.h"
+#include "tools/prepare/readonly.h"
 
 namespace fs = std::filesystem;
 
@@ -144,3 +145,58 @@ TEST(CatalogTables, AllTablesOfTheSuiteReadCleanly) {
   }
   EXPECT_GT(n, 0);
 }
+
+namespace {
+
+// A root that cannot be completed: the tool says which path failed and why, for a root that is
+// read-only as a whole and for one whose start data folder alone is.
+TEST_F(PrepareTest, ARootThatCannotBeCompletedNamesThePathThatFailed) {
+  fs::create_directories(root_);
+  std::string found = readonly::Run(root_, [&] {
+    readonly::Findings f;
+    prepare::Result r;
+    f.Check(!prepare::Prepare(root_, catalog_, r), "preparing a read-only root succeeded");
+    bool named = false;
+    for (const auto& p : r.problems)
+      named = named || (p.find(root_.string()) != std::string::npos && p.find("Read-only file system") != std::string::npos);
+    f.Check(named, "no problem names a path of the root and the reason");
+    return f.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+
+  // Everything is there but the start data folder is read-only and lacks its files.
+  prepare::Result first;
+  ASSERT_TRUE(prepare::Prepare(root_, catalog_, first));
+  const fs::path data = files::Map("c:\\veskexe\\data");
+  fs::remove(files::Map(prepare::kCardLayoutPath));
+  found = readonly::Run(data, [&] {
+    readonly::Findings f;
+    prepare::Result r;
+    f.Check(!prepare::Prepare(root_, catalog_, r), "preparing succeeded");
+    bool named = false;
+    for (const auto& p : r.problems) named = named || p.find("tres.dat") != std::string::npos;
+    f.Check(named, "no problem names tres.dat");
+    return f.text;
+  });
+  EXPECT_EQ(found, "");
+  // The command line tool says the same on its error output.
+  const char* bin = std::getenv("DYELAB_BIN");
+  if (bin && fs::exists(fs::path(bin) / "dyelab-prepare")) {
+    found = readonly::Run(data, [&] {
+      const std::string cmd = std::string(bin) + "/dyelab-prepare --root '" + root_.string() + "' --catalog '" +
+                              catalog_.string() + "' --quiet 2>&1";
+      std::string out;
+      if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int rc = ::pclose(p);
+        if (rc == 0) return std::string("dyelab-prepare ended with 0");
+      }
+      return out.find("tres.dat: Read-only file system") != std::string::npos ? std::string() : "output: " + out;
+    });
+    EXPECT_EQ(found, "");
+  }
+}
+
+}  // namespace

@@ -225,3 +225,68 @@ TEST_F(StartDataTest, ExistingFilesAreNeverOverwritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start data of the main road: the hub starts on the local queue with a default header,
+// the console prints a card for every job with a layout that places every item on the card,
+// and every code of the installation has its documented default.
+TEST_F(StartDataTest, MainRoadStartData) {
+  ASSERT_TRUE(Prepare());
+  const std::string paths = Slurp(files::Map(prepare::kPathSettingsPath));
+  ASSERT_EQ(paths.size(), 100u * 40u);
+  EXPECT_EQ(paths.substr(0, 40), std::string(40, ' '));
+  EXPECT_EQ(paths.substr(40, 40), "C:" + std::string(38, ' '));
+  const std::string pad = Slurp(files::Map(prepare::kJobPadPath));
+  ASSERT_EQ(pad.size(), 101u * 872u);
+  const std::string header = pad.substr(100 * 872, 872);
+  EXPECT_EQ(text::Val(header.substr(770, 10)), 200);   // cup volume
+  EXPECT_EQ(text::Val(header.substr(780, 10)), 10);    // liquor ratio
+  EXPECT_EQ(text::Val(header.substr(790, 10)), 10);    // goods weight
+  EXPECT_EQ(header.substr(870, 2), "\r\n");
+  EXPECT_EQ(text::Val(Param(32).Second()), -1);        // a card for every job
+
+  const std::string layouts = Slurp(files::Map(prepare::kCardLayoutPath));
+  ASSERT_EQ(layouts.size(), 8u * 100u);
+  auto value = [&](int n) {
+    return static_cast<int16_t>(static_cast<uint8_t>(layouts[2 * (n - 1)]) | (static_cast<uint8_t>(layouts[2 * n - 1]) << 8));
+  };
+  // Every printed item of layout 1 has a place (X and Y above 0) inside its card cell, and
+  // the grid fits an A4 page (11906 x 16838 twips) from the first card's origin (300, 300).
+  const int dx = value(21), dy = value(22), across = value(24), down = value(25);
+  for (int n : {1, 3, 5, 7, 9, 11, 13, 26, 28, 30, 32, 34, 36, 38, 40}) {
+    EXPECT_GT(value(n), 0) << n;
+    EXPECT_GT(value(n + 1), 0) << n + 1;
+    EXPECT_LT(value(n), dx) << n;
+    EXPECT_LT(value(n + 1), dy) << n + 1;
+  }
+  EXPECT_LT(value(16) + 15 * value(20), dy);   // fifteen component lines
+  EXPECT_LE(300 + across * dx, 11906);
+  EXPECT_LE(300 + down * dy, 16838);
+  EXPECT_GE(value(23), 6);
+  for (size_t i = 100; i < layouts.size(); ++i) EXPECT_EQ(layouts[i], 0) << "layouts 2 to 8 start empty";
+
+  struct Code {
+    const char* file;
+    const char* name;   // "" for a file of one line
+    const char* value;
+  } codes[] = {
+      {"technician-code.txt", "", "1234567890123"},
+      {"console-password.txt", "", "1234567890*"},
+      {"console-technician.txt", "", "1234567890123"},
+      {"hollck.txt", "operator-code", "1234567890*"},
+      {"hollck.txt", "store-clear-word", "zorzor"},
+      {"hollck.txt", "LibraryDeleteWord", "zorzor"},
+      {"hollck.txt", "TechnicianCode", "1234567890123"},
+      {"hollck.txt", "Station2", "STATION2"},
+      {"hollck.txt", "FirstStationHost", "STATION1"},
+  };
+  for (const auto& c : codes) {
+    const std::string got = *c.name ? files::ConfigValue(c.file, c.name, "?") : files::ConfigLine(c.file, "?");
+    EXPECT_EQ(got, c.value) << c.file << " " << c.name;
+  }
+  // Station 1 is this PC: its share is the root's own c: drive.
+  EXPECT_NE(Slurp(root_ / "config" / "shares.txt").find("\\\\STATION1\\C\tc\n"), std::string::npos);
+}
+
+}  // namespace

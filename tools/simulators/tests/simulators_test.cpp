@@ -261,4 +261,24 @@ TEST(PortTable, RealDevicesAreLeftAndOtherLinesKept) {
   fs::remove_all(root);
 }
 
+// A root moved or copied from elsewhere: its table names the old root's links, which get
+// this root's simulators; a real device whose name only looks alike stays.
+TEST(PortTable, LinksOfAMovedRootArePointedAtThisRoot) {
+  char tmpl[] = "/tmp/dyelab-moved-XXXXXX";
+  fs::path root = mkdtemp(tmpl);
+  files::SetRoot(root);
+  fs::create_directories(root / "config");
+  std::ofstream(root / "config" / "ports.txt") << "1\t/home/old/.local/share/dyelab/dev/com1\n"
+                                                  "2\t/srv/lab/dev/com2\n"
+                                                  "3\t/dev/com3x\n";
+  std::vector<int> skipped;
+  ASSERT_TRUE(simulators::PointPortTable(root, {1, 2, 3}, skipped));
+  EXPECT_EQ(skipped, (std::vector<int>{3}));
+  std::ifstream in(root / "config" / "ports.txt");
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(all, "1\t" + (root / "dev/com1").string() + "\n2\t" + (root / "dev/com2").string() + "\n3\t/dev/com3x\n");
+  files::SetRoot({});
+  fs::remove_all(root);
+}
+
 }  // namespace

@@ -1,0 +1,130 @@
+// Failures on the main road are shown in words and never shown as done: a save whose store
+// cannot be written, a single send of a recipe the save would refuse, a prepared root that
+// starts on the local queue with the default header.
+#include "hub/tests/test_adppd_fixture.h"
+#include "tools/prepare/readonly.h"
+
+namespace {
+
+bool Shown(const forms::HeadlessApp& app, const std::string& part) {
+  for (const auto& m : app.messages())
+    if (m.prompt.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST_F(AdppdTest, PreparedRootStartsOnTheLocalQueueWithTheDefaultHeader) {
+  StandardDyes();
+  adppd& f = Start();
+  EXPECT_EQ(f.Text1[38].Text(), "C:");
+  EXPECT_EQ(adppd::QueuePath(f.Text1[38].Text()), "c:\\ROROZA\\AD000.DAT");
+  // A new recipe takes the header of job-pad record 101: 200 ml cup, 1:10, 10 g.
+  Enter(1, "NEW1");
+  Enter(2, "COTTON");
+  EXPECT_EQ(f.Text1[3].Text(), "200");
+  EXPECT_EQ(text::Val(f.Text1[4].Text()), 10);
+  EXPECT_EQ(text::Val(f.Text1[5].Text()), 10);
+  // Stations 2 to 7 have their shares; their labels select them.
+  for (int s = 2; s <= 7; ++s) {
+    int i = s;
+    f.Label24_Click(i);
+    EXPECT_EQ(f.Text1[38].Text(), "STATION" + std::to_string(s) + "\\C");
+    EXPECT_EQ(i, s);
+  }
+}
+
+TEST_F(AdppdTest, SaveThatDoesNotReachTheStoreLeavesTheRowAndSaysSo) {
+  StandardDyes();
+  adppd& f = Start();
+  Enter(1, "RO-1");
+  Enter(2, "COTTON");
+  Enter(3, "100");
+  Enter(4, "10");
+  Enter(5, "5");
+  Enter(7, "3");
+  Enter(8, "R1");
+  Enter(9, "1");
+  ASSERT_TRUE(f.Command1[1].Enabled());
+  const std::string storeBefore = Bytes("c:\\veskexe\\dAT\\AD001.DAT");
+  ASSERT_FALSE(storeBefore.empty());
+  const std::filesystem::path store = files::Map("c:\\veskexe\\dAT\\AD001.DAT").parent_path();
+  const int16_t row = f.CurrentRow;
+  const std::string caption = f.Label5[row].Caption();
+  std::string found = readonly::Run(store, [&] {
+    readonly::Findings r;
+    app_->ClearMessages();
+    f.Command1[1].Click();
+    r.Check(f.CurrentRow == row, "the row moved on");
+    r.Check(f.Label5[row].Caption() == caption, "the row shows the job as saved: " + f.Label5[row].Caption());
+    r.Check(Shown(*app_, "save failed"), "no message names the failed save");
+    r.Check(Bytes("c:\\veskexe\\dAT\\AD001.DAT") == storeBefore, "the store changed");
+    return r.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+  // With the store writable again the same save goes through.
+  f.Command1[1].Click();
+  EXPECT_EQ(f.Label5[row].Caption(), "RO-1");
+}
+
+TEST_F(AdppdTest, SingleSendAppliesTheSaveChecks) {
+  StandardDyes();
+  adppd& f = Start();
+  struct Case {
+    const char* what;
+    const char* code;
+    const char* amount;
+  } cases[] = {
+      {"an unknown dye code", "NOPE", "1"},
+      {"more bath than the cup holds", "R1", "1"},
+  };
+  for (const auto& c : cases) {
+    app_->ClearMessages();
+    Enter(1, "ONE");
+    Enter(2, "COTTON");
+    Enter(3, std::string(c.what).find("cup") != std::string::npos ? "10" : "100");
+    Enter(4, "10");
+    Enter(5, "5");
+    Enter(8, c.code);
+    Enter(9, c.amount);
+    ASSERT_NE(f.SaveBlockLevel, 0) << c.what;
+    f.Command1[3].Click();
+    EXPECT_TRUE(Shown(*app_, "not sent")) << c.what;
+    EXPECT_EQ(Bytes("c:\\ROROZA\\AD000.DAT").size(), 0u) << c.what;
+  }
+  // A recipe the save takes is sent.
+  Enter(3, "100");
+  Enter(8, "R1");
+  Enter(9, "1");
+  ASSERT_EQ(f.SaveBlockLevel, 0);
+  f.Command1[3].Click();
+  EXPECT_EQ(Bytes("c:\\ROROZA\\AD000.DAT").size(), 872u);
+}
+
+TEST_F(AdppdTest, MeteringThatDoesNotReachTheQueueIsRedAndSaysSo) {
+  StandardDyes();
+  adppd& f = Start();
+  Enter(1, "RO-2");
+  Enter(2, "COTTON");
+  Enter(3, "100");
+  Enter(4, "10");
+  Enter(5, "5");
+  Enter(8, "R1");
+  Enter(9, "1");
+  f.Command1[1].Click();
+  ASSERT_EQ(f.Label5[0].Caption(), "RO-2");
+  f.Label4_Click(0);
+  const std::filesystem::path queue = files::Map("c:\\ROROZA");
+  std::string found = readonly::Run(queue, [&] {
+    readonly::Findings r;
+    app_->ClearMessages();
+    f.Command1[2].Click();
+    r.Check(f.Label12[6].BackColor() == forms::QBColor(12), "the status label is not red");
+    r.Check(Shown(*app_, "metering failed"), "no message names the failed metering");
+    r.Check(Bytes("c:\\ROROZA\\AD000.DAT").empty(), "a job reached the queue");
+    return r.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+}
