@@ -592,6 +592,16 @@ bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
   return true;
 }
 
+bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t* blank) {
+  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0) return false;
+  off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
+  if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), off)) return false;
+  size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
+  return true;
+}
+
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   if (fd_ < 0) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -630,7 +640,7 @@ bool RecordFile::exists() const {
   return fs::is_regular_file(path_, ec);
 }
 
-RecordHandle RecordFile::Use(bool create, bool write) const {
+RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   RecordHandle h;
   h.len_ = len_;
   if (!reachable()) return h;
@@ -642,7 +652,7 @@ RecordHandle RecordFile::Use(bool create, bool write) const {
     flags = O_RDWR | O_CREAT;
   }
   int err = 0;
-  int fd = OpenForCall(path_, flags, err);
+  int fd = OpenForCall(path_, flags, err, exclusive ? LOCK_EX : LOCK_SH);
   if (fd < 0) return h;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

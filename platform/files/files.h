@@ -82,6 +82,9 @@ class RecordHandle {
   // Whole records from `first` (1-based) on, `count` of them (fewer at the end), in one read.
   bool ReadRange(long first, long count, std::string& bytes) const;
   bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr);
+  // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
+  // before `first` gets `blank` records.
+  bool WriteRange(long first, std::string_view bytes, const uint8_t* blank = nullptr);
   bool ExtendTo(long count, const uint8_t* blank);
 
  private:
@@ -109,8 +112,10 @@ class RecordFile {
   // Opens the file for one call (see RecordHandle). `create`: a missing file is made empty,
   // as a random-access open does, when its folder exists (no folder is made); without it a
   // missing file gives a handle that fails. `write`: writes are allowed (the path must lie
-  // within the data root). A handle that failed has ok() false.
-  RecordHandle Use(bool create = false, bool write = false) const;
+  // within the data root). `exclusive`: the lock shuts out every other program's call for
+  // the handle's life, so a count taken through it stays true until the write (an append).
+  // A handle that failed has ok() false.
+  RecordHandle Use(bool create = false, bool write = false, bool exclusive = false) const;
   // A random-access open: makes the file empty when it is missing and its folder exists.
   // False when the folder is missing or the file cannot be made.
   bool Open() const;
