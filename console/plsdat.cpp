@@ -149,8 +149,17 @@ void CompactQueue() {
   RecordFile::Lock hold = queue.Hold();
   if (!hold.held()) return;  // the hub is writing the queue: compact at the next call
   if (!FinishMerge()) return;
-  long n = JobCount(queue);
-  if (n < 0) return;
+  // The queue is read in one pass through one opening.
+  std::string all;
+  {
+    files::RecordHandle h = queue.Use();
+    if (h.ok()) {
+      if (!h.ReadRange(1, h.Count(files::Rounding::Down), all)) return;
+    } else if (queue.exists()) {
+      return;
+    }
+  }
+  const long n = static_cast<long>(all.size() / kJobLength);
 
   std::array<int32_t, 28> slots{};
   std::array<int32_t, 8> active{};
@@ -159,7 +168,7 @@ void CompactQueue() {
   const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
   for (long i = 1; i <= n; ++i) {
     records::JobRecord job;
-    if (!queue.Read(i, job.data())) return;  // queue left as it was
+    std::copy_n(all.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength, job.bytes.begin());
     records::JobRecord handed = job;
     bool metered = false;  // reset for every job
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
@@ -194,12 +203,8 @@ void CompactQueue() {
   }
   std::string merged;
   if (merge) {
-    long m = JobCount(second);
-    for (long i = 1; merge && i <= m; ++i) {
-      records::JobRecord job;
-      if (!second.Read(i, job.data())) merge = false;
-      else merged.append(reinterpret_cast<const char*>(job.data()), kJobLength);
-    }
+    files::RecordHandle h = second.Use();
+    merge = h.ok() && h.ReadRange(1, h.Count(files::Rounding::Down), merged);
   }
   if (merge) kept += merged;
   MergeMarker marker;
@@ -214,7 +219,10 @@ void CompactQueue() {
   auto mark = [&](const files::FileId& id) {
     if (!merge || merged.empty()) return true;
     marker.queue = id;
-    return files::ReplaceAtomic(kMergeMarkerFile, MarkerText(marker));
+    // Written whole before the rename: a marker cut short by a kill reads as none, and then
+    // the rename had not happened either.
+    files::DeleteFile(kMergeMarkerFile);
+    return files::AppendBytes(kMergeMarkerFile, MarkerText(marker));
   };
   if (!files::ReplaceAtomic(kQueueFile, kept, mark)) {
     if (merge && !merged.empty()) files::DeleteFile(kMergeMarkerFile);
