@@ -194,3 +194,65 @@ TEST_F(Crash, CompactionMergesTheSecondQueueOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t Fnv(std::string_view b) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : b) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The state a kill leaves exactly between the rename of the new queue and the delete of the
+// second queue file (the merged jobs in both), made on purpose: the next queue call finishes
+// the merge, also when the second file was filled further meanwhile; a marker whose new queue
+// never arrived is dropped and the merge done once.
+TEST_F(Crash, KillBetweenRenameAndDeleteOfTheSecondQueue) {
+  struct Case {
+    const char* what;
+    bool renamed;
+    int addedMeanwhile;
+  } cases[] = {{"renamed", true, 0}, {"renamed, one job added meanwhile", true, 1}, {"not renamed", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path second = files::Map(plsdat::kSecondQueueFile);
+    const std::filesystem::path kept = second.string() + ".kept";
+    ASSERT_TRUE(files::ReplaceAtomic(kQueue, Jobs('J', 3)));
+    ASSERT_TRUE(files::ReplaceAtomic(plsdat::kSecondQueueFile, Jobs('K', 2)));
+    if (c.renamed) {
+      std::filesystem::create_hard_link(second, kept);  // the second file survives its delete
+      Compact();
+      std::filesystem::rename(kept, second);
+    }
+    files::FileId q{}, s{};
+    ASSERT_TRUE(files::IdOf(kQueue, q));
+    ASSERT_TRUE(files::IdOf(plsdat::kSecondQueueFile, s));
+    if (!c.renamed) q = {q.dev, q.ino + 1000000};
+    const std::string merged = Jobs('K', 2);
+    const std::string marker = std::to_string(q.dev) + " " + std::to_string(q.ino) + " " + std::to_string(s.dev) + " " +
+                               std::to_string(s.ino) + " " + std::to_string(merged.size()) + " " +
+                               std::to_string(Fnv(merged)) + "\r\n";
+    ASSERT_TRUE(files::ReplaceAtomic(plsdat::kMergeMarkerFile, marker));
+    std::string extra;
+    if (c.addedMeanwhile) {
+      JobRecord j;
+      j.SetJobCode(Code('K', 3));
+      j.SetCrLf();
+      extra.assign(reinterpret_cast<const char*>(j.data()), kJob);
+      ASSERT_TRUE(files::AppendBytes(plsdat::kSecondQueueFile, extra));
+    }
+    int16_t mode = 0, sel = 1;
+    int32_t rec = 0;
+    plsdat::JobQueueFile(mode, rec, sel);  // the console's count of the second file
+    EXPECT_EQ(rec, c.renamed ? c.addedMeanwhile : 2);
+    EXPECT_FALSE(files::Exists(plsdat::kMergeMarkerFile));
+    Compact();
+    EXPECT_EQ(Bytes(kQueue), Jobs('J', 3) + merged + extra);
+    EXPECT_FALSE(files::Exists(plsdat::kSecondQueueFile));
+  }
+}
+
+}  // namespace
