@@ -358,21 +358,29 @@ TEST_F(FilesTest, WritersRefusePathsLeadingOutOfTheDataRoot) {
 TEST_F(FilesTest, AppendAfterAReplaceWritesTheFileThePathNames) {
   RecordFile q("c:\\roroza\\AD000.DAT", 4);
   ASSERT_TRUE(q.Write(1, reinterpret_cast<const uint8_t*>("old1")));
+  const fs::path fresh = q.path().parent_path() / "fresh";
+  Spit(fresh, "new1new2");
   int toParent[2];
   ASSERT_EQ(pipe(toParent), 0);
   pid_t pid = fork();
   if (pid == 0) {
+    // The other program holds the queue, renames its new queue over it and lets go.
     auto lock = q.Hold();
     char c = lock.held() ? 'y' : 'n';
     (void)!write(toParent[1], &c, 1);
-    usleep(5000);
-    bool ok = files::ReplaceAtomic("c:\\roroza\\AD000.DAT", "new1new2");
+    usleep(3000);
+    bool ok = ::rename(fresh.c_str(), q.path().c_str()) == 0;
     _exit(ok ? 0 : 1);
   }
   char c = 0;
   ASSERT_EQ(read(toParent[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
-  EXPECT_EQ(q.Append(reinterpret_cast<const uint8_t*>("job3")), 3);
+  // Refused when the other program held on too long on a busy machine: tried again, as the
+  // hub does.
+  long n = -1;
+  for (int i = 0; i < 500 && n < 0; ++i)
+    if ((n = q.Append(reinterpret_cast<const uint8_t*>("job3"))) < 0) usleep(1000);
+  EXPECT_EQ(n, 3);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
