@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,13 +28,15 @@ inline bool LongRun() {
   return v && *v && std::string(v) != "0";
 }
 
-// Counters a child shares with the test.
+// Counters a child shares with the test (lock-free atomics work across processes on a
+// shared mapping).
 struct Shared {
-  volatile long acked = 0;      // last operation the child finished
-  volatile long refused = 0;
-  volatile long done = 0;
-  volatile long rounds = 0;
+  std::atomic<long> acked{0};      // last operation the child finished
+  std::atomic<long> refused{0};
+  std::atomic<long> done{0};
+  std::atomic<long> rounds{0};
 };
+static_assert(std::atomic<long>::is_always_lock_free);
 
 class Root : public ::testing::Test {
  protected:

@@ -92,9 +92,9 @@ TEST_F(Concurrency, HubAppendsWhileConsoleCompacts) {
       EXPECT_EQ(back, "") << code;
     }
   }
-  EXPECT_EQ(shared_->acked, jobs);
-  std::printf("%ld jobs, %ld compactions, %ld appends refused and repeated\n", jobs, shared_->rounds,
-              shared_->refused);
+  EXPECT_EQ(shared_->acked.load(), jobs);
+  std::printf("%ld jobs, %ld compactions, %ld appends refused and repeated\n", jobs, shared_->rounds.load(),
+              shared_->refused.load());
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ TEST_F(Crash, AppendsKeepEveryAcknowledgedJobOnce) {
         3000);
     const std::string all = Bytes(kQueue);
     const long n = static_cast<long>(all.size() / kJob);
-    ASSERT_GE(n, shared_->acked) << "round " << round;
-    ASSERT_LE(n, shared_->acked + 1) << "round " << round;
+    ASSERT_GE(n, shared_->acked.load()) << "round " << round;
+    ASSERT_LE(n, shared_->acked.load() + 1) << "round " << round;
     for (long i = 1; i <= n; ++i) {
       std::string_view r(all.data() + (i - 1) * kJob, kJob);
       ASSERT_EQ(r.substr(0, 8), Code('J', i)) << "round " << round << " record " << i;
@@ -110,8 +110,8 @@ TEST_F(Crash, HistorySetsAreNeverHalfWritten) {
     records::DispenseHistoryWeightsRecord w;
     int32_t n = 0;
     plsdatfiles::DispenseHistoryFile(0, n, "2403", h, a, w);
-    ASSERT_GE(n, shared_->acked);
-    ASSERT_LE(n, shared_->acked + 1);
+    ASSERT_GE(n, shared_->acked.load());
+    ASSERT_LE(n, shared_->acked.load() + 1);
     for (int32_t r = 1; r <= n; ++r) {
       int32_t rec = r;
       a = {};
