@@ -9,7 +9,9 @@
 #include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/dyelab-fuzz-paths-XXXXXX";
+  // Under $TMPDIR, which ./dyelab fuzz points at a folder it removes afterwards.
+  std::string dir = (std::filesystem::temp_directory_path() / "dyelab-fuzz-paths-XXXXXX").string();
+  char* tmpl = dir.data();
   if (!mkdtemp(tmpl)) return 0;
   std::filesystem::path root(tmpl);
   std::filesystem::create_directories(root / "c" / "veskexe" / "dAT");

@@ -18,7 +18,9 @@
 #include "platform/files/files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/dyelab-fuzz-records-XXXXXX";
+  // Under $TMPDIR, which ./dyelab fuzz points at a folder it removes afterwards.
+  std::string dir = (std::filesystem::temp_directory_path() / "dyelab-fuzz-records-XXXXXX").string();
+  char* tmpl = dir.data();
   if (!mkdtemp(tmpl)) return 0;
   files::SetRoot(tmpl);
   files::MkDir("c:\\ROROZA2");
