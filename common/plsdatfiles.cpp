@@ -49,7 +49,10 @@ void DispenseHistoryFile(int16_t mode, int32_t& record, const std::string& name,
   step(OpenCreate(pa));
   step(OpenCreate(pb));
   step(OpenCreate(pc));
-  long n = CountOf(fa);
+  // The A file makes the count, in whole records: an A record cut short by a writer that was
+  // killed is not part of the set. A write holds the A file alone from its count to its write.
+  files::RecordHandle ha = fa.Use(false, mode == 2, mode == 2);
+  long n = ha.Count(files::Rounding::Down);
   if (n < 0) {
     record = kFailed;
     return;
@@ -71,7 +74,7 @@ void DispenseHistoryFile(int16_t mode, int32_t& record, const std::string& name,
         else if (f.Read(record, rec.data(), Zeros<60>())) into = rec;
         else failed = true;
       };
-      if (fa.Read(record, a.data())) history = a;
+      if (ha.Read(record, a.data())) history = a;
       else failed = true;
       companion(fb, amounts, b);
       companion(fc, weights, c);
@@ -82,9 +85,12 @@ void DispenseHistoryFile(int16_t mode, int32_t& record, const std::string& name,
       failed = true;
     } else {
       history.Stamp(text::Now());
-      step(fa.Write(record, history.data()));
-      step(fb.Write(record, amounts.data(), Zeros<60>()));
-      step(fc.Write(record, weights.data(), Zeros<60>()));
+      // Amounts and weights first: the A record that makes the set whole comes last, so a
+      // reader never takes a set as whole whose amounts or weights are not written.
+      bool companions = fb.Write(record, amounts.data(), Zeros<60>());
+      companions = fc.Write(record, weights.data(), Zeros<60>()) && companions;
+      step(companions);
+      if (companions) step(ha.Write(record, history.data()));
     }
   }
   if (failed) record = kFailed;

@@ -1,6 +1,9 @@
-// Small helpers of the record procedures of the hub and of the text store: opening a file as
-// the programs do for random access (created empty when missing, which needs its folder),
-// counting with the rounding a file asks for, and reads that give a blank record past the end.
+// Small helpers of record procedures by mapped path: opening a file as the programs do for
+// random access (created empty when missing, which needs its folder), counting with the
+// rounding a file asks for, and reads that give a blank record past the end. Every call goes
+// through the record layer of platform/files (its locks, its check that the path stays within
+// the data root, its reopen of a replaced file); procedures that make several calls on one
+// file are better written on files::RecordHandle, which opens the file once.
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/files/files.h"
@@ -76,8 +75,7 @@ bool SerialDeviceFile(int16_t& Mode, int16_t& RecordNo, std::string& Settings,
   std::error_code ec;
   if (!fs::exists(local, ec)) {
     fs::create_directories(local.parent_path(), ec);
-    std::ofstream create(local, std::ios::binary | std::ios::app);
-    if (!create) return false;
+    if (!file.Open()) return false;
   }
   long long bytes = static_cast<long long>(fs::file_size(local, ec));
   if (ec) return false;

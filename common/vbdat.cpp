@@ -1,14 +1,15 @@
 #include "common/vbdat.h"
 
-#include <filesystem>
-
-#include "common/recio.h"
 #include "platform/files/files.h"
 
 namespace vbdat {
 namespace {
 
-namespace fs = std::filesystem;
+using files::RecordFile;
+using files::RecordHandle;
+using files::Rounding;
+
+int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
 
 State g_state;
 
@@ -40,13 +41,17 @@ bool TextStoreFile(int16_t& mode, int16_t& record, int16_t& set) {
   if (s.TextStoreSet == 0) s.TextStoreSet = 2;
   if (set == 0) set = s.TextStoreSet;
   // Records: the file length over the record length, to the nearest whole number.
-  auto [p, count] = recio::OpenCounted(TextStorePath(set), records::MessageRecord::kLength, recio::Round::Nearest);
+  // A random-access open: made empty when missing, failing when its folder is missing.
+  RecordHandle f = RecordFile(TextStorePath(set), records::MessageRecord::kLength).Use(true, true);
+  long count = f.Count(Rounding::Nearest);
   if (count < 0) return false;
-  files::RecordFile f(p, records::MessageRecord::kLength);
   const records::MessageRecord blank;  // 80 blanks, number 0
-  if (!recio::ExtendShort(p, records::MessageRecord::kLength, count, 1200, 1200, blank.data())) return false;
+  if (count < 1200) {
+    if (!f.ExtendTo(1200, blank.data())) return false;
+    count = 1200;
+  }
   if (mode == 0) {
-    record = recio::Clip16(count);
+    record = Clip16(count);
   } else if (mode == 1) {
     records::MessageRecord r;
     if (record >= 1 && record <= count) {
@@ -70,17 +75,15 @@ bool TextStoreFile(int16_t& mode, int16_t& record, int16_t& set) {
 
 bool CatalogueTextFile(int16_t& mode, int16_t& record, int16_t& language) {
   State& s = g_state;
-  auto [p, count] = recio::OpenCounted(CataloguePath(language), records::CatalogueTextRecord::kLength, recio::Round::Nearest);
+  RecordHandle f = RecordFile(CataloguePath(language), records::CatalogueTextRecord::kLength).Use(true, true);
+  long count = f.Count(Rounding::Nearest);
   if (count < 0) return false;
   if (mode == 0) {
-    record = recio::Clip16(count);
+    record = Clip16(count);
   } else if (mode == 1) {
     if (record < 1) return false;
     records::CatalogueTextRecord r;
-    if (record <= count) {
-      files::RecordFile f(p, records::CatalogueTextRecord::kLength);
-      if (!f.Read(record, r.data())) return false;
-    }
+    if (record <= count && !f.ReadOrBlank(record, r.data())) return false;
     for (size_t i = 0; i < 60; ++i)
       if (r.bytes[i] == 0) r.bytes[i] = ' ';
     s.CurrentCatalogueText = r;

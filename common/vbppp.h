@@ -71,8 +71,9 @@ class vbppp : public forms::Form {
  private:
   bool CodeTyped() const;
   void UnlockSave();
-  // Record 1000 of set 1 holds the operator password: shown masked.
-  static bool Masked(int set, int record) { return set == 1 && record == 1000; }
+  // Records 997 (the stock-solution password) and 1000 (the operator password) of set 1 are
+  // shown masked.
+  static bool Masked(int set, int record) { return set == 1 && (record == 997 || record == 1000); }
   void WriteRow(int row);
   // Text store access; a failure is noted and reported once by ReportFailure.
   bool Store(int16_t mode, int16_t& record, int16_t set);

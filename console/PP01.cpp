@@ -283,8 +283,10 @@ void PP01::Timer1_Timer() {
     PPPKK();
     if (t.Register3150Request > 0) pppyyuu();
   }
-  // 7. failed exchanges
+  // 7. failed exchanges; a controller line that went down is tried again
   Label4[140].SetCaption(text::Format(t.PlcRetryCount, "####0"));
+  if (ControllerLine == LineState::Down && text::ElapsedSince(LineReopenStamp) >= kReopenSeconds)
+    ReopenControllerPort();
 }
 
 void PP01::Command2_Click(int index) {

@@ -68,6 +68,20 @@ class PP01 : public forms::Form {
   std::string BalanceLineSettings;
   int16_t BalanceLineLength = 17;
   int16_t BalanceWeightColumn = 4;
+
+  // Controller line state, shown by the colour of the port box (Label7(5)): answering, failing,
+  // or down. Exchanges that keep failing reopen the port (a USB adapter unplugged and plugged
+  // in again gives a new device that the old handle never reaches); while it cannot be opened
+  // the cycle tries again every kReopenSeconds.
+  enum class LineState { Unknown, Answering, Failing, Down };
+  LineState ControllerLine = LineState::Unknown;
+  int16_t FailedExchanges = 0;      // exchanges in a row without an accepted reply
+  double LineReopenStamp = 0;       // Timer() of the last reopen
+  int16_t LineReopens = 0;          // reopens since the start
+  static constexpr int kReopenAfterFailures = 3;
+  static constexpr double kReopenSeconds = 2.0;
+  void ShowControllerLine(LineState s);
+  void ReopenControllerPort();
   std::array<int16_t, 3> BalancePortFailed{};
   std::array<int16_t, 3> BalanceReopenCount{};
   std::array<int16_t, 5> PreMoveMarker{};  // per axis 1..4

@@ -21,7 +21,43 @@ constexpr int kBlack = 0, kGrey = 8, kLightBlue = 9, kLightRed = 12;
 }
 
 void PP01::PLCPPPb2(const std::string& command, int16_t number, int16_t items, std::string& data) {
-  controllerframe::PLCPPPb2(link_, command, number, items, data);
+  if (PortUnusable[1] != 0) {
+    controllerframe::PLCPPPb2(link_, command, number, items, data);  // nothing is sent
+    return;
+  }
+  if (controllerframe::PLCPPPb2(link_, command, number, items, data)) {
+    FailedExchanges = 0;
+    ShowControllerLine(LineState::Answering);
+    return;
+  }
+  ++FailedExchanges;
+  ShowControllerLine(LineState::Failing);
+  if (FailedExchanges >= kReopenAfterFailures) ReopenControllerPort();
+}
+
+void PP01::ShowControllerLine(LineState s) {
+  ControllerLine = s;
+  switch (s) {
+    case LineState::Answering: Label7[5].SetBackColor(kLightBlue); break;
+    case LineState::Failing: Label7[5].SetBackColor(14); break;   // yellow: retrying
+    case LineState::Down: Label7[5].SetBackColor(kLightRed); break;
+    case LineState::Unknown: break;
+  }
+}
+
+// Closes and opens the controller port again with its number and settings. When it cannot
+// be opened the line is down: no exchange is sent until a later try of the cycle opens it.
+void PP01::ReopenControllerPort() {
+  if (PortNumber[1] <= 0) return;
+  LineReopenStamp = text::Timer();
+  ++LineReopens;
+  FailedExchanges = 0;
+  MSComm1.SetPortOpen(false);
+  bool ok = MSComm1.SetCommPort(PortNumber[1]);
+  if (!ControllerLineSettings.empty()) ok = MSComm1.SetSettings(ControllerLineSettings) && ok;
+  ok = MSComm1.SetPortOpen(true) && ok;
+  PortUnusable[1] = ok ? 0 : 1;
+  ShowControllerLine(ok ? LineState::Failing : LineState::Down);
 }
 
 void PP01::KPLCss(int16_t direction, int16_t items, std::span<int32_t> table, const std::string& text,

@@ -1,6 +1,8 @@
 #include "console/plsdat.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -64,6 +66,74 @@ bool WriteBack(const records::JobRecord& job) {
   return f.Write(rec, job.data());
 }
 
+// Job files count whole records only: a record cut short by a writer that was killed is no job.
+long JobCount(const RecordFile& f) { return f.Count(files::Rounding::Down); }
+
+// 64-bit FNV-1a of a byte string: tells the merged jobs of the marker from other contents.
+uint64_t Digest(std::string_view b) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : b) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The merge marker: the identity the new queue has after its rename, the identity of the
+// second queue file merged, and the length and digest of the jobs taken from it.
+struct MergeMarker {
+  files::FileId queue, second;
+  unsigned long long bytes = 0, digest = 0;
+};
+
+std::string MarkerText(const MergeMarker& m) {
+  return std::to_string(m.queue.dev) + " " + std::to_string(m.queue.ino) + " " + std::to_string(m.second.dev) +
+         " " + std::to_string(m.second.ino) + " " + std::to_string(m.bytes) + " " + std::to_string(m.digest) + "\r\n";
+}
+
+bool ParseMarker(const std::string& t, MergeMarker& m) {
+  unsigned long long v[6];
+  const char* p = t.c_str();
+  for (auto& x : v) {
+    char* end = nullptr;
+    errno = 0;
+    x = std::strtoull(p, &end, 10);
+    if (end == p || errno != 0) return false;
+    p = end;
+  }
+  m.queue = {v[0], v[1]};
+  m.second = {v[2], v[3]};
+  m.bytes = v[4];
+  m.digest = v[5];
+  return true;
+}
+
+// Finishes a merge that a killed compaction left half done (called with the queue held).
+// When the new queue is in place, the jobs it took from the second file leave that file (a
+// file filled meanwhile keeps what came after them); when it is not, the merge never
+// happened and only the marker goes. False while the step cannot be done yet.
+bool FinishMerge() {
+  if (!files::Exists(kMergeMarkerFile)) return true;
+  std::string t;
+  MergeMarker m;
+  if (!files::ReadAll(kMergeMarkerFile, t)) return false;
+  if (ParseMarker(t, m)) {
+    files::FileId q, sec;
+    if (files::IdOf(kQueueFile, q) && q == m.queue && files::IdOf(kSecondQueueFile, sec) && sec == m.second) {
+      RecordFile second(kSecondQueueFile, kJobLength);
+      RecordFile::Lock hold = second.Hold();
+      if (!hold.held()) return false;
+      std::string all;
+      if (!files::ReadAll(kSecondQueueFile, all)) return false;
+      if (all.size() >= m.bytes && Digest(std::string_view(all).substr(0, m.bytes)) == m.digest) {
+        bool ok = all.size() == m.bytes ? second.Delete() : files::ReplaceAtomic(kSecondQueueFile, all.substr(m.bytes));
+        if (!ok) return false;
+      }
+    }
+  }
+  return files::DeleteFile(kMergeMarkerFile);
+}
+
 // Swaps two equally long fields of a record.
 void SwapFields(records::JobRecord& j, size_t a, size_t b, size_t width) {
   for (size_t i = 0; i < width; ++i) std::swap(j.bytes[a - 1 + i], j.bytes[b - 1 + i]);
@@ -78,8 +148,18 @@ void CompactQueue() {
   RecordFile queue(kQueueFile, kJobLength);
   RecordFile::Lock hold = queue.Hold();
   if (!hold.held()) return;  // the hub is writing the queue: compact at the next call
-  long n = CountOf(queue);
-  if (n < 0) return;
+  if (!FinishMerge()) return;
+  // The queue is read in one pass through one opening.
+  std::string all;
+  {
+    files::RecordHandle h = queue.Use();
+    if (h.ok()) {
+      if (!h.ReadRange(1, h.Count(files::Rounding::Down), all)) return;
+    } else if (queue.exists()) {
+      return;
+    }
+  }
+  const long n = static_cast<long>(all.size() / kJobLength);
 
   std::array<int32_t, 28> slots{};
   std::array<int32_t, 8> active{};
@@ -88,7 +168,7 @@ void CompactQueue() {
   const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
   for (long i = 1; i <= n; ++i) {
     records::JobRecord job;
-    if (!queue.Read(i, job.data())) return;  // queue left as it was
+    std::copy_n(all.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength, job.bytes.begin());
     records::JobRecord handed = job;
     bool metered = false;  // reset for every job
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
@@ -123,19 +203,34 @@ void CompactQueue() {
   }
   std::string merged;
   if (merge) {
-    long m = CountOf(second);
-    for (long i = 1; merge && i <= m; ++i) {
-      records::JobRecord job;
-      if (!second.Read(i, job.data())) merge = false;
-      else merged.append(reinterpret_cast<const char*>(job.data()), kJobLength);
-    }
+    files::RecordHandle h = second.Use();
+    merge = h.ok() && h.ReadRange(1, h.Count(files::Rounding::Down), merged);
   }
   if (merge) kept += merged;
+  MergeMarker marker;
+  if (merge && !merged.empty()) {
+    marker.bytes = merged.size();
+    marker.digest = Digest(merged);
+    if (!files::IdOf(kSecondQueueFile, marker.second)) merge = false;
+  }
 
-  if (!files::ReplaceAtomic(kQueueFile, kept)) return;  // old queue stands; slots unchanged
+  // The marker is written when the new queue is complete and before its rename, so that a
+  // kill between the rename and the delete of the second file cannot leave its jobs twice.
+  auto mark = [&](const files::FileId& id) {
+    if (!merge || merged.empty()) return true;
+    marker.queue = id;
+    // Written whole before the rename: a marker cut short by a kill reads as none, and then
+    // the rename had not happened either.
+    files::DeleteFile(kMergeMarkerFile);
+    return files::AppendBytes(kMergeMarkerFile, MarkerText(marker));
+  };
+  if (!files::ReplaceAtomic(kQueueFile, kept, mark)) {
+    if (merge && !merged.empty()) files::DeleteFile(kMergeMarkerFile);
+    return;  // old queue stands; slots unchanged
+  }
   t.QueueSlotRecords = slots;
   t.ActiveJobRecords = active;
-  if (merge) second.Delete();
+  if (merge && second.Delete() && !merged.empty()) files::DeleteFile(kMergeMarkerFile);
 }
 
 }  // namespace
@@ -165,16 +260,28 @@ void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
     return;
   }
   if (selector != 0 && selector != 1) return;
+  if (files::Exists(kMergeMarkerFile)) {
+    RecordFile queue(kQueueFile, kJobLength);
+    RecordFile::Lock hold = queue.Hold();
+    if (hold.held()) FinishMerge();
+  }
   RecordFile f(selector == 0 ? kQueueFile : kSecondQueueFile, kJobLength);
   switch (mode) {
     case 0: {
-      long n = CountOf(f);
+      long n = JobCount(f);
       if (n >= 0) record = static_cast<int32_t>(n);
       break;
     }
-    case 1:
-      ReadOrWrite(f, 1, record, s.CurrentJob, Blanks<kJobLength>());
+    case 1: {
+      if (record < 1) break;
+      long n = JobCount(f);
+      if (n < 0) break;
+      records::JobRecord r;
+      if (record > n) std::copy_n(Blanks<kJobLength>(), kJobLength, r.bytes.begin());
+      else if (!f.Read(record, r.data(), Blanks<kJobLength>())) break;
+      s.CurrentJob = r;
       break;
+    }
     case 2:
       if (selector == 0 && record >= 1) {
         s.CurrentJob.SetCrLf();

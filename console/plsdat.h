@@ -23,6 +23,10 @@ namespace plsdat {
 // Files of the job queue, the history and the accuracy log.
 inline constexpr const char* kQueueFile = "c:\\roroza\\AD000.DAT";
 inline constexpr const char* kSecondQueueFile = "c:\\roroza\\AD111.DAT";
+// Written by a compaction that merges the second queue file, just before the new queue is
+// renamed into place, and removed when the second file is gone: a compaction killed between
+// the two steps is finished by the next call (the merged jobs leave the second file).
+inline constexpr const char* kMergeMarkerFile = "c:\\roroza\\AD111.MRK";
 inline constexpr const char* kHistoryFolder = plsdatfiles::kHistoryFolder;
 inline constexpr const char* kAccuracyLogFile = "c:\\veskexe\\dat\\ddaddp.dat";
 inline constexpr const char* kMachineParameterFile = "c:\\veskexe\\data\\plc8.DAT";

@@ -1,7 +1,6 @@
 // adppd: the recipe store by page, group, row and version: choosing a row, moving a row,
 // closing up the empty rows of a group and the position set.
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "hub/adppd.h"
@@ -10,7 +9,6 @@
 #include "hub/adppdat.h"
 #include "hub/ccm.h"
 #include "hub/hubrecords.h"
-#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -29,21 +27,14 @@ void WriteOrder(int32_t record, const std::string& order) {
 
 // Writes records first..last of an existing record file with `rec` in one pass; a gap between
 // the end of the file and `first` gets `gap` as a record write would give it.
-void FillRecords(const std::filesystem::path& p, size_t len, long first, long last, const uint8_t* rec,
+void FillRecords(const std::string& winPath, size_t len, long first, long last, const uint8_t* rec,
                  const uint8_t* gap) {
-  std::error_code ec;
-  if (p.empty() || !std::filesystem::exists(p, ec)) return;
-  const auto size = static_cast<long long>(std::filesystem::file_size(p, ec));
-  if (ec) return;
-  const long long from = (first - 1) * static_cast<long long>(len);
-  const long long start = std::min(size, from), end = last * static_cast<long long>(len);
-  std::vector<uint8_t> block(static_cast<size_t>(end - start));
-  for (long long o = start; o < end; ++o)
-    block[static_cast<size_t>(o - start)] = o < from ? gap[o % static_cast<long long>(len)] : rec[o % static_cast<long long>(len)];
-  std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
-  if (!f) return;
-  f.seekp(start);
-  f.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
+  files::RecordHandle f = files::RecordFile(winPath, len).Use(false, true);
+  if (!f.ok() || last < first) return;
+  std::string block;
+  block.reserve(static_cast<size_t>(last - first + 1) * len);
+  for (long i = first; i <= last; ++i) block.append(reinterpret_cast<const char*>(rec), len);
+  f.WriteRange(first, block, gap);
 }
 
 }  // namespace
@@ -69,11 +60,11 @@ void adppd::ClearWholeStore() {
   adppdat::LocalJobFile(-1, count, 1);
   st.CurrentJob.SetCrLf();
   const records::JobRecord blankJob;
-  FillRecords(recio::Open("c:\\veskexe\\dAT\\AD001.DAT"), records::JobRecord::kLength, 1, records,
+  FillRecords("c:\\veskexe\\dAT\\AD001.DAT", records::JobRecord::kLength, 1, records,
               st.CurrentJob.data(), blankJob.data());
   records::SlotOrderRecord order;
   order.SetOrder("0000000000");
-  FillRecords(recio::Open("c:\\veskexe\\dat\\AD003.DAT"), records::SlotOrderRecord::kLength, 1, rows,
+  FillRecords("c:\\veskexe\\dat\\AD003.DAT", records::SlotOrderRecord::kLength, 1, rows,
               order.data(), order.data());
   hub::JobNameRecord name;
   name.SetName("");
@@ -81,14 +72,14 @@ void adppd::ClearWholeStore() {
   name.SetRecord(0);
   st.CurrentJobName = name;
   const hub::JobNameRecord blankName;
-  FillRecords(recio::Open("c:\\veskexe\\data\\namead.DAT"), hub::JobNameRecord::kLength, 1, rows, name.data(),
+  FillRecords("c:\\veskexe\\data\\namead.DAT", hub::JobNameRecord::kLength, 1, rows, name.data(),
               blankName.data());
   ccm::Exchange& ex = ccm::G().ExchangeBuffer;
   ex.Reflectance.fill(0);
   ex.Colour.fill(0);
   const std::vector<uint8_t> curve(82, 0);
-  FillRecords(files::Map(ccm::kStandardCurvePath), curve.size(), 1, rows, curve.data(), curve.data());
-  FillRecords(files::Map(ccm::kSampleCurvePath), curve.size(), 1, records, curve.data(), curve.data());
+  FillRecords(ccm::kStandardCurvePath, curve.size(), 1, rows, curve.data(), curve.data());
+  FillRecords(ccm::kSampleCurvePath, curve.size(), 1, records, curve.data(), curve.data());
 
   DeleteArmed = 0;
   DeleteRowIndex = 0;

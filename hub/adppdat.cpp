@@ -1,18 +1,50 @@
 #include "hub/adppdat.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "common/recio.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 namespace adppdat {
 namespace {
 
-using recio::Round;
-namespace fs = std::filesystem;
+using files::RecordFile;
+using files::RecordHandle;
+using files::Rounding;
+
+// A random-access open of a hub file for one call: made empty when it is missing and its
+// folder is there; the handle fails when the folder is missing.
+RecordHandle OpenFile(const std::string& winPath, size_t len, bool exclusive = false) {
+  return RecordFile(winPath, len).Use(true, true, exclusive);
+}
+
+// Drops the handle and deletes the file.
+bool Remove(RecordHandle& f, const std::string& winPath) {
+  f = RecordHandle();
+  return RecordFile(winPath, 1).Delete();
+}
+
+// A record count as a 16-bit record argument (32767 at the most).
+int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
+
+// A file of fewer than `below` records is extended with copies of `fill` to `size` records and
+// `count` becomes `size`. False when it could not be extended (count then unchanged).
+bool ExtendShort(RecordHandle& f, long& count, long below, long size, const uint8_t* fill) {
+  if (count >= below) return true;
+  if (!f.ExtendTo(size, fill)) return false;
+  count = size;
+  return true;
+}
+
+// Reads record n (past the end `blank`) into `buf`, which stays as it was on a failure.
+template <class R>
+bool ReadInto(const RecordHandle& f, long n, R& buf, const uint8_t* blank) {
+  R r;
+  if (!f.ReadOrBlank(n, r.data(), blank)) return false;
+  buf = r;
+  return true;
+}
 
 State g_state;
 
@@ -39,9 +71,12 @@ void Reset() { g_state = State{}; }
 
 void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int16_t& result) {
   State& s = g_state;
-  fs::path p = recio::Open(path);
-  if (p.empty()) { result = kFail; return; }
-  long count = recio::Count(p, kJobLen, Round::Nearest);
+  // A write holds the file alone from the count on, so that an append's number is the one
+  // after the last record at the moment it is written.
+  RecordHandle f = OpenFile(path, kJobLen, mode == 2);
+  if (!f.ok()) { result = kFail; return; }
+  // Whole records only: a record cut short by a writer that was killed is not a job.
+  long count = f.Count(Rounding::Down);
   if (count < 0 || count > 32767) { result = kFail; return; }
   records::JobRecord gap;  // blank job record for a gap before a record written far out
   switch (mode) {
@@ -56,7 +91,7 @@ void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int1
         break;
       }
       records::JobRecord r;
-      if (!recio::Read(p, kJobLen, record, r.data(), gap.data())) { result = kFail; return; }
+      if (!f.ReadOrBlank(record, r.data(), gap.data())) { result = kFail; return; }
       s.CurrentJob = r;
       break;
     }
@@ -65,13 +100,13 @@ void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int1
       if (n < 1 || n > 32767) { result = kFail; return; }
       records::JobRecord r = s.CurrentJob;
       r.SetCrLf();
-      if (!recio::Write(p, kJobLen, n, r.data(), gap.data())) { result = kFail; return; }
+      if (!f.Write(n, r.data(), gap.data())) { result = kFail; return; }
       s.CurrentJob = r;
       record = static_cast<int16_t>(n);
       break;
     }
     case 3:
-      if (!recio::Remove(p)) { result = kFail; return; }
+      if (!Remove(f, path)) { result = kFail; return; }
       break;
     case -1:
       s.CurrentJob.ClearRecipe(false);
@@ -89,19 +124,19 @@ void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {
     return;
   }
   std::string path = std::string("c:\\veskexe") + (selector == 0 ? "\\data\\AD000.DAT" : "\\dAT\\AD001.DAT");
-  fs::path p = recio::Open(path);
-  if (p.empty()) {  // every step of the call fails and is skipped
+  RecordHandle f = OpenFile(path, kJobLen);
+  if (!f.ok()) {  // every step of the call fails and is skipped
     if (mode == 2) s.LastWriteResult = kFail;
     return;
   }
-  long count = recio::Count(p, kJobLen, Round::Nearest);
+  long count = f.Count(Rounding::Nearest);
   // Extension step: blank records written from a cleared copy, the buffer untouched.
   if (count >= 0 && count < 100) {
     long target = selector == 0 ? kJobPadRecords : kRecipeStoreRecords;
     records::JobRecord blank = s.CurrentJob;
     blank.ClearRecipe(true);
     blank.SetCrLf();
-    if (recio::Extend(p, kJobLen, target, blank.data())) count = target;
+    if (f.ExtendTo(target, blank.data())) count = target;
   }
   switch (mode) {
     case 0:
@@ -110,18 +145,18 @@ void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {
     case 1: {
       // A record past the end reads as a blank record (header numbers 0).
       records::JobRecord blank, r;
-      if (recio::Read(p, kJobLen, record, r.data(), blank.data())) s.CurrentJob = r;
+      if (f.ReadOrBlank(record, r.data(), blank.data())) s.CurrentJob = r;
       break;
     }
     case 2:
       s.CurrentJob.SetCrLf();
       if (record > 0) {
         records::JobRecord gap;
-        if (!recio::Write(p, kJobLen, record, s.CurrentJob.data(), gap.data())) s.LastWriteResult = kFail;
+        if (!f.Write(record, s.CurrentJob.data(), gap.data())) s.LastWriteResult = kFail;
       }
       break;
     case 3:
-      recio::Remove(p);
+      Remove(f, path);
       break;
     default:
       break;
@@ -135,15 +170,16 @@ void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {
 void SlotOrderFile(int16_t mode, int32_t& record) {
   State& s = g_state;
   constexpr size_t len = records::SlotOrderRecord::kLength;
-  fs::path p = recio::Open("c:\\veskexe\\dat\\AD003.DAT");
-  if (p.empty()) {
+  const std::string path = "c:\\veskexe\\dat\\AD003.DAT";
+  RecordHandle f = OpenFile(path, len);
+  if (!f.ok()) {
     if (mode == 2) s.LastWriteResult = kFail;
     return;
   }
-  long count = recio::Count(p, len, Round::Nearest);
+  long count = f.Count(Rounding::Nearest);
   records::SlotOrderRecord zeros;  // "0000000000"
   if (count >= 0 && count < 100) {
-    if (recio::Extend(p, len, kSlotOrderRecords, zeros.data())) count = kSlotOrderRecords;
+    if (f.ExtendTo(kSlotOrderRecords, zeros.data())) count = kSlotOrderRecords;
   }
   switch (mode) {
     case 0:
@@ -151,14 +187,14 @@ void SlotOrderFile(int16_t mode, int32_t& record) {
       break;
     case 1: {
       records::SlotOrderRecord r;
-      if (recio::Read(p, len, record, r.data(), zeros.data())) s.CurrentSlotOrder = r;
+      if (f.ReadOrBlank(record, r.data(), zeros.data())) s.CurrentSlotOrder = r;
       break;
     }
     case 2:
-      if (record > 0 && !recio::Write(p, len, record, s.CurrentSlotOrder.data(), zeros.data())) s.LastWriteResult = kFail;
+      if (record > 0 && !f.Write(record, s.CurrentSlotOrder.data(), zeros.data())) s.LastWriteResult = kFail;
       break;
     case 3:
-      recio::Remove(p);
+      Remove(f, path);
       break;
     default:
       break;
@@ -170,19 +206,20 @@ namespace {
 void PathSettings(const char* path, int16_t mode, int16_t& record) {
   State& s = g_state;
   constexpr size_t len = hub::PathSettingsRecord::kLength;
-  auto [p, count] = recio::OpenCounted(path, len, Round::Nearest);
+  RecordHandle f = OpenFile(path, len);
+  long count = f.Count(Rounding::Nearest);
   if (count < 0) return;
   hub::PathSettingsRecord blank;
-  if (count < 100) recio::Extend(p, len, 100, blank.data());
+  if (count < 100) f.ExtendTo(100, blank.data());
   switch (mode) {
     case 0:
-      record = recio::Clip16(count);
+      record = Clip16(count);
       break;
     case 1:
-      recio::ReadInto(p, record, s.CurrentPathSetting, blank.data());
+      ReadInto(f, record, s.CurrentPathSetting, blank.data());
       break;
     case 2:
-      if (record > 0) recio::Write(p, len, record, s.CurrentPathSetting.data(), blank.data());
+      if (record > 0) f.Write(record, s.CurrentPathSetting.data(), blank.data());
       break;
     default:
       break;
@@ -280,33 +317,32 @@ bool DyeMasterFile(int16_t mode, int16_t& number, std::string& key) {
   State& s = g_state;
   using R = records::DyeMasterRecord;
   constexpr size_t len = R::kLength;
-  auto [p, count] = recio::OpenCounted(DyeMasterPath(), len, Round::Nearest);
+  RecordHandle f = OpenFile(DyeMasterPath(), len);
+  long count = f.Count(Rounding::Nearest);
   if (count < 0) return false;
   const R zero{};  // a blank record is 256 zero bytes
-  if (!recio::ExtendShort(p, len, count, 264, kDyeMasterRecords, zero.data())) return false;
+  if (!ExtendShort(f, count, 264, kDyeMasterRecords, zero.data())) return false;
   // Searches read the records one after the other into the buffer and stop at the first hit;
   // the file is taken in with one read.
-  std::vector<uint8_t> all;
+  std::string all;
   bool loaded = false;
   auto readInto = [&](long i) {
     if (!loaded) {
-      std::ifstream in(p, std::ios::binary);
-      if (!in) return false;
-      all.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!f.ReadRange(1, f.Count(Rounding::Up), all)) return false;
       loaded = true;
     }
     size_t off = static_cast<size_t>(i - 1) * len;
     for (size_t k = 0; k < len; ++k)
-      s.CurrentDyeMaster.bytes[k] = off + k < all.size() ? all[off + k] : 0;
+      s.CurrentDyeMaster.bytes[k] = off + k < all.size() ? static_cast<uint8_t>(all[off + k]) : 0;
     return true;
   };
   switch (mode) {
     case 0:
-      number = recio::Clip16(count);
+      number = Clip16(count);
       return true;
     case 1: {
       R r;
-      if (!recio::Read(p, len, number, r.data(), zero.data())) return false;
+      if (!f.ReadOrBlank(number, r.data(), zero.data())) return false;
       for (int st = 5; st <= 6; ++st) {
         float c = r.Concentration(st);
         int16_t b = r.Bottle(st);
@@ -319,7 +355,7 @@ bool DyeMasterFile(int16_t mode, int16_t& number, std::string& key) {
       return true;
     }
     case 2:
-      return recio::Write(p, len, number, s.CurrentDyeMaster.data(), zero.data());
+      return f.Write(number, s.CurrentDyeMaster.data(), zero.data());
     case 3:
     case -3: {
       long from = mode == 3 ? 1 : 201, to = mode == 3 ? kDyeMasterRecords : 264;
@@ -474,13 +510,14 @@ std::string NumberedSettingPath(int fileNumber) {
 bool NumberedSettingFile(int16_t mode, int16_t& record, int16_t fileNumber) {
   State& s = g_state;
   constexpr size_t len = records::NumberedSettingRecord::kLength;
-  auto [p, count] = recio::OpenCounted(NumberedSettingPath(fileNumber), len, Round::Down);
+  RecordHandle f = OpenFile(NumberedSettingPath(fileNumber), len);
+  long count = f.Count(Rounding::Down);
   if (count < 0) return false;
   const uint8_t zero[len] = {};
   if (mode == 1) {
-    if (record >= 1 && record <= count && !recio::ReadInto(p, record, s.CurrentNumberedSetting, zero)) return false;
+    if (record >= 1 && record <= count && !ReadInto(f, record, s.CurrentNumberedSetting, zero)) return false;
   } else if (mode == 2) {
-    if (record >= 1 && !recio::Write(p, len, record, s.CurrentNumberedSetting.data(), zero)) return false;
+    if (record >= 1 && !f.Write(record, s.CurrentNumberedSetting.data(), zero)) return false;
   }
   return true;
 }
@@ -489,19 +526,20 @@ bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name) {
   State& s = g_state;
   if (record < 1) return true;
   constexpr size_t len = records::PrintLayoutRecord::kLength;
-  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\" + name, len, Round::Down);
+  RecordHandle f = OpenFile("c:\\veskexe\\data\\" + name, len);
+  long count = f.Count(Rounding::Down);
   if (count < 0) return false;
   // Filled up with the layout buffer as it stands; the count found at opening is kept.
-  if (count < 12 && !recio::Extend(p, len, 12, s.CurrentPrintLayout.data())) return false;
+  if (count < 12 && !f.ExtendTo(12, s.CurrentPrintLayout.data())) return false;
   const records::PrintLayoutRecord zero{};
   switch (mode) {
     case 0:
-      record = recio::Clip16(count);
+      record = Clip16(count);
       return true;
     case 1:
-      return recio::ReadInto(p, record, s.CurrentPrintLayout, zero.data());
+      return ReadInto(f, record, s.CurrentPrintLayout, zero.data());
     case 2:
-      return recio::Write(p, len, record, s.CurrentPrintLayout.data(), zero.data());
+      return f.Write(record, s.CurrentPrintLayout.data(), zero.data());
     default:
       return true;
   }
@@ -515,13 +553,13 @@ void DispenseHistoryFiles(int16_t mode, int32_t& record, const std::string& name
   const std::string aPath = "c:\\QZ07EXE\\DATM\\A" + name + ".dat";
   const std::string bPath = "c:\\ROROZA2\\b" + name + ".dat";
   const std::string cPath = "c:\\ROROZA2\\c" + name + ".dat";
-  fs::path a = recio::Open(aPath);
-  step(!a.empty());
-  fs::path b = recio::Open(bPath);
-  step(!b.empty());
-  fs::path c = recio::Open(cPath);
-  step(!c.empty());
-  long count = a.empty() ? 0 : recio::Count(a, records::DispenseHistoryRecord::kLength, Round::Down);
+  RecordHandle a = OpenFile(aPath, records::DispenseHistoryRecord::kLength);
+  step(a.ok());
+  RecordHandle b = OpenFile(bPath, records::DispenseHistoryAmountsRecord::kLength);
+  step(b.ok());
+  RecordHandle c = OpenFile(cPath, records::DispenseHistoryWeightsRecord::kLength);
+  step(c.ok());
+  long count = a.ok() ? a.Count(Rounding::Down) : 0;
   if (!step(count >= 0)) count = 0;
   switch (mode) {
     case 0:
@@ -531,16 +569,16 @@ void DispenseHistoryFiles(int16_t mode, int32_t& record, const std::string& name
       if (count > 0 && record <= count) {
         const uint8_t zero[640] = {};
         records::DispenseHistoryRecord h;
-        if (step(!a.empty() && recio::Read(a, 640, record, h.data(), zero))) s.CurrentDispenseHistory = h;
+        if (step(a.ReadOrBlank(record, h.data(), zero))) s.CurrentDispenseHistory = h;
         records::DispenseHistoryAmountsRecord am;
-        if (step(!b.empty() && recio::Read(b, 60, record, am.data(), zero))) s.CurrentDispenseAmounts = am;
+        if (step(b.ReadOrBlank(record, am.data(), zero))) s.CurrentDispenseAmounts = am;
         records::DispenseHistoryWeightsRecord w;
-        if (step(!c.empty() && recio::Read(c, 60, record, w.data(), zero))) s.CurrentDispenseWeights = w;
+        if (step(c.ReadOrBlank(record, w.data(), zero))) s.CurrentDispenseWeights = w;
       }
       break;
     case 5:
-      step(recio::Remove(a));
-      step(recio::Remove(c));
+      step(Remove(a, aPath));
+      step(Remove(c, cPath));
       break;
     default:
       break;
@@ -556,34 +594,29 @@ void PositionSetFile(int16_t mode, int16_t& record) {
     s.CurrentPositionSet.Clear();
     return;
   }
-  auto [p, count] = recio::OpenCounted("c:\\veskexe\\DAT\\AD24AX.DAT", len, Round::Down);
+  const std::string path = "c:\\veskexe\\DAT\\AD24AX.DAT";
+  RecordHandle f = OpenFile(path, len);
+  long count = f.Count(Rounding::Down);
   if (count < 0) return;
   const R blank;
   switch (mode) {
     case 0:
-      record = recio::Clip16(count);
+      record = Clip16(count);
       break;
     case 1:
-      recio::ReadInto(p, record, s.CurrentPositionSet, blank.data());
+      ReadInto(f, record, s.CurrentPositionSet, blank.data());
       break;
     case 2:
-      if (record > 0) recio::Write(p, len, record, s.CurrentPositionSet.data(), blank.data());
+      if (record > 0) f.Write(record, s.CurrentPositionSet.data(), blank.data());
       break;
     case -98: {
-      // Keep the records from 1001 on. The scratch file is written in full and then renamed
-      // over the old file, so a failure part way leaves the old file as it was.
-      fs::path scratch = recio::Open("c:\\veskexe\\DAT\\AD24AXB.DAT");
-      if (scratch.empty()) return;
-      std::error_code ec;
-      fs::resize_file(scratch, 0, ec);
-      if (ec) return;
-      for (long k = 1001; k <= count; ++k) {
-        R r;
-        if (!recio::Read(p, len, k, r.data(), blank.data())) return;
-        s.CurrentPositionSet = r;
-        if (!recio::Write(scratch, len, k - 1000, r.data(), blank.data())) return;
-      }
-      fs::rename(scratch, p, ec);
+      // Keep the records from 1001 on. The new file is written in full through a scratch copy
+      // and renamed over the old one, so a failure part way leaves the old file as it was.
+      std::string kept;
+      if (count > 1000 && !f.ReadRange(1001, count - 1000, kept)) return;
+      if (kept.size() >= len) std::copy_n(kept.end() - static_cast<long>(len), len, s.CurrentPositionSet.bytes.begin());
+      f = RecordHandle();
+      files::ReplaceAtomic(path, kept);
       break;
     }
     default:
@@ -595,22 +628,23 @@ bool CodeTableFile(int16_t mode, int16_t& record, std::string& name, float& amou
   State& s = g_state;
   using R = hub::CodeTableRecord;
   constexpr size_t len = R::kLength;
-  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\code.DAT", len, Round::Down);
+  RecordHandle f = OpenFile("c:\\veskexe\\data\\code.DAT", len);
+  long count = f.Count(Rounding::Down);
   if (count < 0) return false;
   // Filled with the buffer's content under a blank name; the buffer itself stays as it is, so
   // a write in the same call stores what the caller put there.
   R fill = s.CurrentCodeTable;
   fill.Blank(1, 20);
-  if (!recio::ExtendShort(p, len, count, 100, 100, fill.data())) return false;
+  if (!ExtendShort(f, count, 100, 100, fill.data())) return false;
   const R empty;  // blank name and text, numbers 0
   switch (mode) {
     case 0:
-      record = recio::Clip16(count);
+      record = Clip16(count);
       return true;
     case 1:
     case 3: {
       R r;
-      if (!recio::Read(p, len, record, r.data(), empty.data())) return false;
+      if (!f.ReadOrBlank(record, r.data(), empty.data())) return false;
       s.CurrentCodeTable = r;
       if (mode == 3) {
         name = text::Trim(r.Name());
@@ -629,7 +663,7 @@ bool CodeTableFile(int16_t mode, int16_t& record, std::string& name, float& amou
       return true;
     }
     case 2:
-      return recio::Write(p, len, record, s.CurrentCodeTable.data(), empty.data());
+      return f.Write(record, s.CurrentCodeTable.data(), empty.data());
     default:
       return true;
   }
@@ -640,14 +674,16 @@ bool JobNameIndexFile(int16_t mode, int16_t& record, const std::string& text, in
   State& s = g_state;
   using R = hub::JobNameRecord;
   constexpr size_t len = R::kLength;
-  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\namead.DAT", len, Round::Down);
+  const std::string path = "c:\\veskexe\\data\\namead.DAT";
+  RecordHandle f = OpenFile(path, len);
+  long count = f.Count(Rounding::Down);
   if (count < 0) return false;
   const R blank;
   // Filled with blank entries from a separate copy; the buffer stays as it is.
-  if (!recio::ExtendShort(p, len, count, kSlotOrderRecords, kSlotOrderRecords, blank.data())) return false;
+  if (!ExtendShort(f, count, kSlotOrderRecords, kSlotOrderRecords, blank.data())) return false;
   switch (mode) {
     case 0:
-      record = recio::Clip16(count);
+      record = Clip16(count);
       return true;
     case 1: {
       R r;
@@ -655,7 +691,7 @@ bool JobNameIndexFile(int16_t mode, int16_t& record, const std::string& text, in
       r.SetRowAddress(text::Mid(text, 31, 5));
       r.SetRecord(number);
       s.CurrentJobName = r;
-      return recio::Write(p, len, record, r.data(), blank.data());
+      return f.Write(record, r.data(), blank.data());
     }
     case 2: {
       matchCount = 0;
@@ -665,17 +701,13 @@ bool JobNameIndexFile(int16_t mode, int16_t& record, const std::string& text, in
       }
       for (auto& m : s.JobNameMatches) m = std::string(10, ' ');
       // One read of the whole index; the entries are then taken one by one.
-      std::vector<uint8_t> bytes;
-      {
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      }
+      std::string bytes;
+      if (!f.ReadRange(1, kSlotOrderRecords, bytes)) return false;
       for (long j = 1; j <= kSlotOrderRecords; ++j) {
         R r;
         size_t off = static_cast<size_t>(j - 1) * len;
         if (off + len <= bytes.size()) std::copy(bytes.begin() + off, bytes.begin() + off + len, r.bytes.begin());
-        else if (!recio::Read(p, len, j, r.data(), blank.data())) return false;
+        else if (!f.ReadOrBlank(j, r.data(), blank.data())) return false;
         s.CurrentJobName = r;
         if (text::Trim(r.Name()) != text) continue;
         if (number == 0) number = r.Record();
@@ -687,11 +719,11 @@ bool JobNameIndexFile(int16_t mode, int16_t& record, const std::string& text, in
       return true;
     }
     case 3:
-      return recio::Remove(p);
+      return Remove(f, path);
     case 5:
-      return recio::ReadInto(p, record, s.CurrentJobName, blank.data());
+      return ReadInto(f, record, s.CurrentJobName, blank.data());
     case 6:
-      return recio::Write(p, len, record, s.CurrentJobName.data(), blank.data());
+      return f.Write(record, s.CurrentJobName.data(), blank.data());
     default:
       return true;
   }
@@ -701,18 +733,19 @@ bool MachineParameterFile(int16_t mode, int16_t& record) {
   State& s = g_state;
   using R = records::MachineParameterRecord;
   constexpr size_t len = R::kLength;
-  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\plc8.DAT", len, Round::Down);
+  RecordHandle f = OpenFile("c:\\veskexe\\data\\plc8.DAT", len);
+  long count = f.Count(Rounding::Down);
   if (count < 0) return false;
   const R blank;  // 16 blanks
-  if (!recio::ExtendShort(p, len, count, 64, 64, blank.data())) return false;
+  if (!ExtendShort(f, count, 64, 64, blank.data())) return false;
   switch (mode) {
     case 0:
-      record = recio::Clip16(count);
+      record = Clip16(count);
       return true;
     case 1:
-      return recio::ReadInto(p, record, s.CurrentMachineParameter, blank.data());
+      return ReadInto(f, record, s.CurrentMachineParameter, blank.data());
     case 2:
-      return recio::Write(p, len, record, s.CurrentMachineParameter.data(), blank.data());
+      return f.Write(record, s.CurrentMachineParameter.data(), blank.data());
     default:
       return true;
   }
@@ -722,20 +755,21 @@ bool StockSolutionFile(int16_t mode, int16_t& record, float& age) {
   State& s = g_state;
   using R = records::StockSolutionRecord;
   constexpr size_t len = R::kLength;
-  auto [p, count] = recio::OpenCounted("c:\\veskexe\\data\\ADD20.DAT", len, Round::Down);
+  RecordHandle f = OpenFile("c:\\veskexe\\data\\ADD20.DAT", len);
+  long count = f.Count(Rounding::Down);
   if (count < 0) return false;
   const R blank;
   switch (mode) {
     case 0:
-      record = recio::Clip16(count);
+      record = Clip16(count);
       return true;
     case 1:
-      if (!recio::ReadInto(p, record, s.CurrentStockSolution, blank.data())) return false;
+      if (!ReadInto(f, record, s.CurrentStockSolution, blank.data())) return false;
       StockSolutionAgeHours(age);
       return true;
     case 2: {
       const uint8_t zero[len] = {};
-      return recio::Write(p, len, record, s.CurrentStockSolution.data(), zero);
+      return f.Write(record, s.CurrentStockSolution.data(), zero);
     }
     default:
       return true;

@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include "hub/adppdat.h"
-#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
 namespace adppdat {
 namespace {
 
-using recio::Round;
-namespace fs = std::filesystem;
+using files::RecordFile;
+using files::RecordHandle;
+using files::Rounding;
 using Sheet = records::RecipeSheetRecord;
 using Cells = hub::IndexCellRecord;
 using Posting = hub::IndexPostingRecord;
@@ -25,37 +25,37 @@ std::string KeyField(const Sheet& r, int family) {
   return text::Trim(family == 1 ? r.Code() : family == 2 ? r.Material() : r.Technician());
 }
 
-bool ReadI32(const fs::path& p, long n, int32_t& v) {
+// A random-access open for one call: made empty when missing and its folder is there.
+RecordHandle OpenFile(const std::string& winPath, size_t len) { return RecordFile(winPath, len).Use(true, true); }
+// An open for reading only; a missing file gives a failed handle.
+RecordHandle OpenExisting(const std::string& winPath, size_t len) { return RecordFile(winPath, len).Use(); }
+
+bool ReadI32(const RecordHandle& p, long n, int32_t& v) {
   uint8_t b[4] = {0, 0, 0, 0};
   const uint8_t zero[4] = {0, 0, 0, 0};
-  if (!recio::Read(p, 4, n, b, zero)) return false;
+  if (!p.ReadOrBlank(n, b, zero)) return false;
   v = text::GetI32(b, 1);
   return true;
 }
 
-bool WriteI32(const fs::path& p, long n, int32_t v) {
+bool WriteI32(RecordHandle& p, long n, int32_t v) {
   uint8_t b[4];
   const uint8_t zero[4] = {0, 0, 0, 0};
   text::PutI32(b, 1, v);
-  return recio::Write(p, 4, n, b, zero);
+  return p.Write(n, b, zero);
 }
-
-// The three index files of a family and year.
-struct Index {
-  fs::path cells, pointers, postings;
-};
 
 // Finds the key's cell: cell record j and cell c (both 0 when not found); n receives the
 // number of cell records and last the last of them.
-bool FindCell(const fs::path& cellsPath, const std::string& key, long& n, long& j, int& c, Cells& last) {
+bool FindCell(const RecordHandle& cellsFile, const std::string& key, long& n, long& j, int& c, Cells& last) {
   j = 0;
   c = 0;
-  n = recio::Count(cellsPath, Cells::kLength, Round::Down);
+  n = cellsFile.Count(Rounding::Down);
   if (n < 0) return false;
   const Cells blank;
   for (long i = 1; i <= n; ++i) {
     Cells r;
-    if (!recio::Read(cellsPath, Cells::kLength, i, r.data(), blank.data())) return false;
+    if (!cellsFile.ReadOrBlank(i, r.data(), blank.data())) return false;
     if (j == 0) {
       for (int k = 1; k <= Cells::kCells; ++k) {
         if (r.Cell(k) == key) { j = i; c = k; break; }
@@ -66,15 +66,15 @@ bool FindCell(const fs::path& cellsPath, const std::string& key, long& n, long& 
   }
   if (j != 0 && j != n) {
     // `last` must be the last record for the callers that add a key
-    if (!recio::Read(cellsPath, Cells::kLength, n, last.data(), blank.data())) return false;
+    if (!cellsFile.ReadOrBlank(n, last.data(), blank.data())) return false;
   }
   return true;
 }
 
 // Appends a new posting (one record number, previous posting `previous`) at the end of
 // the postings file; its record number in `at`.
-bool NewPosting(const fs::path& postings, int32_t recordNumber, int32_t previous, long& at) {
-  long m = recio::Count(postings, Posting::kLength, Round::Down);
+bool NewPosting(RecordHandle& postings, int32_t recordNumber, int32_t previous, long& at) {
+  long m = postings.Count(Rounding::Down);
   if (m < 0) return false;
   Posting p;
   p.SetValue(1, recordNumber);
@@ -82,7 +82,7 @@ bool NewPosting(const fs::path& postings, int32_t recordNumber, int32_t previous
   p.SetValue(20, previous);
   at = m + 1;
   const Posting zero;
-  return recio::Write(postings, Posting::kLength, at, p.data(), zero.data());
+  return postings.Write(at, p.data(), zero.data());
 }
 
 }  // namespace
@@ -126,11 +126,11 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
   auto step = [&](bool ok) { if (!ok) errorFlag = 1; return ok; };
   const Sheet blank;
   if (mode == 5) {
-    fs::path p = recio::Open(kSheetHandOffPath);
-    if (!step(!p.empty())) return;
-    long n = recio::Count(p, kSheetLen, Round::Down);
+    RecordHandle p = RecordFile(kSheetHandOffPath, kSheetLen).Use(true, true, true);
+    if (!step(p.ok())) return;
+    long n = p.Count(Rounding::Down);
     if (!step(n >= 0)) return;
-    step(recio::Write(p, kSheetLen, n + 1, s.CurrentLibraryRecord.data(), blank.data()));
+    step(p.Write(n + 1, s.CurrentLibraryRecord.data(), blank.data()));
     mode = static_cast<int16_t>(std::min<long>(n, 32767));
     return;
   }
@@ -138,11 +138,12 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
     if (mode == 0) record = 0;
     return;
   }
-  fs::path p = recio::Open(LibraryYearPath(year));
-  step(!p.empty());
+  const std::string yearPath = LibraryYearPath(year);
+  RecordHandle p = OpenFile(yearPath, kSheetLen);
+  step(p.ok());
   long count = 0;
-  if (!p.empty()) {
-    count = recio::Count(p, kSheetLen, Round::Down);
+  if (p.ok()) {
+    count = p.Count(Rounding::Down);
     if (!step(count >= 0)) count = 0;
   }
   switch (mode) {
@@ -152,7 +153,7 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
     case 1:
       if (record > 0) {
         Sheet r;
-        if (record <= count && step(recio::Read(p, kSheetLen, record, r.data(), blank.data()))) {
+        if (record <= count && step(p.ReadOrBlank(record, r.data(), blank.data()))) {
           s.CurrentLibraryRecord = r;
         } else {
           record = static_cast<int32_t>(count + 1);
@@ -162,19 +163,18 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
       }
       break;
     case 2:
-      if (record > 0 && !p.empty()) step(recio::Write(p, kSheetLen, record, s.CurrentLibraryRecord.data(), blank.data()));
+      if (record > 0 && p.ok()) step(p.Write(record, s.CurrentLibraryRecord.data(), blank.data()));
       break;
     case 3: {
       int family = static_cast<int>(record);
       if (family != 1 && family != 2) break;
       for (const char* ext : {".480", ".4", ".80"}) {
-        fs::path ip = files::Map(LibraryIndexPath(family, year, ext));
-        std::error_code ec;
-        if (fs::exists(ip, ec)) step(recio::Remove(ip));
+        const std::string ip = LibraryIndexPath(family, year, ext);
+        if (files::Exists(ip)) step(files::DeleteFile(ip));
       }
       for (long i = 1; i <= count; ++i) {
         Sheet r;
-        if (!step(recio::Read(p, kSheetLen, i, r.data(), blank.data()))) continue;
+        if (!step(p.ReadOrBlank(i, r.data(), blank.data()))) continue;
         s.CurrentLibraryRecord = r;
         std::string key = KeyField(r, family);
         step(AddLibraryKey(static_cast<int16_t>(family), key, static_cast<int32_t>(i), year));
@@ -182,15 +182,20 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
       break;
     }
     case 4:
-      step(!p.empty() && recio::Remove(p));
+      step(p.ok());
+      if (p.ok()) {
+        p = RecordHandle();
+        step(files::DeleteFile(yearPath));
+      }
       break;
     default:
       break;
   }
   // A year without records leaves no file behind (except right after a write).
-  if (!(mode == 2 && record > 0) && !p.empty()) {
-    std::error_code ec;
-    if (fs::exists(p, ec) && recio::Count(p, kSheetLen, Round::Down) == 0) step(recio::Remove(p));
+  if (!(mode == 2 && record > 0) && p.ok()) {
+    p = RecordHandle();
+    RecordFile y(yearPath, kSheetLen);
+    if (y.exists() && y.Count(Rounding::Down) == 0) step(y.Delete());
   }
 }
 
@@ -199,10 +204,10 @@ bool AddLibraryKey(int16_t family, std::string& txt, int32_t record, int16_t yea
   if (txt.empty() || year < 2000 || year > 9999) return true;
   std::string key = LibraryKey(txt);
   if (key.empty()) return true;
-  fs::path cells = recio::Open(LibraryIndexPath(family, year, ".480"));
-  fs::path pointers = recio::Open(LibraryIndexPath(family, year, ".4"));
-  fs::path postings = recio::Open(LibraryIndexPath(family, year, ".80"));
-  if (cells.empty() || pointers.empty() || postings.empty()) return false;
+  RecordHandle cells = OpenFile(LibraryIndexPath(family, year, ".480"), Cells::kLength);
+  RecordHandle pointers = OpenFile(LibraryIndexPath(family, year, ".4"), 4);
+  RecordHandle postings = OpenFile(LibraryIndexPath(family, year, ".80"), Posting::kLength);
+  if (!cells.ok() || !pointers.ok() || !postings.ok()) return false;
   long n = 0, j = 0;
   int c = 0;
   Cells last;
@@ -215,12 +220,12 @@ bool AddLibraryKey(int16_t family, std::string& txt, int32_t record, int16_t yea
     if (!ReadI32(pointers, ptr, P)) return false;
     Posting post;
     const Posting zero;
-    if (P > 0 && !recio::Read(postings, Posting::kLength, P, post.data(), zero.data())) return false;
+    if (P > 0 && !postings.ReadOrBlank(P, post.data(), zero.data())) return false;
     int32_t used = P > 0 ? std::clamp<int32_t>(post.Used(), 0, Posting::kSlots) : Posting::kSlots;
     if (used < Posting::kSlots) {
       post.SetValue(used + 1, record);
       post.SetValue(19, used + 1);
-      return recio::Write(postings, Posting::kLength, P, post.data(), zero.data());
+      return postings.Write(P, post.data(), zero.data());
     }
     if (!NewPosting(postings, record, P, at)) return false;
     return WriteI32(pointers, ptr, static_cast<int32_t>(at));
@@ -231,7 +236,7 @@ bool AddLibraryKey(int16_t family, std::string& txt, int32_t record, int16_t yea
     if (ptr > 32767) return false;
     last.SetCell(cnew, key);
     last.SetUsed(static_cast<int16_t>(cnew));
-    if (!recio::Write(cells, Cells::kLength, n, last.data(), Cells().data())) return false;
+    if (!cells.Write(n, last.data(), Cells().data())) return false;
     if (!NewPosting(postings, record, 0, at)) return false;
     return WriteI32(pointers, ptr, static_cast<int32_t>(at));
   }
@@ -241,7 +246,7 @@ bool AddLibraryKey(int16_t family, std::string& txt, int32_t record, int16_t yea
   Cells fresh;
   fresh.SetCell(1, key);
   fresh.SetUsed(1);
-  if (!recio::Write(cells, Cells::kLength, v, fresh.data(), Cells().data())) return false;
+  if (!cells.Write(v, fresh.data(), Cells().data())) return false;
   if (!NewPosting(postings, record, 0, at)) return false;
   for (long k = 0; k < Cells::kCells; ++k)
     if (!WriteI32(pointers, first + k, 0)) return false;
@@ -253,35 +258,35 @@ bool FindLibraryKey(int16_t family, std::string& txt, int32_t& count, int16_t ye
   if (year < 2000) return true;
   std::string key = LibraryKey(txt);
   if (key.empty()) return true;
-  fs::path cells = files::Map(LibraryIndexPath(family, year, ".480"));
-  fs::path pointers = files::Map(LibraryIndexPath(family, year, ".4"));
-  fs::path postings = files::Map(LibraryIndexPath(family, year, ".80"));
-  std::error_code ec;
-  if (!fs::exists(cells, ec)) return true;  // the family's index is empty
+  if (!files::Exists(LibraryIndexPath(family, year, ".480"))) return true;  // the family's index is empty
+  RecordHandle cells = OpenExisting(LibraryIndexPath(family, year, ".480"), Cells::kLength);
+  if (!cells.ok()) return false;
+  RecordHandle pointers = OpenExisting(LibraryIndexPath(family, year, ".4"), 4);
+  RecordHandle postings = OpenExisting(LibraryIndexPath(family, year, ".80"), Posting::kLength);
   long n = 0, j = 0;
   int c = 0;
   Cells last;
   if (!FindCell(cells, key, n, j, c, last)) return false;
   if (n == 0) return true;
-  fs::path list = recio::Open(kSearchListPath);
-  if (list.empty()) return false;
-  fs::path yearFile = files::Map(LibraryYearPath(year));
+  RecordHandle list = OpenFile(kSearchListPath, 4);
+  if (!list.ok()) return false;
+  RecordHandle yearFile = OpenExisting(LibraryYearPath(year), kSheetLen);
   int32_t B = 0;
   if (j != 0 && !ReadI32(pointers, (j - 1) * Cells::kCells + c, B)) return false;
   count = 0;
   // A chain can hold no more postings than the file has; a longer walk means a damaged chain.
-  long guard = std::max<long>(recio::Count(postings, Posting::kLength, Round::Down), 0);
+  long guard = std::max<long>(postings.Count(Rounding::Down), 0);
   const Posting zero;
   const Sheet blank;
   while (B > 0 && guard-- > 0) {
     Posting post;
-    if (!recio::Read(postings, Posting::kLength, B, post.data(), zero.data())) return false;
+    if (!postings.ReadOrBlank(B, post.data(), zero.data())) return false;
     int32_t used = std::clamp<int32_t>(post.Used(), 0, Posting::kSlots);
     for (int32_t v = used; v >= 1; --v) {
       int32_t rec = post.Value(v);
       Sheet r;
-      if (rec >= 1 && fs::exists(yearFile, ec)) {
-        if (!recio::Read(yearFile, kSheetLen, rec, r.data(), blank.data())) return false;
+      if (rec >= 1 && yearFile.ok()) {
+        if (!yearFile.ReadOrBlank(rec, r.data(), blank.data())) return false;
       }
       s.CurrentLibraryRecord = r;
       if (KeyField(r, family) != txt) continue;
@@ -299,14 +304,12 @@ bool FindLibraryKey(int16_t family, std::string& txt, int32_t& count, int16_t ye
 
 bool LibrarySearchList(int16_t& index, int16_t year) {
   if (index == -1) {
-    fs::path p = files::Map(kSearchListPath);
-    std::error_code ec;
-    if (fs::exists(p, ec)) return recio::Remove(p);
+    if (files::Exists(kSearchListPath)) return files::DeleteFile(kSearchListPath);
     return true;
   }
-  fs::path p = recio::Open(kSearchListPath);
-  if (p.empty()) return false;
-  long n = recio::Count(p, 4, Round::Down);
+  RecordHandle p = OpenFile(kSearchListPath, 4);
+  if (!p.ok()) return false;
+  long n = p.Count(Rounding::Down);
   if (n < 0) return false;
   if (index > n || index < 1) {
     index = -9;
@@ -314,6 +317,7 @@ bool LibrarySearchList(int16_t& index, int16_t year) {
   }
   int32_t rec = 0;
   if (!ReadI32(p, index, rec)) return false;
+  p = RecordHandle();
   int16_t mode = 1, err = 0;
   ColourLibraryFile(mode, rec, year, err);
   return err == 0;

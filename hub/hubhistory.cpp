@@ -11,31 +11,52 @@ std::string HistoryPath(int year, int month) {
   return "c:\\QZ07EXE\\DATM\\A" + text::Format(year % 100, "00") + text::Format(month, "00") + ".dat";
 }
 
+long ScanMonthBackwards(const std::string& winPath,
+                        const std::function<bool(long record, const uint8_t* bytes)>& visit) {
+  constexpr size_t len = records::DispenseHistoryRecord::kLength;
+  files::RecordHandle f = files::RecordFile(winPath, len).Use();
+  if (!f.ok()) return files::Exists(winPath) ? -1 : 0;
+  long n = f.Count(files::Rounding::Down);
+  if (n <= 0) return n;
+  std::string all;
+  if (!f.ReadRange(1, n, all)) return -1;
+  n = static_cast<long>(all.size() / len);
+  const auto* base = reinterpret_cast<const uint8_t*>(all.data());
+  for (long r = n; r >= 1; --r)
+    if (!visit(r, base + static_cast<size_t>(r - 1) * len)) break;
+  return n;
+}
+
 int32_t FindInHistory(const std::string& code, const text::DateTime& today) {
   int year = today.year, month = today.month;
   int misses = 0;
   long readSoFar = 0;
+  // The code is compared in the file's own bytes: no field is converted until the match.
+  const std::string key = text::ToCp950(code);
+  if (text::FromCp950(key) != code) return 0;  // a code the files cannot hold matches nothing
+  using H = records::DispenseHistoryRecord;
   for (int m = 0; m < kMonthsBack; ++m) {
-    files::RecordFile file(HistoryPath(year, month), records::DispenseHistoryRecord::kLength);
-    long n = file.Count();
-    if (n <= 0) {
-      if (++misses > kMissesAllowed) return 0;
-    } else {
-      for (long r = n; r >= 1; --r) {
-        if (++readSoFar > 50) forms::DoEvents();
-        records::DispenseHistoryRecord h;
-        if (!file.Read(r, h.data())) continue;   // a failing read is passed over
-        if (text::Trim(h.JobCode()) != code) continue;
-        records::JobRecord& job = adppdat::G().CurrentJob;
-        job.SetJobCode(h.JobCode());
-        job.SetMaterial(h.Material());
-        for (int line = 1; line <= 15; ++line) {
-          job.SetComponentCode(line, h.ComponentCode(line));
-          job.SetAmount(line, h.Amount(line));
-        }
-        return static_cast<int32_t>(r);
+    int32_t found = 0;
+    long n = ScanMonthBackwards(HistoryPath(year, month), [&](long r, const uint8_t* b) {
+      if (++readSoFar > 50 && readSoFar % 256 == 0) forms::DoEvents();
+      std::string_view field(reinterpret_cast<const char*>(b) + H::kCode - 1, H::kCodeW);
+      size_t first = field.find_first_not_of(' '), last = field.find_last_not_of(' ');
+      std::string_view t = first == std::string_view::npos ? std::string_view() : field.substr(first, last - first + 1);
+      if (t != key) return true;
+      H h;
+      std::copy_n(b, H::kLength, h.bytes.begin());
+      records::JobRecord& job = adppdat::G().CurrentJob;
+      job.SetJobCode(h.JobCode());
+      job.SetMaterial(h.Material());
+      for (int line = 1; line <= 15; ++line) {
+        job.SetComponentCode(line, h.ComponentCode(line));
+        job.SetAmount(line, h.Amount(line));
       }
-    }
+      found = static_cast<int32_t>(r);
+      return false;
+    });
+    if (found > 0) return found;
+    if (n <= 0 && ++misses > kMissesAllowed) return 0;
     if (--month < 1) {
       month = 12;
       --year;

@@ -1,6 +1,8 @@
 // tresbb: opening, month counts, search, copy and the hand-back of a history record.
 #include "hub/tresbb.h"
 
+#include <algorithm>
+
 #include "common/vbdat.h"
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
@@ -242,6 +244,9 @@ void tresbb::j8889() {
     if (count == 0) {
       if (f.exists()) f.Delete();
     } else if (count > 0) {
+      // The month is read in one pass; records are then taken from memory, last first.
+      std::string all;
+      if (!files::ReadAll(path, all)) all.clear();
       for (long r = count; r >= 1; --r) {
         if (scanned % 51 == 0) {
           Label17[6].SetCaption(text::Format(static_cast<double>(r), "#####0"));
@@ -249,7 +254,10 @@ void tresbb::j8889() {
         }
         ++scanned;
         records::DispenseHistoryRecord h;
-        if (!f.Read(r, h.data())) continue;   // a failing read is skipped
+        const size_t off = static_cast<size_t>(r - 1) * kHistoryLength;
+        if (off >= all.size()) continue;   // a failing read is skipped
+        std::fill(h.bytes.begin(), h.bytes.end(), static_cast<uint8_t>(' '));
+        std::copy_n(all.data() + off, std::min<size_t>(kHistoryLength, all.size() - off), h.bytes.begin());
         adppdat::G().CurrentDispenseHistory = h;
         // Byte-wise comparison of the trimmed code field.
         const std::string t = text::Trim(h.Raw(1, 30));

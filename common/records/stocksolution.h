@@ -50,10 +50,22 @@ struct StockSolutionRecord : FixedRecord<80> {
   // Age in hours of the solution at `now`: the whole hours between the stamp and now, capped
   // at 999, plus the difference of the minutes. A blank stamp reads as year 0 and so gives 999;
   // a stamp later than now gives a negative age.
+  // A stamp whose fields are not plain digits ("9e99", "1D90", "-1") counts as invalid and
+  // gives 999 as a blank one does.
   float AgeHours(const text::DateTime& now) const {
     std::string s = Raw(kStamp, kStampW);
-    auto v = [&](size_t pos, size_t n) { return static_cast<int64_t>(text::Val(s.substr(pos - 1, n))); };
+    bool valid = true;
+    auto v = [&](size_t pos, size_t n) -> int64_t {
+      std::string f = text::Trim(s.substr(pos - 1, n));
+      for (char c : f)
+        if (c < '0' || c > '9') valid = false;
+      int64_t r = 0;
+      if (valid)
+        for (char c : f) r = r * 10 + (c - '0');
+      return r;
+    };
     int64_t year = v(1, 4), month = v(6, 2), day = v(9, 2), hour = v(12, 2), minute = v(15, 2);
+    if (!valid) return 999.0f;
     int64_t d = HourCount(now.year, now.month, now.day, now.hour) - HourCount(year, month, day, hour);
     if (d > 999) return 999.0f;
     return static_cast<float>(static_cast<double>(d) + static_cast<double>(now.minute - minute) / 60.0);

@@ -299,3 +299,28 @@ TEST(Records, HourCountOnTheRealCalendar) {
   EXPECT_EQ(S::HourCount(1900, 3, 1, 0) - S::HourCount(1900, 2, 28, 0), 24);
   EXPECT_EQ(S::HourCount(2024, 13, 1, 0), S::HourCount(2025, 1, 1, 0));  // month carries
 }
+
+// The age of a stock solution: stamps whose fields are not plain digits are invalid and read
+// as old as a blank stamp (999 hours), never as a fresh solution.
+TEST(Records, StockSolutionAgeOfOddStamps) {
+  const text::DateTime now{2024, 3, 5, 12, 30, 0};
+  struct Case {
+    const char* stamp;
+    float age;
+  } cases[] = {
+      {"2024/03/05/10/30", 2.0f},
+      {"2024/03/05/12/00", 0.5f},
+      {"", 999.0f},
+      {"9e99/03/05/10/30", 999.0f},
+      {"1D90/03/05/10/30", 999.0f},
+      {"2024/9e/05/10/30", 999.0f},
+      {"2024/03/1D/10/30", 999.0f},
+      {"2024/03/05/-1/30", 999.0f},
+      {"2024/03/05/10/&H", 999.0f},
+  };
+  for (const auto& c : cases) {
+    records::StockSolutionRecord s;
+    s.SetStamp(c.stamp);
+    EXPECT_FLOAT_EQ(s.AgeHours(now), c.age) << c.stamp;
+  }
+}

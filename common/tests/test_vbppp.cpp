@@ -25,6 +25,7 @@ class ParameterEditor : public ::testing::Test {
     vbdat::Reset();
     std::ofstream(root_ / "config" / "technician-code.txt") << "  T42 \n";
     Put(1, 1000, "secret", 3);
+    Put(1, 997, "stockpw", 5);
     Put(2, 5, "two-five", 0);
     Put(3, 5, "three-five", 7);
   }
@@ -102,12 +103,15 @@ TEST_F(ParameterEditor, OperatorPasswordIsMaskedAndKeptWhenNotRetyped) {
   f.Label1_Click(0);
   f.Label3_Click(49);   // records 981-1000
   EXPECT_EQ(f.Text1[19].Text(), vbppp::kMask);
+  EXPECT_EQ(f.Text1[16].Text(), vbppp::kMask);   // 997, the stock-solution password
+  EXPECT_NE(f.Text1[15].Text(), vbppp::kMask);
   f.Text2[0].SetFocus();
   f.Text2[0].Type("T42");
   f.Text3[19].SetFocus();
   f.Text3[19].SetText("4");
   f.Text1[0].SetFocus();
   EXPECT_EQ(Get(1, 1000), std::make_pair(std::string("secret"), int16_t{4}));
+  EXPECT_EQ(Get(1, 997).first, "stockpw");
 }
 
 TEST_F(ParameterEditor, HiddenHubLabelUnlocksOnlyWithTheCode) {

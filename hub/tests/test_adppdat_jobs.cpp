@@ -102,14 +102,24 @@ TEST_F(HubFiles, JobFileReadOfRecordZeroFails) {
   EXPECT_EQ(result, adppdat::kFail);
 }
 
-TEST_F(HubFiles, JobFileCountsPartRecordsToTheNearest) {
-  PutBytes(kQueue, std::string(872 * 2 + 437, ' '));
+// A record cut short at the end (a writer killed half way) is no job: it is not counted, and
+// the next append writes its record whole over it.
+TEST_F(HubFiles, JobFileCountsWholeRecordsAndAppendsOverACutRecord) {
+  MakeQueue(kQueue, 2);
+  std::string bytes = Bytes(kQueue) + std::string(437, 'X');
+  PutBytes(kQueue, bytes);
   int16_t mode = 0, rec = 0, result = 0;
   adppdat::JobFileAtPath(mode, rec, kQueue, result);
-  EXPECT_EQ(rec, 3);
-  PutBytes(kQueue, std::string(872 * 2 + 300, ' '));
-  adppdat::JobFileAtPath(mode, rec, kQueue, result);
   EXPECT_EQ(rec, 2);
+  mode = 1, rec = 3;
+  adppdat::JobFileAtPath(mode, rec, kQueue, result);
+  EXPECT_EQ(mode, -1);  // past the end
+  G().CurrentJob.SetJobCode("APPENDED");
+  mode = 2, rec = 0;
+  adppdat::JobFileAtPath(mode, rec, kQueue, result);
+  EXPECT_EQ(rec, 3);
+  EXPECT_EQ(Size(kQueue), 872LL * 3);
+  EXPECT_EQ(Bytes(kQueue).substr(872 * 2, 8), "APPENDED");
 }
 
 TEST_F(HubFiles, JobFileDeleteRemovesTheFile) {

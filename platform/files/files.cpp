@@ -3,6 +3,7 @@
 #include "platform/files/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,20 +168,48 @@ class Fd {
   int fd_;
 };
 
-// Opens a file for one call. The shared lock does not stop other calls, only a program
-// that holds the file (Hold) - then the call fails at once. `err` gets errno on failure.
-int OpenForCall(const fs::path& p, int flags, int& err) {
-  int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    err = errno;
-    return -1;
+// Identity of an open file and of the file a path names now.
+bool SameFile(int fd, const fs::path& p) {
+  struct stat a, b;
+  if (fstat(fd, &a) != 0 || ::stat(p.c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A lock held by another program's short call (an append, a write) is waited for this long;
+// a program that holds the file for longer (Hold) makes the call fail after it.
+constexpr int kLockWaitMs = 20;
+
+bool TakeLock(int fd, int op) {
+  for (int waited = 0;; ++waited) {
+    if (flock(fd, op | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (waited >= kLockWaitMs) return false;
+    ::usleep(1000);
   }
-  if (!HeldHere(fd) && flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    err = errno;
-    ::close(fd);
-    return -1;
+}
+
+// Opens a file for one call and locks it (shared, or exclusive for a call that counts and
+// writes). A lock of another program fails the call. After the lock the path must still name
+// the file held: a program that replaced the file meanwhile (a queue compaction renaming a
+// new queue over it) leaves the descriptor on the old, unlinked file, which is then dropped
+// and the path opened again. `err` gets errno on failure.
+int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      err = errno;
+      return -1;
+    }
+    if (!HeldHere(fd) && !TakeLock(fd, lockOp)) {
+      err = errno == EINTR ? EWOULDBLOCK : errno;
+      ::close(fd);
+      return -1;
+    }
+    if (SameFile(fd, p)) return fd;
+    ::close(fd);  // replaced or removed meanwhile: open what the path names now
   }
-  return fd;
+  err = EAGAIN;
+  return -1;
 }
 
 bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off) {
@@ -253,18 +282,51 @@ bool Busy(const fs::path& p) {
 
 std::atomic<unsigned> g_scratch{0};
 
-bool ReplaceLocal(const fs::path& local, std::string_view bytes) {
+// Scratch copies of `local` left by programs that were killed while replacing it: named
+// "." + name + ".~" + pid + "-" + n by a process that no longer runs.
+void RemoveStaleScratch(const fs::path& dir, const std::string& name) {
+  const std::string prefix = "." + name + ".~";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string f = it->path().filename().string();
+    if (f.size() <= prefix.size() || f.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string rest = f.substr(prefix.size());
+    size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0) continue;
+    bool digits = rest.find_first_not_of("0123456789-") == std::string::npos;
+    if (!digits) continue;
+    long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+    std::error_code rm;
+    fs::remove(it->path(), rm);
+  }
+}
+
+bool ReplaceLocal(const fs::path& local, std::string_view bytes,
+                  const std::function<bool(const FileId&)>& beforeRename = {}) {
   if (local.empty() || !local.has_filename()) return false;
+  if (!WithinDataRoot(local)) return false;
   MakeParents(local);
   if (Busy(local)) return false;
   fs::path dir = local.has_parent_path() ? local.parent_path() : fs::path(".");
+  RemoveStaleScratch(dir, local.filename().string());
   fs::path tmp = dir / ("." + local.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
                         std::to_string(g_scratch++));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteAllAt(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0) &&
             ::fsync(fd) == 0;
+  FileId id;
+  struct stat st;
+  if (ok && fstat(fd, &st) == 0) {
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  } else {
+    ok = false;
+  }
   ok = (::close(fd) == 0) && ok;
+  if (ok && beforeRename) ok = beforeRename(id);
   if (ok) ok = ::rename(tmp.c_str(), local.c_str()) == 0;
   if (!ok) {
     ::unlink(tmp.c_str());
@@ -332,8 +394,8 @@ Mapped MapPath(std::string_view winPath) {
     m.anchor = Root() / "c";
     rest = SplitComponents(s);
   } else {
-    std::error_code ec;
-    m.anchor = fs::current_path(ec);
+    // No drive or share: the programs' own drive, never the working folder of the process.
+    m.anchor = Root() / "c";
     rest = SplitComponents(s);
   }
   if (!Normalise(rest)) {
@@ -346,7 +408,208 @@ Mapped MapPath(std::string_view winPath) {
 
 fs::path Map(std::string_view winPath) { return MapPath(winPath).local; }
 
+// --- containment --------------------------------------------------------------------
+
+namespace {
+
+// Folders of the share table (relative ones under the root).
+std::vector<fs::path> ShareFolders() {
+  std::vector<fs::path> out;
+  std::string bytes;
+  FILE* f = std::fopen((Root() / "config" / "shares.txt").c_str(), "rb");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  std::fclose(f);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t eol = bytes.find('\n', pos);
+    if (eol == std::string::npos) eol = bytes.size();
+    std::string t = text::Trim(bytes.substr(pos, eol - pos));
+    pos = eol + 1;
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    if (t.empty() || t[0] == '#') continue;
+    size_t sep = t.find_first_of("\t ");
+    if (sep == std::string::npos) continue;
+    size_t a = t.find_first_not_of(" \t", sep);
+    if (a == std::string::npos) continue;
+    fs::path p(t.substr(a));
+    out.push_back(p.is_absolute() ? p : Root() / p);
+  }
+  return out;
+}
+
+bool Below(const fs::path& real, const fs::path& base) {
+  std::error_code ec;
+  fs::path b = fs::weakly_canonical(base, ec);
+  if (ec || b.empty()) return false;
+  auto r = real.begin();
+  for (auto it = b.begin(); it != b.end(); ++it, ++r) {
+    if (it->empty()) continue;  // a trailing separator
+    if (r == real.end() || *r != *it) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WithinDataRoot(const fs::path& local) {
+  if (local.empty()) return false;
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(fs::absolute(local, ec), ec);
+  if (ec) return false;
+  if (Below(real, Root())) return true;
+  for (const fs::path& share : ShareFolders())
+    if (Below(real, share)) return true;
+  return false;
+}
+
+bool IdOf(std::string_view winPath, FileId& id) {
+  fs::path p = Usable(winPath);
+  struct stat st;
+  if (p.empty() || ::stat(p.c_str(), &st) != 0) return false;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  return true;
+}
+
 // --- record files --------------------------------------------------------------------
+
+namespace {
+
+long CountOfSize(long long size, size_t length, Rounding r) {
+  long long len = static_cast<long long>(length);
+  switch (r) {
+    case Rounding::Down:
+      return static_cast<long>(size / len);
+    case Rounding::Up:
+      return static_cast<long>((size + len - 1) / len);
+    case Rounding::Nearest:
+      return static_cast<long>(text::CLng(static_cast<double>(size) / static_cast<double>(len)));
+  }
+  return -1;
+}
+
+bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got) {
+  got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, buf + got, n - got, off + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// Opens a record file for writing, made (with its folders) when missing; `size` gets its
+// length. -1 when it cannot be opened or measured, or lies outside the data root.
+int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH) {
+  if (!WithinDataRoot(path)) return -1;
+  MakeParents(path);
+  int err = 0;
+  int fd = OpenForCall(path, O_RDWR | O_CREAT, err, lockOp);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  size = st.st_size;
+  return fd;
+}
+
+}  // namespace
+
+RecordHandle::RecordHandle(RecordHandle&& o) noexcept : fd_(o.fd_), len_(o.len_), size_(o.size_) { o.fd_ = -1; }
+
+RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = o.fd_;
+    len_ = o.len_;
+    size_ = o.size_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+RecordHandle::~RecordHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+long RecordHandle::Count(Rounding r) const {
+  if (fd_ < 0 || len_ == 0) return -1;
+  return CountOfSize(size_, len_, r);
+}
+
+bool RecordHandle::Read(long n, uint8_t* buf, const uint8_t* blank) const {
+  if (blank) std::memcpy(buf, blank, len_);
+  else std::memset(buf, ' ', len_);
+  if (n < 1 || fd_ < 0) return false;
+  off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  if (off >= size_) return false;
+  std::vector<uint8_t> tmp(len_);
+  size_t got = 0;
+  if (!ReadAllAt(fd_, tmp.data(), len_, off, got)) return false;
+  std::memcpy(buf, tmp.data(), got);
+  return got > 0;
+}
+
+bool RecordHandle::ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank) const {
+  if (n < 1 || fd_ < 0) return false;
+  Read(n, buf, blank);
+  return true;
+}
+
+bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
+  bytes.clear();
+  if (fd_ < 0 || first < 1 || count < 0) return false;
+  long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
+  long long want = static_cast<long long>(count) * static_cast<long long>(len_);
+  if (off >= size_) return true;
+  want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+  bytes.resize(static_cast<size_t>(want));
+  size_t got = 0;
+  if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), static_cast<off_t>(off), got)) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(got / len_ * len_);
+  return true;
+}
+
+bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
+  if (n < 1 || fd_ < 0) return false;
+  off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
+  if (!WriteAllAt(fd_, buf, len_, off)) return false;
+  size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
+  return true;
+}
+
+bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t* blank) {
+  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0) return false;
+  off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
+  if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), off)) return false;
+  size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
+  return true;
+}
+
+bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
+  if (fd_ < 0) return false;
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), want, b.data(), len_)) return false;
+  size_ = std::max<long long>(size_, static_cast<long long>(want));
+  return true;
+}
 
 RecordFile::RecordFile(std::string_view winPath, size_t recordLength)
     : win_(winPath), len_(recordLength) {
@@ -377,6 +640,32 @@ bool RecordFile::exists() const {
   return fs::is_regular_file(path_, ec);
 }
 
+RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
+  RecordHandle h;
+  h.len_ = len_;
+  if (!reachable()) return h;
+  if ((create || write) && !WithinDataRoot(path_)) return h;
+  int flags = write ? O_RDWR : O_RDONLY;
+  if (create) {
+    std::error_code ec;
+    if (!fs::is_directory(path_.parent_path(), ec)) return h;
+    flags = O_RDWR | O_CREAT;
+  }
+  int err = 0;
+  int fd = OpenForCall(path_, flags, err, exclusive ? LOCK_EX : LOCK_SH);
+  if (fd < 0) return h;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return h;
+  }
+  h.fd_ = fd;
+  h.size_ = st.st_size;
+  return h;
+}
+
+bool RecordFile::Open() const { return Use(true).ok(); }
+
 long RecordFile::Count(Rounding r) const {
   if (!reachable()) return -1;
   int err = 0;
@@ -384,17 +673,7 @@ long RecordFile::Count(Rounding r) const {
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -1;
-  long long size = st.st_size;
-  long long len = static_cast<long long>(len_);
-  switch (r) {
-    case Rounding::Down:
-      return static_cast<long>(size / len);
-    case Rounding::Up:
-      return static_cast<long>((size + len - 1) / len);
-    case Rounding::Nearest:
-      return static_cast<long>(text::CLng(static_cast<double>(size) / static_cast<double>(len)));
-  }
-  return -1;
+  return CountOfSize(st.st_size, len_, r);
 }
 
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
@@ -406,39 +685,14 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   if (!fd.ok()) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   size_t got = 0;
-  while (got < len_) {
-    ssize_t r = ::pread(fd.get(), buf + got, len_ - got, off + static_cast<off_t>(got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      std::memcpy(buf, b.data(), len_);
-      return false;
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
+  if (!ReadAllAt(fd.get(), buf, len_, off, got)) {
+    std::memcpy(buf, b.data(), len_);
+    return false;
   }
   // A record cut short at the end of the file keeps its bytes; the rest is blank.
+  if (got < len_) std::memcpy(buf + got, b.data() + got, len_ - got);
   return got > 0;
 }
-
-namespace {
-
-// Opens a record file for writing, made (with its folders) when missing; `size` gets its
-// length. -1 when it cannot be opened or measured.
-int OpenForWriting(const fs::path& path, off_t& size) {
-  MakeParents(path);
-  int err = 0;
-  int fd = OpenForCall(path, O_RDWR | O_CREAT, err);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  size = st.st_size;
-  return fd;
-}
-
-}  // namespace
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (n < 1 || !reachable()) return false;
@@ -454,7 +708,8 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
 long RecordFile::Append(const uint8_t* buf) const {
   if (!reachable()) return -1;
   off_t size = 0;
-  Fd fd(OpenForWriting(path_, size));
+  // Counted under the exclusive lock, so two appenders never take the same number.
+  Fd fd(OpenForWriting(path_, size, LOCK_EX));
   if (!fd.ok()) return -1;
   long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
@@ -472,7 +727,7 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
 }
 
 bool RecordFile::Delete() const {
-  if (!reachable() || Busy(path_)) return false;
+  if (!reachable() || !WithinDataRoot(path_) || Busy(path_)) return false;
   return ::unlink(path_.c_str()) == 0;
 }
 
@@ -497,28 +752,37 @@ RecordFile::Lock::~Lock() {
 }
 
 RecordFile::Lock RecordFile::Hold() const {
-  if (!reachable()) return Lock();
+  if (!reachable() || !WithinDataRoot(path_)) return Lock();
   MakeParents(path_);
-  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return Lock();
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    ::close(fd);
-    return Lock();
-  }
-  std::lock_guard<std::mutex> g(Held().mu);
-  auto key = std::make_pair(st.st_dev, st.st_ino);
-  auto it = Held().count.find(key);
-  if (it != Held().count.end()) {
-    ++it->second;  // held already by this process: the first lock covers this one
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Lock();
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      ::close(fd);
+      return Lock();
+    }
+    std::lock_guard<std::mutex> g(Held().mu);
+    auto key = std::make_pair(st.st_dev, st.st_ino);
+    auto it = Held().count.find(key);
+    if (it != Held().count.end()) {
+      ++it->second;  // held already by this process: the first lock covers this one
+      return Lock(fd);
+    }
+    if (!TakeLock(fd, LOCK_EX)) {
+      ::close(fd);
+      return Lock();
+    }
+    // The file may have been replaced between the open and the lock: hold what the path
+    // names now.
+    if (!SameFile(fd, path_)) {
+      ::close(fd);
+      continue;
+    }
+    Held().count[key] = 1;
     return Lock(fd);
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    return Lock();
-  }
-  Held().count[key] = 1;
-  return Lock(fd);
+  return Lock();
 }
 
 // --- whole files -----------------------------------------------------------------------
@@ -549,12 +813,18 @@ bool ReplaceAtomic(std::string_view winPath, std::string_view bytes) {
 
 bool ReplaceAtomic(const fs::path& local, std::string_view bytes) { return ReplaceLocal(local, bytes); }
 
+bool ReplaceAtomic(std::string_view winPath, std::string_view bytes,
+                   const std::function<bool(const FileId&)>& beforeRename) {
+  fs::path p = Usable(winPath);
+  return !p.empty() && ReplaceLocal(p, bytes, beforeRename);
+}
+
 bool AppendBytes(std::string_view winPath, std::string_view bytes) {
   fs::path p = Usable(winPath);
-  if (p.empty()) return false;
+  if (p.empty() || !WithinDataRoot(p)) return false;
   MakeParents(p);
   int err = 0;
-  Fd fd(OpenForCall(p, O_WRONLY | O_CREAT, err));
+  Fd fd(OpenForCall(p, O_WRONLY | O_CREAT, err, LOCK_EX));
   if (!fd.ok()) return false;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return false;
@@ -564,7 +834,7 @@ bool AppendBytes(std::string_view winPath, std::string_view bytes) {
 bool DeleteFile(std::string_view winPath) {
   fs::path p = Usable(winPath);
   std::error_code ec;
-  if (p.empty() || !fs::is_regular_file(p, ec) || Busy(p)) return false;
+  if (p.empty() || !fs::is_regular_file(p, ec) || !WithinDataRoot(p) || Busy(p)) return false;
   return ::unlink(p.c_str()) == 0;
 }
 
@@ -572,6 +842,7 @@ bool RenameFile(std::string_view from, std::string_view to) {
   fs::path a = Usable(from), b = Usable(to);
   std::error_code ec;
   if (a.empty() || b.empty() || !fs::exists(a, ec) || fs::exists(b, ec) || Busy(a)) return false;
+  if (!WithinDataRoot(a) || !WithinDataRoot(b)) return false;
   if (::rename(a.c_str(), b.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
   // Another file system (a share mounted elsewhere): copy, then remove the original.
@@ -589,7 +860,7 @@ bool CopyFile(std::string_view from, std::string_view to) {
 
 bool MkDir(std::string_view winPath) {
   fs::path p = Usable(winPath);
-  if (p.empty()) return false;
+  if (p.empty() || !WithinDataRoot(p)) return false;
   std::error_code ec;
   fs::create_directories(p, ec);
   return fs::is_directory(p, ec);
@@ -598,7 +869,7 @@ bool MkDir(std::string_view winPath) {
 bool RmDir(std::string_view winPath) {
   fs::path p = Usable(winPath);
   std::error_code ec;
-  if (p.empty() || !fs::is_directory(p, ec)) return false;
+  if (p.empty() || !fs::is_directory(p, ec) || !WithinDataRoot(p)) return false;
   return ::rmdir(p.c_str()) == 0;
 }
 

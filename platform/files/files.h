@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,13 @@ void SetRoot(const fs::path& root);
 //                                 (<root>/config/shares.txt: "\\PC\share <TAB> /local/folder")
 //                                 maps the share to another folder.
 // Backslashes and slashes both separate; existing components are matched without regard to case,
-// new ones are created as spelled. A path without a drive or share is relative to the working
-// folder. Returns an empty path for a path that cannot be mapped (".." climbing above its
-// drive or share root).
+// new ones are created as spelled. A path without a drive or share lies on the programs' own
+// drive, c: ("AD000.DAT" -> <root>/c/AD000.DAT), never in the working folder. Returns an empty
+// path for a path that cannot be mapped (".." climbing above its drive or share root).
 fs::path Map(std::string_view winPath);
 
 // Map with the folder the path hangs from: the drive folder (<root>/c), the share's folder, or
-// the working folder. A share whose folder does not exist is unreachable, as a station that is
+// c:. A share whose folder does not exist is unreachable, as a station that is
 // switched off: reads and writes on it fail and no folder is created for it.
 struct Mapped {
   fs::path local;   // empty when the path cannot be mapped
@@ -38,8 +39,60 @@ struct Mapped {
 };
 Mapped MapPath(std::string_view winPath);
 
+// True when a local path, its links followed, lies inside the data root or inside a folder of
+// the share table. Every writer refuses other paths, so that a link planted in the data root
+// or a share cannot lead a write elsewhere.
+bool WithinDataRoot(const fs::path& local);
+
+// Identity of a file (device and inode): tells whether a path still names the file a program
+// holds open, or whether a replace has taken place.
+struct FileId {
+  unsigned long long dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+// Identity of the file the path names now; false when there is none.
+bool IdOf(std::string_view winPath, FileId& id);
+
 // How Count rounds file length / record length.
 enum class Rounding { Down, Up, Nearest };
+
+class RecordFile;
+
+// A record file opened for one procedure call: opened, locked and measured once, then any
+// number of reads and writes on the same descriptor, closed when it goes out of scope. A
+// procedure that reads or scans many records uses it instead of the per-call operations of
+// RecordFile, each of which opens the file again.
+class RecordHandle {
+ public:
+  RecordHandle() = default;
+  RecordHandle(RecordHandle&& o) noexcept;
+  RecordHandle& operator=(RecordHandle&& o) noexcept;
+  RecordHandle(const RecordHandle&) = delete;
+  RecordHandle& operator=(const RecordHandle&) = delete;
+  ~RecordHandle();
+  bool ok() const { return fd_ >= 0; }
+  size_t recordLength() const { return len_; }
+  long long size() const { return size_; }
+  long Count(Rounding r = Rounding::Down) const;
+  // Record n into buf. Past the end: buf gets `blank` (blanks when null) and false comes back;
+  // a record cut short at the end keeps its bytes, the rest blank.
+  bool Read(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
+  // As Read, but a record past the end is no failure: true unless n < 1 or the read failed.
+  bool ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
+  // Whole records from `first` (1-based) on, `count` of them (fewer at the end), in one read.
+  bool ReadRange(long first, long count, std::string& bytes) const;
+  bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr);
+  // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
+  // before `first` gets `blank` records.
+  bool WriteRange(long first, std::string_view bytes, const uint8_t* blank = nullptr);
+  bool ExtendTo(long count, const uint8_t* blank);
+
+ private:
+  friend class RecordFile;
+  int fd_ = -1;
+  size_t len_ = 0;
+  long long size_ = 0;
+};
 
 // Random-access file of fixed-length records, opened and closed inside each call.
 // Record numbers are 1-based as in the programs.
@@ -56,6 +109,16 @@ class RecordFile {
   const fs::path& path() const { return path_; }
   size_t recordLength() const { return len_; }
   bool exists() const;
+  // Opens the file for one call (see RecordHandle). `create`: a missing file is made empty,
+  // as a random-access open does, when its folder exists (no folder is made); without it a
+  // missing file gives a handle that fails. `write`: writes are allowed (the path must lie
+  // within the data root). `exclusive`: the lock shuts out every other program's call for
+  // the handle's life, so a count taken through it stays true until the write (an append).
+  // A handle that failed has ok() false.
+  RecordHandle Use(bool create = false, bool write = false, bool exclusive = false) const;
+  // A random-access open: makes the file empty when it is missing and its folder exists.
+  // False when the folder is missing or the file cannot be made.
+  bool Open() const;
   // Number of records; -1 when the file cannot be reached. A missing file counts 0.
   long Count(Rounding r = Rounding::Down) const;
   // Reads record n into buf (recordLength bytes). Past the end: buf is filled with `blank`
@@ -63,7 +126,9 @@ class RecordFile {
   bool Read(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
   // Writes record n (creates the file and folders as needed; a gap is filled with `blank`).
   bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr) const;
-  // Appends after the last whole record; returns the new record number or -1.
+  // Appends after the last whole record; returns the new record number or -1. The count is
+  // taken under an exclusive lock, the record written whole in one call (over a record cut
+  // short by a killed writer), and the file written is the one the path names at that moment.
   long Append(const uint8_t* buf) const;
   // Extends the file with copies of `blank` up to `count` records; existing records untouched.
   bool ExtendTo(long count, const uint8_t* blank) const;
@@ -99,8 +164,15 @@ class RecordFile {
 bool Exists(std::string_view winPath);
 long long FileLen(std::string_view winPath);          // -1 when missing
 bool ReadAll(std::string_view winPath, std::string& bytes);
-// Replaces the file through a scratch copy: written, flushed, renamed over the old one.
+// Replaces the file through a scratch copy: written, flushed, renamed over the old one. The
+// scratch copy is named after the file and the writing process ("." + name + ".~" + pid + ...),
+// so a replace also removes scratch copies that a killed program left of the same file.
 bool ReplaceAtomic(std::string_view winPath, std::string_view bytes);
+// The same with a step run when the scratch copy is complete, just before the rename: it gets
+// the identity that the file will have after the rename; when it returns false nothing is
+// replaced.
+bool ReplaceAtomic(std::string_view winPath, std::string_view bytes,
+                   const std::function<bool(const FileId&)>& beforeRename);
 bool ReplaceAtomic(const fs::path& local, std::string_view bytes);
 inline bool ReplaceAtomic(const char* winPath, std::string_view bytes) {
   return ReplaceAtomic(std::string_view(winPath), bytes);

@@ -306,6 +306,11 @@ void RoundedDigits(double v, int decimals, std::string& intPart, std::string& fr
   std::snprintf(s.data(), s.size(), "%.*f", prec, v);
   s.resize(static_cast<size_t>(n));
   size_t dot = s.find('.');
+  if (dot == std::string::npos) {  // not a finite number: callers keep those out
+    intPart.clear();
+    fracPart.assign(static_cast<size_t>(decimals), '0');
+    return;
+  }
   std::string digits = s.substr(0, dot) + s.substr(dot + 1, static_cast<size_t>(decimals));
   bool up = s[dot + 1 + static_cast<size_t>(decimals)] >= '5';
   if (up) {
@@ -364,8 +369,12 @@ Mask ParseMask(std::string_view m) {
 
 bool IsDigitHolder(char c) { return c == '0' || c == '#'; }
 
+std::string General(double v, int digits);
+
 std::string FormatSection(double v, const Mask& m, bool withSign) {
   if (m.percent) v *= 100;
+  // A value that the per-cent scaling took past the range of a Double.
+  if (!std::isfinite(v)) return General(v, 15);
   int decimals = 0;
   for (size_t i = 0; i < m.fracPart.size(); ++i) {
     if (m.fracPart[i] == '\\') {

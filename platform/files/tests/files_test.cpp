@@ -56,6 +56,8 @@ TEST_F(FilesTest, MapsDrivesAndShares) {
       {"e:x.dat", root_ / "e/x.dat"},
       {"d:\\a\\.\\..\\b\\y", root_ / "d/b/y"},
       {"\\veskexe\\z", root_ / "c/veskexe/z"},
+      {"AD000.DAT", root_ / "c/AD000.DAT"},        // no drive: the programs' own drive
+      {"orders\\o1.txt", root_ / "c/orders/o1.txt"},
       {"\\\\PC1\\vesk\\AD000.DAT", root_ / "shares/PC1/vesk/AD000.DAT"},
       {"\\\\lab2\\VESK\\AD000.DAT", fs::path("/mnt/lab2/AD000.DAT")},  // table, any case
       {"\\\\LAB3\\data\\q", root_ / "rel/lab3/q"},                      // relative to the root
@@ -302,4 +304,138 @@ TEST_F(FilesTest, ConfigLineIsTheTrimmedFirstLine) {
     std::ofstream(root_ / "config" / "console-password.txt", std::ios::binary | std::ios::trunc) << c.content;
     EXPECT_EQ(files::ConfigLine("console-password.txt", "dflt"), c.want) << c.content;
   }
+}
+
+// Links inside the data root that lead out of it: every writer refuses them, reads are
+// unaffected, and a folder the share table names stays writable.
+TEST_F(FilesTest, WritersRefusePathsLeadingOutOfTheDataRoot) {
+  char tmpl[] = "/tmp/dyelab-outside-XXXXXX";
+  const fs::path outside = mkdtemp(tmpl);
+  Spit(outside / "victim.dat", "keep");
+  fs::create_directories(root_ / "c/veskexe");
+  fs::create_symlink(outside, root_ / "c/veskexe/out");
+  fs::create_symlink(outside / "victim.dat", root_ / "c/veskexe/victim.dat");
+  auto r = Rec('x', 4);
+  struct Case {
+    const char* what;
+    bool ok;
+  } cases[] = {
+      {"record write", RecordFile("c:\\veskexe\\out\\q.dat", 4).Write(1, r.data())},
+      {"record write through a linked file", RecordFile("c:\\veskexe\\victim.dat", 4).Write(1, r.data())},
+      {"append", RecordFile("c:\\veskexe\\out\\q.dat", 4).Append(r.data()) > 0},
+      {"extend", RecordFile("c:\\veskexe\\victim.dat", 4).ExtendTo(5, r.data())},
+      {"hold", RecordFile("c:\\veskexe\\out\\q.dat", 4).Hold().held()},
+      {"handle for writing", RecordFile("c:\\veskexe\\out\\q.dat", 4).Use(false, true).ok()},
+      {"random-access open", RecordFile("c:\\veskexe\\out\\q.dat", 4).Open()},
+      {"replace", files::ReplaceAtomic("c:\\veskexe\\out\\victim.dat", "gone")},
+      {"append bytes", files::AppendBytes("c:\\veskexe\\victim.dat", "more")},
+      {"copy onto", files::CopyFile("c:\\veskexe\\nothing", "c:\\veskexe\\out\\copy.dat") ||
+                        (files::ReplaceAtomic("c:\\veskexe\\src.dat", "src") &&
+                         files::CopyFile("c:\\veskexe\\src.dat", "c:\\veskexe\\out\\copy.dat"))},
+      {"rename into", files::RenameFile("c:\\veskexe\\src.dat", "c:\\veskexe\\out\\moved.dat")},
+      {"delete", files::DeleteFile("c:\\veskexe\\out\\victim.dat")},
+      {"record delete", RecordFile("c:\\veskexe\\out\\victim.dat", 4).Delete()},
+      {"folder", files::MkDir("c:\\veskexe\\out\\sub")},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(c.ok) << c.what;
+  EXPECT_EQ(Slurp(outside / "victim.dat"), "keep");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(outside)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"victim.dat"});
+  std::string bytes;
+  EXPECT_TRUE(files::ReadAll("c:\\veskexe\\victim.dat", bytes));  // reading is no harm
+  EXPECT_EQ(bytes, "keep");
+  // A share the table maps to a folder outside the root is a configured place to write.
+  Spit(root_ / "config" / "shares.txt", "\\\\ST1\\C\t" + outside.string() + "\n");
+  EXPECT_TRUE(RecordFile("\\\\ST1\\C\\q.dat", 4).Write(1, r.data()));
+  EXPECT_TRUE(RecordFile("c:\\veskexe\\out\\q.dat", 4).Write(2, r.data()));  // same folder, through the link
+  EXPECT_EQ(Slurp(outside / "q.dat"), "xxxxxxxx");
+  fs::remove_all(outside);
+}
+
+// An append that opened the queue just before another program renamed a new queue over it
+// writes into the new queue, not into the unlinked old file.
+TEST_F(FilesTest, AppendAfterAReplaceWritesTheFileThePathNames) {
+  RecordFile q("c:\\roroza\\AD000.DAT", 4);
+  ASSERT_TRUE(q.Write(1, reinterpret_cast<const uint8_t*>("old1")));
+  const fs::path fresh = q.path().parent_path() / "fresh";
+  Spit(fresh, "new1new2");
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The other program holds the queue, renames its new queue over it and lets go.
+    auto lock = q.Hold();
+    char c = lock.held() ? 'y' : 'n';
+    (void)!write(toParent[1], &c, 1);
+    usleep(3000);
+    bool ok = ::rename(fresh.c_str(), q.path().c_str()) == 0;
+    _exit(ok ? 0 : 1);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  // Refused when the other program held on too long on a busy machine: tried again, as the
+  // hub does.
+  long n = -1;
+  for (int i = 0; i < 500 && n < 0; ++i)
+    if ((n = q.Append(reinterpret_cast<const uint8_t*>("job3"))) < 0) usleep(1000);
+  EXPECT_EQ(n, 3);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Slurp(q.path()), "new1new2job3");
+  close(toParent[0]);
+  close(toParent[1]);
+}
+
+// Two programs appending at once: each append counts under the lock, so no record is blank
+// and none is written over.
+TEST_F(FilesTest, ConcurrentAppendsNeverShareARecord) {
+  RecordFile q("c:\\roroza\\AD000.DAT", 8);
+  constexpr int kEach = 300;
+  pid_t pids[2];
+  for (int w = 0; w < 2; ++w) {
+    pids[w] = fork();
+    if (pids[w] == 0) {
+      int refused = 0;
+      for (int i = 0; i < kEach; ++i) {
+        char rec[9];
+        std::snprintf(rec, sizeof rec, "%c%06d\n", 'A' + w, i);
+        while (q.Append(reinterpret_cast<const uint8_t*>(rec)) < 0) ++refused;
+      }
+      _exit(0);
+    }
+  }
+  for (pid_t p : pids) waitpid(p, nullptr, 0);
+  std::string all = Slurp(q.path());
+  ASSERT_EQ(all.size(), 2u * kEach * 8);
+  int next[2] = {0, 0};
+  for (size_t off = 0; off < all.size(); off += 8) {
+    int w = all[off] - 'A';
+    ASSERT_TRUE(w == 0 || w == 1) << off;
+    EXPECT_EQ(std::atoi(all.substr(off + 1, 6).c_str()), next[w]++);
+  }
+  EXPECT_EQ(next[0], kEach);
+  EXPECT_EQ(next[1], kEach);
+}
+
+// Scratch copies of a replace left by a killed program go with the next replace of that
+// file; those of a running program, and those of other files, stay.
+TEST_F(FilesTest, ReplaceRemovesScratchCopiesOfKilledPrograms) {
+  const char* w = "c:\\veskexe\\dat\\set.dat";
+  ASSERT_TRUE(files::ReplaceAtomic(w, "v1"));
+  const fs::path dir = files::Map(w).parent_path();
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string stale = ".set.dat.~" + std::to_string(dead) + "-0";
+  const std::string running = ".set.dat.~1-0";     // process 1 runs
+  const std::string other = ".other.dat.~" + std::to_string(dead) + "-0";
+  for (const auto& n : {stale, running, other}) Spit(dir / n, "scratch");
+  ASSERT_TRUE(files::ReplaceAtomic(w, "v2"));
+  EXPECT_FALSE(fs::exists(dir / stale));
+  EXPECT_TRUE(fs::exists(dir / running));
+  EXPECT_TRUE(fs::exists(dir / other));
+  EXPECT_EQ(Slurp(dir / "set.dat"), "v2");
 }

@@ -188,6 +188,10 @@ TEST(Numbers, FormatWithoutMaskAndOddValues) {
   EXPECT_EQ(Format(1.0 / 0.0, "0.00"), "Inf");
   EXPECT_EQ(Format(std::nan(""), "0.00"), "NaN");
   EXPECT_EQ(Format(1e20, "0"), "100000000000000000000");
+  // A per-cent mask takes a huge value past the range: shown, never read past a buffer.
+  EXPECT_EQ(Format(1e307, "0.00000%"), "Inf");
+  EXPECT_EQ(Format(-1e307, "##0.0%"), "-Inf");
+  EXPECT_EQ(Format(1e300, "0%").size(), 304u);  // 303 digits and the sign
 }
 
 TEST(Numbers, FormatOfSingleUsesTheValueTheSingleHolds) {

@@ -1,0 +1,113 @@
+// Record files of any content: counted, read record by record and in one pass, and taken
+// apart through the record formats the programs read (job, history set, stock solution,
+// dye master, text store).
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "common/plsdatfiles.h"
+#include "common/records/dyemaster.h"
+#include "common/records/history.h"
+#include "common/records/jobrecord.h"
+#include "common/records/message.h"
+#include "common/records/stocksolution.h"
+#include "platform/files/files.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Under $TMPDIR, which ./dyelab fuzz points at a folder it removes afterwards.
+  std::string dir = (std::filesystem::temp_directory_path() / "dyelab-fuzz-records-XXXXXX").string();
+  char* tmpl = dir.data();
+  if (!mkdtemp(tmpl)) return 0;
+  files::SetRoot(tmpl);
+  files::MkDir("c:\\ROROZA2");
+  files::MkDir("c:\\veskexe\\data");
+  return 0;
+}
+
+namespace {
+
+template <class R>
+void Each(const std::string& win, int limit, void (*use)(const R&)) {
+  files::RecordFile f(win, R::kLength);
+  (void)f.Count(files::Rounding::Nearest);
+  (void)f.Count(files::Rounding::Up);
+  files::RecordHandle h = f.Use();
+  long n = h.Count(files::Rounding::Up);
+  std::string all;
+  h.ReadRange(1, n, all);
+  for (long i = 1; i <= n + 1 && i <= limit; ++i) {
+    R r;
+    h.ReadOrBlank(i, r.data());
+    use(r);
+  }
+}
+
+void Job(const records::JobRecord& j) {
+  (void)j.JobCode();
+  (void)j.Path();
+  (void)j.ReturnRecord();
+  for (int l = 1; l <= records::JobRecord::kLines; ++l) {
+    (void)j.Amount(l);
+    (void)j.ActualAmount(l);
+    (void)j.ComponentCode(l);
+  }
+}
+
+void History(const records::DispenseHistoryRecord& h) {
+  (void)h.JobCode();
+  (void)h.Material();
+  for (int l = 1; l <= 15; ++l) {
+    (void)h.Amount(l);
+    (void)h.BottleOfLine(l);
+  }
+}
+
+void Stock(const records::StockSolutionRecord& s) {
+  (void)s.AgeHours(text::DateTime{2024, 3, 5, 12, 0, 0, 0});
+  (void)s.Stamp();
+}
+
+void Dye(const records::DyeMasterRecord& d) {
+  (void)d.Code();
+  for (int st = 1; st <= 6; ++st) {
+    (void)d.Concentration(st);
+    (void)d.Bottle(st);
+  }
+}
+
+void Message(const records::MessageRecord& m) { (void)m.Text(1, 70); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const char* names[] = {"c:\\ROROZA2\\A2403.dat", "c:\\ROROZA2\\b2403.dat", "c:\\ROROZA2\\c2403.dat"};
+  // The same bytes as every file of a history set, the b and c files cut differently.
+  // Written plainly: the files are the input here, not the replace under test.
+  for (int i = 0; i < 3; ++i) {
+    FILE* f = std::fopen(files::Map(names[i]).c_str(), "wb");
+    if (!f) return 0;
+    std::string part = bytes.substr(0, bytes.size() >> i);
+    std::fwrite(part.data(), 1, part.size(), f);
+    std::fclose(f);
+  }
+  Each<records::JobRecord>(names[0], 8, Job);
+  Each<records::DispenseHistoryRecord>(names[0], 8, History);
+  Each<records::StockSolutionRecord>(names[0], 16, Stock);
+  Each<records::DyeMasterRecord>(names[0], 8, Dye);
+  Each<records::MessageRecord>(names[0], 16, Message);
+  records::DispenseHistoryRecord h;
+  records::DispenseHistoryAmountsRecord a;
+  records::DispenseHistoryWeightsRecord w;
+  int32_t n = 0;
+  plsdatfiles::DispenseHistoryFile(0, n, "2403", h, a, w);
+  for (int32_t r = 1; r <= n && r <= 4; ++r) {
+    int32_t rec = r;
+    plsdatfiles::DispenseHistoryFile(1, rec, "2403", h, a, w);
+  }
+  return 0;
+}

@@ -1,0 +1,262 @@
+// Writers killed by SIGKILL at random moments: after every kill each file is the old or the
+// new whole version, no job is lost or doubled and no scratch copy piles up.
+#include <cstdio>
+
+#include "common/plsdatfiles.h"
+#include "platform/text/text.h"
+#include "robust/tests/robust_fixture.h"
+
+namespace {
+
+using records::JobRecord;
+using robust::LongRun;
+
+constexpr size_t kJob = JobRecord::kLength;
+const char* kQueue = "c:\\roroza\\AD000.DAT";
+
+int Rounds() { return LongRun() ? 1000 : 60; }
+
+std::string Code(char tag, long n) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%c%07ld", tag, n);
+  return b;
+}
+
+class Crash : public robust::Root {};
+
+// Hub appends: the queue holds jobs 1..n in order, each whole, n the acknowledged count or one
+// more (the append under way when the kill came); a record cut short is not counted.
+TEST_F(Crash, AppendsKeepEveryAcknowledgedJobOnce) {
+  for (int round = 0; round < Rounds(); ++round) {
+    RunKilled(
+        [&] {
+          for (;;) {
+            int16_t mode = 0, rec = 0, result = 0;
+            adppdat::JobFileAtPath(mode, rec, kQueue, result);
+            if (result == adppdat::kFail) continue;
+            JobRecord& j = adppdat::G().CurrentJob;
+            j = JobRecord();
+            j.SetJobCode(Code('J', rec + 1));
+            j.SetComponentCode(1, "RED");
+            j.SetAmount(1, "1.5");
+            mode = 2;
+            rec = 0;
+            adppdat::JobFileAtPath(mode, rec, kQueue, result);
+            if (result != adppdat::kFail) shared_->acked = rec;
+          }
+        },
+        3000);
+    const std::string all = Bytes(kQueue);
+    const long n = static_cast<long>(all.size() / kJob);
+    ASSERT_GE(n, shared_->acked.load()) << "round " << round;
+    ASSERT_LE(n, shared_->acked.load() + 1) << "round " << round;
+    for (long i = 1; i <= n; ++i) {
+      std::string_view r(all.data() + (i - 1) * kJob, kJob);
+      ASSERT_EQ(r.substr(0, 8), Code('J', i)) << "round " << round << " record " << i;
+      ASSERT_EQ(r.substr(kJob - 2), "\r\n");
+    }
+    int16_t mode = 0, rec = 0, result = 0;
+    adppdat::JobFileAtPath(mode, rec, kQueue, result);
+    ASSERT_EQ(rec, n);
+    shared_->acked = n;
+  }
+}
+
+// Records written in place: every record is one whole version. The kernel copies a write a
+// page at a time and a kill can fall between two pages, so a record that spans a 4 KiB page
+// boundary can still be cut there when it is rewritten in place; the records checked are the
+// ones inside one page (appends, the queue's way of writing, are covered above).
+TEST_F(Crash, RecordWritesAreWholeRecords) {
+  files::RecordFile f("c:\\veskexe\\data\\plc8.DAT", kJob);
+  for (int round = 0; round < Rounds(); ++round) {
+    RunKilled(
+        [&] {
+          for (long v = shared_->acked + 1;; ++v) {
+            std::string rec(kJob - 2, static_cast<char>('A' + v % 26));
+            rec += "\r\n";
+            if (f.Write(v % 8 + 1, reinterpret_cast<const uint8_t*>(rec.data()))) shared_->acked = v;
+          }
+        },
+        3000);
+    const std::string all = Bytes("c:\\veskexe\\data\\plc8.DAT");
+    ASSERT_EQ(all.size() % kJob, 0u) << "round " << round;
+    for (size_t off = 0; off < all.size(); off += kJob) {
+      if (off / 4096 != (off + kJob - 1) / 4096) continue;  // spans two pages
+      std::string_view r(all.data() + off, kJob - 2);
+      ASSERT_EQ(r.find_first_not_of(r[0]), std::string_view::npos) << "round " << round << " at " << off;
+    }
+  }
+}
+
+// History sets: every record the count shows has its amounts and weights.
+TEST_F(Crash, HistorySetsAreNeverHalfWritten) {
+  for (int round = 0; round < Rounds(); ++round) {
+    RunKilled(
+        [&] {
+          for (;;) {
+            records::DispenseHistoryRecord h;
+            records::DispenseHistoryAmountsRecord a;
+            records::DispenseHistoryWeightsRecord w;
+            int32_t rec = 0;
+            plsdatfiles::DispenseHistoryFile(0, rec, "2403", h, a, w);
+            const long next = rec + 1;
+            h.SetJobCode(Code('H', next));
+            a.SetOrderedAmount(1, static_cast<float>(next));
+            w.SetTarget(1, static_cast<int16_t>(next % 30000));
+            rec = 0;
+            plsdatfiles::DispenseHistoryFile(2, rec, "2403", h, a, w);
+            if (rec != plsdatfiles::kFailed) shared_->acked = rec;
+          }
+        },
+        3000);
+    records::DispenseHistoryRecord h;
+    records::DispenseHistoryAmountsRecord a;
+    records::DispenseHistoryWeightsRecord w;
+    int32_t n = 0;
+    plsdatfiles::DispenseHistoryFile(0, n, "2403", h, a, w);
+    ASSERT_GE(n, shared_->acked.load());
+    ASSERT_LE(n, shared_->acked.load() + 1);
+    for (int32_t r = 1; r <= n; ++r) {
+      int32_t rec = r;
+      a = {};
+      w = {};
+      plsdatfiles::DispenseHistoryFile(1, rec, "2403", h, a, w);
+      ASSERT_EQ(rec, r) << "round " << round;
+      ASSERT_EQ(text::Trim(h.JobCode()), Code('H', r)) << "round " << round;
+      ASSERT_EQ(a.OrderedAmount(1), static_cast<float>(r)) << "round " << round << " record " << r;
+      ASSERT_EQ(w.Target(1), r % 30000) << "round " << round << " record " << r;
+    }
+    shared_->acked = n;
+  }
+}
+
+// Whole-file replaces: the file is one whole version, and at most the scratch copy of the
+// killed writer is left until the next replace of the file removes it.
+TEST_F(Crash, ReplacesLeaveOneWholeVersionAndNoScratchPile) {
+  const char* file = "c:\\veskexe\\dat\\TTBB2.DAT";
+  for (int round = 0; round < Rounds(); ++round) {
+    RunKilled(
+        [&] {
+          for (long v = shared_->acked + 1;; ++v)
+            if (files::ReplaceAtomic(file, std::string(96 * 1024, static_cast<char>('a' + v % 26)))) shared_->acked = v;
+        },
+        5000);
+    const std::string all = Bytes(file);
+    if (shared_->acked > 0 || !all.empty()) {
+      ASSERT_EQ(all.size(), 96u * 1024) << "round " << round;
+      ASSERT_EQ(all.find_first_not_of(all[0]), std::string::npos) << "round " << round;
+    }
+    ASSERT_LE(ScratchFiles("c:\\veskexe\\dat"), 1) << "round " << round;
+  }
+  ASSERT_TRUE(files::ReplaceAtomic(file, "last"));
+  EXPECT_EQ(ScratchFiles("c:\\veskexe\\dat"), 0);
+}
+
+std::string Jobs(char tag, int n) {
+  std::string all;
+  for (int i = 1; i <= n; ++i) {
+    JobRecord j;
+    j.SetJobCode(Code(tag, i));
+    j.SetCrLf();
+    all.append(reinterpret_cast<const char*>(j.data()), kJob);
+  }
+  return all;
+}
+
+void Compact() {
+  int16_t mode = 0, sel = 2;
+  int32_t rec = 0;
+  plsdat::JobQueueFile(mode, rec, sel);
+}
+
+// Compaction with a merge of the second queue file, killed anywhere: after the restart (the
+// console's next queue call and compaction) every job is in the queue exactly once.
+TEST_F(Crash, CompactionMergesTheSecondQueueOnce) {
+  // How long one compaction takes here, to spread the kills over it.
+  ASSERT_TRUE(files::ReplaceAtomic(kQueue, Jobs('J', 40)));
+  ASSERT_TRUE(files::ReplaceAtomic(plsdat::kSecondQueueFile, Jobs('K', 20)));
+  auto t0 = std::chrono::steady_clock::now();
+  Compact();
+  const int span = std::max<int>(
+      200, static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                                .count() * 2));
+  const std::string want = Jobs('J', 40) + Jobs('K', 20);
+  for (int round = 0; round < Rounds(); ++round) {
+    ASSERT_TRUE(files::ReplaceAtomic(kQueue, Jobs('J', 40)));
+    ASSERT_TRUE(files::ReplaceAtomic(plsdat::kSecondQueueFile, Jobs('K', 20)));
+    RunKilled([&] { Compact(); }, span);
+    // Restart: the console reads the queue, then compacts again.
+    int16_t mode = 0, sel = 0;
+    int32_t rec = 0;
+    plsdat::JobQueueFile(mode, rec, sel);
+    Compact();
+    ASSERT_EQ(Bytes(kQueue), want) << "round " << round;
+    ASSERT_FALSE(files::Exists(plsdat::kSecondQueueFile)) << "round " << round;
+    ASSERT_FALSE(files::Exists(plsdat::kMergeMarkerFile)) << "round " << round;
+    ASSERT_EQ(ScratchFiles("c:\\roroza"), 0) << "round " << round;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t Fnv(std::string_view b) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : b) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The state a kill leaves exactly between the rename of the new queue and the delete of the
+// second queue file (the merged jobs in both), made on purpose: the next queue call finishes
+// the merge, also when the second file was filled further meanwhile; a marker whose new queue
+// never arrived is dropped and the merge done once.
+TEST_F(Crash, KillBetweenRenameAndDeleteOfTheSecondQueue) {
+  struct Case {
+    const char* what;
+    bool renamed;
+    int addedMeanwhile;
+  } cases[] = {{"renamed", true, 0}, {"renamed, one job added meanwhile", true, 1}, {"not renamed", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path second = files::Map(plsdat::kSecondQueueFile);
+    const std::filesystem::path kept = second.string() + ".kept";
+    ASSERT_TRUE(files::ReplaceAtomic(kQueue, Jobs('J', 3)));
+    ASSERT_TRUE(files::ReplaceAtomic(plsdat::kSecondQueueFile, Jobs('K', 2)));
+    if (c.renamed) {
+      std::filesystem::create_hard_link(second, kept);  // the second file survives its delete
+      Compact();
+      std::filesystem::rename(kept, second);
+    }
+    files::FileId q{}, s{};
+    ASSERT_TRUE(files::IdOf(kQueue, q));
+    ASSERT_TRUE(files::IdOf(plsdat::kSecondQueueFile, s));
+    if (!c.renamed) q = {q.dev, q.ino + 1000000};
+    const std::string merged = Jobs('K', 2);
+    const std::string marker = std::to_string(q.dev) + " " + std::to_string(q.ino) + " " + std::to_string(s.dev) + " " +
+                               std::to_string(s.ino) + " " + std::to_string(merged.size()) + " " +
+                               std::to_string(Fnv(merged)) + "\r\n";
+    ASSERT_TRUE(files::ReplaceAtomic(plsdat::kMergeMarkerFile, marker));
+    std::string extra;
+    if (c.addedMeanwhile) {
+      JobRecord j;
+      j.SetJobCode(Code('K', 3));
+      j.SetCrLf();
+      extra.assign(reinterpret_cast<const char*>(j.data()), kJob);
+      ASSERT_TRUE(files::AppendBytes(plsdat::kSecondQueueFile, extra));
+    }
+    int16_t mode = 0, sel = 1;
+    int32_t rec = 0;
+    plsdat::JobQueueFile(mode, rec, sel);  // the console's count of the second file
+    EXPECT_EQ(rec, c.renamed ? c.addedMeanwhile : 2);
+    EXPECT_FALSE(files::Exists(plsdat::kMergeMarkerFile));
+    Compact();
+    EXPECT_EQ(Bytes(kQueue), Jobs('J', 3) + merged + extra);
+    EXPECT_FALSE(files::Exists(plsdat::kSecondQueueFile));
+  }
+}
+
+}  // namespace
