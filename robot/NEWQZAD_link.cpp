@@ -71,6 +71,7 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
       break;
     }
     if (app.Ended() || app.NowMs() - start >= 500) break;
+    forms::DoEvents();  // a bad answer is asked again after the events waiting
   }
   --exchangeDepth_;
   if (ok) {
