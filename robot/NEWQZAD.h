@@ -82,7 +82,7 @@ class NEWQZAD : public forms::Form {
   int16_t RemoveCupsMode = 0, RedispenseMode = 0;
   int16_t PickedNumber = 0;
   int16_t TestDoseChannel = 0;
-  std::array<int32_t, 25> StepDistances{};   // the preset list last filled (cells 0..29)
+  std::array<int32_t, 30> StepDistances{};   // the preset list last filled (cells 0..29)
 
   // --- window events ------------------------------------------------------------------
   void Form_Load();
