@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/text/text.h"
+#include "robot/robottime.h"
 #include "robot/NEWQZAD.h"
 #include "robot/dripmath.h"
 #include "robot/plsdat.h"
@@ -13,8 +14,8 @@ namespace rp = robot::plsdat;
 namespace {
 constexpr int kBlack = 0, kGreen = 2, kBrown = 6, kLightBlue = 9, kLightRed = 12, kYellow = 14, kWhite = 15;
 
-float Now() { return static_cast<float>(text::Timer()); }
-double Since(float t) { return text::ElapsedSince(t); }
+using robottime::Now;
+using robottime::Since;
 }  // namespace
 
 void NEWQZAD::Timer1_Timer() {

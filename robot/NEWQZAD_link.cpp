@@ -3,6 +3,7 @@
 #include "platform/text/text.h"
 #include "robot/NEWQZAD.h"
 #include "robot/plcne.h"
+#include "robot/robotlink.h"
 
 namespace plcne = robot::plcne;
 
@@ -52,34 +53,13 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
     data = "-99";
     return;
   }
-  const bool registers = command == "51" || command == "61";
-  const std::string frame =
-      controllerframe::BuildRequest(command, address, registers ? count : 0, command == "61" ? data : "", 32);
-  const int expected = command == "51" ? 8 * count + 10 : 10;
   ++exchangeDepth_;
-  forms::App& app = forms::app();
-  const double start = app.NowMs();
-  std::string reply;
-  bool ok = false;
-  for (;;) {
-    MSComm1.SetInputLen(0);
-    MSComm1.Output(frame);
-    forms::WaitUntil([this, expected] { return MSComm1.InBufferCount() >= expected; }, 1000);
-    reply = text::Trim(MSComm1.Input());
-    if (text::Mid(reply, 6, 2) == "00") {
-      ok = true;
-      break;
-    }
-    if (app.Ended() || app.NowMs() - start >= 500) break;
-    forms::DoEvents();  // a bad answer is asked again after the events waiting
-  }
+  const bool ok = robotlink::Exchange(MSComm1, command, address, count, data);
   --exchangeDepth_;
   if (ok) {
-    data = reply;
     // The link answers again: the failure mark goes.
     if (Label4[2].Caption() == "< PLC ? >") Label4[2].SetCaption("COM");
   } else {
-    data = "-99";
     Label4[2].SetCaption("< PLC ? >");
   }
   RunDeferred();

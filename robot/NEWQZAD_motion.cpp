@@ -6,6 +6,7 @@
 #include "platform/text/text.h"
 #include "robot/NEWQZAD.h"
 #include "robot/plsdat.h"
+#include "robot/robottime.h"
 
 namespace rp = robot::plsdat;
 
@@ -84,7 +85,7 @@ void NEWQZAD::pplc000(int16_t&) {
   if (n < 1 || n > 8) return;
   const int off = 100 * (n - 1);
   if (Ax(1, 2) + Ax(2, 2) > ST(3)) return;
-  if (text::ElapsedSince(AxisHomingTimes[static_cast<size_t>(n)]) < 1.5) return;
+  if (robottime::Since(AxisHomingTimes[static_cast<size_t>(n)]) < 1.5) return;
   if (n == 5 && Ax(5, 12) == 1) return;
   const int b = Ax(n, 4);
   const int32_t target = Ax(n, 2);

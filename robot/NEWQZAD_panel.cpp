@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/text/text.h"
+#include "robot/robottime.h"
 #include "robot/NEWQZAD.h"
 #include "robot/plsdat.h"
 
@@ -14,8 +15,8 @@ namespace rp = robot::plsdat;
 namespace {
 constexpr int kBlack = 0, kDarkGrey = 8, kLightBlue = 9, kLightRed = 12;
 
-float Now() { return static_cast<float>(text::Timer()); }
-double Since(float t) { return text::ElapsedSince(t); }
+using robottime::Now;
+using robottime::Since;
 
 const int kAxisOfLabel[][2] = {{3, 1}, {47, 2}, {27, 3}, {71, 4}, {37, 5}, {81, 6}, {17, 7}, {61, 8}};
 

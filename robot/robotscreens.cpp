@@ -5,6 +5,7 @@
 
 #include "platform/forms/forms.h"
 #include "robot/QZAD2.h"
+#include "robot/kdaaa.h"
 #include "robot/qzad1.h"
 
 namespace robotscreens {
@@ -14,6 +15,7 @@ void Show(const char* name) {
   std::unique_ptr<forms::Form> f;
   if (n == "qzad1") f = std::make_unique<qzad1>();
   else if (n == "QZAD2") f = std::make_unique<QZAD2>();
+  else if (n == "kdaaa") f = std::make_unique<kdaaa>();
   if (!f) {
     forms::MsgBox(n + ": 這個畫面還沒有建立", forms::vbOKOnly);
     return;

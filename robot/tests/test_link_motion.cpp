@@ -291,8 +291,12 @@ TEST_F(Robot, BalanceLinesGiveStableWeightsAndRestartTheSettleClock) {
     } else {
       EXPECT_FLOAT_EQ(f.DS(18), 1) << c.line;
     }
-    if (c.weight && !c.stable) EXPECT_EQ(f.Label4[4].BackColor(), forms::QBColor(12));
-    if (!c.weight) EXPECT_EQ(f.Label4[4].Caption(), "") << c.line;
+    if (c.weight && !c.stable) {
+      EXPECT_EQ(f.Label4[4].BackColor(), forms::QBColor(12));
+    }
+    if (!c.weight) {
+      EXPECT_EQ(f.Label4[4].Caption(), "") << c.line;
+    }
     if (c.stable)
       EXPECT_FLOAT_EQ(f.DS(19), before) << c.line;
     else

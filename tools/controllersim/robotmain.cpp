@@ -140,6 +140,7 @@ int RunRobotModel(int argc, char** argv) {
   if (pipeRate > 0) model.pipeRate = pipeRate;
   model.speedFactor = speedFactor;
   model.lineInterval = 0.07;
+  model.operatorOn = true;
   controllersim::PtyServer server(sim);
   std::string error;
   if (!server.Open(link, error)) {

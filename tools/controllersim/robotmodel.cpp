@@ -16,6 +16,7 @@ constexpr int kPipeBit[3] = {0, 791, 891};
 }  // namespace
 
 RobotModel::RobotModel(Simulator& sim) : sim_(sim) {
+  for (int b = 1; b <= 2; ++b) pipeRates_[{b, 91}] = 1;
   sim_.SetModel(this);
   Publish();
 }
@@ -23,6 +24,15 @@ RobotModel::RobotModel(Simulator& sim) : sim_(sim) {
 RobotModel::~RobotModel() { sim_.SetModel(nullptr); }
 
 void RobotModel::OnBit(Simulator&, int bit, bool set) {
+  if (bit == 1109 && operatorOn) {
+    if (set) {
+      if (operatorStage_ == 4) SetWeight(1, 0);
+      operatorStage_ = 1;
+      operatorStamp_ = now_;
+    } else {
+      operatorStage_ = 0;
+    }
+  }
   if (set) return;  // the machine acts on "70"
   for (int n = 1; n <= 8; ++n) {
     const int off = 100 * (n - 1);
@@ -52,7 +62,12 @@ void RobotModel::OnBit(Simulator&, int bit, bool set) {
   Publish();
 }
 
-void RobotModel::OnWrite(Simulator&, int, int) {}
+void RobotModel::OnWrite(Simulator&, int first, int words) {
+  // 0 written into the register of a running valve or pipe stops it.
+  for (auto* valves : {&drips_, &pipes_})
+    for (auto& [key, t] : *valves)
+      if (t.until >= 0 && t.reg >= first && t.reg < first + words && sim_.Value(t.reg) == 0) t.until = -1;
+}
 
 void RobotModel::StartMove(int n, int dir) {
   Axis& a = axes_[Slot(n)];
@@ -137,6 +152,13 @@ void RobotModel::Advance(Simulator&, double now, double dt) {
   };
   run(drips_, false);
   run(pipes_, true);
+  if (operatorStage_ >= 1 && operatorStage_ <= 3 && now - operatorStamp_ >= operatorDelay) {
+    if (operatorStage_ == 1) Flow(1, cupGrams, now);
+    if (operatorStage_ == 2) Flow(1, dyeGrams, now);
+    if (operatorStage_ == 3) sim_.SetValue(4118, 1);
+    ++operatorStage_;
+    operatorStamp_ = now;
+  }
   now_ = now;
   Publish();
 }

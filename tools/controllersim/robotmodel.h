@@ -13,7 +13,8 @@
 //   D6000 + 2w / D6010 + 2w (w = 0..4: channels 90..94) water time in hundredths of a second;
 //   bit 791 + w / 891 + w "70" runs the pipe onto balance 1 / 2, the register reads non-zero
 //                      while water runs and 0 when done
-//   D4110, D4210, D4112, D4118, bits 1105/1106/1205/1206, 1107/1108, 1111/1112, 1700.., 1800..:
+//   D4118            the add-water request of the simulated operator (1), kept as written
+//   D4110, D4210, D4112, bits 1105/1106/1205/1206, 1107/1108, 1111/1112, 1700.., 1800..:
 //                      kept as written
 // Each balance line is "ST,+0012.345  g" ("US" while the weight settles), CR LF.
 #pragma once
@@ -42,7 +43,7 @@ class RobotModel : public Model {
   double defaultSpeed = 1000;     // counts/s of a move written with speed 0
   double speedFactor = 1;         // all axes run this much faster (fast tests)
   double dripRate = 0.5;          // grams per second of an open drip valve
-  double pipeRate = 20;           // grams per second of a water pipe
+  double pipeRate = 20;           // grams per second of a water pipe (the small pipe 91: 1 g/s)
   double noise = 0.02;            // relative, drawn per flow step
   double settleSeconds = 0.3;     // a balance shows "US" this long after its weight changed
   double lineInterval = 0.05;     // seconds between two lines of a balance
@@ -54,6 +55,13 @@ class RobotModel : public Model {
   void SetDryPipe(int balance, int channel, bool dry) { dryPipe_[{balance, channel}] = dry; }
   void SetSilentBalance(int balance, bool silent) { silent_[balance & 3] = silent; }
   void SetNeverSettles(int balance, bool on) { restless_[balance & 3] = on; }
+
+  // A simulated operator at balance 1 for the stock-solution preparation: once bit 1109 is set
+  // he puts a cup of cupGrams on the balance after operatorDelay seconds, pours dyeGrams into it
+  // after as long again and then asks for water through register 4118 (1). The next time the
+  // bit is set he first takes the cup away. Resetting the bit stops him.
+  bool operatorOn = false;
+  double cupGrams = 150, dyeGrams = 10.5, operatorDelay = 3;
 
   // --- state --------------------------------------------------------------------------
   double Position(int axis) const { return axes_[Slot(axis)].position; }
@@ -106,6 +114,8 @@ class RobotModel : public Model {
   std::array<double, 4> lastLine_{-1e9, -1e9, -1e9, -1e9};
   std::array<bool, 4> silent_{}, restless_{};
   int openings_ = 0;
+  int operatorStage_ = 0;   // 0 idle, 1 cup to come, 2 dye to come, 3 water to ask, 4 done
+  double operatorStamp_ = 0;
   uint32_t seed_ = 4711;
 };
 

@@ -61,11 +61,12 @@ const Parameter kParameters[] = {
     {320, "1750", ""}, {576, "1750", ""},                                       // water positions
 };
 
-// Metering tables: the drip valve drips 0.5 g/s, the water pipes run 20 g/s.
+// Metering tables: the drip valve drips 0.5 g/s, the small water pipe (record 2) runs 1 g/s,
+// the large ones 20 g/s.
 const float kTimes[30] = {10,   7.5f, 5,    3.5f, 2,    1.5f, 1,    0.8f, 0.6f, 0.5f, 0.4f, 0.35f, 0.3f, 0.25f, 0.2f,
                           0.15f, 0.14f, 0.13f, 0.12f, 0.11f, 0.1f, 0.09f, 0.08f, 0.07f, 0.06f, 0.05f, 0.04f, 0.03f,
                           0.02f, 0.01f};
-constexpr double kDripRate = 0.5, kPipeRate = 20;
+constexpr double kDripRate = 0.5, kSmallPipeRate = 1, kPipeRate = 20;
 
 struct Dye {
   const char* code;
@@ -125,7 +126,7 @@ bool Metering(std::vector<std::string>& added) {
     if (rec <= 4)
       for (int k = 1; k <= 30; ++k) {
         r.SetTime(k, kTimes[k - 1]);
-        r.SetAmount(k, static_cast<float>(kTimes[k - 1] * (rec == 1 ? kDripRate : kPipeRate)));
+        r.SetAmount(k, static_cast<float>(kTimes[k - 1] * (rec == 1 ? kDripRate : rec == 2 ? kSmallPipeRate : kPipeRate)));
       }
     bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
   }
