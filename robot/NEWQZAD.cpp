@@ -359,8 +359,16 @@ void NEWQZAD::Command1_Click(int index) {
       Command1[9].SetEnabled(false);
       ST(31) = static_cast<int16_t>(4 + b);
       RobotAxisTable[b == 1 ? 245 : 295] = 0;
-      // A seat stopped by the drip time limit gets its time again.
-      if (RobotAxisTable[b == 1 ? 248 : 298] >= 2) DS(50 * (b - 1) + 9) = static_cast<float>(text::Timer());
+      // A seat stopped by the drip time limit gets its time again, and the factor it learned
+      // from a bottle that did not drip is forgotten.
+      if (dripStalled_[static_cast<size_t>(b)]) {
+        const int c = 50 * (b - 1);
+        DS(c + 9) = static_cast<float>(text::Timer());
+        DS(c + 10) = 0;
+        DS(c + 11) = 0.9f;
+        DS(c + 44) = 0.9f;
+        dripStalled_[static_cast<size_t>(b)] = false;
+      }
       ST(b) = 1;
       break;
     }

@@ -163,6 +163,10 @@ class NEWQZAD : public forms::Form {
   // balance named (1, 2; 0 none).
   void Report(const std::string& text);
 
+  // The drip time limit stopped balance b (1, 2): its next start gives the seat its time again
+  // and learns the dose factor anew.
+  void MarkDripStalled(int b) { dripStalled_[static_cast<size_t>(b)] = true; }
+
   // True while an exchange is in progress on the controller link.
   bool LinkBusy() const { return exchangeDepth_ > 0; }
 
@@ -177,5 +181,6 @@ class NEWQZAD : public forms::Form {
   static int32_t Whole(const std::string& s);
 
   int exchangeDepth_ = 0;
+  std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
   std::vector<std::function<void()>> deferred_;
 };

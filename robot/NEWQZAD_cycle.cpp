@@ -393,6 +393,7 @@ void NEWQZAD::autob(int16_t cycle) {
       // The valve is closed and the balance waits; its cup and seat stay as they are.
       BitCommand("71", dripBit);
       ST(b) = 0;
+      MarkDripStalled(b);
       Report("<<<<<    滴液不正常 ??? 請檢查 !   >>>>>");
       return;
     }

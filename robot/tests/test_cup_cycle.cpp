@@ -57,3 +57,51 @@ TEST_F(Robot, BothBalancesDripTheSampleRecipesAndStopByThemselves) {
     EXPECT_NEAR(machine.Dripped(b, 10), 4.0, 0.05);  // GRN-110
   }
 }
+
+TEST_F(Robot, ASeatThatDoesNotDripStopsItsBalanceAndGoesOnAfterARestart) {
+  StartData();
+  auto& machine = Machine();
+  machine.SetDrySeat(1, 7, true);  // BLK-107, first line of cup 2
+  NEWQZAD& f = Start();
+  f.Text1[2].SetText("2");
+  f.Text1[3].SetText("2");
+  f.Command2[0].Click();
+  app().AnswerNext(forms::vbOK);
+  f.Command1[11].Click();
+  ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 200));
+  ASSERT_EQ(app().messages().size(), 1u);
+  EXPECT_EQ(app().messages()[0].prompt, "<<<<<    滴液不正常 ??? 請檢查 !   >>>>>");
+  EXPECT_FALSE(app().Ended());
+  EXPECT_TRUE(Sim().Bit(1107));        // the drip bit is set back
+  EXPECT_EQ(f.RobotAxisTable[248], 4);  // the seat keeps its step
+  EXPECT_EQ(f.RobotAxisTable[246], 7);
+  // The bottle is refilled; the restart finishes the seat and the cup.
+  machine.SetDrySeat(1, 7, false);
+  f.Command1[11].Click();
+  ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 300));
+  EXPECT_EQ(app().messages().size(), 1u);
+  int32_t job = 10;
+  ASSERT_TRUE(rp::RecipeJobFile(1, job, 1));
+  EXPECT_NEAR(text::Val(rp::G().Job.ActualAmount(1)), 0.25, 0.005);
+  EXPECT_NEAR(text::Val(rp::G().Job.ActualAmount(2)), 0.15, 0.003);
+}
+
+TEST_F(Robot, AfterTheStockSolutionScreenThePortsOpenBeforeTheActivationBits) {
+  StartData();
+  Machine();
+  NEWQZAD& f = Start();
+  f.screens.show = [&](const char* name) {
+    shown_.push_back(name);
+    EXPECT_FALSE(f.MSComm1.PortOpen());
+    EXPECT_FALSE(f.MSComm2[0].PortOpen());
+  };
+  const size_t from = Sim().Requests().size();
+  f.Command1_Click(10);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], "kdaaa");
+  f.Form_Activate();
+  EXPECT_TRUE(f.MSComm1.PortOpen());
+  EXPECT_EQ(f.PortsReleased, 0);
+  EXPECT_EQ(Bodies(from).size(), 4u);  // the four bits, all answered
+  EXPECT_EQ(f.Label4[2].Caption(), "COM");
+}
