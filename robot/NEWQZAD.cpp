@@ -26,6 +26,33 @@ NEWQZAD::~NEWQZAD() = default;
 int32_t NEWQZAD::Whole(const std::string& s) { return text::CLng(text::Val(s)); }
 
 void NEWQZAD::BuildCaptions() {
+  // Lamps, selectors and cells that turn black, grey, red or blue carry white text.
+  auto dark = [](auto& array) {
+    array.ForEach([](int, forms::Label& l) {
+      l.SetBackColor(kBlack);
+      l.SetForeColor(15);
+    });
+  };
+  dark(Label1);
+  dark(Label2);
+  dark(Label3);
+  dark(Label4);
+  dark(Label5);
+  dark(Label6);
+  dark(Label7);
+  dark(Label8);
+  dark(Label9);
+  dark(Label10);
+  dark(Label13);
+  dark(Label14);
+  dark(Label15);
+  dark(Label17);
+  dark(Label18);
+  dark(Label19);
+  dark(Label20);
+  dark(Label21);
+  dark(Label22);
+  dark(Label23);
   static const std::pair<int, const char*> kButtons[] = {
       {0, "End"},  {1, "Save"}, {2, "啟動"},     {3, "歸零"},     {4, "試滴"},     {6, "固定瓶號設定"}, {7, "啟動"},
       {8, "Save"}, {9, "設定"}, {10, "母液砲製"}, {11, "計量"}, {12, "計量"}, {15, "停"},          {17, "停"}};

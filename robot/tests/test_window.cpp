@@ -126,6 +126,9 @@ TEST_F(RobotWindow, MainScreenOpensItsScreensAndDripsACup) {
   ASSERT_EQ(main_->Timer1.Interval(), 50);
   ASSERT_TRUE(app_->WaitUntil([this] { return main_->Ax(1, 9) == 0 && main_->Ax(5, 9) == 0; }, 5000));
   EXPECT_EQ(main_->Label4[2].Caption(), "COM");
+  const fs::path png = fs::temp_directory_path() / "dyelab_robot_screens" / "NEWQZAD.png";
+  fs::create_directories(png.parent_path());
+  EXPECT_TRUE(app_->SavePng(*main_, png.string()));
   for (int button : {9, 6, 10}) {
     const size_t before = shown_.size();
     lastTop_ = nullptr;  // the next screen may be made where the last one was
