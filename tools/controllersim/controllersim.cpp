@@ -186,6 +186,10 @@ std::string Simulator::Answer(const std::string& frame) {
 
 void Simulator::OnBitCommand(int bit, bool set) {
   bits_[static_cast<size_t>(bit)] = set;
+  if (model_) {
+    model_->OnBit(*this, bit, set);
+    return;
+  }
   if (set) return;  // the machine acts on reset commands
   for (int a = 1; a <= kAxes; ++a) {
     const int base = kAxisRelayBase + 10 * (a - 1);

@@ -83,6 +83,9 @@ class Model {
   virtual void OnWrite(Simulator& sim, int first, int words) = 0;
   // dt seconds passed; now is the simulator's clock.
   virtual void Advance(Simulator& sim, double now, double dt) = 0;
+  // A bit command ("71": set, "70": reset) was just received. With a model set the console's
+  // axes and trays do not act on it.
+  virtual void OnBit(Simulator& sim, int bit, bool set) {}
 };
 
 class Simulator {

@@ -11,6 +11,8 @@
 // makes the output selected in register 500 deliver into a balance whose lines go out on a
 // pseudo-terminal linked as LINK; --dry-valve delivers nothing, --silent-balance sends no lines.
 //
+// With --model robot it is the drip-dispensing robot's machine instead (robotmain.cpp).
+//
 // Prints the slave device path on the first line of standard output and then
 // serves requests until it gets SIGINT or SIGTERM. With --link the slave is
 // also reachable under PATH; --port N takes PATH from the data root's port
@@ -114,7 +116,12 @@ struct HostedBalance {
 
 }  // namespace
 
+int RunRobotModel(int argc, char** argv);
+
 int main(int argc, char** argv) {
+  // The robot's machine has a model and a main of its own.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--model" && std::string(argv[i + 1]) == "robot") return RunRobotModel(argc, argv);
   std::string link;
   controllersim::Options options;
   controllersim::Fault fault = controllersim::Fault::None;

@@ -4,9 +4,12 @@
 
 namespace prepare {
 
+bool AddDorlStartData(std::vector<std::string>& added);
+
 const std::vector<Station>& Stations() {
   static const std::vector<Station> stations = {
       {"kelvb", "\\\\KELVB\\C", AddKelvbStartData},
+      {"dorl", "\\\\DORL\\C", AddDorlStartData},
   };
   return stations;
 }

@@ -47,6 +47,19 @@ std::vector<Simulator> Console() {
   return out;
 }
 
+// The robot: its own machine model on the controller port of parameter 1, which also serves
+// the two balance lines on the ports of parameters 2 and 3 (the robot's own plc8.DAT).
+std::vector<Simulator> Robot() {
+  std::vector<Simulator> out;
+  int controller = Number(Parameter(1).First());
+  if (controller > 0) out.push_back({Simulator::Kind::Controller, controller, {"--model", "robot"}, "controller"});
+  for (int b = 1; b <= 2; ++b) {
+    int port = Number(Parameter(1 + b).First());
+    if (port > 0) out.push_back({Simulator::Kind::Balance, port, {}, "balance " + std::to_string(b), b});
+  }
+  return out;
+}
+
 // The hub: one balance whose lines follow the reading rule of device entry 1.
 std::vector<Simulator> Hub() {
   int16_t mode = 1, record = 1, replyLength = 0, offset = 0, length = 0, port = 0;
@@ -144,6 +157,7 @@ std::vector<Simulator> Needed(const std::string& program) {
   if (program == "fenwold")
     return {{Simulator::Kind::Controller, 1, {}, "controller"},
             {Simulator::Kind::Balance, 5, {"--weight", "12.34"}, "balance"}};
+  if (program == "dorl") return Robot();
   return {};
 }
 

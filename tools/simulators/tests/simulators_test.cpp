@@ -282,3 +282,48 @@ TEST(PortTable, LinksOfAMovedRootArePointedAtThisRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimulatorsTest, DorlRobotAndItsBalancesRunOnTheStationRoot) {
+  root_ = root_ / "stations" / "dorl";
+  files::SetRoot(root_);
+  const auto needed = simulators::Needed("dorl");
+  ASSERT_EQ(needed.size(), 3u);
+  EXPECT_EQ(needed[0].arguments, (std::vector<std::string>{"--model", "robot"}));
+  Launch("dorl");
+  ASSERT_TRUE(WaitReady()) << Slurp(out_);
+  // The robot's status register of turntable 1 reads "at home".
+  serial::Port port;
+  ASSERT_TRUE(port.SetCommPort(1));
+  ASSERT_TRUE(port.SetSettings("19200,E,7,1"));
+  ASSERT_TRUE(port.SetPortOpen(true)) << port.LastError();
+  ASSERT_TRUE(port.Output(controllerframe::BuildRequest("51", 3118, 1, "")));
+  const int need = controllerframe::ExpectedReplyLength("51", 1);
+  std::string reply;
+  for (int i = 0; i < 200 && static_cast<int>(reply.size()) < need; ++i) {
+    reply += port.Input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(static_cast<int>(reply.size()), need) << reply;
+  EXPECT_TRUE(controllerframe::ReplyAccepted(reply)) << reply;
+  EXPECT_EQ(reply.substr(7, 8), "00000000");
+  // Balance 2 sends the robot's weight lines.
+  serial::Port balance;
+  ASSERT_TRUE(balance.SetCommPort(3));
+  ASSERT_TRUE(balance.SetSettings("9600,E,7,1"));
+  ASSERT_TRUE(balance.SetPortOpen(true));
+  std::string lines;
+  for (int i = 0; i < 100 && lines.find("\r\n") == std::string::npos; ++i) {
+    lines += balance.Input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(lines.find(",+0000.000  g\r\n"), std::string::npos) << lines;
+  port.SetPortOpen(false);
+  balance.SetPortOpen(false);
+  int status = StopAndWait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// NEWQZAD: the robot's main screen. It lives for the whole run: its load opens the controller
+// port and the two balance ports, fills the machine tables and starts the 50 ms cycle timer
+// Timer1, the only automatic code that talks to the controller. Its controls select the
+// machine mode, start and stop each balance, show the recipe of the cups and the bottle grid,
+// and carry the manual panel (axis targets, number grid, turntables, grippers, test dose and
+// the two calibration runs). The secondary screens are reached through `screens`.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/forms/forms.h"
+#include "platform/serial/serial.h"
+
+class NEWQZAD : public forms::Form {
+ public:
+  NEWQZAD();
+  ~NEWQZAD() override;
+
+  // --- controls ----------------------------------------------------------------------
+  forms::ControlArray<forms::CommandButton> Command1{this, "Command1", {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 15, 17}};
+  forms::ControlArray<forms::CommandButton> Command2{this, "Command2", 0, 1};
+  forms::ControlArray<forms::Label> Label4{this, "Label4", 0, 34};
+  forms::ControlArray<forms::Label> Label5{this, "Label5", 0, 2};
+  forms::ControlArray<forms::Label> Label9{this, "Label9", 0, 7};
+  forms::ControlArray<forms::Label> Label21{this, "Label21", 0, 3};
+  forms::ControlArray<forms::Label> Label10{this, "Label10", 0, 3};
+  forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 87};
+  forms::ControlArray<forms::Label> Label22{this, "Label22", 0, 14};
+  forms::ControlArray<forms::Label> Label23{this, "Label23", 0, 9};
+  forms::ControlArray<forms::Label> Label7{this, "Label7", 0, 14};
+  forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 6};
+  forms::ControlArray<forms::Label> Label13{this, "Label13", 0, 5};
+  forms::ControlArray<forms::Label> Label14{this, "Label14", 0, 23};
+  forms::ControlArray<forms::Label> Label15{this, "Label15", 0, 7};
+  forms::ControlArray<forms::Label> Label8{this, "Label8", 0, 23};
+  forms::ControlArray<forms::Label> Label16{this, "Label16", 0, 23};
+  forms::ControlArray<forms::Label> Label20{this, "Label20", 0, 23};
+  forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 23};
+  forms::ControlArray<forms::Label> Label17{this, "Label17", 0, 23};
+  forms::ControlArray<forms::Label> Label18{this, "Label18", 0, 23};
+  forms::ControlArray<forms::Label> Label19{this, "Label19", 0, 23};
+  forms::ControlArray<forms::Label> Label12{this, "Label12", 0, 25};
+  forms::ControlArray<forms::Label> Label11{this, "Label11", 0, 179};
+  forms::ControlArray<forms::PictureBox> Picture1{this, "Picture1", 0, 1};
+  forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 99};
+  forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 99};
+  forms::Timer Timer1{this, "Timer1"};
+
+  serial::Port MSComm1;                  // the controller, "19200,E,7,1"
+  std::array<serial::Port, 2> MSComm2;   // balance 1, balance 2, "9600,E,7,1"
+
+  // --- window tables ------------------------------------------------------------------
+  std::array<int16_t, 101> RobotStateTable{};
+  std::array<int16_t, 401> RobotAxisTable{};
+  std::array<int16_t, 31> RobotBitTable{};
+  std::array<int16_t, 31> RobotReadRegisterTable{};
+  std::array<int16_t, 51> RobotAxisRegisterTable{};
+  std::array<int32_t, 5> RobotWriteBuffer{};   // cells 1..4
+  std::array<int32_t, 19> RobotReadBuffer{};   // cells 1..18
+  std::array<float, 11> AxisMoveTimes{};
+  std::array<float, 9> AxisHomingTimes{};
+  std::array<float, 101> DripStateTable{};
+  std::array<int16_t, 121> BottlePositionX{}, BottlePositionY{};
+  std::array<int16_t, 24> TransferTargetX{}, TransferTargetY{};
+  std::array<int16_t, 24> TransferSourceX{}, TransferSourceY{};
+  std::array<int16_t, 24> CupPositionTable{};
+  std::array<int32_t, 24> CupJobRecords{};
+  std::array<int32_t, 24> TraySlotRecords{};
+
+  // Cell k of axis n in RobotAxisTable.
+  int16_t& Ax(int n, int k) { return RobotAxisTable[static_cast<size_t>(50 * (n - 1) + k)]; }
+  int16_t& ST(int k) { return RobotStateTable[static_cast<size_t>(k)]; }
+  float& DS(int k) { return DripStateTable[static_cast<size_t>(k)]; }
+
+  // --- window state -------------------------------------------------------------------
+  int16_t FirstActivationDone = 0;
+  int16_t PortsReleased = 0;
+  int16_t SelectedPage = 1, SelectedGroup = 0, SelectedTray = 0;
+  int16_t RemoveCupsMode = 0, RedispenseMode = 0;
+  int16_t PickedNumber = 0;
+  int16_t TestDoseChannel = 0;
+  std::array<int32_t, 30> StepDistances{};   // the preset list last filled (cells 0..29)
+
+  // --- window events ------------------------------------------------------------------
+  void Form_Load();
+  void Form_Activate();
+  void Timer1_Timer();
+  void Command1_Click(int index);
+  void Command2_Click(int index);
+  void Label4_Click(int index);
+
+  // --- start-up, ports, modes (main screen) ----------------------------------------------
+  void pkhnn(int16_t open, int16_t unused = 0);
+  void eeeppp(int16_t mode);
+
+  // --- controller link ----------------------------------------------------------------
+  void ptptpt();
+  void PLCPPPb2(const std::string& command, int16_t address, int16_t count, std::string& data);
+  // Helpers over the link: a bit command, a write of RobotWriteBuffer[1..n], a read into
+  // RobotReadBuffer[1..n] (false when the exchange failed).
+  void BitCommand(const char* command, int16_t bit);
+  void WriteValues(int16_t reg, int16_t n);
+  bool ReadValues(int16_t reg, int16_t n);
+
+  // --- motion and parameters ----------------------------------------------------------
+  void GETPPP();
+  void pplc000(int16_t& unused);
+  void PLC111(int16_t& unused);
+  void plc444(int16_t& axis);
+  void PLC555();
+  void autoa();
+
+  // --- cycle --------------------------------------------------------------------------
+  void autoc(int16_t index);
+  void pwllcc(int16_t n, int16_t& status);
+  void ppddd(int16_t balance);
+  void autob(int16_t cycle);
+  void pdccc(int16_t read, int16_t cycle, int16_t channel, float seconds, int16_t& busy);
+  // The loading point of seat F with the drip station at position P on a ring of N seats.
+  static int LoadingPoint(int seat, int dripPosition, int seats);
+
+  // --- recipe and cup display ---------------------------------------------------------
+  void print24(int16_t mode, int16_t& first, int16_t last);
+  void PP24PP();
+  void printa(int16_t panel, int32_t record);
+  void printb(int16_t view);
+  void Label13_Click(int index);
+  void Label14_Click(int index);
+  void Label15_Click(int index);
+  void Label8_Click(int index);
+  void Label16_Click(int index);
+  void Label20_Click(int index);
+
+  // --- manual panel and calibration ---------------------------------------------------
+  void Label21_Click(int index);
+  void Label9_Click(int index);
+  void Label10_Click(int index);
+  void Label7_Click(int index);
+  void Label2_Click(int index);
+  void Label3_Click(int index);
+  void Label1_Click(int index);
+  void Label22_Click(int index);
+  void Label23_Click(int index);
+  void ppkkcc();
+  void tres8(int16_t mode);
+  void cccpc();
+  void PLC222(int16_t& unused);
+  void PLC333(int16_t mode);
+  void Text1_GotFocus(int index);
+  void Text1_KeyDown(int index, int& keyCode, int shift);
+  void Text1_KeyPress(int index, int& key);
+
+  // The secondary screens (the program sets the real ones; tests may replace them). Each is
+  // shown modally and returns when it closes.
+  struct Screens {
+    std::function<void(const char* name)> show;   // "qzad1", "QZAD2", "kdaaa"
+  } screens;
+
+  // Shows a message (OK only). A message the program cannot carry on from also stops the
+  // balance named (1, 2; 0 none).
+  void Report(const std::string& text);
+
+  // The drip time limit stopped balance b (1, 2): its next start gives the seat its time again
+  // and learns the dose factor anew.
+  void MarkDripStalled(int b) { dripStalled_[static_cast<size_t>(b)] = true; }
+
+  // True while an exchange is in progress on the controller link.
+  bool LinkBusy() const { return exchangeDepth_ > 0; }
+
+ private:
+  void BuildCaptions();
+  void WireHandlers();
+  void ShowScreen(const char* name);
+  void ChooseMode(int label);
+  void StopBalance(int balance);
+  void RunDeferred();
+  // Whole number of a text (halves to even).
+  static int32_t Whole(const std::string& s);
+
+  int exchangeDepth_ = 0;
+  std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
+  std::vector<std::function<void()>> deferred_;
+};

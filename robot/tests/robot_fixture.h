@@ -1,0 +1,143 @@
+// A robot on a temporary data root: its start data (or a bare root), a headless event loop,
+// the controller simulator on COM 1 (the robot's machine model, or registers that stay as the
+// test sets them) and the model's balance lines on COM 2 and 3.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/plsdat.h"
+#include "platform/files/files.h"
+#include "platform/forms/headless.h"
+#include "platform/serial/serial.h"
+#include "robot/NEWQZAD.h"
+#include "robot/plcne.h"
+#include "robot/plsdat.h"
+#include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/robotdevice.h"
+#include "tools/controllersim/robotmodel.h"
+#include "tools/controllersim/simdevice.h"
+
+namespace prepare {
+bool AddDorlStartData(std::vector<std::string>& added);
+}
+
+// A controller whose registers only change when the test sets them.
+struct StillModel : controllersim::Model {
+  void OnBit(controllersim::Simulator&, int, bool) override {}
+  void OnWrite(controllersim::Simulator&, int, int) override {}
+  void Advance(controllersim::Simulator&, double, double) override {}
+};
+
+class Robot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() / ("dl_dorl_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(root_);
+    files::SetRoot(root_);
+    for (const char* f : {"c:\\veskexe\\data", "c:\\veskexe\\dat", "c:\\veskexe\\datA", "c:\\veskexe\\vbpp"})
+      files::MkDir(f);
+    robot::plsdat::Reset();
+    robot::plcne::Reset();
+    ::plsdat::Reset();
+    serial::UnplugAll();
+    app_ = std::make_unique<forms::HeadlessApp>();
+  }
+  void TearDown() override {
+    form_.reset();
+    serial::UnplugAll();
+    model_.reset();
+    still_.reset();
+    sim_.reset();
+    app_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  void StartData() {
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddDorlStartData(added));
+  }
+  // Machine parameter n := first / second.
+  void Param(int16_t n, const std::string& first, const std::string& second = "") {
+    robot::plsdat::MachineParameter().SetFirst(first);
+    robot::plsdat::MachineParameter().SetSecond(second);
+    int16_t rec = n;
+    ASSERT_TRUE(robot::plsdat::MachineParameterFile(2, rec));
+  }
+
+  controllersim::Simulator& Sim() {
+    if (!sim_) {
+      controllersim::Options o;
+      o.replyDelay = 0.002;
+      sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; }, o);
+    }
+    return *sim_;
+  }
+  // The robot's machine on COM 1 with its balances on COM 2 and 3.
+  controllersim::RobotModel& Machine() {
+    model_ = std::make_unique<controllersim::RobotModel>(Sim());
+    model_->speedFactor = 4;
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(Sim()));
+    serial::Plug(2, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 1));
+    serial::Plug(3, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 2));
+    return *model_;
+  }
+  // Registers that stay as set, on COM 1.
+  controllersim::Simulator& StillController() {
+    still_ = std::make_unique<StillModel>();
+    Sim().SetModel(still_.get());
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(Sim()));
+    return Sim();
+  }
+  std::shared_ptr<serial::FakePort> PlugFake(int port) {
+    auto fake = std::make_shared<serial::FakePort>();
+    serial::Plug(port, fake);
+    return fake;
+  }
+
+  NEWQZAD& Start() {
+    form_ = std::make_unique<NEWQZAD>();
+    form_->screens.show = [this](const char* name) { shown_.push_back(name); };
+    form_->Show();
+    return *form_;
+  }
+  // Runs the cycle for `seconds` of virtual time.
+  void Run(double seconds) { app_->Advance(seconds * 1000); }
+  // Runs until pred holds or `seconds` passed; true when it held.
+  template <class P>
+  bool RunUntil(P pred, double seconds) {
+    for (double t = 0; t < seconds; t += 0.05) {
+      if (pred()) return true;
+      app_->Advance(50);
+    }
+    return pred();
+  }
+  // Request frames the controller received since `from`, as their bodies ("0061...").
+  std::vector<std::string> Bodies(size_t from = 0) {
+    std::vector<std::string> out;
+    const auto& r = Sim().Requests();
+    for (size_t i = from; i < r.size(); ++i) out.push_back(r[i].substr(1, r[i].size() - 4));
+    return out;
+  }
+  static bool Has(const std::vector<std::string>& v, const std::string& s) {
+    for (const auto& x : v)
+      if (x.find(s) == 0) return true;
+    return false;
+  }
+
+  forms::HeadlessApp& app() { return *app_; }
+
+  std::filesystem::path root_;
+  std::unique_ptr<forms::HeadlessApp> app_;
+  std::unique_ptr<controllersim::Simulator> sim_;
+  std::unique_ptr<controllersim::RobotModel> model_;
+  std::unique_ptr<StillModel> still_;
+  std::unique_ptr<NEWQZAD> form_;
+  std::vector<std::string> shown_;
+};

@@ -1,0 +1,122 @@
+// The drip-dispensing robot's machine for the controller simulator: eight positioning axes,
+// the drip valves of the two turntables' seats, the water pipes and the two balances whose
+// lines the robot reads. Written from what the robot's controller must do; the registers and
+// bits (32-bit items, n = axis 1..8, p = seat channel 0..11, b = balance 1, 2):
+//   D4100 + 100(n-1)  write  move block: distance, speed (counts/s), acceleration, deceleration
+//   D4114 + 100(n-1)  write  speed pair (10, 100), kept
+//   bit 1101 + 100(n-1) "70" move forward by the distance; 1102 backward; 1100 homing
+//   D3100 + 4(n-1)    read   counts travelled since the last start
+//   D3102 + 4(n-1)    read   status: 0 at home, 1 away, 2 moving
+//   D5000 / D5002     write  drip time of balance 1 / 2 in hundredths of a second
+//   bit 701 + p / 801 + p "70" opens drip valve p: seat p + 1's bottle drips into the cup on
+//                      balance 1 / 2 for the time held, then the register is cleared
+//   D6000 + 2w / D6010 + 2w (w = 0..4: channels 90..94) water time in hundredths of a second;
+//   bit 791 + w / 891 + w "70" runs the pipe onto balance 1 / 2, the register reads non-zero
+//                      while water runs and 0 when done
+//   D4118            the add-water request of the simulated operator (1), kept as written
+//   D4110, D4210, D4112, bits 1105/1106/1205/1206, 1107/1108, 1111/1112, 1700.., 1800..:
+//                      kept as written
+// Each balance line is "ST,+0012.345  g" ("US" while the weight settles), CR LF.
+#pragma once
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "tools/controllersim/controllersim.h"
+
+namespace controllersim {
+
+class RobotModel : public Model {
+ public:
+  explicit RobotModel(Simulator& sim);
+  ~RobotModel() override;
+  RobotModel(const RobotModel&) = delete;
+  RobotModel& operator=(const RobotModel&) = delete;
+
+  void OnBit(Simulator& sim, int bit, bool set) override;
+  void OnWrite(Simulator& sim, int firstRegister, int words) override;
+  void Advance(Simulator& sim, double now, double dt) override;
+
+  // --- settings ---------------------------------------------------------------------
+  double homingSpeed = 4000;      // counts/s
+  double defaultSpeed = 1000;     // counts/s of a move written with speed 0
+  double speedFactor = 1;         // all axes run this much faster (fast tests)
+  double dripRate = 0.5;          // grams per second of an open drip valve
+  double pipeRate = 20;           // grams per second of a water pipe (the small pipe 91: 1 g/s)
+  double noise = 0.02;            // relative, drawn per flow step
+  double settleSeconds = 0.3;     // a balance shows "US" this long after its weight changed
+  double lineInterval = 0.05;     // seconds between two lines of a balance
+  // The error of an axis's move (counts travelled minus counts commanded) by direction
+  // (+1 / -1) and commanded distance.
+  void SetAxisError(int axis, std::function<int(int dir, int distance)> error) { errors_[axis] = std::move(error); }
+  void SetPipeRate(int balance, int channel, double gramsPerSecond) { pipeRates_[{balance, channel}] = gramsPerSecond; }
+  void SetDrySeat(int balance, int seat, bool dry) { dry_[{balance, seat}] = dry; }
+  void SetDryPipe(int balance, int channel, bool dry) { dryPipe_[{balance, channel}] = dry; }
+  void SetSilentBalance(int balance, bool silent) { silent_[balance & 3] = silent; }
+  void SetNeverSettles(int balance, bool on) { restless_[balance & 3] = on; }
+
+  // A simulated operator at balance 1 for the stock-solution preparation: once bit 1109 is set
+  // he puts a cup of cupGrams on the balance after operatorDelay seconds, pours dyeGrams into it
+  // after as long again and then asks for water through register 4118 (1). The next time the
+  // bit is set he first takes the cup away. Resetting the bit stops him.
+  bool operatorOn = false;
+  double cupGrams = 150, dyeGrams = 10.5, operatorDelay = 3;
+
+  // --- state --------------------------------------------------------------------------
+  double Position(int axis) const { return axes_[Slot(axis)].position; }
+  bool AxisMoving(int axis) const { return axes_[Slot(axis)].mode != 0; }
+  double Weight(int balance) const { return weight_[balance & 3]; }
+  void SetWeight(int balance, double grams);
+  void AddWeight(int balance, double grams) { SetWeight(balance, Weight(balance) + grams); }
+  bool Stable(int balance) const;
+  // Grams seat `seat` (1..12) of balance b has dripped, and the valve openings seen.
+  double Dripped(int balance, int seat) const;
+  int Openings() const { return openings_; }
+
+  // The balance's next line, or empty when none is due (silent balance, or less than
+  // lineInterval since the last one).
+  std::string TakeLine(int balance);
+  static std::string Line(double grams, bool stable);
+
+ private:
+  struct Axis {
+    int mode = 0;          // 0 idle, 1 moving, 2 homing
+    double position = 0;   // true position; 0 = home
+    double start = 0;
+    double travelled = 0;  // counts since the last start
+    double length = 0;     // counts this run travels
+    int dir = 1;
+    double speed = 0;
+  };
+  struct Timed {
+    double until = -1;     // clock when the valve or pipe closes; -1 closed
+    int reg = 0;
+  };
+  static size_t Slot(int axis) { return static_cast<size_t>(axis < 1 ? 0 : axis > 8 ? 7 : axis - 1); }
+  void Publish();
+  void StartMove(int n, int dir);
+  void StartHoming(int n);
+  void Flow(int balance, double grams, double now);
+  double Noisy(double grams);
+
+  Simulator& sim_;
+  double now_ = 0;
+  std::array<Axis, 8> axes_{};
+  std::map<int, std::function<int(int, int)>> errors_;
+  std::map<std::pair<int, int>, Timed> drips_;   // (balance, seat channel)
+  std::map<std::pair<int, int>, Timed> pipes_;   // (balance, channel 90..94)
+  std::map<std::pair<int, int>, double> pipeRates_;
+  std::map<std::pair<int, int>, bool> dry_, dryPipe_;
+  std::map<std::pair<int, int>, double> dripped_;
+  std::array<double, 4> weight_{};
+  std::array<double, 4> changed_{-1e9, -1e9, -1e9, -1e9};
+  std::array<double, 4> lastLine_{-1e9, -1e9, -1e9, -1e9};
+  std::array<bool, 4> silent_{}, restless_{};
+  int openings_ = 0;
+  int operatorStage_ = 0;   // 0 idle, 1 cup to come, 2 dye to come, 3 water to ask, 4 done
+  double operatorStamp_ = 0;
+  uint32_t seed_ = 4711;
+};
+
+}  // namespace controllersim
