@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/print/print.h"
@@ -678,6 +679,16 @@ void QtApp::ViewFormShown(Form& f) {
   else fv.window->show();
   fv.window->raise();
   fv.window->activateWindow();
+  // Start-up measurement: with DYELAB_EXIT_WHEN_SHOWN set the program ends as soon as its first
+  // window is shown and painted, without tearing anything down.
+  static bool exitPosted = false;
+  if (!exitPosted && std::getenv("DYELAB_EXIT_WHEN_SHOWN")) {
+    exitPosted = true;
+    QTimer::singleShot(0, [] {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    });
+  }
 }
 
 void QtApp::ViewFormHidden(Form& f) {
