@@ -106,6 +106,9 @@ class CountingDevice : public serial::Device {
   int Open(const serial::LineSettings& s, bool dtr, bool rts) override { return tty_.Open(s, dtr, rts); }
   void Close() override { tty_.Close(); }
   bool Write(std::string_view bytes) override {
+    if (std::getenv("DYELAB_BENCH_TRACE"))
+      std::fprintf(stderr, "%.2f write %zu (last read %.2f, got %lld)\n", Now() * 1e3, bytes.size(), lastRead * 1e3, in - inAtWrite);
+    inAtWrite = in;
     ++writes;
     out += static_cast<long long>(bytes.size());
     return tty_.Write(bytes);
@@ -114,16 +117,21 @@ class CountingDevice : public serial::Device {
     const size_t before = append.size();
     const bool ok = tty_.Read(append);
     in += static_cast<long long>(append.size() - before);
+    if (append.size() > before) lastRead = Now();
     return ok;
   }
   void Flush() override { tty_.Flush(); }
   void SetDtr(bool on) override { tty_.SetDtr(on); }
   void SetRts(bool on) override { tty_.SetRts(on); }
-  long long writes = 0, out = 0, in = 0;
+  long long writes = 0, out = 0, in = 0, inAtWrite = 0;
+  double lastRead = 0;
 
  private:
   serial::TtyDevice tty_;
 };
+
+// The simulated controller's turnaround: from the end of a request to its reply.
+constexpr double kTurnaround = 0.005;
 
 pid_t SpawnController(const fs::path& root, int& outFd) {
   const fs::path dev = root / "dev";
@@ -137,7 +145,7 @@ pid_t SpawnController(const fs::path& root, int& outFd) {
                                    "--balance-link", (dev / "com2").string(),
                                    "--balance-link", (dev / "com3").string(),
                                    "--line", "19200,E,7,1", "--balance-line", "9600,E,7,1",
-                                   "--pacing", "on"};
+                                   "--pacing", "on", "--reply-delay", std::to_string(kTurnaround)};
   std::vector<char*> a;
   for (auto& s : args) a.push_back(s.data());
   a.push_back(nullptr);
@@ -189,7 +197,7 @@ void Cycle(const Filter& filter, int argc, char** argv) {
     linepace::Framing line;
     linepace::ParseFraming(main.ControllerLineSettings, line);
     const double ct = linepace::CharSeconds(line);
-    std::vector<double> periods, wires, rates;
+    std::vector<double> periods, wires, rates, perCycle;
     long long retries = 0;
     for (int run = 0; run < Runs(); ++run) {
       const long long w0 = device->writes, o0 = device->out, i0 = device->in, t0 = ticks;
@@ -203,11 +211,14 @@ void Cycle(const Filter& filter, int argc, char** argv) {
       periods.push_back(elapsed / static_cast<double>(n));
       wires.push_back(wire / static_cast<double>(n));
       rates.push_back(static_cast<double>(device->writes - w0) / elapsed);
+      perCycle.push_back(static_cast<double>(device->writes - w0) / static_cast<double>(n));
       retries += t.PlcRetryCount - r0;
     }
-    char note[160];
-    std::snprintf(note, sizeof note, "%.1f exchanges/s, %lld failed attempts, %s line", Median(rates), retries,
-                  main.ControllerLineSettings.c_str());
+    // What the console itself adds: the period over the wire time and the controller's turnaround.
+    const double own = Median(periods) / (Median(wires) + Median(perCycle) * kTurnaround);
+    char note[200];
+    std::snprintf(note, sizeof note, "%.1f exchanges/s, %.1f a cycle, %lld failed attempts, %s; %.2f over wire + %.0f ms turnaround",
+                  Median(rates), Median(perCycle), retries, main.ControllerLineSettings.c_str(), own, kTurnaround * 1e3);
     Row("console-cycle", Median(periods), Median(wires), "wire time of a cycle's exchanges", note);
     main.Timer1.SetInterval(0);
     serial::UnplugAll();
