@@ -105,6 +105,7 @@ struct TempRoot {
     fs::create_directories(path);
   }
   ~TempRoot() {
+    if (std::getenv("DYELAB_BENCH_KEEP")) return;  // left for a look at what a benchmark wrote
     std::error_code ec;
     fs::remove_all(path, ec);
   }

@@ -20,6 +20,7 @@
 #include "common/plsdatfiles.h"
 #include "common/records/history.h"
 #include "common/records/jobrecord.h"
+#include "common/records/printlayout.h"
 #include "common/vbdat.h"
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
@@ -289,7 +290,15 @@ void Tresb(const Filter& filter) {
   bool ok = files::ReplaceAtomic(plsdatfiles::HistoryPath("A", name), A) &&
             files::ReplaceAtomic(plsdatfiles::HistoryPath("b", name), b) &&
             files::ReplaceAtomic(plsdatfiles::HistoryPath("c", name), c);
-  if (!ok) std::printf("  (warning: history not written)\n");
+  // Card layout 1: the card number on each card, five cards a row, ten rows a page.
+  {
+    records::PrintLayoutRecord layout, zero;
+    for (auto [k, v] : {std::pair{40, 100}, {41, 50}, {21, 2000}, {22, 3000}, {24, 5}, {25, 10}})
+      layout.SetValue(k, static_cast<int16_t>(v));
+    files::RecordFile f("c:\\veskexe\\data\\tres.dat", records::PrintLayoutRecord::kLength);
+    ok = f.Write(1, layout.data(), zero.data()) && ok;
+  }
+  if (!ok) std::printf("  (warning: history or layout not written)\n");
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DYELAB_ROOT=" + root.path.string()};
   bool failed = false;
   Measure("tresb-100", nullptr,
