@@ -11,7 +11,7 @@ function(dyelab_tests name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DYELAB_SOURCE=${CMAKE_SOURCE_DIR};DYELAB_BIN=${CMAKE_BINARY_DIR}/bin"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DYELAB_SOURCE=${CMAKE_SOURCE_DIR};DYELAB_BIN=${CMAKE_BINARY_DIR}/bin;DYELAB_SIM_PACING=off"
     TIMEOUT 300)
 endfunction()
 

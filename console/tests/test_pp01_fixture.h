@@ -68,9 +68,10 @@ class Console : public ::testing::Test {
     ASSERT_TRUE(plsdat::LastUseStampFile(mode, rec));
   }
 
-  controllersim::Simulator& PlugController() {
+  // paced: replies come at the speed of the line the console opens (on the virtual clock).
+  controllersim::Simulator& PlugController(bool paced = false) {
     sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
-    serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_));
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, paced));
     return *sim_;
   }
   std::shared_ptr<serial::FakePort> PlugBalance(int port) {

@@ -86,7 +86,7 @@ class Dispensing : public Console {
     });
     bal1_ = PlugBalance(2);
     bal2_ = PlugBalance(3);
-    auto& sim = PlugController();
+    auto& sim = PlugController(pacedLine_);
     model_ = std::make_unique<controllersim::DispenseModel>(sim);
     for (int16_t p : {1, 2, 3}) model_->SetSpot(p, 1, 2000 + 300 * p, 1500);
     for (int16_t p : {101, 102, 103}) model_->SetSpot(p, 2, 9000 - (6000 + 300 * (p - 100)), 1500);
@@ -203,6 +203,7 @@ class Dispensing : public Console {
     return false;
   }
 
+  bool pacedLine_ = false;  // the controller's replies at the line's real speed
   std::unique_ptr<PP03> pp03_;
   std::unique_ptr<controllersim::DispenseModel> model_;
   std::shared_ptr<serial::FakePort> bal1_, bal2_;
@@ -829,4 +830,32 @@ TEST_F(RoadDispensing, JobThatCannotBeRecordedIsShownAndItsTrayIsNotOk) {
   });
   if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
   EXPECT_EQ(found, "");
+}
+
+// The same road on a line paced at its real speed (19200 baud 7E1: a status read of the cycle
+// takes about 60 ms of wire time, past the 30 ms tick): the job is dispensed within its
+// tolerance and recorded, and no exchange of the whole run needs a second attempt.
+class PacedDispensing : public Dispensing {
+ protected:
+  PacedDispensing() { pacedLine_ = true; }
+};
+
+TEST_F(PacedDispensing, AJobIsDispensedOnAPacedLineWithoutATimeOut) {
+  const std::vector<Dye> job = {{"D1", 1, 1.0}, {"D2", 2, 0.5}};
+  QueueJob("JOB-A", job, 5);
+  PP03& f = OpenScreen();
+  ASSERT_GT(sim_->CharSecondsOfLine(), 0);
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1]; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(f.Label28[0].Caption(), "OK");
+  EXPECT_EQ(T().PlcRetryCount, 0);
+  std::string name = "2403";
+  int16_t mode = 0;
+  int32_t count = 0;
+  plsdat::DispenseHistoryFile(mode, count, name);
+  EXPECT_EQ(count, 1);
+  for (const Dye& d : job) EXPECT_NEAR(model_->Delivered(1, d.bottle), d.percent * 10, 0.035) << d.code;
 }

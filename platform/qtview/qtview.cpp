@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -26,9 +27,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 
 #include "platform/print/print.h"
 #include "platform/text/text.h"
@@ -173,6 +177,23 @@ struct QtApp::Impl : public QObject {
     } catch (std::exception& e) {
       std::fprintf(stderr, "unhandled error in an event handler: %s\n", e.what());
     }
+    // What the handler changed shows before the next window event is taken.
+    Flush();
+  }
+
+  // One tick of a timer. A tick that outlasted its interval is followed by the next one at
+  // once, as in the headless loop, rather than a whole interval after it ends: a machine cycle
+  // whose exchanges take longer than its interval then runs back to back, without idling.
+  void FireTimer(Timer* t, QTimer* q) {
+    QPointer<QTimer> guard(q);
+    const qint64 start = clock.nsecsElapsed();
+    FromQt([&] { t->Tick(); });
+    if (!guard || !guard->isActive()) return;
+    if (static_cast<double>(clock.nsecsElapsed() - start) / 1e6 < guard->interval()) return;
+    guard->start();  // the regular countdown from now
+    QTimer::singleShot(0, guard.data(), [this, t, guard] {
+      if (guard && guard->isActive()) FireTimer(t, guard.data());
+    });
   }
 
   std::map<const QObject*, Control*> byWidget;
@@ -405,7 +426,7 @@ struct QtApp::Impl : public QObject {
     if (w) byWidget[w] = &c;
     c.view = cv.get();
     controlViews[&c] = std::move(cv);
-    Apply(c);
+    ApplyOnly(c);  // the form's client area grows once, when the whole form is applied
   }
 
   static QString ColorStyle(const char* sel, Control& c, bool back = true) {
@@ -414,26 +435,71 @@ struct QtApp::Impl : public QObject {
     return s;
   }
 
+  // Changes of the model reach the widgets once per pass of the event loop: a handler that
+  // sets a caption or colour many times (a machine cycle redrawing its panels) costs one widget
+  // update per control, not one per change. Anything that reads the widgets flushes first.
+  std::vector<Control*> dirty;
+  std::set<Control*> dirtySet;
+  bool flushPosted = false;
+  void MarkDirty(Control& c) {
+    if (!dirtySet.insert(&c).second) return;
+    dirty.push_back(&c);
+    if (!flushPosted) {
+      flushPosted = true;
+      QTimer::singleShot(0, this, [this] { Flush(); });
+    }
+  }
+  void Forget(Control& c) {
+    if (dirtySet.erase(&c)) dirty.erase(std::remove(dirty.begin(), dirty.end(), &c), dirty.end());
+  }
+  void Flush() {
+    flushPosted = false;
+    if (dirty.empty()) return;
+    std::vector<Control*> todo;
+    todo.swap(dirty);
+    dirtySet.clear();
+    std::vector<Form*> grown;
+    for (Control* c : todo) {
+      if (!controlViews.count(c)) continue;
+      ApplyOnly(*c);
+      Form* f = &c->form();
+      if (c->kind() != Kind::PictureBox && std::find(grown.begin(), grown.end(), f) == grown.end()) grown.push_back(f);
+    }
+    for (Form* f : grown) GrowClient(*f);
+  }
+
   void Apply(Control& c) {
+    ApplyOnly(c);
+    if (controlViews.count(&c) && c.kind() != Kind::PictureBox) GrowClient(c.form());
+  }
+
+  void ApplyOnly(Control& c) {
     auto it = controlViews.find(&c);
     if (it == controlViews.end() || !it->second->w) return;
     QWidget* w = it->second->w;
     syncing = true;
-    w->setGeometry(Px(c.Left()), Px(c.Top()), std::max(1, Px(c.Width())), std::max(1, Px(c.Height())));
-    w->setFont(MakeFont(c.FontName(), c.FontSize(), c.FontBold()));
-    w->setEnabled(c.Enabled());
+    // Only what differs is set: a style sheet or font set again re-polishes the widget.
+    const QRect box(Px(c.Left()), Px(c.Top()), std::max(1, Px(c.Width())), std::max(1, Px(c.Height())));
+    if (w->geometry() != box) w->setGeometry(box);
+    const QFont font = MakeFont(c.FontName(), c.FontSize(), c.FontBold());
+    if (w->font() != font) w->setFont(font);
+    if (w->isEnabled() != c.Enabled()) w->setEnabled(c.Enabled());
+    auto style = [](QWidget* q, const QString& st) {
+      if (q->styleSheet() != st) q->setStyleSheet(st);
+    };
     switch (c.kind()) {
       case Kind::Label: {
         auto& l = static_cast<Label&>(c);
         auto* q = static_cast<QLabel*>(w);
-        q->setText(Q(l.Caption()));
-        q->setWordWrap(true);  // captions wrap inside the label, as on the platform
+        const QString caption = Q(l.Caption());
+        if (q->text() != caption) q->setText(caption);
+        if (!q->wordWrap()) q->setWordWrap(true);  // captions wrap inside the label, as on the platform
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
-        q->setAlignment(a | Qt::AlignTop);
+        if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
         QString st = ColorStyle("QLabel", c, l.BackStyle() != 0);
         if (l.BackStyle() == 0) st += "background:transparent;";
         st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
-        q->setStyleSheet(st);
+        style(q, st);
         break;
       }
       case Kind::TextBox: {
@@ -445,12 +511,13 @@ struct QtApp::Impl : public QObject {
         le->setAlignment(t.Alignment() == vbRightJustify ? Qt::AlignRight : t.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft);
         if (t.SelLength() > 0) le->setSelection(t.SelStart(), t.SelLength());
         else le->setCursorPosition(t.SelStart());
-        le->setStyleSheet(ColorStyle("QLineEdit", c) + "}");
+        style(le, ColorStyle("QLineEdit", c) + "}");
         break;
       }
       case Kind::CommandButton: {
         auto* b = static_cast<QPushButton*>(w);
-        b->setText(Q(static_cast<CommandButton&>(c).Caption()));
+        const QString caption = Q(static_cast<CommandButton&>(c).Caption());
+        if (b->text() != caption) b->setText(caption);
         break;
       }
       case Kind::PictureBox:
@@ -466,7 +533,7 @@ struct QtApp::Impl : public QObject {
         auto* q = static_cast<QCheckBox*>(w);
         q->setText(Q(cb.Caption()));
         q->setCheckState(cb.Value() == vbChecked ? Qt::Checked : cb.Value() == vbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
-        q->setStyleSheet(ColorStyle("QCheckBox", c) + "}");
+        style(q, ColorStyle("QCheckBox", c) + "}");
         break;
       }
       case Kind::OptionButton: {
@@ -474,7 +541,7 @@ struct QtApp::Impl : public QObject {
         auto* q = static_cast<QRadioButton*>(w);
         q->setText(Q(ob.Caption()));
         q->setChecked(ob.Value());
-        q->setStyleSheet(ColorStyle("QRadioButton", c) + "}");
+        style(q, ColorStyle("QRadioButton", c) + "}");
         break;
       }
       case Kind::ListBox: {
@@ -489,7 +556,7 @@ struct QtApp::Impl : public QObject {
           lw->addItems(items);
         }
         lw->setCurrentRow(lb.ListIndex());
-        lw->setStyleSheet(ColorStyle("QListWidget", c) + "}");
+        style(lw, ColorStyle("QListWidget", c) + "}");
         break;
       }
       case Kind::ComboBox: {
@@ -514,7 +581,6 @@ struct QtApp::Impl : public QObject {
     bool shown = c.Visible();
     if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
     syncing = false;
-    if (c.kind() != Kind::PictureBox) GrowClient(c.form());
   }
 
   // The client area takes the form's size, or more when controls reach beyond it (scrolled).
@@ -632,10 +698,12 @@ int QtApp::ScreenHeight() const {
 }
 
 QWidget* QtApp::WindowOf(const Form& f) const {
+  d_->Flush();
   auto it = d_->formViews.find(&f);
   return it == d_->formViews.end() ? nullptr : it->second->window;
 }
 QWidget* QtApp::WidgetOf(const Control& c) const {
+  d_->Flush();
   auto it = d_->controlViews.find(&c);
   return it == d_->controlViews.end() ? nullptr : it->second->w;
 }
@@ -651,7 +719,7 @@ void QtApp::TimerChanged(Timer& t) {
     q = new QTimer();
     q->setTimerType(Qt::PreciseTimer);
     Timer* tp = &t;
-    QObject::connect(q, &QTimer::timeout, d_.get(), [this, tp] { d_->FromQt([&] { tp->Tick(); }); });
+    QObject::connect(q, &QTimer::timeout, d_.get(), [this, tp, q] { d_->FireTimer(tp, q); });
   }
   if (t.Running()) q->start(t.Interval());
   else q->stop();
@@ -668,7 +736,7 @@ void QtApp::ViewFormShown(Form& f) {
   if (!f.view) d_->BuildForm(f);
   else {
     for (Control* c : f.Controls()) d_->BuildControl(*c);  // controls loaded since
-    for (Control* c : f.Controls()) d_->Apply(*c);
+    for (Control* c : f.Controls()) d_->ApplyOnly(*c);
     d_->ApplyForm(f);
   }
   auto& fv = *d_->formViews[&f];
@@ -678,6 +746,16 @@ void QtApp::ViewFormShown(Form& f) {
   else fv.window->show();
   fv.window->raise();
   fv.window->activateWindow();
+  // Start-up measurement: with DYELAB_EXIT_WHEN_SHOWN set the program ends as soon as its first
+  // window is shown and painted, without tearing anything down.
+  static bool exitPosted = false;
+  if (!exitPosted && std::getenv("DYELAB_EXIT_WHEN_SHOWN")) {
+    exitPosted = true;
+    QTimer::singleShot(0, [] {
+      std::fflush(nullptr);
+      std::_Exit(0);
+    });
+  }
 }
 
 void QtApp::ViewFormHidden(Form& f) {
@@ -691,11 +769,12 @@ void QtApp::ViewFormChanged(Form& f) { d_->ApplyForm(f); }
 
 void QtApp::ViewControlChanged(Control& c, Change what) {
   if (d_->syncing && what == Change::Selection) return;
-  d_->Apply(c);
+  d_->MarkDirty(c);
 }
 
 void QtApp::ViewFocusChanged(Control* c) {
   if (!c) return;
+  d_->Flush();
   QTimer::singleShot(0, d_.get(), [this] { d_->SyncFocus(); });
   d_->SyncFocus();
 }
@@ -705,6 +784,7 @@ void QtApp::ViewFormDestroyed(Form& f) {
   if (it == d_->formViews.end()) return;
   if (it->second->loop) it->second->loop->quit();
   for (Control* c : f.Controls()) {
+    d_->Forget(*c);
     if (auto cv = d_->controlViews.find(c); cv != d_->controlViews.end()) d_->byWidget.erase(cv->second->w);
     d_->controlViews.erase(c);
     c->view = nullptr;
@@ -715,6 +795,7 @@ void QtApp::ViewFormDestroyed(Form& f) {
 }
 
 void QtApp::ViewControlDestroyed(Control& c) {
+  d_->Forget(c);
   auto it = d_->controlViews.find(&c);
   if (it == d_->controlViews.end()) return;
   if (it->second->w) {

@@ -188,12 +188,27 @@ bool Balance::LineMatches() const {
   if (baud <= 0 || master_ < 0) return true;
   return detail::LineSpeed(master_) == baud && detail::TwoStopBits(master_) == (stops == 2);
 }
+namespace {
+double SteadySeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
 
 bool Balance::SendLine() {
   if (master_ < 0) return false;
   std::string line = NextLine();
   if (!LineMatches())
     for (size_t i = 0; i + 2 < line.size(); ++i) line[i] = static_cast<char>(0x80 | ((line[i] * 7 + 13) & 0x7f));
+  if (lineSpeed_) charSeconds_ = linepace::CharSecondsOfLine(slaveKeep_ >= 0 ? slaveKeep_ : master_, framing_);
+  if (charSeconds_ > 0) {
+    // A line still going out when the next is due: the balance sends the new one after it,
+    // but never keeps more than a second's worth (nobody reading the line).
+    if (queued_.empty()) nextDue_ = SteadySeconds() + charSeconds_;
+    if (static_cast<double>(queued_.size()) * charSeconds_ < 1.0) queued_ += line;
+    Pump();
+    return true;
+  }
   ssize_t n = ::write(master_, line.data(), line.size());
   // A full buffer (nobody reading) drops the line, as a balance on an idle line would.
   return n == static_cast<ssize_t>(line.size());
@@ -203,6 +218,33 @@ bool Balance::SendRaw(const std::string& text) {
   if (master_ < 0) return false;
   ssize_t n = ::write(master_, text.data(), text.size());
   return n == static_cast<ssize_t>(text.size());
+}
+
+void Balance::SetCharSeconds(double seconds) {
+  lineSpeed_ = false;
+  charSeconds_ = seconds > 0 ? seconds : 0;
+}
+
+void Balance::PaceAtLineSpeed(const linepace::Framing& framing) {
+  framing_ = framing;
+  lineSpeed_ = true;
+  charSeconds_ = linepace::CharSecondsOfLine(slaveKeep_ >= 0 ? slaveKeep_ : master_, framing_);
+}
+
+double Balance::Pump() {
+  if (queued_.empty() || master_ < 0) return -1;
+  const double now = SteadySeconds();
+  size_t due = 0;
+  if (now >= nextDue_) due = charSeconds_ > 0 ? static_cast<size_t>((now - nextDue_) / charSeconds_) + 1 : queued_.size();
+  if (due > queued_.size()) due = queued_.size();
+  if (due > 0) {
+    ssize_t n = ::write(master_, queued_.data(), due);
+    if (n < 0) n = static_cast<ssize_t>(due);  // nobody reading: the characters are lost on the line
+    queued_.erase(0, static_cast<size_t>(n));
+    nextDue_ += charSeconds_ * static_cast<double>(n);
+  }
+  if (queued_.empty()) return -1;
+  return std::max(0.0, nextDue_ - now);
 }
 
 void Balance::Start(int intervalMs) {

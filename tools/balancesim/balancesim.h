@@ -15,6 +15,8 @@
 #include <string_view>
 #include <thread>
 
+#include "tools/controllersim/linepace.h"
+
 namespace balancesim {
 
 struct LineFormat {
@@ -59,7 +61,8 @@ class Balance {
 
   // The next line as it would be sent (advances the unstable offset).
   std::string NextLine();
-  // Writes one line on the master side; false when it could not be written.
+  // Writes one line on the master side; false when it could not be written. Paced, the line
+  // is queued and Pump() lets its characters out one character time apart.
   bool SendLine();
   // Writes the given text as it is (a line made elsewhere).
   bool SendRaw(const std::string& text);
@@ -70,6 +73,15 @@ class Balance {
   void SetOwnLine(int baud, int stopBits);
   // Whether the line as the program opened it matches the balance's own.
   bool LineMatches() const;
+
+  // Paces the line (0: off): seconds from one character to the next. The balance takes the
+  // baud of its line as the program opened it, with the data, parity and stop bits of
+  // `framing` (a pseudo-terminal keeps no framing of its own).
+  void SetCharSeconds(double seconds);
+  void PaceAtLineSpeed(const linepace::Framing& framing);
+  // Writes the queued characters that are due by the steady clock; returns the seconds until
+  // the next one falls due, -1 when none is queued.
+  double Pump();
 
   // Sends a line every `intervalMs` milliseconds on a thread of its own until Stop().
   void Start(int intervalMs = 100);
@@ -86,6 +98,12 @@ class Balance {
   int slaveKeep_ = -1;  // keeps the slave side alive while no program has it open
   std::string slavePath_;
   std::thread thread_;
+  // Pacing: characters still to send and when the next one is due (steady-clock seconds).
+  double charSeconds_ = 0;
+  bool lineSpeed_ = false;
+  linepace::Framing framing_;
+  std::string queued_;
+  double nextDue_ = 0;
   std::atomic<bool> running_{false};
 };
 

@@ -3,7 +3,8 @@
 //   dyelab-balancesim [--weight G] [--unstable] [--interval MS]
 //                     [--line-length L] [--column C] [--decimals D]
 //                     [--rule SEARCH OFFSET LENGTH DECIMALS REPLYLENGTH]
-//                     [--own-line SETTINGS] [--control FILE] [--register N]
+//                     [--own-line SETTINGS] [--control FILE] [--register N] [--line SETTINGS]
+//                     [--pacing on|off]
 //
 // Prints the slave path of the pseudo-terminal on the first line of its output, then sends a
 // weight line every interval (100 ms by default). The default line is the console's: L = 17
@@ -11,6 +12,9 @@
 // reading rule instead (SEARCH "10"/"13" for LF/CR). Commands, from standard input or from
 // the control file (read again whenever it changes): "w G", "add G", "stable", "unstable",
 // "quit". --register N puts the slave into the data root's port table as port N.
+// Each line's characters go out at the line's speed: the baud the program opened its port with,
+// the data, parity and stop bits of --line (default "9600,E,7,1": a pseudo-terminal keeps no
+// framing). --pacing off (or DYELAB_SIM_PACING=off in the environment) sends a line at once.
 #include <algorithm>
 #include <poll.h>
 #include <signal.h>
@@ -41,7 +45,7 @@ int Usage() {
                "usage: dyelab-balancesim [--weight G] [--unstable] [--interval MS] "
                "[--line-length L] [--column C] [--decimals D] "
                "[--rule SEARCH OFFSET LENGTH DECIMALS REPLYLENGTH] [--own-line SETTINGS] [--control FILE] "
-               "[--register N]\n");
+               "[--register N] [--line SETTINGS] [--pacing on|off]\n");
   return 2;
 }
 
@@ -81,6 +85,9 @@ int main(int argc, char** argv) {
   std::string control;
   int registerPort = 0;
   std::string ownLine;   // "9600,E,7,1": readable lines only at this baud and stop bits
+  linepace::Framing lineFraming;
+  lineFraming.baud = 9600;
+  bool paced = linepace::PacingByDefault();
 
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -99,6 +106,12 @@ int main(int argc, char** argv) {
     else if (a == "--control" && next(v)) control = v;
     else if (a == "--register" && next(v)) registerPort = std::atoi(v);
     else if (a == "--own-line" && next(v)) ownLine = v;
+    else if (a == "--line" && next(v)) {
+      if (!linepace::ParseFraming(v, lineFraming)) return Usage();
+    } else if (a == "--pacing" && next(v)) {
+      if (std::string(v) != "on" && std::string(v) != "off") return Usage();
+      paced = std::string(v) == "on";
+    }
     else if (a == "--rule" && i + 5 < argc) {
       rule = true;
       search = argv[++i];
@@ -141,6 +154,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dyelab-balancesim: cannot open a pseudo-terminal\n");
     return 1;
   }
+  if (paced) balance.PaceAtLineSpeed(lineFraming);
   if (registerPort > 0 && !Register(registerPort, balance.SlavePath())) {
     std::fprintf(stderr, "dyelab-balancesim: cannot write the port table\n");
     return 1;
@@ -179,6 +193,8 @@ int main(int argc, char** argv) {
                                       nextSend - std::chrono::steady_clock::now())
                                       .count());
     if (waitMs < 0) waitMs = 0;
+    // A paced line wakes for its next character.
+    if (const double next = balance.Pump(); next >= 0 && next * 1000 < waitMs) waitMs = static_cast<int>(next * 1000);
     if (!control.empty() && waitMs > 50) waitMs = 50;
     if (stdinOpen) {
       struct pollfd p{0, POLLIN, 0};

@@ -120,17 +120,22 @@ void Simulator::HandleFrame(const std::string& frame) {
       reply = Answer(frame);
       break;
   }
-  double due = now + options_.replyDelay;
-  if (fault == Fault::Late) due = now + faultDelay_;
+  // Paced, the request is heard when its last character has crossed the wire (its bytes
+  // reach a pseudo-terminal all at once) and the first reply character takes one character
+  // time after the reply delay.
+  const double ct = options_.charSeconds;
+  const double heard = now + ct * static_cast<double>(frame.size());
+  double due = heard + options_.replyDelay + ct;
+  if (fault == Fault::Late) due = heard + faultDelay_ + ct;
   if (fault == Fault::Garble) {
     // Every character between STX and ETX shifted by one: the status no longer
     // reads "00", the data and the checksum are wrong.
     for (size_t i = 1; i + 3 < reply.size(); ++i) reply[i] = static_cast<char>(reply[i] + 1);
   }
   if (fault == Fault::Short) reply.resize(std::max<size_t>(7, reply.size() / 2));
-  // Replies leave in order: one never overtakes an earlier one.
-  if (!outbox_.empty()) due = std::max(due, outbox_.back().due);
-  outbox_.push_back({due, reply});
+  // Replies leave in order: one never overtakes an earlier one, nor shares the line with it.
+  if (!outbox_.empty()) due = std::max(due, outbox_.back().End() + ct);
+  outbox_.push_back({due, reply, ct});
 }
 
 std::string Simulator::Answer(const std::string& frame) {
@@ -307,11 +312,35 @@ std::string Simulator::TakeOutput() {
   Advance();
   const double now = clock_();
   std::string out;
-  while (!outbox_.empty() && outbox_.front().due <= now) {
-    out += outbox_.front().bytes;
+  while (!outbox_.empty()) {
+    Pending& p = outbox_.front();
+    const size_t due = p.DueCount(now);
+    if (due > p.taken) {
+      out.append(p.bytes, p.taken, due - p.taken);
+      p.taken = due;
+    }
+    if (p.taken < p.bytes.size()) break;
     outbox_.pop_front();
   }
   return out;
+}
+
+double Simulator::SecondsToNextOutput() {
+  const double now = clock_();
+  for (const Pending& p : outbox_) {
+    const size_t due = p.DueCount(now);
+    if (due > p.taken) return 0;
+    if (due < p.bytes.size()) return p.due + p.perChar * static_cast<double>(due) - now;
+  }
+  return -1;
+}
+
+size_t Simulator::Pending::DueCount(double now) const {
+  if (now < due) return 0;
+  if (perChar <= 0) return bytes.size();
+  // A small allowance keeps a character whose time is now (up to rounding) from waiting a poll.
+  const double n = std::floor((now - due) / perChar + 1e-9) + 1;
+  return n >= static_cast<double>(bytes.size()) ? bytes.size() : static_cast<size_t>(n);
 }
 
 int Simulator::OutputCount() {
@@ -319,8 +348,9 @@ int Simulator::OutputCount() {
   const double now = clock_();
   size_t count = 0;
   for (const Pending& p : outbox_) {
-    if (p.due > now) break;
-    count += p.bytes.size();
+    const size_t due = p.DueCount(now);
+    count += due - std::min(due, p.taken);
+    if (due < p.bytes.size()) break;
   }
   return static_cast<int>(count);
 }

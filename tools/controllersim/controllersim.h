@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/controllersim/linepace.h"
+
 namespace controllersim {
 
 // Seconds on any scale (steady clock, virtual clock of a test).
@@ -52,7 +54,14 @@ struct Options {
   double travelLimit = 100000;      // highest position an axis can reach
   double defaultSpeed = 1000;       // units/s when a move was written with speed 0
   double defaultHomingSpeed = 500;  // units/s when the homing speed is 0
+  // Wire time of one character in seconds (bits per character / baud); 0 leaves the line
+  // unpaced: a reply is there at once in full. Paced, a request counts as heard once its last
+  // character would have crossed the wire, and each reply character becomes due one character
+  // time after the one before.
+  double charSeconds = 0;
 };
+
+using linepace::CharSeconds;
 
 struct AxisState {
   enum Mode { Idle, Moving, Homing };
@@ -99,8 +108,15 @@ class Simulator {
   std::string TakeOutput();
   // Count of reply bytes due by now.
   int OutputCount();
+  // Seconds until the next reply character falls due (0: one is due now); -1 when no reply
+  // is waiting.
+  double SecondsToNextOutput();
   // Brings the machine model up to the clock (Receive and TakeOutput do it too).
   void Advance();
+
+  // Paces the line (see Options::charSeconds); 0 turns pacing off.
+  void SetCharSeconds(double seconds) { options_.charSeconds = seconds > 0 ? seconds : 0; }
+  double CharSecondsOfLine() const { return options_.charSeconds; }
 
   // The next `count` requests (-1: all until changed) are answered with the
   // fault. delay: how late a Late reply comes; status: the BadStatus status.
@@ -141,8 +157,13 @@ class Simulator {
 
  private:
   struct Pending {
-    double due;
+    double due;           // when the first character is there (unpaced: the whole reply)
     std::string bytes;
+    double perChar = 0;   // paced: seconds from one character to the next
+    size_t taken = 0;     // characters already handed out
+    // Characters due by `now`, counted from the start of the reply.
+    size_t DueCount(double now) const;
+    double End() const { return due + perChar * static_cast<double>(bytes.size() > 0 ? bytes.size() - 1 : 0); }
   };
   struct Tray {
     int state = 1;       // 0 travelling, 1 raised, 2 lowered

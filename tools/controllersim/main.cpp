@@ -5,6 +5,7 @@
 //                        [--balance-port N | --balance-link PATH]... [--line-length L] [--column C]
 //                        [--decimals D] [--positions FILE] [--cup-place B Y]... [--cup-grams G]
 //                        [--cup-delay SECONDS] [--drip-rate G] [--pipe-rate G]
+//                        [--line SETTINGS] [--balance-line SETTINGS] [--pacing on|off]
 //                        [--valve-bench LINK [--dry-valve] [--silent-balance]]
 //
 // With --valve-bench it is the calibration tool's bench (valvemodel.h): a register 410 write
@@ -28,6 +29,11 @@
 // comes to rest at the cup place Y (--cup-place) and takes it off when the carriage comes back
 // there after the run. After the controller's slave path it prints one line
 // "balance B <slave path>" for each balance.
+// Replies go out at the line's speed: each character one character time after the one before,
+// at the baud the program opened the line with and the data, parity and stop bits of --line
+// (default "19200,E,7,1"; the balances' lines --balance-line, default "9600,E,7,1"). A
+// pseudo-terminal keeps no framing, so the settings name it. --pacing off (or DYELAB_SIM_PACING=off
+// in the environment, as the test suite sets it) sends every reply at once.
 // With DYELAB_SIM_TRACE set in the environment it reports on standard error how many
 // requests it received when it stops.
 #include <csignal>
@@ -69,7 +75,8 @@ int Usage() {
                "[--balance-port N | --balance-link PATH]... [--line-length L] [--column C] [--decimals D] "
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
-               "[--drip-rate G] [--pipe-rate G] [%s]\n",
+               "[--drip-rate G] [--pipe-rate G] [--line SETTINGS] [--balance-line SETTINGS] "
+               "[--pacing on|off] [%s]\n",
                controllersim::StockModel::Usage());
   return 2;
 }
@@ -136,6 +143,9 @@ int main(int argc, char** argv) {
   double cupGrams = 30, cupDelay = 3, dripRate = -1, pipeRate = -1;
   std::string valveLink;   // --valve-bench: the calibration tool's valve and balance
   bool dryValve = false, silentBalance = false;
+  linepace::Framing line, balanceLine;
+  balanceLine.baud = 9600;
+  bool paced = linepace::PacingByDefault();
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](std::string& out) {
@@ -219,6 +229,11 @@ int main(int argc, char** argv) {
       if (!next(v)) return Usage();
       (a == "--cup-grams" ? cupGrams : a == "--cup-delay" ? cupDelay : a == "--drip-rate" ? dripRate : pipeRate) =
           std::atof(v.c_str());
+    } else if (a == "--line" || a == "--balance-line") {
+      if (!next(v) || !linepace::ParseFraming(v, a == "--line" ? line : balanceLine)) return Usage();
+    } else if (a == "--pacing") {
+      if (!next(v) || (v != "on" && v != "off")) return Usage();
+      paced = v == "on";
     } else {
       return Usage();
     }
@@ -234,6 +249,7 @@ int main(int argc, char** argv) {
     sim.SetModel(stockModel.get());
   }
   controllersim::PtyServer server(sim);
+  server.SetPacing(paced, line);
   std::string error;
   if (!server.Open(link, error)) {
     std::fprintf(stderr, "dyelab-controllersim: %s\n", error.c_str());
@@ -257,6 +273,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dyelab-controllersim: cannot open a pseudo-terminal for balance %d\n", b.number);
         return 1;
       }
+      if (paced) b.line->PaceAtLineSpeed(balanceLine);
       if (!b.link.empty() && !MakeLink(b.link, b.line->SlavePath(), error)) {
         std::fprintf(stderr, "dyelab-controllersim: %s\n", error.c_str());
         for (auto& o : balances)
@@ -289,7 +306,13 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   double nextLine = Now();
   while (!g_stop) {
-    server.Poll(5);
+    // Wake for the next balance character that falls due, else within 5 ms.
+    int wait = 5;
+    for (auto& b : balances) {
+      const double next = b.line->Pump();
+      if (next >= 0 && next * 1000 < wait) wait = static_cast<int>(next * 1000);
+    }
+    server.Poll(wait);
     if (bench) {
       const double now = Now();
       if (now >= nextLine) {

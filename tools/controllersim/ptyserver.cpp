@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -66,7 +67,13 @@ bool PtyServer::Open(const std::string& link, std::string& error) {
 void PtyServer::Poll(int timeoutMs) {
   if (master_ < 0) return;
   pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN)) {
+  double wait = timeoutMs / 1000.0;
+  const double next = sim_.SecondsToNextOutput();
+  if (next >= 0 && next < wait) wait = next < 0.0001 ? 0 : next;
+  timespec ts{static_cast<time_t>(wait), static_cast<long>((wait - static_cast<double>(static_cast<time_t>(wait))) * 1e9)};
+  if (::ppoll(&p, 1, &ts, nullptr) > 0 && (p.revents & POLLIN)) {
+    // The line's speed as the client opened it, taken when its request comes.
+    if (paced_) sim_.SetCharSeconds(linepace::CharSecondsOfLine(slaveKeep_ >= 0 ? slaveKeep_ : master_, framing_));
     char buf[512];
     for (;;) {
       ssize_t n = ::read(master_, buf, sizeof buf);

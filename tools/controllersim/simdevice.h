@@ -1,6 +1,9 @@
 // The simulator as a serial device: plug it in for a port number
 // (serial::Plug(n, std::make_shared<controllersim::SimDevice>(sim))) and a
-// program that opens that port talks to the simulated controller in-process.
+// program that opens that port talks to the simulated controller in-process. A paced device
+// gives the simulator the wire time of the line settings the port is opened with, so replies
+// come at the line's real speed on the simulator's clock; unpaced (the default, for fast
+// tests) they are there at once.
 #pragma once
 
 #include <string>
@@ -13,8 +16,9 @@ namespace controllersim {
 
 class SimDevice : public serial::Device {
  public:
-  explicit SimDevice(Simulator& sim) : sim_(sim) {}
-  int Open(const serial::LineSettings&, bool, bool) override {
+  explicit SimDevice(Simulator& sim, bool paced = false) : sim_(sim), paced_(paced) {}
+  int Open(const serial::LineSettings& line, bool, bool) override {
+    if (paced_) sim_.SetCharSeconds(CharSeconds(line.baud, line.parity, line.dataBits, line.stopBits));
     open_ = true;
     return 0;
   }
@@ -33,6 +37,7 @@ class SimDevice : public serial::Device {
 
  private:
   Simulator& sim_;
+  bool paced_ = false;
   bool open_ = false;
 };
 

@@ -1,4 +1,4 @@
-// dyelab-simulators --root R --program P: the simulated machines of program P.
+// dyelab-simulators --root R --program P [--pacing on|off]: the simulated machines of program P.
 //
 // Starts the controller and balance simulators that P talks to on pseudo-terminals (the
 // dyelab-controllersim and dyelab-balancesim programs next to this one), links each one as
@@ -7,7 +7,8 @@
 // ends; it then stops the simulators and removes their links. With a simulated controller the
 // console's balances are not separate simulators: the controller simulator serves them and
 // feeds their weights from its dispensing model (cups, drips and water). A program that talks to no
-// machine needs nothing: the launcher ends at once.
+// machine needs nothing: the launcher ends at once. Each simulator paces its line at the
+// settings the program opens it with; --pacing off (or DYELAB_SIM_PACING=off) turns that off.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -35,7 +36,7 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
-  std::fprintf(stderr, "usage: dyelab-simulators --root <data root> --program <program>\n");
+  std::fprintf(stderr, "usage: dyelab-simulators --root <data root> --program <program> [--pacing on|off]\n");
   return 2;
 }
 
@@ -155,11 +156,13 @@ void StopAll(std::vector<Running>& running) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string rootArg, program;
+  std::string rootArg, program, pacing;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--root" && i + 1 < argc) rootArg = argv[++i];
     else if (a == "--program" && i + 1 < argc) program = argv[++i];
+    else if (a == "--pacing" && i + 1 < argc && (std::string(argv[i + 1]) == "on" || std::string(argv[i + 1]) == "off"))
+      pacing = argv[++i];
     else return Usage();
   }
   if (rootArg.empty() || program.empty()) return Usage();
@@ -228,6 +231,8 @@ int main(int argc, char** argv) {
       args = {(bin / "dyelab-balancesim").string()};
     }
     args.insert(args.end(), s.arguments.begin(), s.arguments.end());
+    if (!s.line.empty()) args.insert(args.end(), {"--line", s.line});
+    if (!pacing.empty()) args.insert(args.end(), {"--pacing", pacing});
     if (s.kind == simulators::Simulator::Kind::Controller && !hosted.empty()) {
       const auto more = simulators::DispensingArguments(root, hosted);
       args.insert(args.end(), more.begin(), more.end());

@@ -10,6 +10,7 @@
 #include "common/serialdevice.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "tools/controllersim/linepace.h"
 
 namespace simulators {
 
@@ -27,12 +28,38 @@ records::MachineParameterRecord Parameter(long n) {
 
 int Number(const std::string& field) { return text::CInt(text::Val(text::Trim(field))); }
 
+// Data, parity and stop bits of a frame code of the console's parameters ("E7" -> "E,7,1").
+std::string Frame(const std::string& code) {
+  if (code == "E7") return "E,7,1";
+  if (code == "E8") return "E,8,1";
+  if (code == "N7") return "N,7,1";
+  if (code == "N8") return "N,8,1";
+  return "";
+}
+
+// Settings text the simulators can pace a line by; empty (their default) when it is no such text.
+std::string Paceable(const std::string& settings) {
+  linepace::Framing f;
+  return linepace::ParseFraming(settings, f) ? settings : std::string();
+}
+
+// The settings a console line is opened with: baud and frame of a parameter, else the default.
+std::string ConsoleLine(const std::string& baud, const std::string& frame, const char* fallback) {
+  return (!baud.empty() && !frame.empty()) ? baud + "," + frame : fallback;
+}
+
 // The console: controller on the port of parameter 1, balances on those of 2 and 3, their
 // lines as parameter 73 describes them (17 characters, weight from column 4 by default).
 std::vector<Simulator> Console() {
   std::vector<Simulator> out;
   int controller = Number(Parameter(1).First());
-  if (controller > 0) out.push_back({Simulator::Kind::Controller, controller, {}, "controller"});
+  const records::MachineParameterRecord p72 = Parameter(72), p73 = Parameter(73);
+  const std::string controllerLine =
+      ConsoleLine(text::Trim(p72.First()), Frame(text::Trim(p72.Second())), "19200,E,7,1");
+  const std::string code73 = text::Trim(p73.Second());
+  const std::string balanceLine = ConsoleLine(
+      text::Trim(p73.First()), text::Len(code73) == 6 ? Frame(text::Mid(code73, 1, 2)) : "", "9600,E,7,1");
+  if (controller > 0) out.push_back({Simulator::Kind::Controller, controller, {}, "controller", 0, false, controllerLine});
   std::vector<std::string> line;
   std::string code = text::Trim(Parameter(73).Second());
   if (text::Len(code) == 6) {
@@ -42,7 +69,8 @@ std::vector<Simulator> Console() {
   }
   for (int b = 1; b <= 2; ++b) {
     int port = Number(Parameter(1 + b).First());
-    if (port > 0) out.push_back({Simulator::Kind::Balance, port, line, "balance " + std::to_string(b), b});
+    if (port > 0)
+      out.push_back({Simulator::Kind::Balance, port, line, "balance " + std::to_string(b), b, false, balanceLine});
   }
   return out;
 }
@@ -76,7 +104,7 @@ std::vector<Simulator> Hub() {
            port,
            {"--rule", marker, std::to_string(offset), std::to_string(length), std::to_string(d),
             std::to_string(replyLength > 0 ? replyLength : 17), "--own-line", settings},
-           "balance"}};
+           "balance", 0, false, Paceable(text::Trim(settings))}};
 }
 
 // The stock-solution machine: the controller on the port of CC33 record 1, run as the
@@ -175,6 +203,12 @@ std::vector<std::string> DispensingArguments(const fs::path& root, const std::ve
   for (const auto& s : hosted)
     if (!s.arguments.empty()) {
       args.insert(args.end(), s.arguments.begin(), s.arguments.end());
+      break;
+    }
+  for (const auto& s : hosted)
+    if (!s.line.empty()) {
+      args.push_back("--balance-line");
+      args.push_back(s.line);
       break;
     }
   args.push_back("--positions");

@@ -21,6 +21,7 @@ struct Simulator {
   std::string what;                    // "controller", "balance 1", ...
   int balance = 0;                     // the console's balance number (1, 2) of a balance
   bool servedByController = false;     // a line the controller simulator serves itself
+  std::string line{};                  // settings of the line ("19200,E,7,1"): its pace
 };
 
 // The simulators program P needs, from the data root's settings (files::Root() must be the

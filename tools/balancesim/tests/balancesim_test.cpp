@@ -270,3 +270,40 @@ TEST_F(BalancePortTest, ToolPrintsItsSlavePathAndTakesCommands) {
 }
 
 }  // namespace
+
+// Paced at 2400 baud 7E1 a 17-character line takes about 71 ms: it arrives a few characters
+// at a time, never all at once.
+TEST(BalancePacing, LineCharactersGoOutAtTheLineSpeed) {
+  Balance b;
+  ASSERT_TRUE(b.Open());
+  int fd = ::open(b.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  cfsetspeed(&t, B2400);
+  tcsetattr(fd, TCSANOW, &t);
+  linepace::Framing framing;  // E,7,1
+  b.PaceAtLineSpeed(framing);
+  b.SetWeight(12.34);
+  const auto begin = std::chrono::steady_clock::now();
+  ASSERT_TRUE(b.SendLine());
+  std::string got;
+  size_t firstRead = 0;
+  while (got.size() < 17) {
+    const double next = b.Pump();
+    char buf[64];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      got.append(buf, static_cast<size_t>(n));
+      if (firstRead == 0) firstRead = got.size();
+    }
+    if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(2)) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(next > 0 ? static_cast<int>(next * 1e6) : 500));
+  }
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  ::close(fd);
+  EXPECT_EQ(got, FormatLine(LineFormat{}, 12.34));
+  EXPECT_LT(firstRead, 17u);
+  EXPECT_GE(took, 16 * 10.0 / 2400);
+}

@@ -407,3 +407,85 @@ TEST(ControllerSimPty, ProgramPrintsItsDeviceAndAnswers) {
 }
 
 }  // namespace
+
+// --- line speed ------------------------------------------------------------------------------
+
+TEST(LineSpeed, CharacterTimesFollowTheFraming) {
+  struct Case {
+    const char* settings;
+    double seconds;
+  } cases[] = {{"19200,E,7,1", 10.0 / 19200}, {"9600,E,8,1", 11.0 / 9600}, {"9600,N,8,1", 10.0 / 9600},
+               {"2400,O,7,2", 11.0 / 2400},   {"9600,E,7", 10.0 / 9600}};
+  for (const auto& c : cases) {
+    linepace::Framing f;
+    ASSERT_TRUE(linepace::ParseFraming(c.settings, f)) << c.settings;
+    EXPECT_DOUBLE_EQ(linepace::CharSeconds(f), c.seconds) << c.settings;
+  }
+  linepace::Framing f;
+  for (const char* bad : {"", "19200", "abc,E,7,1", "19200,X,7,1", "19200,E,9,1"})
+    EXPECT_FALSE(linepace::ParseFraming(bad, f)) << bad;
+}
+
+// Paced, a reply comes one character per character time, after its request has crossed the
+// wire: a 12-item read at 19200 7E1 is 18 + 106 characters.
+TEST_F(Machine, PacedRepliesComeCharacterByCharacterAfterTheRequestsWireTime) {
+  const double ct = 10.0 / 19200;
+  sim.SetCharSeconds(ct);
+  const std::string request = cf::BuildRequest("51", 3100, 12, "");
+  const size_t replyLength = static_cast<size_t>(cf::ExpectedReplyLength("51", 12));
+  const double start = now;
+  sim.Receive(request);
+  const double first = start + ct * static_cast<double>(request.size()) + 0.005 + ct;  // reply delay 5 ms
+  now = first - 1e-6;
+  EXPECT_EQ(sim.OutputCount(), 0);
+  EXPECT_NEAR(sim.SecondsToNextOutput(), 1e-6, 1e-9);
+  now = first + 9.5 * ct;
+  EXPECT_EQ(sim.OutputCount(), 10);
+  std::string got = sim.TakeOutput();
+  EXPECT_EQ(got.size(), 10u);
+  now = first + static_cast<double>(replyLength) * ct;
+  got += sim.TakeOutput();
+  EXPECT_EQ(got.size(), replyLength);
+  EXPECT_EQ(sim.SecondsToNextOutput(), -1);
+  // A second request waits for the line: its reply does not overlap the first.
+  sim.SetCharSeconds(0);
+  sim.Receive(request);
+  now += 0.005;
+  EXPECT_EQ(sim.TakeOutput().size(), replyLength);
+}
+
+// Over a pseudo-terminal the simulator takes the baud the client opened the line with.
+TEST(ControllerSimPty, PacedLineTakesTheWireTimeOfTheBaudItWasOpenedWith) {
+  Simulator sim(WallClock);
+  controllersim::PtyServer server(sim);
+  server.SetPacing(true, linepace::Framing{});
+  const std::string link = (std::filesystem::temp_directory_path() /
+                            ("plcsim-paced-" + std::to_string(::getpid()))).string();
+  std::string error;
+  ASSERT_TRUE(server.Open(link, error)) << error;
+  std::atomic<bool> stop{false};
+  std::thread serve([&] {
+    while (!stop) server.Poll(2);
+  });
+  {
+    DevicePort port(link);
+    ASSERT_GE(port.fd, 0);
+    termios t{};
+    tcgetattr(port.fd, &t);
+    cfsetspeed(&t, B9600);
+    tcsetattr(port.fd, TCSANOW, &t);
+    cf::Link l;
+    l.port = &port;
+    std::string reply;
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(cf::PLCPPPb2(l, "51", 3100, 12, reply));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double wire = (18.0 + 106.0) * 10.0 / 9600;
+    // Never faster than the wire (a lower bound only: a loaded machine may be slower).
+    EXPECT_GE(took, wire * 0.95);
+    EXPECT_EQ(reply.size(), 106u);
+  }
+  stop = true;
+  serve.join();
+  server.Close();
+}

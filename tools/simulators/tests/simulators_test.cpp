@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "common/controllerframe.h"
+#include "common/records/machineparam.h"
 #include "common/serialdevice.h"
 #include "platform/files/files.h"
 #include "platform/serial/serial.h"
@@ -327,3 +328,35 @@ TEST_F(SimulatorsTest, DorlRobotAndItsBalancesRunOnTheStationRoot) {
 }
 
 }  // namespace
+
+// Each simulator paces its line by the settings the program opens it with: the console's
+// controller and balances by parameters 72 and 73 (defaults 19200 and 9600 baud, E,7,1).
+TEST_F(SimulatorsTest, LinesArePacedByTheProgramsLineSettings) {
+  auto line = [](const std::vector<simulators::Simulator>& v, simulators::Simulator::Kind k) {
+    for (const auto& s : v)
+      if (s.kind == k) return s.line;
+    return std::string("none");
+  };
+  using K = simulators::Simulator::Kind;
+  auto needed = simulators::Needed("tarv");
+  EXPECT_EQ(line(needed, K::Controller), "19200,E,7,1");
+  EXPECT_EQ(line(needed, K::Balance), "9600,E,7,1");
+  auto put = [](int16_t n, const std::string& first, const std::string& second) {
+    records::MachineParameterRecord r;
+    r.SetFirst(first);
+    r.SetSecond(second);
+    files::RecordFile("c:\\veskexe\\data\\plc8.DAT", r.kLength).Write(n, r.data());
+  };
+  put(72, "9600", "E8");
+  put(73, "2400", "N81704");
+  needed = simulators::Needed("tarv");
+  EXPECT_EQ(line(needed, K::Controller), "9600,E,8,1");
+  EXPECT_EQ(line(needed, K::Balance), "2400,N,8,1");
+  std::vector<simulators::Simulator> balances;
+  for (const auto& s : needed)
+    if (s.kind == K::Balance) balances.push_back(s);
+  auto args = simulators::DispensingArguments(root_, balances);
+  auto it = std::find(args.begin(), args.end(), "--balance-line");
+  ASSERT_NE(it, args.end());
+  EXPECT_EQ(*(it + 1), "2400,N,8,1");
+}

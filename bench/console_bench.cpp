@@ -1,0 +1,251 @@
+// dyelab-bench-console [--no-header] [name]: the console's queue and its controller cycle.
+//
+//   queue-compaction   compaction of a queue of 2000 finished jobs into the recipe store
+//   console-cycle      the main screen's controller cycle against the simulated controller on a
+//                      pseudo-terminal paced at 19200 baud 7E1: exchanges per second and the
+//                      cycle period against the wire time of the cycle's exchanges
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "bench/bench.h"
+#include "common/records/jobrecord.h"
+#include "console/PP01.h"
+#include "console/consolescreens.h"
+#include "console/consoletables.h"
+#include "console/plsdat.h"
+#include "common/vbdat.h"
+#include "platform/files/files.h"
+#include "platform/forms/headless.h"
+#include "platform/qtview/qtview.h"
+#include "platform/serial/serial.h"
+#include "platform/text/text.h"
+#include "tools/controllersim/linepace.h"
+#include "tools/prepare/prepare.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace bench;
+
+fs::path g_bin;
+fs::path g_catalog;
+
+void Prepare(const fs::path& root) {
+  files::SetRoot(root);
+  prepare::Result r;
+  prepare::Prepare(root, g_catalog, r);
+  consoletables::Reset();
+  plsdat::Reset();
+  vbdat::Reset();
+  consolescreens::Reset();
+  serial::UnplugAll();
+}
+
+void Compaction(const Filter& filter) {
+  if (!filter.Wants("queue-compaction")) return;
+  TempRoot root("compaction");
+  Prepare(root.path);
+  forms::HeadlessApp app;
+  const char* kStore = "c:\\veskexe\\dAT\\AD001.DAT";
+  constexpr int kStoreRecords = 43224, kJobs = 2000;
+  files::MkDir("c:\\veskexe\\dAT");
+  {
+    records::JobRecord blank;
+    blank.SetCrLf();
+    std::string store;
+    store.reserve(static_cast<size_t>(kStoreRecords) * records::JobRecord::kLength);
+    for (int i = 0; i < kStoreRecords; ++i) store.append(reinterpret_cast<const char*>(blank.data()), records::JobRecord::kLength);
+    files::ReplaceAtomic(kStore, store);
+  }
+  // 2000 metered jobs, each going back to its own record of the store.
+  std::string queue;
+  for (int i = 1; i <= kJobs; ++i) {
+    records::JobRecord j;
+    j.SetJobCode("C-" + std::to_string(i));
+    for (int l = 1; l <= 3; ++l) {
+      j.SetComponentCode(l, "D" + std::to_string(l));
+      j.SetAmount(l, "1.5000");
+      j.SetActualAmount(l, "1.4900");
+    }
+    j.SetPath(kStore);
+    j.SetReturnRecord(text::Format(i * 20, "0000000000"));
+    j.SetCrLf();
+    queue.append(reinterpret_cast<const char*>(j.data()), records::JobRecord::kLength);
+  }
+  const fs::path queuePath = files::Map(plsdat::kQueueFile);
+  const fs::path storePath = files::Map(kStore);
+  long left = -1;
+  Measure("queue-compaction", [&] { files::ReplaceAtomic(plsdat::kQueueFile, queue); },
+          [&] {
+            int16_t mode = 0, sel = 2;
+            int32_t rec = 0;
+            plsdat::JobQueueFile(mode, rec, sel);
+            left = files::RecordFile(plsdat::kQueueFile, records::JobRecord::kLength).Count();
+          },
+          [&] {
+            // The queue's bytes read and as many written.
+            files::ReplaceAtomic(plsdat::kQueueFile, queue);
+            const double r = SequentialRead({queuePath});
+            return r + SequentialWrite(root.path / "scratch", static_cast<long long>(queue.size()));
+          },
+          "read + write of the queue's bytes");
+  if (left != 0) std::printf("  (warning: %ld jobs left in the queue)\n", left);
+  (void)storePath;
+}
+
+// The controller port as the console opens it, counting what crosses the line.
+class CountingDevice : public serial::Device {
+ public:
+  explicit CountingDevice(std::string path) : tty_(std::move(path)) {}
+  int Open(const serial::LineSettings& s, bool dtr, bool rts) override { return tty_.Open(s, dtr, rts); }
+  void Close() override { tty_.Close(); }
+  bool Write(std::string_view bytes) override {
+    if (std::getenv("DYELAB_BENCH_TRACE"))
+      std::fprintf(stderr, "%.2f write %zu (last read %.2f, got %lld)\n", Now() * 1e3, bytes.size(), lastRead * 1e3, in - inAtWrite);
+    inAtWrite = in;
+    ++writes;
+    out += static_cast<long long>(bytes.size());
+    return tty_.Write(bytes);
+  }
+  bool Read(std::string& append) override {
+    const size_t before = append.size();
+    const bool ok = tty_.Read(append);
+    in += static_cast<long long>(append.size() - before);
+    if (append.size() > before) lastRead = Now();
+    return ok;
+  }
+  void Flush() override { tty_.Flush(); }
+  void SetDtr(bool on) override { tty_.SetDtr(on); }
+  void SetRts(bool on) override { tty_.SetRts(on); }
+  long long writes = 0, out = 0, in = 0, inAtWrite = 0;
+  double lastRead = 0;
+
+ private:
+  serial::TtyDevice tty_;
+};
+
+// The simulated controller's turnaround: from the end of a request to its reply.
+constexpr double kTurnaround = 0.005;
+
+pid_t SpawnController(const fs::path& root, int& outFd) {
+  const fs::path dev = root / "dev";
+  fs::create_directories(dev);
+  {
+    std::ofstream table(root / "config" / "ports.txt");
+    for (int n = 1; n <= 3; ++n) table << n << "\t" << (dev / ("com" + std::to_string(n))).string() << "\n";
+  }
+  std::vector<std::string> args = {(g_bin / "dyelab-controllersim").string(),
+                                   "--link", (dev / "com1").string(),
+                                   "--balance-link", (dev / "com2").string(),
+                                   "--balance-link", (dev / "com3").string(),
+                                   "--line", "19200,E,7,1", "--balance-line", "9600,E,7,1",
+                                   "--pacing", "on", "--reply-delay", std::to_string(kTurnaround)};
+  std::vector<char*> a;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  outFd = fds[0];
+  // Its device paths, one line each (controller, balance 1, balance 2).
+  int lines = 0;
+  char c;
+  const double until = Now() + 10;
+  while (lines < 3 && Now() < until && read(outFd, &c, 1) == 1)
+    if (c == '\n') ++lines;
+  return lines == 3 ? pid : -1;
+}
+
+void Cycle(const Filter& filter, int argc, char** argv) {
+  if (!filter.Wants("console-cycle")) return;
+  TempRoot root("cycle");
+  Prepare(root.path);
+  int simOut = -1;
+  const pid_t sim = SpawnController(root.path, simOut);
+  if (sim < 0) {
+    std::printf("console-cycle: the controller simulator did not start\n");
+    return;
+  }
+  {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qtview::QtApp app(argc, argv);
+    auto device = std::make_shared<CountingDevice>(serial::DevicePath(1));
+    serial::Plug(1, device);
+    PP01 main;
+    main.screens.show = [](const char*) {};
+    long long ticks = 0;
+    main.Show();
+    main.Timer1.OnTimer([&] {
+      ++ticks;
+      main.Timer1_Timer();
+    });
+    auto& t = consoletables::T();
+    app.WaitUntil([&] { return t.HomingStep == 0; }, 60000);
+    linepace::Framing line;
+    linepace::ParseFraming(main.ControllerLineSettings, line);
+    const double ct = linepace::CharSeconds(line);
+    std::vector<double> periods, wires, rates, perCycle;
+    long long retries = 0;
+    for (int run = 0; run < Runs(); ++run) {
+      const long long w0 = device->writes, o0 = device->out, i0 = device->in, t0 = ticks;
+      const int16_t r0 = t.PlcRetryCount;
+      const double start = Now();
+      app.WaitUntil([] { return false; }, 2000);
+      const double elapsed = Now() - start;
+      const long long n = ticks - t0;
+      if (n <= 0) continue;
+      const double wire = static_cast<double>((device->out - o0) + (device->in - i0)) * ct;
+      periods.push_back(elapsed / static_cast<double>(n));
+      wires.push_back(wire / static_cast<double>(n));
+      rates.push_back(static_cast<double>(device->writes - w0) / elapsed);
+      perCycle.push_back(static_cast<double>(device->writes - w0) / static_cast<double>(n));
+      retries += t.PlcRetryCount - r0;
+    }
+    // What the console itself adds: the period over the wire time and the controller's turnaround.
+    const double own = Median(periods) / (Median(wires) + Median(perCycle) * kTurnaround);
+    char note[200];
+    std::snprintf(note, sizeof note, "%.1f exchanges/s, %.1f a cycle, %lld failed attempts, %s; %.2f over wire + %.0f ms turnaround",
+                  Median(rates), Median(perCycle), retries, main.ControllerLineSettings.c_str(), own, kTurnaround * 1e3);
+    Row("console-cycle", Median(periods), Median(wires), "wire time of a cycle's exchanges", note);
+    main.Timer1.SetInterval(0);
+    serial::UnplugAll();
+  }
+  kill(sim, SIGTERM);
+  waitpid(sim, nullptr, 0);
+  if (simOut >= 0) close(simOut);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool header = true;
+  Filter filter;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--no-header") header = false;
+    else filter.prefix = a;
+  }
+  std::error_code ec;
+  g_bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  const char* src = std::getenv("DYELAB_SOURCE");
+  g_catalog = fs::path(src ? src : DYELAB_SOURCE_DIR) / "catalog";
+  alarm(600);
+  if (header) Header();
+  Compaction(filter);
+  int qtArgc = 1;
+  Cycle(filter, qtArgc, argv);
+  return 0;
+}
