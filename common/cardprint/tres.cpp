@@ -25,6 +25,8 @@ double ActualAmount(const records::DispenseHistoryRecord& h, int line) { return 
 }  // namespace
 
 tres::tres(Build build) : Form("tres"), build_(build) {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15045, 10410);
   SetCaption("計量配方列印");
 

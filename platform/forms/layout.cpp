@@ -93,6 +93,11 @@ Node Gap(int width, int height) {
   n.height = height;
   return n;
 }
+Node Auto() {
+  Node n;
+  n.type = Node::Type::Auto;
+  return n;
+}
 Node Text(std::string_view caption) {
   Node n;
   n.type = Node::Type::Text;
@@ -239,6 +244,7 @@ struct Arranger {
         return {std::max(e.width, n.minW), std::max(e.height, n.minH)};
       }
       case Node::Type::Fixed: return {0, 0};
+      case Node::Type::Auto: return {0, 0};
       case Node::Type::Gap: return {n.width, n.height};
       case Node::Type::Text: {
         Extent e = app().TextExtent("", 9, false, n.title);
@@ -309,6 +315,7 @@ struct Arranger {
       case Node::Type::Cell: n.control->Move(x, y, w, h); return;
       case Node::Type::Fixed: n.control->Move(n.left, n.top, n.width, n.height); return;
       case Node::Type::Gap: return;
+      case Node::Type::Auto: return;
       case Node::Type::Text: groups.push_back({n.title, x, y, w, h, false}); return;
       case Node::Type::Group: {
         groups.push_back({n.title, x, y, w, h});
@@ -377,14 +384,65 @@ void Form::SetLayout(lay::Node root) {
   if (loaded_) Arrange();
 }
 
+// The Auto description of a form, from its controls as they are now.
+static lay::Node AutoLayout(const std::vector<Control*>& controls) {
+  using namespace lay;
+  constexpr int kMaxWidth = 1500 * P, kMaxHeight = 840 * P;
+  std::vector<Node> parts;
+  std::vector<Extent> sizes;
+  auto flush = [&](std::vector<Control*>& run) {
+    if (run.empty()) return;
+    int widest = 0, tallest = 0;
+    for (Control* c : run) {
+      Extent e = PreferredSize(*c, {}, 0, 0);
+      widest = std::max(widest, e.width);
+      tallest = std::max(tallest, e.height);
+    }
+    int cols = std::clamp(kMaxWidth / (widest + kCellGap), 1, static_cast<int>(run.size()));
+    if (run.front()->Index() >= 0 && run.size() > 12 && cols > 12) cols = cols >= 24 ? 24 : 12;
+    std::vector<Node> cells;
+    for (Control* c : run) cells.push_back(Cell(*c));
+    int rows = (static_cast<int>(run.size()) + cols - 1) / cols;
+    parts.push_back(Grid(cols, std::move(cells)));
+    sizes.push_back({cols * (widest + kCellGap), rows * (tallest + kCellGap)});
+    run.clear();
+  };
+  std::vector<Control*> run;
+  for (Control* c : controls) {
+    if (c->kind() == Kind::Timer || c->kind() == Kind::Frame || c->Container()) continue;
+    bool same = !run.empty() && ((run.front()->Index() >= 0 && c->Index() >= 0 && run.front()->Name() == c->Name()) ||
+                                 (run.front()->Index() < 0 && c->Index() < 0));
+    if (!same) flush(run);
+    run.push_back(c);
+  }
+  flush(run);
+  int total = 0;
+  for (auto& e : sizes) total += e.height + kGap;
+  if (total <= kMaxHeight || parts.size() < 2) return Col(std::move(parts));
+  // Two columns of about equal height.
+  std::vector<Node> left, right;
+  int h = 0;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    (h < total / 2 ? left : right).push_back(std::move(parts[i]));
+    h += sizes[i].height + kGap;
+  }
+  return Row({Col(std::move(left)), Col(std::move(right))});
+}
+
 void Form::Arrange() {
   int contentW = 0, contentH = 0;
   if (layout_) {
+    lay::Node automatic;
+    const lay::Node* root = layout_.get();
+    if (root->type == lay::Node::Type::Auto) {
+      automatic = AutoLayout(controls_);
+      root = &automatic;
+    }
     groups_.clear();
     Arranger a{groups_};
     a.titleH = app().TextExtent("", 9, true, "Ag國").height + 4 * P;
-    Extent e = a.Measure(*layout_);
-    a.Place(*layout_, kMargin, kMargin, e.width, e.height);
+    Extent e = a.Measure(*root);
+    a.Place(*root, kMargin, kMargin, e.width, e.height);
     contentW = e.width + kMargin;
     contentH = e.height + kMargin;
   }

@@ -47,7 +47,7 @@ template <class T> class ControlArray;
 namespace lay {
 
 struct Node {
-  enum class Type { Cell, Row, Column, Grid, Group, Fixed, Gap, Text };
+  enum class Type { Cell, Row, Column, Grid, Group, Fixed, Gap, Text, Auto };
   Type type = Type::Gap;
   Control* control = nullptr;
   std::vector<Node> children;
@@ -74,6 +74,10 @@ Node Grid(int columns, std::vector<Node> children);
 Node Group(std::string_view title, Node inner);
 Node At(Control& c, int left, int top, int width, int height);
 Node Gap(int width, int height);
+// Every control of the form (outside frames), each control array a grid of its own, the single
+// controls in rows, stacked and, when the stack grows too high, in two columns; built when the
+// form is arranged, so that it follows the captions of that moment.
+Node Auto();
 // A caption of the layout itself (a row or column heading), drawn by the view.
 Node Text(std::string_view caption);
 
