@@ -179,6 +179,8 @@ void DD120::Label3_Click(int index) {
 
 ddadd::ddadd() : Form("ddadd") {
   SetDefaultTitle("精度記錄 Accuracy log");
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15000, 11000);
   static const char* const kMins[] = {"0.03", "0.04", "0.05", "0.06", "0.08", "0.1", "0.15", "0.2"};
   for (int k = 0; k <= 7; ++k) Label9[k].SetCaption(kMins[k]);

@@ -25,8 +25,6 @@ double ActualAmount(const records::DispenseHistoryRecord& h, int line) { return 
 }  // namespace
 
 tres::tres(Build build) : Form("tres"), build_(build) {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(15045, 10410);
   SetCaption("計量配方列印");
 
@@ -195,6 +193,7 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   Text2.OnKeyPress([this](int i, int& key) { Text2_KeyPress(i, key); });
   Text2.OnKeyDown([this](int i, int& code, int shift) { Text2_KeyDown(i, code, shift); });
   Text2.OnLostFocus([this](int i) { Text2_LostFocus(i); });
+  Layout();
 }
 
 print::Canvas& tres::Printer() { return print::Printer(); }

@@ -3,6 +3,7 @@
 // twips; the form sized to its content.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/forms/forms.h"
 
@@ -234,8 +235,17 @@ using lay::Node;
 struct Arranger {
   std::vector<GroupBox>& groups;
   int titleH = 0;
+  std::map<const Node*, Extent> measured;
 
   Extent Measure(const Node& n) {
+    auto it = measured.find(&n);
+    if (it != measured.end()) return it->second;
+    Extent e = MeasureNow(n);
+    measured[&n] = e;
+    return e;
+  }
+
+  Extent MeasureNow(const Node& n) {
     switch (n.type) {
       case Node::Type::Cell: {
         if (n.control->kind() == Kind::PictureBox && (n.minW > 0 || n.minH > 0))
@@ -387,7 +397,7 @@ void Form::SetLayout(lay::Node root) {
 // The Auto description of a form, from its controls as they are now.
 static lay::Node AutoLayout(const std::vector<Control*>& controls) {
   using namespace lay;
-  constexpr int kMaxWidth = 1500 * P, kMaxHeight = 840 * P;
+  constexpr int kMaxWidth = 1300 * P, kMaxHeight = 840 * P;
   std::vector<Node> parts;
   std::vector<Extent> sizes;
   auto flush = [&](std::vector<Control*>& run) {

@@ -673,6 +673,17 @@ int QtApp::ScreenHeight() const {
 }
 
 Extent QtApp::TextExtent(std::string_view fontName, double points, bool bold, std::string_view text) const {
+  // Arranging a form measures the same few texts many times: keep what was measured.
+  static std::map<std::string, Extent> cache;
+  std::string key = std::string(fontName) + '\x01' + std::to_string(points) + (bold ? "b" : "n") + '\x01' + std::string(text);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() > 20000) cache.clear();
+  Extent& e = cache[key];
+  e = Measure(fontName, points, bold, text);
+  return e;
+}
+
+Extent QtApp::Measure(std::string_view fontName, double points, bool bold, std::string_view text) const {
   QFontMetrics fm(MakeFont(std::string(fontName), points, bold));
   QSize sz = fm.size(0, Q(text));
   int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;

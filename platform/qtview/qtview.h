@@ -63,6 +63,7 @@ class QtApp : public forms::App {
   void LastFormUnloaded() override;
 
  private:
+  forms::Extent Measure(std::string_view fontName, double points, bool bold, std::string_view text) const;
   friend struct Impl;
   std::unique_ptr<Impl> d_;
 };
