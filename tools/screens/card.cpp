@@ -6,7 +6,8 @@
 namespace screens {
 
 Program CardPrinterScreens() {
-  Program p{"tresb"};
+  Program p;
+  p.name = "tresb";
   p.screens.push_back({"tres", [](Session& s) -> forms::Form* {
                          auto& f = s.Make<tres>(tres::Build::Console);
                          f.Show();

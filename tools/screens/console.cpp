@@ -72,7 +72,8 @@ void QueueJobs() {
 }  // namespace
 
 Program ConsoleScreens() {
-  Program p{"tarv"};
+  Program p;
+  p.name = "tarv";
   p.setUp = [](Session& s) {
     consoletables::Reset();
     plsdat::Reset();
@@ -113,7 +114,9 @@ Program ConsoleScreens() {
                          f->Label28_Click(0);
                          f->Label28_Click(2);
                          f->Command3_Click(0);
-                         s.Run(1500);
+                         // Before the first cup: the balance's message panel (drawn over the
+                         // trays while it blinks) is not up yet.
+                         s.Run(300);
                          return f;
                        }});
   for (const char* n : {"PP09", "pp04", "pp05", "PP06", "PP08", "PP95", "PP120B", "ppw7", "pp10", "tres", "PP11"})

@@ -52,7 +52,8 @@ Screen Plain(const std::string& name, A... args) {
 }  // namespace
 
 Program HubScreens() {
-  Program p{"hollck"};
+  Program p;
+  p.name = "hollck";
   p.setUp = [](Session& s) {
     adppdat::Reset();
     vbdat::Reset();

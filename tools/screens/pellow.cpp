@@ -6,7 +6,8 @@
 namespace screens {
 
 Program ParameterEditorScreens() {
-  Program p{"pellow"};
+  Program p;
+  p.name = "pellow";
   p.setUp = [](Session&) {
     vbdat::Reset();
     vbdat::G().TextStoreFolder = vbdat::kTextFolder;

@@ -5,7 +5,8 @@
 // line in Programs() (registry.cpp):
 //
 //   screens::Program CardPrinterScreens() {
-//     screens::Program p{"tresb"};
+//     screens::Program p;
+//     p.name = "tresb";
 //     p.setUp = [](screens::Session& s) { ... program globals, simulators, main window ... };
 //     p.screens.push_back({"tres", [](screens::Session& s) {
 //       auto& f = s.Make<tres>(tres::Build::CardPrinter);   // kept until the session ends
