@@ -449,7 +449,7 @@ void Form::Arrange() {
       root = &automatic;
     }
     groups_.clear();
-    Arranger a{groups_};
+    Arranger a{groups_, 0, {}};
     a.titleH = app().TextExtent("", 9, true, "Ag國").height + 4 * P;
     Extent e = a.Measure(*root);
     a.Place(*root, kMargin, kMargin, e.width, e.height);
