@@ -400,36 +400,44 @@ static lay::Node AutoLayout(const std::vector<Control*>& controls) {
   constexpr int kMaxWidth = 1300 * P, kMaxHeight = 840 * P;
   std::vector<Node> parts;
   std::vector<Extent> sizes;
-  auto flush = [&](std::vector<Control*>& run) {
-    if (run.empty()) return;
-    int widest = 0, tallest = 0;
-    for (Control* c : run) {
-      Extent e = PreferredSize(*c, {}, 0, 0);
-      widest = std::max(widest, e.width);
-      tallest = std::max(tallest, e.height);
+  // The parts, each grid at most maxWidth wide.
+  auto build = [&](int maxWidth) {
+    parts.clear();
+    sizes.clear();
+    auto flush = [&](std::vector<Control*>& run) {
+      if (run.empty()) return;
+      int widest = 0, tallest = 0;
+      for (Control* c : run) {
+        Extent e = PreferredSize(*c, {}, 0, 0);
+        widest = std::max(widest, e.width);
+        tallest = std::max(tallest, e.height);
+      }
+      int cols = std::clamp(maxWidth / (widest + kCellGap), 1, static_cast<int>(run.size()));
+      if (run.front()->Index() >= 0 && run.size() > 12 && cols > 12) cols = cols >= 24 ? 24 : 12;
+      std::vector<Node> cells;
+      for (Control* c : run) cells.push_back(Cell(*c));
+      int rows = (static_cast<int>(run.size()) + cols - 1) / cols;
+      parts.push_back(Grid(cols, std::move(cells)));
+      sizes.push_back({cols * (widest + kCellGap), rows * (tallest + kCellGap)});
+      run.clear();
+    };
+    std::vector<Control*> run;
+    for (Control* c : controls) {
+      if (c->kind() == Kind::Timer || c->kind() == Kind::Frame || c->Container()) continue;
+      bool same = !run.empty() && ((run.front()->Index() >= 0 && c->Index() >= 0 && run.front()->Name() == c->Name()) ||
+                                   (run.front()->Index() < 0 && c->Index() < 0));
+      if (!same) flush(run);
+      run.push_back(c);
     }
-    int cols = std::clamp(kMaxWidth / (widest + kCellGap), 1, static_cast<int>(run.size()));
-    if (run.front()->Index() >= 0 && run.size() > 12 && cols > 12) cols = cols >= 24 ? 24 : 12;
-    std::vector<Node> cells;
-    for (Control* c : run) cells.push_back(Cell(*c));
-    int rows = (static_cast<int>(run.size()) + cols - 1) / cols;
-    parts.push_back(Grid(cols, std::move(cells)));
-    sizes.push_back({cols * (widest + kCellGap), rows * (tallest + kCellGap)});
-    run.clear();
+    flush(run);
+    int total = 0;
+    for (auto& e : sizes) total += e.height + kGap;
+    return total;
   };
-  std::vector<Control*> run;
-  for (Control* c : controls) {
-    if (c->kind() == Kind::Timer || c->kind() == Kind::Frame || c->Container()) continue;
-    bool same = !run.empty() && ((run.front()->Index() >= 0 && c->Index() >= 0 && run.front()->Name() == c->Name()) ||
-                                 (run.front()->Index() < 0 && c->Index() < 0));
-    if (!same) flush(run);
-    run.push_back(c);
-  }
-  flush(run);
-  int total = 0;
-  for (auto& e : sizes) total += e.height + kGap;
+  int total = build(kMaxWidth);
   if (total <= kMaxHeight || parts.size() < 2) return Col(std::move(parts));
-  // Two columns of about equal height.
+  // Two columns of about equal height, each half as wide.
+  total = build(kMaxWidth / 2);
   std::vector<Node> left, right;
   int h = 0;
   for (size_t i = 0; i < parts.size(); ++i) {
