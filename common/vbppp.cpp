@@ -11,6 +11,7 @@ using forms::vbKeyUp;
 std::string InstallationTechnicianCode() { return files::ConfigLine("technician-code.txt", ""); }
 
 vbppp::vbppp(bool inHub) : Form("vbppp"), inHub_(inHub) {
+  SetDefaultTitle("參數編輯 Parameter store editor");
   SetCaption("~");
   SetSize(15000, 10200);
   for (int i = 0; i <= 11; ++i) {

@@ -30,12 +30,10 @@ PP01::PP01() : Form("PP01") {
   SetSize(15360, 11520);
   BuildCaptions();
   // The selector and status labels are coloured panels: black until the screen lights one
-  // (blue, red, green, magenta, grey), with white text so that every state stays readable.
+  // (blue, red, green, magenta, grey). They set no fore colour: the lettering is shown black
+  // or white, whichever reads on the panel's colour of the moment.
   auto panel = [](auto& labels) {
-    for (int i : labels.Indexes()) {
-      labels[i].SetBackColor(0);
-      labels[i].SetForeColor(15);
-    }
+    for (int i : labels.Indexes()) labels[i].SetBackColor(0);
   };
   panel(Label4);
   panel(Label5);
@@ -61,6 +59,7 @@ PP01::PP01() : Form("PP01") {
   link_.retryCount = &T().PlcRetryCount;
   PortUnusable = {0, 1, 1, 1};
   screens.show = [](const char* name) { consolescreens::Show(name); };
+  Layout();
 }
 
 PP01::~PP01() = default;

@@ -170,6 +170,8 @@ class PP01 : public forms::Form {
   controllerframe::Link& link() { return link_; }
 
  private:
+  // Where the controls stand (PP01_layout.cpp).
+  void Layout();
   void BuildCaptions();
   void WireHandlers();
   void ShowScreen(const char* name);

@@ -51,6 +51,7 @@ PP03::PP03() : Form("PP03") {
   for (int i = 0; i < 30; ++i) Label11[i].SetCaption(std::to_string(i % 15 + 1));
   for (int p = 0; p <= 11; ++p) Label1[p].SetCaption(std::to_string(p + 1));
   WireHandlers();
+  Layout();
 }
 
 void PP03::WireHandlers() {

@@ -199,6 +199,8 @@ class PP03 : public forms::Form {
   forms::Form& Window(const std::string& name);
 
  private:
+  // Where the controls stand (PP03_layout.cpp).
+  void Layout();
   void WireHandlers();
   void Status(int16_t balance, int16_t code);
   void Hold(int16_t balance);

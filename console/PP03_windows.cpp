@@ -26,6 +26,7 @@ std::string CountText(int v) { return v == 0 ? "-" : text::Format(v, "##0"); }
 // --- PP02: job status ---------------------------------------------------------------------------
 
 PP02::PP02() : Form("PP02") {
+  SetDefaultTitle("工作狀態 Job status");
   SetSize(9000, 7000);
   Command1.SetCaption("END");
   OnLoad([this] { Form_Load(); });
@@ -129,6 +130,7 @@ void PP02::printa() {
 // --- DD120: doses per bottle and error band -----------------------------------------------------
 
 DD120::DD120() : Form("DD120") {
+  SetDefaultTitle("滴液統計 Doses and error bands");
   SetSize(12000, 8000);
   static const char* const kViews[] = {"+", " 0.01", "0.02", " 0.03", ">= 0.03", ">= 0.04", "~"};
   for (int v = 0; v <= 6; ++v) Label3[v].SetCaption(kViews[v]);
@@ -176,6 +178,9 @@ void DD120::Label3_Click(int index) {
 // --- ddadd: the accuracy log --------------------------------------------------------------------
 
 ddadd::ddadd() : Form("ddadd") {
+  SetDefaultTitle("精度記錄 Accuracy log");
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15000, 11000);
   static const char* const kMins[] = {"0.03", "0.04", "0.05", "0.06", "0.08", "0.1", "0.15", "0.2"};
   for (int k = 0; k <= 7; ++k) Label9[k].SetCaption(kMins[k]);

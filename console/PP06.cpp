@@ -43,6 +43,7 @@ int16_t Whole(const std::string& s) { return text::CInt(text::Val(s)); }
 }  // namespace
 
 PP06::PP06() : Form("PP06") {
+  Layout();
   SetSize(15000, 10500);
   for (int s = 0; s < 30; ++s) {
     Label1[s].SetCaption(std::to_string(s + 1));

@@ -56,6 +56,8 @@ class PP06 : public forms::Form {
   int16_t FirstActivation = 0;
 
  private:
+  // Where the controls stand (PP06_layout.cpp).
+  void Layout();
   // Ends a run that cannot go on: the message of `code` in a box (the console goes on), both
   // carriage axes home, and the column buttons back for a new run.
   void FailRun(int16_t code);

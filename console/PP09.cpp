@@ -44,6 +44,8 @@ std::string TechnicianAccessCode() {
 }
 
 PP09::PP09() : Form("PP09") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   Text1.Load(kAccessBox);
   // Three columns of thirty parameters: number, caption, first and second field.
   constexpr int kRow = 300, kTop = 120, kCol = 5000;

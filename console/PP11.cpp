@@ -22,6 +22,8 @@ std::string Catalogue(int16_t record) {
 }  // namespace
 
 PP11::PP11() : Form("PP11") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(12000, 9000);
   for (int k = 0; k <= 14; ++k) Label7[k].SetCaption(std::to_string(k + 1));
   for (int k = 0; k <= 2; ++k) Label6[k].SetCaption(std::to_string(k + 1));

@@ -35,6 +35,8 @@ std::string NowStamp() {
 }  // namespace
 
 PP67::PP67() : Form("PP67") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15000, 11000);
   for (int n = 0; n < 120; ++n) {
     // Four column groups of 30 rows.

@@ -37,6 +37,7 @@ int16_t Whole(const std::string& s) { return text::CInt(text::Val(s)); }
 }  // namespace
 
 PP95::PP95() : Form("PP95") {
+  SetDefaultTitle("台車點動 Carriage jog");
   SetSize(12000, 7000);
   static const char* const kAxes[] = {"A1", "B1", "A2", "B2"};
   for (int i = 0; i <= 3; ++i) Label4[i].SetCaption(kAxes[i]);

@@ -72,6 +72,8 @@ int16_t FindMaterial(int16_t bottle, std::string& code, float& concentration) {
 const std::array<const char*, 6> pp10::kStationComputers = {"DIPC1", "DIPC2", "DIPC3", "DIPC4", "DIPC5", "DIPC6"};
 
 pp10::pp10() : Form("pp10") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15360, 11000);
   SetCaption("pp10");
   for (int i = 0; i <= 7; ++i) Command1[i].SetCaption("~");

@@ -30,6 +30,8 @@ void Draw(print::Canvas& c, double x, double y, const std::string& s) {
 }  // namespace
 
 pp10b::pp10b() : Form("pp10b") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(11800, 9800);
   SetCaption("pp10b");
   for (int i = 0; i <= 179; ++i) {

@@ -17,6 +17,8 @@ void Draw(print::Canvas& c, double x, double y, const std::string& s) {
 }  // namespace
 
 pp10c::pp10c() : Form("pp10c") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(12600, 11400);
   SetCaption("pp10c");
   static const char* kHeaders[4] = {"瓶號", "代碼", "濃度", "泡製日期"};

@@ -5,6 +5,7 @@
 #include "platform/text/text.h"
 
 PPXX::PPXX() : Form("PPXX") {
+  SetDefaultTitle("單名工作 Jobs by name");
   SetCaption("~");
   SetSize(5200, 7600);
   Label2[0].Move(120, 120, 4800, 360);

@@ -138,9 +138,9 @@ void adppd::Layout() {
   Label20[2].SetCaption("A");
   Label20[9].SetCaption("40");
   const int sy2 = 7620;
-  for (int i = 0; i <= 3; ++i) boxed(Label11[i], X + 700 * i, sy2, 680);
+  for (int i = 0; i <= 3; ++i) boxed(Label11[i], X + 800 * i, sy2, 780);
   int k = 0;
-  for (int i : {0, 4, 6, 7, 8}) boxed(Label12[i], X + 2900 + 620 * (k++), sy2, 600);
+  for (int i : {0, 4, 6, 7, 8}) boxed(Label12[i], X + 3300 + 620 * (k++), sy2, 600);
   Label12[8].SetCaption("0");
   const int sy3 = 7980;
   k = 0;
@@ -155,15 +155,15 @@ void adppd::Layout() {
     boxed(Label19[i], 60 + 305 * (i % 24), 8700 + 330 * (i / 24), 295, std::to_string(i + 1));
     dark(Label19[i]);
   }
-  // Button bar.
+  // Button bar: two rows of nine, wide enough for the longest caption.
   static const char* const kCaptions[18] = {"End",  "存檔",  "計量 1", "單傳計量", "入色庫", "搬移",
                                             "Print 24", "Print  1", "基礎資料", "0", "~", "真配方存入",
                                             "S",    "S",     "~",     "計量 2", "存檔",  "Water"};
   for (int i = 0; i <= 17; ++i) {
-    Command1[i].Move(60 + 910 * i, 9500, 900, 500);
+    Command1[i].Move(60 + 1210 * (i % 9), 9460 + 440 * (i / 9), 1200, 420);
     Command1[i].SetCaption(kCaptions[i]);
   }
-  for (int i = 0; i <= 10; ++i) Command2[i].Move(60 + 760 * i, 10150, 750, 400);
+  for (int i = 0; i <= 10; ++i) Command2[i].Move(60 + 990 * i, 10400, 980, 400);
   // Every box but the job-code box types over the character at the caret.
   for (int i = 0; i <= 43; ++i) Text1[i].SetOvertype(i != 1);
 }

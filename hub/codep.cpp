@@ -22,6 +22,9 @@ bool ReadRow(int16_t row) {
 }  // namespace
 
 codep::codep() : Form("codep") {
+  SetDefaultTitle("代碼表 Code table");
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15300, 10800);
   for (int c = 0; c <= 13; ++c) {
     Label1[c].SetCaption(kHeadings[c]);

@@ -77,6 +77,8 @@ bool Grid::Advance() {
 }
 
 LayoutForm::LayoutForm(const Shape& shape) : Form(shape.formName), shape_(shape) {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   for (int i = 0; i < shape_.values; ++i) {
     forms::TextBox& b = Text1.Load(i);
     b.SetOvertype(true);

@@ -35,6 +35,8 @@ std::string Clean(std::string t) {
 }  // namespace
 
 listaaa::listaaa() : Form("listaaa") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetCaption("Form1");
   SetSize(12600, 11400);
   static const char* const caps[] = {"1 ~ 300", "Name", "Print", "End"};

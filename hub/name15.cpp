@@ -5,6 +5,7 @@
 #include "platform/text/text.h"
 
 name15::name15() : Form("name15") {
+  SetDefaultTitle("配方行名稱 Line names");
   SetSize(3300, 7600);
   for (int i = 0; i <= 14; ++i) {
     Label1[i].SetCaption(std::to_string(i + 1));

@@ -13,6 +13,7 @@ std::string Shown(std::string t) {
 }  // namespace
 
 namess::namess() : Form("namess") {
+  SetDefaultTitle("染料代碼選擇 Dye code picker");
   SetSize(15000, 10200);
   for (int p = 0; p <= 2; ++p) {
     Label4[p].SetCaption(std::to_string(p + 1));

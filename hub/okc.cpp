@@ -3,6 +3,7 @@
 #include "hub/adppd_services.h"
 
 okc::okc() : Form("okc") {
+  SetDefaultTitle("確認 Question");
   SetSize(6000, 2700);
   Text1.Move(120, 120, 5640, 1300);
   Text1.SetMultiLine(true);

@@ -12,6 +12,7 @@ float Reading() { return hollck::G().HubBalanceReading; }
 }  // namespace
 
 pp03t::pp03t(adppd* recipe) : Form("pp03t"), Recipe(recipe) {
+  SetDefaultTitle("手動秤重 Manual weighing");
   SetSize(14000, 9600);
   for (int i = 0; i <= 21; ++i) Label1[i].Move(120 + 2300 * (i % 6), 120 + 380 * (i / 6), 2200, 340);
   for (int i = 0; i <= 15; ++i) {

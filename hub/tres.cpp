@@ -20,6 +20,8 @@ int32_t WholeL(const std::string& s) { return text::CLng(text::Val(s)); }
 }  // namespace
 
 tres::tres() : Form("tres") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15360, 11400);
   for (int i = 0; i <= 14; ++i) Label2[i].SetCaption(std::to_string(i + 1));
   for (int m = 0; m <= 11; ++m) Label13[m].SetCaption(text::Format(m + 1, "00"));

@@ -19,6 +19,8 @@ int16_t Whole(const std::string& s) { return text::CInt(text::Val(s)); }
 }  // namespace
 
 tresbb::tresbb() : Form("tresbb") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(15360, 11000);
   FirstStationHost = linep::InstallationSetting("FirstStationHost", "STATION1");
   for (int i = 0; i <= 14; ++i) Label2[i].SetCaption(std::to_string(i + 1));

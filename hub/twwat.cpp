@@ -11,6 +11,7 @@ float Reading() { return hollck::G().HubBalanceReading; }
 }  // namespace
 
 twwat::twwat() : Form("twwat") {
+  SetDefaultTitle("秤重 Weighing");
   SetSize(3800, 6200);
   Picture1.Move(120, 120, 615, 4700);
   for (int i = 0; i <= 5; ++i) Label1[i].Move(900, 120 + 480 * i, 2600, 360);

@@ -54,6 +54,8 @@ std::array<std::string, 4> vesk00::InstalledStations() {
 }
 
 vesk00::vesk00() : Form("vesk00") {
+  // Layout: every control array a grid, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetSize(14400, 10200);
   for (int i = 0; i <= 19; ++i) Text1.Load(i);
   Text1.Load(35);

@@ -193,6 +193,7 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   Text2.OnKeyPress([this](int i, int& key) { Text2_KeyPress(i, key); });
   Text2.OnKeyDown([this](int i, int& code, int shift) { Text2_KeyDown(i, code, shift); });
   Text2.OnLostFocus([this](int i) { Text2_LostFocus(i); });
+  Layout();
 }
 
 print::Canvas& tres::Printer() { return print::Printer(); }

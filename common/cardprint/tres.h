@@ -133,6 +133,8 @@ class tres : public forms::Form {
   int32_t HistoryCount(const std::string& name);
 
  private:
+  // Where the controls stand (tres_layout.cpp).
+  void Layout();
   cardprint::CardGrid GridFromBoxes() const;
   // One cell of the grid: draws the card and moves to the next cell. False when the preview
   // page is full and drawing must stop.

@@ -156,8 +156,8 @@ void Control::SetVisible(bool on) {
   visible_ = on;
   Notify(Change::Visible);
 }
-void Control::SetBackColor(Color c) { back_ = c; Notify(Change::Colors); }
-void Control::SetForeColor(Color c) { fore_ = c; Notify(Change::Colors); }
+void Control::SetBackColor(Color c) { back_ = c; backSet_ = true; Notify(Change::Colors); }
+void Control::SetForeColor(Color c) { fore_ = c; foreSet_ = true; Notify(Change::Colors); }
 void Control::SetFontName(std::string_view n) { fontName_ = std::string(n); Notify(Change::Font); }
 void Control::SetFontSize(double p) { fontSize_ = p; Notify(Change::Font); }
 void Control::SetFontBold(bool on) { fontBold_ = on; Notify(Change::Font); }
@@ -589,7 +589,8 @@ Control* Form::FindControl(std::string_view name, int index) const {
 void Form::Load() {
   if (loaded_) return;
   loaded_ = true;
-  PlaceFreeControls();
+  Arrange();
+  arrangeWhenShown_ = true;
   App& a = app();
   for (Control* c : std::vector<Control*>(controls_))
     if (c->kind() == Kind::Timer) a.TimerChanged(static_cast<Timer&>(*c));
@@ -659,7 +660,7 @@ void Form::UserClose() {
   Unload();
 }
 
-void Form::PlaceFreeControls() {
+void Form::PlaceFreeControls(int startY) {
   const int margin = 120, gap = 60;
   auto place = [&](Control* container, int areaWidth, int startY) {
     int x = margin, y = startY, rowH = 0;
@@ -667,6 +668,10 @@ void Form::PlaceFreeControls() {
     bool first = true;
     for (Control* c : controls_) {
       if (c->placed_ || c->container_ != container || c->kind() == Kind::Timer) continue;
+      // Large enough for its text.
+      Extent need = PreferredSize(*c, {}, 0, 0);
+      c->width_ = std::max(c->width_, need.width);
+      c->height_ = std::max(c->height_, need.height);
       std::string key = c->index_ >= 0 ? c->name_ : std::string();
       bool newRow = !first && (key != prevKey);
       if (!newRow && x > margin && x + c->width_ > areaWidth - margin) newRow = true;
@@ -677,13 +682,14 @@ void Form::PlaceFreeControls() {
       }
       c->left_ = x;
       c->top_ = y;
+      c->Notify(Change::Geometry);
       x += c->width_ + gap;
       rowH = std::max(rowH, c->height_);
       prevKey = key;
       first = false;
     }
   };
-  place(nullptr, std::max(3000, ScaleWidth()), margin);
+  place(nullptr, std::max(3000, ScaleWidth()), std::max(margin, startY + (startY > 0 ? gap : 0)));
   for (Control* c : controls_)
     if (c->kind() == Kind::Frame) place(c, std::max(1500, c->width_), 300);
 }
@@ -870,6 +876,11 @@ void App::FormShown(Form& f, bool modal) {
     ViewFormShown(f);
   }
   Activate(f);
+  // Captions set by the first activation after a load (catalogue texts) size the controls.
+  if (f.arrangeWhenShown_ && f.loaded_ && !ended_) {
+    f.arrangeWhenShown_ = false;
+    f.Arrange();
+  }
 }
 
 void App::FormHidden(Form& f) {

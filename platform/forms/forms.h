@@ -62,6 +62,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/forms/layout.h"
 #include "platform/print/canvas.h"
 
 namespace forms {
@@ -152,6 +153,11 @@ class Control {
   void SetBackColor(Color c);
   void SetBackColor(int paletteNumber) { SetBackColor(QBColor(paletteNumber)); }
   Color ForeColor() const { return fore_; }
+  // The colour the text is shown in: the fore colour when it reads on the back colour (contrast
+  // of 4.5 : 1 or more); otherwise, once a colour was set, black or white, whichever reads better.
+  Color ShownForeColor() const;
+  bool ForeColorSet() const { return foreSet_; }
+  bool BackColorSet() const { return backSet_; }
   void SetForeColor(Color c);
   void SetForeColor(int paletteNumber) { SetForeColor(QBColor(paletteNumber)); }
   const std::string& FontName() const { return fontName_; }
@@ -237,6 +243,7 @@ class Control {
   Control* container_ = nullptr;
   bool enabled_ = true, visible_ = true;
   Color back_ = RGB(240, 240, 240), fore_ = QBColor(0);
+  bool foreSet_ = false, backSet_ = false;
   std::string fontName_;
   double fontSize_ = 9;
   bool fontBold_ = false;
@@ -527,6 +534,10 @@ class Form {
   const std::string& Name() const { return name_; }
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string_view s);
+  // The title the window shows: the caption, or, while the caption is empty or a placeholder
+  // ("~"), the title the form's layout gives (SetDefaultTitle).
+  const std::string& WindowTitle() const;
+  void SetDefaultTitle(std::string_view s);
 
   // Window position and size in twips (outer size, as the programs set it).
   int Left() const { return left_; }
@@ -583,7 +594,14 @@ class Form {
 
   // Gives controls without a position a place in a grid: each control array (and each run of single
   // controls) starts a new row; rows wrap at the client width. Called when the form is loaded.
-  void PlaceFreeControls();
+  void PlaceFreeControls(int startY = 0);
+  // The layout description of the form (layout.h); arranged when the form loads and after its
+  // first activation. Arrange() places the controls now.
+  void SetLayout(lay::Node root);
+  bool HasLayout() const { return layout_ != nullptr; }
+  void Arrange();
+  // The titled frames of the described groups, as last arranged.
+  const std::vector<GroupBox>& Groups() const { return groups_; }
   // Focus order: controls that take the focus, by TabIndex, then creation order.
   Control* NextInTabOrder(Control* from, bool backwards = false) const;
 
@@ -596,12 +614,15 @@ class Form {
   void Register(Control* c);
   void Unregister(Control* c);
   void Notify();
-  std::string name_, caption_;
+  std::string name_, caption_, defaultTitle_;
   int left_ = 0, top_ = 0, width_ = 9600, height_ = 7200;
   Color back_ = RGB(240, 240, 240);
   bool controlBox_ = true, topMost_ = false, enabled_ = true;
   int windowState_ = 0, mousePointer_ = 0;
   bool loaded_ = false, visible_ = false, modal_ = false, placedFree_ = false;
+  bool arrangeWhenShown_ = false;
+  std::shared_ptr<lay::Node> layout_;
+  std::vector<GroupBox> groups_;
   Control* activeControl_ = nullptr;
   std::vector<Control*> controls_;
   std::function<void()> onLoad_, onActivate_, onDeactivate_;
@@ -650,6 +671,12 @@ class App {
   // --- screen --------------------------------------------------------------
   virtual int ScreenWidth() const = 0;   // twips
   virtual int ScreenHeight() const = 0;
+  // Size in twips of a text in a font (empty name: the default face; "\n" starts a line). This
+  // estimate is used headless; a window system measures with the real font.
+  virtual Extent TextExtent(std::string_view fontName, double points, bool bold, std::string_view text) const;
+  Extent TextExtent(const Control& c, std::string_view text) const {
+    return TextExtent(c.FontName(), c.FontSize(), c.FontBold(), text);
+  }
 
   // --- ending --------------------------------------------------------------
   // Ends the program: timers stop, forms unload without their Unload handlers, and the handler that

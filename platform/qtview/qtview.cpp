@@ -156,6 +156,8 @@ struct QtApp::Impl : public QObject {
     QScrollArea* scroll = nullptr;
     QWidget* client = nullptr;
     QEventLoop* loop = nullptr;
+    std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
+    std::vector<GroupBox> shownGroups;
   };
   struct ControlView {
     QWidget* w = nullptr;
@@ -430,7 +432,7 @@ struct QtApp::Impl : public QObject {
   }
 
   static QString ColorStyle(const char* sel, Control& c, bool back = true) {
-    QString s = QString("%1{color:%2;").arg(sel, ToQ(c.ForeColor()).name());
+    QString s = QString("%1{color:%2;").arg(sel, ToQ(c.ShownForeColor()).name());
     if (back) s += QString("background-color:%1;").arg(ToQ(c.BackColor()).name());
     return s;
   }
@@ -600,7 +602,7 @@ struct QtApp::Impl : public QObject {
     auto it = formViews.find(&f);
     if (it == formViews.end()) return;
     FormView& fv = *it->second;
-    fv.window->setWindowTitle(Q(f.Caption()));
+    fv.window->setWindowTitle(Q(f.WindowTitle()));
     fv.window->setFixedSize(std::max(1, Px(f.ScaleWidth())), std::max(1, Px(f.ScaleHeight())));
     fv.window->move(Px(f.Left()), Px(f.Top()));
     QPalette pal = fv.client->palette();
@@ -617,6 +619,44 @@ struct QtApp::Impl : public QObject {
       if (vis) fv.window->show();
     }
     GrowClient(f);
+    SyncGroups(f, fv);
+  }
+
+  // The layout's groups as titled frames behind the controls, and its headings.
+  void SyncGroups(Form& f, FormView& fv) {
+    const auto& gs = f.Groups();
+    auto same = [](const GroupBox& a, const GroupBox& b) {
+      return a.title == b.title && a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
+             a.frame == b.frame;
+    };
+    if (gs.size() == fv.shownGroups.size() && std::equal(gs.begin(), gs.end(), fv.shownGroups.begin(), same)) return;
+    fv.shownGroups = gs;
+    for (QWidget* w : fv.groups) delete w;
+    fv.groups.clear();
+    for (const GroupBox& g : gs) {
+      QWidget* w = nullptr;
+      if (g.frame) {
+        auto* box = new QGroupBox(fv.client);
+        box->setStyleSheet("QGroupBox{font-weight:bold;border:1px solid #8a8a8a;border-radius:3px;margin-top:0.6em;}"
+                           "QGroupBox::title{subcontrol-origin:margin;left:6px;padding:0 3px;}");
+        box->setTitle(Q(g.title));
+        w = box;
+      } else {
+        auto* l = new QLabel(fv.client);
+        l->setTextFormat(Qt::PlainText);
+        l->setText(Q(g.title));
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        l->setStyleSheet("QLabel{color:#000000;background:transparent;}");
+        w = l;
+      }
+      w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+      w->setFocusPolicy(Qt::NoFocus);
+      w->setFont(MakeFont("", 9, false));
+      w->setGeometry(Px(g.left), Px(g.top), Px(g.width), Px(g.height));
+      w->show();
+      w->lower();
+      fv.groups.push_back(w);
+    }
   }
 };
 
@@ -695,6 +735,25 @@ int QtApp::ScreenWidth() const {
 int QtApp::ScreenHeight() const {
   QScreen* s = QGuiApplication::primaryScreen();
   return (s ? s->geometry().height() : 1080) * kTwipsPerPixel;
+}
+
+Extent QtApp::TextExtent(std::string_view fontName, double points, bool bold, std::string_view text) const {
+  // Arranging a form measures the same few texts many times: keep what was measured.
+  static std::map<std::string, Extent> cache;
+  std::string key = std::string(fontName) + '\x01' + std::to_string(points) + (bold ? "b" : "n") + '\x01' + std::string(text);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() > 20000) cache.clear();
+  Extent& e = cache[key];
+  e = Measure(fontName, points, bold, text);
+  return e;
+}
+
+Extent QtApp::Measure(std::string_view fontName, double points, bool bold, std::string_view text) const {
+  QFontMetrics fm(MakeFont(std::string(fontName), points, bold));
+  QSize sz = fm.size(0, Q(text));
+  int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+  int h = std::max(sz.height(), fm.height() * lines);
+  return {sz.width() * kTwipsPerPixel, h * kTwipsPerPixel};
 }
 
 QWidget* QtApp::WindowOf(const Form& f) const {

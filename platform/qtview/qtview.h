@@ -33,6 +33,8 @@ class QtApp : public forms::App {
   int Run() override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
+  using forms::App::TextExtent;
+  forms::Extent TextExtent(std::string_view fontName, double points, bool bold, std::string_view text) const override;
 
   // The window of a shown form and the widget of a control (nullptr before the form was shown).
   QWidget* WindowOf(const forms::Form& f) const;
@@ -61,6 +63,7 @@ class QtApp : public forms::App {
   void LastFormUnloaded() override;
 
  private:
+  forms::Extent Measure(std::string_view fontName, double points, bool bold, std::string_view text) const;
   friend struct Impl;
   std::unique_ptr<Impl> d_;
 };

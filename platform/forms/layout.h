@@ -1,0 +1,123 @@
+// Layout descriptions of forms: where a form's controls stand, as groups with titles, rows,
+// columns and grids, each control sized from the texts it must hold.
+//
+// A form describes its screen once, usually in a function of its own (`<form>_layout.cpp`):
+//
+//   #include "platform/forms/layout.h"
+//   void PP01::Layout() {
+//     using namespace forms::lay;
+//     SetLayout(Row({
+//         Group("軸目標 Axis targets", Grid(4, {Cells(Command1), Cells(Text1).Chars(6), Cells(Label1)})),
+//         Group("位置 Positions", Grid(14, Cells(Label4, 0, 139)).Uniform()),
+//         Col({Cell(Label16).Sample("-88888"), At(Picture1, 400, 0, 11500, 10500)}),
+//     }));
+//   }
+//
+// Nodes:
+//   Cell(c)              one control; its size comes from its caption/text (and Sample texts)
+//   Cells(array[, a, b]) the elements of a control array (a..b, existing ones only), in order
+//   Row / Col / Grid(n)  children side by side / one below the other / n to a row
+//   Group(title, node)   a titled frame around a node (drawn by the view, not a control)
+//   At(c, l, t, w, h)    a control at fixed twips, as the form's own specification gives them
+//   Gap(w, h)            empty room
+//   Text("caption")      a heading of the layout (not a control), e.g. the name of a grid row
+// Modifiers (on any node; on a row, column or grid they apply to every cell inside):
+//   .Sample("text")   a text the control must hold besides its current one (status texts
+//                     shown later, the longest value of a field)
+//   .Chars(n)         at least n digits wide      .Lines(n)   n lines of text high
+//   .W(twips) .H(twips) at least this size         .Uniform()  every cell of a grid one size
+//
+// Arranging happens when the form loads and again after its first activation (captions from
+// the catalogue arrive then). Controls the description does not name keep their own
+// positions, or, when they have none, get the plain grid of Form::PlaceFreeControls below the
+// described ones. A described form takes the size of its content.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace forms {
+
+class Control;
+class Form;
+template <class T> class ControlArray;
+
+namespace lay {
+
+struct Node {
+  enum class Type { Cell, Row, Column, Grid, Group, Fixed, Gap, Text, Auto };
+  Type type = Type::Gap;
+  Control* control = nullptr;
+  std::vector<Node> children;
+  std::string title;
+  std::vector<std::string> samples;
+  int columns = 1;
+  int chars = 0, lines = 0, minW = 0, minH = 0;
+  int left = 0, top = 0, width = 0, height = 0;   // Fixed, Gap
+  bool uniform = false;
+
+  Node& Sample(std::string_view s);
+  Node& Samples(std::initializer_list<std::string_view> s);
+  Node& Chars(int n);
+  Node& Lines(int n);
+  Node& W(int twips);
+  Node& H(int twips);
+  Node& Uniform();
+};
+
+Node Cell(Control& c);
+Node Row(std::vector<Node> children);
+Node Col(std::vector<Node> children);
+Node Grid(int columns, std::vector<Node> children);
+Node Group(std::string_view title, Node inner);
+Node At(Control& c, int left, int top, int width, int height);
+Node Gap(int width, int height);
+// Every control of the form (outside frames), each control array a grid of its own, the single
+// controls in rows, stacked and, when the stack grows too high, in two columns; built when the
+// form is arranged, so that it follows the captions of that moment.
+Node Auto();
+// A caption of the layout itself (a row or column heading), drawn by the view.
+Node Text(std::string_view caption);
+
+// The elements of a control array (every one, or indexes a..b that exist), as a list of cells
+// for Row/Col/Grid. `Cells` alone is a row of them.
+template <class A>
+std::vector<Node> Each(A& array, int first = -100000, int last = 100000) {
+  std::vector<Node> v;
+  for (int i : array.Indexes())
+    if (i >= first && i <= last) v.push_back(Cell(array[i]));
+  return v;
+}
+template <class A>
+Node Cells(A& array, int first = -100000, int last = 100000) {
+  return Row(Each(array, first, last));
+}
+// Joins lists of cells.
+std::vector<Node> Join(std::initializer_list<std::vector<Node>> parts);
+
+}  // namespace lay
+
+// A titled frame the layout drew around a group (twips, in the form's client area).
+struct GroupBox {
+  std::string title;
+  int left = 0, top = 0, width = 0, height = 0;
+  bool frame = true;   // false: a heading (Text) without a frame
+};
+
+// Text size in twips of `text` in the control's font (the App measures it).
+struct Extent {
+  int width = 0, height = 0;
+};
+
+// The size a control needs to show its texts and the sample texts (at least `chars` digits
+// wide, `lines` lines high), frame and margins included, in twips.
+Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines);
+
+// Contrast ratio of two packed RGB colours (1..21), by relative luminance. Text below
+// kReadableContrast on its ground is shown in black or white instead (Control::ShownForeColor).
+double ContrastRatio(uint32_t rgbA, uint32_t rgbB);
+inline constexpr double kReadableContrast = 4.5;
+
+}  // namespace forms

@@ -1,0 +1,108 @@
+// Layout descriptions: cells sized from their texts, grids and groups that keep clear of one
+// another, the form sized to its content, captions of the activation taken into account;
+// lettering that reads on its back colour; window titles without placeholders.
+#include <gtest/gtest.h>
+
+#include "platform/forms/forms.h"
+#include "platform/forms/headless.h"
+
+using namespace forms;
+
+namespace {
+
+struct Panel : Form {
+  ControlArray<Label> Cells{this, "Cells", 0, 5};
+  Label Status{this, "Status"};
+  CommandButton Go{this, "Go"};
+  Label Loose{this, "Loose"};
+  Panel() : Form("Panel") {
+    for (int i = 0; i <= 5; ++i) Cells[i].SetCaption(std::to_string(i + 1));
+    Go.SetCaption("Go");
+    using namespace lay;
+    SetLayout(Col({Group("Cells", Grid(3, Each(Cells)).Uniform()),
+                   Row({Text("State"), Cell(Status).Sample("Dripping, please wait..."), Cell(Go)})}));
+    OnActivate([this] { Go.SetCaption("Start the dispensing run now"); });
+  }
+};
+
+bool Overlap(const Control& a, const Control& b) {
+  return a.Left() < b.Left() + b.Width() && b.Left() < a.Left() + a.Width() && a.Top() < b.Top() + b.Height() &&
+         b.Top() < a.Top() + a.Height();
+}
+
+TEST(Layout, CellsKeepClearFitTheirTextsAndTheFormFitsItsContent) {
+  HeadlessApp app;
+  Panel f;
+  f.Show();
+  std::vector<Control*> all;
+  for (Control* c : f.Controls()) all.push_back(c);
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j) EXPECT_FALSE(Overlap(*all[i], *all[j])) << all[i]->FullName() << " " << all[j]->FullName();
+  // A grid of three columns, all cells one size.
+  EXPECT_EQ(f.Cells[0].Top(), f.Cells[2].Top());
+  EXPECT_GT(f.Cells[3].Top(), f.Cells[0].Top());
+  EXPECT_EQ(f.Cells[3].Left(), f.Cells[0].Left());
+  EXPECT_EQ(f.Cells[1].Width(), f.Cells[5].Width());
+  // The sample text sizes the status label; the caption set at activation sizes the button.
+  EXPECT_GE(f.Status.Width(), app.TextExtent(f.Status, "Dripping, please wait...").width);
+  EXPECT_GE(f.Go.Width(), app.TextExtent(f.Go, "Start the dispensing run now").width);
+  // The group's frame holds its cells; the heading is drawn, not a control.
+  ASSERT_EQ(f.Groups().size(), 2u);
+  const GroupBox& g = f.Groups()[0];
+  EXPECT_TRUE(g.frame);
+  EXPECT_EQ(g.title, "Cells");
+  for (int i = 0; i <= 5; ++i) {
+    EXPECT_GE(f.Cells[i].Left(), g.left);
+    EXPECT_LE(f.Cells[i].Left() + f.Cells[i].Width(), g.left + g.width);
+    EXPECT_GE(f.Cells[i].Top(), g.top);
+    EXPECT_LE(f.Cells[i].Top() + f.Cells[i].Height(), g.top + g.height);
+  }
+  EXPECT_FALSE(f.Groups()[1].frame);
+  // A control the description leaves out goes below it; the window holds everything.
+  EXPECT_GE(f.Loose.Top(), f.Go.Top() + f.Go.Height());
+  for (Control* c : all) {
+    EXPECT_LE(c->Left() + c->Width(), f.ScaleWidth()) << c->FullName();
+    EXPECT_LE(c->Top() + c->Height(), f.ScaleHeight()) << c->FullName();
+  }
+}
+
+TEST(Layout, LetteringReadsOnItsBackColour) {
+  HeadlessApp app;
+  Panel f;
+  struct Case {
+    int back, fore;   // fore -1: none set
+    int shown;
+  } cases[] = {
+      {0, -1, 15},    // black panel: white lettering
+      {12, -1, 0},    // light red: black
+      {9, -1, 15},    // light blue: white
+      {14, -1, 0},    // light yellow: black
+      {0, 12, 12},    // light red on black reads: it stands
+      {7, 15, 0},     // white on light grey does not: black
+      {0, 0, 15},     // black on black: white
+  };
+  for (const Case& c : cases) {
+    Label fresh(&f, "Fresh");
+    fresh.SetBackColor(c.back);
+    if (c.fore >= 0) fresh.SetForeColor(c.fore);
+    EXPECT_EQ(fresh.ShownForeColor().ToRgb(), QBColor(c.shown).ToRgb()) << c.back << " " << c.fore;
+    EXPECT_GE(ContrastRatio(fresh.ShownForeColor().ToRgb(), fresh.BackColor().ToRgb()), kReadableContrast);
+  }
+  // Without any colour set the lettering is the default black.
+  EXPECT_EQ(f.Status.ShownForeColor().ToRgb(), QBColor(0).ToRgb());
+}
+
+TEST(Layout, WindowTitleIsNeverAPlaceholder) {
+  HeadlessApp app;
+  Panel f;
+  f.SetDefaultTitle("Dispensing");
+  for (const char* c : {"", "~", "~ "}) {
+    f.SetCaption(c);
+    EXPECT_EQ(f.WindowTitle(), "Dispensing") << '"' << c << '"';
+  }
+  f.SetCaption("Job status");
+  EXPECT_EQ(f.WindowTitle(), "Job status");
+  EXPECT_EQ(f.Caption(), "Job status");
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The layout check of a shown form and the runner over the programs' screens.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/files/files.h"
+#include "platform/qtview/qtview.h"
+#include "tools/prepare/prepare.h"
+#include "tools/screens/screens.h"
+
+namespace screens {
+
+using forms::Control;
+using forms::Kind;
+
+Session::~Session() {
+  for (auto& f : atEnd_) f();
+  while (!kept_.empty()) kept_.pop_back();
+}
+
+void Session::Run(int ms) {
+  app_.WaitUntil([] { return false; }, ms);
+}
+
+bool Session::WaitUntil(const std::function<bool()>& pred, int ms) { return app_.WaitUntil(pred, ms); }
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string TextOf(const Control& c) {
+  switch (c.kind()) {
+    case Kind::Label: return static_cast<const forms::Label&>(c).Caption();
+    case Kind::TextBox: {
+      auto& t = static_cast<const forms::TextBox&>(c);
+      return t.PasswordChar().empty() ? t.Text() : std::string();
+    }
+    case Kind::CommandButton: return static_cast<const forms::CommandButton&>(c).Caption();
+    case Kind::CheckBox: return static_cast<const forms::CheckBox&>(c).Caption();
+    case Kind::OptionButton: return static_cast<const forms::OptionButton&>(c).Caption();
+    case Kind::Frame: return static_cast<const forms::Frame&>(c).Caption();
+    case Kind::ComboBox: return static_cast<const forms::ComboBox&>(c).Text();
+    default: return {};
+  }
+}
+
+bool Shown(const Control& c) {
+  for (const Control* x = &c; x; x = x->Container())
+    if (!x->Visible()) return false;
+  return c.kind() != Kind::Timer;
+}
+
+bool Holds(const Control& outer, const Control& inner) {
+  for (const Control* x = inner.Container(); x; x = x->Container())
+    if (x == &outer) return true;
+  return false;
+}
+
+std::string Px(QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
+
+}  // namespace
+
+std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int maxW, int maxH) {
+  std::vector<std::string> out;
+  auto problem = [&](const std::string& what) { out.push_back(f.Name() + ": " + what); };
+  QWidget* win = app.WindowOf(f);
+  if (!win) {
+    problem("has no window");
+    return out;
+  }
+  if (win->width() > maxW || win->height() > maxH)
+    problem("window is " + Px(win->size()) + " pixels, more than " + std::to_string(maxW) + "x" + std::to_string(maxH));
+  if (auto* scroll = win->findChild<QScrollArea*>()) {
+    QWidget* client = scroll->widget();
+    if (client && (client->width() > scroll->viewport()->width() || client->height() > scroll->viewport()->height()))
+      problem("content " + Px(client->size()) + " needs scroll bars in a window of " + Px(win->size()));
+  }
+  std::string title = f.WindowTitle();
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  if (title.empty() || title == "~") problem("window title is \"" + f.WindowTitle() + "\"");
+
+  struct Item {
+    const Control* c;
+    QRect r;
+  };
+  std::vector<Item> items;
+  for (const Control* c : f.Controls()) {
+    if (!Shown(*c)) continue;
+    QWidget* w = app.WidgetOf(*c);
+    if (!w || !w->isVisibleTo(win)) continue;
+    QRect r(w->mapTo(win, QPoint(0, 0)), w->size());
+    if (r.width() <= 1 || r.height() <= 1) continue;   // shrunk out of sight
+    items.push_back({c, r});
+  }
+  // Overlaps.
+  for (size_t i = 0; i < items.size(); ++i)
+    for (size_t j = i + 1; j < items.size(); ++j) {
+      const Item& a = items[i];
+      const Item& b = items[j];
+      QRect x = a.r.intersected(b.r);
+      if (x.isEmpty()) continue;
+      auto holder = [](const Item& o, const Item& in) {
+        bool frame = o.c->kind() == Kind::Frame || o.c->kind() == Kind::PictureBox;
+        return frame && (Holds(*o.c, *in.c) || o.r.contains(in.r));
+      };
+      if (holder(a, b) || holder(b, a)) continue;
+      problem(a.c->FullName() + " and " + b.c->FullName() + " overlap by " + Px(x.size()));
+    }
+  // Texts that do not fit, colours that do not read.
+  for (const Item& it : items) {
+    const Control& c = *it.c;
+    QWidget* w = app.WidgetOf(c);
+    QFontMetrics fm(w->font());
+    std::string text = TextOf(c);
+    QString t = Q(text);
+    QSize have = w->size();
+    QSize need;
+    switch (c.kind()) {
+      case Kind::Label: {
+        if (t.isEmpty()) break;
+        int border = static_cast<const forms::Label&>(c).BorderStyle() == 1 ? 2 : 0;
+        QRect br = fm.boundingRect(QRect(0, 0, std::max(1, have.width() - border), 100000),
+                                   Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, t);
+        need = QSize(br.width() + border, br.height() + border);
+        break;
+      }
+      case Kind::CommandButton:
+        if (!t.isEmpty()) need = QSize(fm.horizontalAdvance(t) + 8, fm.height() + 4);
+        break;
+      case Kind::TextBox:
+        need = QSize(t.isEmpty() ? 0 : fm.horizontalAdvance(t) + 6, fm.height() + 4);
+        break;
+      case Kind::CheckBox:
+      case Kind::OptionButton:
+        if (!t.isEmpty()) need = QSize(fm.horizontalAdvance(t) + 22, fm.height());
+        break;
+      case Kind::ComboBox:
+        need = QSize(fm.horizontalAdvance(t) + 26, fm.height() + 4);
+        break;
+      case Kind::ListBox: {
+        auto& lb = static_cast<const forms::ListBox&>(c);
+        int widest = 0;
+        for (int i = 0; i < lb.ListCount(); ++i) widest = std::max(widest, fm.horizontalAdvance(Q(lb.List(i))));
+        if (widest > 0) need = QSize(widest + 6, fm.height() + 4);
+        break;
+      }
+      case Kind::Frame:
+        if (!t.isEmpty()) need = QSize(fm.horizontalAdvance(t) + 16, fm.height() + 4);
+        break;
+      default:
+        break;
+    }
+    if (need.isValid() && (need.width() > have.width() || need.height() > have.height()))
+      problem(c.FullName() + ": \"" + text + "\" does not fit: needs " + Px(need) + ", has " + Px(have));
+    bool readable = !t.isEmpty() || c.kind() == Kind::TextBox || c.kind() == Kind::ListBox;
+    bool coloured = c.kind() == Kind::Label || c.kind() == Kind::TextBox || c.kind() == Kind::ListBox ||
+                    c.kind() == Kind::CheckBox || c.kind() == Kind::OptionButton;
+    if (readable && coloured) {
+      uint32_t back = c.BackColor().ToRgb();
+      if (c.kind() == Kind::Label && static_cast<const forms::Label&>(c).BackStyle() == 0) back = f.BackColor().ToRgb();
+      double ratio = forms::ContrastRatio(c.ShownForeColor().ToRgb(), back);
+      if (ratio < 4.5) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.2f", ratio);
+        problem(c.FullName() + ": text colour on its back colour has a contrast of " + buf + " : 1");
+      }
+    }
+  }
+  // Titles of the layout's groups.
+  QFont bold = win->font();
+  bold.setBold(true);
+  QFontMetrics gm(bold);
+  for (const auto& g : f.Groups()) {
+    int need = (g.frame ? gm : QFontMetrics(win->font())).horizontalAdvance(Q(g.title)) + (g.frame ? 20 : 2);
+    if (need > g.width / forms::kTwipsPerPixel)
+      problem("group \"" + g.title + "\": title does not fit its frame");
+  }
+  return out;
+}
+
+bool RunScreens(qtview::QtApp& app, const RunOptions& o) {
+  bool found = o.program.empty();
+  // A message box would wait for a person: note it and close it.
+  std::string current;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(m)) {
+      if (o.box) o.box(current, box->text().toStdString());
+      box->done(QMessageBox::Ok);
+    } else if (auto* in = qobject_cast<QInputDialog*>(m)) {
+      if (o.box) o.box(current, in->labelText().toStdString());
+      in->reject();
+    }
+  });
+  closer.start(20);
+  for (const Program& p : Programs()) {
+    if (!o.program.empty() && p.name != o.program) continue;
+    found = true;
+    current = p.name;
+    fs::path root = o.scratch / p.name;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root);
+    prepare::Result r;
+    prepare::Prepare(root, o.catalog, r);
+    files::SetRoot(root);
+    {
+      Session s(app, root);
+      if (p.setUp) p.setUp(s);
+      for (const Screen& sc : p.screens) {
+        if (std::getenv("DYELAB_SCREENS_TRACE")) std::fprintf(stderr, "screens: %s %s\n", p.name.c_str(), sc.name.c_str());
+        forms::Form* f = sc.show ? sc.show(s) : nullptr;
+        app.DoEvents();
+        if (o.each) o.each(p, sc, f);
+        if (f && f->Visible()) f->Hide();
+        app.DoEvents();
+      }
+    }
+    app.DoEvents();
+  }
+  return found;
+}
+
+}  // namespace screens

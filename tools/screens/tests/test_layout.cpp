@@ -1,0 +1,46 @@
+// Every form of every built program in an offscreen window at its natural size: no window
+// beyond 1600 x 900 pixels, no visible controls overlapping, every text fitting its control by
+// the metrics of the suite's CJK font, and text readable on its back colour.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+
+#include "platform/qtview/qtview.h"
+#include "tools/screens/screens.h"
+
+namespace {
+
+int argc = 1;
+char arg0[] = "screens_tests";
+char* argv[] = {arg0, nullptr};
+
+TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
+  const char* src = std::getenv("DYELAB_SOURCE");
+  ASSERT_NE(src, nullptr) << "DYELAB_SOURCE names the source tree (set by the test runner)";
+  qtview::QtApp app(argc, argv);
+  std::random_device rd;
+  auto scratch = std::filesystem::temp_directory_path() / ("dl_layout_" + std::to_string(rd()));
+  screens::RunOptions o;
+  o.catalog = std::filesystem::path(src) / "catalog";
+  o.scratch = scratch;
+  std::set<std::string> seen;
+  o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
+    SCOPED_TRACE(p.name + " " + s.name);
+    ASSERT_NE(f, nullptr) << "no form shown";
+    EXPECT_TRUE(f->Visible());
+    seen.insert(p.name + " " + s.name);
+    for (const auto& line : screens::CheckForm(app, *f)) ADD_FAILURE() << p.name << " " << line;
+  };
+  ASSERT_TRUE(screens::RunScreens(app, o));
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+  for (const auto& p : screens::Programs()) EXPECT_FALSE(p.screens.empty()) << p.name;
+  EXPECT_TRUE(seen.count("tarv PP01") && seen.count("tarv PP03") && seen.count("hollck adppd") &&
+              seen.count("tresb tres") && seen.count("pellow vbppp"));
+}
+
+}  // namespace
