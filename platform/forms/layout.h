@@ -18,7 +18,7 @@
 //   Cells(array[, a, b]) the elements of a control array (a..b, existing ones only), in order
 //   Row / Col / Grid(n)  children side by side / one below the other / n to a row
 //   Group(title, node)   a titled frame around a node (drawn by the view, not a control)
-//   At(c, l, t, w, h)    a control at fixed twips, as the form's own specification gives them
+//   At(c, l, t, w, h)    a control at fixed twips, where the form has set positions of its own
 //   Gap(w, h)            empty room
 //   Text("caption")      a heading of the layout (not a control), e.g. the name of a grid row
 // Modifiers (on any node; on a row, column or grid they apply to every cell inside):
