@@ -153,4 +153,30 @@ inline void Measure(const std::string& name, const std::function<void()>& setup,
   Row(name, Median(times), Median(limits), what);
 }
 
+// What a benchmark program starts from: its command line (`--no-header`, a name prefix), the
+// folder of the suite's programs (beside this one) and the catalogue tables of the source tree.
+struct Start {
+  bool header = true;
+  Filter filter;
+  fs::path bin;
+  fs::path catalog;
+};
+
+inline Start StartOf(int argc, char** argv, const char* sourceDir) {
+  Start st;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--no-header") st.header = false;
+    else st.filter.prefix = a;
+  }
+  std::error_code ec;
+  st.bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  const char* src = std::getenv("DYELAB_SOURCE");
+  st.catalog = fs::path(src ? src : sourceDir) / "catalog";
+  // A benchmark that hangs (a program waiting on a message box) ends the run.
+  alarm(600);
+  if (st.header) Header();
+  return st;
+}
+
 }  // namespace bench

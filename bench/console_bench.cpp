@@ -231,19 +231,10 @@ void Cycle(const Filter& filter, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool header = true;
-  Filter filter;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--no-header") header = false;
-    else filter.prefix = a;
-  }
-  std::error_code ec;
-  g_bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  const char* src = std::getenv("DYELAB_SOURCE");
-  g_catalog = fs::path(src ? src : DYELAB_SOURCE_DIR) / "catalog";
-  alarm(600);
-  if (header) Header();
+  const Start st = StartOf(argc, argv, DYELAB_SOURCE_DIR);
+  g_bin = st.bin;
+  g_catalog = st.catalog;
+  const Filter& filter = st.filter;
   Compaction(filter);
   int qtArgc = 1;
   Cycle(filter, qtArgc, argv);
