@@ -1,0 +1,29 @@
+#include "atlas/model/swatchrecipe.h"
+
+#include "platform/files/files.h"
+
+namespace atlas {
+
+void SwatchRecipeFile(int16_t& mode, int16_t& n, SwatchRecipeRecord& buffer) {
+  constexpr int16_t kFailed = -9999;
+  files::RecordFile file(kSwatchRecipePath, SwatchRecipeRecord::kLength);
+  if (mode == 3) {
+    if (file.exists() && !file.Delete()) mode = kFailed;
+    return;
+  }
+  auto h = file.Use(true, mode == 2);
+  if (!h.ok()) {
+    mode = kFailed;
+    return;
+  }
+  const SwatchRecipeRecord zero;
+  if (mode == 0) {
+    n = static_cast<int16_t>(h.Count(files::Rounding::Nearest));
+  } else if (mode == 1) {
+    if (n < 1 || !h.ReadOrBlank(n, buffer.data(), zero.data())) mode = kFailed;
+  } else if (mode == 2) {
+    if (n < 1 || !h.Write(n, buffer.data(), zero.data())) mode = kFailed;
+  }
+}
+
+}  // namespace atlas
