@@ -85,4 +85,40 @@ struct LineOrderRecord : FixedRecord<802> {
   }
 };
 
+// SampleOrderLine: the colour-order generator's form of the line-order record, 800 bytes.
+// Fields up to Vol lie as in LineOrderRecord; then a 3-character ratio, goods weight and total;
+// characters 560-798 are never written (zero bytes); CR LF ends the line.
+struct SampleOrderLine : FixedRecord<800> {
+  static constexpr int kLines = 15;
+  static constexpr size_t kName = 1, kNameW = 30, kSecond = 31, kSecondW = 30;
+  static constexpr size_t kCodes = 61, kCodeW = 20, kAmounts = 361, kAmountW = 10;
+  static constexpr size_t kUnits = 511, kKinds = 526;
+  static constexpr size_t kVol = 541, kVolW = 4, kRatio = 545, kRatioW = 3;
+  static constexpr size_t kWt = 548, kWtW = 6, kTotal = 554, kTotalW = 6;
+  static constexpr size_t kUnset = 560, kUnsetW = 239;
+
+  std::string Name() const { return Text(kName, kNameW); }
+  void SetName(std::string_view v) { SetText(kName, kNameW, v); }
+  void SetSecond(std::string_view v) { SetText(kSecond, kSecondW, v); }
+  std::string Code(int line) const { return Text(kCodes + kCodeW * (line - 1), kCodeW); }
+  void SetCode(int line, std::string_view v) { SetText(kCodes + kCodeW * (line - 1), kCodeW, v); }
+  std::string Amount(int line) const { return Text(kAmounts + kAmountW * (line - 1), kAmountW); }
+  void SetAmount(int line, std::string_view v) { SetText(kAmounts + kAmountW * (line - 1), kAmountW, v); }
+  std::string Unit(int line) const { return Raw(kUnits + line - 1, 1); }
+  void SetUnit(int line, std::string_view v) { SetRaw(kUnits + line - 1, 1, v); }
+  std::string Kind(int line) const { return Raw(kKinds + line - 1, 1); }
+  void SetKind(int line, std::string_view v) { SetRaw(kKinds + line - 1, 1, v); }
+  // Component line blank: code, amount, unit and kind.
+  void BlankLine(int line) {
+    SetCode(line, "");
+    SetAmount(line, "");
+    SetUnit(line, " ");
+    SetKind(line, " ");
+  }
+  void SetVol(std::string_view v) { SetText(kVol, kVolW, v); }
+  void SetRatio(std::string_view v) { SetText(kRatio, kRatioW, v); }
+  void SetWt(std::string_view v) { SetText(kWt, kWtW, v); }
+  void SetTotal(std::string_view v) { SetText(kTotal, kTotalW, v); }
+};
+
 }  // namespace records
