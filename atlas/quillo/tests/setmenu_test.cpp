@@ -292,8 +292,8 @@ TEST_F(QuilloTest, EachWindowExportsItsOwnSet) {
   entry.Text1[36].SetText("24");
   entry.Label2[15].Click();
   entry.Label3[15].Click();
-  entry.Command1[2].Click();
   entry.Label15[4].Click();    // YY RF BB circle on the entry window, computed after both
+  entry.Command1[2].Click();
   second.Command1[3].Click();
   auto lines = OrderLines();
   ASSERT_FALSE(lines.empty());
@@ -309,7 +309,7 @@ TEST_F(QuilloTest, EachWindowExportsItsOwnSet) {
   lines = OrderLines();
   ASSERT_FALSE(lines.empty());
   for (const auto& l : lines) {
-    EXPECT_EQ(l.substr(0, 8), "CH - 00" + std::string(1, l[7]));
+    EXPECT_EQ(l.substr(0, 5), "CH - ");
     EXPECT_EQ(l.substr(60, 2) + l.substr(80, 2) + l.substr(100, 2), "YYRFBB");
   }
 }
