@@ -60,12 +60,12 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   for (int j = 0; j < 9; ++j) {
     for (int r = 0; r < 4; ++r) {
       auto& l = Label1[4 * j + r];
-      const int top = 360 + 1080 * j + 240 * r;
-      l.Move(480, top, 450, 240);
+      const int top = 360 + 1080 * j + 270 * r;
+      l.Move(480, top, 450, 270);
       l.SetCaption(r == 0 ? codes[j] : heads[r - 1]);
       l.SetBackColor(r == 0 ? kDarkBlue : kGridGrey);
       l.SetForeColor(forms::RGB(255, 255, 255));
-      Text1[4 * j + r].Move(960, top, 720, 240);
+      Text1[4 * j + r].Move(960, top, 720, 270);
     }
   }
   const char* scaleHeads[3] = {"D", "C", "H"};
@@ -178,14 +178,14 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   Command1[2].Move(13800, 6120, 690, 330);
   Command1[2].SetCaption("SAVE");
   for (int k = 0; k < 3; ++k) {
-    Text1[46 + 2 * k].Move(13080, 6480 + 240 * k, 690, 240);
-    Text1[47 + 2 * k].Move(13800, 6480 + 240 * k, 690, 240);
+    Text1[46 + 2 * k].Move(13080, 6480 + 270 * k, 690, 270);
+    Text1[47 + 2 * k].Move(13800, 6480 + 270 * k, 690, 270);
   }
   const char* paramCaptions[4] = {"杯容量", "浴比", "物重", "總量"};
   for (int k = 0; k < 4; ++k) {
-    Label1[42 + k].Move(13080, 7320 + 240 * k, 900, 240);
+    Label1[42 + k].Move(13080, 7320 + 270 * k, 900, 270);
     Label1[42 + k].SetCaption(paramCaptions[k]);
-    Text1[52 + k].Move(14040, 7320 + 240 * k, 1140, 240);
+    Text1[52 + k].Move(14040, 7320 + 270 * k, 1140, 270);
   }
   for (int k = 0; k < 6; ++k) Label10[k].Move(13080 + 720 * (k % 3), 8400 + 240 * (k / 3), 690, 240);
   Command1[3].Move(13080, 8880, 1020, 480);

@@ -66,8 +66,8 @@ SetMenuForm::SetMenuForm(std::string name, int swatchSlots)
   Command1[2].Move(10200, 6720, 735, 495);
   Command1[3].Move(13320, 8520, 615, 735);
   for (int k = 0; k < 3; ++k) {
-    Text1[46 + 2 * k].Move(12240, 8520 + 240 * k, 600, 240);
-    Text1[47 + 2 * k].Move(12840, 8520 + 240 * k, 480, 240);
+    Text1[46 + 2 * k].Move(12240, 8520 + 270 * k, 600, 270);
+    Text1[47 + 2 * k].Move(12840, 8520 + 270 * k, 480, 270);
   }
   const char* params[] = {"500", "1.3", "60", "70"};
   const char* paramCaptions[] = {"杯容量", "浴比", "物重", "總量"};

@@ -5,7 +5,7 @@
 namespace screens {
 
 std::vector<Program> Programs() {
-  return {HubScreens(), ConsoleScreens(), CardPrinterScreens(), ParameterEditorScreens()};
+  return {HubScreens(), ConsoleScreens(), CardPrinterScreens(), ParameterEditorScreens(), SampleSetScreens()};
 }
 
 }  // namespace screens

@@ -82,6 +82,7 @@ Program HubScreens();
 Program ConsoleScreens();
 Program CardPrinterScreens();
 Program ParameterEditorScreens();
+Program SampleSetScreens();
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box
