@@ -15,6 +15,7 @@
 #include "common/records/recipesheet.h"
 #include "common/records/slotorder.h"
 #include "common/records/stocksolution.h"
+#include "common/slotorderdigits.h"
 #include "hub/hubrecords.h"
 
 namespace adppdat {
@@ -70,8 +71,6 @@ void LocalJobFile(int16_t mode, int32_t& record, int16_t selector);
 void SlotOrderFile(int16_t mode, int32_t& record);
 void PathSettingsFile(int16_t mode, int16_t& record);    // AD002.DAT
 void PathSettingsFileB(int16_t mode, int16_t& record);   // AD002b.DAT
-// Works on the 10-character slot-order text only.
-void SlotOrderDigits(int16_t mode, std::string& text, int16_t& result);
 
 // ---- dye master and stock bottles ----------------------------------------------------
 std::string DyeMasterPath();   // file of the current DataSetSelector

@@ -57,7 +57,10 @@ State& G() {
 
 void Reset() { G() = State{}; }
 
-void UseDyeTable(std::span<const DyeRow> table) { G().DyeTable = table; }
+void UseDyeTable(std::span<const DyeRow> table, bool slotRows) {
+  G().DyeTable = table;
+  G().SlotRows = slotRows;
+}
 
 std::string Code2(std::string_view code) { return text::PadRight(text::Left(code, 2), 2); }
 
@@ -338,6 +341,98 @@ void DyeData(int16_t, std::string_view code, float& reference, float& depth, flo
       return;
     }
   }
+  if (!G().SlotRows || code.size() != 2 || (code[0] != 'N' && code[0] != 'C')) return;
+  static constexpr std::string_view kLast = "YRBKOG";
+  const auto k = kLast.find(code[1]);
+  if (k == std::string_view::npos) return;
+  const auto& slots = code[0] == 'N' ? G().PointX : G().PointY;
+  const size_t first = 20 + 4 * k;
+  reference = slots[first];
+  depth = slots[first + 1];
+  chroma = slots[first + 2];
+  HueStepAngle(0, slots[first + 3], hue);
+}
+
+void PointToColour(float& X, float& Y, float& Z, float& hue, float& chroma, float& depth) {
+  float x = X, y = Y, z = Z, d = 0;
+  for (int pass = 0; pass < 5; ++pass) {
+    float sum = x + y + z;
+    DepthAmount(2, sum, d);
+    const float t = (1 - d / 67) * (1 - d / 67);
+    x = X + 0.0041f * t;
+    y = Y + 0.004f * t;
+    z = Z + 0.0039f * t;
+  }
+  X = x, Y = y, Z = z;
+  float h = 0, w = 0, sum = 0;
+  PrimaryShares(1, X, Y, Z, h, w, sum);
+  float hh = h;
+  HueWarp(2, h, w, hh);
+  hue = hh;
+  float v = 0, unused = 0;
+  TriangleChroma(2, hue, w, v, unused);
+  float u = 0;
+  ChromaScale(2, v, u);
+  DepthAmount(2, sum, depth);
+  ChromaAtDepth(2, u, depth, chroma);
+}
+
+void RecipeToColour(float, float conc1, float conc2, float conc3, float& X, float& Y, float& Z, float& hue,
+                    float& chroma, float& depth) {
+  const auto& s = G();
+  if (s.PointX[10] == 0 || s.PointY[10] == 0 || s.PointZ[10] == 0) return;
+  const auto& P = s.PointX;
+  const auto& Q = s.PointY;
+  const auto& R = s.PointZ;
+  float d = Det(P[1], Q[1], R[1], P[2], Q[2], R[2], P[3], Q[3], R[3]);
+  if (d == 0) d = 0.00001f;
+  const float a1 = d * conc1 / s.PointX[10], a2 = d * conc2 / s.PointY[10], a3 = d * conc3 / s.PointZ[10];
+  X = (a1 * P[1] + a2 * P[2] + a3 * P[3]) / d;
+  Y = (a1 * Q[1] + a2 * Q[2] + a3 * Q[3]) / d;
+  Z = (a1 * R[1] + a2 * R[2] + a3 * R[3]) / d;
+  PointToColour(X, Y, Z, hue, chroma, depth);
+}
+
+void ScreenColour(float& depth, float chroma, float hue, int16_t& red, int16_t& green, int16_t& blue) {
+  if (depth < 7) depth = 7;
+  float b = depth - 7;
+  if (b > 60) b = 60;
+  const float brightness = (60 - b) / 60 * 710;
+  ScreenChannels(brightness, hue, chroma, red, green, blue);
+}
+
+void ScreenChannels(float brightness, float hue, float chroma, int16_t& red, int16_t& green, int16_t& blue) {
+  float h = hue + 60;
+  if (h >= 360) h -= 360;
+  float sX = 0, sY = 0, sZ = 0, c = chroma, sum = 0;
+  PrimaryShares(2, sX, sY, sZ, h, c, sum);
+  float cX = sX * brightness, cY = sY * brightness, cZ = sZ * brightness;
+  if (brightness > 255) {
+    const float m = brightness / 3, n = 255 - m;
+    // max, mid, min of the shares and their channels, in the first ordering that holds
+    float* cs[3];
+    float ss[3];
+    bool first = false;
+    if (sX >= sY && sY >= sZ) cs[0] = &cX, cs[1] = &cY, cs[2] = &cZ, ss[0] = sX, ss[1] = sY, ss[2] = sZ, first = true;
+    else if (sX >= sZ && sZ >= sY) cs[0] = &cX, cs[1] = &cZ, cs[2] = &cY, ss[0] = sX, ss[1] = sZ, ss[2] = sY;
+    else if (sY >= sZ && sZ >= sX) cs[0] = &cY, cs[1] = &cZ, cs[2] = &cX, ss[0] = sY, ss[1] = sZ, ss[2] = sX;
+    else if (sY >= sX && sX >= sZ) cs[0] = &cY, cs[1] = &cX, cs[2] = &cZ, ss[0] = sY, ss[1] = sX, ss[2] = sZ;
+    else if (sZ >= sY && sY >= sX) cs[0] = &cZ, cs[1] = &cY, cs[2] = &cX, ss[0] = sZ, ss[1] = sY, ss[2] = sX;
+    else cs[0] = &cZ, cs[1] = &cX, cs[2] = &cY, ss[0] = sZ, ss[1] = sX, ss[2] = sY;
+    const float lim = m + n * (1 - 3 * ss[2]);
+    if (*cs[0] > lim) {
+      *cs[0] = lim;
+      float den = ss[1] - ss[2];
+      if (first) den += 0.0000001f;
+      else if (den == 0) den = 0.000001f;
+      const float q = (ss[0] - ss[2]) / den;
+      *cs[1] = ((q - 1) * brightness - (q - 2) * lim) / (2 * q - 1);
+      *cs[2] = brightness - lim - *cs[1];
+    }
+  }
+  red = text::CInt(cY);
+  green = text::CInt(cX);
+  blue = text::CInt(cZ);
 }
 
 void SolveCramer() {

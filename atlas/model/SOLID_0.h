@@ -23,7 +23,10 @@ struct DyeRow {
 
 // The dye table of the colour-order sample-set generator.
 std::span<const DyeRow> SampleSetDyeTable();
-void UseDyeTable(std::span<const DyeRow> table);
+// `slotRows`: after the table, the codes NY, NR, NB, NK, NO, NG read their four values
+// (reference, depth, chroma, hue step) from PointX slots 20-23, 24-27, ..., 40-43, and CY, CR,
+// CB, CK, CO, CG from the same slots of PointY (the atlas generator's table).
+void UseDyeTable(std::span<const DyeRow> table, bool slotRows = false);
 
 constexpr int kSeriesLast = 1500;
 
@@ -31,11 +34,12 @@ constexpr int kSeriesLast = 1500;
 // concentration, 4 the result, 10 the reference concentrations, 11 the Cramer numerators) and
 // the series arrays the sample-set forms read.
 struct State {
-  std::array<float, 12> PointX{}, PointY{}, PointZ{};
+  std::array<float, 44> PointX{}, PointY{}, PointZ{};
   std::array<float, kSeriesLast + 1> SeriesConc1{}, SeriesConc2{}, SeriesConc3{};
   std::array<float, kSeriesLast + 1> SeriesDepth{}, SeriesChroma{}, SeriesHue{};
   std::array<std::string, kSeriesLast + 1> SeriesCode1, SeriesCode2, SeriesCode3;
   std::span<const DyeRow> DyeTable = SampleSetDyeTable();
+  bool SlotRows = false;
 };
 State& G();
 void Reset();   // zero state, the sample-set dye table
@@ -71,6 +75,17 @@ void ChromaSeries(float depth, float hue, int16_t& count, float step, std::strin
                   std::string_view code2, std::string_view code3);
 void HueCircle(float depth, float chroma, int16_t count, std::string_view code1, std::string_view code2,
                std::string_view code3);
+
+// --- the inverse direction and screen colours (atlas generator) --------------------------
+// Hue, chroma and depth of a colour point; X, Y, Z lose their depth correction in place.
+void PointToColour(float& X, float& Y, float& Z, float& hue, float& chroma, float& depth);
+// The mixture of the last solve's three dyes at these concentrations: its point (without the
+// depth correction) and its hue, chroma and depth. Nothing is written when a reference is 0.
+void RecipeToColour(float unused, float conc1, float conc2, float conc3, float& X, float& Y, float& Z,
+                    float& hue, float& chroma, float& depth);
+// A screen colour for a model colour; a depth below 7 is set to 7 in place.
+void ScreenColour(float& depth, float chroma, float hue, int16_t& red, int16_t& green, int16_t& blue);
+void ScreenChannels(float brightness, float hue, float chroma, int16_t& red, int16_t& green, int16_t& blue);
 
 // Two characters, left-aligned: a longer code is cut, a shorter one padded with blanks.
 std::string Code2(std::string_view code);

@@ -4,10 +4,14 @@
 
 #include "atlas/model/SOLID_0.h"
 #include "atlas/quillo/GETPUT.h"
-#include "atlas/quillo/plane.h"
+#include "atlas/model/plane.h"
 #include "platform/text/text.h"
 
 namespace quillo {
+
+using atlas::Ring;
+using atlas::WalkCircle;
+using atlas::WalkPatch;
 
 namespace {
 constexpr int kBlack = 0, kMagenta = 5, kGrey = 8, kBlue = 9, kRed = 12;

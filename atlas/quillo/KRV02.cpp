@@ -1,6 +1,7 @@
 #include "atlas/quillo/KRV02.h"
 
 #include "atlas/model/SOLID_0.h"
+#include "atlas/model/models.h"
 #include "atlas/quillo/KRVAA.h"
 #include "platform/text/text.h"
 
@@ -42,24 +43,6 @@ const Entry kMenu[] = {
     {63, "E63  36,22,06    YA RA  BA  24"},
     {64, "E64  36,18,08    YA RA  BA  24"},
     {65, "E65  36,18,10    YA RA  BA  24"},
-};
-
-struct Model {
-  float depth, chroma, hue;
-  const char *f1, *f2, *f3;
-};
-const Model kModels[31] = {
-    {12, 0, 0, "YA", "RA", "BA"},    {14, 33, 0, "YA", "RA", "BA"},   {16, 35, 120, "YA", "RA", "BA"},
-    {18, 25, 240, "YA", "RA", "BA"}, {20, 39, 270, "YA", "BA", "BG"}, {22, 20, 60, "YA", "RA", "BA"},
-    {24, 15, 180, "YA", "RA", "BA"}, {26, 20, 300, "YA", "RA", "BA"}, {28, 56, 30, "YA", "OY", "BA"},
-    {30, 20, 60, "OY", "RU", "BB"},  {32, 40, 90, "OY", "RU", "BB"},  {34, 20, 120, "OY", "RU", "BB"},
-    {36, 30, 180, "YY", "RF", "BB"}, {38, 15, 240, "OY", "RU", "BB"}, {40, 13, 300, "YY", "RF", "BB"},
-    {42, 0, 0, "OY", "RU", "BK"},    {44, 30, 60, "OY", "RU", "BK"},  {44, 20, 120, "OY", "RU", "BB"},
-    {46, 30, 90, "OY", "RU", "BB"},  {48, 15, 240, "OY", "RU", "BB"}, {50, 24, 160, "OY", "RU", "BB"},
-    {58, 0, 0, "OY", "RU", "BK"},    {54, 33, 220, "OY", "RU", "NA"}, {40, 56, 90, "OY", "RF", "RU"},
-    {38, 45, 240, "YY", "BB", "BG"}, {40, 32, 270, "YY", "OY", "BB"}, {28.6f, 0, 0, "YA", "RA", "BA"},
-    {29.4f, 0, 0, "YA", "RA", "BA"}, {30.2f, 0, 0, "YA", "RA", "BA"}, {31, 0, 0, "YA", "RA", "BA"},
-    {31.8f, 0, 0, "YA", "RA", "BA"},
 };
 
 std::vector<Ring> Rings(std::initializer_list<float> radii, float depth) {
@@ -179,8 +162,8 @@ void KRV02::Patch(const std::string& f1, const std::string& f2, const std::strin
 
 void KRV02::uuu333(int16_t s) {
   if (s < 0 || s > 30) return;
-  const auto& m = kModels[s];
-  Patch(m.f1, m.f2, m.f3, m.hue, m.chroma, m.depth, Rings({1.2f, 2.4f, 3.6f}, m.depth), true);
+  const auto& m = atlas::Model(s);
+  Patch(m.f1, m.f2, m.f3, m.hue, m.chroma, m.depth, atlas::ModelRings(m.depth), true);
 }
 
 void KRV02::pcchhb(int16_t s) {

@@ -2,10 +2,14 @@
 // file), trio comparisons, hue circles, circles around a colour and its own series and patch
 // sets. END closes this window only; "2" opens the free entry window KRV01.
 #pragma once
-#include "atlas/quillo/plane.h"
+#include "atlas/model/plane.h"
 #include "atlas/quillo/setmenu.h"
 
 namespace quillo {
+
+using atlas::Ring;
+using atlas::WalkCircle;
+using atlas::WalkPatch;
 
 class KRVAA;
 

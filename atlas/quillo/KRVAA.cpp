@@ -3,7 +3,7 @@
 #include "atlas/model/SOLID_0.h"
 #include "atlas/quillo/KRV01.h"
 #include "atlas/quillo/KRV02.h"
-#include "atlas/quillo/plane.h"
+#include "atlas/model/plane.h"
 #include "platform/text/text.h"
 
 namespace quillo {

@@ -5,10 +5,14 @@
 #pragma once
 #include <memory>
 
-#include "atlas/quillo/plane.h"
+#include "atlas/model/plane.h"
 #include "atlas/quillo/setmenu.h"
 
 namespace quillo {
+
+using atlas::Ring;
+using atlas::WalkCircle;
+using atlas::WalkPatch;
 
 class KRV02;
 class KRV01;

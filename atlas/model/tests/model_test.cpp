@@ -257,3 +257,71 @@ TEST(SwatchRecipe, RecordsAndFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModelTest, PointToColourInvertsColourPoint) {
+  struct Case {
+    float h, c, d;
+  };
+  for (const Case k : {Case{30, 30, 35}, Case{200, 50, 40}, Case{300, 20, 25}}) {
+    float X, Y, Z, h = -1, c = -1, d = -1;
+    SOLID_0::ColourPoint(k.h, k.c, k.d, X, Y, Z);
+    SOLID_0::PointToColour(X, Y, Z, h, c, d);
+    EXPECT_NEAR(h, k.h, 0.02) << k.h;
+    EXPECT_NEAR(c, k.c, 0.05) << k.h;
+    EXPECT_NEAR(d, k.d, 0.01) << k.h;
+  }
+}
+
+TEST_F(ModelTest, RecipeToColourGivesTheTargetBack) {
+  float a, b, c;
+  SOLID_0::SolveThreeDyes(0, "YA", "RA", "BA", 50, 20, 30, a, b, c);
+  float X, Y, Z, h, ch, d;
+  SOLID_0::RecipeToColour(0, a, b, c, X, Y, Z, h, ch, d);
+  EXPECT_NEAR(h, 50, 0.02);
+  EXPECT_NEAR(ch, 20, 0.05);
+  EXPECT_NEAR(d, 30, 0.01);
+}
+
+TEST_F(ModelTest, ScreenColours) {
+  struct Case {
+    float depth, chroma, hue;
+    int r, g, b, tol;
+  };
+  const Case cases[] = {{7, 0, 0, 237, 237, 237, 0}, {67, 0, 0, 0, 0, 0, 0}, {80, 50, 0, 0, 0, 0, 0},
+                        {7, 100, 300, 228, 255, 228, 1}};
+  for (const auto& k : cases) {
+    float d = k.depth;
+    int16_t r, g, b;
+    SOLID_0::ScreenColour(d, k.chroma, k.hue, r, g, b);
+    EXPECT_NEAR(r, k.r, k.tol) << k.depth << " " << k.hue;
+    EXPECT_NEAR(g, k.g, k.tol) << k.depth << " " << k.hue;
+    EXPECT_NEAR(b, k.b, k.tol) << k.depth << " " << k.hue;
+  }
+  float d = 3;
+  int16_t r, g, b;
+  SOLID_0::ScreenColour(d, 0, 0, r, g, b);
+  EXPECT_EQ(d, 7);
+}
+
+TEST_F(ModelTest, SlotRowsOnlyWhereTheTableAsksForThem) {
+  auto& s = SOLID_0::G();
+  s.PointX[24] = 0.4f, s.PointX[25] = 30, s.PointX[26] = 50, s.PointX[27] = 4;
+  s.PointY[40] = 0.3f;
+  float ref, d, c, h;
+  SOLID_0::DyeData(0, "NR", ref, d, c, h);
+  EXPECT_EQ(ref, 0);   // the sample-set table has no slot rows
+  SOLID_0::UseDyeTable(SOLID_0::SampleSetDyeTable(), true);
+  SOLID_0::DyeData(0, "NR", ref, d, c, h);
+  EXPECT_EQ(ref, 0.4f);
+  EXPECT_EQ(d, 30);
+  EXPECT_EQ(c, 50);
+  EXPECT_EQ(h, 120);
+  SOLID_0::DyeData(0, "CG", ref, d, c, h);
+  EXPECT_EQ(ref, 0.3f);
+  SOLID_0::DyeData(0, "CX", ref, d, c, h);
+  EXPECT_EQ(ref, 0);
+}
+
+}  // namespace

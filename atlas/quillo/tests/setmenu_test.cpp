@@ -1,6 +1,7 @@
 // The two set menus: grid display, trio choice, generators and their order export.
 #include <cmath>
 
+#include "atlas/model/models.h"
 #include "atlas/quillo/KRV01.h"
 #include "atlas/quillo/KRV02.h"
 #include "atlas/quillo/KRVAA.h"
@@ -312,6 +313,23 @@ TEST_F(QuilloTest, EachWindowExportsItsOwnSet) {
     EXPECT_EQ(l.substr(0, 5), "CH - ");
     EXPECT_EQ(l.substr(60, 2) + l.substr(80, 2) + l.substr(100, 2), "YYRFBB");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuilloTest, StartDataModelsAreWhatSaveWrites) {
+  files::MkDir("C:\\MODQZ");
+  ASSERT_TRUE(atlas::WriteModelFile());
+  std::string prepared, saved;
+  ASSERT_TRUE(files::ReadAll(atlas::kSwatchRecipePath, prepared));
+  files::DeleteFile(atlas::kSwatchRecipePath);
+  quillo::KRVAA first;
+  first.ShowSecond().Command1[2].Click();
+  ASSERT_TRUE(files::ReadAll(atlas::kSwatchRecipePath, saved));
+  EXPECT_EQ(prepared.size(), 1147u * 40);
+  EXPECT_TRUE(prepared == saved);
 }
 
 }  // namespace

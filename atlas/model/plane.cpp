@@ -1,4 +1,4 @@
-#include "atlas/quillo/plane.h"
+#include "atlas/model/plane.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@
 #include "common/DRAW3.h"
 #include "platform/text/text.h"
 
-namespace quillo {
+namespace atlas {
 
 namespace {
 struct Centre {
@@ -55,4 +55,4 @@ void WalkCircle(float centreHue, float centreChroma, float depth, int16_t n, flo
   }
 }
 
-}  // namespace quillo
+}  // namespace atlas

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-namespace quillo {
+namespace atlas {
 
 // A ring of n points r chroma units from the centre, at the given depth.
 struct Ring {
@@ -25,4 +25,4 @@ void WalkPatch(float centreHue, float centreChroma, float centreDepth, const std
 // n points at distance d around the centre colour, at angles (k - 1) x 360 / n; no centre.
 void WalkCircle(float centreHue, float centreChroma, float depth, int16_t n, float d, const SwatchFn& each);
 
-}  // namespace quillo
+}  // namespace atlas
