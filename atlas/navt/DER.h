@@ -1,0 +1,64 @@
+// DER: the atlas generator's window: the 47 inputs, the result list of 37 rows, the 31 stored
+// models of the swatch-recipe file, the ten series and the buttons that write models and
+// series as jobs into the dispensing queue or the hub's recipe store.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/forms.h"
+
+namespace navt {
+
+class DER : public forms::Form {
+ public:
+  DER();
+
+  forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 30};
+  forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 36};
+  forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 36};
+  forms::ControlArray<forms::Label> Label4{this, "Label4", 0, 36};
+  forms::ControlArray<forms::Label> Label5{this, "Label5", 0, 36};
+  forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 9};
+  forms::ControlArray<forms::Label> Label7{this, "Label7", 0, 30};
+  forms::ControlArray<forms::Label> Label8{this, "Label8", 0, 40};
+  forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 46};
+  forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 3};
+
+  int16_t SeriesWriteFlag = 0;
+  int16_t JobDestination = 30;
+  // The access code that enables SAVE (setting SaveAccessCode in config/navt.txt).
+  std::string SaveAccessCode;
+  // A TO pass runs: the buttons and selectors refuse clicks until it ends.
+  bool PassRunning = false;
+  // The pass stopped on a write that failed.
+  bool PassFailed = false;
+
+  void Form_Load();
+  void Label1_Click(int index);
+  void Label2_Click(int index);
+  void Label6_Click(int index);
+  void Command1_Click(int index);
+  void Text1_GotFocus(int index);
+  void Text1_KeyDown(int index, int& code, int shift);
+  void Text1_KeyPress(int index, int& key);
+  void Text1_LostFocus(int index);
+  void PPP(int16_t pnnn1);
+  void CLSCLS();
+
+  void HHHHH(int16_t s, int16_t NO, float d, float c, int16_t S2);
+  void CCCCC(int16_t s, int16_t NO, float c, float c2, float h, float d);
+  void DDDDD(int16_t s, int16_t NO, float c, float D2, float h, float d);
+  void putaaa();
+  // False when a write failed (the pass then stops; the failure has been shown).
+  bool put11(int16_t QZPA, int16_t QZPB, int16_t N37, const std::string& F1, const std::string& F2,
+             const std::string& F3);
+
+ private:
+  void ShowRow(int row, float a, float b, float c);
+  void Trio(bool second, std::string& f1, std::string& f2, std::string& f3);
+  bool Write(int16_t selector, int32_t record);
+  bool WriteSlotOrder(int32_t record);
+  void Failed(const std::string& path);
+};
+
+}  // namespace navt

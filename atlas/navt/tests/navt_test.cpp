@@ -1,0 +1,202 @@
+// The atlas generator: its dye table, the series as jobs in the queue and the recipe store,
+// the stored models, the input file and its access code.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "atlas/model/models.h"
+#include "atlas/navt/DATA.h"
+#include "atlas/navt/DER.h"
+#include "atlas/navt/DER2.h"
+#include "common/records/jobrecord.h"
+#include "platform/files/files.h"
+#include "platform/forms/headless.h"
+
+namespace {
+
+class NavtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("navt_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    files::SetRoot(root_);
+    for (const char* d : {"C:\\MODQZ", "c:\\roroza", "c:\\veskexe\\dAT"}) files::MkDir(d);
+    SOLID_0::Reset();
+    DATA::Reset();
+    DER2::Reset();
+  }
+  void TearDown() override {
+    files::SetRoot({});
+    std::filesystem::remove_all(root_);
+  }
+  records::JobRecord Job(const char* path, long n) {
+    records::JobRecord r;
+    files::RecordFile(path, 872).Read(n, r.data());
+    return r;
+  }
+  forms::HeadlessApp app_;
+  std::filesystem::path root_;
+};
+
+TEST_F(NavtTest, AtlasDyeTable) {
+  DATA::UseAtlasDyeTable();
+  float ref, d, c, h;
+  SOLID_0::DyeData(0, "TR", ref, d, c, h);
+  EXPECT_EQ(ref, 0.5f);
+  EXPECT_EQ(d, 25);
+  EXPECT_EQ(c, 65);
+  EXPECT_EQ(h, 120);
+  SOLID_0::DyeData(0, "EB", ref, d, c, h);
+  EXPECT_EQ(ref, 0.65f);
+  EXPECT_EQ(d, 38);
+  EXPECT_EQ(c, 62);
+  EXPECT_EQ(h, 255);
+}
+
+TEST_F(NavtTest, FreshInputFileAndModelList) {
+  ASSERT_TRUE(atlas::WriteModelFile());
+  navt::DER f;
+  f.Show();
+  EXPECT_EQ(files::FileLen("C:\\MODQZ\\QZ11.DAT"), 60 * 20);
+  EXPECT_EQ(f.Text1[0].Text(), "");
+  EXPECT_EQ(f.Label1[8].Caption(), "0");
+  EXPECT_EQ(f.Label7[0].Caption(), "YA RA BA");
+  EXPECT_EQ(f.Label7[14].Caption(), "YY RF BB");
+  EXPECT_EQ(f.Label1[7].Caption(), "1-YA:RA:BA");
+  EXPECT_EQ(f.JobDestination, 30);
+  f.Label2_Click(33);
+  EXPECT_EQ(f.Label3[0].Caption(), "");
+}
+
+// A window with the design values of the inputs (as a prepared root has them).
+void DesignInputs(navt::DER& f) {
+  const char* design[47] = {"10", "30", "24", "32", "42", "12", "32", "4.5", "12", "44", "4.5", "12",
+                            "14", "4.5", "12", "20", "1.3", "0", "12", "20", "1.3", "4", "12", "20",
+                            "1.3", "8", "12", "25", "0.8", "2", "12", "25", "0.8", "6", "12", "25",
+                            "0.8", "10", "", "YA", "RA", "BA", "32", "YA", "YA", "YA", "32"};
+  for (int i = 0; i <= 46; ++i) f.Text1[i].SetText(design[i]);
+  f.Text1_LostFocus(1);
+}
+
+TEST_F(NavtTest, SeriesToTheQueueAndToTheStore) {
+  navt::DER f;
+  f.Show();
+  DesignInputs(f);
+  EXPECT_EQ(f.Label1[8].Caption(), "300");
+  f.Label6[1].Click();   // outside a TO run: shown, not written
+  EXPECT_FALSE(files::Exists(DER2::kQueuePath));
+  EXPECT_EQ(f.Label3[12].Caption().empty(), false);
+  EXPECT_EQ(f.Label3[13].Caption(), "");
+  f.Label1[29].Click();
+  f.SeriesWriteFlag = 1;
+  f.Label6_Click(1);
+  for (int i = 1; i <= 13; ++i) {
+    const auto j = Job(DER2::kQueuePath, 192 + i);
+    EXPECT_EQ(j.JobCode(), text::PadRight("H360 C 4.5-" + std::to_string(i), 30));
+    EXPECT_EQ(j.ReturnRecord(), text::PadRight(std::to_string(1729 + 9 * (i - 1)), 10));
+    EXPECT_EQ(j.Path(), text::PadRight("c:\\veskexe\\dAT\\AD001.DAT", 40));
+    EXPECT_EQ(j.Volume(), "0000000450");
+    EXPECT_EQ(j.Material(), text::PadRight("-", 30));
+    EXPECT_EQ(j.ComponentCode(4), std::string(20, ' '));
+    EXPECT_EQ(j.Amount(15), "0         ");
+    EXPECT_EQ(j.ComponentCode(1), text::PadRight("YA", 20));
+    EXPECT_EQ(j.TotalBath(), "0300.00000");
+    EXPECT_EQ(j.Raw(871, 2), "\r\n");
+  }
+  EXPECT_EQ(files::FileLen(DER2::kQueuePath), 205 * 872);
+  f.Label1[30].Click();
+  f.Label6_Click(1);
+  for (int i = 1; i <= 13; ++i) {
+    EXPECT_EQ(Job(DER2::kStorePath, 1729 + 9 * (i - 1)).JobCode().substr(0, 11), "H360 C 4.5-");
+    records::SlotOrderRecord o;
+    files::RecordFile(DER2::kSlotOrderPath, 10).Read(192 + i, o.data());
+    EXPECT_EQ(o.Order(), "1000000000");
+  }
+}
+
+TEST_F(NavtTest, FirstToClearsTheQueueAndWritesModelsThenSeries) {
+  ASSERT_TRUE(atlas::WriteModelFile());
+  navt::DER f;
+  f.Show();
+  DesignInputs(f);
+  f.Label1[29].Click();
+  f.Command1[1].Click();
+  EXPECT_TRUE(app_.messages().empty());
+  EXPECT_EQ(files::FileLen(DER2::kQueuePath), 4608 * 872);
+  for (int i = 1; i <= 37; ++i)
+    EXPECT_EQ(Job(DER2::kQueuePath, 3072 + i).JobCode(), text::PadRight("1-YA:RA:BA-" + std::to_string(i), 30));
+  EXPECT_EQ(Job(DER2::kQueuePath, 3072 + 48 + 1).JobCode().substr(0, 11), "2-YA:RA:BA-");
+  EXPECT_EQ(Job(DER2::kQueuePath, 1).JobCode().substr(0, 9), "H360 C 42");
+  EXPECT_EQ(Job(DER2::kQueuePath, 12 * 192 + 5).JobCode(), std::string(30, ' '));   // cleared
+  EXPECT_FALSE(f.PassRunning);
+}
+
+TEST_F(NavtTest, FailedQueueWriteStopsThePassWithAMessage) {
+  files::RmDir("c:\\roroza");
+  files::AppendBytes("c:\\roroza", "x");   // a file where the queue's folder should be
+  navt::DER f;
+  f.Show();
+  DesignInputs(f);
+  f.Label1[29].Click();
+  f.Command1_Click(2);   // the second TO lies below the client area
+  ASSERT_EQ(app_.messages().size(), 1u);
+  EXPECT_NE(app_.messages()[0].prompt.find("AD000.DAT"), std::string::npos);
+  EXPECT_TRUE(f.PassFailed);
+}
+
+TEST_F(NavtTest, SaveNeedsTheAccessCodeAndStoresTrimmedInputs) {
+  files::MkDir("C:\\config");
+  std::filesystem::create_directories(root_ / "config");
+  {
+    std::FILE* cfg = std::fopen((root_ / "config" / "navt.txt").c_str(), "w");
+    std::fputs("SaveAccessCode\tAB12CD\n", cfg);
+    std::fclose(cfg);
+  }
+  navt::DER f;
+  f.Show();
+  // Record 50 holds something of an older version: records past 47 stay untouched.
+  DATA::G().InputBuffer = "older               ";
+  int16_t op = 2, rec = 50, file = 11;
+  DATA::GeneratorInputFile(op, rec, file);
+  DesignInputs(f);
+  f.Text1[0].SetText("  123456789012345678901234 ");
+  f.Text1[38].SetText("K2804M");
+  f.Text1_LostFocus(38);
+  EXPECT_FALSE(f.Command1[3].Enabled());
+  f.Label1_Click(26);
+  EXPECT_FALSE(f.Command1[3].Enabled());
+  f.Text1[38].SetText("AB12CD");
+  f.Label1_Click(26);
+  ASSERT_TRUE(f.Command1[3].Enabled());
+  f.Command1[3].Click();
+  EXPECT_FALSE(f.Command1[3].Enabled());
+  std::string bytes;
+  ASSERT_TRUE(files::ReadAll("C:\\MODQZ\\QZ11.DAT", bytes));
+  ASSERT_EQ(bytes.size(), 60u * 20);
+  EXPECT_EQ(bytes.substr(0, 20), "12345678901234567890");
+  EXPECT_EQ(bytes.substr(38 * 20, 20), std::string(20, ' '));
+  EXPECT_EQ(bytes.substr(39 * 20, 20), text::PadRight("YA", 20));
+  EXPECT_EQ(bytes.substr(49 * 20, 20), "older               ");
+}
+
+TEST_F(NavtTest, KeysOfTheInputFields) {
+  navt::DER f;
+  f.Show();
+  f.Text1[2].SetText("");
+  f.Text1[2].SetFocus();
+  f.Text1[2].Type("a1");
+  EXPECT_EQ(f.Text1[2].Text(), "1");
+  f.Text1[9].SetText("");
+  f.Text1[9].SetFocus();
+  f.Text1[9].Type("a");
+  EXPECT_EQ(f.Text1[9].Text(), "a");
+  f.Text1[46].SetFocus();
+  f.Text1[46].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(f.Command1[1].HasFocus());
+}
+
+}  // namespace
