@@ -17,6 +17,23 @@ constexpr SOLID_0::DyeRow kAtlasDyes[] = {
 };
 }  // namespace
 
+const std::array<const char*, 47>& DesignInputs() {
+  static const std::array<const char*, 47> kDesign = {
+      "10", "30", "24", "32", "42", "12", "32", "4.5", "12", "44", "4.5", "12", "14", "4.5", "12", "20",
+      "1.3", "0", "12", "20", "1.3", "4", "12", "20", "1.3", "8", "12", "25", "0.8", "2", "12", "25",
+      "0.8", "6", "12", "25", "0.8", "10", "", "YA", "RA", "BA", "32", "YA", "YA", "YA", "32"};
+  return kDesign;
+}
+
+std::string DesignInputFile() {
+  std::string bytes;
+  for (int n = 1; n <= 60; ++n) {
+    const std::string v = n <= 47 && n != 39 ? DesignInputs()[n - 1] : "";
+    bytes += text::PadRight(v, 20);
+  }
+  return bytes;
+}
+
 std::span<const SOLID_0::DyeRow> AtlasDyeTable() { return kAtlasDyes; }
 void UseAtlasDyeTable() { SOLID_0::UseDyeTable(kAtlasDyes, true); }
 

@@ -2,6 +2,7 @@
 // (47 input fields of 20 characters) and the swatch-recipe file the sample-set generator
 // writes (the same procedure, atlas/model/swatchrecipe.h).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,6 +15,11 @@ namespace DATA {
 // The atlas generator's dye table (with the N- and C-rows read from the point slots).
 std::span<const SOLID_0::DyeRow> AtlasDyeTable();
 void UseAtlasDyeTable();
+
+// The design texts of the window's 47 input fields (field 38, the access code, empty).
+const std::array<const char*, 47>& DesignInputs();
+// A fresh input file: records 1-47 the design texts, record 39 blank, 60 records in all.
+std::string DesignInputFile();
 
 struct State {
   std::string InputBuffer = std::string(20, ' ');

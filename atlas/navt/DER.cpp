@@ -98,10 +98,7 @@ DER::DER() : Form("DER") {
     Label8[k].SetForeColor(kCyan);
     Label8[k].SetFontSize(9);
   }
-  const char* design[38] = {"10", "30", "24", "32", "42",  "12", "32", "4.5", "12", "44",  "4.5", "12", "14",
-                            "4.5", "12", "20", "1.3", "0", "12", "20", "1.3", "4", "12", "20",  "1.3", "8",
-                            "12", "25", "0.8", "2",  "12", "25", "0.8", "6", "12", "25",  "0.8", "10"};
-  for (int i = 0; i <= 37; ++i) Text1[i].SetText(design[i]);
+  for (int i = 0; i <= 46; ++i) Text1[i].SetText(DATA::DesignInputs()[i]);
   Text1[0].Move(7320, 6960, 540, 360);
   Text1[1].Move(8640, 6960, 540, 360);
   for (int s = 0; s < 4; ++s)

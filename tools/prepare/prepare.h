@@ -73,6 +73,8 @@ bool AddStartData(std::vector<std::string>& added);
 bool AddPrintingStartData(std::vector<std::string>& added);
 // Start data of the service tools (the serial-port tester's presets).
 bool AddServiceStartData(std::vector<std::string>& added);
+// Start data of the colour generators (the 31 atlas models, the atlas generator's inputs).
+bool AddAtlasStartData(std::vector<std::string>& added);
 
 // Writes a start-data file when it is missing (a station's start data uses it too); on a
 // failure StartDataFailure() says which file and why.

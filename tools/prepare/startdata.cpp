@@ -358,6 +358,7 @@ bool AddStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing(kCardLayoutPath, CardLayoutFile(), added) && ok;
   ok = AddPrintingStartData(added) && ok;
   ok = AddServiceStartData(added) && ok;
+  ok = AddAtlasStartData(added) && ok;
   return ok;
 }
 

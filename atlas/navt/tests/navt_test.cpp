@@ -12,6 +12,7 @@
 #include "common/records/jobrecord.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
+#include "tools/prepare/prepare.h"
 
 namespace {
 
@@ -74,11 +75,7 @@ TEST_F(NavtTest, FreshInputFileAndModelList) {
 
 // A window with the design values of the inputs (as a prepared root has them).
 void DesignInputs(navt::DER& f) {
-  const char* design[47] = {"10", "30", "24", "32", "42", "12", "32", "4.5", "12", "44", "4.5", "12",
-                            "14", "4.5", "12", "20", "1.3", "0", "12", "20", "1.3", "4", "12", "20",
-                            "1.3", "8", "12", "25", "0.8", "2", "12", "25", "0.8", "6", "12", "25",
-                            "0.8", "10", "", "YA", "RA", "BA", "32", "YA", "YA", "YA", "32"};
-  for (int i = 0; i <= 46; ++i) f.Text1[i].SetText(design[i]);
+  for (int i = 0; i <= 46; ++i) f.Text1[i].SetText(DATA::DesignInputs()[i]);
   f.Text1_LostFocus(1);
 }
 
@@ -197,6 +194,42 @@ TEST_F(NavtTest, KeysOfTheInputFields) {
   f.Text1[46].SetFocus();
   f.Text1[46].PressKey(forms::vbKeyReturn);
   EXPECT_TRUE(f.Command1[1].HasFocus());
+}
+
+}  // namespace
+
+namespace {
+
+// On a prepared root: the models and inputs are there; the first TO to the recipe store
+// clears it and writes models and series, each slot as version 1.
+TEST_F(NavtTest, PreparedRootFirstToIntoTheRecipeStore) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddAtlasStartData(added)) << prepare::StartDataFailure();
+  navt::DER f;
+  f.Show();
+  EXPECT_EQ(f.Text1[2].Text(), "24");
+  EXPECT_EQ(f.Text1[38].Text(), "");
+  EXPECT_EQ(f.Label7[30].Caption(), "YA RA BA");
+  // Something stored before, in version 2 of a slot of page 5: the pass clears it.
+  DER2::G().JobBuffer.SetJobCode("OLD");
+  int16_t op = 2, sel = 1;
+  int32_t rec = 5 * 1728 + 2;
+  DER2::JobFile(op, rec, sel);
+  f.Command1[1].Click();
+  EXPECT_TRUE(app_.messages().empty());
+  EXPECT_EQ(files::FileLen(DER2::kStorePath), 41472LL * 872);
+  EXPECT_EQ(files::FileLen(DER2::kSlotOrderPath), 4608 * 10);
+  EXPECT_EQ(Job(DER2::kStorePath, 5 * 1728 + 2).JobCode(), std::string(30, ' '));
+  // Model 1 on page 16 row 0, version 1 of positions 1..37.
+  EXPECT_EQ(Job(DER2::kStorePath, 16 * 1728 + 1).JobCode(), text::PadRight("1-YA:RA:BA-1", 30));
+  EXPECT_EQ(Job(DER2::kStorePath, 16 * 1728 + 36 * 9 + 1).JobCode(), text::PadRight("1-YA:RA:BA-37", 30));
+  records::SlotOrderRecord o;
+  files::RecordFile(DER2::kSlotOrderPath, 10).Read(16 * 192 + 1, o.data());
+  EXPECT_EQ(o.Order(), "1000000000");
+  files::RecordFile(DER2::kSlotOrderPath, 10).Read(16 * 192 + 38, o.data());
+  EXPECT_EQ(o.Order(), "0000000000");
+  // Series "1" on page 0.
+  EXPECT_EQ(Job(DER2::kStorePath, 1).JobCode().substr(0, 14), "H360 C 42.0-1 ");
 }
 
 }  // namespace
