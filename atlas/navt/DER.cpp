@@ -116,9 +116,9 @@ DER::DER() : Form("DER") {
   Text1[38].SetPasswordChar("*");
   const char* trio1[3] = {"YA", "RA", "BA"};
   for (int k = 0; k < 3; ++k) {
-    Text1[39 + k].Move(7080, 7680 + 240 * k, 855, 240);
+    Text1[39 + k].Move(7080, 7680 + 270 * k, 855, 270);
     Text1[39 + k].SetText(trio1[k]);
-    Text1[43 + k].Move(8040, 7680 + 240 * k, 855, 240);
+    Text1[43 + k].Move(8040, 7680 + 270 * k, 855, 270);
     Text1[43 + k].SetText("YA");
   }
   Text1[42].Move(7080, 8880, 855, 360);
@@ -160,8 +160,8 @@ DER::DER() : Form("DER") {
   Label1[8].SetCaption("300");
   Label1[8].SetBackColor(kTeal);
   Label1[8].SetForeColor(kWhite);
-  // The access label lies below the client area; only the typed code makes it do anything.
-  Label1[26].Move(0, 9720, 495, 255);
+  // The access label is hidden; only the typed code makes it do anything.
+  Label1[26].Move(0, 9120, 495, 255);
   Label1[26].SetVisible(false);
   Label1[29].Move(12120, 5520, 615, 360);
   Label1[29].SetCaption("1");
@@ -177,8 +177,8 @@ DER::DER() : Form("DER") {
   Command1[1].SetCaption("TO");
   Command1[1].Move(10920, 5520, 1185, 735);
   Command1[2].SetCaption("TO");
-  Command1[2].Move(6720, 10320, 735, 735);
-  Command1[2].SetVisible(false);   // below the client area, as the window has it
+  Command1[2].Move(6720, 8520, 735, 735);
+  Command1[2].SetVisible(false);   // the second TO is not shown: only the program calls it
   Command1[3].SetCaption("SAVE");
   Command1[3].Move(10920, 6480, 855, 585);
   Command1[3].SetEnabled(false);

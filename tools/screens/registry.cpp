@@ -5,7 +5,7 @@
 namespace screens {
 
 std::vector<Program> Programs() {
-  return {HubScreens(), ConsoleScreens(), CardPrinterScreens(), ParameterEditorScreens(), SampleSetScreens()};
+  return {HubScreens(), ConsoleScreens(), CardPrinterScreens(), ParameterEditorScreens(), SampleSetScreens(), AtlasScreens()};
 }
 
 }  // namespace screens

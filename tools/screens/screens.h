@@ -83,6 +83,7 @@ Program ConsoleScreens();
 Program CardPrinterScreens();
 Program ParameterEditorScreens();
 Program SampleSetScreens();
+Program AtlasScreens();
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box
