@@ -1,10 +1,11 @@
 // navt: the atlas generator's window with model 1 shown, the keypad panel and the browser of
-// the shade adjustments.
+// the shade adjustments, the colour-difference table and the hue-circle chart.
 #include "atlas/model/SOLID_0.h"
 #include "atlas/navt/DATA.h"
 #include "atlas/navt/DER.h"
 #include "atlas/navt/DER2.h"
 #include "atlas/navt/MOD123.h"
+#include "atlas/navt/dep.h"
 #include "atlas/navt/mod3.h"
 #include "tools/screens/screens.h"
 
@@ -31,6 +32,18 @@ Program AtlasScreens() {
                        }});
   p.screens.push_back({"mod3", [](Session& s) -> forms::Form* {
                          auto& f = s.Make<navt::mod3>();
+                         f.Show();
+                         return &f;
+                       }});
+  p.screens.push_back({"dep", [](Session& s) -> forms::Form* {
+                         auto& f = s.Make<navt::dep>();
+                         f.Show();
+                         return &f;
+                       }});
+  p.screens.push_back({"pxy666", [](Session& s) -> forms::Form* {
+                         // The finished chart, drawn without the pauses of the animation.
+                         auto& f = s.Make<navt::pxy666>();
+                         f.PauseMs = 0;
                          f.Show();
                          return &f;
                        }});

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "atlas/model/SOLID_0.h"
 #include "atlas/navt/MOD123.h"
 #include "atlas/navt/mod3.h"
 #include "atlas/navt/shadeadjust.h"
@@ -187,6 +188,33 @@ TEST_F(ShadeTest, CardOnThePictureAndOnPaper) {
   EXPECT_EQ(f.PrintRecord, 0);
   f.Command1[0].Click();   // nothing chosen again: nothing printed
   EXPECT_EQ(print::Printer().documents.size(), 1u);
+}
+
+}  // namespace
+
+#include "atlas/navt/dep.h"
+
+namespace {
+
+TEST_F(ShadeTest, DifferenceTableAroundTheCentre) {
+  navt::dep f;
+  f.Show();
+  EXPECT_EQ(f.Label3[0].Caption(), "0.00");
+  for (int k = 1; k <= 6; ++k) EXPECT_EQ(f.Label3[k].Caption(), f.Label3[1].Caption()) << k;
+  EXPECT_EQ(f.Label3[1].Caption(), text::Format(0.42 * 1.2, "0.00"));
+  EXPECT_EQ(f.Label2[0].BackColor(), forms::QBColor(9));
+  f.Label2[7].Click();
+  EXPECT_EQ(f.Label3[7].Caption(), "0.00");
+  EXPECT_EQ(f.Label2[0].BackColor(), forms::QBColor(8));
+}
+
+TEST_F(ShadeTest, ChartDrawsTheGridInsideChroma100) {
+  SOLID_0::Reset();
+  navt::pxy666 f;
+  f.Show();
+  EXPECT_EQ(f.DrawnPoints, 631);   // the centre and rings 1 to 14
+  f.Command1[1].Click();
+  EXPECT_FALSE(f.Loaded());
 }
 
 }  // namespace
