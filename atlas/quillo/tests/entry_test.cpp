@@ -1,6 +1,7 @@
 // The free entry window: scales, series modes, guards, ring sets and the entry records.
 #include "atlas/quillo/KRV01.h"
 #include "atlas/quillo/KRVAA.h"
+#include "platform/text/text.h"
 #include "quillo_fixture.h"
 
 namespace {
@@ -162,6 +163,34 @@ TEST_F(QuilloTest, EntryBoxesKeysAndTheLockedView) {
   f.Label1_Click(37);
   EXPECT_EQ(f.Label3[0].Caption(), "3.00");
   EXPECT_EQ(f.Label3[29].Caption(), "90.00");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuilloTest, OrderLineProcedureAppendsAndReportsFailures) {
+  std::string path = GETPUT::kOrderPath;
+  for (int i = 0; i < 3; ++i) {
+    int16_t mode = 2, n = 0;
+    GETPUT::FixedLineFile(mode, n, path);
+    EXPECT_EQ(n, i + 1);
+  }
+  GETPUT::G().Line.SetName("fourth");
+  int16_t mode = 2, n = 0;
+  GETPUT::FixedLineFile(mode, n, path);
+  EXPECT_EQ(n, 4);
+  mode = 0;
+  GETPUT::FixedLineFile(mode, n, path);
+  EXPECT_EQ(n, 4);
+  mode = 1, n = 4;
+  GETPUT::G().Line.SetName("");
+  GETPUT::FixedLineFile(mode, n, path);
+  EXPECT_EQ(text::Trim(GETPUT::G().Line.Name()), "fourth");
+  std::string missing = "C:\\NOWHERE\\x.TXT";
+  mode = 2, n = 0;
+  GETPUT::FixedLineFile(mode, n, missing);
+  EXPECT_EQ(mode, -9999);
 }
 
 }  // namespace
