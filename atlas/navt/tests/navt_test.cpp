@@ -10,6 +10,7 @@
 #include "atlas/navt/DER.h"
 #include "atlas/navt/DER2.h"
 #include "common/records/jobrecord.h"
+#include "hub/adppdat.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "tools/prepare/prepare.h"
@@ -230,6 +231,18 @@ TEST_F(NavtTest, PreparedRootFirstToIntoTheRecipeStore) {
   EXPECT_EQ(o.Order(), "0000000000");
   // Series "1" on page 0.
   EXPECT_EQ(Job(DER2::kStorePath, 1).JobCode().substr(0, 14), "H360 C 42.0-1 ");
+  // The hub, through its own record layer, finds model 1 on page 16 row 0 as the slot's
+  // newest (and only) version.
+  int32_t slot = 16 * 192 + 0 * 24 + 1;
+  adppdat::SlotOrderFile(1, slot);
+  std::string order = adppdat::G().CurrentSlotOrder.Order();
+  int16_t newest = 0;
+  adppdat::SlotOrderDigits(-2, order, newest);
+  EXPECT_EQ(newest, 1);
+  int32_t store = 16 * 1728 + 0 * 216 + 0 * 9 + newest;
+  adppdat::LocalJobFile(1, store, 1);
+  EXPECT_EQ(adppdat::G().CurrentJob.JobCode(), text::PadRight("1-YA:RA:BA-1", 30));
+  EXPECT_EQ(text::Trim(adppdat::G().CurrentJob.ComponentCode(3)), "BA");
 }
 
 }  // namespace
