@@ -4,12 +4,16 @@
 #include "stockmachine/KELVC.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
 
 using namespace machinetables;
 
 namespace {
 constexpr int kBlack = 0, kCyan = 3, kLightGrey = 7, kGrey = 8, kLightBlue = 9, kLightRed = 12;
+constexpr int kSecondSteps[12] = {50, 100, 150, 200, 300, 500, 800, 1200, 1500, 2000, 2500, 3000};
+int StepOf(int i) { return stockbuild::Second() ? kSecondSteps[i] : 2 << i; }
+int Pages() { return stockbuild::Second() ? 8 : 6; }
 std::string Shown(int32_t v) { return v > 0 ? text::Format(v, "##0") : std::string(); }
 int32_t WholeOf(const std::string& s) { return Whole(text::Val(text::Trim(s))); }
 
@@ -45,7 +49,7 @@ KELVG::KELVG() : Form("KELVG") {
   for (int i = 0; i < 4; ++i) Label1[79 + i].SetCaption(tests[i]);
   Label1[83].SetCaption("取");
   Label1[84].SetCaption("放");
-  for (int i = 0; i < 12; ++i) Label6[i].SetCaption(std::to_string(2 << i));
+  for (int i = 0; i < 12; ++i) Label6[i].SetCaption(std::to_string(StepOf(i)));
   const char* jog[] = {"x+", "x-", "y+", "y-"};
   for (int i = 0; i < 4; ++i) Command3[i].SetCaption(jog[i]);
   Command2[0].SetCaption("0");
@@ -58,12 +62,38 @@ KELVG::KELVG() : Form("KELVG") {
   Command1[5].SetCaption("1 ~ 0");
   Command1[6].SetCaption("座標");
   Text1[160].SetPasswordChar("*");
+  if (stockbuild::Second()) {
+    const char* kinds[] = {"母液瓶", "粉體瓶", "其它"};
+    for (int i = 0; i < 3; ++i) Label1[10 + i].SetCaption(kinds[i]);
+    const char* places[] = {"瓶蓋 1", "瓶蓋 2", "瓶蓋 3", "瓶蓋 4", "瓶蓋 5", "洗杯 1",
+                            "洗杯 2", "洗杯 3", "洗杯 4", "粉天平", "加水天平", "倒水位"};
+    for (int i = 0; i < 12; ++i) Label1[55 + i].SetCaption(places[i]);
+    Label1[30].SetCaption("降");
+    Command1[5].SetCaption("~ 0");
+    Command1[3].SetVisible(false);
+    for (int i = 105; i <= 108; ++i) Label1[i].SetVisible(false);
+    for (int i = 293; i <= 306; ++i) Text1[i].SetVisible(false);
+  } else {
+    Label3[6].SetVisible(false);
+    Label3[7].SetVisible(false);
+  }
   OnLoad([this] { Form_Load(); });
   OnUnload([this](int& cancel) { Form_Unload(cancel); });
   Timer1.OnTimer([this] { SetBackColor(T().MachineStopped == 1 ? kLightRed : kLightGrey); });
   Label1.OnClick([this](int i) {
-    if (i >= 10 && i <= 12) SelectFile(i - 9);
-    if (i >= 67 && i <= 78) SelectPosition(i, 2);
+    if (stockbuild::Second()) {
+      if (i >= 10 && i <= 12) SelectKind(i - 9);
+      // A service place belongs to station 2.
+      if (i >= 67 && i <= 78) {
+        SelectStation(1);
+        SelectPosition(i, 2);
+      }
+      // "降" of the unnamed group opens the saves, as the code box does: only with the code.
+      if (i == 30 && text::Trim(Text1[160].Text()) == text::Trim(StockTechnicianCode())) EnableSaves();
+    } else {
+      if (i >= 10 && i <= 12) SelectFile(i - 9);
+      if (i >= 67 && i <= 78) SelectPosition(i, 2);
+    }
     if (i >= 105 && i <= 108) SelectPosition(i + 100, i == 106 ? 2 : 1);
     if (i >= 79 && i <= 82) Test(i);
     if (i == 83 || i == 84) {
@@ -72,18 +102,23 @@ KELVG::KELVG() : Form("KELVG") {
       Label1[84].SetBackColor(Choice == 2 ? kLightRed : kBlack);
     }
   });
-  Label2.OnClick([this](int r) { SelectPosition(r, File == 1 ? 1 : 2); });
+  Label2.OnClick([this](int r) { SelectPosition(r, stockbuild::Second() ? Station : File == 1 ? 1 : 2); });
   Label3.OnClick([this](int k) { ShowPage(k); });
   Label4.OnClick([this](int i) {
+    if (stockbuild::Second()) {
+      SelectStation(i);
+      return;
+    }
     Station = i + 1;
     Label4[0].SetBackColor(i == 0 ? kLightRed : kBlack);
     Label4[1].SetBackColor(i == 1 ? kLightRed : kBlack);
   });
-  Label5.OnClick([this](int i) { SelectPosition(i + 101, i <= 7 ? 1 : 2); });
-  Label6.OnClick([this](int i) {
-    for (int j = 0; j < 12; ++j) Label6[j].SetBackColor(j == i ? kLightRed : kBlack);
-    Step = 2 << i;
+  Label5.OnClick([this](int i) {
+    // kelv: the seat's turntable chooses the station (and page 1 of its file).
+    if (stockbuild::Second()) SelectStation(i <= 7 ? 0 : 1);
+    SelectPosition(i + 101, i <= 7 ? 1 : 2);
   });
+  Label6.OnClick([this](int i) { SelectStep(i); });
   Command3.OnClick([this](int i) { Jog(i); });
   Command2.OnClick([this](int i) {
     int16_t r = 0, done = 0;
@@ -100,13 +135,19 @@ void KELVG::Stirrers(int16_t value) {
 void KELVG::Form_Load() {
   CenterOnScreen();
   Stirrers(1);
-  const char* pages[] = {"1", "41", "81", "121", "161", "201"};
-  for (int k = 0; k < 6; ++k) Label3[k].SetCaption(pages[k]);
-  SelectFile(1);
+  for (int k = 0; k < Pages(); ++k) Label3[k].SetCaption(text::Format(40 * k + 1, "###0"));
+  if (stockbuild::Second()) {
+    Station = 1;
+    Label4[0].SetBackColor(kLightRed);
+    Label4[1].SetBackColor(kBlack);
+    SelectKind(1);
+  } else {
+    SelectFile(1);
+  }
   Choice = 1;
   Label1[83].SetBackColor(kLightRed);
   printsss(0);
-  Label6[7].Click();  // 256
+  SelectStep(7);  // kelvb 256, kelv 1200
   Command1[1].SetEnabled(false);
   Command1[11].SetEnabled(false);
   Timer1.SetInterval(30);
@@ -125,16 +166,44 @@ void KELVG::SelectFile(int file) {
   ShowPage(0);
 }
 
+void KELVG::SelectStep(int i) {
+  for (int j = 0; j < 12; ++j) Label6[j].SetBackColor(j == i ? kLightRed : kBlack);
+  Step = StepOf(i);
+}
+
+void KELVG::SelectKind(int kind) {
+  Kind = kind;
+  for (int i = 10; i <= 12; ++i) Label1[i].SetBackColor(i == kind + 9 ? kLightRed : kBlack);
+  // Stock-solution bottles choose station 1, powder bottles station 2; the other places keep
+  // the station (so chosen while station 1 is selected they show the powder file).
+  if (kind == 1 || kind == 2) {
+    SelectStation(kind - 1);
+    return;
+  }
+  File = Kind + Station - 1;
+  ShowPage(0);
+}
+
+void KELVG::SelectStation(int p) {
+  // Powder bottles and the other places are station 2's.
+  if (Kind == 2 || Kind == 3) p = 1;
+  Label4[0].SetBackColor(p == 0 ? kLightRed : kBlack);
+  Label4[1].SetBackColor(p == 1 ? kLightRed : kBlack);
+  Station = p + 1;
+  File = Kind + Station - 1;
+  ShowPage(0);
+}
+
 void KELVG::ShowPage(int k) {
   Page = k;
-  for (int i = 0; i < 6; ++i) Label3[i].SetBackColor(i == k ? kLightRed : kBlack);
+  for (int i = 0; i < Pages(); ++i) Label3[i].SetBackColor(i == k ? kLightRed : kBlack);
   const int first = 40 * k + 1;
   for (int r = 0; r < 40; ++r) {
     Label2[r].SetCaption(text::Format(first + r, "###0"));
     const auto p = Get(static_cast<int16_t>(File), first + r);
     for (int i = 0; i < 3; ++i) Text1[4 * r + i].SetText(Shown(p.Value(i + 1)));
   }
-  SelectPosition(0, File == 1 ? 1 : 2);
+  SelectPosition(0, stockbuild::Second() ? Station : File == 1 ? 1 : 2);
 }
 
 void KELVG::PaintPositions(forms::Label* chosen) {
@@ -233,6 +302,10 @@ void KELVG::printsss(int mode) {
       ok = Put(2, 360 + p, {val(f), val(f + 1)}) && ok;
     }
   }
+  if (stockbuild::Second()) {
+    if (!ok) forms::MsgBox("BBXYZ.222 寫入失敗", forms::vbOKOnly | forms::vbCritical);
+    return;
+  }
   for (int k = 1; k <= 4; ++k) {
     const int f = 293 + 3 * (k - 1);
     if (show) {
@@ -315,6 +388,8 @@ void KELVG::Travel(int button) {
 
 void KELVG::SavePage() {
   Command1[1].SetEnabled(false);
+  // kelv's other places are shown only.
+  if (stockbuild::Second() && Kind == 3) return;
   bool ok = true;
   for (int r = 0; r < 40; ++r)
     ok = Put(static_cast<int16_t>(File), WholeOf(Label2[r].Caption()),

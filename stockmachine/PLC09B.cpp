@@ -7,6 +7,7 @@
 #include "platform/text/text.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
 
 using namespace machinetables;
@@ -14,7 +15,7 @@ using namespace machinetables;
 namespace {
 std::unique_ptr<PLC09B> g_link;
 
-constexpr int16_t kAxisStatus = 208, kBalances = 184, kInputs = 1500, kStopWord = 1646;
+constexpr int16_t kAxisStatus = 208, kInputs = 1500, kStopWord = 1646;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -61,8 +62,11 @@ void PLC09B::open123() {
     W901::PositionFile(1, r, 2);
     return W901::G().Position.Value(i);
   };
-  t.HomingSafetyPoint[1] = static_cast<float>(point(381, 1));
-  t.HomingSafetyPoint[2] = static_cast<float>(point(381, 2));
+  // Only kelvb's station 2 has a homing safety point.
+  if (stockbuild::P().safetyPoint) {
+    t.HomingSafetyPoint[1] = static_cast<float>(point(381, 1));
+    t.HomingSafetyPoint[2] = static_cast<float>(point(381, 2));
+  }
   for (int n = 1; n <= 12; ++n)
     for (int i = 1; i <= 4; ++i) t.ProfileTable[static_cast<size_t>(4 * n - 4 + i)] = point(static_cast<int16_t>(338 + n), i);
   for (int n = 1; n <= 6; ++n)
@@ -247,12 +251,15 @@ float NextShot(float rest, float dosed, float lastShot, float lastTime, int shot
 
 namespace {
 // Speed of a move of `distance` steps: proportional up to the full-speed distance (capped at
-// the travel limit), between the start speed and the maximum speed (at most 20000).
+// the travel limit; kelv: at least a third of the travel), between the start speed and the
+// maximum speed (at most the build's top speed).
 bool RampSpeed(int n, int32_t distance, int32_t& speed) {
+  const auto& build = stockbuild::P();
   const int32_t start = Whole(Ax(n, 10));
-  const int32_t max = std::min<int32_t>(Whole(Ax(n, 9)), 20000);
-  int32_t ramp = Whole(Ax(n, 12));
+  const int32_t max = std::min<int32_t>(Whole(Ax(n, 9)), build.topSpeed);
+  double ramp = Whole(Ax(n, 12));
   if (Whole(Ax(n, 11)) < ramp) ramp = Whole(Ax(n, 11));
+  if (build.rampAtLeastThirdOfTravel && ramp < Ax(n, 11) / 3.0) ramp = Ax(n, 11) / 3.0;
   if (ramp <= 0) return false;
   double ratio = static_cast<double>(distance) / ramp;
   if (ratio > 1) ratio = 1;
@@ -402,13 +409,16 @@ void PLC09B::adlc7d() {
     Write(a == 1 ? 1648 : 1654, 3);
     t.SetpointRequests[static_cast<size_t>(a)] = -1;
   }
-  if (t.SettingsWriteRequest >= 0) {
+  const auto& build = stockbuild::P();
+  if (build.extraWrites && t.SettingsWriteRequest >= 0) {
     for (int i = 0; i < 4; ++i) w[static_cast<size_t>(1 + i)] = Whole(MS(50 + i));
     Write(7016, 4);
     t.SettingsWriteRequest = -1;
   }
   auto& h = t.HeaterBlock;
-  if (h[0] > 0 && h[3] == 0) {
+  if (!build.extraWrites) {
+    // No heater on this machine.
+  } else if (h[0] > 0 && h[3] == 0) {
     h[3] = static_cast<float>(Now() + 0.001);
     send1(1660, Whole(h[0]));
   } else if (h[3] > 0 && Since(h[3]) > h[0]) {
@@ -419,7 +429,10 @@ void PLC09B::adlc7d() {
     std::array<int16_t, 3>* block;
     int16_t onOff, times;
   };
-  for (const Cb& cb : {Cb{&t.ControlBlock1, 1644, 7012}, Cb{&t.ControlBlock2, 1642, 7008}, Cb{&t.ControlBlock3, 1640, 7004}}) {
+  const Cb blocks[] = {{&t.ControlBlock1, 1644, build.controlTimesRegister}, {&t.ControlBlock2, 1642, 7008},
+                       {&t.ControlBlock3, 1640, 7004}};
+  for (const Cb& cb : blocks) {
+    if (cb.block != &t.ControlBlock1 && !build.extraWrites) break;
     auto& b = *cb.block;
     if (b[0] >= 0) {
       send1(cb.onOff, b[0]);
@@ -493,13 +506,14 @@ void PLC09B::get888() {
   auto& w = t.LinkWords;
   if (Since(t.BalanceReadings[0]) < MS(4)) return;
   t.BalanceReadings[0] = static_cast<float>(Now());
-  Read(kBalances, 8);
+  const auto& build = stockbuild::P();
+  Read(build.balanceRegister, build.balanceItems);
   float weight[5] = {};
   // Pairs (count, sign) of balances 4, 3, 2, 1; balance 4 counts 0.001 g, the others 0.01 g.
   for (int pair = 0; pair < 4; ++pair) {
     const int b = 4 - pair;
-    const int32_t count = w[static_cast<size_t>(2 * pair + 1)];
-    const int32_t sign = w[static_cast<size_t>(2 * pair + 2)];
+    const int32_t count = w[static_cast<size_t>(build.balancePairsFrom + 2 * pair)];
+    const int32_t sign = w[static_cast<size_t>(build.balancePairsFrom + 2 * pair + 1)];
     if (sign != '+' && sign != '-') continue;
     const double g = count / (b == 4 ? 1000.0 : 100.0);
     weight[b] = static_cast<float>(sign == '-' ? -g : g);
@@ -524,14 +538,16 @@ void PLC09B::get888() {
       }
     Br(b, 8) = status;
   }
-  Read(kInputs, 8);
-  for (int i = 1; i <= 2; ++i) {
-    const int32_t v = w[static_cast<size_t>(i)];
-    if (v >= 0 && v <= 4999) t.HeaterBlock[static_cast<size_t>(i)] = static_cast<float>(v / 10.0);
-  }
-  for (int i = 3; i <= 8; ++i) {
-    const int32_t v = w[static_cast<size_t>(i)];
-    if (v == 0 || v == 1) t.InputFlags[static_cast<size_t>(i - 2)] = static_cast<int16_t>(v);
+  if (build.readsInputs) {
+    Read(kInputs, 8);
+    for (int i = 1; i <= 2; ++i) {
+      const int32_t v = w[static_cast<size_t>(i)];
+      if (v >= 0 && v <= 4999) t.HeaterBlock[static_cast<size_t>(i)] = static_cast<float>(v / 10.0);
+    }
+    for (int i = 3; i <= 8; ++i) {
+      const int32_t v = w[static_cast<size_t>(i)];
+      if (v == 0 || v == 1) t.InputFlags[static_cast<size_t>(i - 2)] = static_cast<int16_t>(v);
+    }
   }
   Read(kStopWord, 1);
   // A failed read says nothing about the machine: the last known stop state stays.
@@ -543,15 +559,21 @@ void PLC09B::get888() {
 
 void PLC09B::to5555as(int t) {
   auto& tb = T();
+  const auto& build = stockbuild::P();
+  // car: the balance lift moved by its request word (1 out, 2 home); rot: the rotation; lift:
+  // the axis the cycle sends to the turntable's valve position.
   const int rot = RotationAxis(t), car = CarriageAxis(t), lift = TurntableLift(t);
-  if (Tt(t, 1) == 0 || !Idle(car) || !Idle(rot) || !Idle(lift)) return;
-  if (!(Since(Tt(t, 2)) > 0.5)) return;
+  if (Tt(t, 1) == 0) return;
+  if (build.waitsForAllAxes && (!Idle(car) || !Idle(rot) || !Idle(lift))) return;
+  if (!(Since(Tt(t, 2)) > build.seatStep)) return;
   auto stamp = [&] { Tt(t, 2) = static_cast<float>(Now()); };
   int16_t refused = 0, done = 0;
   int state = Whole(Tt(t, 1));
   if (state == 1) {
     if (tb.TurntableLocks[static_cast<size_t>(t)] > 0) return;
-    if (!AtHome(lift) && Tt(t, 4) != 99) {
+    // kelvb homes the lift only when it is away; kelv always asks (the request answers at once
+    // for an axis at home).
+    if (Tt(t, 4) != 99 && (!build.waitsForAllAxes || !AtHome(lift))) {
       vbdat::RequestAxisHoming(static_cast<int16_t>(lift), refused, done);
       Tt(t, 1) = 2;
       stamp();
@@ -561,6 +583,7 @@ void PLC09B::to5555as(int t) {
     state = 2;
   }
   if (state == 2) {
+    if (!Idle(rot)) return;
     if (!AtHome(car)) {
       tb.CarriageRequests[static_cast<size_t>(t)] = 2;
       stamp();
@@ -571,6 +594,7 @@ void PLC09B::to5555as(int t) {
     state = 3;
   }
   if (state == 3) {
+    if (!AtHome(car)) return;
     if (Tt(t, 3) != 0) {
       w900::RequestAxisMove(Whole(Tt(t, 3)), static_cast<int16_t>(rot), refused);
       Tt(t, 1) = 4;
@@ -632,19 +656,29 @@ void PLC09B::LogStation(int s, int16_t value) {
 
 void PLC09B::w2233(int s) {
   auto& tb = T();
+  const auto& build = stockbuild::P();
   const int X = AxisX(s), Y = AxisY(s), lift = StationLift(s), grip = Gripper(s);
-  if (St(s, 1) == 0 || !Idle(X) || !Idle(Y) || !Idle(lift) || !Idle(grip)) return;
-  if (!(Since(St(s, 2)) > 0.5)) return;
+  if (St(s, 1) == 0) return;
+  if (build.waitsForAllAxes && (!Idle(X) || !Idle(Y) || !Idle(lift) || !Idle(grip))) return;
+  if (!(Since(St(s, 2)) > build.stationStep)) return;
   auto stamp = [&] { St(s, 2) = static_cast<float>(Now()); };
   auto S = [&](int k) { return Whole(St(s, k)); };
+  // The axes a step waits for (kelvb's steps have waited for all four above).
+  auto idle = [](std::initializer_list<int> axes) {
+    for (int a : axes)
+      if (!Idle(a)) return false;
+    return true;
+  };
   int16_t refused = 0, done = 0, detour = 0;
   auto move = [&](int32_t p, int axis) {
     w900::RequestAxisMove(p, static_cast<int16_t>(axis), refused);
     return refused == 0;
   };
+  const bool safety = build.safetyPoint;
   const float ys = tb.HomingSafetyPoint[2];
   int state = S(1);
   if (state == 1) {
+    if (!idle({lift})) return;
     if (tb.InputFlags[static_cast<size_t>(s + 4)] == 0) vbdat::RequestAxisHoming(static_cast<int16_t>(grip), refused, done);
     if (!AtHome(lift)) {
       vbdat::RequestAxisHoming(static_cast<int16_t>(lift), refused, done);
@@ -657,34 +691,50 @@ void PLC09B::w2233(int s) {
   }
   switch (state) {
     case 2:
+      if (!idle({grip})) return;
       if (S(7) == 0 && S(8) == 0) {
-        if (s == 2 && Ax(Y, 3) > ys) {
+        if (safety && s == 2 && Ax(Y, 3) > ys) {
           Ax(X, 4) = tb.HomingSafetyPoint[1];
           Ax(Y, 4) = tb.HomingSafetyPoint[2];
           return;
         }
-        w900::StationTwoDetour(static_cast<int16_t>(s), 0, 0, detour);
-        if (detour == 1) {
+        if (safety) {
+          w900::StationTwoDetour(static_cast<int16_t>(s), 0, 0, detour);
+          if (detour == 1) {
+            stamp();
+            return;
+          }
+        }
+        int16_t r1 = 0, r2 = 0, home1 = 0, home2 = 0;
+        if (safety) {
+          if (!AtHome(X)) {
+            vbdat::RequestAxisHoming(static_cast<int16_t>(X), r1, home1);
+            stamp();
+          }
+          vbdat::RequestAxisHoming(static_cast<int16_t>(Y), r2, home2);
+          if (r1 != 0 || r2 != 0) return;
+          St(s, 1) = 3;
           stamp();
           return;
         }
-        int16_t r1 = 0, r2 = 0;
-        if (!AtHome(X)) {
-          vbdat::RequestAxisHoming(static_cast<int16_t>(X), r1, done);
-          stamp();
-        }
-        vbdat::RequestAxisHoming(static_cast<int16_t>(Y), r2, done);
+        vbdat::RequestAxisHoming(static_cast<int16_t>(Y), r2, home2);
+        vbdat::RequestAxisHoming(static_cast<int16_t>(X), r1, home1);
         if (r1 != 0 || r2 != 0) return;
         St(s, 1) = 3;
-        stamp();
-        return;
+        // Both already home: the next step may follow at once.
+        if (!(home1 == 1 && home2 == 1)) {
+          stamp();
+          return;
+        }
+        state = 3;
+        break;
       }
-      if (s == 2 && Ax(Y, 3) > ys && Ax(Y, 4) < ys) {
+      if (safety && s == 2 && Ax(Y, 3) > ys && Ax(Y, 4) < ys) {
         Ax(X, 4) = tb.HomingSafetyPoint[1];
         Ax(Y, 4) = tb.HomingSafetyPoint[2];
         return;
       }
-      if (s == 2) {
+      if (safety && s == 2) {
         w900::StationTwoDetour(2, S(8), S(7), detour);
         if (detour == 1) {
           stamp();
@@ -695,17 +745,24 @@ void PLC09B::w2233(int s) {
       St(s, 1) = 3;
       stamp();
       return;
+    default:
+      break;
+  }
+  switch (state) {
     case 3:
+      if (!idle({Y, X})) return;
       if (S(11) == 3) {
         St(s, 1) = 0;
         return;
       }
+      if (!idle({grip})) return;
       if (move(S(4), lift)) {
         St(s, 1) = 5;
         stamp();
       }
       return;
     case 5:
+      if (!idle({lift})) return;
       if (S(11) == 5) {
         St(s, 1) = 0;
         return;
@@ -715,11 +772,13 @@ void PLC09B::w2233(int s) {
       stamp();
       return;
     case 6:
+      if (!idle({grip})) return;
       move(S(3), lift);
       St(s, 1) = 7;
       stamp();
       return;
     case 7:
+      if (!idle({lift})) return;
       // The pick is logged once, however often the place move below has to be retried.
       if (tb.StationLogged[static_cast<size_t>(s)] == 0) {
         LogStation(s, tb.TransferCodes[static_cast<size_t>(s)]);
@@ -730,7 +789,7 @@ void PLC09B::w2233(int s) {
         tb.StationLogged[static_cast<size_t>(s)] = 0;
         return;
       }
-      if (s == 2) {
+      if (safety && s == 2) {
         w900::StationTwoDetour(2, S(10), S(9), detour);
         if (detour == 1) {
           stamp();
@@ -743,6 +802,7 @@ void PLC09B::w2233(int s) {
       stamp();
       return;
     case 8:
+      if (!idle({Y, X})) return;
       if (S(11) == 8) {
         St(s, 1) = 0;
         return;
@@ -753,7 +813,8 @@ void PLC09B::w2233(int s) {
       }
       return;
     case 9:
-      if (S(11) == 9) {
+      if (!idle({lift})) return;
+      if (S(11) == build.stopAtDestinationLowered) {
         St(s, 1) = 0;
         return;
       }
@@ -762,12 +823,14 @@ void PLC09B::w2233(int s) {
       stamp();
       return;
     case 10:
+      if (!idle({grip})) return;
       if (move(S(13), lift)) {
         St(s, 1) = 11;
         stamp();
       }
       return;
     case 11:
+      if (!idle({lift})) return;
       LogStation(s, 0);
       St(s, 1) = 0;
       return;

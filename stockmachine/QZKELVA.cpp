@@ -7,6 +7,7 @@
 #include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
 
 using namespace machinetables;
@@ -52,6 +53,17 @@ QZKELVA::QZKELVA() : Form("QZKELVA") {
       {46, "熱水"},     {47, "20 強力攪拌"}, {48, "開"}, {49, "關"}, {52, "2  強力攪拌"}, {53, "開"},
       {54, "關"},       {59, "10"}};
   for (auto [i, c] : l3) Label3[i].SetCaption(c);
+  if (stockbuild::Second()) {
+    // kelv's machine has one strong stirrer and neither heater nor photo eyes.
+    Label3[17].SetCaption("強力攪拌");
+    Label2[26].SetCaption("杯眼");
+    Label2[27].SetCaption("杯眼");
+    Label2[28].SetCaption("加水");
+    Label2[29].SetCaption("加水");
+    for (int i : {30, 31, 32, 33, 34, 35, 36}) Label2[i].SetVisible(false);
+    for (int i = 47; i <= 59; ++i) Label3[i].SetVisible(false);
+    for (int i = 32; i <= 35; ++i) Text1[i].SetVisible(false);
+  }
   for (int i = 0; i < 30; ++i) Label4[i].SetCaption(text::Format(kSteps[i], "####0.0#"));
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
@@ -84,20 +96,26 @@ void QZKELVA::Form_Load() {
     W901::SettingFile(1, r, 33);
     return static_cast<int16_t>(text::Val(text::Left(W901::G().Setting.Value(), 2)));
   };
-  struct Pair {
-    int record;
-    int16_t* a;
-    int16_t* b;
-    int ta, tb;
-  } pairs[] = {{57, &t.ControlBlock2[1], &t.ControlBlock2[2], 32, 33},
-               {59, &t.ControlBlock3[1], &t.ControlBlock3[2], 34, 35},
-               {61, &t.ControlBlock1[1], &t.ControlBlock1[2], 20, 21},
-               {63, &t.OutputRequests[22], &t.OutputRequests[23], 18, 19}};
-  for (const Pair& p : pairs) {
-    *p.a = lead2(p.record);
-    *p.b = lead2(p.record + 1);
-    Text1[p.ta].SetText(text::Format(*p.a, "#0"));
-    Text1[p.tb].SetText(text::Format(*p.b, "#0"));
+  if (stockbuild::Second()) {
+    // The main screen has queued these times at start; the panel shows them.
+    const std::pair<int, int> shown[] = {{20, 61}, {21, 62}, {18, 63}, {19, 64}};
+    for (auto [box, record] : shown) Text1[box].SetText(text::Format(lead2(record), "#0"));
+  } else {
+    struct Pair {
+      int record;
+      int16_t* a;
+      int16_t* b;
+      int ta, tb;
+    } pairs[] = {{57, &t.ControlBlock2[1], &t.ControlBlock2[2], 32, 33},
+                 {59, &t.ControlBlock3[1], &t.ControlBlock3[2], 34, 35},
+                 {61, &t.ControlBlock1[1], &t.ControlBlock1[2], 20, 21},
+                 {63, &t.OutputRequests[22], &t.OutputRequests[23], 18, 19}};
+    for (const Pair& p : pairs) {
+      *p.a = lead2(p.record);
+      *p.b = lead2(p.record + 1);
+      Text1[p.ta].SetText(text::Format(*p.a, "#0"));
+      Text1[p.tb].SetText(text::Format(*p.b, "#0"));
+    }
   }
   for (int i = 0; i < 3; ++i) {
     Text1[25 + i].SetText(text::Format(lead2(34 + i), "#0"));
@@ -196,7 +214,7 @@ void QZKELVA::Label2_Click(int index) {
     }
     return;
   }
-  if (index == 36) T().HeaterBlock[0] = Number(Label3[59].Caption());
+  if (index == 36 && !stockbuild::Second()) T().HeaterBlock[0] = Number(Label3[59].Caption());
 }
 
 void QZKELVA::Label3_Click(int index) {
@@ -205,6 +223,8 @@ void QZKELVA::Label3_Click(int index) {
   auto valve = [&](int v) {
     if (t.ValveTimes[static_cast<size_t>(v)] == 0) t.ValveTimes[static_cast<size_t>(v)] = seconds;
   };
+  // kelv has no second and third strong stirrer and no heater.
+  if (stockbuild::Second() && index >= 47) return;
   switch (index) {
     case 11:
     case 12: {
@@ -293,13 +313,13 @@ void QZKELVA::Text1_LostFocus(int index) {
 }
 
 void QZKELVA::Text1_KeyPress(int index, int& key) {
-  // Overtype: each key first selects the character at the caret.
-  if (key >= 32) Text1[index].SetSelLength(1);
+  // Overtype: each key (kelv: Backspace too) first selects the character at the caret.
+  if (key >= 32 || (key == 8 && stockbuild::Second())) Text1[index].SetSelLength(1);
 }
 
 void QZKELVA::Text1_KeyDown(int index, int& code, int) {
   if (code == forms::vbKeyReturn) {
-    if (index >= 30)
+    if (index >= (stockbuild::Second() ? 31 : 30))
       Command1[3].SetFocus();
     else
       Text1[index + 1].SetFocus();
@@ -310,19 +330,23 @@ void QZKELVA::Text1_KeyDown(int index, int& code, int) {
 
 void QZKELVA::Timer1_Timer() {
   auto& t = T();
+  const bool second = stockbuild::Second();
   SetBackColor(t.MachineStopped == 1 ? kLightRed : kLightGrey);
-  Label3[59].SetBackColor(t.HeaterBlock[3] > 0 ? kLightRed : kBlack);
-  const std::pair<int, int> eyes[] = {{27, 1}, {30, 2}, {32, 3}, {31, 4}, {34, 5}, {35, 6}};
-  for (auto [label, flag] : eyes) Label2[label].SetBackColor(t.InputFlags[static_cast<size_t>(flag)] == 1 ? kLightRed : kBlack);
-  Label3[57].SetCaption(text::Format(t.HeaterBlock[1], "####0.0"));
-  Label3[58].SetCaption(text::Format(t.HeaterBlock[2], "####0.0"));
+  if (!second) {
+    Label3[59].SetBackColor(t.HeaterBlock[3] > 0 ? kLightRed : kBlack);
+    const std::pair<int, int> eyes[] = {{27, 1}, {30, 2}, {32, 3}, {31, 4}, {34, 5}, {35, 6}};
+    for (auto [label, flag] : eyes) Label2[label].SetBackColor(t.InputFlags[static_cast<size_t>(flag)] == 1 ? kLightRed : kBlack);
+    Label3[57].SetCaption(text::Format(t.HeaterBlock[1], "####0.0"));
+    Label3[58].SetCaption(text::Format(t.HeaterBlock[2], "####0.0"));
+  }
   for (int b = 1; b <= 4; ++b) {
     Label3[39 + b].SetCaption(text::Format(Br(b, 10), "####0.00#"));
     const int status = Whole(Br(b, 8));
     Label3[39 + b].SetBackColor(status >= 0 && status <= 15 ? status : kLightRed);
   }
   for (int n = 1; n <= 18; ++n) {
-    if (Ax(n, 5) > 0) {
+    // kelvb shows the position under way while an axis moves; kelv the last position.
+    if (!second && Ax(n, 5) > 0) {
       const float live = Ax(n, 3) >= Ax(n, 4) ? Ax(n, 3) - Ax(n, 13) : Ax(n, 13) + Ax(n, 3);
       Label7[n - 1].SetCaption(text::Format(live, "#######0"));
       continue;

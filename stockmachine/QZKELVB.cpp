@@ -10,6 +10,7 @@
 #include "stockmachine/PLC09B.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
+#include "stockmachine/stockbuild.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/w900.h"
 
@@ -39,7 +40,7 @@ bool MainScreenLoaded() { return g_main && g_main->Loaded(); }
 void ResetMainScreen() { g_main.reset(); }
 
 QZKELVB::QZKELVB() : Form("QZKELVB") {
-  SetCaption("KELVB  母液計量");
+  SetCaption(stockbuild::Second() ? "KELV  母液計量" : "KELVB  母液計量");
   SetSize(19200, 13200);
   const char* groups = "ABCDEFGHIJKLMNOPQRSTUVWX";
   for (int g = 0; g < 24; ++g) {

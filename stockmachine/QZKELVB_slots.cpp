@@ -296,7 +296,10 @@ void QZKELVB::toadaaa(int s) {
         anyNeeded = true;
         for (int k = 1; k <= 8; ++k)
           if (SeatState[static_cast<size_t>(P + k)] == v) {
+            // A turntable still busy (its turn home at the start) refuses the seat: try again
+            // on a later tick rather than dose from the seat standing there now.
             turn(k);
+            if (refused != 0) return;
             C(9) = static_cast<float>(v);  // the bottle now at the station
             C(1) = 20;
             stamp();

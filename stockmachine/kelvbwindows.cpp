@@ -6,6 +6,7 @@
 #include "stockmachine/AD2007E.h"
 #include "stockmachine/KELVB.h"
 #include "stockmachine/KELVC.h"
+#include "stockmachine/KELVD.h"
 #include "stockmachine/KELVF.h"
 #include "stockmachine/KELVG.h"
 #include "stockmachine/KELVH.h"
@@ -22,11 +23,7 @@ std::unique_ptr<KELVB> g_prepared;
 std::unique_ptr<KELVH> g_bottles;
 std::unique_ptr<KELVG> g_places;
 std::unique_ptr<KELVF> g_calibration;
-
-// A window this build does not have yet says so instead of doing nothing.
-void NotBuilt(const char* name) {
-  forms::MsgBox(std::string(name) + "  本版尚未提供", forms::vbOKOnly | forms::vbInformation);
-}
+std::unique_ptr<KELVD> g_turntables;
 
 template <class F>
 F& Window(std::unique_ptr<F>& w) {
@@ -37,13 +34,15 @@ F& Window(std::unique_ptr<F>& w) {
 
 void ShowManualPanel() { Window(g_panel).Show(); }
 KELVF* Calibration() { return g_calibration.get(); }
+KELVD* TurntablePositions() { return g_turntables.get(); }
 KELVG* Places() { return g_places.get(); }
 KELVH* BottleData() { return g_bottles.get(); }
 KELVB* PreparedSolutions() { return g_prepared.get(); }
 QZKELVA* ManualPanel() { return g_panel.get(); }
 void ShowSetupWindow(int button) {
-  static const char* const names[] = {"KELVD", "KELVG", "KELVH", "KELVB", "KELVF"};
-  if (button == 7)
+  if (button == 4)
+    Window(g_turntables).Show();
+  else if (button == 7)
     Window(g_prepared).Show();
   else if (button == 6)
     Window(g_bottles).Show();
@@ -51,8 +50,6 @@ void ShowSetupWindow(int button) {
     Window(g_places).Show();
   else if (button == 8)
     Window(g_calibration).Show();
-  else if (button >= 4 && button <= 8)
-    NotBuilt(names[button - 4]);
 }
 void ShowSettings() { Window(g_settings).Show(); }
 KELVC* Settings() { return g_settings.get(); }
@@ -69,6 +66,7 @@ void Reset() {
   g_bottles.reset();
   g_places.reset();
   g_calibration.reset();
+  g_turntables.reset();
 }
 
 }  // namespace kelvbwindows

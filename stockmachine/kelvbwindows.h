@@ -9,6 +9,7 @@ struct KELVB;
 struct KELVH;
 struct KELVG;
 struct KELVF;
+struct KELVD;
 
 namespace kelvbwindows {
 void ShowManualPanel();  // QZKELVA
@@ -26,6 +27,7 @@ struct KELVB* PreparedSolutions();
 struct KELVH* BottleData();
 struct KELVG* Places();
 struct KELVF* Calibration();
+struct KELVD* TurntablePositions();
 // Drops every window (tests).
 void Reset();
 }  // namespace kelvbwindows

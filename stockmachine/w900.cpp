@@ -6,6 +6,7 @@
 #include "platform/forms/forms.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
 
 using namespace machinetables;
 
@@ -18,7 +19,8 @@ void RequestAxisHoming(int16_t n, int16_t& refused, int16_t& done) {
   }
   refused = 1;
   done = 0;
-  if (!Idle(n)) {
+  // kelvb refuses to home a busy axis; kelv's request does not look at the axis's state.
+  if (stockbuild::P().homingChecksState && !Idle(n)) {
     done = 1;
     return;
   }

@@ -16,6 +16,7 @@
 #include "stockmachine/PLC09B.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
 #include "tools/controllersim/controllersim.h"
 #include "tools/controllersim/simdevice.h"
 #include "tools/controllersim/stockmodel.h"
@@ -32,9 +33,11 @@ class StockMachine : public ::testing::Test {
     machinetables::Reset();
     ResetLink();
     serial::UnplugAll();
+    stockbuild::Set(stockbuild::Build::kelvb);
     app_ = std::make_unique<forms::HeadlessApp>();
   }
   void TearDown() override {
+    stockbuild::Set(stockbuild::Build::kelvb);
     ResetLink();
     serial::UnplugAll();
     model_.reset();

@@ -49,6 +49,7 @@ class MainScreenTest : public StockMachine {
     m.Show();
     return m;
   }
+  void Road();
 };
 
 }  // namespace
@@ -151,7 +152,8 @@ TEST_F(MainScreenTest, TrayListDeviationColours) {
   EXPECT_EQ(m.Label15[5].Caption(), "-");
 }
 
-TEST_F(MainScreenTest, StationDosesBothJobsAndStopsByItself) {
+// The road of two jobs through station 1, from the start data to the stopped station.
+void MainScreenTest::Road() {
   StartData();
   PlugController();
   std::string before;
@@ -167,7 +169,8 @@ TEST_F(MainScreenTest, StationDosesBothJobsAndStopsByItself) {
   EXPECT_FALSE(m.Command1[8].Enabled());
   EXPECT_EQ(kelvbmain::G().StationRunFlags[1], 1);
   const double vessel1 = model_->Vessel(1, 1), vessel2 = model_->Vessel(1, 2), vessel3 = model_->Vessel(1, 3);
-  ASSERT_TRUE(RunUntil([] { return kelvbmain::G().StationRunFlags[1] == 0; }, 900000));
+  ASSERT_TRUE(RunUntil([] { return kelvbmain::G().StationRunFlags[1] == 0; }, 900000))
+      << "station " << St(1, 1) << ", turntable " << Tt(1, 1) << ", dosing " << Dz(1, 1);
   EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
   EXPECT_TRUE(m.Command1[8].Enabled());
   // Each bottle's seat came to the station and gave its lines: 10 g, 6 g, 8 g.
@@ -179,6 +182,14 @@ TEST_F(MainScreenTest, StationDosesBothJobsAndStopsByItself) {
   std::string after;
   ASSERT_TRUE(files::ReadAll(W901::kMainQueue, after));
   EXPECT_TRUE(before == after);
+}
+
+TEST_F(MainScreenTest, StationDosesBothJobsAndStopsByItself) { Road(); }
+
+// kelv's link and sequencers on the same main screen and machine.
+TEST_F(MainScreenTest, KelvDosesBothJobsAndStopsByItself) {
+  stockbuild::Set(stockbuild::Build::kelv);
+  Road();
 }
 
 TEST_F(MainScreenTest, StartWithoutSlotsStopsAtOnce) {

@@ -25,6 +25,8 @@
 #include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/KELVD.h"
+#include "stockmachine/stockbuild.h"
 #include "tools/controllersim/controllersim.h"
 #include "tools/controllersim/simdevice.h"
 #include "tools/controllersim/stockmodel.h"
@@ -44,16 +46,18 @@ TEST(KelvbWindow, MainScreenAndItsWindowsShowInRealWindows) {
   ASSERT_NE(src, nullptr);
   prepare::Result r;
   ASSERT_TRUE(prepare::Prepare(root, fs::path(src) / "catalog", r));
-  files::SetRoot(root / "stations" / "kelvb");
-  W901::Reset();
-  machinetables::Reset();
-  kelvbmain::Reset();
-  vbdat::Reset();
-  ResetLink();
-  ResetMainScreen();
-  serial::UnplugAll();
   {
     qtview::QtApp app(argc, argv);
+   for (auto build : {stockbuild::Build::kelvb, stockbuild::Build::kelv}) {
+    stockbuild::Set(build);
+    files::SetRoot(root / "stations" / stockbuild::P().program);
+    W901::Reset();
+    machinetables::Reset();
+    kelvbmain::Reset();
+    vbdat::Reset();
+    ResetLink();
+    ResetMainScreen();
+    serial::UnplugAll();
     controllersim::Simulator sim([&] { return app.NowMs() / 1000.0; });
     controllersim::StockModel model(sim);
     sim.SetModel(&model);
@@ -85,7 +89,11 @@ TEST(KelvbWindow, MainScreenAndItsWindowsShowInRealWindows) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(app.WaitUntil([&] { return app.WindowOf(*panel) && app.WindowOf(*panel)->isVisible(); }, 2000));
     EXPECT_EQ(app.WindowOf(*panel)->windowTitle().toStdString(), "機台操作");
-    for (int i : {6, 7}) ASSERT_TRUE(click(panel->Command2[i]));
+    for (int i : {4, 6, 7}) ASSERT_TRUE(click(panel->Command2[i]));
+    KELVD* turntables = kelvbwindows::TurntablePositions();
+    ASSERT_NE(turntables, nullptr);
+    EXPECT_TRUE(app.WaitUntil([&] { return app.WindowOf(*turntables) && app.WindowOf(*turntables)->isVisible(); }, 2000));
+    EXPECT_EQ(app.WindowOf(*turntables)->windowTitle().toStdString(), "轉盤座標設定");
     ASSERT_TRUE(click(main.Command1[14]));
     for (forms::Form* f : {static_cast<forms::Form*>(kelvbwindows::Settings()),
                            static_cast<forms::Form*>(kelvbwindows::BottleData()),
@@ -102,6 +110,8 @@ TEST(KelvbWindow, MainScreenAndItsWindowsShowInRealWindows) {
     ResetMainScreen();
     ResetLink();
     serial::UnplugAll();
+   }
+    stockbuild::Set(stockbuild::Build::kelvb);
   }
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -9,6 +9,8 @@ bool AddDorlStartData(std::vector<std::string>& added);
 const std::vector<Station>& Stations() {
   static const std::vector<Station> stations = {
       {"kelvb", "\\\\KELVB\\C", AddKelvbStartData},
+      // The second build of the stock-solution machine starts from the same data.
+      {"kelv", "\\\\KELV\\C", AddKelvbStartData},
       {"dorl", "\\\\DORL\\C", AddDorlStartData},
   };
   return stations;

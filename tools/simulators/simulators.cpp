@@ -171,8 +171,8 @@ std::vector<Simulator> CalibrationBench() {
 std::vector<Simulator> Needed(const std::string& program) {
   if (program == "tarv") return Console();
   if (program == "hollck") return Hub();
-  if (program == "kelvb") {
-    // The hub that kelvb starts runs on the same station root with its balance.
+  if (program == "kelvb" || program == "kelv") {
+    // The hub that the stock-solution machine starts runs on the same station root with its balance.
     std::vector<Simulator> all = StockMachine();
     for (auto& s : Hub()) all.push_back(s);
     return all;
