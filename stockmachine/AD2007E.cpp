@@ -21,6 +21,7 @@ std::string Catalogue(int16_t record) {
 // --- job sheet -----------------------------------------------------------------------------------
 
 AD2007E::AD2007E() : Form("AD2007E") {
+  SetDefaultTitle("計量單 Job sheet");
   SetSize(9600, 7600);
   for (int k = 0; k < 15; ++k) Label4[k].SetCaption(std::to_string(k + 1));
   Label2[7].SetCaption("加水");

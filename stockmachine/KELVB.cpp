@@ -1,5 +1,7 @@
 #include "stockmachine/KELVB.h"
 
+#include "platform/forms/layout.h"
+
 #include "platform/text/text.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
@@ -11,6 +13,8 @@ float Num(const std::string& s) { return static_cast<float>(text::Val(text::Trim
 }  // namespace
 
 KELVB::KELVB() : Form("KELVB") {
+  // Every control array a grid of its own, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetCaption("泡製原料");
   SetSize(16000, 11000);
   const char* pages[] = {"1", "33", "65", "97", "129", "161"};

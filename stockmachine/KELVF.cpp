@@ -1,5 +1,7 @@
 #include "stockmachine/KELVF.h"
 
+#include "platform/forms/layout.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,8 @@ float Num(const std::string& s) { return static_cast<float>(text::Val(text::Trim
 }  // namespace
 
 KELVF::KELVF() : Form("KELVF") {
+  // Every control array a grid of its own, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetCaption("校正程式");
   SetSize(19000, 12500);
   for (int i = 0; i < 25; ++i) {

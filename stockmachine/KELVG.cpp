@@ -1,5 +1,7 @@
 #include "stockmachine/KELVG.h"
 
+#include "platform/forms/layout.h"
+
 #include "platform/text/text.h"
 #include "stockmachine/KELVC.h"
 #include "stockmachine/W901.h"
@@ -34,7 +36,7 @@ bool Put(int16_t selector, int record, std::initializer_list<int32_t> values) {
 
 KELVG::KELVG() : Form("KELVG") {
   SetCaption("瓶位座標");
-  SetSize(19000, 12500);
+
   const char* files[] = {"母液瓶  1", "母液瓶  2", "粉體瓶  2"};
   for (int i = 0; i < 3; ++i) Label1[10 + i].SetCaption(files[i]);
   Label4[0].SetCaption("1");
@@ -62,21 +64,25 @@ KELVG::KELVG() : Form("KELVG") {
   Command1[5].SetCaption("1 ~ 0");
   Command1[6].SetCaption("座標");
   Text1[160].SetPasswordChar("*");
+  const char* places[] = {"瓶蓋 1", "瓶蓋 2", "瓶蓋 3", "瓶蓋 4", "瓶蓋 5", "洗杯 1",
+                          "洗杯 2", "洗杯 3", "洗杯 4", "粉天平", "加水天平", "倒水位"};
+  for (int i = 0; i < 12; ++i) Label1[55 + i].SetCaption(places[i]);
+  Label1[30].SetCaption("降");
   if (stockbuild::Second()) {
     const char* kinds[] = {"母液瓶", "粉體瓶", "其它"};
     for (int i = 0; i < 3; ++i) Label1[10 + i].SetCaption(kinds[i]);
-    const char* places[] = {"瓶蓋 1", "瓶蓋 2", "瓶蓋 3", "瓶蓋 4", "瓶蓋 5", "洗杯 1",
-                            "洗杯 2", "洗杯 3", "洗杯 4", "粉天平", "加水天平", "倒水位"};
-    for (int i = 0; i < 12; ++i) Label1[55 + i].SetCaption(places[i]);
-    Label1[30].SetCaption("降");
     Command1[5].SetCaption("~ 0");
-    Command1[3].SetVisible(false);
-    for (int i = 105; i <= 108; ++i) Label1[i].SetVisible(false);
-    for (int i = 293; i <= 306; ++i) Text1[i].SetVisible(false);
+    Command1.Unload(3);
+    for (int i = 105; i <= 108; ++i) Label1.Unload(i);
+    for (int i = 293; i <= 306; ++i) Text1.Unload(i);
   } else {
-    Label3[6].SetVisible(false);
-    Label3[7].SetVisible(false);
+    Label3.Unload(6);
+    Label3.Unload(7);
   }
+  // Labels of the array that nothing uses.
+  for (int i = 13; i <= 108; ++i)
+    if ((i >= 13 && i <= 54 && i != 30) || i == 85 || i == 86 || (i >= 89 && i <= 104)) Label1.Unload(i);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnUnload([this](int& cancel) { Form_Unload(cancel); });
   Timer1.OnTimer([this] { SetBackColor(T().MachineStopped == 1 ? kLightRed : kLightGrey); });
@@ -210,7 +216,8 @@ void KELVG::PaintPositions(forms::Label* chosen) {
   for (int r = 0; r < 40; ++r) Label2[r].SetBackColor(kCyan);
   for (int i = 67; i <= 78; ++i) Label1[i].SetBackColor(kCyan);
   for (int i = 0; i < 16; ++i) Label5[i].SetBackColor(kCyan);
-  for (int i = 105; i <= 108; ++i) Label1[i].SetBackColor(kCyan);
+  for (int i = 105; i <= 108; ++i)
+    if (Label1.Exists(i)) Label1[i].SetBackColor(kCyan);
   if (chosen) chosen->SetBackColor(kLightRed);
 }
 

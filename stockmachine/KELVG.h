@@ -45,6 +45,7 @@ struct KELVG : forms::Form {
   int File = 1, Station = 1, PositionCode = 0, Choice = 1, Step = 256, Page = 0, Kind = 1;
 
  private:
+  void Layout();
   void Stirrers(int16_t value);
   void PaintPositions(forms::Label* chosen);
   void EnableSaves();

@@ -1,5 +1,7 @@
 #include "stockmachine/KELVH.h"
 
+#include "platform/forms/layout.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -19,6 +21,8 @@ const char* const kKinds[30] = {"濃度 ", "%  g/l  D/A", "上次排液時間", 
 }  // namespace
 
 KELVH::KELVH() : Form("KELVH") {
+  // Every control array a grid of its own, the single controls in rows.
+  SetLayout(forms::lay::Auto());
   SetCaption("母液資料");
   SetSize(19000, 12500);
   for (int i = 0; i < 30; ++i) {

@@ -22,7 +22,7 @@ float Number(const std::string& s) { return static_cast<float>(text::Val(text::T
 
 QZKELVA::QZKELVA() : Form("QZKELVA") {
   SetCaption("機台操作");
-  SetSize(15600, 10800);
+
   for (int i = 0; i <= 17; ++i) {
     Command1[i].SetCaption("0");
     Label5[i].SetCaption(std::to_string(i + 1));
@@ -53,6 +53,10 @@ QZKELVA::QZKELVA() : Form("QZKELVA") {
       {46, "熱水"},     {47, "20 強力攪拌"}, {48, "開"}, {49, "關"}, {52, "2  強力攪拌"}, {53, "開"},
       {54, "關"},       {59, "10"}};
   for (auto [i, c] : l3) Label3[i].SetCaption(c);
+  Label3[15].SetCaption("正反");
+  Label3[16].SetCaption("停止");
+  Label3[20].SetCaption("運轉");
+  Label3[21].SetCaption("停止");
   if (stockbuild::Second()) {
     // kelv's machine has one strong stirrer and neither heater nor photo eyes.
     Label3[17].SetCaption("強力攪拌");
@@ -60,12 +64,13 @@ QZKELVA::QZKELVA() : Form("QZKELVA") {
     Label2[27].SetCaption("杯眼");
     Label2[28].SetCaption("加水");
     Label2[29].SetCaption("加水");
-    for (int i : {30, 31, 32, 33, 34, 35, 36}) Label2[i].SetVisible(false);
-    for (int i = 47; i <= 59; ++i) Label3[i].SetVisible(false);
-    for (int i = 32; i <= 35; ++i) Text1[i].SetVisible(false);
+    for (int i = 30; i <= 36; ++i) Label2.Unload(i);
+    for (int i = 47; i <= 59; ++i) Label3.Unload(i);
+    for (int i = 32; i <= 35; ++i) Text1.Unload(i);
   }
   for (int i = 0; i < 30; ++i) Label4[i].SetCaption(text::Format(kSteps[i], "####0.0#"));
   Timer1.SetInterval(0);
+  Layout();
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });

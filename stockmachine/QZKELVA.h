@@ -36,6 +36,7 @@ struct QZKELVA : forms::Form {
   std::string PreviousText;
 
  private:
+  void Layout();
   void JogTo(int axisIndex);
   bool StationRuns() const;
 };

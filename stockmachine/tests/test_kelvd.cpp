@@ -196,7 +196,7 @@ TEST_F(Turntables, KelvPanelStepsAndStirrerNumbers) {
   QZKELVA& p = *kelvbwindows::ManualPanel();
   // kelv's panel shows the strong stirrer's times and queues nothing of its own.
   EXPECT_EQ(T().ControlBlock1[1], -1);
-  EXPECT_FALSE(p.Label3[59].Visible());
+  EXPECT_FALSE(p.Label3.Exists(59));
   p.Label4[0].Click();
   EXPECT_EQ(p.Text1[31].Text(), "0.5");
   p.Label2[2].Click();

@@ -3,6 +3,7 @@
 // that its build shows otherwise (main screen, manual panel, coordinates, turntables).
 #include "common/vbdat.h"
 #include "platform/files/files.h"
+#include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 #include "stockmachine/AD2007E.h"
 #include "stockmachine/KELVB.h"
@@ -101,7 +102,9 @@ Program StockMachineScreens() {
                          s.Run(100);
                          return kelvbwindows::Settings();
                        }});
+  // The job sheet of the first sample job (it closes at once without a job).
   p.screens.push_back({"AD2007E", [](Session& s) -> forms::Form* {
+                         kelvbmain::G().SheetRecord = 1;
                          kelvbwindows::ShowJobSheet();
                          s.Run(100);
                          return kelvbwindows::JobSheet();
