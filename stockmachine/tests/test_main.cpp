@@ -216,3 +216,15 @@ TEST_F(MainScreenTest, ABottleOnNoSeatStopsTheStation) {
   ASSERT_FALSE(app_->messages().empty());
   EXPECT_NE(app_->messages().back().prompt.find("171"), std::string::npos);
 }
+
+TEST_F(MainScreenTest, StartDataHoldTheFixedPositionsAndPowderValveTimes) {
+  StartData();
+  Start();
+  EXPECT_EQ(T().SettingsXXLong[3], 5000);  // turntable valve positions of axes 4 and 8
+  EXPECT_EQ(T().SettingsXXLong[6], 4000);  // powder valve position of axis 17
+  EXPECT_EQ(T().SettingsXXLong[10], 4000); // cold and hot water position of axis 18
+  for (int n : {5, 6}) EXPECT_LE(T().SettingsXXLong[static_cast<size_t>(n)], Ax(17, 11));
+  for (int n : {8, 9, 10}) EXPECT_LE(T().SettingsXXLong[static_cast<size_t>(n)], Ax(18, 11));
+  EXPECT_FLOAT_EQ(MS(37), 2);
+  EXPECT_FLOAT_EQ(MS(40), 0.2f);
+}

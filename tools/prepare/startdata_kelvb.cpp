@@ -112,6 +112,10 @@ std::string MachineFile() {
                        {8, "120"},    // cup holder weight, g
                        {9, "35"},     // cup weight, g
                        {11, "8"},     // job slots per station
+                       {37, "2"},     // powder valve: open time, knock, pause (s), difference
+                       {38, "0.5"},
+                       {39, "0.5"},
+                       {40, "0.2"},
                        {50, "2"},
                        {51, "2"},
                        {52, "2"},
@@ -134,8 +138,17 @@ std::string PositionSettingsFile() {
     v.push_back({20 + i, std::to_string(1000 + 1000 * i)});
     v.push_back({40 + i, std::to_string(1000 + 1000 * i)});
   }
-  v.push_back({63, "5000"});
-  v.push_back({64, "5000"});
+  // Fixed axis positions 1..30: the turntables' valve positions (axes 4, 8), the water and
+  // powder valve positions of axis 17, the bottle, pouring and cold/hot water positions of
+  // axis 18; the spare ones 0.
+  const std::pair<int, const char*> fixed[] = {{63, "5000"}, {64, "5000"}, {65, "2000"}, {66, "4000"},
+                                               {68, "1000"}, {69, "2500"}, {70, "4000"}};
+  for (int n = 61; n <= 90; ++n) {
+    const char* value = "0";
+    for (auto [record, v] : fixed)
+      if (record == n) value = v;
+    v.push_back({n, value});
+  }
   return Settings(110, v);
 }
 
