@@ -864,10 +864,10 @@ void KELVF::Timer9_Timer() {
       if (!StoreWaterAmount(step == 9 ? 27 : 28, d)) Label1[30].SetCaption("CC33.DAT 寫入失敗");
       Label6[step == 9 ? 0 : 1].SetCaption(text::Format(d, "000.00"));
       Run(1, 4) = w;
-      if (step == 9)
-        transfer(7, 0, 8, 1);
-      else
-        transfer(8, 0, 7, 1);
+      // After each weighing the bottle goes back to place 8: after the hot water to be poured
+      // out there before it returns to its take-cup place (a transfer from the empty place 8
+      // would lower the hand onto the bottle standing at place 7 and leave it there).
+      transfer(7, 0, 8, 1);
       return go(step + 1);
     }
     case 15:

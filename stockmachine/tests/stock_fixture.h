@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -117,6 +118,7 @@ class StockMachine : public ::testing::Test {
           s.seats[static_cast<size_t>(t)][static_cast<size_t>(i)] = 1000 * (i + 1);
           s.vessels[static_cast<size_t>(t)][static_cast<size_t>(i)] = 600;
         }
+      if (adjustModel_) adjustModel_(s);
       model_ = std::make_unique<controllersim::StockModel>(*sim_, s);
       sim_->SetModel(model_.get());
     }
@@ -161,4 +163,6 @@ class StockMachine : public ::testing::Test {
   std::unique_ptr<forms::HeadlessApp> app_;
   std::unique_ptr<controllersim::Simulator> sim_;
   std::unique_ptr<controllersim::StockModel> model_;
+  // Changes the simulated machine's settings before PlugController makes it.
+  std::function<void(controllersim::StockModel::Settings&)> adjustModel_;
 };

@@ -5,6 +5,8 @@
 #include "stockmachine/KELVF.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/w900.h"
+#include "tools/prepare/prepare.h"
+#include "tools/prepare/stations.h"
 
 using namespace machinetables;
 
@@ -205,4 +207,69 @@ TEST_F(Calibration, BalanceThreeBottleRunMeasuresValveSeven) {
   EXPECT_NEAR(text::Val(w.Label5[0].Caption()), 50, 0.05);  // 10 s of valve 7 at 5 g/s
   w.Command1[1].Click();
   EXPECT_NEAR(Row(11).Amount(1), 50, 0.05);
+}
+
+// The water-flow run on the station's start data: the station carries the empty metering
+// bottle from its place 1 onto balance 3, to the water place 8 and back for each valve, and
+// home again; the run ends with both amounts stored.
+TEST_F(Calibration, WaterFlowRunCarriesTheBottleAndEnds) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddKelvbStartData(added));
+  adjustModel_ = [](controllersim::StockModel::Settings& s) {
+    ASSERT_TRUE(controllersim::StockModel::LoadPlaces(files::Map("c:\\VESK09\\data\\BBXYZ.222").string(), s));
+    s.loose.push_back({12000, 30000, 35});
+    s.noise = 0;
+  };
+  PlugController();
+  Start();
+  KELVF& w = Open();
+  w.Label2[9].Click();
+  w.Text1[2].SetText("1");
+  w.Command1[3].Click();
+  ASSERT_TRUE(RunUntil([&] { return w.RunSteps[1] == 0 && !w.Command1[2].Enabled(); }, 1800000))
+      << "step " << w.RunSteps[1] << ", station " << St(2, 1);
+  // 20 s of each valve at 5 g/s into the bottle at place 8.
+  EXPECT_NEAR(text::Val(w.Label6[0].Caption()), 100, 0.05);
+  EXPECT_NEAR(text::Val(w.Label6[1].Caption()), 100, 0.05);
+  EXPECT_NEAR(W901::SettingNumber(33, 28), 100, 0.05);
+  // The bottle is back at its place with the water of both valves.
+  ASSERT_EQ(model_->settings().loose.size(), 1u) << model_->Carried(2) << " " << model_->settings().balance3 << " " << model_->settings().place8;
+  EXPECT_NEAR(model_->settings().loose[0].grams, 235, 0.1);
+  EXPECT_DOUBLE_EQ(model_->settings().loose[0].x, 12000);
+  EXPECT_EQ(model_->Carried(2), -1);
+}
+
+// The standard-cup run on a seat whose cup holder has no cup: station 1 brings the cup from
+// its take-cup place onto the seat (turned to the far side of the turntable), the run fills
+// and measures, and the cup goes back to its place; the holder stays on the seat.
+TEST_F(Calibration, StandardCupRunFetchesTheCupAndTakesItBack) {
+  WorkingMachine();
+  Setting(33, 8, "120");
+  Setting(33, 9, "35");
+  CalibrationRow(16, 2.0);
+  Position(1, 1, 6000, 20000);                // station 1's take-cup place
+  Position(2, 321, 1500, 300, 500, 6000);     // grip, open, raise, lower
+  Position(2, 322, 1500, 300, 500, 6000);
+  Position(2, 365, 9000, 20000);              // turntable 1's place 5, across from the station
+  adjustModel_ = [](controllersim::StockModel::Settings& s) {
+    s.turntablePlaces[0][4] = {9000, 20000};
+    s.loose.push_back({6000, 20000, 35});
+    s.vessels[0][1] = 120;  // seat 2: the cup holder alone
+    s.holders[0][1] = 120;
+    s.noise = 0;
+  };
+  PlugController();
+  Start();
+  KELVF& w = Open();
+  w.Label2[15].Click();
+  ASSERT_EQ(w.SelectedSeat, 2);
+  w.Text1[2].SetText("1");
+  w.Command1[3].Click();
+  ASSERT_TRUE(RunUntil([&] { return !w.Command1[2].Enabled(); }, 3000000)) << "step " << w.RunSteps[1];
+  EXPECT_EQ(w.Label1[30].Caption(), "ok");
+  // The cup is back at its place with what the run left in it; the holder stays on the seat.
+  ASSERT_EQ(model_->settings().loose.size(), 1u) << model_->Carried(1);
+  EXPECT_DOUBLE_EQ(model_->settings().loose[0].x, 6000);
+  EXPECT_GT(model_->settings().loose[0].grams, 35);
+  EXPECT_EQ(model_->Vessel(1, 2), 120);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 namespace controllersim {
@@ -107,6 +109,7 @@ void StockModel::Advance(Simulator& sim, double now, double dt) {
       continue;
     }
     if (!a.busy || stopped) continue;
+    const bool gripper = n == 12 || n == 16;
     double limit = a.distance;
     if (a.stopAfter >= 0) limit = std::min(limit, a.stopAfter);
     double travelled = a.travelled + a.speed * dt;
@@ -123,6 +126,7 @@ void StockModel::Advance(Simulator& sim, double now, double dt) {
     }
     a.travelled = travelled;
     a.position = pos;
+    if (gripper && !a.busy) Gripped(n == 12 ? 1 : 2, a.dir > 0);
   }
   // Valves: the drain valves empty the vessel at their turntable's station seat, the water
   // valves fill it, the group fills balance 4's vessel.
@@ -138,6 +142,11 @@ void StockModel::Advance(Simulator& sim, double now, double dt) {
     else
       v += settings_.fillRate * std::min(open, dt);
   }
+  // Valves 9 and 10 fill the vessel at place 8.
+  for (int i = 9; i <= 10; ++i) {
+    const double open = std::min(now, valveUntil_[static_cast<size_t>(i)]) - (now - dt);
+    if (open > 0 && settings_.place8 >= 0) settings_.place8 += settings_.fillRate * std::min(open, dt);
+  }
   // Cold-water valves 7 and 8 fill the vessel at place 7, on balance 3.
   for (int i = 7; i <= 8; ++i) {
     const double open = std::min(now, valveUntil_[static_cast<size_t>(i)]) - (now - dt);
@@ -146,6 +155,83 @@ void StockModel::Advance(Simulator& sim, double now, double dt) {
   const double group = std::min(now, groupUntil_) - (now - dt);
   if (group > 0) settings_.balance4 += settings_.fillRate * std::min(group, dt);
   Publish(sim);
+}
+
+void StockModel::Gripped(int s, bool closed) {
+  // Only a lowered hand takes or puts (the lift more than 1000 steps down).
+  if (axes_[static_cast<size_t>(s == 1 ? 11 : 15)].position <= 1000) return;
+  const double x = axes_[static_cast<size_t>(s == 1 ? 10 : 14)].position;
+  const double y = axes_[static_cast<size_t>(s == 1 ? 9 : 13)].position;
+  auto at = [&](const Settings::Point& p) { return (p.x != 0 || p.y != 0) && std::fabs(p.x - x) <= 5 && std::fabs(p.y - y) <= 5; };
+  double& held = carried_[static_cast<size_t>(s)];
+  if (closed == (held >= 0)) return;  // closing a full hand, opening an empty one
+  // The vessel slot at this place: balances 3 and 4 and place 8 hold one vessel each (0 or -1
+  // when empty), a turntable place the seat standing there.
+  double* slot = nullptr;
+  double fixed = 0;  // what stays at the place
+  bool emptyIsZero = true;
+  if (at(settings_.place7)) slot = &settings_.balance3;
+  else if (at(settings_.place6)) slot = &settings_.balance4;
+  else if (at(settings_.place8At)) {
+    slot = &settings_.place8;
+    emptyIsZero = false;
+  }
+  for (int t = 0; t < 2 && !slot; ++t)
+    for (int k = 0; k < 8 && !slot; ++k)
+      if (at(settings_.turntablePlaces[static_cast<size_t>(t)][static_cast<size_t>(k)])) {
+        const int station = StationSeat(t + 1);
+        const int seat = station == 0 ? k + 1 : (station - 1 + k) % 8 + 1;
+        slot = &Vessel(t + 1, seat);
+        fixed = settings_.holders[static_cast<size_t>(t)][static_cast<size_t>(seat - 1)];
+      }
+  const double empty = emptyIsZero ? 0 : -1;
+  if (slot) {
+    if (closed) {
+      if (*slot - fixed <= empty) return;
+      held = *slot - fixed;
+      *slot = fixed > 0 ? fixed : empty;
+    } else {
+      *slot = (*slot > 0 ? *slot : 0) + held;
+      held = -1;
+    }
+    return;
+  }
+  auto& loose = settings_.loose;
+  if (closed) {
+    for (size_t i = 0; i < loose.size(); ++i)
+      if (std::fabs(loose[i].x - x) <= 5 && std::fabs(loose[i].y - y) <= 5) {
+        held = loose[i].grams;
+        loose.erase(loose.begin() + static_cast<long>(i));
+        return;
+      }
+    return;
+  }
+  loose.push_back({x, y, held});
+  held = -1;
+}
+
+bool StockModel::LoadPlaces(const std::string& path, Settings& settings) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  // MachinePositionRecord: four 32-bit values (least significant byte first) and 4 characters.
+  auto point = [&](int record) {
+    unsigned char r[20] = {};
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(record - 1) * 20);
+    if (!in.read(reinterpret_cast<char*>(r), 20)) return Settings::Point{};
+    auto value = [&](int i) {
+      const unsigned char* b = r + 4 * (i - 1);
+      return static_cast<double>(static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24));
+    };
+    return Settings::Point{value(1), value(2)};
+  };
+  settings.place6 = point(370);
+  settings.place7 = point(371);
+  settings.place8At = point(372);
+  for (int t = 0; t < 2; ++t)
+    for (int k = 0; k < 8; ++k)
+      settings.turntablePlaces[static_cast<size_t>(t)][static_cast<size_t>(k)] = point(361 + 8 * t + k);
+  return true;
 }
 
 void StockModel::Publish(Simulator& sim) {
@@ -198,10 +284,23 @@ bool StockModel::ParseArgument(int argc, char** argv, int& i, Settings& s, bool&
     if (next(v)) list(s.seats);
   } else if (a == "--vessels") {
     if (next(v)) list(s.vessels);
+  } else if (a == "--holders") {
+    if (next(v)) list(s.holders);
   } else if (a == "--drain-rate" || a == "--fill-rate" || a == "--noise" || a == "--carriage-seconds") {
     if (next(v)) {
       const double x = std::atof(v.c_str());
       (a == "--drain-rate" ? s.drainRate : a == "--fill-rate" ? s.fillRate : a == "--noise" ? s.noise : s.carriageSeconds) = x;
+    }
+  } else if (a == "--places") {
+    if (next(v) && !LoadPlaces(v, s)) ok = false;
+  } else if (a == "--vessel-at") {
+    // X,Y,G: a vessel of G grams standing at a place.
+    if (next(v)) {
+      double x = 0, y = 0, g = 0;
+      if (std::sscanf(v.c_str(), "%lf,%lf,%lf", &x, &y, &g) == 3)
+        s.loose.push_back({x, y, g});
+      else
+        ok = false;
     }
   } else if (a == "--axes") {
     if (next(v)) s.axes = std::clamp(std::atoi(v.c_str()), 1, 21);
@@ -215,7 +314,8 @@ bool StockModel::ParseArgument(int argc, char** argv, int& i, Settings& s, bool&
 
 const char* StockModel::Usage() {
   return "--model stock [--seats P1,..,P20] [--vessels G1,..,G20] [--drain-rate G] [--fill-rate G] "
-         "[--noise G] [--carriage-seconds S] [--axes N] [--stall AXIS]";
+         "[--noise G] [--carriage-seconds S] [--axes N] [--stall AXIS] [--places BBXYZ.222] [--vessel-at X,Y,G]... "
+         "[--holders G1,..,G20]";
 }
 
 }  // namespace controllersim

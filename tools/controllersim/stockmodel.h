@@ -15,7 +15,15 @@
 // With turntable t's balance lift extended, balance t weighs the vessel at the station seat
 // (the seat whose stored position the rotation axis 2 / 6 stands at). Valve 1 / 2 drains the
 // vessel at the station seat of turntable 1 / 2; water valves 3, 4 / 5, 6 fill it; valves 7, 8
-// fill the vessel at place 7 on balance 3; the group fills the vessel of balance 4. Every other register is kept as written.
+// fill the vessel at place 7 on balance 3, valves 9 and 10 the one at place 8; the group fills
+// the vessel of balance 4. Every other register is kept as written.
+//
+// Vessels travel with the carriage stations: a gripper that closes (moves up) with its lift
+// lowered (more than 1000 steps down) takes the vessel standing at the station's X (axis 10 / 14) and Y (9 / 13), one that
+// opens (moves down) with its lift lowered puts the vessel it holds there. Places 6, 7 and 8
+// are balance 4, balance 3 and the water filling place; the turntable places (BBXYZ.222
+// records 361..368, 369..376) hold the seats that stand there as the turntable is turned (the
+// station seat at place 1, the next seats after it); any other place keeps what is put down.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -41,6 +49,22 @@ class StockModel : public Model {
     // Grams in the vessel on each seat; 0 = no vessel there.
     std::array<std::array<double, 10>, 2> vessels{};
     double balance3 = 0, balance4 = 0;  // vessels on balances 3 and 4
+    double place8 = -1;                 // the vessel at place 8 (-1: none)
+    // The part of each seat's weight that stays on the seat (a cup holder): a hand takes only
+    // what stands in it.
+    std::array<std::array<double, 10>, 2> holders{};
+    // Coordinates (X, Y) of places 6, 7, 8 and of the eight turntable places of each turntable;
+    // 0, 0: not known.
+    struct Point {
+      double x = 0, y = 0;
+    };
+    Point place6, place7, place8At;
+    std::array<std::array<Point, 8>, 2> turntablePlaces{};
+    // Vessels standing at other places.
+    struct Loose {
+      double x = 0, y = 0, grams = 0;
+    };
+    std::vector<Loose> loose;
     int stallAxis = 0;                  // fault: this axis stops short of every move
     double stallFraction = 0.5;
   };
@@ -72,6 +96,8 @@ class StockModel : public Model {
   int StationSeat(int t) const;
   double& Vessel(int t, int seat) { return settings_.vessels[static_cast<size_t>(t - 1)][static_cast<size_t>(seat - 1)]; }
   double Weight(int balance) const;   // without noise
+  // Grams of the vessel that station s holds, -1 when it holds none.
+  double Carried(int s) const { return carried_[static_cast<size_t>(s)]; }
   Settings& settings() { return settings_; }
   // Openings seen: valve (0 = the group) and seconds.
   struct Opening {
@@ -83,10 +109,15 @@ class StockModel : public Model {
   // Parses one stock-machine argument of the simulator program at argv[i] (and its values);
   // false when argv[i] is not one of them. ok becomes false on a bad value.
   static bool ParseArgument(int argc, char** argv, int& i, Settings& settings, bool& ok);
+  // Places 6..8 and the turntable places from the coordinate file BBXYZ.222; false when it
+  // cannot be read.
+  static bool LoadPlaces(const std::string& path, Settings& settings);
   static const char* Usage();
 
  private:
   void Publish(Simulator& sim);
+  // The gripper of station s has closed (take) or opened (put).
+  void Gripped(int s, bool closed);
   Simulator& sim_;
   Settings settings_;
   std::array<Axis, 26> axes_{};
@@ -94,6 +125,7 @@ class StockModel : public Model {
   double groupUntil_ = 0;
   uint32_t seed_ = 12345;
   std::vector<Opening> openings_;
+  std::array<double, 3> carried_{-1, -1, -1};
 };
 
 }  // namespace controllersim

@@ -170,6 +170,9 @@ std::string PlacesFile() {
   place(336, 15000, 60000);  // clearance points
   place(337, 15000, 40000);
   for (long n = 361; n <= 365; ++n) place(n, 5000 + 1000 * static_cast<int32_t>(n - 361), 20000);
+  // Place 1 of station 2's bottle places: where the calibration runs take the metering
+  // bottle from (the simulated machine has an empty one standing there).
+  place(1, 12000, 30000);
   place(370, 8000, 30000);   // places 6, 7, 8
   place(371, 9000, 30000);
   place(372, 10000, 30000);

@@ -8,6 +8,7 @@
 
 #include "common/records/machineparam.h"
 #include "common/serialdevice.h"
+#include "stockmachine/stockrecords.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "tools/controllersim/linepace.h"
@@ -119,19 +120,29 @@ std::vector<Simulator> StockMachine() {
   };
   const int port = text::CInt(setting("CC33.DAT", 1));
   if (port < 1) return {};
-  std::string seats, vessels;
+  std::string seats, vessels, holders;
   for (long n = 1; n <= 20; ++n) {
     seats += (n > 1 ? "," : "") + std::to_string(text::CLng(setting("CCXX.DAT", n)));
+    // The cup holders stay on their seats when a station takes the cup.
+    holders += (n > 1 ? "," : "") + std::to_string(n == 1 || n == 11 ? text::CInt(setting("CC33.DAT", 8)) : 0);
     // Seat 1 of each turntable holds the empty metering cup (holder and cup, CC33 records 8
     // and 9); the other seats full stock bottles.
     const bool cup = n == 1 || n == 11;
     vessels += (n > 1 ? "," : "") + std::to_string(cup ? text::CInt(setting("CC33.DAT", 8) + setting("CC33.DAT", 9)) : 600);
   }
-  return {{Simulator::Kind::Controller,
-           port,
-           {"--model", "stock", "--seats", seats, "--vessels", vessels, "--axes",
-            std::to_string(std::clamp<int>(text::CInt(setting("CC33.DAT", 2)), 1, 21))},
-           "stock-solution machine controller"}};
+  std::vector<std::string> args = {"--model", "stock", "--seats", seats, "--vessels", vessels, "--holders", holders, "--axes",
+                                   std::to_string(std::clamp<int>(text::CInt(setting("CC33.DAT", 2)), 1, 21))};
+  // The places the carriage stations carry vessels between, and the empty metering bottle (CC33
+  // record 9) at place 1 of station 2, where the calibration runs take it from.
+  const char* places = "c:\\VESK09\\data\\BBXYZ.222";
+  records::MachinePositionRecord take;
+  if (files::RecordFile(places, records::MachinePositionRecord::kLength).Read(1, take.data())) {
+    args.insert(args.end(), {"--places", files::Map(places).string()});
+    if (take.Value(1) > 0 && take.Value(2) > 0)
+      args.insert(args.end(), {"--vessel-at", std::to_string(take.Value(1)) + "," + std::to_string(take.Value(2)) + "," +
+                                                  std::to_string(text::CInt(setting("CC33.DAT", 9)))});
+  }
+  return {{Simulator::Kind::Controller, port, args, "stock-solution machine controller"}};
 }
 
 bool Simulated(const fs::path& root, const std::string& device) {
