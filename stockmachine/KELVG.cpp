@@ -132,6 +132,26 @@ KELVG::KELVG() : Form("KELVG") {
   });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
+  // Overtype boxes: the caret starts at the front, Enter goes on to the next box (after the
+  // last one to the page's SAVE when it is enabled), the up arrow back to the previous one.
+  for (int i : Text1.Indexes()) Text1[i].SetOvertype(true);
+  Text1.OnGotFocus([this](int i) { Text1[i].SetSelStart(0); });
+  Text1.OnKeyDown([this](int i, int& code, int) {
+    auto next = [&](int from, int step) {
+      for (int k = from + step; k >= 0 && k <= 306; k += step)
+        if (Text1.Exists(k) && Text1[k].SetFocus()) return true;
+      return false;
+    };
+    if (code == forms::vbKeyReturn) {
+      if (i >= 292 && stockbuild::Second()) {
+        if (Command1[1].Enabled()) Command1[1].SetFocus();
+      } else if (!next(i, 1) && Command1[1].Enabled()) {
+        Command1[1].SetFocus();
+      }
+    } else if (code == forms::vbKeyUp && i > 0) {
+      next(i, -1);
+    }
+  });
 }
 
 void KELVG::Stirrers(int16_t value) {
