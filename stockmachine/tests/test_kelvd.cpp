@@ -186,6 +186,16 @@ TEST_F(Turntables, KelvPlacesWindowPagesKindsAndStations) {
   w.Label5[2].Click();
   EXPECT_EQ(w.Station, 1);
   EXPECT_EQ(w.File, 1);
+  // Enter goes on from box to box and from the last seat box to the enabled SAVE.
+  ASSERT_TRUE(w.Text1[4].SetFocus());
+  w.Text1[4].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(w.Text1[5].HasFocus());
+  w.Text1[5].PressKey(forms::vbKeyUp);
+  EXPECT_TRUE(w.Text1[4].HasFocus());
+  ASSERT_TRUE(w.Command1[1].Enabled());
+  ASSERT_TRUE(w.Text1[292].SetFocus());
+  w.Text1[292].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(w.Command1[1].HasFocus());
 }
 
 TEST_F(Turntables, KelvPanelStepsAndStirrerNumbers) {
