@@ -1,0 +1,85 @@
+// PLCINPUT: the production machine's hidden controller window. Its load reads the machine
+// configuration and opens the controller port; its 30 ms timer runs the machine cycle, the
+// only code that exchanges frames with the controller.
+//
+// Line "19200,E,7,1", DTR and RTS on. One attempt per exchange, at most 0.5 s for the reply
+// (events run meanwhile), no check of the reply's status or sum; 16-bit items as signed
+// words, 32-bit items as their low 28 bits. Input left over from an earlier exchange is
+// dropped before each request, and a read whose reply did not come in full changes no table.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "common/controllerframe.h"
+#include "platform/forms/forms.h"
+#include "platform/serial/serial.h"
+
+// The machine sequences that the cycle steps (the homing and position moves, the pipe
+// transfer, the bucket rinses, the map step, the delivery run and the metering). Each runs
+// only while its block asks for it; an empty one is not part of this build.
+struct CycleSequences {
+  std::function<void(int16_t axis)> PH6921;   // pre-homing of axis 7 (step 4) or 4 (step 9)
+  std::function<void()> to121to;              // pipe transfer
+  std::function<void(int16_t bucket)> dcc12cc;  // buffer-bucket sequence
+  std::function<void()> MapCycleStep;         // pipe-and-hole map
+  std::function<void()> to15to;               // position move
+  std::function<void()> p222222p;             // delivery run
+  std::function<void(int16_t channel)> z9bbb;   // metering by weight
+};
+CycleSequences& Sequences();
+
+struct PLCINPUT : forms::Form {
+  forms::Timer Timer1{this, "Timer1"};
+  serial::Port MSComm1;
+
+  PLCINPUT();
+  ~PLCINPUT() override;
+
+  void Form_Load();
+  void Timer1_Timer();
+
+  // command 61: PlcWordBuffer[1..count] written from the register on; 51: read into it.
+  void opokaaa(int16_t command, int16_t count, int16_t reg, std::string& text, int16_t& errorFlag, int16_t width);
+  void PLCPPPb2(const std::string& commandText, int16_t reg, int16_t count, std::string& dataText, int16_t& errorFlag);
+  // direction 1: reply into words[1..count]; 0: words[1..count] into data digits.
+  static void KPLCss(int16_t direction, int16_t count, std::span<int32_t> words, const std::string& unused,
+                     std::string& text, int16_t width);
+  static void plcDDD(int32_t reg, std::string& address);
+  static void plcmmm(int32_t bit, std::string& address);
+  static void hexpp(int32_t number, std::string& high, std::string& low);
+  static void sw888(int16_t mode, std::string& bits, int32_t& number);
+
+  // The steps of the cycle that exchange the machine tables.
+  void adlc7d(int unused = 0);
+  void adlc7a2(int unused = 0);
+  void adlc7a(int unused = 0);
+  void bt121212();
+  void h6543();
+  // mode 1: stop axis a (0: all); mode 4: release and centre axis 4 (7 with a = 7).
+  void p0000xyz(int16_t mode, int16_t a);
+
+  // Writes / reads values at a register (16-bit unless said), through PlcWordBuffer.
+  void WriteWords(int16_t reg, std::initializer_list<int32_t> values);
+  void WriteZeros(int16_t reg, int16_t count);
+  // True when the reply came in full.
+  bool ReadWords(int16_t reg, int16_t count, int16_t width = 16);
+
+  bool PassRunning() const { return passRunning_; }
+  bool LastReadComplete() const { return lastReadComplete_; }
+  int Port() const;
+
+ private:
+  bool TryOpen(int port);
+  std::unique_ptr<controllerframe::PortOf<serial::Port>> linkPort_;
+  controllerframe::Link link_;
+  bool passRunning_ = false;
+  bool lastReadComplete_ = false;
+};
+
+// The one controller window of the program (loaded by the main screen).
+PLCINPUT& Link();
+bool LinkLoaded();
+void ResetLink();
