@@ -5,11 +5,13 @@
 namespace prepare {
 
 bool AddDorlStartData(std::vector<std::string>& added);
+bool AddLundrStartData(std::vector<std::string>& added);
 
 const std::vector<Station>& Stations() {
   static const std::vector<Station> stations = {
       {"kelvb", "\\\\KELVB\\C", AddKelvbStartData},
       {"dorl", "\\\\DORL\\C", AddDorlStartData},
+      {"lundr", "\\\\LUNDR\\C", AddLundrStartData},
   };
   return stations;
 }

@@ -5,7 +5,8 @@
 namespace screens {
 
 std::vector<Program> Programs() {
-  return {HubScreens(), ConsoleScreens(), CardPrinterScreens(), ParameterEditorScreens(), SampleSetScreens(), AtlasScreens()};
+  return {HubScreens(), ConsoleScreens(), CardPrinterScreens(), ParameterEditorScreens(), SampleSetScreens(), AtlasScreens(),
+          ProductionScreens()};
 }
 
 }  // namespace screens

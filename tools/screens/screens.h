@@ -84,6 +84,7 @@ Program CardPrinterScreens();
 Program ParameterEditorScreens();
 Program SampleSetScreens();
 Program AtlasScreens();
+Program ProductionScreens();
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box
