@@ -7,6 +7,7 @@
 // words, 32-bit items as their low 28 bits. Input left over from an earlier exchange is
 // dropped before each request, and a read whose reply did not come in full changes no table.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,17 +18,14 @@
 #include "platform/forms/forms.h"
 #include "platform/serial/serial.h"
 
-// The machine sequences that the cycle steps (the homing and position moves, the pipe
-// transfer, the bucket rinses, the map step, the delivery run and the metering). Each runs
-// only while its block asks for it; an empty one is not part of this build.
+// The machine sequences that the cycle steps besides the axis moves (the pipe transfer, the
+// bucket rinses, the map step, the delivery run and the metering). Each runs only while its
+// block asks for it; an empty one is not part of this build.
 struct CycleSequences {
-  std::function<void(int16_t axis)> PH6921;   // pre-homing of axis 7 (step 4) or 4 (step 9)
   std::function<void()> to121to;              // pipe transfer
   std::function<void(int16_t bucket)> dcc12cc;  // buffer-bucket sequence
   std::function<void()> MapCycleStep;         // pipe-and-hole map
-  std::function<void()> to15to;               // position move
   std::function<void()> p222222p;             // delivery run
-  std::function<void(int16_t channel)> z9bbb;   // metering by weight
 };
 CycleSequences& Sequences();
 
@@ -60,6 +58,21 @@ struct PLCINPUT : forms::Form {
   void h6543();
   // mode 1: stop axis a (0: all); mode 4: release and centre axis 4 (7 with a = 7).
   void p0000xyz(int16_t mode, int16_t a);
+  // One step of the pre-homing of axis 4 or 7 (HomingBlock).
+  void PH6921(int16_t k);
+  // One step of the position move (PositionMoveBlock): axis 3, then axis 4, to a position.
+  void to15to();
+  // Axes 5 and 6 to their targets in one frame.
+  void p565656(int32_t x5, int32_t x6);
+  // One step of the metering by weight of channel c (MeteringBlocks).
+  void z9bbb(int16_t c);
+
+  // Per metering channel 1..5: since when it waits for its balance to settle (0 not
+  // waiting), the valve's lead time, the pulses in a row without flow, the slow-flow pause.
+  std::array<float, 6> SettleTimer{};
+  std::array<float, 6> ValveLeadTime{};
+  std::array<int16_t, 6> NoFlowCount{};
+  std::array<float, 6> SlowFlowTimer{};
 
   // Writes / reads values at a register (16-bit unless said), through PlcWordBuffer.
   void WriteWords(int16_t reg, std::initializer_list<int32_t> values);

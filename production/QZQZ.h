@@ -63,6 +63,13 @@ std::string CalibrationHistoryPath(int16_t file);
 // blank or missing row).
 void HoursSinceStamp(int32_t row, int16_t file, float& hours);
 
+// The one gate of every single-axis move or homing request: result 0 posted (or no
+// controller link), -1 refused by an interlock or because the axis is busy. target is
+// clamped to the axis's travel (written back), and 0 or less is a homing request (0 back).
+void RequestAxisMove(int16_t& result, int16_t axis, int32_t& target);
+// The plain message box of a catalogue text: "<n>  <<<  <text> ?  >>>", OK only.
+void PlainMessage(int16_t record);
+
 // Every output off on the next pass (A13, A14, B13, B28, B29 kept), periodic stirring
 // stopped, the machine's stop word requested.
 void AllOutputsOff();
