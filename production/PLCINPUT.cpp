@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text/text.h"
+#include "production/DRAW3.h"
 #include "production/QZQZ.h"
 #include "production/noyes.h"
 #include "production/prodtables.h"
@@ -191,7 +192,7 @@ void PLCINPUT::Timer1_Timer() {
     if (t.TransferBlock[0] > 0 && s.to121to) s.to121to();
     for (int16_t b = 1; b <= t.BucketCount; ++b)
       if (t.BucketBlocks[static_cast<size_t>((b - 1) * 10)] > 0 && s.dcc12cc) s.dcc12cc(b);
-    if (s.MapCycleStep) s.MapCycleStep();
+    DRAW3::MapCycleStep();
   }
   if (t.PositionMoveBlock[0] > 0) to15to();
   if (t.HomingBlock[0] > 0) PH6921(4);

@@ -24,7 +24,6 @@
 struct CycleSequences {
   std::function<void()> to121to;              // pipe transfer
   std::function<void(int16_t bucket)> dcc12cc;  // buffer-bucket sequence
-  std::function<void()> MapCycleStep;         // pipe-and-hole map
   std::function<void()> p222222p;             // delivery run
 };
 CycleSequences& Sequences();

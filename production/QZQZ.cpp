@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "production/ADCC.h"
+#include "production/DRAW3.h"
 #include "production/noyes.h"
 #include "production/prodtables.h"
 
@@ -235,7 +236,8 @@ void LoadMachineConfig() {
     t.MinimumClearance = std::clamp(static_cast<float>(n44(47, 5)), 2.0f, 4.5f);
   }
   // 17: the map layout and the pipes' positions.
-  if (g_state.BuildMap) g_state.BuildMap();
+  DRAW3::BuildMapLayout();
+  DRAW3::LoadPipePositions(0);
   // 18: locked pipes.
   for (int k = 1; k <= 12; ++k) t.PipeLockTable[static_cast<size_t>(k)] = ReadRow(20, static_cast<int16_t>(k)).rfind('1', 0) == 0 ? 1 : 0;
   // 19: holes in use by the delivery-hole table and the wash and drain settings.

@@ -21,9 +21,6 @@ struct State {
   std::string ConfigStoreRow = std::string(20, ' ');  // shared row buffer of the stores
   int16_t PipeHoleValue = 0;
   std::string CalibrationHistoryRow = std::string(30, ' ');
-  // Filled in by the pipe-and-hole map geometry: the map layout and the pipe positions
-  // (mode 0) built at the end of every load. Empty: nothing to build.
-  std::function<void()> BuildMap;
 };
 
 State& G();

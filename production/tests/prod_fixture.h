@@ -17,6 +17,7 @@
 #include "platform/serial/serial.h"
 #include "platform/text/text.h"
 #include "production/ADCC.h"
+#include "production/DRAW3.h"
 #include "production/PLCINPUT.h"
 #include "production/QZQZ.h"
 #include "production/newpp.h"
@@ -54,6 +55,7 @@ class Production : public ::testing::Test {
     QZQZ::Reset();
     ADCC::Reset();
     newpp::Reset();
+    DRAW3::Reset();
     vbdat::Reset();
   }
 
