@@ -189,7 +189,7 @@ void PLCINPUT::Timer1_Timer() {
   adlc7a(0);
   if (t.MachineMode == 2) {
     if (t.HomingBlock[4] > 0) PH6921(7);
-    if (t.TransferBlock[0] > 0 && s.to121to) s.to121to();
+    if (t.TransferBlock[0] > 0) to121to();
     for (int16_t b = 1; b <= t.BucketCount; ++b)
       if (t.BucketBlocks[static_cast<size_t>((b - 1) * 10)] > 0 && s.dcc12cc) s.dcc12cc(b);
     DRAW3::MapCycleStep();
@@ -197,7 +197,7 @@ void PLCINPUT::Timer1_Timer() {
   if (t.PositionMoveBlock[0] > 0) to15to();
   if (t.HomingBlock[0] > 0) PH6921(4);
   bt121212();
-  if (t.DeliveryBlock[0] > 0 && s.p222222p) s.p222222p();
+  if (t.DeliveryBlock[0] > 0) p222222p();
   h6543();
   for (int16_t c = 1; c <= std::min<int16_t>(t.ConfiguredBalances, 5); ++c) {
     const size_t base = static_cast<size_t>((c - 1) * 20);

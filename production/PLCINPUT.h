@@ -18,13 +18,10 @@
 #include "platform/forms/forms.h"
 #include "platform/serial/serial.h"
 
-// The machine sequences that the cycle steps besides the axis moves (the pipe transfer, the
-// bucket rinses, the map step, the delivery run and the metering). Each runs only while its
-// block asks for it; an empty one is not part of this build.
+// The machine sequence that the cycle steps beside those of this window: the buffer-bucket
+// rinse of a bucket (runs only while its block asks for it; empty: not part of this build).
 struct CycleSequences {
-  std::function<void()> to121to;              // pipe transfer
-  std::function<void(int16_t bucket)> dcc12cc;  // buffer-bucket sequence
-  std::function<void()> p222222p;             // delivery run
+  std::function<void(int16_t bucket)> dcc12cc;
 };
 CycleSequences& Sequences();
 
@@ -65,6 +62,16 @@ struct PLCINPUT : forms::Form {
   void p565656(int32_t x5, int32_t x6);
   // One step of the metering by weight of channel c (MeteringBlocks).
   void z9bbb(int16_t c);
+  // One step of the pipe transfer (TransferBlock).
+  void to121to();
+  // One step of the delivery run (DeliveryBlock).
+  void p222222p();
+
+  // The weight decrease of the first six samples of the last emptying check.
+  std::array<float, 6> DrainSampleLog{};
+  // Since when the delivery run waits for its tank balance to settle (0: not waiting).
+  float DeliverySettleSince = 0;
+  bool DrainSampled = false;
 
   // Per metering channel 1..5: since when it waits for its balance to settle (0 not
   // waiting), the valve's lead time, the pulses in a row without flow, the slow-flow pause.

@@ -19,6 +19,7 @@
 #include "production/ADCC.h"
 #include "production/DRAW3.h"
 #include "production/PLCINPUT.h"
+#include "production/QZAD5X2.h"
 #include "production/QZQZ.h"
 #include "production/newpp.h"
 #include "production/noyes.h"
@@ -48,6 +49,7 @@ class Production : public ::testing::Test {
     std::filesystem::remove_all(root_, ec);
   }
   static void ResetAll() {
+    ResetMainScreen();
     ResetLink();
     noyesbox::Reset();
     serial::UnplugAll();

@@ -30,7 +30,9 @@ double ProductionModel::Weight(int balance) const {
 }
 
 void ProductionModel::SetInput(int word, int value) {
-  if (word >= 1 && word <= 24) sim_.SetWord(kInputs + word - 1, static_cast<uint16_t>(value));
+  if (word < 1 || word > 24) return;
+  manualInputs_ |= 1u << word;
+  sim_.SetWord(kInputs + word - 1, static_cast<uint16_t>(value));
 }
 
 void ProductionModel::SetAxisPosition(int k, double position) {
@@ -90,8 +92,41 @@ void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
   Publish(sim);
 }
 
-void ProductionModel::Advance(Simulator& sim, double, double dt) {
+int ProductionModel::Station() const {
+  const double p = axes_[1].position;
+  for (int m = 1; m <= 2; ++m)
+    if (std::fabs(p - settings_.stations[static_cast<size_t>(m)]) <= 5) return m;
+  return 0;
+}
+
+void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   const bool stopped = sim.Word(kStop) == 1;
+  auto& w = settings_.weights;
+  const int station = Station();
+  auto on = [&](char table, int k) { return table == 'A' ? untilA_[static_cast<size_t>(k)] > now : untilB_[static_cast<size_t>(k)] > now; };
+  if (station > 0 && !stopped)
+    for (int k = 1; k <= 12; ++k)
+      if (on('A', k) && k != settings_.dryValve) w[static_cast<size_t>(station)] += settings_.valveRate[static_cast<size_t>(k)] * dt;
+  // Water: tank 1 feeds A13 (into the bucket at the station) and fills by A15; tank 2 by A42.
+  if (on('A', 15)) w[3] += settings_.tankFillRate * dt;
+  if (on('A', 42)) w[5] += settings_.tankFillRate * dt;
+  if (station > 0) {
+    const size_t b = static_cast<size_t>(station);
+    if (on('A', 13) && w[3] > 0) {
+      const double g = std::min(w[3], settings_.waterRate * dt);
+      w[3] -= g;
+      w[b] += g;
+    }
+    if (on('A', 14)) w[b] += settings_.rinseRate * dt;
+    if (on('B', 13) && axes_[2].position > 0) w[b] = std::max(0.0, w[b] - settings_.pumpRate * dt);
+  }
+  auto input = [&](int word, bool v) {
+    if (!(manualInputs_ & (1u << word))) sim.SetWord(kInputs + word - 1, v ? 1 : 0);
+  };
+  input(23, w[3] >= settings_.tankFull);
+  input(24, w[5] >= settings_.tankFull);
+  input(14, station > 0);
+  input(13, axes_[7].position >= settings_.pressDepth);
   for (int k = 1; k <= 7; ++k) {
     Axis& a = axes_[static_cast<size_t>(k)];
     if (!a.busy || stopped) continue;
@@ -125,7 +160,13 @@ void ProductionModel::Publish(Simulator& sim) {
     const bool on = i <= settings_.balances && !settings_.noValidSign && !(settings_.signless & (1 << i));
     sim.SetWord(kSigns + i - 1, static_cast<uint16_t>(on ? (w < 0 ? 45 : 43) : 0));
     const double scale = i == 3 || i == 5 ? 100.0 : 10.0;
-    sim.SetValue(kWeights + 2 * (i - 1), static_cast<int32_t>(std::lround(std::fabs(w) * scale)));
+    double noisy = w;
+    if (i <= 2 || i == settings_.restlessBalance) {
+      seed_ = seed_ * 1103515245u + 12345u;
+      const double spread = i == settings_.restlessBalance ? 50 : settings_.noise;
+      noisy += (static_cast<double>((seed_ >> 8) % 2001) / 1000.0 - 1.0) * spread;
+    }
+    sim.SetValue(kWeights + 2 * (i - 1), static_cast<int32_t>(std::lround(std::fabs(noisy) * scale)));
   }
 }
 
@@ -153,6 +194,12 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
     if (next(v)) s.travelLimit = std::atof(v.c_str());
   } else if (a == "--no-sign") {
     s.noValidSign = true;
+  } else if (a == "--noise") {
+    if (next(v)) s.noise = std::atof(v.c_str());
+  } else if (a == "--dry-valve") {
+    if (next(v)) s.dryValve = std::atoi(v.c_str());
+  } else if (a == "--restless-balance") {
+    if (next(v)) s.restlessBalance = std::atoi(v.c_str());
   } else if (a == "--stall-axis") {
     if (next(v)) s.stallAxis = std::atoi(v.c_str());
   } else {
@@ -162,7 +209,8 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
 }
 
 const char* ProductionModel::Usage() {
-  return "[--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K]";
+  return "[--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
+         "[--restless-balance B]";
 }
 
 }  // namespace controllersim

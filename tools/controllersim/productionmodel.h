@@ -34,6 +34,19 @@ class ProductionModel : public Model {
     std::array<double, 6> weights{};    // grams on balances 1..5
     double travelLimit = 40000;         // far end of every axis, in steps
     double defaultSpeed = 2000;         // steps/s of a move written with speed 0
+    // The machine: axis 1 carries the buckets to station 1 or 2 (within 5 steps of these
+    // positions); there the metering valves A1..A12 pour into that station's bucket, weighed
+    // by balance 1 or 2. Tank 1 on balance 3 is filled by A15 and feeds the water valve A13;
+    // tank 2 on balance 5 is filled by A42. The transfer pump B13 empties the bucket at the
+    // station while the suction pipe (axis 2) is lowered; A13 and A14 pour water into it.
+    std::array<double, 3> stations{0, 1000, 3000};
+    std::array<double, 13> valveRate{0, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};  // g/s
+    double noise = 0;                   // g, either side, on the bucket balances
+    double tankFillRate = 50, waterRate = 20, rinseRate = 25, pumpRate = 300;  // g/s
+    double tankFull = 180000;           // g: the full switch of a tank (input words 23, 24)
+    double pressDepth = 800;            // axis 7 at or below this presses a pipe: input word 13
+    int dryValve = 0;                   // fault: this metering valve gives nothing
+    int restlessBalance = 0;            // fault: this balance never settles (noise of 50 g)
     bool noValidSign = false;           // fault: every sign word reads 0
     int signless = 0;                   // fault: bit i set, balance i's sign word reads 0
     int stallAxis = 0;                  // fault: this axis stops half-way through every move
@@ -70,10 +83,13 @@ class ProductionModel : public Model {
   Settings& settings() { return settings_; }
   void SetWeight(int balance, double grams);
   double Weight(int balance) const;
-  void SetInput(int word, int value);   // word 1..24
+  // Sets input word 1..24 by hand; from then on the machine no longer drives it.
+  void SetInput(int word, int value);
   void SetAxisPosition(int k, double position);
   const Axis& AxisAt(int k) const { return axes_[static_cast<size_t>(k)]; }
   bool OutputOn(char table, int k) const;
+  // The station (1, 2) axis 1 stands at, 0 when none.
+  int Station() const;
 
   const std::vector<OutputWrite>& OutputWrites() const { return outputs_; }
   const std::vector<std::array<int, 3>>& AlarmWrites() const { return alarms_; }
@@ -94,6 +110,8 @@ class ProductionModel : public Model {
   std::vector<std::array<int, 3>> alarms_;
   std::vector<Write> commands_;
   std::vector<int> calibrations_;
+  uint32_t seed_ = 4711;
+  uint32_t manualInputs_ = 0;  // bit w: input word w set by hand
 };
 
 }  // namespace controllersim

@@ -5,7 +5,6 @@
 namespace prepare {
 
 bool AddDorlStartData(std::vector<std::string>& added);
-bool AddLundrStartData(std::vector<std::string>& added);
 
 const std::vector<Station>& Stations() {
   static const std::vector<Station> stations = {

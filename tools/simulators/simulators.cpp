@@ -148,7 +148,8 @@ std::vector<Simulator> ProductionMachine() {
   const int balances = std::clamp<int>(text::CInt(row(6)), 0, 5);
   return {{Simulator::Kind::Controller,
            port,
-           {"--model", "production", "--balances", std::to_string(balances), "--weight", "3", "120", "--weight", "5", "120"},
+           {"--model", "production", "--balances", std::to_string(balances), "--weight", "1", "500", "--weight", "2", "500",
+            "--weight", "3", "120000", "--weight", "5", "120000", "--noise", "0.02"},
            "production machine controller", 0, false, Paceable("19200,E,7,1")}};
 }
 
