@@ -60,6 +60,7 @@ TEST_F(ProductionMachine, DryValveEndsWithNoFlow) {
 TEST_F(ProductionMachine, RestlessBalanceEndsBeforeAnyPulse) {
   SetUpMachine();
   model_->settings().restlessBalance = 1;
+  app_->Advance(2000);  // the balance's readings have gone unsteady
   Meter(100);
   EXPECT_EQ(M(10), 995);
   EXPECT_EQ(M(14), 0);
