@@ -13,7 +13,6 @@ using prodtables::T;
 
 namespace {
 std::unique_ptr<PLCINPUT> g_link;
-CycleSequences g_sequences;
 
 constexpr int16_t kStopWord = 500, kAlarm = 556, kAxisStatus = 212, kAxisMove = 708, kAux4 = 300, kAux7 = 301;
 constexpr int16_t kSigns = 206, kWeights = 196, kBalanceCommand = 702, kCalibration = 699, kInputs = 233;
@@ -27,17 +26,12 @@ float StartStamp() {
 }
 }  // namespace
 
-CycleSequences& Sequences() { return g_sequences; }
-
 PLCINPUT& Link() {
   if (!g_link) g_link = std::make_unique<PLCINPUT>();
   return *g_link;
 }
 bool LinkLoaded() { return g_link && g_link->Loaded(); }
-void ResetLink() {
-  g_link.reset();
-  g_sequences = CycleSequences{};
-}
+void ResetLink() { g_link.reset(); }
 
 PLCINPUT::PLCINPUT() : Form("PLCINPUT") {
   SetCaption("PLCINPUT");
@@ -183,7 +177,6 @@ void PLCINPUT::Timer1_Timer() {
     ~Done() { flag = false; }
   } done{passRunning_};
   auto& t = T();
-  auto& s = g_sequences;
   adlc7d(0);
   adlc7a2(0);
   adlc7a(0);
@@ -191,7 +184,7 @@ void PLCINPUT::Timer1_Timer() {
     if (t.HomingBlock[4] > 0) PH6921(7);
     if (t.TransferBlock[0] > 0) to121to();
     for (int16_t b = 1; b <= t.BucketCount; ++b)
-      if (t.BucketBlocks[static_cast<size_t>((b - 1) * 10)] > 0 && s.dcc12cc) s.dcc12cc(b);
+      if (t.BucketBlocks[static_cast<size_t>((b - 1) * 10)] > 0) dcc12cc(b);
     DRAW3::MapCycleStep();
   }
   if (t.PositionMoveBlock[0] > 0) to15to();

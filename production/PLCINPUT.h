@@ -18,13 +18,6 @@
 #include "platform/forms/forms.h"
 #include "platform/serial/serial.h"
 
-// The machine sequence that the cycle steps beside those of this window: the buffer-bucket
-// rinse of a bucket (runs only while its block asks for it; empty: not part of this build).
-struct CycleSequences {
-  std::function<void(int16_t bucket)> dcc12cc;
-};
-CycleSequences& Sequences();
-
 struct PLCINPUT : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
   serial::Port MSComm1;
@@ -66,6 +59,10 @@ struct PLCINPUT : forms::Form {
   void to121to();
   // One step of the delivery run (DeliveryBlock).
   void p222222p();
+  // One step of the rinse of buffer bucket b (BucketBlocks).
+  void dcc12cc(int16_t b);
+  // Per bucket: since when its sequence waits for a pipe request to be served (0: not).
+  std::array<float, 13> PipeWaitSince{};
 
   // The weight decrease of the first six samples of the last emptying check.
   std::array<float, 6> DrainSampleLog{};

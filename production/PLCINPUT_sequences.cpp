@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/text/text.h"
+#include "production/DRAW3.h"
 #include "production/PLCINPUT.h"
 #include "production/QZQZ.h"
 #include "production/noyes.h"
@@ -497,5 +498,189 @@ void PLCINPUT::p222222p() {
     d[3] = 0;
     d[1] = 0;
     d[0] = 0;
+  }
+}
+
+void PLCINPUT::dcc12cc(int16_t b) {
+  auto& t = T();
+  if (b < 1 || b > 12) return;
+  auto& bb = t.BucketBlocks;
+  const size_t B = static_cast<size_t>(10 * (b - 1));
+  auto e = [&](int i) -> float& { return bb[B + static_cast<size_t>(i)]; };
+  const float transfer = t.TransferBlock[0];
+  if (transfer > 100 || (transfer > 0 && transfer < 10)) return;
+  if (prodtables::Elapsed(e(2)) < 1) return;
+  const int k = std::clamp<int>(text::CInt(e(1)), 0, 12), s = std::clamp<int>(text::CInt(e(9)), 0, 12);
+  const int f = s == 9 ? 27 : 28, d = 14 + b;
+  const int16_t level = b <= 12 ? t.PlcInputWordsB[static_cast<size_t>(std::min<int>(b, 12))] : 0;
+  const size_t ki = static_cast<size_t>(k), si = static_cast<size_t>(s), bi = static_cast<size_t>(b);
+  auto runsB = [&](int o) { return t.OutputTableB[static_cast<size_t>(29 + o)] > 0; };
+  auto enter = [&](float state) {
+    e(0) = state;
+    e(2) = prodtables::Now();
+  };
+  auto since = [&](float seconds) { return prodtables::Elapsed(e(2)) >= seconds; };
+  // A pipe request that is not served within 5 minutes (the pipe not ready, locked, or in
+  // conflict) ends the rinse.
+  auto pipeServed = [&](size_t pipe) {
+    const float v = t.PipeTargetTable[pipe];
+    if (v == -99 || t.TransferBlock[1] == 1) {
+      PipeWaitSince[bi] = 0;
+      e(0) = 99;
+      return false;
+    }
+    if (v != 0) {
+      if (PipeWaitSince[bi] == 0) PipeWaitSince[bi] = prodtables::Now();
+      if (prodtables::Elapsed(PipeWaitSince[bi]) > 300) {
+        PipeWaitSince[bi] = 0;
+        noyesbox::Show("1000124000", "管 " + std::to_string(pipe) + " 未能移動 Pipe " + std::to_string(pipe) +
+                                          " was not moved within 5 minutes: the bucket rinse stops");
+        e(0) = 99;
+      }
+      return false;
+    }
+    PipeWaitSince[bi] = 0;
+    return true;
+  };
+  switch (static_cast<int>(e(0))) {
+    case 1:
+      t.TankFillRequests[2] = 1;
+      t.TransferBlock[3] = 0;
+      t.TransferBlock[0] = 1;
+      enter(201);
+      return;
+    case 201:
+      if (t.TransferBlock[1] == 1) {
+        e(0) = 99;
+        break;
+      }
+      if (s == 0) {
+        Ask(1169, "1000148000");
+        e(0) = 99;
+        break;
+      }
+      if (t.BalanceTable[48] == 12) {
+        if (PipeWaitSince[bi] == 0) PipeWaitSince[bi] = prodtables::Now();
+        if (prodtables::Elapsed(PipeWaitSince[bi]) > kSettleLimit) {
+          PipeWaitSince[bi] = 0;
+          noyesbox::Show("1000124000", "秤 5 不穩定 Balance 5 did not settle within 60 s: the bucket rinse stops");
+          e(0) = 99;
+          break;
+        }
+        return;
+      }
+      PipeWaitSince[bi] = 0;
+      e(5) = t.BalanceTable[50];
+      if (k >= 1) t.PipeTargetTable[ki] = e(7) == 1 ? t.PipeRestTable[ki] : e(3);
+      enter(2);
+      return;
+    case 2:
+      if (k >= 1 && !pipeServed(ki)) break;
+      if (s >= 1 && k >= 1 && k <= 8) t.PipeTargetTable[si] = static_cast<float>(DRAW3::G().BucketHoleTable[ki]);
+      enter(3);
+      return;
+    case 3:
+      if (s >= 1 && !pipeServed(si)) break;
+      if (level == 0) {
+        e(8) = 0;
+        OnB(f, 50);
+        enter(4);
+      } else if (e(7) == 1) {
+        e(0) = 31;
+      } else {
+        OnB(d, 60);
+        enter(10);
+      }
+      return;
+    case 4:
+      if (!since(5)) return;
+      if (level == 1) {
+        if (e(8) == 0) {
+          e(8) = 1;
+          e(2) = prodtables::Now();
+          return;
+        }
+        OnB(f, 0);
+        if (e(7) == 1) {
+          e(0) = 31;
+        } else {
+          OnB(d, 100);
+          enter(10);
+        }
+        return;
+      }
+      if (runsB(f)) return;
+      if (Ask(1980, "0011126000") == "4") {
+        e(0) = 99;
+        break;
+      }
+      e(0) = 3;
+      return;
+    case 10:
+      if (!since(10)) return;
+      if (level == 0) {
+        enter(11);
+        return;
+      }
+      if (runsB(d)) return;
+      if (Ask(1129, "0011127000") == "4") {
+        e(0) = 99;
+        break;
+      }
+      OnB(d, 0);
+      enter(4);
+      return;
+    case 11:
+      if (!since(5)) return;
+      OnB(f, 12);
+      enter(12);
+      return;
+    case 12:
+      if (runsB(f)) return;
+      OnB(d, 0);
+      if (level == 1) {
+        Ask(1184, "0011126000");
+        e(0) = 99;
+        break;
+      }
+      enter(15);
+      return;
+    case 15:
+      if (!since(8)) return;
+      OnB(f, 0);
+      if (k >= 1) t.PipeTargetTable[ki] = t.PipeRestTable[ki];
+      if (e(7) == 1 && e(6) == 1) {
+        e(6) = 0;
+        e(0) = 3;
+        return;
+      }
+      e(0) = 100;
+      break;
+    case 31:
+      OnB(d, 10);
+      enter(32);
+      return;
+    case 32:
+      if (runsB(d)) return;
+      e(7) = 0;
+      if (k >= 1) t.PipeTargetTable[ki] = e(3);
+      enter(33);
+      return;
+    case 33:
+      OnB(d, 60);
+      enter(10);
+      return;
+    default:
+      break;
+  }
+  if (e(0) == 99) {
+    t.TankFillRequests[2] = 0;
+    e(9) = -99;
+    e(0) = 0;
+  } else if (e(0) == 100) {
+    t.TankFillRequests[2] = 0;
+    e(9) = 0;
+    e(5) = e(5) - t.BalanceTable[50];
+    e(0) = 0;
   }
 }

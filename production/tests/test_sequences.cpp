@@ -162,3 +162,82 @@ TEST_F(Production, DeliveryRunEmptiesTheBucketAndReturns) {
     if (std::find(road.begin(), road.end(), s) != road.end() && (seen.empty() || seen.back() != s)) seen.push_back(s);
   EXPECT_EQ(seen, road);
 }
+
+namespace {
+// Bucket 1 on the tables: the spare pipe's fill output 27 pours 1 g/s from water tank 2
+// (balance 5) into the bucket, the drain output 15 takes 2 g/s out; the level input says full
+// from 10 g. The output step runs the outputs' times; pipe requests are served at once.
+struct Bucket {
+  float water = 0;
+  void Pass(forms::HeadlessApp& app) {
+    auto& t = T();
+    app.Advance(1000);
+    Link().bt121212();
+    if (t.OutputTableB[29 + 27] > 0) {
+      water += 1;
+      t.BalanceTable[50] -= 1;
+    }
+    if (t.OutputTableB[29 + 15] > 0) water = std::max(0.0f, water - 2);
+    t.PlcInputWordsB[1] = water >= 10 ? 1 : 0;
+    for (size_t k = 1; k <= 12; ++k)
+      if (t.PipeTargetTable[k] > 0) t.PipeTargetTable[k] = 0;
+    if (t.TransferBlock[0] > 0) t.TransferBlock[0] = 0;  // the Z check run
+    Link().dcc12cc(1);
+  }
+};
+}  // namespace
+
+TEST_F(Production, BucketRinseEndsDoneWithTheWaterUsed) {
+  auto& t = T();
+  auto& bb = t.BucketBlocks;
+  t.BalanceTable[50] = 5000;
+  t.BalanceTable[48] = 3;
+  t.PipeRestTable[1] = 14;
+  DRAW3::G().BucketHoleTable[1] = 7;
+  bb[1] = 1;
+  bb[3] = 20;
+  bb[9] = 9;
+  bb[0] = 1;
+  Bucket bucket;
+  for (int i = 0; i < 400 && bb[0] > 0; ++i) bucket.Pass(*app_);
+  EXPECT_EQ(bb[0], 0);
+  EXPECT_EQ(bb[9], 0);
+  EXPECT_GT(bb[5], 10);
+  EXPECT_FLOAT_EQ(bb[5], 5000 - t.BalanceTable[50]);
+  EXPECT_EQ(t.TankFillRequests[2], 0);
+}
+
+TEST_F(Production, BucketRinseWithoutASparePipeAborts) {
+  auto& bb = T().BucketBlocks;
+  bb[1] = 1;
+  bb[9] = 0;
+  bb[0] = 1;
+  Bucket bucket;
+  for (int i = 0; i < 5 && bb[0] > 0; ++i) bucket.Pass(*app_);
+  EXPECT_EQ(bb[0], 0);
+  EXPECT_EQ(bb[9], -99);
+  EXPECT_EQ(noyesbox::MessageBoxString().substr(0, 10), "1000148000");
+}
+
+TEST_F(Production, BucketRinseStopsWhenItsPipeIsNeverMoved) {
+  auto& t = T();
+  auto& bb = t.BucketBlocks;
+  t.BalanceTable[48] = 3;
+  bb[1] = 1;
+  bb[3] = 20;
+  bb[9] = 9;
+  bb[0] = 1;
+  for (int i = 0; i < 3; ++i) {
+    app_->Advance(1100);
+    if (t.TransferBlock[0] > 0) t.TransferBlock[0] = 0;
+    Link().dcc12cc(1);
+  }
+  ASSERT_EQ(bb[0], 2);
+  EXPECT_EQ(t.PipeTargetTable[1], 20);  // nobody serves it
+  for (int i = 0; i < 320 && bb[0] > 0; ++i) {
+    app_->Advance(1000);
+    Link().dcc12cc(1);
+  }
+  EXPECT_EQ(bb[0], 0);
+  EXPECT_EQ(bb[9], -99);
+}
