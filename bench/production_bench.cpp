@@ -5,6 +5,8 @@
 //                           balance signs and weights read on every pass
 //   production-cycle-busy   passes that also switch outputs of both tables, send balance
 //                           commands and move an axis
+//   map-cycle-step          the map step of a pass with 12 pipes waiting for a move, none of
+//                           which can go (every one examined), against the 30 ms of a pass
 // Each against the wire time of the bytes the passes exchanged plus the controller's
 // turnaround per exchange.
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
+#include "production/DRAW3.h"
 #include "production/PLCINPUT.h"
 #include "production/QZQZ.h"
 #include "production/prodtables.h"
@@ -115,12 +118,39 @@ void Cycle(const Filter& filter, int argc, char** argv) {
   if (simOut >= 0) close(simOut);
 }
 
+void MapStep(const Filter& filter) {
+  if (!filter.Wants("map-cycle-step")) return;
+  auto& t = prodtables::T();
+  prodtables::Reset();
+  DRAW3::Reset();
+  t.PipeParkTable[0] = 760;
+  t.PipeRestTable[0] = 970;
+  t.MinimumClearance = 2;
+  t.PipeCount = 12;
+  DRAW3::BuildMapLayout();
+  for (size_t k = 1; k <= 12; ++k) {
+    t.PipeHoleTable[k] = DRAW3::kParkPositions[k];
+    t.PipeReadyTable[k] = 1;
+  }
+  // Every pipe asked to the hole where the next one stands: each request conflicts, so the
+  // step examines all twelve on every pass.
+  for (size_t k = 1; k <= 12; ++k) t.PipeTargetTable[k] = t.PipeHoleTable[k % 12 + 1];
+  Measure(
+      "map-cycle-step", nullptr,
+      [&] {
+        for (int i = 0; i < 20; ++i) DRAW3::MapCycleStep();
+      },
+      [] { return 20 * 0.030; }, "20 passes' 30 ms (the cycle period)");
+  if (t.TransferBlock[0] != 0) std::printf("  (warning: the map step started a transfer)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Start st = StartOf(argc, argv, DYELAB_SOURCE_DIR);
   g_bin = st.bin;
   int qtArgc = 1;
+  MapStep(st.filter);
   Cycle(st.filter, qtArgc, argv);
   return 0;
 }

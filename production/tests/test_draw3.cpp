@@ -195,3 +195,33 @@ TEST_F(Production, MapCycleStepReportsADeliveringPipeOnce) {
   DRAW3::MapCycleStep();
   EXPECT_EQ(t.TransferBlock[0], 1);
 }
+
+TEST_F(Production, PipePositionsByMode) {
+  DefaultMap();
+  Store(88, 97, "7");
+  Store(88, 98, "163");
+  Store(88, 85, "14");
+  T().PipeCount = 9;
+  for (size_t k = 1; k <= 12; ++k) T().PipeHoleTable[k] = 60;
+  DRAW3::LoadPipePositions(0);
+  EXPECT_EQ(DRAW3::G().BucketHoleTable[1], 7);
+  EXPECT_EQ(DRAW3::G().BucketHoleTable[2], 163);
+  EXPECT_EQ(T().PipeRestTable[1], 14);
+  EXPECT_EQ(T().PipeHoleTable[1], 60);
+  DRAW3::LoadPipePositions(2);
+  EXPECT_EQ(T().PipeHoleTable[1], 170);
+  EXPECT_FALSE(std::filesystem::exists(files::Map(QZQZ::PipeHolePath(0))));
+  DRAW3::LoadPipePositions(8);
+  EXPECT_EQ(T().PipeHoleTable[1], 14);  // its rest hole
+  EXPECT_EQ(T().PipeHoleTable[9], 172);
+  QZQZ::PipeHoleFile(1, 9, 0);
+  EXPECT_EQ(QZQZ::G().PipeHoleValue, 172);
+  // While planning, the planned table moves and nothing is saved.
+  QZQZ::PipeHoleFile(5, 0, 0);
+  DRAW3::G().PlannedPipeHoleTable[0] = 1;
+  DRAW3::LoadPipePositions(9);
+  EXPECT_EQ(DRAW3::G().PlannedPipeHoleTable[1], 170);
+  EXPECT_EQ(T().PipeHoleTable[1], 14);
+  QZQZ::PipeHoleFile(1, 9, 0);
+  EXPECT_EQ(QZQZ::G().PipeHoleValue, 0);
+}
