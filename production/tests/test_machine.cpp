@@ -65,3 +65,38 @@ TEST_F(ProductionMachine, RestlessBalanceEndsBeforeAnyPulse) {
   EXPECT_EQ(M(10), 995);
   EXPECT_EQ(M(14), 0);
 }
+
+TEST_F(ProductionMachine, DeliveryRunEmptiesTheBucketItStandsOver) {
+  SetUpMachine();
+  auto& t = T();
+  auto& d = t.DeliveryBlock;
+  // Stations: axis 1 at 1000 (over balance 1) and at 3000 (over balance 2, the station of
+  // element 9); axis 2 lowered at 5000; the delivery head to position 3 (axis 3 at 3000,
+  // axis 4 at 2000).
+  d[8] = 1000;
+  d[9] = 3000;
+  d[10] = 5000;
+  d[11] = 3;
+  d[1] = 2;  // the station of element 9
+  t.PositionEnableFlags[3] = 1;
+  t.PositionAxis3Targets[2] = 3000;
+  t.PositionAxis4Targets[2] = 2000;
+  model_->SetWeight(2, 4000);  // the bucket with what was metered
+  app_->Advance(1000);
+  d[0] = 1;
+  std::vector<int> states;
+  for (int i = 0; i < 4000 && d[0] > 0; ++i) {
+    app_->Advance(50);
+    if (states.empty() || states.back() != static_cast<int>(d[0])) states.push_back(static_cast<int>(d[0]));
+  }
+  EXPECT_EQ(d[0], 0);
+  EXPECT_EQ(d[1], 0) << ::testing::PrintToString(states);
+  EXPECT_LT(model_->Weight(2), 500);
+  EXPECT_DOUBLE_EQ(model_->AxisAt(1).position, 0);  // the return homes axis 1
+  // States as each pass leaves them (4 and 6 pass on within their call).
+  const std::vector<int> road = {2, 3, 5, 7, 88, 8, 9, 12, 1, 2, 3, 0};
+  std::vector<int> seen;
+  for (int s : states)
+    if (seen.empty() || seen.back() != s) seen.push_back(s);
+  EXPECT_EQ(seen, road) << ::testing::PrintToString(states);
+}

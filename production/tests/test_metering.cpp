@@ -154,3 +154,17 @@ TEST_F(Production, SmallExpectedAmountsNeverCountAsNoFlow) {
   }
   EXPECT_NE(m.e(10), 996);
 }
+
+TEST_F(Production, ToleranceZeroMetersToATenthOfAGram) {
+  Meter m{this, *app_};
+  m.Start(100);
+  m.Step();
+  m.Deliver(99.85f);
+  m.Step(5100);
+  EXPECT_EQ(m.e(1), 1);  // 0.15 g short: one more pulse
+  EXPECT_EQ(m.e(14), 2);
+  m.Deliver(0.06f);
+  m.Step(5100);
+  EXPECT_EQ(m.e(1), 0);
+  EXPECT_EQ(m.e(10), 10);
+}

@@ -222,3 +222,24 @@ TEST_F(Production, LowAccelerationGoesOutAsTwoHundred) {
   app_->Advance(100);
   EXPECT_EQ(Writes(716).back(), (std::vector<int>{1, 3000, 500, 200}));
 }
+
+TEST_F(Production, HomingFromNearTheOriginSkipsTheApproach) {
+  WorkingMachine();
+  PlugController();
+  model_->SetAxisPosition(2, 150);
+  Start();
+  app_->Advance(100);
+  Axis(2, 3) = 150;
+  Axis(2, 1) = 5;
+  for (int i = 0; i < 100 && T().AxisHomedFlags[2] != 1; ++i) app_->Advance(50);
+  EXPECT_EQ(T().AxisHomedFlags[2], 1);
+  // No move down to an approach point: only the search (lowest speed, 105 % of the travel)
+  // and the stop words.
+  const std::vector<int> search{2, 500, 21000, 1000}, stop(4, 0);
+  int searches = 0;
+  for (const auto& w : Writes(712)) {
+    EXPECT_TRUE(w == search || w == stop) << ::testing::PrintToString(w);
+    searches += w == search;
+  }
+  EXPECT_EQ(searches, 1);
+}

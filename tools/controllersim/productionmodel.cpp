@@ -120,6 +120,18 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
     if (on('A', 14)) w[b] += settings_.rinseRate * dt;
     if (on('B', 13) && axes_[2].position > 0) w[b] = std::max(0.0, w[b] - settings_.pumpRate * dt);
   }
+  for (int b = 1; b <= 2; ++b) {
+    double& water = settings_.rinseWater[static_cast<size_t>(b)];
+    if ((on('B', 27) || on('B', 28)) && w[5] > 0) {
+      const double g = std::min(w[5], settings_.rinseFillRate * dt);
+      // The spare pipe serves one bucket at a time: the first that is not full.
+      if (b == 1 || settings_.rinseWater[1] >= settings_.levelFull) {
+        water += g;
+        w[5] -= g;
+      }
+    }
+    if (on('B', 14 + b)) water = std::max(0.0, water - settings_.drainRate * dt);
+  }
   auto input = [&](int word, bool v) {
     if (!(manualInputs_ & (1u << word))) sim.SetWord(kInputs + word - 1, v ? 1 : 0);
   };
@@ -127,6 +139,8 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   input(24, w[5] >= settings_.tankFull);
   input(14, station > 0);
   input(13, axes_[7].position >= settings_.pressDepth);
+  input(15, settings_.rinseWater[1] >= settings_.levelFull);
+  input(16, settings_.rinseWater[2] >= settings_.levelFull);
   for (int k = 1; k <= 7; ++k) {
     Axis& a = axes_[static_cast<size_t>(k)];
     if (!a.busy || stopped) continue;

@@ -13,7 +13,10 @@
 //                         4) or hundredths (3, 5)
 //   D702 + j       write  balance command x 10 (recorded; 5 zeroes the balance's display)
 //   D699 + i       write  5: balance i calibrates (recorded)
-//   D233..D256     read   24 input words (set by the test or the operator of the simulator)
+//   D233..D256     read   24 input words: 13 a pipe pressed (axis 7 down), 14 axis 1 at a
+//                         station (the suction pipe may go down), 15 and 16 the level of buffer
+//                         bucket 1 and 2, 23 and 24 water tank 1 and 2 full; any word set by
+//                         hand stays as set
 //   D900 + k       write  output A k on for the value / 100 s (k <= 12) or / 10 s; 0 off
 //   D400 + k       write  output B k on for the value / 10 s; 0 off
 // Every other register is kept as written.
@@ -45,6 +48,11 @@ class ProductionModel : public Model {
     double tankFillRate = 50, waterRate = 20, rinseRate = 25, pumpRate = 300;  // g/s
     double tankFull = 180000;           // g: the full switch of a tank (input words 23, 24)
     double pressDepth = 800;            // axis 7 at or below this presses a pipe: input word 13
+    // Buffer buckets 1..2 of the rinse: the spare pipes' fill outputs B27 (pipe 9) and B28
+    // (pipe 10) pour water from tank 2 (balance 5) into the bucket, its drain B(14 + b) empties
+    // it; its level input (word 14 + b) says full from levelFull grams.
+    double rinseFillRate = 100, drainRate = 200, levelFull = 2000;
+    std::array<double, 3> rinseWater{};
     int dryValve = 0;                   // fault: this metering valve gives nothing
     int restlessBalance = 0;            // fault: this balance never settles (noise of 50 g)
     bool noValidSign = false;           // fault: every sign word reads 0
