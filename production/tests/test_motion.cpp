@@ -243,3 +243,24 @@ TEST_F(Production, HomingFromNearTheOriginSkipsTheApproach) {
   }
   EXPECT_EQ(searches, 1);
 }
+
+TEST_F(Production, SearchThatNeverMeetsItsOriginAsksAndIsAbandoned) {
+  WorkingMachine();
+  PlugController();
+  model_->settings().noOrigin = 2;
+  model_->SetAxisPosition(2, 150);
+  Start();
+  app_->Advance(100);
+  Axis(2, 3) = 150;
+  int asked = 0;
+  app_->OnNextModal([&](forms::Form&) {
+    ++asked;
+    EXPECT_EQ(noyesbox::MessageBoxString().substr(0, 10), "1100125000");
+    noyesbox::Box().Command1[1].Click();  // Cancel
+  });
+  Axis(2, 1) = 5;
+  for (int i = 0; i < 400 && Axis(2, 1) != 0; ++i) app_->Advance(50);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Axis(2, 1), 0);
+  EXPECT_EQ(T().AxisHomedFlags[2], -999);
+}

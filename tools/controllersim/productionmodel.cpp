@@ -138,7 +138,7 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   input(23, w[3] >= settings_.tankFull);
   input(24, w[5] >= settings_.tankFull);
   input(14, station > 0);
-  input(13, axes_[7].position >= settings_.pressDepth);
+  input(13, !settings_.noPress && axes_[7].position >= settings_.pressDepth);
   input(15, settings_.rinseWater[1] >= settings_.levelFull);
   input(16, settings_.rinseWater[2] >= settings_.levelFull);
   for (int k = 1; k <= 7; ++k) {
@@ -166,7 +166,7 @@ void ProductionModel::Publish(Simulator& sim) {
     const Axis& a = axes_[static_cast<size_t>(k)];
     const int base = kStatus + 3 * (k - 1);
     sim.SetWord(base, a.busy ? 1 : 0);
-    sim.SetWord(base + 1, a.position <= 0 ? 0 : 1);
+    sim.SetWord(base + 1, a.position <= 0 && k != settings_.noOrigin ? 0 : 1);
     sim.SetWord(base + 2, static_cast<uint16_t>(std::lround(std::min(a.travelled, 65535.0))));
   }
   for (int i = 1; i <= 5; ++i) {
@@ -214,6 +214,10 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
     if (next(v)) s.dryValve = std::atoi(v.c_str());
   } else if (a == "--restless-balance") {
     if (next(v)) s.restlessBalance = std::atoi(v.c_str());
+  } else if (a == "--no-origin") {
+    if (next(v)) s.noOrigin = std::atoi(v.c_str());
+  } else if (a == "--no-press") {
+    s.noPress = true;
   } else if (a == "--stall-axis") {
     if (next(v)) s.stallAxis = std::atoi(v.c_str());
   } else {
@@ -224,7 +228,7 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
 
 const char* ProductionModel::Usage() {
   return "[--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
-         "[--restless-balance B]";
+         "[--restless-balance B] [--no-origin K] [--no-press]";
 }
 
 }  // namespace controllersim

@@ -58,6 +58,8 @@ class ProductionModel : public Model {
     bool noValidSign = false;           // fault: every sign word reads 0
     int signless = 0;                   // fault: bit i set, balance i's sign word reads 0
     int stallAxis = 0;                  // fault: this axis stops half-way through every move
+    int noOrigin = 0;                   // fault: this axis's origin switch never closes
+    bool noPress = false;               // fault: a lowered pipe never reports pressed
   };
 
   struct Axis {
