@@ -225,3 +225,82 @@ TEST_F(Production, PipePositionsByMode) {
   QZQZ::PipeHoleFile(1, 9, 0);
   EXPECT_EQ(QZQZ::G().PipeHoleValue, 0);
 }
+
+TEST_F(Production, CrossingCheckLooksAtTheOtherSidesPipesInTheRowBand) {
+  DefaultMap();
+  T().PipeCount = 10;
+  T().PipeHoleTable[2] = 40;  // column 4, row 1
+  T().PipeHoleTable[6] = 60;  // column 5, row 8
+  int16_t clear = 9;
+  DRAW3::CheckPipePath(2, 14, clear);  // towards its own side (column 2)
+  EXPECT_EQ(clear, 1);
+  DRAW3::CheckPipePath(2, 100, clear);  // column 8, row 9: pipe 6 stands in the band
+  EXPECT_EQ(clear, 0);
+  DRAW3::CheckPipePath(2, 95, clear);  // column 8, row 4: band 1..4 is free
+  EXPECT_EQ(clear, 1);
+  T().PipeHoleTable[6] = 0;  // a pipe without a hole is no obstacle
+  DRAW3::CheckPipePath(2, 100, clear);
+  EXPECT_EQ(clear, 1);
+}
+
+TEST_F(Production, ConflictsOfAPipeAtAnotherPipesHole) {
+  DefaultMap();
+  auto& t = T();
+  t.PipeCount = 9;
+  for (size_t k = 1; k <= 9; ++k) t.PipeHoleTable[k] = DRAW3::kParkPositions[k];
+  t.PipeLockTable[4] = 1;
+  std::array<float, 13> result{};
+  result.fill(5);
+  DRAW3::CountPipeConflicts(result, 0, 30);
+  EXPECT_EQ(result[0], 0);
+  EXPECT_EQ(result[3], 5);  // untouched
+  DRAW3::CountPipeConflicts(result, 2, t.PipeHoleTable[3]);
+  EXPECT_GE(result[0], 1);
+  EXPECT_LT(result[3], t.MinimumClearance);  // pipe 3 stands at the very hole
+  EXPECT_EQ(result[4], -99);                 // locked: not examined
+  EXPECT_EQ(result[2], -99);                 // the pipe itself
+}
+
+TEST_F(Production, PressTargetAtTheCurrentHole) {
+  auto& t = T();
+  t.PipeHoleTable[5] = 14;  // column 2, row 1
+  t.HoleXTable[13] = 2000;
+  t.HoleYTable[13] = 1000;
+  t.HoleZTable[14] = 900;
+  t.PipeOffsetTable[5 + 36] = 7;
+  t.PipeOffsetTable[5 + 48] = -3;
+  t.TransferBlock[9] = 100;
+  DRAW3::SetPipeTransferTarget(5);
+  const auto& tb = t.TransferBlock;
+  EXPECT_EQ(tb[12], 900);   // beyond row 13 of column 1: Y - offset
+  EXPECT_EQ(tb[11], 2007);
+  EXPECT_EQ(tb[14], 997);
+  EXPECT_EQ(tb[17], 900);
+  EXPECT_EQ(tb[19], 1100);
+  EXPECT_EQ(tb[16], -1);
+  EXPECT_EQ(tb[3], 1);
+  EXPECT_EQ(tb[20], 5);
+  EXPECT_EQ(tb[0], 0);
+}
+
+TEST_F(Production, AxesFiveAndSixMoveInOneFrame) {
+  WorkingMachine();
+  PlugController();
+  model_->SetAxisPosition(5, 1000);
+  model_->SetAxisPosition(6, 1000);
+  Start();
+  app_->Advance(100);
+  auto axis = [](int k, int e) -> float& { return T().ProductionAxisTable[static_cast<size_t>((k - 1) * 20 + e)]; };
+  axis(5, 3) = 1000;
+  axis(6, 3) = 1000;
+  Link().p565656(1500, 1000);
+  const auto frames = Writes(724);
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames.back(), (std::vector<int>{1, 3000, 500, 1000, 0, 0, 0, 0}));
+  EXPECT_EQ(axis(5, 1), 2);
+  EXPECT_EQ(axis(6, 1), 2);
+  app_->Advance(3000);
+  EXPECT_EQ(axis(5, 1), 0);
+  EXPECT_EQ(axis(5, 3), 1500);
+  EXPECT_DOUBLE_EQ(model_->AxisAt(5).position, 1500);
+}

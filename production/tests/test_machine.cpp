@@ -70,11 +70,11 @@ TEST_F(ProductionMachine, DeliveryRunEmptiesTheBucketItStandsOver) {
   SetUpMachine();
   auto& t = T();
   auto& d = t.DeliveryBlock;
-  // Stations: axis 1 at 1000 (over balance 1) and at 3000 (over balance 2, the station of
-  // element 9); axis 2 lowered at 5000; the delivery head to position 3 (axis 3 at 3000,
-  // axis 4 at 2000).
-  d[8] = 1000;
-  d[9] = 3000;
+  // Stations: axis 1 at 1000 (station 1, the position of element 9: the valves over bucket 1,
+  // the suction pipe over bucket 2 on balance 2) and at 3000; axis 2 lowered at 5000; the
+  // delivery head to position 3 (axis 3 at 3000, axis 4 at 2000).
+  d[8] = 3000;
+  d[9] = 1000;
   d[10] = 5000;
   d[11] = 3;
   d[1] = 2;  // the station of element 9

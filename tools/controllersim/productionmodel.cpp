@@ -111,7 +111,7 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   if (on('A', 15)) w[3] += settings_.tankFillRate * dt;
   if (on('A', 42)) w[5] += settings_.tankFillRate * dt;
   if (station > 0) {
-    const size_t b = static_cast<size_t>(station);
+    const size_t b = static_cast<size_t>(3 - station);
     if (on('A', 13) && w[3] > 0) {
       const double g = std::min(w[3], settings_.waterRate * dt);
       w[3] -= g;

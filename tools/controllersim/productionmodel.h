@@ -37,11 +37,11 @@ class ProductionModel : public Model {
     std::array<double, 6> weights{};    // grams on balances 1..5
     double travelLimit = 40000;         // far end of every axis, in steps
     double defaultSpeed = 2000;         // steps/s of a move written with speed 0
-    // The machine: axis 1 carries the buckets to station 1 or 2 (within 5 steps of these
-    // positions); there the metering valves A1..A12 pour into that station's bucket, weighed
-    // by balance 1 or 2. Tank 1 on balance 3 is filled by A15 and feeds the water valve A13;
-    // tank 2 on balance 5 is filled by A42. The transfer pump B13 empties the bucket at the
-    // station while the suction pipe (axis 2) is lowered; A13 and A14 pour water into it.
+    // The machine: axis 1 carries the two buckets (on balances 1 and 2) between station 1 and
+    // station 2 (within 5 steps of these positions). At station m the metering valves A1..A12
+    // pour into bucket m, while the suction pipe (axis 2 lowered) with the transfer pump B13,
+    // the water valve A13 and the rinse valve A14 serve the other bucket. Tank 1 on balance 3
+    // is filled by A15 and feeds A13; tank 2 on balance 5 is filled by A42.
     std::array<double, 3> stations{0, 1000, 3000};
     std::array<double, 13> valveRate{0, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};  // g/s
     double noise = 0;                   // g, either side, on the bucket balances
