@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "bench/bench.h"
-#include "bench/wire.h"
+#include "bench/benchline.h"
 #include "common/records/jobrecord.h"
 #include "console/PP01.h"
 #include "console/consolescreens.h"
@@ -98,9 +98,6 @@ void Compaction(const Filter& filter) {
   (void)storePath;
 }
 
-// The simulated controller's turnaround: from the end of a request to its reply.
-constexpr double kTurnaround = 0.005;
-
 pid_t SpawnController(const fs::path& root, int& outFd) {
   const fs::path dev = root / "dev";
   fs::create_directories(dev);
@@ -108,14 +105,14 @@ pid_t SpawnController(const fs::path& root, int& outFd) {
     std::ofstream table(root / "config" / "ports.txt");
     for (int n = 1; n <= 3; ++n) table << n << "\t" << (dev / ("com" + std::to_string(n))).string() << "\n";
   }
+  std::vector<std::string> args = {(g_bin / "dyelab-controllersim").string(),
+                                   "--link", (dev / "com1").string(),
+                                   "--balance-link", (dev / "com2").string(),
+                                   "--balance-link", (dev / "com3").string(),
+                                   "--line", "19200,E,7,1", "--balance-line", "9600,E,7,1",
+                                   "--pacing", "on", "--reply-delay", std::to_string(kTurnaround)};
   // Its device paths, one line each (controller, balance 1, balance 2).
-  return SpawnSimulator({(g_bin / "dyelab-controllersim").string(),
-                         "--link", (dev / "com1").string(),
-                         "--balance-link", (dev / "com2").string(),
-                         "--balance-link", (dev / "com3").string(),
-                         "--line", "19200,E,7,1", "--balance-line", "9600,E,7,1",
-                         "--pacing", "on", "--reply-delay", std::to_string(kTurnaround)},
-                        3, outFd);
+  return SpawnSimulator(args, 3, outFd);
 }
 
 void Cycle(const Filter& filter, int argc, char** argv) {

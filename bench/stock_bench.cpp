@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "bench/bench.h"
-#include "bench/wire.h"
+#include "bench/benchline.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
@@ -26,7 +26,6 @@ namespace {
 
 using namespace bench;
 
-constexpr double kTurnaround = 0.005;
 constexpr const char* kLine = "19200,E,7,1";
 
 void Pass(const Start& st, stockbuild::Build build, int argc, char** argv) {

@@ -10,7 +10,7 @@ constexpr float kToRad = kPi / 180.0f;
 constexpr float kToDeg = 180.0f / kPi;
 }  // namespace
 
-void ConvertPolarXY(int16_t mode, float& angle, float& distance, float& referenceRadius, int16_t centreX,
+void ConvertPolarXY(int16_t mode, float& angle, float& distance, float referenceRadius, int16_t centreX,
                     int16_t centreY, float& x, float& y) {
   const float cx = centreX, cy = centreY;
   if (mode == 1) {
@@ -44,7 +44,7 @@ void ConvertPolarXY(int16_t mode, float& angle, float& distance, float& referenc
   }
 }
 
-void PolarDistance(float& angle1, float& radius1, float& value1, float& angle2, float& radius2, float& value2,
+void PolarDistance(float angle1, float radius1, float value1, float angle2, float radius2, float value2,
                    float& scaledChord, float& scaledDifference, float& distance) {
   scaledDifference = 0.33f * std::fabs(value1 - value2);
   float diff = std::fabs(angle1 - angle2);

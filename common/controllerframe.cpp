@@ -166,6 +166,27 @@ void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
   }
 }
 
+void DecodeLow28(int16_t items, std::span<int32_t> table, const std::string& reply) {
+  if (items < 1) return;
+  const size_t n = std::min(static_cast<size_t>(items), table.size());
+  auto chars = [&](size_t from, size_t count) {
+    std::string out;
+    for (size_t k = from; k < from + count && k < reply.size(); ++k) out += reply[k];
+    return out;
+  };
+  for (size_t i = 1; i <= n; ++i) {
+    const size_t at = 8 * i - 1;  // character 8i, 0-based
+    const std::string digits = "1" + chars(at + 7, 1) + chars(at + 4, 2) + chars(at + 2, 2) + chars(at, 2);
+    int64_t v = 0;
+    for (char c : digits) {
+      const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+      if (!hex) break;
+      v = v * 16 + HexDigit(c);
+    }
+    table[i - 1] = static_cast<int32_t>(v - 268435456);
+  }
+}
+
 void PlainWait(const std::function<bool()>& pred, double timeoutSeconds) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {

@@ -69,6 +69,13 @@ bool ReplyAccepted(std::string_view reply);
 void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
             const std::string& text, std::string& data, int16_t width);
 
+// The reading of 32-bit reply items that the stock-solution and production machines use:
+// item i (1-based, its digits from character 8i) is the value of its low 28 bits, built as
+// hex "1" + the low digit of the top byte + the lower three bytes (most significant first)
+// minus 10000000 hex; the highest digit is ignored. Missing characters add nothing, so an
+// item of an empty reply reads -268435455. Items go to table[0..items-1].
+void DecodeLow28(int16_t items, std::span<int32_t> table, const std::string& reply);
+
 // ---- the exchange ------------------------------------------------------------
 
 // The part of a serial port the exchange needs. Any operation may throw; the

@@ -17,12 +17,6 @@ std::unique_ptr<PLC09B> g_link;
 
 constexpr int16_t kAxisStatus = 208, kInputs = 1500, kStopWord = 1646;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 }  // namespace
 
 PLC09B& Link() {
@@ -154,25 +148,7 @@ void PLC09B::KPLCss(int16_t direction, int16_t count, std::span<int32_t> items, 
     controllerframe::KPLCss(0, count, items.subspan(1), unused, text, 32);
     return;
   }
-  // Item i: "1" + the low digit of the top byte + the lower three bytes (most significant
-  // first), minus 10000000 hex: the low 28 bits. Missing characters add nothing, so an empty
-  // reply reads -268435455.
-  for (int i = 1; i <= count; ++i) {
-    const size_t at = static_cast<size_t>(8 * i - 1);  // character 8i, 0-based
-    auto chars = [&](size_t from, size_t n) {
-      std::string out;
-      for (size_t k = from; k < from + n && k < text.size(); ++k) out += text[k];
-      return out;
-    };
-    const std::string digits = "1" + chars(at + 7, 1) + chars(at + 4, 2) + chars(at + 2, 2) + chars(at, 2);
-    int64_t v = 0;
-    for (char c : digits) {
-      const int d = HexValue(c);
-      if (d < 0) break;
-      v = v * 16 + d;
-    }
-    items[static_cast<size_t>(i)] = static_cast<int32_t>(v - 268435456);
-  }
+  controllerframe::DecodeLow28(count, items.subspan(1), text);
 }
 
 void PLC09B::PLCPPPb2(const std::string& command, int16_t reg, int16_t count, std::string& text, int16_t& error) {

@@ -57,6 +57,7 @@
 #include "tools/controllersim/dispensemodel.h"
 #include "tools/controllersim/ptyserver.h"
 #include "tools/controllersim/stockmodel.h"
+#include "tools/controllersim/productionmodel.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ int Usage() {
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
                "[--drip-rate G] [--pipe-rate G] [--line SETTINGS] [--balance-line SETTINGS] "
-               "[--pacing on|off] [%s]\n",
-               controllersim::StockModel::Usage());
+               "[--pacing on|off] [%s] [--model production %s]\n",
+               controllersim::StockModel::Usage(), controllersim::ProductionModel::Usage());
   return 2;
 }
 
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
   std::vector<HostedBalance> balances;
   std::string machine = "console";
   controllersim::StockModel::Settings stock;
+  controllersim::ProductionModel::Settings production;
   int lineLength = 17, column = 4, decimals = 2;
   std::string positions;
   std::vector<std::pair<int, double>> cupPlaces;
@@ -156,8 +158,10 @@ int main(int argc, char** argv) {
     std::string v;
     bool good = true;
     if (a == "--model") {
-      if (!next(machine) || (machine != "console" && machine != "stock")) return Usage();
+      if (!next(machine) || (machine != "console" && machine != "stock" && machine != "production")) return Usage();
     } else if (controllersim::StockModel::ParseArgument(argc, argv, i, stock, good)) {
+      if (!good) return Usage();
+    } else if (controllersim::ProductionModel::ParseArgument(argc, argv, i, production, good)) {
       if (!good) return Usage();
     } else if (a == "--link") {
       if (!next(link)) return Usage();
@@ -247,6 +251,12 @@ int main(int argc, char** argv) {
   if (machine == "stock") {
     stockModel = std::make_unique<controllersim::StockModel>(sim, stock);
     sim.SetModel(stockModel.get());
+  }
+  // The production machine: axes, balances, inputs and outputs on 16-bit registers.
+  std::unique_ptr<controllersim::ProductionModel> productionModel;
+  if (machine == "production") {
+    productionModel = std::make_unique<controllersim::ProductionModel>(sim, production);
+    sim.SetModel(productionModel.get());
   }
   controllersim::PtyServer server(sim);
   server.SetPacing(paced, line);

@@ -12,6 +12,7 @@ const std::vector<Station>& Stations() {
       // The second build of the stock-solution machine starts from the same data.
       {"kelv", "\\\\KELV\\C", AddKelvbStartData},
       {"dorl", "\\\\DORL\\C", AddDorlStartData},
+      {"lundr", "\\\\LUNDR\\C", AddLundrStartData},
   };
   return stations;
 }

@@ -5,8 +5,17 @@
 namespace screens {
 
 std::vector<Program> Programs() {
-  return {HubScreens(),        ConsoleScreens(), CardPrinterScreens(),  ParameterEditorScreens(),
-          SampleSetScreens(),  AtlasScreens(),   StockMachineScreens(), SecondStockMachineScreens()};
+  return {
+      HubScreens(),
+      ConsoleScreens(),
+      CardPrinterScreens(),
+      ParameterEditorScreens(),
+      SampleSetScreens(),
+      AtlasScreens(),
+      StockMachineScreens(),
+      SecondStockMachineScreens(),
+      ProductionScreens(),
+  };
 }
 
 }  // namespace screens

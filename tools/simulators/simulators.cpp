@@ -145,6 +145,25 @@ std::vector<Simulator> StockMachine() {
   return {{Simulator::Kind::Controller, port, args, "stock-solution machine controller"}};
 }
 
+// The production machine: the controller on the port of row 1 of its machine configuration
+// (store 44, D:\di2zi\DATM\No.1_45.DAT), with as many balances as row 6 names.
+std::vector<Simulator> ProductionMachine() {
+  auto row = [](long n) {
+    std::string rec(20, ' ');
+    files::RecordFile f("D:\\di2zi\\DATM\\No.1_45.DAT", 20);
+    f.Read(n, reinterpret_cast<uint8_t*>(rec.data()));
+    return text::Val(text::FromCp950(rec));
+  };
+  const int port = text::CInt(row(1));
+  if (port < 1) return {};
+  const int balances = std::clamp<int>(text::CInt(row(6)), 0, 5);
+  return {{Simulator::Kind::Controller,
+           port,
+           {"--model", "production", "--balances", std::to_string(balances), "--weight", "1", "500", "--weight", "2", "500",
+            "--weight", "3", "120000", "--weight", "5", "120000", "--noise", "0.02"},
+           "production machine controller", 0, false, Paceable("19200,E,7,1")}};
+}
+
 bool Simulated(const fs::path& root, const std::string& device) {
   std::string dev = root.string() + "/dev/";
   if (device.rfind(dev, 0) == 0 || device.rfind("/dev/pts/", 0) == 0) return true;
@@ -197,6 +216,7 @@ std::vector<Simulator> Needed(const std::string& program) {
     return {{Simulator::Kind::Controller, 1, {}, "controller"},
             {Simulator::Kind::Balance, 5, {"--weight", "12.34"}, "balance"}};
   if (program == "dorl") return Robot();
+  if (program == "lundr") return ProductionMachine();
   return {};
 }
 

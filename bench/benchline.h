@@ -1,14 +1,14 @@
-// Shared parts of the benchmarks that talk to a simulated controller: a serial device that
-// counts the bytes crossing the line, and the start of a simulator program on pseudo-terminals.
+// What the benchmarks of the controller cycles share: the controller port counting what
+// crosses the line, the simulated controller's turnaround, and the start of a simulator program.
 #pragma once
 
-#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +20,7 @@ extern char** environ;
 
 namespace bench {
 
-// A controller port as a program opens it, counting what crosses the line.
+// The controller port as a program opens it, counting what crosses the line.
 class CountingDevice : public serial::Device {
  public:
   explicit CountingDevice(std::string path) : tty_(std::move(path)) {}
@@ -51,8 +51,11 @@ class CountingDevice : public serial::Device {
   serial::TtyDevice tty_;
 };
 
-// Starts a simulator program (args[0] its path) with its standard output on a pipe and waits
-// until it printed `lines` lines (its device paths); its pid, or -1 when it did not start.
+// The simulated controller's turnaround: from the end of a request to its reply.
+constexpr double kTurnaround = 0.005;
+
+// Starts a simulator program with its standard output on outFd and waits (at most 10 s) for
+// the `lines` lines that name its devices; its process id, or -1 when it did not come up.
 inline pid_t SpawnSimulator(std::vector<std::string> args, int lines, int& outFd) {
   std::vector<char*> a;
   for (auto& s : args) a.push_back(s.data());

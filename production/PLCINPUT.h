@@ -1,0 +1,101 @@
+// PLCINPUT: the production machine's hidden controller window. Its load reads the machine
+// configuration and opens the controller port; its 30 ms timer runs the machine cycle, the
+// only code that exchanges frames with the controller.
+//
+// Line "19200,E,7,1", DTR and RTS on. One attempt per exchange, at most 0.5 s for the reply
+// (events run meanwhile), no check of the reply's status or sum; 16-bit items as signed
+// words, 32-bit items as their low 28 bits. Input left over from an earlier exchange is
+// dropped before each request, and a read whose reply did not come in full changes no table.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "common/controllerframe.h"
+#include "platform/forms/forms.h"
+#include "platform/serial/serial.h"
+
+struct PLCINPUT : forms::Form {
+  forms::Timer Timer1{this, "Timer1"};
+  serial::Port MSComm1;
+
+  PLCINPUT();
+  ~PLCINPUT() override;
+
+  void Form_Load();
+  void Timer1_Timer();
+
+  // command 61: PlcWordBuffer[1..count] written from the register on; 51: read into it.
+  void opokaaa(int16_t command, int16_t count, int16_t reg, std::string& text, int16_t& errorFlag, int16_t width);
+  void PLCPPPb2(const std::string& commandText, int16_t reg, int16_t count, std::string& dataText, int16_t& errorFlag);
+  // direction 1: reply into words[1..count]; 0: words[1..count] into data digits.
+  static void KPLCss(int16_t direction, int16_t count, std::span<int32_t> words, const std::string& unused,
+                     std::string& text, int16_t width);
+  static void plcDDD(int32_t reg, std::string& address);
+  static void plcmmm(int32_t bit, std::string& address);
+  static void hexpp(int32_t number, std::string& high, std::string& low);
+  static void sw888(int16_t mode, std::string& bits, int32_t& number);
+
+  // The steps of the cycle that exchange the machine tables.
+  void adlc7d(int unused = 0);
+  void adlc7a2(int unused = 0);
+  void adlc7a(int unused = 0);
+  void bt121212();
+  void h6543();
+  // mode 1: stop axis a (0: all); mode 4: release and centre axis 4 (7 with a = 7).
+  void p0000xyz(int16_t mode, int16_t a);
+  // One step of the pre-homing of axis 4 or 7 (HomingBlock).
+  void PH6921(int16_t k);
+  // One step of the position move (PositionMoveBlock): axis 3, then axis 4, to a position.
+  void to15to();
+  // Axes 5 and 6 to their targets in one frame.
+  void p565656(int32_t x5, int32_t x6);
+  // One step of the metering by weight of channel c (MeteringBlocks).
+  void z9bbb(int16_t c);
+  // One step of the pipe transfer (TransferBlock).
+  void to121to();
+  // One step of the delivery run (DeliveryBlock).
+  void p222222p();
+  // One step of the rinse of buffer bucket b (BucketBlocks).
+  void dcc12cc(int16_t b);
+  // Per bucket: since when its sequence waits for a pipe request to be served (0: not).
+  std::array<float, 13> PipeWaitSince{};
+
+  // The weight decrease of the first six samples of the last emptying check.
+  std::array<float, 6> DrainSampleLog{};
+  // Since when the delivery run waits for its tank balance to settle (0: not waiting).
+  float DeliverySettleSince = 0;
+  bool DrainSampled = false;
+
+  // Per metering channel 1..5: since when it waits for its balance to settle (0 not
+  // waiting), the valve's lead time, the pulses in a row without flow, the slow-flow pause.
+  std::array<float, 6> SettleTimer{};
+  std::array<float, 6> ValveLeadTime{};
+  std::array<int16_t, 6> NoFlowCount{};
+  std::array<float, 6> SlowFlowTimer{};
+
+  // Writes / reads values at a register (16-bit unless said), through PlcWordBuffer.
+  void WriteWords(int16_t reg, std::initializer_list<int32_t> values);
+  void WriteZeros(int16_t reg, int16_t count);
+  // True when the reply came in full.
+  bool ReadWords(int16_t reg, int16_t count, int16_t width = 16);
+
+  bool PassRunning() const { return passRunning_; }
+  bool LastReadComplete() const { return lastReadComplete_; }
+  int Port() const;
+
+ private:
+  bool TryOpen(int port);
+  std::unique_ptr<controllerframe::PortOf<serial::Port>> linkPort_;
+  controllerframe::Link link_;
+  bool passRunning_ = false;
+  bool lastReadComplete_ = false;
+};
+
+// The one controller window of the program (loaded by the main screen).
+PLCINPUT& Link();
+bool LinkLoaded();
+void ResetLink();

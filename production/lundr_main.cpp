@@ -1,0 +1,11 @@
+// lundr: the production dissolving and delivery machine. Its main screen QZAD5X2 lives for
+// the whole run and loads the hidden controller window.
+#include "platform/qtview/qtview.h"
+#include "production/QZAD5X2.h"
+
+int main(int argc, char** argv) {
+  qtview::QtApp app(argc, argv);
+  QZAD5X2& main = MainScreen();
+  main.Show();
+  return app.Run();
+}

@@ -1,0 +1,234 @@
+#include "tools/controllersim/productionmodel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace controllersim {
+
+namespace {
+constexpr int kStatus = 212, kMove = 708, kStop = 500, kAlarm = 556, kSigns = 206, kWeights = 196;
+constexpr int kCommands = 702, kCalibration = 699, kInputs = 233, kOutputsA = 900, kOutputsB = 400;
+bool Within(int reg, int first, int words) { return reg >= first && reg < first + words; }
+}  // namespace
+
+ProductionModel::ProductionModel(Simulator& sim) : ProductionModel(sim, Settings()) {}
+
+ProductionModel::ProductionModel(Simulator& sim, Settings settings) : sim_(sim), settings_(settings) {
+  settings_.balances = std::clamp(settings_.balances, 0, 5);
+  Publish(sim_);
+}
+
+void ProductionModel::SetWeight(int balance, double grams) {
+  if (balance < 1 || balance > 5) return;
+  settings_.weights[static_cast<size_t>(balance)] = grams;
+  Publish(sim_);
+}
+
+double ProductionModel::Weight(int balance) const {
+  return balance >= 1 && balance <= 5 ? settings_.weights[static_cast<size_t>(balance)] : 0;
+}
+
+void ProductionModel::SetInput(int word, int value) {
+  if (word < 1 || word > 24) return;
+  manualInputs_ |= 1u << word;
+  sim_.SetWord(kInputs + word - 1, static_cast<uint16_t>(value));
+}
+
+void ProductionModel::SetAxisPosition(int k, double position) {
+  if (k < 1 || k > 7) return;
+  axes_[static_cast<size_t>(k)] = Axis{};
+  axes_[static_cast<size_t>(k)].position = std::clamp(position, 0.0, settings_.travelLimit);
+  Publish(sim_);
+}
+
+bool ProductionModel::OutputOn(char table, int k) const {
+  const double now = sim_.Now();
+  if (table == 'A') return k >= 1 && k <= 44 && untilA_[static_cast<size_t>(k)] > now;
+  return k >= 1 && k <= 29 && untilB_[static_cast<size_t>(k)] > now;
+}
+
+void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
+  const double now = sim.Now();
+  for (int k = 1; k <= 7; ++k) {
+    const int base = kMove + 4 * (k - 1);
+    if (!Within(base, first, words) || !Within(base + 3, first, words)) continue;
+    Axis& a = axes_[static_cast<size_t>(k)];
+    const int dir = sim.Word(base), speed = sim.Word(base + 1), distance = sim.Word(base + 2);
+    a.start = a.position;
+    a.travelled = 0;
+    if (dir == 0 && distance == 0) {
+      a.busy = false;  // four zeros: stop where it stands
+      a.distance = 0;
+      continue;
+    }
+    a.dir = dir == 1 ? 1 : -1;
+    a.speed = speed > 0 ? speed : settings_.defaultSpeed;
+    a.distance = distance;
+    a.busy = distance > 0;
+  }
+  if (Within(kAlarm, first, words))
+    alarms_.push_back({sim.Word(kAlarm), sim.Word(kAlarm + 1), sim.Word(kAlarm + 2)});
+  for (int j = 1; j <= 5; ++j) {
+    if (Within(kCommands + j, first, words)) {
+      const int v = sim.Word(kCommands + j);
+      commands_.push_back({kCommands + j, v, now});
+      if (v == 5) settings_.weights[static_cast<size_t>(j)] = 0;
+    }
+    if (Within(kCalibration + j, first, words) && sim.Word(kCalibration + j) == 5) calibrations_.push_back(j);
+  }
+  for (int k = 1; k <= 44; ++k) {
+    if (!Within(kOutputsA + k, first, words)) continue;
+    const double seconds = sim.Word(kOutputsA + k) / (k <= 12 ? 100.0 : 10.0);
+    untilA_[static_cast<size_t>(k)] = seconds > 0 ? now + seconds : 0;
+    outputs_.push_back({'A', k, seconds, now});
+  }
+  for (int k = 1; k <= 29; ++k) {
+    if (!Within(kOutputsB + k, first, words)) continue;
+    const double seconds = sim.Word(kOutputsB + k) / 10.0;
+    untilB_[static_cast<size_t>(k)] = seconds > 0 ? now + seconds : 0;
+    outputs_.push_back({'B', k, seconds, now});
+  }
+  Publish(sim);
+}
+
+int ProductionModel::Station() const {
+  const double p = axes_[1].position;
+  for (int m = 1; m <= 2; ++m)
+    if (std::fabs(p - settings_.stations[static_cast<size_t>(m)]) <= 5) return m;
+  return 0;
+}
+
+void ProductionModel::Advance(Simulator& sim, double now, double dt) {
+  const bool stopped = sim.Word(kStop) == 1;
+  auto& w = settings_.weights;
+  const int station = Station();
+  auto on = [&](char table, int k) { return table == 'A' ? untilA_[static_cast<size_t>(k)] > now : untilB_[static_cast<size_t>(k)] > now; };
+  if (station > 0 && !stopped)
+    for (int k = 1; k <= 12; ++k)
+      if (on('A', k) && k != settings_.dryValve) w[static_cast<size_t>(station)] += settings_.valveRate[static_cast<size_t>(k)] * dt;
+  // Water: tank 1 feeds A13 (into the bucket at the station) and fills by A15; tank 2 by A42.
+  if (on('A', 15)) w[3] += settings_.tankFillRate * dt;
+  if (on('A', 42)) w[5] += settings_.tankFillRate * dt;
+  if (station > 0) {
+    const size_t b = static_cast<size_t>(3 - station);
+    if (on('A', 13) && w[3] > 0) {
+      const double g = std::min(w[3], settings_.waterRate * dt);
+      w[3] -= g;
+      w[b] += g;
+    }
+    if (on('A', 14)) w[b] += settings_.rinseRate * dt;
+    if (on('B', 13) && axes_[2].position > 0) w[b] = std::max(0.0, w[b] - settings_.pumpRate * dt);
+  }
+  for (int b = 1; b <= 2; ++b) {
+    double& water = settings_.rinseWater[static_cast<size_t>(b)];
+    if ((on('B', 27) || on('B', 28)) && w[5] > 0) {
+      const double g = std::min(w[5], settings_.rinseFillRate * dt);
+      // The spare pipe serves one bucket at a time: the first that is not full.
+      if (b == 1 || settings_.rinseWater[1] >= settings_.levelFull) {
+        water += g;
+        w[5] -= g;
+      }
+    }
+    if (on('B', 14 + b)) water = std::max(0.0, water - settings_.drainRate * dt);
+  }
+  auto input = [&](int word, bool v) {
+    if (!(manualInputs_ & (1u << word))) sim.SetWord(kInputs + word - 1, v ? 1 : 0);
+  };
+  input(23, w[3] >= settings_.tankFull);
+  input(24, w[5] >= settings_.tankFull);
+  input(14, station > 0);
+  input(13, !settings_.noPress && axes_[7].position >= settings_.pressDepth);
+  input(15, settings_.rinseWater[1] >= settings_.levelFull);
+  input(16, settings_.rinseWater[2] >= settings_.levelFull);
+  for (int k = 1; k <= 7; ++k) {
+    Axis& a = axes_[static_cast<size_t>(k)];
+    if (!a.busy || stopped) continue;
+    double limit = a.distance;
+    if (k == settings_.stallAxis) limit = a.distance / 2;
+    double travelled = std::min(a.travelled + a.speed * dt, limit);
+    double pos = a.start + a.dir * travelled;
+    if (pos <= 0 || pos >= settings_.travelLimit) {
+      // The origin switch and the far end stop the axis.
+      pos = std::clamp(pos, 0.0, settings_.travelLimit);
+      travelled = std::fabs(pos - a.start);
+      a.busy = false;
+    }
+    if (travelled >= limit) a.busy = false;
+    a.travelled = travelled;
+    a.position = pos;
+  }
+  Publish(sim);
+}
+
+void ProductionModel::Publish(Simulator& sim) {
+  for (int k = 1; k <= 7; ++k) {
+    const Axis& a = axes_[static_cast<size_t>(k)];
+    const int base = kStatus + 3 * (k - 1);
+    sim.SetWord(base, a.busy ? 1 : 0);
+    sim.SetWord(base + 1, a.position <= 0 && k != settings_.noOrigin ? 0 : 1);
+    sim.SetWord(base + 2, static_cast<uint16_t>(std::lround(std::min(a.travelled, 65535.0))));
+  }
+  for (int i = 1; i <= 5; ++i) {
+    const double w = settings_.weights[static_cast<size_t>(i)];
+    const bool on = i <= settings_.balances && !settings_.noValidSign && !(settings_.signless & (1 << i));
+    sim.SetWord(kSigns + i - 1, static_cast<uint16_t>(on ? (w < 0 ? 45 : 43) : 0));
+    const double scale = i == 3 || i == 5 ? 100.0 : 10.0;
+    double noisy = w;
+    if (i <= 2 || i == settings_.restlessBalance) {
+      seed_ = seed_ * 1103515245u + 12345u;
+      const double spread = i == settings_.restlessBalance ? 50 : settings_.noise;
+      noisy += (static_cast<double>((seed_ >> 8) % 2001) / 1000.0 - 1.0) * spread;
+    }
+    sim.SetValue(kWeights + 2 * (i - 1), static_cast<int32_t>(std::lround(std::fabs(noisy) * scale)));
+  }
+}
+
+bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, bool& ok) {
+  const std::string a = argv[i];
+  auto next = [&](std::string& out) {
+    if (i + 1 >= argc) {
+      ok = false;
+      return false;
+    }
+    out = argv[++i];
+    return true;
+  };
+  std::string v;
+  if (a == "--balances") {
+    if (next(v)) s.balances = std::clamp(std::atoi(v.c_str()), 0, 5);
+  } else if (a == "--weight") {
+    std::string w;
+    if (next(v) && next(w)) {
+      const int b = std::atoi(v.c_str());
+      if (b < 1 || b > 5) ok = false;
+      else s.weights[static_cast<size_t>(b)] = std::atof(w.c_str());
+    }
+  } else if (a == "--travel") {
+    if (next(v)) s.travelLimit = std::atof(v.c_str());
+  } else if (a == "--no-sign") {
+    s.noValidSign = true;
+  } else if (a == "--noise") {
+    if (next(v)) s.noise = std::atof(v.c_str());
+  } else if (a == "--dry-valve") {
+    if (next(v)) s.dryValve = std::atoi(v.c_str());
+  } else if (a == "--restless-balance") {
+    if (next(v)) s.restlessBalance = std::atoi(v.c_str());
+  } else if (a == "--no-origin") {
+    if (next(v)) s.noOrigin = std::atoi(v.c_str());
+  } else if (a == "--no-press") {
+    s.noPress = true;
+  } else if (a == "--stall-axis") {
+    if (next(v)) s.stallAxis = std::atoi(v.c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+const char* ProductionModel::Usage() {
+  return "[--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
+         "[--restless-balance B] [--no-origin K] [--no-press]";
+}
+
+}  // namespace controllersim

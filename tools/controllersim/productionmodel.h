@@ -1,0 +1,127 @@
+// The production dissolving and delivery machine behind the controller simulator's frames
+// (16-bit words; a 32-bit item at D(n) is D(n) low word and D(n+1) high word):
+//   D212 + 3(k-1)  read   axis k = 1..7: word A (0 idle, 1 busy), word B (0 at the origin
+//                         switch, 1 away), word C (steps done in the current move)
+//   D708 + 4(k-1)  write  move of axis k: direction (1 up, 2 down), speed (steps/s), distance,
+//                         acceleration x 100; four zeros stop the axis. A move down ends at the
+//                         origin switch (position 0), a move up at the travel limit.
+//   D300, D301     kept   auxiliary words of axes 4 and 7
+//   D500           kept   stop word: the axes stand while it is 1
+//   D556..D558     write  alarm-signal values x 10 (each write recorded)
+//   D206 + (i-1)   read   sign code of balance i: 43 "+", 45 "-" (0 with the no-sign fault)
+//   D196 + 2(i-1)  read   weight of balance i without sign, 32-bit, in tenths (balances 1, 2,
+//                         4) or hundredths (3, 5)
+//   D702 + j       write  balance command x 10 (recorded; 5 zeroes the balance's display)
+//   D699 + i       write  5: balance i calibrates (recorded)
+//   D233..D256     read   24 input words: 13 a pipe pressed (axis 7 down), 14 axis 1 at a
+//                         station (the suction pipe may go down), 15 and 16 the level of buffer
+//                         bucket 1 and 2, 23 and 24 water tank 1 and 2 full; any word set by
+//                         hand stays as set
+//   D900 + k       write  output A k on for the value / 100 s (k <= 12) or / 10 s; 0 off
+//   D400 + k       write  output B k on for the value / 10 s; 0 off
+// Every other register is kept as written.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/controllersim/controllersim.h"
+
+namespace controllersim {
+
+class ProductionModel : public Model {
+ public:
+  struct Settings {
+    int balances = 5;
+    std::array<double, 6> weights{};    // grams on balances 1..5
+    double travelLimit = 40000;         // far end of every axis, in steps
+    double defaultSpeed = 2000;         // steps/s of a move written with speed 0
+    // The machine: axis 1 carries the two buckets (on balances 1 and 2) between station 1 and
+    // station 2 (within 5 steps of these positions). At station m the metering valves A1..A12
+    // pour into bucket m, while the suction pipe (axis 2 lowered) with the transfer pump B13,
+    // the water valve A13 and the rinse valve A14 serve the other bucket. Tank 1 on balance 3
+    // is filled by A15 and feeds A13; tank 2 on balance 5 is filled by A42.
+    std::array<double, 3> stations{0, 1000, 3000};
+    std::array<double, 13> valveRate{0, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};  // g/s
+    double noise = 0;                   // g, either side, on the bucket balances
+    double tankFillRate = 50, waterRate = 20, rinseRate = 25, pumpRate = 300;  // g/s
+    double tankFull = 180000;           // g: the full switch of a tank (input words 23, 24)
+    double pressDepth = 800;            // axis 7 at or below this presses a pipe: input word 13
+    // Buffer buckets 1..2 of the rinse: the spare pipes' fill outputs B27 (pipe 9) and B28
+    // (pipe 10) pour water from tank 2 (balance 5) into the bucket, its drain B(14 + b) empties
+    // it; its level input (word 14 + b) says full from levelFull grams.
+    double rinseFillRate = 100, drainRate = 200, levelFull = 2000;
+    std::array<double, 3> rinseWater{};
+    int dryValve = 0;                   // fault: this metering valve gives nothing
+    int restlessBalance = 0;            // fault: this balance never settles (noise of 50 g)
+    bool noValidSign = false;           // fault: every sign word reads 0
+    int signless = 0;                   // fault: bit i set, balance i's sign word reads 0
+    int stallAxis = 0;                  // fault: this axis stops half-way through every move
+    int noOrigin = 0;                   // fault: this axis's origin switch never closes
+    bool noPress = false;               // fault: a lowered pipe never reports pressed
+  };
+
+  struct Axis {
+    double position = 1000;   // steps from the origin switch
+    double start = 0;
+    bool busy = false;
+    int dir = 0;
+    double speed = 0;
+    double distance = 0;
+    double travelled = 0;
+  };
+
+  struct OutputWrite {
+    char table;       // 'A' or 'B'
+    int k;
+    double seconds;   // 0 = off
+    double at;        // simulator clock
+  };
+  struct Write {
+    int reg;
+    int value;
+    double at;
+  };
+
+  explicit ProductionModel(Simulator& sim);
+  ProductionModel(Simulator& sim, Settings settings);
+
+  void OnWrite(Simulator& sim, int first, int words) override;
+  void Advance(Simulator& sim, double now, double dt) override;
+
+  Settings& settings() { return settings_; }
+  void SetWeight(int balance, double grams);
+  double Weight(int balance) const;
+  // Sets input word 1..24 by hand; from then on the machine no longer drives it.
+  void SetInput(int word, int value);
+  void SetAxisPosition(int k, double position);
+  const Axis& AxisAt(int k) const { return axes_[static_cast<size_t>(k)]; }
+  bool OutputOn(char table, int k) const;
+  // The station (1, 2) axis 1 stands at, 0 when none.
+  int Station() const;
+
+  const std::vector<OutputWrite>& OutputWrites() const { return outputs_; }
+  const std::vector<std::array<int, 3>>& AlarmWrites() const { return alarms_; }
+  const std::vector<Write>& BalanceCommands() const { return commands_; }
+  const std::vector<int>& Calibrations() const { return calibrations_; }
+
+  static bool ParseArgument(int argc, char** argv, int& i, Settings& settings, bool& ok);
+  static const char* Usage();
+
+ private:
+  void Publish(Simulator& sim);
+  Simulator& sim_;
+  Settings settings_;
+  std::array<Axis, 8> axes_{};
+  std::array<double, 45> untilA_{};
+  std::array<double, 30> untilB_{};
+  std::vector<OutputWrite> outputs_;
+  std::vector<std::array<int, 3>> alarms_;
+  std::vector<Write> commands_;
+  std::vector<int> calibrations_;
+  uint32_t seed_ = 4711;
+  uint32_t manualInputs_ = 0;  // bit w: input word w set by hand
+};
+
+}  // namespace controllersim

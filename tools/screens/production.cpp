@@ -1,0 +1,59 @@
+// lundr: the production machine's main screen on the simulated controller, and its common
+// message box.
+#include "production/PLCINPUT.h"
+#include "production/QZAD5X2.h"
+#include "production/QZQZ.h"
+#include "production/noyes.h"
+#include "production/prodtables.h"
+#include "common/vbdat.h"
+#include "platform/qtview/qtview.h"
+#include "platform/serial/serial.h"
+#include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/productionmodel.h"
+#include "tools/controllersim/simdevice.h"
+#include "tools/screens/screens.h"
+
+namespace screens {
+
+Program ProductionScreens() {
+  Program p;
+  p.name = "lundr";
+  p.setUp = [](Session& s) {
+    ResetMainScreen();
+    ResetLink();
+    noyesbox::Reset();
+    prodtables::Reset();
+    QZQZ::Reset();
+    vbdat::Reset();
+    serial::UnplugAll();
+    auto& app = s.app();
+    auto& sim = s.Make<controllersim::Simulator>([&app] { return app.NowMs() / 1000.0; });
+    auto& model = s.Make<controllersim::ProductionModel>(sim);
+    sim.SetModel(&model);
+    QZQZ::PutStoreText(44, 1, "1");
+    QZQZ::PutStoreText(44, 6, "5");
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(sim));
+    s.AtEnd([] {
+      noyesbox::Reset();
+      ResetMainScreen();
+      ResetLink();
+      serial::UnplugAll();
+    });
+  };
+  p.screens.push_back({"QZAD5X2", [](Session& s) -> forms::Form* {
+                         MainScreen().Show();
+                         s.Run(100);
+                         return &MainScreen();
+                       }});
+  // A question of the homing search with its countdown.
+  p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
+                         noyesbox::MessageBoxString() = "1100125000" + noyesbox::CatalogueText(1123);
+                         noyes& box = noyesbox::Box();
+                         box.Show();
+                         s.Run(100);
+                         return &box;
+                       }});
+  return p;
+}
+
+}  // namespace screens
