@@ -184,7 +184,7 @@ DER::DER() : Form("DER") {
   Command1[3].Move(10920, 6480, 855, 585);
   Command1[3].SetEnabled(false);
   Command4.SetCaption("調色");
-  Command4.Move(12000, 7440, 735, 615);
+  Command4.Move(12000, 7360, 735, 420);
 
   OnLoad([this] { Form_Load(); });
   auto guard = [this](void (DER::*f)(int)) {

@@ -99,9 +99,9 @@ mod2::mod2() : Form("mod2") {
     Label8[k].SetBackColor(forms::RGB(128, 128, 128));
     Label8[k].SetAlignment(forms::vbRightJustify);
   }
-  Command2[0].Move(240, 225, 495, 240);
+  Command2[0].Move(240, 195, 495, 285);
   Command2[0].SetCaption("-");
-  Command2[1].Move(240, 8175, 495, 240);
+  Command2[1].Move(240, 8175, 495, 285);
   Command2[1].SetCaption("+");
   const int fileLefts[4] = {10200, 11520, 12720, 13920};
   for (int n = 0; n < 32; ++n) {
@@ -220,7 +220,7 @@ mod2::mod2() : Form("mod2") {
     Label10[k].SetBackColor(kBlack);
     Label10[k].SetForeColor(forms::RGB(0, 255, 255));
   }
-  Label1[27].Move(12360, 8520, 2655, 1095);
+  Label1[27].Move(12360, 8520, 2655, 1170);
   Label1[27].SetCaption("--");
   Label1[27].SetFontSize(48);
   Label1[27].SetForeColor(forms::RGB(255, 255, 255));
@@ -618,7 +618,11 @@ void mod2::Text1_LostFocus(int index) {
     } else {
       Label6_Click(n - 1);
       if (Command1[4].Enabled()) Command1[4].SetFocus();
-      if (add && StepEvaluated == 1) AdditionDepths();
+      if (add && StepEvaluated == 1) {
+        AdditionDepths();
+        forms::DoEvents();
+        AdditionTime = Now();
+      }
     }
     Busy = 0;
   }
@@ -1107,6 +1111,9 @@ bool mod2::SAVESS() {
   int16_t op = 2, r = 0;
   if (count < kMaxShadeRecords) DATA::ShadeAdjustFile(op, r, file);
   const bool stored = count < kMaxShadeRecords && op != -9999;
+  // The adjustment is over before the message shows, so nothing can save it a second time.
+  GETPPP(0);
+  StepCount = 0;
   if (!stored) {
     const std::string path = ShadeAdjustPath(file);
     forms::MsgBox(count >= kMaxShadeRecords
@@ -1114,8 +1121,6 @@ bool mod2::SAVESS() {
                       : "調色記錄未儲存 Adjustment not saved: " + path + " could not be written",
                   forms::vbExclamation);
   }
-  GETPPP(0);
-  StepCount = 0;
   return stored;
 }
 

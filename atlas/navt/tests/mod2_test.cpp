@@ -326,4 +326,62 @@ TEST_F(Mod2Test, ReachedFromTheGeneratorAndOpensItsWindows) {
   EXPECT_EQ(f->Text1[1].Text(), f->Label10[0].Caption());
 }
 
+
+// The step clock and the total time run on the virtual clock; the step label blinks.
+TEST_F(Mod2Test, StepClockAndBlink) {
+  Prepare();
+  navt::mod2 f;
+  f.Show();
+  Start(f, 1, 1);
+  app_.Advance(2400);
+  EXPECT_EQ(text::Trim(f.Label2[0].Caption()), "2.4");
+  EXPECT_EQ(text::Trim(f.Label5[18].Caption()), "2");   // whole seconds
+  EXPECT_EQ(text::Trim(f.Label3[28].Caption()), "2.4");
+  bool blue = false, grey = false;
+  for (int t = 0; t < 60; ++t) {
+    app_.Advance(50);
+    blue = blue || f.Label2[0].BackColor() == forms::QBColor(9);
+    grey = grey || f.Label2[0].BackColor() == forms::QBColor(8);
+  }
+  EXPECT_TRUE(blue && grey);
+}
+
+// Guards of the screen: a model needs a name and no open adjustment; a swatch number outside
+// the block empties the entry box; the record list pages by 32 and never below the first page.
+TEST_F(Mod2Test, ModelChoiceSwatchEntryAndPaging) {
+  Prepare();
+  files::MkDir("C:\\MODQZ\\DAT");
+  for (int i = 0; i < 40; ++i) {
+    int16_t op = 2, r = 0;
+    DATA::ShadeAdjustFile(op, r, 5);
+  }
+  navt::mod2 f;
+  f.Show();
+  f.Label4[3].Click();
+  EXPECT_EQ(f.ModelNo, 0);   // no name
+  f.Label9[5].Click();
+  EXPECT_EQ(f.Label9[5].Caption(), "40");
+  EXPECT_EQ(text::Trim(f.Label8[0].Caption()), "40");
+  EXPECT_EQ(text::Trim(f.Label8[31].Caption()), "9");
+  f.Command2[0].Click();   // "-": 32 further down, but not below the first page
+  EXPECT_EQ(text::Trim(f.Label8[0].Caption()), "32");
+  EXPECT_EQ(text::Trim(f.Label8[31].Caption()), "1");
+  f.Command2[1].Click();
+  EXPECT_EQ(text::Trim(f.Label8[0].Caption()), "32");
+  Start(f, 1, 1);
+  for (int k = 1; k <= 3; ++k) f.Text1[k].SetText("1");
+  for (const char* n : {"0", "38"}) {
+    f.Text1[8].SetText(n);
+    f.Text1_LostFocus(8);
+    EXPECT_EQ(f.Text1[8].Text(), "") << n;
+    EXPECT_EQ(f.StepEvaluated, 0) << n;
+  }
+  f.Text1[8].SetText("5");
+  f.Text1_LostFocus(8);
+  EXPECT_EQ(f.StepEvaluated, 1);
+  EXPECT_EQ(DATA::ShadeBuffer().StepSwatch(1), 5);
+  f.Label4[3].Click();
+  EXPECT_EQ(f.ModelNo, 1);   // an adjustment is open
+}
+
 }  // namespace
