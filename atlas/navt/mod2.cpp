@@ -122,6 +122,7 @@ mod2::mod2() : Form("mod2") {
   Command1[2].SetCaption("~ 0 ~");
   Command1[1].Move(14160, 2280, 615, 375);
   Command1[1].SetCaption("OK");
+  Command1[1].SetEnabled(false);   // until a start swatch is chosen
   for (int i = 0; i < 37; ++i) {
     Label6[i].Move(10200 + 600 * (i % 8), 2760 + 360 * (i / 8), 585, 345);
     Label6[i].SetCaption(std::to_string(i + 1));
@@ -168,10 +169,11 @@ mod2::mod2() : Form("mod2") {
   for (int k = 0; k < 5; ++k) {
     Label1[heads[k].first].Move(cols[k], 6480, widths[k], 240);
     Label1[heads[k].first].SetCaption(heads[k].second);
-    Label1[heads[k].first].SetForeColor(forms::RGB(255, 255, 255));
+    dark(Label1[heads[k].first]);
     Label1[heads[k].first].SetAlignment(forms::vbCenter);
   }
   Label1[5].SetBackColor(kNavy);
+  Label1[42].SetBackColor(forms::RGB(192, 192, 192));
   const int startRow[5] = {4, 5, 3, 21, 22};
   for (int k = 0; k < 5; ++k) {
     Label10[startRow[k]].Move(cols[k], 6720, widths[k], 240);
@@ -205,7 +207,7 @@ mod2::mod2() : Form("mod2") {
   Label1[33].SetCaption("D");
   Label1[34].Move(10200, 8160, 345, 345);
   Label1[34].SetCaption("CH");
-  for (int k : {33, 34}) Label1[k].SetForeColor(forms::RGB(255, 255, 255));
+  for (int k : {33, 34}) dark(Label1[k]);
   for (int k : {13, 14, 16, 17}) {
     Label10[k].Move(k < 16 ? 10560 : 11160, k == 13 || k == 16 ? 7800 : 8160, k < 16 ? 585 : 690, 345);
     dark(Label10[k]);
@@ -213,7 +215,7 @@ mod2::mod2() : Form("mod2") {
   Label1[32].Move(11880, 7800, 705, 615);
   Label1[32].SetCaption("DE");
   Label1[32].SetFontSize(24);
-  Label1[32].SetForeColor(forms::RGB(255, 255, 255));
+  dark(Label1[32]);
   for (int k : {12, 15}) {
     Label10[k].Move(k == 12 ? 12600 : 13800, 7800, 1185, 615);
     Label10[k].SetFontSize(24);
@@ -223,6 +225,7 @@ mod2::mod2() : Form("mod2") {
   Label1[27].Move(12360, 8520, 2655, 1170);
   Label1[27].SetCaption("--");
   Label1[27].SetFontSize(48);
+  Label1[27].SetBackColor(kBlack);
   Label1[27].SetForeColor(forms::RGB(255, 255, 255));
   Label1[27].SetAlignment(forms::vbCenter);
   for (int k = 0; k < 20; ++k) {
@@ -310,6 +313,7 @@ void mod2::Command1_Click(int index) {
       if (StepCount >= 2 && StepCount <= 20) SAVESS();
       forms::app().EndProgram();
     case 1: {
+      if (ModelNo < 1 || SwatchNo < 1) return;
       StepEvaluated = 0;
       StepArmed = 1;
       StepCount = 1;
