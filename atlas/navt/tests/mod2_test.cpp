@@ -313,7 +313,7 @@ TEST_F(Mod2Test, ReachedFromTheGeneratorAndOpensItsWindows) {
   ASSERT_NE(f->Browser(), nullptr);
   EXPECT_TRUE(f->Browser()->Visible());
   f->Browser()->Command1[1].Click();
-  app_.Activate(*f);
+  app_.DoEvents();
   Start(*f, 1, 1);
   f->Picture2.Click();
   auto* pad = f->KeypadPanel();
@@ -321,7 +321,7 @@ TEST_F(Mod2Test, ReachedFromTheGeneratorAndOpensItsWindows) {
   ASSERT_TRUE(pad->Visible());
   EXPECT_FLOAT_EQ(navt::Keypad().KeypadValues[1], static_cast<float>(text::Val(f->Label10[0].Caption())));
   pad->Command1[12].Click();   // ok
-  app_.Activate(*f);
+  app_.DoEvents();
   EXPECT_EQ(f->StepCount, 1);   // a keypad return does not reset the screen
   EXPECT_EQ(f->Text1[1].Text(), f->Label10[0].Caption());
 }
