@@ -3,6 +3,7 @@
 #include "atlas/model/SOLID_0.h"
 #include "atlas/navt/DATA.h"
 #include "atlas/navt/DER2.h"
+#include "atlas/navt/mod2.h"
 #include "common/slotorderdigits.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -182,6 +183,8 @@ DER::DER() : Form("DER") {
   Command1[3].SetCaption("SAVE");
   Command1[3].Move(10920, 6480, 855, 585);
   Command1[3].SetEnabled(false);
+  Command4.SetCaption("調色");
+  Command4.Move(12000, 7360, 735, 420);
 
   OnLoad([this] { Form_Load(); });
   auto guard = [this](void (DER::*f)(int)) {
@@ -193,6 +196,9 @@ DER::DER() : Form("DER") {
   Label2.OnClick(guard(&DER::Label2_Click));
   Label6.OnClick(guard(&DER::Label6_Click));
   Command1.OnClick(guard(&DER::Command1_Click));
+  Command4.OnClick([this] {
+    if (!PassRunning) Command4_Click();
+  });
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
   Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
@@ -246,6 +252,14 @@ void DER::PPP(int16_t pnnn1) {
     if (a == 5)
       for (int k = 0; k < 3; ++k) Label1[k].SetCaption(text::Trim(swatch.Code(k + 1)));
   }
+}
+
+DER::~DER() = default;
+
+// The shade-adjustment screen, shown without waiting; a second press brings the open one up.
+void DER::Command4_Click() {
+  if (!shade_ || !shade_->Loaded()) shade_ = std::make_unique<mod2>();
+  shade_->Show();
 }
 
 void DER::CLSCLS() {

@@ -3,15 +3,19 @@
 // series as jobs into the dispensing queue or the hub's recipe store.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/forms/forms.h"
 
 namespace navt {
 
+class mod2;
+
 class DER : public forms::Form {
  public:
   DER();
+  ~DER() override;
 
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 30};
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 36};
@@ -23,6 +27,8 @@ class DER : public forms::Form {
   forms::ControlArray<forms::Label> Label8{this, "Label8", 0, 40};
   forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 46};
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 3};
+  // Opens the shade-adjustment screen.
+  forms::CommandButton Command4{this, "Command4"};
 
   int16_t SeriesWriteFlag = 0;
   int16_t JobDestination = 30;
@@ -44,6 +50,8 @@ class DER : public forms::Form {
   void Text1_LostFocus(int index);
   void PPP(int16_t pnnn1);
   void CLSCLS();
+  void Command4_Click();
+  mod2* ShadeScreen() { return shade_.get(); }
 
   void HHHHH(int16_t s, int16_t NO, float d, float c, int16_t S2);
   void CCCCC(int16_t s, int16_t NO, float c, float c2, float h, float d);
@@ -54,6 +62,7 @@ class DER : public forms::Form {
              const std::string& F3);
 
  private:
+  std::unique_ptr<mod2> shade_;
   void ShowRow(int row, float a, float b, float c);
   void Trio(bool second, std::string& f1, std::string& f2, std::string& f3);
   bool Write(int16_t selector, int32_t record);

@@ -6,6 +6,7 @@
 #include "atlas/navt/DER2.h"
 #include "atlas/navt/MOD123.h"
 #include "atlas/navt/dep.h"
+#include "atlas/navt/mod2.h"
 #include "atlas/navt/mod3.h"
 #include "tools/screens/screens.h"
 
@@ -27,6 +28,11 @@ Program AtlasScreens() {
   p.screens.push_back({"MOD123", [](Session& s) -> forms::Form* {
                          navt::Keypad().KeypadValues = {0, 2.5f, 1.25f, 0.3f, 0, 0, 0};
                          auto& f = s.Make<navt::MOD123>();
+                         f.Show();
+                         return &f;
+                       }});
+  p.screens.push_back({"mod2", [](Session& s) -> forms::Form* {
+                         auto& f = s.Make<navt::mod2>();
                          f.Show();
                          return &f;
                        }});
