@@ -66,13 +66,22 @@ std::string Here(const fs::path& file, int line, const std::string& what) {
   return file.filename().string() + ":" + std::to_string(line) + ": " + what;
 }
 
-bool IsBlank(const uint8_t* rec) {
+bool IsBlank(const uint8_t* rec, size_t length = kMessageLength) {
+  if (length == kCatalogueLength) {
+    for (size_t i = 0; i < kCatalogueLength; ++i)
+      if (rec[i] != ' ' && rec[i] != 0) return false;
+    return true;
+  }
   for (size_t i = 0; i < kMessageText; ++i)
     if (rec[i] != ' ' && rec[i] != 0) return false;
   return rec[kMessageText] == 0 && rec[kMessageText + 1] == 0;
 }
 
-void BlankRecord(uint8_t* rec) {
+void BlankRecord(uint8_t* rec, size_t length = kMessageLength) {
+  if (length == kCatalogueLength) {
+    std::memset(rec, ' ', kCatalogueLength);
+    return;
+  }
   std::memset(rec, ' ', kMessageText);
   rec[kMessageText] = rec[kMessageText + 1] = 0;
 }
@@ -101,6 +110,7 @@ const std::vector<std::string>& Folders() {
       "c:\\veskexe\\wexly", "c:\\veskqz",        "c:\\veskqz\\vbdat",  "c:\\ROROZA",
       "c:\\ROROZA2",       "c:\\VESK09\\data",   "c:\\MODQZ\\DAT",     "c:\\zevivaze",
       "c:\\LINE3",         "c:\\LINE5",          "c:\\sindl",          "c:\\hwexly\\vbdat",
+      "c:\\hwexly\\NEQC",   "c:\\hwexly\\NEQC\\dat", "c:\\hwexly\\dat",
       "c:\\wexlys",        "c:\\QZ07EXE\\DATM",  "c:\\RD09\\data",     "c:\\RD09\\d12",
       "c:\\KRV360\\KRV",   "c:\\QZQZQZQZ",       "c:\\COM_DAT",        "c:\\ruzedori",
       "c:\\VESKDAT",       "d:\\veskexe",        "d:\\veskexe\\vbpp",  "d:\\di2zi",
@@ -132,6 +142,22 @@ bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::strin
       table.targets.push_back(text::Trim(line.substr(t1 + 1)));
       continue;
     }
+    if (key == "record" || key == "records") {
+      const std::string v = text::Trim(line.substr(t1 + 1));
+      char* e = nullptr;
+      long value = std::strtol(v.c_str(), &e, 10);
+      if (v.empty() || *e || (key == "record" && value != 80 && value != 82) || value < 0 || value > 32767) {
+        problems.push_back(Here(file, n, "bad " + key + " line '" + v + "'"));
+        continue;
+      }
+      if (key == "record") {
+        table.recordLength = static_cast<size_t>(value);
+        if (value == 80 && table.minRecords == kMessageRecords) table.minRecords = 0;
+      } else {
+        table.minRecords = value;
+      }
+      continue;
+    }
     size_t t2 = line.find('\t', t1 + 1);
     std::string number = line.substr(t1 + 1, t2 == std::string::npos ? std::string::npos : t2 - t1 - 1);
     std::string txt = t2 == std::string::npos ? std::string() : line.substr(t2 + 1);
@@ -147,8 +173,9 @@ bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::strin
       problems.push_back(Here(file, n, "bad number '" + num + "'"));
       continue;
     }
-    if (text::LenB(txt) > kMessageText)
-      problems.push_back(Here(file, n, "text longer than 80 bytes; it is cut"));
+    const size_t width = table.recordLength == kCatalogueLength ? kCatalogueText : kMessageText;
+    if (text::LenB(txt) > width)
+      problems.push_back(Here(file, n, "text longer than " + std::to_string(width) + " bytes; it is cut"));
     if (table.records.count(rec)) problems.push_back(Here(file, n, "record " + key + " given twice"));
     table.records[rec] = {static_cast<int16_t>(value), txt};
   }
@@ -158,13 +185,15 @@ bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::strin
 
 bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added) {
   bool ok = true;
+  const size_t len = table.recordLength;
+  const bool narrow = len == kCatalogueLength;
   uint8_t blank[kMessageLength];
-  BlankRecord(blank);
+  BlankRecord(blank, len);
   long last = table.records.empty() ? 0 : table.records.rbegin()->first;
   for (const auto& target : table.targets) {
-    files::RecordFile f(target, kMessageLength);
+    files::RecordFile f(target, len);
     bool fresh = !f.exists();
-    if (!f.ExtendTo(std::max(kMessageRecords, last), blank)) {
+    if (!f.ExtendTo(std::max(table.minRecords, last), blank)) {
       ok = false;
       continue;
     }
@@ -173,10 +202,15 @@ bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added) {
     for (const auto& [n, e] : table.records) {
       uint8_t rec[kMessageLength];
       f.Read(n, rec, blank);
-      if (!IsBlank(rec)) continue;  // the installation's own text stays
-      text::PutField(rec, 1, kMessageText, e.text);
-      text::PutI16(rec, kMessageText + 1, e.number);
-      if (IsBlank(rec)) continue;
+      if (!IsBlank(rec, len)) continue;  // the installation's own text stays
+      if (narrow) {
+        text::PutField(rec, 1, kCatalogueText, e.text);
+        if (e.number != 0) text::PutField(rec, 66, 5, std::to_string(e.number));
+      } else {
+        text::PutField(rec, 1, kMessageText, e.text);
+        text::PutI16(rec, kMessageText + 1, e.number);
+      }
+      if (IsBlank(rec, len)) continue;
       if (!f.Write(n, rec, blank)) {
         ok = false;
         continue;

@@ -16,10 +16,17 @@ constexpr size_t kMessageLength = 82;
 constexpr size_t kMessageText = 80;
 constexpr long kMessageRecords = 1200;  // a catalogue file holds at least this many
 
+// The other catalogue layout (the QC station's caption and message catalogues): 80 bytes, the
+// text in columns 1-60 and the record's number, when not 0, as text in columns 66-70.
+constexpr size_t kCatalogueLength = 80;
+constexpr size_t kCatalogueText = 60;
+
 // One catalogue table of catalog/: the files it becomes and its records by number.
 struct CatalogTable {
   fs::path source;
   std::vector<std::string> targets;  // Windows paths
+  size_t recordLength = kMessageLength;   // "record <TAB> 80" chooses the 80-byte layout
+  long minRecords = kMessageRecords;      // "records <TAB> n": a new file holds at least n
   struct Entry {
     int16_t number = 0;
     std::string text;  // UTF-8
@@ -30,13 +37,15 @@ struct CatalogTable {
 // Reads a table:
 //   # comment lines and blank lines are skipped
 //   file <TAB> d:\veskexe\vbpp\adccm2.qz      (one or more target files)
+//   record <TAB> 80                           (the 80-byte layout; default 82)
+//   records <TAB> 200                         (records of a new file; default 1200)
 //   <record> <TAB> <number> <TAB> <text>
 // Problems (bad lines, texts longer than 80 bytes, repeated records) go to `problems` as
 // "file:line: what"; the table keeps what could be read.
 bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::string>& problems);
 
 // Writes the table's records into each target file that lacks them: a missing file is
-// created with 1200 blank records; in an existing file only blank records are filled and
+// created with blank records (minRecords, or up to the table's last record); in an existing file only blank records are filled and
 // missing ones added. `added` lists what was written.
 bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added);
 

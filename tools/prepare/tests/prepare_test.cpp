@@ -200,3 +200,31 @@ TEST_F(PrepareTest, ARootThatCannotBeCompletedNamesThePathThatFailed) {
 }
 
 }  // namespace
+
+TEST_F(PrepareTest, EightyByteCataloguesCarryTheNumberAsText) {
+  Write(catalog_ / "qc.tsv",
+        "file\tc:\\veskqz\\vbdat\\QZKIN1.QZ\n"
+        "record\t80\n"
+        "records\t200\n"
+        "1\t1\t\n"
+        "7\t0\t標準 Standard\n");
+  Write(catalog_ / "kin.tsv", "file\tC:\\HWEXLY\\vbdat\\QZKIN1.KIN\nrecord\t80\n3\t0\tNear\n");
+  prepare::Result r;
+  ASSERT_TRUE(prepare::Prepare(root_, catalog_, r));
+  EXPECT_TRUE(r.problems.empty()) << r.problems.front();
+  files::SetRoot(root_);
+  const std::string qz = Slurp(files::Map("c:\\veskqz\\vbdat\\QZKIN1.QZ"));
+  ASSERT_EQ(qz.size(), 200u * 80);
+  EXPECT_EQ(qz.substr(0, 80), std::string(65, ' ') + "1    " + std::string(10, ' '));
+  EXPECT_EQ(qz.substr(6 * 80, 80), text::ToCp950("標準 Standard") + std::string(80 - 13, ' '));
+  // Without a records line a file holds what the table reaches.
+  EXPECT_EQ(Slurp(files::Map("C:\\HWEXLY\\vbdat\\QZKIN1.KIN")), std::string(160, ' ') + "Near" + std::string(76, ' '));
+  // A second run keeps what stands there.
+  Write(catalog_ / "qc.tsv", "file\tc:\\veskqz\\vbdat\\QZKIN1.QZ\nrecord\t80\n7\t0\tOther\n9\t0\tNew\n");
+  prepare::Result again;
+  ASSERT_TRUE(prepare::Prepare(root_, catalog_, again));
+  files::SetRoot(root_);
+  const std::string now = Slurp(files::Map("c:\\veskqz\\vbdat\\QZKIN1.QZ"));
+  EXPECT_EQ(now.substr(6 * 80, 13), text::ToCp950("標準 Standard"));
+  EXPECT_EQ(now.substr(8 * 80, 3), "New");
+}

@@ -1,0 +1,193 @@
+#include "colorqc/dappp.h"
+
+#include <cstdlib>
+
+#include "colorqc/neqc.h"
+#include "colorqc/qcrecords.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace DAPPP {
+namespace {
+
+using colorqc::IndexCellRecord;
+using colorqc::IndexPointerRecord;
+using colorqc::IndexPostingRecord;
+using files::RecordFile;
+using files::RecordHandle;
+using files::Rounding;
+
+constexpr int kCells = IndexCellRecord::kCells;
+
+struct IndexFiles {
+  RecordHandle cells, pointers, postings;
+  bool ok() const { return cells.ok() && pointers.ok() && postings.ok(); }
+};
+
+IndexFiles Open(const std::string& name) {
+  IndexFiles f;
+  f.cells = RecordFile(IndexFilePath(name, "480"), IndexCellRecord::kLength).Use(true, true);
+  f.pointers = RecordFile(IndexFilePath(name, "4"), IndexPointerRecord::kLength).Use(true, true);
+  f.postings = RecordFile(IndexFilePath(name, "80"), IndexPostingRecord::kLength).Use(true, true);
+  return f;
+}
+
+template <class R>
+bool Get(const RecordHandle& h, long n, R& r) {
+  const R blank;
+  return h.ReadOrBlank(n, r.data(), blank.data());
+}
+template <class R>
+bool Put(RecordHandle& h, long n, const R& r) {
+  const R blank;
+  return h.Write(n, r.data(), blank.data());
+}
+
+// First .480 record holding the key: its number and the cell (0 when none).
+bool FindKey(const IndexFiles& f, const std::string& key, long& record, int& cell) {
+  record = 0;
+  cell = 0;
+  const long n = f.cells.Count(Rounding::Nearest);
+  IndexCellRecord r;
+  for (long k = 1; k <= n; ++k) {
+    if (!Get(f.cells, k, r)) return false;
+    size_t pos = r.CellText().find(key);
+    if (pos == std::string::npos) continue;
+    record = k;
+    cell = static_cast<int>((pos + 1) / 5 + 1);
+    return true;
+  }
+  return true;
+}
+
+// Appends a posting record holding one record number; its number comes back.
+bool NewPosting(IndexFiles& f, int32_t record, int32_t next, int32_t& number) {
+  IndexPostingRecord p;
+  p.SetSlot(1, record);
+  p.SetCount(1);
+  p.SetNext(next);
+  number = static_cast<int32_t>(f.postings.Count(Rounding::Nearest) + 1);
+  return Put(f.postings, number, p);
+}
+
+bool SetHead(IndexFiles& f, long slot, int32_t head) {
+  IndexPointerRecord s;
+  s.SetHead(head);
+  return Put(f.pointers, slot, s);
+}
+
+}  // namespace
+
+std::string IndexKey(const std::string& textIn) {
+  std::string digits;
+  const size_t n = text::Len(textIn);
+  for (size_t i = 1; i <= n; ++i) {
+    int v = text::Asc(text::Mid(textIn, i, 1));
+    if (v < 0 || v > 254) digits += std::to_string(std::abs(v));
+  }
+  std::string keyText = text::Trim(digits.empty() ? textIn : digits);
+  if (keyText.empty()) return {};
+  const size_t len = text::Len(keyText);
+  const size_t start = len > 7 ? len / 2 - 2 : 1;
+  std::string key = text::ToCp950(text::Mid(keyText, start, 3));
+  while (key.size() < 5) key += '~';
+  return key;
+}
+
+std::string IndexFilePath(const std::string& indexName, const std::string& ext) {
+  return NEQC::G().QcFolder + "\\dat\\" + indexName + "." + ext;
+}
+
+bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_t record) {
+  IndexFiles f = Open(indexName);
+  if (!f.ok()) return false;
+  const std::string key = IndexKey(textIn);
+  if (key.empty()) return true;
+  long r = 0;
+  int c = 0;
+  if (!FindKey(f, key, r, c)) return false;
+  if (r > 0) {
+    const long slot = (r - 1) * kCells + c;
+    IndexPointerRecord s;
+    if (!Get(f.pointers, slot, s)) return false;
+    const int32_t p = s.Head();
+    IndexPostingRecord post;
+    if (p > 0 && !Get(f.postings, p, post)) return false;
+    if (p > 0 && post.Count() >= 0 && post.Count() < IndexPostingRecord::kSlots) {
+      post.SetCount(post.Count() + 1);
+      post.SetSlot(post.Count(), record);
+      return Put(f.postings, p, post);
+    }
+    int32_t fresh = 0;
+    return NewPosting(f, record, p > 0 ? p : 0, fresh) && SetHead(f, slot, fresh);
+  }
+  const long n = f.cells.Count(Rounding::Nearest);
+  IndexCellRecord last;
+  if (n > 0 && !Get(f.cells, n, last)) return false;
+  if (n > 0 && last.CellCount() < kCells) {
+    const int cell = last.CellCount() + 1;
+    const long slot = (n - 1) * kCells + cell;
+    if (slot > kMaxCells) return true;  // a cell the 16-bit cell number cannot name
+    last.SetCell(cell, key);
+    last.SetCellCount(static_cast<int16_t>(cell));
+    if (!Put(f.cells, n, last)) return false;
+    int32_t fresh = 0;
+    return NewPosting(f, record, 0, fresh) && SetHead(f, slot, fresh);
+  }
+  const long m = n + 1;
+  const long first = (m - 1) * kCells + 1;
+  if (first > kMaxCells) return true;
+  IndexCellRecord rec;
+  rec.SetCell(1, key);
+  rec.SetCellCount(1);
+  rec.SetSpare(0);
+  if (!Put(f.cells, m, rec)) return false;
+  int32_t fresh = 0;
+  if (!NewPosting(f, record, 0, fresh)) return false;
+  std::string zeros(static_cast<size_t>(kCells) * IndexPointerRecord::kLength, '\0');
+  if (!f.pointers.WriteRange(first, zeros)) return false;
+  return SetHead(f, first, fresh);
+}
+
+bool Lookup(const std::string& indexName, const std::string& textIn,
+            const std::function<bool(const std::vector<int32_t>&)>& each) {
+  const std::string key = IndexKey(textIn);
+  if (key.empty()) return true;
+  IndexFiles f = Open(indexName);
+  if (!f.ok()) return false;
+  long r = 0;
+  int c = 0;
+  if (!FindKey(f, key, r, c)) return false;
+  if (r == 0) return true;
+  IndexPointerRecord s;
+  if (!Get(f.pointers, (r - 1) * kCells + c, s)) return false;
+  int32_t p = s.Head();
+  // A chain longer than the postings file has records runs in a circle: it ends there.
+  long budget = f.postings.Count(Rounding::Nearest);
+  std::vector<int32_t> numbers;
+  while (p > 0 && budget-- > 0) {
+    IndexPostingRecord post;
+    if (!Get(f.postings, p, post)) return false;
+    numbers.clear();
+    const int count = std::min(post.Count(), static_cast<int32_t>(IndexPostingRecord::kSlots));
+    for (int k = count; k >= 1; --k) numbers.push_back(post.Slot(k));
+    if (!each(numbers)) break;
+    p = post.Next();
+  }
+  return true;
+}
+
+std::vector<int32_t> LookupAll(const std::string& indexName, const std::string& textIn) {
+  std::vector<int32_t> all;
+  Lookup(indexName, textIn, [&](const std::vector<int32_t>& v) {
+    all.insert(all.end(), v.begin(), v.end());
+    return true;
+  });
+  return all;
+}
+
+void DeleteIndex(const std::string& indexName) {
+  for (const char* ext : {"480", "4", "80"}) files::DeleteFile(IndexFilePath(indexName, ext));
+}
+
+}  // namespace DAPPP

@@ -1,0 +1,40 @@
+// Module DAPPP: the keyword indexes of the QC station ("QCA" over the standards' codes, "QCB"
+// and "QCC" over the two detail texts). An index maps a short key cut from a text to the record
+// numbers of every record whose text gives that key, in three files below QcFolder\dat:
+// <name>.480 (key cells), <name>.4 (the head posting record of each cell) and <name>.80
+// (postings of 18 record numbers, chained newest first). The key is coarse: callers compare the
+// full fields of each record listed.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace DAPPP {
+
+// Global cell numbers are 16-bit: an index holds at most this many key cells.
+inline constexpr int kMaxCells = 32767;
+
+// The key of a text: 3 characters of its key text (the digits of its double-byte characters, or
+// the text itself) from the middle, padded with "~" to 5; empty when the text gives no key.
+std::string IndexKey(const std::string& text);
+
+// Windows path of one of the index's files (ext "480", "4" or "80").
+std::string IndexFilePath(const std::string& indexName, const std::string& ext);
+
+// Adds the record number under the key of the text. False when a file step failed. A key that
+// would need a cell beyond kMaxCells is not written.
+bool AddIndexKey(const std::string& indexName, const std::string& text, int32_t record);
+
+// The record numbers under the key of the text, newest first, one posting record at a time:
+// `each` gets the numbers of one posting record (from its last slot down) and returns false to
+// end the walk. False when a file step failed.
+bool Lookup(const std::string& indexName, const std::string& text,
+            const std::function<bool(const std::vector<int32_t>&)>& each);
+// All of them at once.
+std::vector<int32_t> LookupAll(const std::string& indexName, const std::string& text);
+
+// Deletes the three files of an index (missing ones are passed over).
+void DeleteIndex(const std::string& indexName);
+
+}  // namespace DAPPP

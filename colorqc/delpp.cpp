@@ -1,0 +1,263 @@
+#include "colorqc/delpp.h"
+
+#include "colorqc/neqc.h"
+#include "colorqc/qcrecords.h"
+#include "colorqc/qcshared.h"
+#include "colorqc/vbdatm.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace {
+
+using colorqc::QcCurveRecord;
+using colorqc::QcNoteRecord;
+using colorqc::QcStandardDetailRecord;
+using colorqc::QcStandardRecord;
+using files::RecordFile;
+using files::RecordHandle;
+
+constexpr const char* kChoices[9] = {"2", "4", "6", "8", "10", "15", "20", "25", "30"};
+
+std::string Count8(long n) { return text::Format(static_cast<double>(n), "#######0"); }
+std::string Count9(long n) { return text::Format(static_cast<double>(n), "########0"); }
+
+}  // namespace
+
+// The four compacted files, open for the run.
+struct delpp::Out {
+  RecordHandle standards, details, entries, curves;
+};
+
+delpp::delpp() : Form("delpp") {
+  SetDefaultTitle("資料庫壓縮 Compaction");
+  for (int c = 0; c <= 8; ++c) {
+    Label1[c].SetCaption(kChoices[c]);
+    Label1[c].SetAlignment(forms::vbCenter);
+    Label1[c].SetBorderStyle(1);
+    Label1[c].SetBackColor(forms::QBColor(7));
+  }
+  for (int c : {1, 6, 9, 12}) {
+    Label2[c].SetBackColor(forms::QBColor(1));
+    Label2[c].SetForeColor(forms::QBColor(15));
+    Label2[c].SetAlignment(forms::vbRightJustify);
+  }
+  for (int c : {14, 7, 10, 13}) {
+    Label2[c].SetBackColor(forms::QBColor(8));
+    Label2[c].SetForeColor(forms::QBColor(15));
+    Label2[c].SetAlignment(forms::vbRightJustify);
+  }
+  Label2[4].SetBackColor(forms::QBColor(4));
+  Label2[4].SetForeColor(forms::QBColor(15));
+  Label2[4].SetAlignment(forms::vbRightJustify);
+  OnLoad([this] { Form_Load(); });
+  OnActivate([this] { Form_Activate(); });
+  Label1.OnClick([this](int c) { Label1_Click(c); });
+  Command1.OnClick([this](int c) { Command1_Click(c); });
+  Layout();
+}
+
+void delpp::Layout() {
+  using namespace forms::lay;
+  auto file = [this](int heading, int count, int progress) {
+    return Col({Cell(Label2[heading]), Row({Cell(Label2[count]).Chars(9), Cell(Label2[progress]).Chars(9)})});
+  };
+  SetLayout(Row({
+      Group("標準 Standards",
+            Col({file(0, 1, 14), Cell(Label2[2]), Row(Each(Label1)).Uniform(),
+                 Row({Cell(Label2[3]), Cell(Label2[4]).Chars(9)}), Cell(Command1[0])})),
+      Group("明細 Details", Col({file(5, 6, 7), file(8, 9, 10), file(11, 12, 13), Row({Cell(Command1[1]),
+                                                                                       Cell(Command1[2])})})),
+  }));
+}
+
+std::string delpp::CompactedPath(const char* name) {
+  return NEQC::G().QcRootFolder + "\\NEQC\\DAT\\" + name;
+}
+
+void delpp::Form_Load() {
+  CenterOnScreen();
+  vbdatp();
+}
+
+void delpp::vbdatp() {
+  VBDATM::LoadLanguage();
+  SetCaption(VBDATM::Caption(1321));
+  const std::pair<int, int16_t> labels[] = {{0, 1322}, {5, 1326}, {8, 1327}, {11, 1328}, {2, 1323}, {3, 1324}};
+  for (auto [c, rec] : labels) Label2[c].SetCaption(VBDATM::Caption(rec));
+  Command1[0].SetCaption(VBDATM::Caption(1325));
+  Command1[1].SetCaption(VBDATM::Caption(1329));
+  Command1[2].SetCaption(VBDATM::Caption(1330));
+}
+
+void delpp::Form_Activate() {
+  if (!running_) paaa();
+}
+
+void delpp::paaa() {
+  NEQC::State& q = NEQC::G();
+  q.QcRootFolder = NEQC::kQcRootFolder;
+  q.QcFolder = NEQC::kQcFolder;
+  int32_t n = 0;
+  const std::pair<int, bool (*)(int16_t, int32_t&)> counts[] = {
+      {1, NEQC::StandardFile}, {6, NEQC::StandardDetailFile}, {9, NEQC::NoteFile}, {12, NEQC::CurveFile}};
+  for (auto [c, routine] : counts) {
+    n = 0;
+    if (!routine(0, n)) n = 0;
+    Label2[c].SetCaption(Count8(n));
+  }
+  colorqc::G().CompactionDone = 0;
+}
+
+void delpp::Label1_Click(int index) {
+  if (running_) return;
+  for (int c = 0; c <= 8; ++c) Label1[c].SetBackColor(forms::QBColor(7));
+  Label1[index].SetBackColor(forms::QBColor(14));
+  int32_t n = 0;
+  if (!NEQC::StandardFile(0, n)) n = 0;
+  const double p = text::Val(Label1[index].Caption());
+  const double keep = n - n * p / 100.0;
+  Label2[4].SetCaption(Count9(text::CLng(keep)));
+}
+
+void delpp::Command1_Click(int index) {
+  // While a run is in progress the buttons wait for it: no run inside a run, no closing
+  // under it.
+  if (running_) return;
+  if (index == 0) {
+    if (text::Val(Label2[4].Caption()) > 0) pppjjj();
+  } else {
+    Unload();
+  }
+}
+
+bool delpp::Fail(const std::string& why) {
+  forms::MsgBox(why, forms::vbExclamation, Caption());
+  return false;
+}
+
+bool delpp::CopyCurve(int32_t& ref) {
+  if (ref <= 0) return true;
+  int32_t r = ref;
+  if (!NEQC::CurveFile(1, r)) return false;
+  ++l;
+  if (!out_->curves.Write(l, NEQC::G().CurveRecordBuffer.data())) return false;
+  ref = l;
+  return true;
+}
+
+bool delpp::Entries(int32_t first, int32_t& newFirst) {
+  std::vector<int32_t> list;
+  switch (NEQC::EntryList(first, list)) {
+    case NEQC::Walk::Complete: break;
+    case NEQC::Walk::TooLong: return Fail("批次超過 500 筆，未壓縮 A batch holds more than 500 entries: nothing was compacted");
+    case NEQC::Walk::Loop: return Fail("批次連結成環，未壓縮 A batch list runs in a circle: nothing was compacted");
+    case NEQC::Walk::FileError: return Fail("批次無法讀取，未壓縮 A batch entry cannot be read: nothing was compacted");
+  }
+  int32_t g = 0;
+  for (size_t x = list.size(); x-- > 0;) {
+    int32_t r = list[x];
+    if (!NEQC::NoteFile(1, r)) return Fail("批次無法讀取，未壓縮 A batch entry cannot be read: nothing was compacted");
+    QcNoteRecord& e = NEQC::G().CurrentNote;
+    ++k;
+    e.SetNextEntry(g);
+    int32_t curve = e.Curve();
+    if (!CopyCurve(curve)) return Fail("曲線無法寫入，未壓縮 A curve cannot be copied: nothing was compacted");
+    e.SetCurve(curve);
+    if (!out_->entries.Write(k, e.data())) return Fail("無法寫入，未壓縮 The compacted entries cannot be written");
+    g = k;
+    Label2[10].SetCaption(Count9(k));
+    Label2[13].SetCaption(Count9(l));
+    forms::app().DoEvents();
+  }
+  newFirst = g;
+  return true;
+}
+
+bool delpp::Details(int32_t first, int32_t& newFirst) {
+  std::vector<int32_t> list;
+  switch (NEQC::DetailList(first, list)) {
+    case NEQC::Walk::Complete: break;
+    case NEQC::Walk::TooLong: return Fail("明細超過 500 筆，未壓縮 A standard holds more than 500 details: nothing was compacted");
+    case NEQC::Walk::Loop: return Fail("明細連結成環，未壓縮 A detail list runs in a circle: nothing was compacted");
+    case NEQC::Walk::FileError: return Fail("明細無法讀取，未壓縮 A detail cannot be read: nothing was compacted");
+  }
+  int32_t f = 0;
+  for (size_t x = list.size(); x-- > 0;) {
+    int32_t r = list[x];
+    ++j;
+    if (!NEQC::StandardDetailFile(1, r)) return Fail("明細無法讀取，未壓縮 A detail cannot be read: nothing was compacted");
+    int32_t entry = 0;
+    if (!Entries(NEQC::G().CurrentStandardDetail.FirstEntry(), entry)) return false;
+    QcStandardDetailRecord& d = NEQC::G().CurrentStandardDetail;
+    d.SetFirstEntry(entry);
+    d.SetNextDetail(f);
+    d.SetOwner(i);
+    if (!out_->details.Write(j, d.data())) return Fail("無法寫入，未壓縮 The compacted details cannot be written");
+    f = j;
+    Label2[7].SetCaption(Count9(j));
+    forms::app().DoEvents();
+  }
+  newFirst = f;
+  return true;
+}
+
+bool delpp::pppjjj() {
+  if (running_) return false;
+  running_ = true;
+  struct Done {
+    delpp* d;
+    ~Done() { d->running_ = false; d->out_ = nullptr; }
+  } done{this};
+  i = j = k = l = 0;
+  const char* names[4] = {"QC60k.qzs", "QC100k.qzs", "QC30k.qzs", "QC32k.qzs"};
+  const size_t lengths[4] = {QcStandardRecord::kLength, QcStandardDetailRecord::kLength, QcNoteRecord::kLength,
+                             QcCurveRecord::kLength};
+  for (const char* name : names) files::DeleteFile(CompactedPath(name));
+  files::MkDir(NEQC::G().QcRootFolder + "\\NEQC\\DAT");
+  Out out;
+  RecordHandle* handles[4] = {&out.standards, &out.details, &out.entries, &out.curves};
+  for (int f = 0; f < 4; ++f) {
+    *handles[f] = RecordFile(CompactedPath(names[f]), lengths[f]).Use(true, true);
+    if (!handles[f]->ok()) return Fail("壓縮檔無法開啟 " + CompactedPath(names[f]) + " cannot be opened");
+  }
+  out_ = &out;
+  int32_t n = 0;
+  if (!NEQC::StandardFile(0, n)) return Fail("標準清單無法讀取 The standards list cannot be read");
+  const long keep = std::min<long>(n, static_cast<long>(text::Val(Label2[4].Caption())));
+  for (int32_t r = n - static_cast<int32_t>(keep) + 1; r <= n; ++r) {
+    ++i;
+    Label2[14].SetCaption(Count9(n - r));
+    forms::app().DoEvents();
+    int32_t rec = r;
+    if (!NEQC::StandardFile(1, rec)) return Fail("標準清單無法讀取 The standards list cannot be read");
+    int32_t first = 0;
+    if (!Details(NEQC::G().CurrentStandard.FirstDetail(), first)) return false;
+    QcStandardRecord& s = NEQC::G().CurrentStandard;
+    s.SetFirstDetail(first);
+    int32_t sample = s.SampleCurve(), confirm = s.ConfirmCurve();
+    if (!CopyCurve(sample) || !CopyCurve(confirm))
+      return Fail("曲線無法寫入，未壓縮 A curve cannot be copied: nothing was compacted");
+    s.SetSampleCurve(sample);
+    s.SetConfirmCurve(confirm);
+    Label2[13].SetCaption(Count9(l));
+    forms::app().DoEvents();
+    if (!out.standards.Write(i, s.data())) return Fail("無法寫入，未壓縮 The compacted standards cannot be written");
+  }
+  const long written[4] = {i, j, k, l};
+  out = Out{};
+  // Every compacted file must be whole before one database file is replaced.
+  std::string bytes[4];
+  for (int f = 0; f < 4; ++f) {
+    if (!files::ReadAll(CompactedPath(names[f]), bytes[f]) && written[f] > 0)
+      return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
+    if (bytes[f].size() != static_cast<size_t>(written[f]) * lengths[f])
+      return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
+  }
+  const std::string targets[4] = {NEQC::StandardPath(), NEQC::StandardDetailPath(), NEQC::NotePath(),
+                                  NEQC::CurvePath()};
+  for (int f = 0; f < 4; ++f)
+    if (!files::ReplaceAtomic(targets[f], bytes[f]))
+      return Fail("資料檔無法取代 " + targets[f] + " cannot be replaced");
+  colorqc::G().CompactionDone = 1;
+  return true;
+}

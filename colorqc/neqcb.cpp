@@ -1,0 +1,300 @@
+#include "colorqc/neqcb.h"
+
+#include <filesystem>
+#include <map>
+
+#include "colorqc/dappp.h"
+#include "colorqc/neqc.h"
+#include "colorqc/qcshared.h"
+#include "colorqc/vbdatm.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace {
+
+using files::RecordFile;
+using files::RecordHandle;
+using files::Rounding;
+
+// Progress is shown at the 100th item and every 99 after it.
+bool ProgressPoint(long k) { return k >= 100 && (k - 100) % 99 == 0; }
+
+}  // namespace
+
+neqcb::neqcb() : Form("neqcb") {
+  SetDefaultTitle("標準搜尋 Search");
+  Label1[0].SetBackColor(forms::QBColor(15));
+  Label1[1].SetBackColor(forms::QBColor(1));
+  Label1[1].SetForeColor(forms::QBColor(15));
+  Label1[1].SetAlignment(forms::vbRightJustify);
+  OnLoad([this] { Form_Load(); });
+  OnActivate([this] { Form_Activate(); });
+  Command1.OnClick([this](int i) { Command1_Click(i); });
+  Layout();
+}
+
+void neqcb::Layout() {
+  using namespace forms::lay;
+  SetLayout(Col({
+      Group("狀態 Status", Row({Cell(Label1[0]).Chars(24), Cell(Label1[1]).Chars(11)})),
+      Cells(Command1),
+  }));
+}
+
+std::string neqcb::FoundStandardsPath() { return NEQC::G().QcFolder + "\\dat\\NEQCAA.004"; }
+std::string neqcb::FoundDetailsPath() { return NEQC::G().QcFolder + "\\dat\\NEQCBB.004"; }
+
+void neqcb::Form_Load() {
+  CenterOnScreen();
+  StopFlag = 0;
+  ran_ = false;
+  colorqc::G().SearchButton = 0;
+  vbdatp();
+}
+
+void neqcb::vbdatp() {
+  VBDATM::LoadLanguage();
+  SetCaption(VBDATM::Caption(1211));
+  for (int i = 0; i <= 3; ++i) Command1[i].SetCaption(VBDATM::Caption(static_cast<int16_t>(1212 + i)));
+}
+
+void neqcb::Form_Activate() {
+  // The job runs once per opening, not again when the dialog is activated after a message.
+  if (ran_ || colorqc::G().SearchAutoRun != "1") return;
+  ran_ = true;
+  DUPPA();
+}
+
+void neqcb::Command1_Click(int index) {
+  StopFlag = 1;
+  colorqc::G().SearchButton = static_cast<int16_t>(index + 1);
+  Close();
+}
+
+void neqcb::Close() {
+  if (Loaded()) Unload();
+}
+
+void neqcb::DUPPA() {
+  colorqc::Shared& g = colorqc::G();
+  g.SearchButton = 0;
+  g.SearchHitCount = 0;
+  g.SearchFirstHit = 0;
+  auto& flags = g.SearchFieldFlags;
+  auto& st = g.SearchCriteria.standard;
+  auto& det = g.SearchCriteria.detail;
+  const std::string mode = g.SearchMode;
+  if (mode == "1") {
+    Command1[3].SetEnabled(false);
+    Command1[2].SetEnabled(false);
+    flags = {"1", "1", "1"};
+    forms::app().DoEvents();
+    ptotoB("QCA");
+    if (!Loaded()) return;
+    if (g.SearchSilent == "1" || g.SearchHitCount == 0) {
+      Close();
+      return;
+    }
+    Command1[0].SetEnabled(false);
+    Command1[1].SetEnabled(false);
+    Command1[3].SetEnabled(true);
+    Command1[2].SetEnabled(true);
+    Label1[1].SetCaption(text::Format(g.SearchFirstHit, "#######0"));
+    Label1[0].SetCaption(VBDATM::Caption(1216));
+  } else if (mode == "2") {
+    flags = {"", "", ""};
+    st.SetCode(text::Trim(st.Code()));
+    st.SetFieldA(text::Trim(st.FieldA()));
+    st.SetFieldB(text::Trim(st.FieldB()));
+    if (!text::Trim(st.Code()).empty()) flags[0] = "1";
+    if (!text::Trim(st.FieldA()).empty()) flags[1] = "1";
+    if (!text::Trim(st.FieldB()).empty()) flags[2] = "1";
+    Command1[3].SetEnabled(false);
+    Command1[2].SetEnabled(false);
+    ptotoB("QCA");
+    Close();
+  } else if (mode == "3" || mode == "5") {
+    if (mode == "5" && !u9999()) {
+      forms::MsgBox("標準清單無法重寫 The standards list cannot be rewritten", forms::vbExclamation);
+      Close();
+      return;
+    }
+    ptotoC(1, "QCA");
+    ptotoC(2, "QCB", "QCC");
+    Close();
+  } else if (mode == "4") {
+    flags = {"", "", ""};
+    det.SetText1(text::Trim(det.Text1()));
+    det.SetText2(text::Trim(det.Text2()));
+    if (!text::Trim(det.Text1()).empty()) flags[0] = "1";
+    if (!text::Trim(det.Text2()).empty()) flags[1] = "1";
+    if (det.Qty() > 0) flags[2] = "1";
+    Command1[3].SetEnabled(false);
+    Command1[2].SetEnabled(false);
+    if (flags[0] == "1")
+      ptotoB2("QCB", det.Text1());
+    else
+      ptotoB2("QCC", det.Text2());
+    Close();
+  }
+}
+
+void neqcb::ptotoB(const std::string& indexName) {
+  colorqc::Shared& g = colorqc::G();
+  Label1[0].SetCaption(VBDATM::Caption(1217));
+  forms::app().DoEvents();
+  auto& crit = g.SearchCriteria.standard;
+  crit.SetCode(text::Trim(crit.Code()));
+  SearchText = text::Trim(crit.Code());
+  RecordHandle found = RecordFile(FoundStandardsPath(), colorqc::FoundListRecord::kLength).Use(true, true);
+  const bool firstHitEnds = g.SearchMode == "1";
+  DAPPP::Lookup(indexName, SearchText, [&](const std::vector<int32_t>& numbers) {
+    bool end = StopFlag != 0;
+    for (int32_t r : numbers) {
+      int32_t rec = r;
+      if (!NEQC::StandardFile(1, rec)) continue;
+      const auto& s = NEQC::G().CurrentStandard;
+      if (g.SearchFieldFlags[0] == "1" && s.Raw(1, 16) != crit.Raw(1, 16)) continue;
+      if (g.SearchFieldFlags[1] == "1" && s.Raw(17, 4) != crit.Raw(17, 4)) continue;
+      if (g.SearchFieldFlags[2] == "1" && s.Raw(21, 4) != crit.Raw(21, 4)) continue;
+      ++g.SearchHitCount;
+      colorqc::FoundListRecord hit;
+      hit.SetHead(r);
+      if (found.ok()) found.Write(g.SearchHitCount, hit.data());
+      if (ProgressPoint(g.SearchHitCount)) {
+        Label1[1].SetCaption(text::Format(g.SearchHitCount, "###########"));
+        forms::app().DoEvents();
+      }
+      if (firstHitEnds || StopFlag != 0) {
+        g.SearchFirstHit = r;
+        end = true;
+      }
+    }
+    return !end;
+  });
+  if (g.SearchMode != "1" || g.SearchHitCount == 0) Close();
+}
+
+void neqcb::ptotoB2(const std::string& indexName, const std::string& textIn) {
+  colorqc::Shared& g = colorqc::G();
+  Label1[0].SetCaption(VBDATM::Caption(1217));
+  forms::app().DoEvents();
+  SearchText = text::Trim(textIn);
+  const auto& crit = g.SearchCriteria.detail;
+  RecordHandle found = RecordFile(FoundDetailsPath(), colorqc::FoundListRecord::kLength).Use(true, true);
+  DAPPP::Lookup(indexName, SearchText, [&](const std::vector<int32_t>& numbers) {
+    for (int32_t r : numbers) {
+      int32_t rec = r;
+      if (!NEQC::StandardDetailFile(1, rec)) continue;
+      const auto& d = NEQC::G().CurrentStandardDetail;
+      if (g.SearchFieldFlags[0] == "1" && d.Raw(1, 16) != crit.Raw(1, 16)) continue;
+      if (g.SearchFieldFlags[1] == "1" && d.Raw(17, 16) != crit.Raw(17, 16)) continue;
+      if (g.SearchFieldFlags[2] == "1" && d.Qty() != crit.Qty()) continue;
+      ++g.SearchHitCount;
+      colorqc::FoundListRecord hit;
+      hit.SetHead(r);
+      if (found.ok()) found.Write(g.SearchHitCount, hit.data());
+      if (ProgressPoint(g.SearchHitCount)) {
+        Label1[1].SetCaption(text::Format(g.SearchHitCount, "###########"));
+        forms::app().DoEvents();
+      }
+    }
+    return StopFlag == 0;
+  });
+  found = RecordHandle();
+  NEQC::G().CurrentStandardDetail.SetQty(0);
+  Close();
+}
+
+void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::string& secondIndexName) {
+  // Every step passes over its own failure: the rebuild goes on with the next record.
+  DAPPP::DeleteIndex(indexName);
+  if (which == 2) DAPPP::DeleteIndex(secondIndexName);
+  const std::string dataPath = NEQC::G().QcFolder + (which == 1 ? "\\QC60.qzs" : "\\QC100.qzs");
+  const size_t len = which == 1 ? colorqc::QcStandardRecord::kLength : colorqc::QcStandardDetailRecord::kLength;
+  std::string bytes;
+  long count = 0;
+  {
+    RecordHandle h = RecordFile(dataPath, len).Use(true, false);
+    if (!h.ok()) return;
+    count = h.Count(Rounding::Nearest);
+    if (count > 0 && !h.ReadRange(1, count, bytes)) bytes.clear();
+  }
+  for (long k = 1; k <= count; ++k) {
+    if (ProgressPoint(k)) {
+      Label1[1].SetCaption(text::Format(static_cast<double>(count - k), "###########"));
+      forms::app().DoEvents();
+    }
+    const size_t at = static_cast<size_t>(k - 1) * len;
+    if (at + len > bytes.size()) continue;  // a record that cannot be read is passed over
+    const auto* rec = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+    if (which == 1) {
+      DAPPP::AddIndexKey(indexName, text::Trim(text::GetField(rec, 1, 16)), static_cast<int32_t>(k));
+    } else {
+      DAPPP::AddIndexKey(indexName, text::Trim(text::GetField(rec, 1, 16)), static_cast<int32_t>(k));
+      DAPPP::AddIndexKey(secondIndexName, text::Trim(text::GetField(rec, 17, 16)), static_cast<int32_t>(k));
+    }
+  }
+}
+
+bool neqcb::u9999() {
+  namespace fs = std::filesystem;
+  NEQC::State& q = NEQC::G();
+  const std::string listPath = q.QcFolder + "\\QC60.qzs";
+  const std::string newPath = q.QcFolder + "\\QC60b.qzs";
+  const std::string detailPath = q.QcFolder + "\\QC100.qzs";
+  constexpr size_t kStd = colorqc::QcStandardRecord::kLength;
+  constexpr size_t kDet = colorqc::QcStandardDetailRecord::kLength;
+  std::string list;
+  long n = 0;
+  {
+    RecordHandle h = RecordFile(listPath, kStd).Use(true, false);
+    if (!h.ok()) return false;
+    n = h.Count(Rounding::Nearest);
+    if (n > 0 && !h.ReadRange(1, n, list)) return false;
+  }
+  if (files::Exists(newPath)) files::DeleteFile(newPath);
+  // Old record number -> new one (0 for a standard that goes).
+  std::vector<int32_t> renumber(static_cast<size_t>(n) + 1, 0);
+  std::string kept;
+  int32_t next = 0;
+  for (long k = 1; k <= n; ++k) {
+    Label1[1].SetCaption(text::Format(static_cast<double>(n - k), "#######"));
+    const size_t at = static_cast<size_t>(k - 1) * kStd;
+    std::string rec = at + kStd <= list.size() ? list.substr(at, kStd) : std::string(kStd, ' ');
+    if (rec[56] == '*') continue;
+    kept += rec;
+    renumber[static_cast<size_t>(k)] = ++next;
+  }
+  // The details name their owner by record number: they follow the renumbering.
+  std::string details;
+  long dn = 0;
+  {
+    RecordHandle h = RecordFile(detailPath, kDet).Use(true, false);
+    if (!h.ok()) return false;
+    dn = h.Count(Rounding::Nearest);
+    if (dn > 0 && !h.ReadRange(1, dn, details)) return false;
+  }
+  bool detailsChanged = false;
+  for (long k = 1; k <= dn; ++k) {
+    const size_t at = static_cast<size_t>(k - 1) * kDet;
+    if (at + kDet > details.size()) break;
+    auto* rec = reinterpret_cast<uint8_t*>(details.data() + at);
+    int32_t owner = text::GetI32(rec, 37);
+    if (owner < 1 || owner > n) continue;
+    int32_t now = renumber[static_cast<size_t>(owner)];
+    if (now == owner) continue;
+    text::PutI32(rec, 37, now);
+    detailsChanged = true;
+  }
+  // The new list is written whole beside the old one, then renamed over it.
+  {
+    RecordHandle h = RecordFile(newPath, kStd).Use(true, true);
+    if (!h.ok() || (!kept.empty() && !h.WriteRange(1, kept))) return false;
+  }
+  std::error_code ec;
+  fs::rename(files::Map(newPath), files::Map(listPath), ec);
+  if (ec) return false;
+  if (detailsChanged && !files::ReplaceAtomic(detailPath, details)) return false;
+  return true;
+}

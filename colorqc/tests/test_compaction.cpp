@@ -1,0 +1,183 @@
+// The compaction dialog: how many standards it keeps, the renumbered copies it writes and the
+// database files it replaces only when the copies are whole.
+#include <gtest/gtest.h>
+
+#include "colorqc/dappp.h"
+#include "colorqc/delpp.h"
+#include "colorqc/tests/fixture.h"
+#include "platform/forms/headless.h"
+
+namespace {
+
+class Compaction : public QcFiles {
+ protected:
+  forms::HeadlessApp app;
+  std::unique_ptr<delpp> d;
+  void Open() {
+    d = std::make_unique<delpp>();
+    d->Show();
+  }
+  void Choose(int label) { d->Label1[label].Click(); }
+  static int Label(const std::string& choice) {
+    const char* c[9] = {"2", "4", "6", "8", "10", "15", "20", "25", "30"};
+    for (int i = 0; i < 9; ++i)
+      if (choice == c[i]) return i;
+    return -1;
+  }
+  int32_t Count(bool (*routine)(int16_t, int32_t&)) {
+    int32_t n = 0;
+    routine(0, n);
+    return n;
+  }
+};
+
+TEST_F(Compaction, NumberKeptFollowsTheChoice) {
+  struct Case { int standards; const char* choice; const char* kept; } cases[] = {
+      {100, "10", "90"}, {25, "2", "24"}, {15, "10", "14"}, {5, "2", "5"}};
+  for (auto c : cases) {
+    std::string list;
+    for (int k = 0; k < c.standards; ++k) list += std::string(52, ' ') + std::string(8, '\0');
+    PutBytes(NEQC::StandardPath(), list);
+    Open();
+    EXPECT_EQ(text::Trim(d->Label2[1].Caption()), std::to_string(c.standards));
+    EXPECT_EQ(d->Label2[4].Caption(), "");
+    Choose(Label(c.choice));
+    EXPECT_EQ(text::Trim(d->Label2[4].Caption()), c.kept) << c.standards << " " << c.choice;
+    EXPECT_EQ(d->Label1[Label(c.choice)].BackColor(), forms::QBColor(14));
+  }
+}
+
+TEST_F(Compaction, KeepsTheNewestStandardsAndRenumbersWhatTheyReach) {
+  // Standard 1 (dropped) owns detail 1; standard 2 owns details 7 -> 3 -> 12; detail 3 has the
+  // entries 5 -> 2 (entry 2 without a curve); standard 2's curves are 4 and 6.
+  for (int k = 1; k <= 12; ++k) qcfix::AddCurve(static_cast<int16_t>(100 * k));
+  qcfix::AddStandard("OLD", "", "", 1, 1, 2);
+  qcfix::AddStandard("NEW", "A", "B", 7, 4, 6, '*');
+  qcfix::PutDetail(1, "OLD DETAIL", "", 1, 0, 0);
+  qcfix::PutDetail(7, "D7", "", 2, 3, 0);
+  qcfix::PutDetail(3, "D3", "", 2, 12, 5);
+  qcfix::PutDetail(12, "D12", "", 2, 0, 0);
+  qcfix::PutNote(5, "S5", 9, 2);
+  qcfix::PutNote(2, "S2", 0, 0);
+  qcfix::PutNote(1, "UNREACHED", 11, 0);
+  for (int32_t r : {2, 4, 6, 8, 10, 11}) qcfix::PutDetail(r, "", "", 0, 0, 0);
+  int32_t s = 0;
+  NEQC::ScratchCurveFile(2, s);
+  DAPPP::AddIndexKey("QCA", "OLD", 1);
+  const std::string scratch = Bytes(NEQC::ScratchCurvePath());
+  const std::string index = Bytes(DAPPP::IndexFilePath("QCA", "480")) + Bytes(DAPPP::IndexFilePath("QCA", "80"));
+  Open();
+  Choose(Label("30"));   // 2 - 0.6 = 1.4: one standard kept
+  ASSERT_EQ(text::Trim(d->Label2[4].Caption()), "1");
+  d->Command1[0].Click();
+  ASSERT_EQ(colorqc::G().CompactionDone, 1);
+  EXPECT_EQ(Count(NEQC::StandardFile), 1);
+  EXPECT_EQ(Count(NEQC::StandardDetailFile), 3);
+  EXPECT_EQ(Count(NEQC::NoteFile), 2);
+  EXPECT_EQ(Count(NEQC::CurveFile), 3);
+  int32_t r = 1;
+  NEQC::StandardFile(1, r);
+  const auto st = NEQC::G().CurrentStandard;
+  EXPECT_EQ(text::Trim(st.Code()), "NEW");
+  EXPECT_EQ(st.DeleteMark(), '*');
+  EXPECT_EQ(st.FirstDetail(), 3);   // 7 -> 3 -> 12 became 3 -> 2 -> 1
+  std::vector<int32_t> list;
+  ASSERT_EQ(NEQC::DetailList(st.FirstDetail(), list), NEQC::Walk::Complete);
+  EXPECT_EQ(list, (std::vector<int32_t>{3, 2, 1}));
+  std::vector<std::string> texts;
+  for (int32_t x : list) {
+    int32_t y = x;
+    NEQC::StandardDetailFile(1, y);
+    texts.push_back(text::Trim(NEQC::G().CurrentStandardDetail.Text1()));
+    EXPECT_EQ(NEQC::G().CurrentStandardDetail.Owner(), 1);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"D7", "D3", "D12"}));
+  int32_t d3 = 2;
+  NEQC::StandardDetailFile(1, d3);
+  ASSERT_EQ(NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), list), NEQC::Walk::Complete);
+  EXPECT_EQ(list, (std::vector<int32_t>{2, 1}));
+  int32_t e = 2;
+  NEQC::NoteFile(1, e);
+  EXPECT_EQ(text::Trim(NEQC::G().CurrentNote.Name()), "S5");
+  EXPECT_EQ(NEQC::G().CurrentNote.Curve(), 1);   // the entries' curves come first
+  e = 1;
+  NEQC::NoteFile(1, e);
+  EXPECT_EQ(NEQC::G().CurrentNote.Curve(), 0);
+  EXPECT_EQ(st.SampleCurve(), 2);
+  EXPECT_EQ(st.ConfirmCurve(), 3);
+  const std::string curves = Bytes(NEQC::CurvePath());
+  EXPECT_EQ(LeI16(curves, 1), 900);
+  EXPECT_EQ(LeI16(curves, 33), 400);
+  EXPECT_EQ(LeI16(curves, 65), 600);
+  // Scratch curves and the index stay as they were.
+  EXPECT_EQ(Bytes(NEQC::ScratchCurvePath()), scratch);
+  EXPECT_EQ(Bytes(DAPPP::IndexFilePath("QCA", "480")) + Bytes(DAPPP::IndexFilePath("QCA", "80")), index);
+  EXPECT_EQ(text::Trim(d->Label2[14].Caption()), "0");
+}
+
+TEST_F(Compaction, BadListsStopTheRunBeforeAnythingIsReplaced) {
+  struct Case { const char* what; std::function<void()> make; } cases[] = {
+      {"loop", [] {
+         qcfix::AddStandard("S", "", "", 1);
+         qcfix::PutDetail(1, "A", "", 1, 2, 0);
+         qcfix::PutDetail(2, "B", "", 1, 1, 0);
+       }},
+      {"501 entries", [] {
+         qcfix::AddStandard("S", "", "", 1);
+         qcfix::PutDetail(1, "A", "", 1, 0, 1);
+         for (int32_t r = 1; r <= 501; ++r) qcfix::PutNote(r, "N", 0, r < 501 ? r + 1 : 0);
+       }},
+  };
+  for (auto& c : cases) {
+    std::filesystem::remove_all(root_ / "c/hwexly/NEQC");
+    std::filesystem::create_directories(root_ / "c/hwexly/NEQC/dat");
+    c.make();
+    const std::string before = Bytes(NEQC::StandardPath()) + Bytes(NEQC::StandardDetailPath()) + Bytes(NEQC::NotePath());
+    Open();
+    Choose(Label("2"));
+    app.ClearMessages();
+    d->Command1[0].Click();
+    EXPECT_EQ(colorqc::G().CompactionDone, 0) << c.what;
+    ASSERT_EQ(app.messages().size(), 1u) << c.what;
+    EXPECT_EQ(Bytes(NEQC::StandardPath()) + Bytes(NEQC::StandardDetailPath()) + Bytes(NEQC::NotePath()), before)
+        << c.what;
+  }
+}
+
+TEST_F(Compaction, ButtonsWaitWhileARunIsInProgress) {
+  for (int k = 1; k <= 3; ++k) {
+    qcfix::AddStandard("S" + std::to_string(k), "", "", k);
+    qcfix::PutDetail(k, "D", "", k, 0, 0);
+  }
+  Open();
+  Choose(Label("2"));
+  // Clicks arrive at the run's screen updates: start again, then close.
+  struct Clicker : forms::Form {
+    forms::Timer T{this, "T"};
+    Clicker() : Form("clicker") {}
+  } clicker;
+  int clicks = 0;
+  bool sawRunning = false;
+  clicker.T.OnTimer([&] {
+    if (!d->Running()) return;
+    sawRunning = true;
+    d->Command1[clicks++ % 2 ? 1 : 0].Click();
+  });
+  clicker.Load();
+  clicker.T.SetInterval(1);
+  d->Command1[0].Click();
+  clicker.T.SetInterval(0);
+  EXPECT_TRUE(sawRunning);
+  EXPECT_GT(clicks, 1);
+  EXPECT_TRUE(d->Loaded());
+  EXPECT_EQ(colorqc::G().CompactionDone, 1);
+  EXPECT_EQ(d->i, 3);
+  EXPECT_EQ(Count(NEQC::StandardDetailFile), 3);
+  // A second start without a new choice keeps every standard and only renumbers.
+  d->Command1[0].Click();
+  EXPECT_EQ(Count(NEQC::StandardFile), 3);
+  d->Command1[1].Click();
+  EXPECT_FALSE(d->Loaded());
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// The record files of the standards database and the caption and message catalogues.
+#include <gtest/gtest.h>
+
+#include "colorqc/tests/fixture.h"
+
+namespace {
+
+using records::CatalogueTextRecord;
+
+class RecordFiles : public QcFiles {};
+
+TEST_F(RecordFiles, MissingStandardsListCountsZeroAndExistsAfterwards) {
+  ASSERT_FALSE(Exists(NEQC::StandardPath()));
+  int32_t n = 99;
+  ASSERT_TRUE(NEQC::StandardFile(0, n));
+  EXPECT_EQ(n, 0);
+  EXPECT_TRUE(Exists(NEQC::StandardPath()));
+  EXPECT_EQ(Size(NEQC::StandardPath()), 0);
+}
+
+TEST_F(RecordFiles, DeleteMarkTogglesAndKeepsTheRest) {
+  int32_t r = qcfix::AddStandard("RED 12", "AB", "CD", 4);
+  ASSERT_TRUE(NEQC::StandardFile(3, r));
+  EXPECT_EQ(Bytes(NEQC::StandardPath())[56], '*');
+  ASSERT_TRUE(NEQC::StandardFile(3, r));
+  const std::string b = Bytes(NEQC::StandardPath());
+  EXPECT_EQ(b[56], ' ');
+  EXPECT_EQ(b.substr(0, 16), "RED 12          ");
+  EXPECT_EQ(LeI32(b, 53), 4);
+}
+
+TEST_F(RecordFiles, CurveWritesAppendBelowOneAndOverwriteOtherwise) {
+  for (int k = 0; k < 8; ++k) qcfix::AddCurve(static_cast<int16_t>(100 * k));
+  struct Case { int32_t given, back; long long size; } cases[] = {{0, 9, 9 * 32}, {-5, 10, 10 * 32}, {7, 7, 10 * 32}};
+  for (auto c : cases) {
+    NEQC::G().CurveRecordBuffer.SetValue(1, 4242);
+    int32_t r = c.given;
+    ASSERT_TRUE(NEQC::CurveFile(2, r));
+    EXPECT_EQ(r, c.back) << c.given;
+    EXPECT_EQ(Size(NEQC::CurvePath()), c.size) << c.given;
+    EXPECT_EQ(LeI16(Bytes(NEQC::CurvePath()), static_cast<size_t>((c.back - 1) * 32 + 1)), 4242);
+  }
+  // A read of record 0 is a file error in the curve and detail files.
+  int32_t zero = 0;
+  EXPECT_FALSE(NEQC::CurveFile(1, zero));
+  EXPECT_FALSE(NEQC::StandardDetailFile(1, zero));
+}
+
+TEST_F(RecordFiles, CountsRoundHalvesToEven) {
+  PutBytes(NEQC::StandardPath(), std::string(90, ' '));
+  PutBytes(NEQC::NotePath(), std::string(90, ' '));
+  int32_t a = 0, b = 0;
+  ASSERT_TRUE(NEQC::StandardFile(0, a));
+  ASSERT_TRUE(NEQC::NoteFile(0, b));
+  EXPECT_EQ(a, 2);
+  EXPECT_EQ(b, 3);
+}
+
+TEST_F(RecordFiles, GuardedReadsAndWritesIgnoreRecordZero) {
+  qcfix::PutNote(1, "S1", 5, 0);
+  NEQC::G().CurrentNote.SetName("KEEP");
+  int32_t zero = 0;
+  EXPECT_TRUE(NEQC::NoteFile(1, zero));
+  EXPECT_TRUE(NEQC::NoteFile(2, zero));
+  EXPECT_EQ(text::Trim(NEQC::G().CurrentNote.Name()), "KEEP");
+  EXPECT_EQ(Size(NEQC::NotePath()), 30);
+  int16_t z16 = 0;
+  NEQC::G().ReportSettingsBuffer.SetSetting("X");
+  EXPECT_TRUE(NEQC::ReportSettingsFile(2, z16));
+  EXPECT_EQ(Bytes(NEQC::ReportSettingsPath()), std::string(20 * 150, ' '));
+}
+
+TEST_F(RecordFiles, ReportSettingsFileStartsWithTwentyBlankRecords) {
+  int16_t n = -1;
+  ASSERT_TRUE(NEQC::ReportSettingsFile(0, n));
+  EXPECT_EQ(n, 0);  // the count found when it was opened
+  EXPECT_EQ(Bytes(NEQC::ReportSettingsPath()), std::string(3000, ' '));
+  // A shorter file keeps its records; a file of 20 or more is left as it is.
+  std::string three = std::string(150, 'a') + std::string(150, 'b') + std::string(150, 'c');
+  PutBytes(NEQC::ReportSettingsPath(), three);
+  ASSERT_TRUE(NEQC::ReportSettingsFile(0, n));
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(Bytes(NEQC::ReportSettingsPath()), three + std::string(17 * 150, ' '));
+  std::string many(25 * 150, 'z');
+  PutBytes(NEQC::ReportSettingsPath(), many);
+  int16_t two = 2;
+  ASSERT_TRUE(NEQC::ReportSettingsFile(1, two));
+  EXPECT_EQ(Bytes(NEQC::ReportSettingsPath()), many);
+  EXPECT_EQ(NEQC::G().ReportSettingsBuffer.Setting(), std::string(150, 'z'));
+}
+
+TEST_F(RecordFiles, HueChartPointsRoundTrip) {
+  float a = 1.5f, b = -2.25f, v = 7;
+  ASSERT_TRUE(NEQC::HueChartPointFile(2, 3, a, b, v));
+  EXPECT_EQ(Size(NEQC::HueChartPointPath()), 36);
+  float x = 0, y = 0, z = 0;
+  ASSERT_TRUE(NEQC::HueChartPointFile(1, 3, x, y, z));
+  EXPECT_EQ(x, 1.5f);
+  EXPECT_EQ(y, -2.25f);
+  EXPECT_EQ(z, 7);
+}
+
+TEST_F(RecordFiles, ListsWalkAndRewriteFromSlots) {
+  // Details 7 -> 3 -> 12 of a standard; entries 2 -> 1 of detail 3.
+  qcfix::PutDetail(7, "D7", "", 1, 3, 0);
+  qcfix::PutDetail(3, "D3", "", 1, 12, 2);
+  qcfix::PutDetail(12, "D12", "", 1, 0, 0);
+  qcfix::PutNote(2, "S2", 0, 1);
+  qcfix::PutNote(1, "S1", 0, 0);
+  std::vector<int32_t> list;
+  EXPECT_EQ(NEQC::DetailList(7, list), NEQC::Walk::Complete);
+  EXPECT_EQ(list, (std::vector<int32_t>{7, 3, 12}));
+  EXPECT_EQ(NEQC::EntryList(2, list), NEQC::Walk::Complete);
+  EXPECT_EQ(list, (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(NEQC::DetailList(0, list), NEQC::Walk::Complete);
+  EXPECT_TRUE(list.empty());
+  // Slots 2 = 12, 5 = 7 (others empty): the list becomes 12 -> 7.
+  std::vector<int32_t> slots(501, 0);
+  slots[2] = 12;
+  slots[5] = 7;
+  int32_t head = -1;
+  ASSERT_TRUE(NEQC::RewriteDetailList(slots, head));
+  EXPECT_EQ(head, 12);
+  EXPECT_EQ(NEQC::DetailList(head, list), NEQC::Walk::Complete);
+  EXPECT_EQ(list, (std::vector<int32_t>{12, 7}));
+  // A list that runs in a circle, and one longer than the screens' 500 slots.
+  qcfix::PutDetail(12, "D12", "", 1, 7, 0);
+  qcfix::PutDetail(7, "D7", "", 1, 12, 0);
+  EXPECT_EQ(NEQC::DetailList(12, list), NEQC::Walk::Loop);
+  for (int32_t r = 1; r <= 501; ++r) qcfix::PutNote(r, "S", 0, r < 501 ? r + 1 : 0);
+  EXPECT_EQ(NEQC::EntryList(1, list), NEQC::Walk::TooLong);
+  qcfix::PutNote(501, "S", 0, 0);
+  qcfix::PutNote(500, "S", 0, 0);
+  EXPECT_EQ(NEQC::EntryList(1, list), NEQC::Walk::Complete);
+  EXPECT_EQ(list.size(), 500u);
+}
+
+TEST_F(RecordFiles, PromotingAScratchCurveAppendsItToTheStoredCurves) {
+  qcfix::AddCurve(1);
+  for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, static_cast<int16_t>(5000 + j));
+  int32_t s = 0;
+  ASSERT_TRUE(NEQC::ScratchCurveFile(2, s));
+  ASSERT_TRUE(NEQC::ScratchCurveFile(2, s = 0));
+  EXPECT_EQ(s, 2);
+  int32_t ref = -2, stored = 5;
+  ASSERT_TRUE(NEQC::PromoteCurve(ref));
+  ASSERT_TRUE(NEQC::PromoteCurve(stored));
+  EXPECT_EQ(ref, 2);
+  EXPECT_EQ(stored, 5);
+  EXPECT_EQ(LeI16(Bytes(NEQC::CurvePath()), 33), 5001);
+  ASSERT_TRUE(NEQC::ScratchCurveFile(3, s));
+  EXPECT_FALSE(Exists(NEQC::ScratchCurvePath()));
+}
+
+class Catalogues : public QcFiles {
+ protected:
+  static std::string Rec(const std::string& text, const std::string& lang = "") {
+    CatalogueTextRecord r;
+    r.SetText60(text);
+    r.SetField3(lang);
+    return std::string(reinterpret_cast<const char*>(r.data()), 80);
+  }
+};
+
+TEST_F(Catalogues, ShortCaptionCatalogueIsFilledTo200) {
+  std::string file;
+  for (int k = 1; k <= 150; ++k) file += Rec("T" + std::to_string(k), k == 1 ? "1" : "");
+  const std::string path = VBDATM::CaptionCataloguePath(1);
+  PutBytes(path, file);
+  VBDATM::LoadLanguage();
+  EXPECT_EQ(VBDATM::G().LanguageNumber, 1);
+  int16_t n = 0, err = 9;
+  std::string t;
+  VBDATM::CaptionCatalogueText(0, n, err, t);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(n, 200);
+  const std::string now = Bytes(path);
+  EXPECT_EQ(now.substr(0, file.size()), file);
+  EXPECT_EQ(now.substr(file.size()), std::string(50 * 80, ' '));
+  EXPECT_EQ(VBDATM::Caption(150), "T150");
+  EXPECT_EQ(VBDATM::Caption(201), "???");
+  EXPECT_EQ(VBDATM::Caption(160), "");
+}
+
+TEST_F(Catalogues, NulsComeBackAsBlanks) {
+  std::string r1 = Rec("", "1");
+  std::string r2 = Rec("");
+  r2.replace(0, 9, std::string("\0\0AB\0CD\0\0", 9));
+  PutBytes(VBDATM::CaptionCataloguePath(1), r1 + r2);
+  VBDATM::LoadLanguage();
+  EXPECT_EQ(VBDATM::Caption(2), "AB CD");
+}
+
+TEST_F(Catalogues, BlankLanguageReadsCatalogueZero) {
+  PutBytes(VBDATM::CaptionCataloguePath(1), Rec("HELLO"));
+  VBDATM::LoadLanguage();
+  EXPECT_EQ(VBDATM::G().LanguageNumber, 0);
+  EXPECT_EQ(VBDATM::Caption(1), "");
+  EXPECT_EQ(Size(VBDATM::CaptionCataloguePath(0)), 200 * 80);
+}
+
+TEST_F(Catalogues, LanguageSettingGivesOneOutsideOneToSixteen) {
+  struct Case { const char* field; int language; } cases[] = {{"0", 1}, {"17", 1}, {"", 1}, {"5", 5}, {"16", 16}};
+  for (auto c : cases) {
+    PutBytes(VBDATM::kLanguageSettingPath, Rec("", c.field));
+    int16_t one = 1, err = 0;
+    VBDATM::LanguageSettingFile(1, one, err);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(VBDATM::G().LanguageNumber, c.language) << c.field;
+    EXPECT_EQ(Size(VBDATM::kLanguageSettingPath), 20 * 80);
+  }
+  // Writing record 1 puts the number, left-aligned, in columns 66-70.
+  VBDATM::G().LanguageNumber = 22;
+  int16_t one = 1, err = 0;
+  VBDATM::LanguageSettingFile(2, one, err);
+  EXPECT_EQ(Bytes(VBDATM::kLanguageSettingPath).substr(60, 10), "     1    ");
+}
+
+TEST_F(Catalogues, MessagesFollowTheLanguageSettingAndLeaveNoEmptyFile) {
+  PutBytes(VBDATM::kLanguageSettingPath, Rec("", "2"));
+  PutBytes(VBDATM::MessageCataloguePath(2), Rec("one") + Rec("  Near  "));
+  EXPECT_EQ(VBDATM::Message(2), "Near");
+  EXPECT_EQ(VBDATM::G().LanguageNumber, 2);
+  EXPECT_EQ(VBDATM::Message(3), "???");
+  VBDATM::G().LanguageNumber = 7;
+  int16_t n = -1, err = 0;
+  std::string t;
+  VBDATM::MessageCatalogueText(0, n, err, t);
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(Exists(VBDATM::MessageCataloguePath(7)));
+  // A missing folder is an error; the result stays as it was.
+  std::filesystem::remove_all(root_ / "c/hwexly/vbdat");
+  VBDATM::G().LanguageNumber = 2;
+  int16_t two = 2;
+  VBDATM::MessageCatalogueText(1, two, err, t);
+  EXPECT_EQ(err, 1);
+  EXPECT_EQ(VBDATM::G().CatalogueTextResult, "???");
+}
+
+}  // namespace

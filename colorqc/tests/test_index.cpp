@@ -1,0 +1,124 @@
+// The keyword indexes: the key rule, the insert's files byte by byte, chains and lookups.
+#include <gtest/gtest.h>
+
+#include "colorqc/dappp.h"
+#include "colorqc/qcrecords.h"
+#include "colorqc/tests/fixture.h"
+
+namespace {
+
+class Index : public QcFiles {
+ protected:
+  std::string File(const char* ext) { return Bytes(DAPPP::IndexFilePath("QCA", ext)); }
+};
+
+TEST_F(Index, KeyRule) {
+  struct Case { std::string text, key; } cases[] = {
+      {"RED", "RED~~"},        {"AB", "AB~~~"},          {"ABCDEFGHIJ", "CDE~~"}, {"ABCDEFGH", "BCD~~"},
+      {"XBCDEFGH", "BCD~~"},   {"ABCDEFGHIJKLMNOP", "FGH~~"}, {"   ", ""},        {"", ""},
+      {"  Q ", "Q~~~~"},       {"ABCDEFG", "ABC~~"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DAPPP::IndexKey(c.text), c.key) << c.text;
+  // A double-byte character of value -23388 (0xA4A4) is keyed by its digits; the single-byte
+  // characters beside it play no part.
+  const std::string dbcs = text::FromCp950("\xA4\xA4");
+  ASSERT_EQ(text::Asc(dbcs), -23388);
+  EXPECT_EQ(DAPPP::IndexKey(dbcs), "233~~");
+  EXPECT_EQ(DAPPP::IndexKey("ZZ" + dbcs + "Q"), "233~~");
+}
+
+TEST_F(Index, FirstInsertCreatesTheThreeFiles) {
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "ABC", 7));
+  const std::string cells = File("480"), slots = File("4"), postings = File("80");
+  ASSERT_EQ(cells.size(), 480u);
+  EXPECT_EQ(cells.substr(0, 5), "ABC~~");
+  EXPECT_EQ(cells.substr(5, 470), std::string(470, ' '));
+  EXPECT_EQ(LeI16(cells, 476), 1);
+  EXPECT_EQ(LeI16(cells, 478), 0);
+  ASSERT_EQ(postings.size(), 80u);
+  EXPECT_EQ(LeI32(postings, 1), 7);
+  for (int s = 2; s <= 18; ++s) EXPECT_EQ(LeI32(postings, static_cast<size_t>(4 * s - 3)), 0);
+  EXPECT_EQ(LeI32(postings, 73), 1);
+  EXPECT_EQ(LeI32(postings, 77), 0);
+  ASSERT_EQ(slots.size(), 95u * 4);
+  EXPECT_EQ(LeI32(slots, 1), 1);
+  for (int s = 2; s <= 95; ++s) EXPECT_EQ(LeI32(slots, static_cast<size_t>(4 * s - 3)), 0);
+}
+
+TEST_F(Index, NineteenthInsertChainsASecondPostingRecord) {
+  for (int32_t r = 1; r <= 19; ++r) ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "RED" + std::to_string(r % 3), r));
+  const std::string postings = File("80");
+  ASSERT_EQ(postings.size(), 160u);
+  EXPECT_EQ(LeI32(postings, 73), 18);
+  EXPECT_EQ(LeI32(postings, 80 + 1), 19);
+  EXPECT_EQ(LeI32(postings, 80 + 73), 1);
+  EXPECT_EQ(LeI32(postings, 80 + 77), 1);   // next: the first posting record
+  EXPECT_EQ(LeI32(File("4"), 1), 2);
+  std::vector<int32_t> expected;
+  for (int32_t r = 19; r >= 1; --r) expected.push_back(r);
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "RED"), expected);
+  // The walk goes one posting record at a time and may stop after any.
+  std::vector<size_t> sizes;
+  DAPPP::Lookup("QCA", "RED", [&](const std::vector<int32_t>& v) {
+    sizes.push_back(v.size());
+    return false;
+  });
+  EXPECT_EQ(sizes, std::vector<size_t>{1});
+}
+
+TEST_F(Index, NinetySixthKeyStartsASecondCellRecord) {
+  for (int k = 1; k <= 96; ++k) ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "K" + std::to_string(k), k));
+  const std::string cells = File("480"), slots = File("4");
+  ASSERT_EQ(cells.size(), 960u);
+  EXPECT_EQ(LeI16(cells, 476), 95);
+  EXPECT_EQ(LeI16(cells, 480 + 476), 1);
+  EXPECT_EQ(cells.substr(480, 5), "K96~~");
+  ASSERT_EQ(slots.size(), 190u * 4);
+  EXPECT_EQ(LeI32(slots, 95 * 4 + 1), 96);
+  EXPECT_EQ(LeI32(slots, 96 * 4 + 1), 0);
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "K96"), std::vector<int32_t>{96});
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "K5"), std::vector<int32_t>{5});
+}
+
+TEST_F(Index, SharedKeysBlanksAndMissingIndexes) {
+  EXPECT_TRUE(DAPPP::LookupAll("QCA", "ABC").empty());
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "ABCDEFGH", 1));
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "XBCDEFGH", 2));
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "ABCDEFGH"), (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "XBCDEFGH"), (std::vector<int32_t>{2, 1}));
+  const std::string before = File("480") + File("4") + File("80");
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "    ", 3));
+  EXPECT_EQ(File("480") + File("4") + File("80"), before);
+  EXPECT_TRUE(DAPPP::LookupAll("QCA", "   ").empty());
+}
+
+TEST_F(Index, NoKeyBeyondTheLastCellNumber) {
+  // 345 cell records: the last one has cells up to global number 32767 = 344 * 95 + 87.
+  auto build = [&](int lastCount) {
+    std::string cells;
+    for (int r = 1; r <= 345; ++r) {
+      colorqc::IndexCellRecord rec;
+      const int used = r < 345 ? 95 : lastCount;
+      for (int c = 1; c <= used; ++c) rec.SetCell(c, "#" + std::to_string((r * 100 + c) % 10000));
+      rec.SetCellCount(static_cast<int16_t>(used));
+      cells.append(reinterpret_cast<const char*>(rec.data()), 480);
+    }
+    PutBytes(DAPPP::IndexFilePath("QCA", "480"), cells);
+    PutBytes(DAPPP::IndexFilePath("QCA", "4"), std::string(344 * 95 * 4 + lastCount * 4, '\0'));
+    PutBytes(DAPPP::IndexFilePath("QCA", "80"), "");
+  };
+  build(86);
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "NEW", 5));   // cell 87: global 32767
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "NEW"), std::vector<int32_t>{5});
+  EXPECT_EQ(LeI32(File("4"), 32766 * 4 + 1), 1);
+  build(87);
+  const std::string before = File("480") + File("4") + File("80");
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "NEW", 5));   // would be 32768: nothing is written
+  EXPECT_EQ(File("480") + File("4") + File("80"), before);
+  build(95);
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "NEW", 5));   // a 346th record: nothing either
+  EXPECT_EQ(File("480").size(), 345u * 480);
+  EXPECT_TRUE(File("80").empty());
+}
+
+}  // namespace

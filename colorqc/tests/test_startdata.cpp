@@ -1,0 +1,35 @@
+// A freshly prepared data root: the QC station's catalogues and language setting are there and
+// its dialogs read their captions from them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "colorqc/tests/fixture.h"
+#include "tools/prepare/prepare.h"
+
+namespace {
+
+class StartData : public QcFiles {};
+
+TEST_F(StartData, PreparedRootGivesLanguageOneAndTheDialogCaptions) {
+  const char* src = std::getenv("DYELAB_SOURCE");
+  ASSERT_NE(src, nullptr);
+  prepare::Result r;
+  ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", r))
+      << (r.problems.empty() ? "" : r.problems.front());
+  files::SetRoot(root_);
+  VBDATM::LoadLanguage();
+  EXPECT_EQ(VBDATM::G().LanguageNumber, 1);
+  for (int16_t rec : {1201, 1205, 1211, 1217, 1321, 1330}) EXPECT_NE(VBDATM::Caption(rec), "") << rec;
+  int16_t one = 1, err = 0;
+  VBDATM::LanguageSettingFile(1, one, err);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(VBDATM::G().LanguageNumber, 1);
+  for (int language : {1, 2}) EXPECT_TRUE(Exists(VBDATM::MessageCataloguePath(language))) << language;
+  // The database folders are there: a first count creates the files.
+  int32_t n = -1;
+  EXPECT_TRUE(NEQC::StandardFile(0, n));
+  EXPECT_TRUE(files::RecordFile("C:\\HWEXLY\\NEQC\\dat\\QCA.480", 480).Open());
+}
+
+}  // namespace
