@@ -80,10 +80,15 @@ bool SetHead(IndexFiles& f, long slot, int32_t head) {
 
 std::string IndexKey(const std::string& textIn) {
   std::string digits;
-  const size_t n = text::Len(textIn);
-  for (size_t i = 1; i <= n; ++i) {
-    int v = text::Asc(text::Mid(textIn, i, 1));
-    if (v < 0 || v > 254) digits += std::to_string(std::abs(v));
+  bool ascii = true;
+  for (unsigned char ch : textIn) ascii = ascii && ch < 0x80;
+  if (!ascii) {
+    // Code-page values: a double-byte character is negative; only those (and 255) give digits.
+    const size_t n = text::Len(textIn);
+    for (size_t i = 1; i <= n; ++i) {
+      int v = text::Asc(text::Mid(textIn, i, 1));
+      if (v < 0 || v > 254) digits += std::to_string(std::abs(v));
+    }
   }
   std::string keyText = text::Trim(digits.empty() ? textIn : digits);
   if (keyText.empty()) return {};
@@ -98,14 +103,48 @@ std::string IndexFilePath(const std::string& indexName, const std::string& ext) 
   return NEQC::G().QcFolder + "\\dat\\" + indexName + "." + ext;
 }
 
-bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_t record) {
-  IndexFiles f = Open(indexName);
+struct IndexWriter::Impl {
+  IndexFiles f;
+  std::vector<IndexCellRecord> cells;
+  bool loaded = false;
+
+  bool Load() {
+    if (loaded) return true;
+    const long n = f.cells.Count(Rounding::Nearest);
+    cells.resize(static_cast<size_t>(n));
+    for (long k = 1; k <= n; ++k)
+      if (!Get(f.cells, k, cells[static_cast<size_t>(k - 1)])) return false;
+    loaded = true;
+    return true;
+  }
+  bool PutCells(long r, const IndexCellRecord& rec) {
+    if (!Put(f.cells, r, rec)) return false;
+    if (static_cast<long>(cells.size()) < r) cells.resize(static_cast<size_t>(r));
+    cells[static_cast<size_t>(r - 1)] = rec;
+    return true;
+  }
+};
+
+IndexWriter::IndexWriter(const std::string& indexName) : impl_(new Impl) { impl_->f = Open(indexName); }
+IndexWriter::~IndexWriter() { delete impl_; }
+bool IndexWriter::ok() const { return impl_->f.ok(); }
+
+bool IndexWriter::Add(const std::string& textIn, int32_t record) {
+  Impl& x = *impl_;
+  IndexFiles& f = x.f;
   if (!f.ok()) return false;
   const std::string key = IndexKey(textIn);
   if (key.empty()) return true;
+  if (!x.Load()) return false;
   long r = 0;
   int c = 0;
-  if (!FindKey(f, key, r, c)) return false;
+  for (size_t k = 0; k < x.cells.size() && r == 0; ++k) {
+    const std::string_view cellText(reinterpret_cast<const char*>(x.cells[k].data()), 475);
+    size_t pos = cellText.find(key);
+    if (pos == std::string::npos) continue;
+    r = static_cast<long>(k + 1);
+    c = static_cast<int>((pos + 1) / 5 + 1);
+  }
   if (r > 0) {
     const long slot = (r - 1) * kCells + c;
     IndexPointerRecord s;
@@ -121,16 +160,15 @@ bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_
     int32_t fresh = 0;
     return NewPosting(f, record, p > 0 ? p : 0, fresh) && SetHead(f, slot, fresh);
   }
-  const long n = f.cells.Count(Rounding::Nearest);
-  IndexCellRecord last;
-  if (n > 0 && !Get(f.cells, n, last)) return false;
-  if (n > 0 && last.CellCount() < kCells) {
+  const long n = static_cast<long>(x.cells.size());
+  if (n > 0 && x.cells.back().CellCount() < kCells) {
+    IndexCellRecord last = x.cells.back();
     const int cell = last.CellCount() + 1;
     const long slot = (n - 1) * kCells + cell;
     if (slot > kMaxCells) return true;  // a cell the 16-bit cell number cannot name
     last.SetCell(cell, key);
     last.SetCellCount(static_cast<int16_t>(cell));
-    if (!Put(f.cells, n, last)) return false;
+    if (!x.PutCells(n, last)) return false;
     int32_t fresh = 0;
     return NewPosting(f, record, 0, fresh) && SetHead(f, slot, fresh);
   }
@@ -141,12 +179,17 @@ bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_
   rec.SetCell(1, key);
   rec.SetCellCount(1);
   rec.SetSpare(0);
-  if (!Put(f.cells, m, rec)) return false;
+  if (!x.PutCells(m, rec)) return false;
   int32_t fresh = 0;
   if (!NewPosting(f, record, 0, fresh)) return false;
   std::string zeros(static_cast<size_t>(kCells) * IndexPointerRecord::kLength, '\0');
   if (!f.pointers.WriteRange(first, zeros)) return false;
   return SetHead(f, first, fresh);
+}
+
+bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_t record) {
+  IndexWriter w(indexName);
+  return w.ok() && w.Add(textIn, record);
 }
 
 bool Lookup(const std::string& indexName, const std::string& textIn,

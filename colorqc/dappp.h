@@ -34,6 +34,22 @@ bool Lookup(const std::string& indexName, const std::string& text,
 // All of them at once.
 std::vector<int32_t> LookupAll(const std::string& indexName, const std::string& text);
 
+// One index held open for many inserts (a rebuild): the three files stay open and the key
+// cells are kept in memory while it lives. Each Add does what AddIndexKey does.
+class IndexWriter {
+ public:
+  explicit IndexWriter(const std::string& indexName);
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+  bool ok() const;
+  bool Add(const std::string& text, int32_t record);
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
 // Deletes the three files of an index (missing ones are passed over).
 void DeleteIndex(const std::string& indexName);
 

@@ -1,5 +1,7 @@
 #include "colorqc/delpp.h"
 
+#include <cstring>
+
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
 #include "colorqc/qcshared.h"
@@ -18,14 +20,53 @@ using files::RecordHandle;
 
 constexpr const char* kChoices[9] = {"2", "4", "6", "8", "10", "15", "20", "25", "30"};
 
-std::string Count8(long n) { return text::Format(static_cast<double>(n), "#######0"); }
-std::string Count9(long n) { return text::Format(static_cast<double>(n), "########0"); }
+// The four database files as the run found them: read once, each record handed to the run
+// through its shared buffer as a read of the file would.
+struct Database {
+  std::string bytes[4];
+  template <class R>
+  bool Read(int file, long n, R& into) const {
+    if (n < 1) return false;
+    const std::string& b = bytes[file];
+    const size_t at = static_cast<size_t>(n - 1) * R::kLength;
+    R r;
+    if (at + R::kLength <= b.size()) std::memcpy(r.data(), b.data() + at, R::kLength);
+    into = r;
+    return true;
+  }
+  // Record numbers along a list from `first` (at most the screens' 500, no record twice).
+  NEQC::Walk List(int file, size_t length, size_t nextPos, int32_t first, std::vector<int32_t>& out) const {
+    out.clear();
+    std::vector<bool> seen;
+    for (int32_t r = first; r > 0;) {
+      if (static_cast<int>(out.size()) >= NEQC::kListSlots) return NEQC::Walk::TooLong;
+      if (static_cast<size_t>(r) >= seen.size()) seen.resize(static_cast<size_t>(r) + 1, false);
+      if (seen[static_cast<size_t>(r)]) return NEQC::Walk::Loop;
+      seen[static_cast<size_t>(r)] = true;
+      out.push_back(r);
+      const size_t at = static_cast<size_t>(r - 1) * length;
+      r = at + length <= bytes[file].size()
+              ? text::GetI32(reinterpret_cast<const uint8_t*>(bytes[file].data() + at), nextPos)
+              : 0;
+    }
+    return NEQC::Walk::Complete;
+  }
+};
+const Database* g_db = nullptr;
+
+// "#######0" and "########0" of a whole number: its plain digits.
+std::string Count8(long n) { return std::to_string(n); }
+std::string Count9(long n) { return std::to_string(n); }
 
 }  // namespace
 
-// The four compacted files, open for the run.
+// The four compacted files, open for the run. Their records are numbered from 1 in the order
+// the run makes them, so each is collected whole and written in one go at the end.
 struct delpp::Out {
   RecordHandle standards, details, entries, curves;
+  std::string bytes[4];
+  template <class R>
+  void Add(int file, const R& r) { bytes[file].append(reinterpret_cast<const char*>(r.data()), R::kLength); }
 };
 
 delpp::delpp() : Form("delpp") {
@@ -65,7 +106,7 @@ void delpp::Layout() {
       Group("標準 Standards",
             Col({file(0, 1, 14), Cell(Label2[2]), Row(Each(Label1)).Uniform(),
                  Row({Cell(Label2[3]), Cell(Label2[4]).Chars(9)}), Cell(Command1[0])})),
-      Group("明細 Details", Col({file(5, 6, 7), file(8, 9, 10), file(11, 12, 13), Row({Cell(Command1[1]),
+      Group("資料檔 Files", Col({file(5, 6, 7), file(8, 9, 10), file(11, 12, 13), Row({Cell(Command1[1]),
                                                                                        Cell(Command1[2])})})),
   }));
 }
@@ -130,6 +171,15 @@ void delpp::Command1_Click(int index) {
   }
 }
 
+void delpp::Repaint() {
+  // The screen follows the counts without a repaint for every one of thousands of records.
+  const double now = forms::app().NowMs();
+  if (++sinceRepaint_ < 50 && now - lastRepaint_ < 40) return;
+  sinceRepaint_ = 0;
+  forms::app().DoEvents();
+  lastRepaint_ = forms::app().NowMs();
+}
+
 bool delpp::Fail(const std::string& why) {
   forms::MsgBox(why, forms::vbExclamation, Caption());
   return false;
@@ -137,17 +187,16 @@ bool delpp::Fail(const std::string& why) {
 
 bool delpp::CopyCurve(int32_t& ref) {
   if (ref <= 0) return true;
-  int32_t r = ref;
-  if (!NEQC::CurveFile(1, r)) return false;
+  if (!g_db->Read(3, ref, NEQC::G().CurveRecordBuffer)) return false;
   ++l;
-  if (!out_->curves.Write(l, NEQC::G().CurveRecordBuffer.data())) return false;
+  out_->Add(3, NEQC::G().CurveRecordBuffer);
   ref = l;
   return true;
 }
 
 bool delpp::Entries(int32_t first, int32_t& newFirst) {
   std::vector<int32_t> list;
-  switch (NEQC::EntryList(first, list)) {
+  switch (g_db->List(2, QcNoteRecord::kLength, 17, first, list)) {
     case NEQC::Walk::Complete: break;
     case NEQC::Walk::TooLong: return Fail("批次超過 500 筆，未壓縮 A batch holds more than 500 entries: nothing was compacted");
     case NEQC::Walk::Loop: return Fail("批次連結成環，未壓縮 A batch list runs in a circle: nothing was compacted");
@@ -156,18 +205,18 @@ bool delpp::Entries(int32_t first, int32_t& newFirst) {
   int32_t g = 0;
   for (size_t x = list.size(); x-- > 0;) {
     int32_t r = list[x];
-    if (!NEQC::NoteFile(1, r)) return Fail("批次無法讀取，未壓縮 A batch entry cannot be read: nothing was compacted");
+    if (!g_db->Read(2, r, NEQC::G().CurrentNote)) return Fail("批次無法讀取，未壓縮 A batch entry cannot be read: nothing was compacted");
     QcNoteRecord& e = NEQC::G().CurrentNote;
     ++k;
     e.SetNextEntry(g);
     int32_t curve = e.Curve();
     if (!CopyCurve(curve)) return Fail("曲線無法寫入，未壓縮 A curve cannot be copied: nothing was compacted");
     e.SetCurve(curve);
-    if (!out_->entries.Write(k, e.data())) return Fail("無法寫入，未壓縮 The compacted entries cannot be written");
+    out_->Add(2, e);
     g = k;
     Label2[10].SetCaption(Count9(k));
     Label2[13].SetCaption(Count9(l));
-    forms::app().DoEvents();
+    Repaint();
   }
   newFirst = g;
   return true;
@@ -175,7 +224,7 @@ bool delpp::Entries(int32_t first, int32_t& newFirst) {
 
 bool delpp::Details(int32_t first, int32_t& newFirst) {
   std::vector<int32_t> list;
-  switch (NEQC::DetailList(first, list)) {
+  switch (g_db->List(1, QcStandardDetailRecord::kLength, 91, first, list)) {
     case NEQC::Walk::Complete: break;
     case NEQC::Walk::TooLong: return Fail("明細超過 500 筆，未壓縮 A standard holds more than 500 details: nothing was compacted");
     case NEQC::Walk::Loop: return Fail("明細連結成環，未壓縮 A detail list runs in a circle: nothing was compacted");
@@ -185,17 +234,17 @@ bool delpp::Details(int32_t first, int32_t& newFirst) {
   for (size_t x = list.size(); x-- > 0;) {
     int32_t r = list[x];
     ++j;
-    if (!NEQC::StandardDetailFile(1, r)) return Fail("明細無法讀取，未壓縮 A detail cannot be read: nothing was compacted");
+    if (!g_db->Read(1, r, NEQC::G().CurrentStandardDetail)) return Fail("明細無法讀取，未壓縮 A detail cannot be read: nothing was compacted");
     int32_t entry = 0;
     if (!Entries(NEQC::G().CurrentStandardDetail.FirstEntry(), entry)) return false;
     QcStandardDetailRecord& d = NEQC::G().CurrentStandardDetail;
     d.SetFirstEntry(entry);
     d.SetNextDetail(f);
     d.SetOwner(i);
-    if (!out_->details.Write(j, d.data())) return Fail("無法寫入，未壓縮 The compacted details cannot be written");
+    out_->Add(1, d);
     f = j;
     Label2[7].SetCaption(Count9(j));
-    forms::app().DoEvents();
+    Repaint();
   }
   newFirst = f;
   return true;
@@ -206,9 +255,11 @@ bool delpp::pppjjj() {
   running_ = true;
   struct Done {
     delpp* d;
-    ~Done() { d->running_ = false; d->out_ = nullptr; }
+    ~Done() { d->running_ = false; d->out_ = nullptr; g_db = nullptr; }
   } done{this};
   i = j = k = l = 0;
+  sinceRepaint_ = 0;
+  lastRepaint_ = forms::app().NowMs();
   const char* names[4] = {"QC60k.qzs", "QC100k.qzs", "QC30k.qzs", "QC32k.qzs"};
   const size_t lengths[4] = {QcStandardRecord::kLength, QcStandardDetailRecord::kLength, QcNoteRecord::kLength,
                              QcCurveRecord::kLength};
@@ -221,15 +272,24 @@ bool delpp::pppjjj() {
     if (!handles[f]->ok()) return Fail("壓縮檔無法開啟 " + CompactedPath(names[f]) + " cannot be opened");
   }
   out_ = &out;
+  const std::string targets[4] = {NEQC::StandardPath(), NEQC::StandardDetailPath(), NEQC::NotePath(),
+                                  NEQC::CurvePath()};
+  Database db;
+  for (int f = 0; f < 4; ++f) {
+    RecordHandle h = RecordFile(targets[f], lengths[f]).Use(true, false);
+    const long count = h.ok() ? h.Count(files::Rounding::Nearest) : -1;
+    if (count < 0 || (count > 0 && !h.ReadRange(1, count, db.bytes[f])))
+      return Fail("資料檔無法讀取 " + targets[f] + " cannot be read");
+  }
+  g_db = &db;
   int32_t n = 0;
   if (!NEQC::StandardFile(0, n)) return Fail("標準清單無法讀取 The standards list cannot be read");
   const long keep = std::min<long>(n, static_cast<long>(text::Val(Label2[4].Caption())));
   for (int32_t r = n - static_cast<int32_t>(keep) + 1; r <= n; ++r) {
     ++i;
     Label2[14].SetCaption(Count9(n - r));
-    forms::app().DoEvents();
-    int32_t rec = r;
-    if (!NEQC::StandardFile(1, rec)) return Fail("標準清單無法讀取 The standards list cannot be read");
+    Repaint();
+    if (!db.Read(0, r, NEQC::G().CurrentStandard)) return Fail("標準清單無法讀取 The standards list cannot be read");
     int32_t first = 0;
     if (!Details(NEQC::G().CurrentStandard.FirstDetail(), first)) return false;
     QcStandardRecord& s = NEQC::G().CurrentStandard;
@@ -240,10 +300,13 @@ bool delpp::pppjjj() {
     s.SetSampleCurve(sample);
     s.SetConfirmCurve(confirm);
     Label2[13].SetCaption(Count9(l));
-    forms::app().DoEvents();
-    if (!out.standards.Write(i, s.data())) return Fail("無法寫入，未壓縮 The compacted standards cannot be written");
+    Repaint();
+    out.Add(0, s);
   }
   const long written[4] = {i, j, k, l};
+  for (int f = 0; f < 4; ++f)
+    if (!out.bytes[f].empty() && !handles[f]->WriteRange(1, out.bytes[f]))
+      return Fail("壓縮檔無法寫入 " + CompactedPath(names[f]) + " cannot be written: nothing was replaced");
   out = Out{};
   // Every compacted file must be whole before one database file is replaced.
   std::string bytes[4];
@@ -253,8 +316,6 @@ bool delpp::pppjjj() {
     if (bytes[f].size() != static_cast<size_t>(written[f]) * lengths[f])
       return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
   }
-  const std::string targets[4] = {NEQC::StandardPath(), NEQC::StandardDetailPath(), NEQC::NotePath(),
-                                  NEQC::CurvePath()};
   for (int f = 0; f < 4; ++f)
     if (!files::ReplaceAtomic(targets[f], bytes[f]))
       return Fail("資料檔無法取代 " + targets[f] + " cannot be replaced");

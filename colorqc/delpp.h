@@ -37,6 +37,9 @@ class delpp : public forms::Form {
   bool Entries(int32_t first, int32_t& newFirst);
   bool CopyCurve(int32_t& ref);
   bool Fail(const std::string& why);
+  void Repaint();
+  int sinceRepaint_ = 0;
+  double lastRepaint_ = 0;
   bool running_ = false;
   struct Out;
   Out* out_ = nullptr;

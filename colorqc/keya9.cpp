@@ -79,7 +79,8 @@ void keya9::Layout() {
 
 void keya9::Form_Load() {
   CenterOnScreen();
-  for (int i = 0; i <= 94; ++i) Command1[i].SetCaption(KeyCharacter(i));
+  // A lone "&" in a caption marks an access key; doubled it shows itself.
+  for (int i = 0; i <= 94; ++i) Command1[i].SetCaption(std::string(KeyCharacter(i)) == "&" ? "&&" : KeyCharacter(i));
 }
 
 void keya9::Draw(int line) {

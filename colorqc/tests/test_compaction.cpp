@@ -145,7 +145,7 @@ TEST_F(Compaction, BadListsStopTheRunBeforeAnythingIsReplaced) {
 }
 
 TEST_F(Compaction, ButtonsWaitWhileARunIsInProgress) {
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 1; k <= 200; ++k) {
     qcfix::AddStandard("S" + std::to_string(k), "", "", k);
     qcfix::PutDetail(k, "D", "", k, 0, 0);
   }
@@ -171,11 +171,11 @@ TEST_F(Compaction, ButtonsWaitWhileARunIsInProgress) {
   EXPECT_GT(clicks, 1);
   EXPECT_TRUE(d->Loaded());
   EXPECT_EQ(colorqc::G().CompactionDone, 1);
-  EXPECT_EQ(d->i, 3);
-  EXPECT_EQ(Count(NEQC::StandardDetailFile), 3);
+  EXPECT_EQ(d->i, 196);   // choice 2: 200 - 4
+  EXPECT_EQ(Count(NEQC::StandardDetailFile), 196);
   // A second start without a new choice keeps every standard and only renumbers.
   d->Command1[0].Click();
-  EXPECT_EQ(Count(NEQC::StandardFile), 3);
+  EXPECT_EQ(Count(NEQC::StandardFile), 196);
   d->Command1[1].Click();
   EXPECT_FALSE(d->Loaded());
 }

@@ -1,0 +1,129 @@
+// dyelab-bench-colorqc [--no-header] [name]: the QC station's standards database.
+//
+//   qc-index-rebuild   the search dialog's rebuild of the three keyword indexes over 5,000
+//                      standards and 20,000 details
+//   qc-compaction      the compaction dialog's run over the same database (every standard kept,
+//                      so every record is renumbered and copied)
+// Each is set against one sequential read of the files it reads plus one sequential write of
+// the bytes it writes.
+#include <memory>
+
+#include "bench/bench.h"
+#include "colorqc/delpp.h"
+#include "colorqc/neqc.h"
+#include "colorqc/neqcb.h"
+#include "colorqc/qcrecords.h"
+#include "colorqc/qcshared.h"
+#include "colorqc/vbdatm.h"
+#include "platform/files/files.h"
+#include "platform/forms/headless.h"
+#include "tools/prepare/prepare.h"
+
+namespace {
+
+using namespace bench;
+
+constexpr int kStandards = 5000, kDetailsEach = 4;
+
+template <class R>
+void Append(std::string& out, const R& r) {
+  out.append(reinterpret_cast<const char*>(r.data()), R::kLength);
+}
+
+// A database as years of use leave it: codes of colour names and numbers, four details per
+// standard (newest first), one batch entry per detail, a curve per entry and two per standard.
+void Fill() {
+  const char* names[] = {"NAVY", "RED", "BLACK", "OLIVE", "ROYAL", "KHAKI", "BEIGE", "WINE"};
+  std::string standards, details, notes, curves;
+  int32_t detail = 0, curve = 0;
+  std::mt19937 rnd(7);
+  for (int s = 1; s <= kStandards; ++s) {
+    int32_t previous = 0;
+    for (int d = 0; d < kDetailsEach; ++d) {
+      ++detail;
+      colorqc::QcNoteRecord e;
+      e.SetName("B" + std::to_string(detail));
+      e.SetCurve(++curve);
+      Append(notes, e);
+      colorqc::QcCurveRecord c;
+      for (int j = 1; j <= 16; ++j) c.SetValue(j, static_cast<int16_t>(rnd() % 10000));
+      Append(curves, c);
+      colorqc::QcStandardDetailRecord r;
+      r.SetText1("LOT" + std::to_string(rnd() % 100000));
+      r.SetText2("CUST" + std::to_string(rnd() % 3000));
+      r.SetOwner(s);
+      r.SetNextDetail(previous);
+      r.SetFirstEntry(detail);
+      r.SetQty(1);
+      Append(details, r);
+      previous = detail;
+    }
+    colorqc::QcStandardRecord st;
+    st.SetCode(std::string(names[rnd() % 8]) + " " + std::to_string(rnd() % 100000));
+    st.SetFirstDetail(previous);
+    for (int k = 0; k < 2; ++k) {
+      colorqc::QcCurveRecord c;
+      Append(curves, c);
+    }
+    st.SetSampleCurve(curve + 1);
+    st.SetConfirmCurve(curve + 2);
+    curve += 2;
+    Append(standards, st);
+  }
+  files::ReplaceAtomic(NEQC::StandardPath(), standards);
+  files::ReplaceAtomic(NEQC::StandardDetailPath(), details);
+  files::ReplaceAtomic(NEQC::NotePath(), notes);
+  files::ReplaceAtomic(NEQC::CurvePath(), curves);
+}
+
+long long IndexBytes() {
+  long long n = 0;
+  for (const char* name : {"QCA", "QCB", "QCC"})
+    for (const char* ext : {".480", ".4", ".80"})
+      n += SizeOf(files::Map(NEQC::G().QcFolder + "\\dat\\" + name + ext));
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Start st = StartOf(argc, argv, DYELAB_SOURCE_DIR);
+  TempRoot root("colorqc");
+  files::SetRoot(root.path);
+  prepare::Result r;
+  prepare::Prepare(root.path, st.catalog, r);
+  files::SetRoot(root.path);
+  NEQC::Reset();
+  VBDATM::Reset();
+  colorqc::ResetShared();
+  forms::HeadlessApp app;
+  Fill();
+  const std::vector<fs::path> db = {files::Map(NEQC::StandardPath()), files::Map(NEQC::StandardDetailPath()),
+                                    files::Map(NEQC::NotePath()), files::Map(NEQC::CurvePath())};
+  if (st.filter.Wants("qc-index-rebuild")) {
+    Measure("qc-index-rebuild", nullptr,
+            [] {
+              colorqc::G().SearchMode = "3";
+              colorqc::G().SearchAutoRun = "1";
+              neqcb d;
+              d.Show(forms::vbModal);
+            },
+            [&] { return SequentialRead({db[0], db[1]}) + SequentialWrite(root.path / "scratch", IndexBytes()); },
+            "read of lists + write of indexes");
+  }
+  if (st.filter.Wants("qc-compaction")) {
+    long long bytes = 0;
+    for (const auto& p : db) bytes += SizeOf(p);
+    Measure("qc-compaction", nullptr,
+            [] {
+              delpp d;
+              d.Show();
+              d.Label2[4].SetCaption(std::to_string(kStandards));
+              d.pppjjj();
+              if (colorqc::G().CompactionDone != 1) std::printf("  (warning: the compaction did not complete)\n");
+            },
+            [&] { return SequentialRead(db) + 2 * SequentialWrite(root.path / "scratch", bytes); },
+            "read of the database + 2 writes");
+  }
+  return 0;
+}
