@@ -18,6 +18,11 @@ struct SearchCriteriaRecord {
 };
 
 struct Shared {
+  // Colour settings of the run (read at start, changed by the main screen's options).
+  int16_t IlluminantIndex = 6;     // 1..10: A, B, C, D50, D55, D65, D75, U3000, CWF, TL84
+  int16_t ObserverAngle = 10;      // 2 or 10
+  int16_t DifferenceFormula = 0;   // 0 "CMC 2:1", 1 "CIE 1976", 2 "CIE 1994", 3 "CMC 1:1"
+  int16_t CaptionMode = 1;         // 1 catalogue captions, 2 built-in English
   // Search dialog neqcb.
   std::string SearchMode;
   std::string SearchAutoRun;

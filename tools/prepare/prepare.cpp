@@ -312,7 +312,7 @@ bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, c
   StartDataFailure().clear();
   bool data = true;
   if (!station)
-    data = AddStartData(result.added);
+    data = AddStartData(result.added) && AddQcStartData(catalog, result.added);
   else if (station->startData)
     data = station->startData(result.added);
   if (!data) {

@@ -85,6 +85,16 @@ bool AddServiceStartData(std::vector<std::string>& added);
 // Start data of the colour generators (the 31 atlas models, the atlas generator's inputs).
 bool AddAtlasStartData(std::vector<std::string>& added);
 
+// Start data of the colour QC station: the spectral weighting tables (16 records of 180 bytes:
+// a 12-character label and 41 singles; the 2 and 10 degree observers, then the illuminants A,
+// B, C, D50, D55, D65, D75, U3000, CWF, TL84), made from <catalog>/cie-tables.csv.
+inline constexpr const char* kQcTablePath = "c:\\VESKQZ\\CIExyz.qz";
+inline constexpr int kQcTableRecords = 16;
+inline constexpr size_t kQcTableLength = 180;
+inline constexpr size_t kQcTablePoints = 41;
+bool QcWeightingTables(const fs::path& csv, std::string& bytes, std::string& why);
+bool AddQcStartData(const fs::path& catalog, std::vector<std::string>& added);
+
 // Writes a start-data file when it is missing (a station's start data uses it too); on a
 // failure StartDataFailure() says which file and why.
 bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector<std::string>& added);

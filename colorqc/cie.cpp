@@ -1,0 +1,212 @@
+#include "colorqc/cie.h"
+
+#include <cmath>
+
+#include "colorqc/qcshared.h"
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+
+namespace cie {
+namespace {
+
+State g_state;
+constexpr float kDegPerRad = 57.3f;
+
+float Sgn(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+
+// Round to the nearest whole number, halves to even.
+int16_t RoundEven(float v) { return static_cast<int16_t>(std::nearbyint(v)); }
+
+bool ReadTable(const files::RecordHandle& h, long record, std::array<float, kPoints + 1>& into) {
+  if (record > h.Count(files::Rounding::Nearest)) return false;
+  uint8_t buf[kTableRecordLength];
+  if (!h.Read(record, buf)) return false;
+  for (int i = 1; i <= kPoints; ++i) into[static_cast<size_t>(i)] = text::GetF32(buf, static_cast<size_t>(13 + 4 * (i - 1)));
+  return true;
+}
+
+}  // namespace
+
+State& G() { return g_state; }
+void Reset() { g_state = State{}; }
+
+bool LoadWeightingTables(int16_t mode, int32_t& count) {
+  static const char* names[] = {"", "A", "B", "C", "D50", "D55", "D65", "D75", "U3000", "CWF", "TL84"};
+  for (int n = 1; n <= 10; ++n) g_state.IlluminantNames[static_cast<size_t>(n)] = names[n];
+  files::RecordHandle h = files::RecordFile(kTablePath, kTableRecordLength).Use(true, true);
+  if (!h.ok()) {
+    if (mode == 1) g_state.loaded = false;
+    return false;
+  }
+  if (mode == 0) {
+    count = static_cast<int32_t>(h.Count(files::Rounding::Nearest));
+    return true;
+  }
+  if (mode != 1) return true;
+  const colorqc::Shared& s = colorqc::G();
+  const long first = s.ObserverAngle == 2 ? 1 : 4;
+  const bool ok = ReadTable(h, first, g_state.xbar) && ReadTable(h, first + 1, g_state.ybar) &&
+                  ReadTable(h, first + 2, g_state.zbar) && ReadTable(h, s.IlluminantIndex + 6, g_state.power);
+  g_state.loaded = ok;
+  return ok;
+}
+
+float Hue(float a, float b) {
+  const float ab = a * b;
+  if (ab != 0) return 180.0f - 90.0f * Sgn(b) - std::atan(a / b) * kDegPerRad;
+  return 90.0f * (Sgn(std::fabs(b)) - Sgn(a + b) + 1.0f);
+}
+
+void ChromaHue(float a, float b, float& C, float& h) {
+  C = std::sqrt(a * a + b * b);
+  h = Hue(a, b);
+}
+
+void WeightedLab(const float* curve, int16_t points, float& X, float& Y, float& Z, float& L, float& a, float& b,
+                 float& C, float& h) {
+  const State& t = g_state;
+  X = Y = Z = L = a = b = 0;
+  float wx = 0, wy = 0, wz = 0;
+  if (points == 41 || points == 16) {
+    for (int i = 1; i <= points; ++i) {
+      const float r = curve[i - 1];
+      if (!(r > 0)) continue;
+      const size_t j = static_cast<size_t>(points == 41 ? i : 2 * i + 1);
+      X += r * t.power[j] * t.xbar[j] / 100.0f;
+      Y += r * t.power[j] * t.ybar[j] / 100.0f;
+      Z += r * t.power[j] * t.zbar[j] / 100.0f;
+      wx += t.xbar[j] * t.power[j];
+      wy += t.ybar[j] * t.power[j];
+      wz += t.zbar[j] * t.power[j];
+    }
+  }
+  if (wx == 0 || wy == 0) {
+    X = Y = Z = 0;
+    return;
+  }
+  const float k = 100.0f / wy;
+  X *= k;
+  Y *= k;
+  Z *= k;
+  const float xn = k * wx, zn = k * wz;
+  const float y = Y / 100.0f, x = X / xn, z = Z / zn;
+  const float limit = 0.008856f;
+  const float y3 = std::cbrt(y);
+  L = y > limit ? 116.0f * y3 - 16.0f : 903.29f * y;
+  a = x > limit ? 500.0f * (std::cbrt(x) - y3) : 3893.5f * (x - y);
+  b = z > limit ? 200.0f * (y3 - std::cbrt(z)) : 1557.4f * (y - z);
+  ChromaHue(a, b, C, h);
+}
+
+bool ReflectanceToLab(const float* curve, int16_t points, float& L, float& a, float& b, float& C, float& h) {
+  int32_t count = 0;
+  if (!LoadWeightingTables(1, count)) return false;
+  float X = 0, Y = 0, Z = 0;
+  WeightedLab(curve, points, X, Y, Z, L, a, b, C, h);
+  return true;
+}
+
+void LabToScreenRgb(float& L, float a, float b, int16_t& red, int16_t& green, int16_t& blue) {
+  float C = 0, h = 0;
+  ChromaHue(a, b, C, h);
+  float t = 0, k = 0, r = 0, g = 0, bl = 0;
+  auto cap = [&](float v) { k = static_cast<float>(RoundEven(v)); };
+  if (h > 20 && h <= 110) {
+    t = (h - 20) / 90;
+    cap(54 + 46 * t);
+  } else if (h > 110 && h <= 150) {
+    t = (h - 110) / 40;
+    cap(95 + 5 * (1 - t));
+  } else if (h > 150 && h <= 270) {
+    t = (h - 150) / 120;
+    cap(45 + 50 * (1 - t));
+  } else if (h > 270) {
+    t = (h - 270) / 110;
+    cap(45 + 9 * (1 - t));
+  } else {
+    t = (h + 90) / 110;
+    cap(45 + 9 * (1 - t));
+  }
+  const float f = std::min(C, k) / k;
+  if (h > 20 && h <= 110) {
+    r = 255 * f;
+    g = 255 * f * t;
+  } else if (h > 110 && h <= 150) {
+    r = 255 * f * (150 - h) / 40;
+    g = 255 * f;
+  } else if (h > 150 && h <= 270) {
+    g = 255 * f * (1 - t);
+    bl = 255 * f * t;
+  } else {
+    r = 255 * f * t;
+    bl = 255 * f * (1 - t);
+  }
+  if (L > 100) L = 100;
+  const float gain = L > 50 ? 1 + 0.15f * (L - 50) / 30 : 1 - 0.2f * (50 - L) / 50;
+  const float K = gain * L / 100 * 765;
+  const float rest = K - (r + g + bl);
+  float R = r + rest * 1.07f / 3.1f, G = g + rest * 1.03f / 3.1f, B = bl + rest / 3.1f;
+  const float top = std::max({R, G, B});
+  if (top > 255) {
+    R *= 255 / top;
+    G *= 255 / top;
+    B *= 255 / top;
+  }
+  auto out = [](float v) { return static_cast<int16_t>(std::max<int>(0, RoundEven(v))); };
+  red = out(R);
+  green = out(G);
+  blue = out(B);
+}
+
+void ColourDifference(float L1, float a1, float b1, float L2, float a2, float b2, float& dL, float& da, float& db,
+                      float& C1, float& C2, float& h1, float& h2, float& dC, float& dH, float& dE,
+                      int16_t formula) {
+  dL = L2 - L1;
+  da = a2 - a1;
+  db = b2 - b1;
+  dE = std::sqrt(dL * dL + da * da + db * db);
+  ChromaHue(a1, b1, C1, h1);
+  ChromaHue(a2, b2, C2, h2);
+  dC = C2 - C1;
+  dH = std::sqrt(std::fabs(dE * dE - dL * dL - dC * dC));
+  if (h2 < h1) dH = -dH;
+  if (formula == 2) {
+    const float sc = 1 + 0.045f * C1, sh = 1 + 0.015f * C1;
+    dE = std::sqrt(dL * dL + (dC / sc) * (dC / sc) + (dH / sh) * (dH / sh));
+  }
+}
+
+void CmcDifference(float L1, float a1, float b1, float& C1, float& h1, float L2, float a2, float b2, float& C2,
+                   float& h2, float& dE, float& dL, float& dC, float& dH, int16_t formula) {
+  const float l = formula == 3 ? 1.0f : 2.0f;
+  dL = L2 - L1;
+  C1 = std::sqrt(a1 * a1 + b1 * b1);
+  C2 = std::sqrt(a2 * a2 + b2 * b2);
+  dC = C2 - C1;
+  const float dH2 = dL * dL + (a2 - a1) * (a2 - a1) + (b2 - b1) * (b2 - b1) - dL * dL - dC * dC;
+  dH = dH2 > 0 ? std::sqrt(dH2) : 0;
+  h1 = Hue(a1, b1);
+  h2 = Hue(a2, b2);
+  const float T = (h1 > 164 && h1 < 345) ? 0.56f + std::fabs(0.2f * std::cos((h1 + 168) / kDegPerRad))
+                                         : 0.36f + std::fabs(0.4f * std::cos((h1 + 35) / kDegPerRad));
+  const float SL = L1 <= 16 ? 0.511f : 0.040975f * L1 / (1 + 0.01765f * L1);
+  const float SC = 0.0638f * C1 / (1 + 0.0131f * C1) + 0.638f;
+  const float c4 = C1 * C1 * C1 * C1;
+  const float F = std::sqrt(c4 / (c4 + 1900));
+  const float SH = SC * (F * T + 1 - F);
+  dL = dL / (l * SL);
+  dC = dC / SC;
+  dH = dH / SH;
+  if (h2 - h1 < 0) dH = -dH;
+  dE = std::sqrt(dC * dC + dL * dL + dH * dH);
+}
+
+std::string TableRecord(const std::string& label, const std::array<float, kPoints>& values) {
+  uint8_t rec[kTableRecordLength];
+  std::fill(rec, rec + kTableRecordLength, ' ');
+  text::PutField(rec, 1, 12, label);
+  for (int i = 0; i < kPoints; ++i) text::PutF32(rec, static_cast<size_t>(13 + 4 * i), values[static_cast<size_t>(i)]);
+  return std::string(reinterpret_cast<const char*>(rec), kTableRecordLength);
+}
+
+}  // namespace cie

@@ -1,0 +1,59 @@
+// Module cie: colorimetry of the QC station. Reflectance curves (percent, 41 points at the
+// weighting tables' 10 nm steps, or the 16-point QC curve of points 3, 5, ..., 33) become CIE
+// tristimulus values and L*a*b*, C*, h under the run's illuminant and observer
+// (colorqc::G().IlluminantIndex, ObserverAngle), with the weighting tables of
+// c:\VESKQZ\CIExyz.qz. All arithmetic is single precision; hue angles use 57.3 degrees per
+// radian. Also the colour-difference formulas (CIE 1976, CIE 1994, CMC l:c).
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace cie {
+
+inline constexpr const char* kTablePath = "c:\\VESKQZ\\CIExyz.qz";
+inline constexpr size_t kTableRecordLength = 180;
+inline constexpr int kTableRecords = 16;   // 3 + 3 observer tables, 10 illuminants
+inline constexpr int kPoints = 41;
+
+struct State {
+  std::array<float, kPoints + 1> xbar{}, ybar{}, zbar{}, power{};   // index 1..41
+  bool loaded = false;             // the last load found every table it needs
+  std::array<std::string, 13> IlluminantNames;   // entries 1..10 (11, 12 stay empty)
+};
+State& G();
+void Reset();
+
+// mode 0: count = records of the table file (length / 180, to the nearest); mode 1: loads the
+// observer's tables (records 1-3 for 2 degrees, else 4-6) and illuminant IlluminantIndex (record
+// index + 6). A missing file is created empty. False when the file cannot be opened or lacks a
+// record the load needs (the tables then count as not loaded).
+bool LoadWeightingTables(int16_t mode, int32_t& count);
+
+// The eight values of a curve of 41 or 16 points with the tables as loaded. Points at 0 or
+// below count nowhere, the white point included. Without a white point X..b stay 0 and C, h
+// stay as they were.
+void WeightedLab(const float* curve, int16_t points, float& X, float& Y, float& Z, float& L, float& a, float& b,
+                 float& C, float& h);
+// Loads the tables from the current settings, then converts. False (and no values: the
+// outputs stay as they were) when the tables cannot be loaded.
+bool ReflectanceToLab(const float* curve, int16_t points, float& L, float& a, float& b, float& C, float& h);
+
+void ChromaHue(float a, float b, float& C, float& h);
+float Hue(float a, float b);
+
+// Approximate screen colour of an L*a*b* colour (0..255 each); L above 100 becomes 100.
+void LabToScreenRgb(float& L, float a, float b, int16_t& red, int16_t& green, int16_t& blue);
+
+// Standard first, sample second. dE is CIE 1976, or CIE 1994 when `formula` is 2.
+void ColourDifference(float L1, float a1, float b1, float L2, float a2, float b2, float& dL, float& da, float& db,
+                      float& C1, float& C2, float& h1, float& h2, float& dC, float& dH, float& dE,
+                      int16_t formula);
+// CMC(l:1), l = 1 for formula 3, else 2; dL, dC, dH are the weighted terms.
+void CmcDifference(float L1, float a1, float b1, float& C1, float& h1, float L2, float a2, float b2, float& C2,
+                   float& h2, float& dE, float& dL, float& dC, float& dH, int16_t formula);
+
+// The writer of the table file's records (the data-root preparation): label and 41 values.
+std::string TableRecord(const std::string& label, const std::array<float, kPoints>& values);
+
+}  // namespace cie

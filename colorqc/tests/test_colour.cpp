@@ -1,0 +1,200 @@
+// Colorimetry, colour differences, strength, curve shape and shade texts against the weighting
+// tables the data-root preparation writes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "colorqc/cie.h"
+#include "colorqc/neqceval.h"
+#include "colorqc/tests/fixture.h"
+#include "common/records/message.h"
+#include "tools/prepare/prepare.h"
+
+namespace {
+
+class Colour : public QcFiles {
+ protected:
+  void SetUp() override {
+    QcFiles::SetUp();
+    cie::Reset();
+    const char* src = std::getenv("DYELAB_SOURCE");
+    ASSERT_NE(src, nullptr);
+    std::string bytes, why;
+    ASSERT_TRUE(prepare::QcWeightingTables(std::filesystem::path(src) / "catalog" / "cie-tables.csv", bytes, why)) << why;
+    std::filesystem::create_directories(root_ / "c/VESKQZ");
+    PutBytes(cie::kTablePath, bytes);
+  }
+  static std::vector<float> Flat(int points, float r) { return std::vector<float>(static_cast<size_t>(points), r); }
+  struct Lab { float L = 0, a = 0, b = 0, C = -1, h = -1; };
+  static Lab Convert(const std::vector<float>& c) {
+    Lab v;
+    EXPECT_TRUE(cie::ReflectanceToLab(c.data(), static_cast<int16_t>(c.size()), v.L, v.a, v.b, v.C, v.h));
+    return v;
+  }
+};
+
+TEST_F(Colour, FlatCurvesGiveTheirLightness) {
+  struct Case { float r; float L; } cases[] = {{50, 76.0693f}, {20, 51.8372f}, {0.5f, 4.5165f}};
+  for (auto c : cases)
+    for (int points : {41, 16}) {
+      Lab v = Convert(Flat(points, c.r));
+      EXPECT_NEAR(v.L, c.L, 0.0005) << c.r << " " << points;
+      EXPECT_NEAR(v.a, 0, 0.0005);
+      EXPECT_NEAR(v.b, 0, 0.0005);
+    }
+  // Points at 0 count nowhere, the white point included: a flat curve stays neutral.
+  std::vector<float> holes = Flat(41, 50);
+  for (int i : {0, 7, 40}) holes[static_cast<size_t>(i)] = 0;
+  Lab v = Convert(holes);
+  EXPECT_NEAR(v.L, 76.0693f, 0.0005);
+  EXPECT_NEAR(v.a, 0, 0.0005);
+}
+
+TEST_F(Colour, SixteenPointCurveUsesTablePointsThreeToThirtyThree) {
+  std::vector<float> c16(16), c41(41, 0);
+  for (int i = 1; i <= 16; ++i) {
+    c16[static_cast<size_t>(i - 1)] = 10.0f + 4.5f * static_cast<float>(i);
+    c41[static_cast<size_t>(2 * i)] = c16[static_cast<size_t>(i - 1)];   // point 2i + 1
+  }
+  for (int16_t ill : {6, 1, 10}) {
+    colorqc::G().IlluminantIndex = ill;
+    Lab a = Convert(c16), b = Convert(c41);
+    EXPECT_FLOAT_EQ(a.L, b.L);
+    EXPECT_FLOAT_EQ(a.a, b.a);
+    EXPECT_FLOAT_EQ(a.b, b.b);
+  }
+  EXPECT_EQ(cie::G().IlluminantNames[8], "U3000");
+  EXPECT_EQ(cie::G().IlluminantNames[10], "TL84");
+}
+
+TEST_F(Colour, HueRule) {
+  struct Case { float a, b, h; } cases[] = {{20, 20, 44.9967f}, {5, 0, 0}, {0, -3, 270}, {0, 0, 90}, {-4, 0, 180}, {0, 2, 90}};
+  for (auto c : cases) EXPECT_NEAR(cie::Hue(c.a, c.b), c.h, 0.0002) << c.a << "," << c.b;
+}
+
+TEST_F(Colour, ScreenColours) {
+  struct Case { float L, a, b; int r, g, bl; } cases[] = {
+      {50, 0, 0, 132, 127, 123}, {100, 0, 0, 255, 245, 238}, {50, 20, 20, 192, 111, 79}};
+  for (auto c : cases) {
+    int16_t r = 0, g = 0, b = 0;
+    float L = c.L;
+    cie::LabToScreenRgb(L, c.a, c.b, r, g, b);
+    EXPECT_EQ(r, c.r) << c.L << " " << c.a;
+    EXPECT_EQ(g, c.g) << c.L << " " << c.a;
+    EXPECT_EQ(b, c.bl) << c.L << " " << c.a;
+  }
+  float L = 120;
+  int16_t r, g, b;
+  cie::LabToScreenRgb(L, 0, 0, r, g, b);
+  EXPECT_EQ(L, 100);
+}
+
+TEST_F(Colour, DifferenceFormulas) {
+  float dL, da, db, C1, C2, h1, h2, dC, dH, dE;
+  cie::ColourDifference(50, 20, 20, 51, 21, 19, dL, da, db, C1, C2, h1, h2, dC, dH, dE, 1);
+  EXPECT_NEAR(dE, 1.7321, 0.0001);
+  EXPECT_NEAR(dC, 0.0353, 0.0001);
+  EXPECT_NEAR(dH, -1.4138, 0.0001);
+  cie::ColourDifference(50, 20, 20, 51, 21, 19, dL, da, db, C1, C2, h1, h2, dC, dH, dE, 2);
+  EXPECT_NEAR(dE, 1.4091, 0.0001);
+  float cmcL, cmcC, cmcH;
+  cie::CmcDifference(50, 20, 20, C1, h1, 51, 21, 19, C2, h2, dE, cmcL, cmcC, cmcH, 0);
+  EXPECT_NEAR(dE, 1.7424, 0.0001);
+  EXPECT_NEAR(cmcL, 0.4594, 0.0001);
+  EXPECT_NEAR(cmcC, 0.0181, 0.0001);
+  EXPECT_NEAR(cmcH, -1.6806, 0.0001);
+  EXPECT_NEAR(std::sqrt(cmcL * cmcL + cmcC * cmcC + cmcH * cmcH), dE, 0.0001);
+  cie::CmcDifference(50, 20, 20, C1, h1, 51, 21, 19, C2, h2, dE, cmcL, cmcC, cmcH, 3);
+  EXPECT_NEAR(dE, 1.9155, 0.0001);
+  // 358 degrees against 2 degrees: no wrap, a negative dH in both routines.
+  const float a1 = 30 * std::cos(358 / 57.2958f), b1 = 30 * std::sin(358 / 57.2958f);
+  const float a2 = 30 * std::cos(2 / 57.2958f), b2 = 30 * std::sin(2 / 57.2958f);
+  cie::ColourDifference(50, a1, b1, 50, a2, b2, dL, da, db, C1, C2, h1, h2, dC, dH, dE, 1);
+  EXPECT_LT(dH, 0);
+  cie::CmcDifference(50, a1, b1, C1, h1, 50, a2, b2, C2, h2, dE, cmcL, cmcC, cmcH, 0);
+  EXPECT_LT(cmcH, 0);
+  // Identical colours: nothing, and dH not negative.
+  cie::ColourDifference(40, 3, 4, 40, 3, 4, dL, da, db, C1, C2, h1, h2, dC, dH, dE, 1);
+  EXPECT_EQ(dE, 0);
+  EXPECT_FALSE(std::signbit(dH));
+}
+
+TEST_F(Colour, CmcWeightsAtTheirBounds) {
+  // SL 0.511 at L1 = 16, the formula just above it.
+  float C1, h1, C2, h2, dE, dL, dC, dH;
+  cie::CmcDifference(16, 10, 0, C1, h1, 17, 10, 0, C2, h2, dE, dL, dC, dH, 3);
+  EXPECT_NEAR(dL, 1 / 0.511f, 0.0001);
+  cie::CmcDifference(16.01f, 10, 0, C1, h1, 17.01f, 10, 0, C2, h2, dE, dL, dC, dH, 3);
+  EXPECT_NEAR(dL, 1 / (0.040975f * 16.01f / (1 + 0.01765f * 16.01f)), 0.0001);
+}
+
+TEST_F(Colour, MissingTablesGiveNoValues) {
+  std::filesystem::remove(Local(cie::kTablePath));
+  float L = -7, a = -7, b = -7, C = -7, h = -7;
+  const std::vector<float> c = Flat(16, 50);
+  EXPECT_FALSE(cie::ReflectanceToLab(c.data(), 16, L, a, b, C, h));
+  EXPECT_EQ(L, -7);
+  PutBytes(cie::kTablePath, std::string(180 * 10, '\0'));   // short: the illuminant is missing
+  EXPECT_FALSE(cie::ReflectanceToLab(c.data(), 16, L, a, b, C, h));
+  int32_t n = 0;
+  EXPECT_TRUE(cie::LoadWeightingTables(0, n));
+  EXPECT_EQ(n, 10);
+}
+
+TEST_F(Colour, StrengthShapeAndChartAngles) {
+  std::vector<float> standard = Flat(16, 50), sample = Flat(16, 40);
+  float s1 = 0, s2 = 0;
+  NEQC::StrengthSum(standard.data(), s1);
+  NEQC::StrengthSum(sample.data(), s2);
+  EXPECT_NEAR(100 * s2 / s1, 180.0, 0.001);
+  float sw[16], mw[16], index = 99;
+  NEQC::CurveShapeIndex(standard.data(), sample.data(), sw, mw, index);
+  EXPECT_NEAR(index, 0, 1e-5);
+  std::vector<float> holes = sample;
+  holes[5] = 0;
+  NEQC::StrengthSum(holes.data(), s2);
+  EXPECT_NEAR(s2, 15 * NEQC::KubelkaMunk(40), 1e-4);
+  NEQC::CurveShapeIndex(standard.data(), holes.data(), sw, mw, index);
+  EXPECT_EQ(index, -1);
+  struct Angle { float hue, plot; } angles[] = {{0, 90}, {90, 360}, {359, 91}, {180, 270}, {270, 180}};
+  for (auto a : angles) EXPECT_FLOAT_EQ(NEQC::PlotAngle(a.hue), a.plot) << a.hue;
+  struct Polar { float x, y, angle; } polar[] = {{110, 100, 90}, {100, 110, 180}, {90, 100, 270}};
+  for (auto p : polar) {
+    float angle = 0, radius = 0, x = p.x, y = p.y;
+    NEQC::PolarTransform(1, angle, radius, 100, 100, 100, x, y);
+    EXPECT_NEAR(angle, p.angle, 0.001) << p.x << "," << p.y;
+    EXPECT_NEAR(radius, 10, 0.001);
+  }
+}
+
+TEST_F(Colour, ShadeTexts) {
+  std::string kin;
+  for (int r = 1; r <= 1496; ++r) {
+    records::CatalogueTextRecord rec;
+    rec.SetText60(r >= 1481 ? "<" + std::to_string(r) + ">" : "");
+    kin.append(reinterpret_cast<const char*>(rec.data()), 80);
+  }
+  PutBytes(VBDATM::MessageCataloguePath(1), kin);
+  VBDATM::G().LanguageNumber = 1;
+  auto shade = [](float pStd, float cStd, float pSmp, float cSmp, float strength, float dE) {
+    int16_t cx = 0, cy = 0;
+    float scale = 0, x, y, angle;
+    std::string t = "old";
+    NEQC::ShadeDescription(cx, cy, pStd, cStd, pSmp, cSmp, scale, x, y, angle, strength, dE, t);
+    EXPECT_EQ(cx, 2244);
+    return t;
+  };
+  EXPECT_EQ(shade(45, 28, 45, 28, 93, 1), "");
+  EXPECT_EQ(shade(45, 28, 45, 28, 107, 1), "");
+  EXPECT_EQ(shade(45, 28, 45, 28, 92, 1), "<1481>");
+  EXPECT_EQ(shade(45, 28, 45, 30, 100, 1), "<1485><1495>");   // a chroma step of 2, outwards
+  EXPECT_EQ(shade(45, 28, 45, 30, 120, 0.3f), "");
+  // The direction of the shift decides, where the line from the standard through the sample
+  // leaves the circle of chroma 100: from 45 to 10 degrees at chroma 28 it leaves near 290.
+  EXPECT_EQ(shade(45, 28, 10, 28, 100, 2), "<1493>");
+  EXPECT_EQ(shade(45, 28, 45, 40, 100, 2), "<1485><1495>");
+  EXPECT_EQ(shade(45, 40, 45, 28, 100, 2), "<1492><1496>");
+}
+
+}  // namespace
