@@ -1,6 +1,8 @@
 // Start data of the colour QC station: the spectral weighting tables c:\VESKQZ\CIExyz.qz, built
 // from the CIE tables of the catalogue folder (cie-tables.csv, 380 to 780 nm at 10 nm).
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/files/files.h"
@@ -79,7 +81,61 @@ bool QcWeightingTables(const fs::path& csv, std::string& bytes, std::string& why
   return true;
 }
 
+// The measuring stand-in's sample book: a standard, then samples near it (lighter, darker,
+// redder, weaker), one curve a line, percent x 100 at the 41 points from 380 nm.
+std::string SampleBook() {
+  const int standard[41] = {1210, 1350, 1590, 1920, 2330, 2790, 3240, 3610, 3860, 3990, 4010, 3920, 3710, 3400,
+                            3030, 2640, 2270, 1950, 1700, 1530, 1430, 1380, 1370, 1390, 1440, 1520, 1630, 1770,
+                            1940, 2140, 2360, 2600, 2850, 3100, 3340, 3560, 3760, 3930, 4070, 4180, 4260};
+  struct Shift { double scale; int red; } shifts[] = {{1.0, 0}, {1.03, 0}, {0.96, 0}, {1.0, 150}, {1.08, 0}, {0.99, -80}};
+  std::string book;
+  for (const auto& sh : shifts) {
+    for (int k = 0; k < 41; ++k) {
+      int v = static_cast<int>(standard[k] * sh.scale) + (k >= 26 ? sh.red : 0);
+      book += std::to_string(std::max(1, std::min(10000, v))) + (k < 40 ? " " : "\r\n");
+    }
+  }
+  return book;
+}
+
+bool AddMeasuringStandIn(const fs::path& table, std::vector<std::string>& added) {
+  // The stand-in lies beside the suite's programs.
+  fs::path bin;
+  if (const char* b = std::getenv("DYELAB_BIN"); b && *b) bin = b;
+  std::error_code ec;
+  if (bin.empty()) bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  const fs::path standIn = bin / "dyelab-specread";
+  if (!fs::exists(standIn, ec)) return true;
+  std::string text;
+  {
+    std::ifstream in(table, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::istringstream lines(text);
+  std::string line;
+  bool station = false, hub = false;
+  while (std::getline(lines, line)) {
+    const std::string t = text::Trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    const std::string name = t.substr(0, t.find_first_of(" \t"));
+    station = station || text::UCase(name) == "SPECREAD";
+    hub = hub || text::UCase(name) == "SPECREADS";
+  }
+  if (station && hub) return true;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  if (!station) text += "specread\t" + standIn.string() + "\n";
+  if (!hub) text += "specreads\t" + standIn.string() + " --hub\n";
+  if (!files::ReplaceAtomic(table, text)) {
+    StartDataFailure() = table.string() + ": the measuring stand-in cannot be named";
+    return false;
+  }
+  added.push_back(table.string() + ": specread");
+  return true;
+}
+
 bool AddQcStartData(const fs::path& catalog, std::vector<std::string>& added) {
+  if (!WriteWhenMissing("C:\\Veskqz\\specread.book", SampleBook(), added)) return false;
+  if (!AddMeasuringStandIn(files::Root() / "config" / "programs.txt", added)) return false;
   if (files::Exists(kQcTablePath)) return true;
   // A catalogue folder without the CIE tables (a test's own) adds no weighting tables; the QC
   // station names the missing file when it starts.
