@@ -2,7 +2,9 @@
 
 #include <set>
 
+#include "colorqc/qcshared.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 
 namespace NEQC {
 namespace {
@@ -180,6 +182,31 @@ bool HueChartPointFile(int16_t mode, int16_t record, float& first, float& second
     }
     return true;
   });
+}
+
+bool ColourSettingsFile(int16_t, std::string& header) {
+  colorqc::Shared& g = colorqc::G();
+  bool ok = true;
+  {
+    RecordHandle h = RecordFile(g_state.QcRootFolder + "\\DD004.qzs", 4).Use(true, true);
+    ok = h.ok();
+    auto value = [&](long n) -> int16_t {
+      uint8_t b[4] = {0, 0, 0, 0};
+      if (!h.ok() || n > h.Count(Rounding::Nearest) || !h.Read(n, b)) return 0;
+      return text::CInt(text::GetF32(b, 1));
+    };
+    const int16_t illuminant = value(1), observer = value(2), formula = value(13);
+    g.IlluminantIndex = (illuminant < 1 || illuminant > 10) ? 6 : illuminant;
+    g.ObserverAngle = observer < 2 ? 10 : observer;
+    g.DifferenceFormula = (formula < 0 || formula > 3) ? 0 : formula;
+  }
+  RecordHandle d = RecordFile(g_state.QcRootFolder + "\\DD100.qzs", 100).Use(true, true);
+  header.clear();
+  if (d.ok() && d.Count(Rounding::Nearest) >= 1) {
+    uint8_t b[100];
+    if (d.Read(1, b)) header = text::GetField(b, 1, 100);
+  }
+  return ok && d.ok();
 }
 
 Walk DetailList(int32_t first, std::vector<int32_t>& out) {

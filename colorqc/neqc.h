@@ -54,6 +54,12 @@ bool ReportSettingsFile(int16_t mode, int16_t& record);
 // Mode 1 reads the point into the three values, mode 2 writes them.
 bool HueChartPointFile(int16_t mode, int16_t record, float& first, float& second, float& value);
 
+// The colour settings of the run from QcRootFolder\DD004.qzs (records of one single, rounded:
+// 1 illuminant, 2 observer, 13 formula; a missing record is 0) into colorqc::G(), and the
+// header text of DD100.qzs record 1. Both files are created empty when missing. An illuminant
+// outside 1..10 becomes 6, an observer below 2 becomes 10, a formula outside 0..3 becomes 0.
+bool ColourSettingsFile(int16_t unused, std::string& header);
+
 // Walking a list: how it ended.
 enum class Walk { Complete, TooLong, Loop, FileError };
 // Record numbers of a standard's details from its first detail on (at most kListSlots), and of

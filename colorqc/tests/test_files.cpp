@@ -238,3 +238,42 @@ TEST_F(Catalogues, MessagesFollowTheLanguageSettingAndLeaveNoEmptyFile) {
 }
 
 }  // namespace
+
+namespace {
+
+class ColourSettings : public QcFiles {};
+
+TEST_F(ColourSettings, DefaultsAndValuesOfTheSettingsFile) {
+  auto singles = [](std::vector<float> v) {
+    std::string b;
+    for (float f : v) {
+      uint8_t x[4];
+      text::PutF32(x, 1, f);
+      b.append(reinterpret_cast<const char*>(x), 4);
+    }
+    return b;
+  };
+  struct Case { std::vector<float> file; int illuminant, observer, formula; } cases[] = {
+      {{}, 6, 10, 0},
+      {{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}, 1, 2, 3},
+      {{9.5f, 1}, 10, 10, 0},        // 9.5 to the even neighbour; an observer below 2 is 10
+      {{0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, 6, 10, 0},
+  };
+  for (const auto& c : cases) {
+    PutBytes("c:\\hwexly\\DD004.qzs", singles(c.file));
+    std::string header = "x";
+    EXPECT_TRUE(NEQC::ColourSettingsFile(0, header));
+    EXPECT_EQ(colorqc::G().IlluminantIndex, c.illuminant);
+    EXPECT_EQ(colorqc::G().ObserverAngle, c.observer);
+    EXPECT_EQ(colorqc::G().DifferenceFormula, c.formula);
+    EXPECT_EQ(header, "");
+  }
+  std::filesystem::remove(Local("c:\\hwexly\\DD004.qzs"));
+  PutBytes("c:\\hwexly\\DD100.qzs", text::PadRight("QC REPORT HEADER", 100));
+  std::string header;
+  EXPECT_TRUE(NEQC::ColourSettingsFile(0, header));
+  EXPECT_EQ(text::Trim(header), "QC REPORT HEADER");
+  EXPECT_TRUE(Exists("c:\\hwexly\\DD004.qzs"));
+}
+
+}  // namespace
