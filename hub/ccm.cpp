@@ -1,8 +1,10 @@
 #include "hub/ccm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "common/records/reflectance.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -14,15 +16,20 @@ State g_state;
 Buffers g_buffers;
 
 constexpr size_t kMailboxLen = 20;
-constexpr size_t kCurveLen = 82;
+constexpr size_t kCurveLen = records::ReflectanceRecord::kLength;
 constexpr size_t kColourLen = 6;
 constexpr size_t kMatchLen = MatchResultRecord::kLength;
 
+// The hand-off and store records are ReflectanceRecords (point k = element k - 1).
 void PutCurve(const std::array<int16_t, 41>& v, uint8_t* out) {
-  for (size_t i = 0; i < 41; ++i) text::PutI16(out, 1 + 2 * i, v[i]);
+  records::ReflectanceRecord r;
+  for (int k = 1; k <= records::ReflectanceRecord::kPoints; ++k) r.SetPoint(k, v[static_cast<size_t>(k - 1)]);
+  std::copy(r.bytes.begin(), r.bytes.end(), out);
 }
 void GetCurve(const uint8_t* in, std::array<int16_t, 41>& v) {
-  for (size_t i = 0; i < 41; ++i) v[i] = text::GetI16(in, 1 + 2 * i);
+  records::ReflectanceRecord r;
+  std::copy(in, in + kCurveLen, r.bytes.begin());
+  for (int k = 1; k <= records::ReflectanceRecord::kPoints; ++k) v[static_cast<size_t>(k - 1)] = r.Point(k);
 }
 
 // Extends a store to kStoreRecords when it holds fewer than `minimum` records.

@@ -20,7 +20,16 @@ TEST_F(StartData, PreparedRootGivesLanguageOneAndTheDialogCaptions) {
   files::SetRoot(root_);
   VBDATM::LoadLanguage();
   EXPECT_EQ(VBDATM::G().LanguageNumber, 1);
-  for (int16_t rec : {1201, 1205, 1211, 1217, 1321, 1330}) EXPECT_NE(VBDATM::Caption(rec), "") << rec;
+  for (int16_t rec : {1141, 1192, 1201, 1205, 1211, 1217, 1321, 1330}) EXPECT_NE(VBDATM::Caption(rec), "") << rec;
+  EXPECT_EQ(VBDATM::Caption(1192), "接近 Near");
+  // Shade texts in both message catalogues, and the detail headings.
+  VBDATM::G().LanguageNumber = 1;
+  EXPECT_EQ(VBDATM::Message(1481), "[偏淡]");
+  VBDATM::G().LanguageNumber = 2;
+  EXPECT_EQ(VBDATM::Message(1496), "[duller]");
+  const std::string headings = Bytes("C:\\HWEXLY\\rrdat\\ssss40.qzs");
+  ASSERT_EQ(headings.size(), 165u * 40);
+  EXPECT_EQ(text::Trim(text::FromCp950(headings.substr(160 * 40, 36))), "批號 Lot");
   int16_t one = 1, err = 0;
   VBDATM::LanguageSettingFile(1, one, err);
   EXPECT_EQ(err, 0);

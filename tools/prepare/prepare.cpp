@@ -110,7 +110,7 @@ const std::vector<std::string>& Folders() {
       "c:\\veskexe\\wexly", "c:\\veskqz",        "c:\\veskqz\\vbdat",  "c:\\ROROZA",
       "c:\\ROROZA2",       "c:\\VESK09\\data",   "c:\\MODQZ\\DAT",     "c:\\zevivaze",
       "c:\\LINE3",         "c:\\LINE5",          "c:\\sindl",          "c:\\hwexly\\vbdat",
-      "c:\\hwexly\\NEQC",   "c:\\hwexly\\NEQC\\dat", "c:\\hwexly\\dat",
+      "c:\\hwexly\\NEQC",   "c:\\hwexly\\NEQC\\dat", "c:\\hwexly\\dat",    "c:\\hwexly\\rrdat",
       "c:\\wexlys",        "c:\\QZ07EXE\\DATM",  "c:\\RD09\\data",     "c:\\RD09\\d12",
       "c:\\KRV360\\KRV",   "c:\\QZQZQZQZ",       "c:\\COM_DAT",        "c:\\ruzedori",
       "c:\\VESKDAT",       "d:\\veskexe",        "d:\\veskexe\\vbpp",  "d:\\di2zi",

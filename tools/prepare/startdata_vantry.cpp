@@ -133,7 +133,21 @@ bool AddMeasuringStandIn(const fs::path& table, std::vector<std::string>& added)
   return true;
 }
 
+// The five headings of a detail's text fields, records 161-165 of the 40-byte heading file.
+std::string DetailHeadings() {
+  const char* headings[5] = {"批號 Lot", "客戶 Customer", "色名 Colour", "訂單 Order", "機台 Machine"};
+  std::string file(165 * 40, ' ');
+  for (int k = 0; k < 5; ++k) {
+    uint8_t rec[40];
+    std::fill(rec, rec + 40, ' ');
+    text::PutField(rec, 1, 36, headings[k]);
+    file.replace(static_cast<size_t>(160 + k) * 40, 40, reinterpret_cast<const char*>(rec), 40);
+  }
+  return file;
+}
+
 bool AddQcStartData(const fs::path& catalog, std::vector<std::string>& added) {
+  if (!WriteWhenMissing("C:\\HWEXLY\\rrdat\\ssss40.qzs", DetailHeadings(), added)) return false;
   if (!WriteWhenMissing("C:\\Veskqz\\specread.book", SampleBook(), added)) return false;
   if (!AddMeasuringStandIn(files::Root() / "config" / "programs.txt", added)) return false;
   if (files::Exists(kQcTablePath)) return true;
