@@ -41,19 +41,19 @@ bool WriteRec(RecordHandle& h, long n, const R& from) {
 }
 
 // The common modes 0 (count), 1 (read) and 2 (write) of a file whose buffer is `buf`.
-// `guarded`: a record number below 1 does nothing; otherwise it is an error.
+// A guarded read or write does nothing for a record number below 1; otherwise that is an error.
 template <class R>
-bool Basic(const std::string& path, int16_t mode, int32_t& record, R& buf, bool guarded) {
+bool Basic(const std::string& path, int16_t mode, int32_t& record, R& buf, bool readGuarded, bool writeGuarded) {
   return WithFile(path, R::kLength, [&](RecordHandle& h) {
     switch (mode) {
       case 0:
         record = static_cast<int32_t>(CountOf(h));
         return true;
       case 1:
-        if (record < 1) return guarded;
+        if (record < 1) return readGuarded;
         return ReadRec(h, record, buf);
       case 2:
-        if (record < 1) return guarded;
+        if (record < 1) return writeGuarded;
         return WriteRec(h, record, buf);
       default:
         return true;
@@ -63,7 +63,7 @@ bool Basic(const std::string& path, int16_t mode, int32_t& record, R& buf, bool 
 
 bool Curve(const std::string& path, int16_t mode, int32_t& record) {
   colorqc::QcCurveRecord& buf = g_state.CurveRecordBuffer;
-  if (mode != 2) return Basic(path, mode, record, buf, false);
+  if (mode != 2) return Basic(path, mode, record, buf, false, false);
   return WithFile(path, colorqc::QcCurveRecord::kLength, [&](RecordHandle& h) {
     if (record < 1) record = static_cast<int32_t>(CountOf(h) + 1);
     return WriteRec(h, record, buf);
@@ -120,7 +120,7 @@ std::string ReportSettingsPath() {
 }
 
 bool StandardFile(int16_t mode, int32_t& record) {
-  if (mode != 3) return Basic(StandardPath(), mode, record, g_state.CurrentStandard, true);
+  if (mode != 3) return Basic(StandardPath(), mode, record, g_state.CurrentStandard, true, false);
   return WithFile(StandardPath(), colorqc::QcStandardRecord::kLength, [&](RecordHandle& h) {
     if (record < 1) return true;
     if (!ReadRec(h, record, g_state.CurrentStandard)) return false;
@@ -131,10 +131,10 @@ bool StandardFile(int16_t mode, int32_t& record) {
 }
 
 bool StandardDetailFile(int16_t mode, int32_t& record) {
-  return Basic(StandardDetailPath(), mode, record, g_state.CurrentStandardDetail, false);
+  return Basic(StandardDetailPath(), mode, record, g_state.CurrentStandardDetail, false, false);
 }
 
-bool NoteFile(int16_t mode, int32_t& record) { return Basic(NotePath(), mode, record, g_state.CurrentNote, true); }
+bool NoteFile(int16_t mode, int32_t& record) { return Basic(NotePath(), mode, record, g_state.CurrentNote, true, true); }
 
 bool CurveFile(int16_t mode, int32_t& record) { return Curve(CurvePath(), mode, record); }
 
