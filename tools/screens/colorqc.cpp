@@ -1,5 +1,6 @@
 // vantry: the QC station's dialogs over the standards database and its on-screen keyboards,
 // each in the state the operator sees it in.
+#include "colorqc/NEQCA.h"
 #include "colorqc/TOTOTO.h"
 #include "colorqc/delpp.h"
 #include "colorqc/keya9.h"
@@ -36,6 +37,7 @@ Program ColorQcScreens() {
     colorqc::G().TransferEntryCount = 12;
     colorqc::G().KeyboardTexts = {"", "NAVY 0512", "A1", "B7", "12.5"};
   };
+  p.screens.push_back(Plain<NEQCA>("NEQCA"));
   p.screens.push_back(Plain<neqcb>("neqcb", [](neqcb& f) {
     f.Label1[0].SetCaption(VBDATM::Caption(1216));
     f.Label1[1].SetCaption("      17");

@@ -1,0 +1,162 @@
+// The QC station's main screen on a prepared data root: start-up and options, measuring through
+// the measuring stand-in, the evaluation of batch rows, storing and recalling a standard, its
+// detail and its batch.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "colorqc/NEQCA.h"
+#include "colorqc/cie.h"
+#include "colorqc/putgetrr.h"
+#include "colorqc/tests/fixture.h"
+#include "platform/forms/headless.h"
+#include "tools/prepare/prepare.h"
+
+namespace {
+
+class MainScreen : public QcFiles {
+ protected:
+  void SetUp() override {
+    QcFiles::SetUp();
+    const char* src = std::getenv("DYELAB_SOURCE");
+    ASSERT_NE(src, nullptr);
+    prepare::Result r;
+    ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", r));
+    files::SetRoot(root_);
+    Fresh();
+  }
+  void Fresh() {
+    NEQC::Reset();
+    VBDATM::Reset();
+    cie::Reset();
+    putgetrr::Reset();
+    colorqc::ResetShared();
+  }
+  std::unique_ptr<NEQCA> Open() {
+    auto m = std::make_unique<NEQCA>();
+    m->Show();
+    return m;
+  }
+  // Measures into the target and waits for the stand-in's answer to be taken.
+  bool Measure(NEQCA& m, int target) {
+    m.Command2[target].Click();
+    for (int k = 0; k < 300 && m.Timer1.Interval() != 0; ++k) {
+      usleep(10000);
+      app.Advance(50);
+    }
+    return m.Timer1.Interval() == 0;
+  }
+  forms::HeadlessApp app;
+};
+
+TEST_F(MainScreen, StartsWithTheDefaultSettingsAndStepsItsOptions) {
+  auto m = Open();
+  EXPECT_EQ(m->Label1[69].Caption(), "D65");
+  EXPECT_EQ(m->Label1[73].Caption(), "10");
+  EXPECT_EQ(m->Label1[80].Caption(), "CMC 2:1");
+  EXPECT_TRUE(Exists("c:\\hwexly\\dat"));
+  EXPECT_EQ(m->Caption(), "色彩品管 QC station");
+  std::vector<std::string> names;
+  for (int k = 0; k < 6; ++k) {
+    m->Label1[69].Click();
+    names.push_back(m->Label1[69].Caption());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"D75", "U3000", "CWF", "TL84", "A", "B"}));
+  m->Label1[80].Click();
+  EXPECT_EQ(m->Label1[80].Caption(), "CIE 1976");
+  m->Label1[79].Click();
+  m->Label1[79].Click();
+  EXPECT_EQ(m->DeleteMark, 0);
+  EXPECT_EQ(m->Label1[79].BackColor(), forms::QBColor(7));
+  m->Label1[64].Click();   // English captions
+  EXPECT_EQ(m->Command1[0].Caption(), "END");
+  m->Label1[64].Click();
+  EXPECT_EQ(m->Command1[0].Caption(), "結束 END");
+}
+
+TEST_F(MainScreen, DifferencePlotGeometry) {
+  auto m = Open();
+  m->Picture1.SetHeight(3615);
+  float z = 0;
+  m->lab2(0, z, z, z, z, z, z);
+  const auto& ops = m->Picture1.canvas.ops;
+  std::vector<const print::Op*> lines;
+  for (const auto& op : ops)
+    if (op.kind == print::OpKind::Line) lines.push_back(&op);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->x1, 1808);   // A: 1807.5 to the even neighbour
+  EXPECT_EQ(lines[1]->x1, 1808 - 1769);
+  EXPECT_EQ(lines[1]->y1, 1769);   // B
+}
+
+TEST_F(MainScreen, MeasuresStoresAndRecallsAStandardDetailAndBatch) {
+  auto m = Open();
+  m->Label1[77].Click();   // Save mode: the measure buttons work
+  ASSERT_TRUE(Measure(*m, 0));
+  EXPECT_EQ(m->Label1[11].Caption(), "-1");
+  EXPECT_GT(text::Val(m->Label1[20].Caption()), 0);   // the standard's L*
+  m->Text1[0].SetText("NAVY 0512");
+  m->Text1[1].SetText("A1");
+  m->Text1[2].SetText("B7");
+  m->Command6[0].Click();
+  int32_t n = 0;
+  NEQC::StandardFile(0, n);
+  ASSERT_EQ(n, 1);
+  NEQC::CurveFile(0, n);
+  EXPECT_EQ(n, 1);   // the measured curve went into the stored curves
+  EXPECT_EQ(text::Trim(m->Label2[0].Caption()), "NAVY 0512");
+  // Recall it from the list, give it a detail.
+  m->Label2[0].Click();
+  EXPECT_EQ(m->Label1[11].Caption(), "1");
+  m->Text1[7].SetText("LOT 7");
+  m->Text1[8].SetText("MILL 3");
+  m->Command6[2].Click();
+  NEQC::StandardDetailFile(0, n);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(text::Trim(m->Label5[0].Caption()), "LOT 7");
+  // Open the detail and measure three batch rows.
+  m->Label5[0].Click();
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(Measure(*m, 2)) << k;
+  EXPECT_EQ(m->BatchRow, 3);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_LT(m->BatchCurveRefs[static_cast<size_t>(r + 1)], 0) << r;
+    EXPECT_NE(m->Label10[r].Caption(), "") << r;   // dE
+    EXPECT_NE(m->Label9[r].Caption(), "") << r;    // strength
+  }
+  // The book's second and third curves differ from the standard: shade texts.
+  EXPECT_NE(m->Label11[0].Caption(), "");
+  m->Text2[0].SetText("S1");
+  m->BatchSampleNames[1] = "S1";
+  m->Command1[5].Click();
+  NEQC::NoteFile(0, n);
+  EXPECT_EQ(n, 3);
+  NEQC::CurveFile(0, n);
+  EXPECT_EQ(n, 4);   // the three batch curves were promoted
+  EXPECT_GT(m->BatchCurveRefs[1], 0);
+  const std::string strength = m->Label9[1].Caption();
+  // A fresh start recalls the batch from the files.
+  m.reset();
+  Fresh();
+  auto again = Open();
+  again->Label2[0].Click();
+  again->Label5[0].Click();
+  EXPECT_EQ(again->Label1[76].Caption(), "3");
+  EXPECT_EQ(text::Trim(again->Text2[0].Text()), "S1");
+  EXPECT_EQ(again->Label9[1].Caption(), strength);
+}
+
+TEST_F(MainScreen, ShortAnswersAreDroppedAndBatchMeasuringNeedsAStoredDetail) {
+  auto m = Open();
+  m->Label1[77].Click();
+  std::ofstream(root_ / "config" / "specread.txt") << "answer\tshort\n";
+  ASSERT_TRUE(Measure(*m, 0));
+  EXPECT_EQ(m->Label1[11].Caption(), "");   // 15 points: dropped
+  std::filesystem::remove(root_ / "config" / "specread.txt");
+  // No detail stored: the request stays, nothing is started.
+  m->Command2[2].Click();
+  EXPECT_EQ(m->Timer1.Interval(), 0);
+  EXPECT_EQ(Size(putgetrr::kHandOffPath), 82);
+}
+
+}  // namespace

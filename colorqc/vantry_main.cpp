@@ -1,0 +1,20 @@
+// vantry: the colour QC station. Its main screen NEQCA lives for the whole run.
+#include <cstdio>
+#include <string>
+
+#include "colorqc/NEQCA.h"
+#include "platform/launch/launch.h"
+#include "platform/qtview/qtview.h"
+
+int main(int argc, char** argv) {
+  qtview::QtApp app(argc, argv);
+  if (!launch::HoldInstanceLock("vantry")) {
+    const std::string text = launch::AlreadyRunningText("vantry");
+    std::fprintf(stderr, "%s\n", text.c_str());
+    forms::MsgBox(text, forms::vbOKOnly | forms::vbExclamation, "vantry");
+    return 1;
+  }
+  NEQCA main;
+  main.Show();
+  return app.Run();
+}
