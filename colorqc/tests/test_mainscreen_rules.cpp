@@ -1,0 +1,200 @@
+// Rules of the main screen with curves put straight into the curve files: the shade text near
+// the standard, strength without a standard strength, paging, the delete mark and the batch
+// hand-over, details of unstored standards, carried batches and found-list rows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "colorqc/NEQCA.h"
+#include "colorqc/cie.h"
+#include "colorqc/putgetrr.h"
+#include "colorqc/tests/fixture.h"
+#include "platform/forms/headless.h"
+#include "tools/prepare/prepare.h"
+
+namespace {
+
+class Rules : public QcFiles {
+ protected:
+  void SetUp() override {
+    QcFiles::SetUp();
+    const char* src = std::getenv("DYELAB_SOURCE");
+    ASSERT_NE(src, nullptr);
+    prepare::Result r;
+    ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", r));
+    files::SetRoot(root_);
+    NEQC::Reset();
+    VBDATM::Reset();
+    cie::Reset();
+    putgetrr::Reset();
+    colorqc::ResetShared();
+    m = std::make_unique<NEQCA>();
+    m->Show();
+  }
+  void TearDown() override {
+    m.reset();
+    QcFiles::TearDown();
+  }
+  static int32_t Flat(float percent) {
+    for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, static_cast<int16_t>(percent * 100));
+    int32_t r = 0;
+    NEQC::CurveFile(2, r);
+    return r;
+  }
+  void Standard(float percent) {
+    m->Label1[11].SetCaption(std::to_string(Flat(percent)));
+    m->Label1[11].Click();
+  }
+  forms::HeadlessApp app;
+  std::unique_ptr<NEQCA> m;
+};
+
+TEST_F(Rules, ShadeTextNearTheStandard) {
+  colorqc::G().DifferenceFormula = 1;   // CIE 1976: dE is the lightness step of a flat curve
+  Standard(50);
+  m->BatchCurveRefs[1] = Flat(50.24f);   // dE about 0.15
+  m->BatchCurveRefs[2] = Flat(50.41f);   // dE about 0.25
+  m->BatchCurveRefs[3] = Flat(50);
+  m->prints(3);
+  EXPECT_NEAR(text::Val(m->Label10[0].Caption()), 0.15, 0.01);
+  EXPECT_EQ(m->Label11[0].Caption(), "接近 Near");
+  EXPECT_NEAR(text::Val(m->Label10[1].Caption()), 0.25, 0.01);
+  EXPECT_EQ(m->Label11[1].Caption(), "");
+  EXPECT_EQ(m->Label9[2].Caption(), "100.0");
+  m->Label1[64].Click();   // English
+  EXPECT_EQ(m->Label11[0].Caption(), "Near");
+}
+
+TEST_F(Rules, StandardWithoutStrengthShowsNoStrength) {
+  Standard(100);   // every point at 100 %: K/S 0
+  m->BatchCurveRefs[1] = Flat(40);
+  m->prints(3);
+  EXPECT_NE(m->Label10[0].Caption(), "");
+  EXPECT_EQ(m->Label9[0].Caption(), "");
+}
+
+TEST_F(Rules, BatchPagingStopsAtTheLastPage) {
+  m->Label12[0].SetCaption("460");
+  m->Command5[0].Click();
+  EXPECT_EQ(m->Label12[0].Caption(), "476");
+  EXPECT_EQ(m->Label12[16].Caption(), "492");
+  m->Command5[0].Click();
+  EXPECT_EQ(m->Label12[0].Caption(), "476");
+  m->Command5[2].Click();
+  EXPECT_EQ(m->Label12[0].Caption(), "1");
+}
+
+TEST_F(Rules, MeasuredBatchRowHandsOverWithoutTheDeleteMark) {
+  // A stored standard and detail so that a batch may be measured.
+  m->Label1[77].Click();
+  m->Text1[0].SetText("STD");
+  m->Command6[0].Click();
+  m->Label2[0].Click();
+  m->Text1[7].SetText("LOT");
+  m->Command6[2].Click();
+  m->Label5[0].Click();
+  m->BatchCurveRefs[2] = Flat(30);   // the next row's entry
+  m->Label1[79].Click();             // delete mark armed
+  // The answer stands in the hand-off file already: the poll takes it at once.
+  ASSERT_TRUE(putgetrr::WriteRequest());
+  records::ReflectanceRecord answer;
+  for (int k = 1; k <= 41; ++k) answer.SetPoint(k, 4000);
+  files::RecordFile f(putgetrr::kHandOffPath, 82);
+  m->MeasureTarget = 2;
+  m->Timer1.SetInterval(50);
+  f.Write(1, answer.data());
+  f.Write(2, answer.data());
+  app.Advance(60);
+  EXPECT_EQ(m->Timer1.Interval(), 0);
+  EXPECT_LT(m->BatchCurveRefs[1], 0);
+  EXPECT_EQ(m->BatchRow, 1);
+  EXPECT_GT(m->BatchCurveRefs[2], 0);   // the next entry is selected, not cleared
+  // On row 16 the list pages on and row 0 is selected.
+  m->BatchRow = 16;
+  m->BatchEntry = 17;
+  ASSERT_TRUE(putgetrr::WriteRequest());
+  f.Write(1, answer.data());
+  f.Write(2, answer.data());
+  m->Timer1.SetInterval(50);
+  app.Advance(60);
+  EXPECT_EQ(m->Label12[0].Caption(), "18");
+  EXPECT_EQ(m->BatchRow, 0);
+  EXPECT_LT(m->BatchCurveRefs[17], 0);
+}
+
+TEST_F(Rules, DetailsNeedAStoredStandardAndCarriedBatchesGetTheirOwnEntries) {
+  m->Label1[77].Click();
+  m->Text1[7].SetText("LOT");
+  app.ClearMessages();
+  m->Command6[2].Click();   // no standard stored
+  EXPECT_EQ(app.messages().size(), 1u);
+  int32_t n = 0;
+  NEQC::StandardDetailFile(0, n);
+  EXPECT_EQ(n, 0);
+  m->Text1[0].SetText("STD");
+  m->Command6[0].Click();
+  m->Label2[0].Click();
+  m->Text1[7].SetText("LOT 1");
+  m->Command6[2].Click();
+  m->Label5[0].Click();
+  m->BatchCurveRefs[1] = Flat(30);
+  m->BatchCurveRefs[2] = Flat(35);
+  m->BatchSampleNames[1] = "A";
+  m->BatchSampleNames[2] = "B";
+  m->Command1[5].Click();
+  NEQC::NoteFile(0, n);
+  ASSERT_EQ(n, 2);
+  // A new detail takes the batch on screen along: stored as new entries, not shared.
+  m->Command7[0].Click();
+  m->Text1[7].SetText("LOT 2");
+  m->Command6[2].Click();
+  NEQC::NoteFile(0, n);
+  EXPECT_EQ(n, 4);
+  int32_t d = 1;
+  NEQC::StandardDetailFile(1, d);
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.FirstEntry(), 2);   // entries 2 -> 1
+  d = 2;
+  NEQC::StandardDetailFile(1, d);
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.FirstEntry(), 4);   // entries 4 -> 3
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.Qty(), 2);
+}
+
+TEST_F(Rules, FoundDetailRowsLoadTheFoundRecordAndAreNotUnlinked) {
+  m->Label1[77].Click();
+  m->Text1[0].SetText("STD");
+  m->Command6[0].Click();
+  m->Label2[0].Click();
+  for (const char* lot : {"LOT A", "LOT B"}) {
+    m->Text1[7].SetText(lot);
+    m->Command6[2].Click();
+  }
+  m->Label1[78].Click();   // search mode
+  m->Text1[7].SetText("LOT A");
+  m->Command6[3].Click();
+  ASSERT_EQ(m->DetailListMode, 2);
+  EXPECT_EQ(text::Trim(m->Label5[0].Caption()), "LOT A");
+  m->Label5[0].Click();
+  EXPECT_EQ(m->Text1[7].Text(), "LOT A");   // the found record, not the chain's first (LOT B)
+  m->Label1[79].Click();
+  m->Label5[0].Click();                     // armed on a found row: the chain stays
+  int32_t s = 1;
+  NEQC::StandardFile(1, s);
+  std::vector<int32_t> chain;
+  NEQC::DetailList(NEQC::G().CurrentStandard.FirstDetail(), chain);
+  EXPECT_EQ(chain, (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(m->DeleteMark, 0);
+}
+
+TEST_F(Rules, MissingWeightingTablesAreNamedAtStart) {
+  m.reset();
+  std::filesystem::remove(Local(cie::kTablePath));
+  app.ClearMessages();
+  m = std::make_unique<NEQCA>();
+  m->Show();
+  ASSERT_FALSE(app.messages().empty());
+  EXPECT_NE(app.messages().front().prompt.find("CIExyz.qz"), std::string::npos);
+  Standard(50);
+  EXPECT_EQ(m->StandardLab[0], 0);   // no values without tables
+}
+
+}  // namespace
