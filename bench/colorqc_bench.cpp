@@ -4,11 +4,15 @@
 //                      standards and 20,000 details
 //   qc-compaction      the compaction dialog's run over the same database (every standard kept,
 //                      so every record is renumbered and copied)
+//   qc-list-refresh    the main screen's evaluation refresh of a batch of 500 stored samples in
+//                      list view (each sample read, converted, compared and plotted)
 // Each is set against one sequential read of the files it reads plus one sequential write of
 // the bytes it writes.
 #include <memory>
 
 #include "bench/bench.h"
+#include "colorqc/NEQCA.h"
+#include "colorqc/cie.h"
 #include "colorqc/delpp.h"
 #include "colorqc/neqc.h"
 #include "colorqc/neqcb.h"
@@ -124,6 +128,30 @@ int main(int argc, char** argv) {
             },
             [&] { return SequentialRead(db) + 2 * SequentialWrite(root.path / "scratch", bytes); },
             "read of the database + 2 writes");
+  }
+  if (st.filter.Wants("qc-list-refresh")) {
+    NEQCA m;
+    m.Show();
+    std::mt19937 rnd(11);
+    std::string curves;
+    for (int k = 0; k < 501; ++k) {
+      colorqc::QcCurveRecord c;
+      for (int j = 1; j <= 16; ++j) c.SetValue(j, static_cast<int16_t>(3000 + rnd() % 1500));
+      Append(curves, c);
+    }
+    files::ReplaceAtomic(NEQC::CurvePath(), curves);
+    m.Label1[11].SetCaption("501");
+    m.Label1[11].Click();
+    for (int e = 1; e <= 500; ++e) m.BatchCurveRefs[static_cast<size_t>(e)] = e;
+    const fs::path curveFile = files::Map(NEQC::CurvePath()), tables = files::Map(cie::kTablePath);
+    Measure("qc-list-refresh", nullptr, [&] { m.prints(3); },
+            [&] {
+              // One read of the curves and one of the weighting tables per sample.
+              double t = SequentialRead({curveFile});
+              for (int e = 0; e < 500; ++e) t += SequentialRead({tables});
+              return t;
+            },
+            "500 curve + table reads");
   }
   return 0;
 }
