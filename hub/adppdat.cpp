@@ -1,5 +1,6 @@
 #include "hub/adppdat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -106,6 +107,18 @@ void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int1
       break;
   }
   result = static_cast<int16_t>(count);
+}
+
+bool JobFileRange(const std::string& path, long first, long n, std::string& bytes, int16_t& count) {
+  bytes.clear();
+  count = 0;
+  RecordHandle f = OpenFile(path, kJobLen);
+  if (!f.ok()) return false;
+  const long c = f.Count(Rounding::Down);
+  if (c < 0 || c > 32767) return false;
+  count = static_cast<int16_t>(c);
+  if (first < 1 || first > c) return true;
+  return f.ReadRange(first, std::min(n, c - first + 1), bytes);
 }
 
 void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -296,8 +298,10 @@ bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got) {
 // the file is used, or dropped when it is cut short or belongs to another file.
 
 constexpr off_t kPage = 4096;
+// Batches of at least this many records inside the file are copied through a mapping.
+constexpr size_t kMappedBatch = 32;
 constexpr char kJournalMagic[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '1'};
-constexpr size_t kJournalHeader = 8 + 6 * 8;
+constexpr size_t kJournalHeader = 8 + 6 * 8;  // then 16 bytes a stretch, then the bytes
 
 fs::path JournalOf(const fs::path& p) { return p.parent_path() / ("." + p.filename().string() + ".~rw"); }
 
@@ -307,8 +311,16 @@ bool NeedsJournal(off_t off, size_t n, long long size) {
   return off / kPage != (off + static_cast<off_t>(n) - 1) / kPage;
 }
 
+// Check sum of the journal: FNV-1a over 8-byte words, then the bytes left.
 uint64_t Fnv64(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ull) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h ^= w;
+    h *= 1099511628211ull;
+  }
+  for (; i < n; ++i) {
     h ^= p[i];
     h *= 1099511628211ull;
   }
@@ -325,30 +337,53 @@ uint64_t Get64(const std::string& b, size_t at) {
   return v;
 }
 
-// Writes n bytes at off in place through the journal. The caller holds the file exclusively.
-bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
+// One stretch of bytes written in place.
+struct Extent {
+  off_t off;
+  const uint8_t* p;
+  size_t n;
+};
+
+// Journal: magic, file device and inode, file length before, number of stretches, their bytes
+// in all, check sum; then offset and length of each stretch; then their bytes.
+bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
+  size_t total = 0;
+  for (const Extent& e : ext) total += e.n;
   std::string j(kJournalMagic, sizeof kJournalMagic);
+  j.reserve(kJournalHeader + 16 * ext.size() + total);
   Put64(j, st.st_dev);
   Put64(j, st.st_ino);
   Put64(j, static_cast<uint64_t>(size));
-  Put64(j, static_cast<uint64_t>(off));
-  Put64(j, n);
-  Put64(j, Fnv64(p, n, Fnv64(reinterpret_cast<const uint8_t*>(j.data()), j.size())));
-  j.append(reinterpret_cast<const char*>(p), n);
+  Put64(j, ext.size());
+  Put64(j, total);
+  Put64(j, 0);  // check sum, below
+  for (const Extent& e : ext) {
+    Put64(j, static_cast<uint64_t>(e.off));
+    Put64(j, e.n);
+  }
+  for (const Extent& e : ext) j.append(reinterpret_cast<const char*>(e.p), e.n);
+  const auto* b = reinterpret_cast<const uint8_t*>(j.data());
+  const uint64_t sum = Fnv64(b + kJournalHeader, j.size() - kJournalHeader, Fnv64(b, kJournalHeader - 8));
+  for (int i = 0; i < 8; ++i) j[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
   int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
-  bool ok = WriteAllAt(jfd, reinterpret_cast<const uint8_t*>(j.data()), j.size(), 0);
+  bool ok = WriteAllAt(jfd, b, j.size(), 0);
   ok = ::close(jfd) == 0 && ok;
-  if (!ok) {
-    ::unlink(jp.c_str());
-    return false;
-  }
-  // A failed write in place keeps the journal: the next call on the file completes it.
+  if (!ok) ::unlink(jp.c_str());
+  return ok;
+}
+
+void DropJournal(const fs::path& path) { ::unlink(JournalOf(path).c_str()); }
+
+// Writes n bytes at off in place through the journal. The caller holds the file exclusively.
+// A failed write in place keeps the journal: the next call on the file completes it.
+bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
+  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size)) return false;
   if (!WriteAllAt(fd, p, n, off)) return false;
-  ::unlink(jp.c_str());
+  DropJournal(path);
   return true;
 }
 
@@ -370,23 +405,35 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
   }
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
+  const auto* b = reinterpret_cast<const uint8_t*>(j.data());
   bool valid = j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic, sizeof kJournalMagic) == 0;
+  std::vector<Extent> ext;
   if (valid) {
-    const uint64_t dev = Get64(j, 8), ino = Get64(j, 16), before = Get64(j, 24), off = Get64(j, 32),
-                   n = Get64(j, 40), sum = Get64(j, 48);
-    valid = n == j.size() - kJournalHeader &&
-            sum == Fnv64(reinterpret_cast<const uint8_t*>(j.data()) + kJournalHeader, n,
-                         Fnv64(reinterpret_cast<const uint8_t*>(j.data()), kJournalHeader - 8)) &&
+    const uint64_t dev = Get64(j, 8), ino = Get64(j, 16), before = Get64(j, 24), count = Get64(j, 32),
+                   total = Get64(j, 40), sum = Get64(j, 48);
+    const uint64_t room = j.size() - kJournalHeader;
+    valid = count <= room / 16 && total == room - 16 * count &&
+            sum == Fnv64(b + kJournalHeader, room, Fnv64(b, kJournalHeader - 8)) &&
             dev == static_cast<uint64_t>(st.st_dev) && ino == static_cast<uint64_t>(st.st_ino);
-    // The file is as the writer found it, or longer by what its write under way added.
+    uint64_t end = before, at = kJournalHeader + 16 * count, sumN = 0;
+    for (uint64_t i = 0; valid && i < count; ++i) {
+      const uint64_t off = Get64(j, kJournalHeader + 16 * i), n = Get64(j, kJournalHeader + 16 * i + 8);
+      sumN += n;
+      valid = n <= total && sumN <= total && off <= (1ull << 62);
+      if (!valid) break;
+      ext.push_back(Extent{static_cast<off_t>(off), b + at, static_cast<size_t>(n)});
+      at += n;
+      end = std::max(end, off + n);
+    }
+    // The file is as the writer found it, or longer by what its writes under way added.
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    valid = valid && size >= before && size <= std::max(before, off + n);
+    valid = valid && sumN == total && size >= before && size <= end;
     if (valid) {
       // The descriptor may be read-only: write through one of our own on the same file.
       Fd w(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
       if (!w.ok() || !SameFile(w.get(), path) || !SameFile(fd, path)) return false;
-      if (!WriteAllAt(w.get(), reinterpret_cast<const uint8_t*>(j.data()) + kJournalHeader, n, static_cast<off_t>(off)))
-        return false;
+      for (const Extent& e : ext)
+        if (!WriteAllAt(w.get(), e.p, e.n, e.off)) return false;
     }
   }
   ::unlink(jp.c_str());
@@ -822,6 +869,16 @@ RecordHandle::~RecordHandle() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+FileId RecordHandle::id() const {
+  FileId id;
+  struct stat st;
+  if (fd_ >= 0 && fstat(fd_, &st) == 0) {
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  return id;
+}
+
 long RecordHandle::Count(Rounding r) const {
   if (fd_ < 0 || len_ == 0) return -1;
   return CountOfSize(size_, len_, r);
@@ -833,10 +890,13 @@ bool RecordHandle::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   if (n < 1 || fd_ < 0) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   if (off >= size_) return false;
-  std::vector<uint8_t> tmp(len_);
+  // Read in place: a record cut short at the end keeps the blank past its bytes.
   size_t got = 0;
-  if (!ReadAllAt(fd_, tmp.data(), len_, off, got)) return false;
-  std::memcpy(buf, tmp.data(), got);
+  if (!ReadAllAt(fd_, buf, len_, off, got)) {
+    if (blank) std::memcpy(buf, blank, len_);
+    else std::memset(buf, ' ', len_);
+    return false;
+  }
   return got > 0;
 }
 
@@ -863,18 +923,83 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   return true;
 }
 
+// Changing the lock lets go of it for a moment, so the path must still name this file
+// afterwards (no replace came between).
+bool RecordHandle::Exclusive() {
+  if (lock_ == LOCK_SH && !TakeLock(fd_, LOCK_EX)) {
+    TakeLock(fd_, LOCK_SH);
+    return false;
+  }
+  if (SameFile(fd_, path_)) return true;
+  Shared();
+  return false;
+}
+
+void RecordHandle::Shared() {
+  if (lock_ == LOCK_SH) TakeLock(fd_, LOCK_SH);
+}
+
 bool RecordHandle::WriteAt(long long off, const uint8_t* p, size_t n) {
   if (!NeedsJournal(static_cast<off_t>(off), n, size_)) return WriteAllAt(fd_, p, n, static_cast<off_t>(off));
-  // The file alone for the journal's life. Changing the lock lets go of it for a moment, so
-  // the path must still name this file afterwards (no replace came between).
-  if (lock_ == LOCK_SH) {
-    if (!TakeLock(fd_, LOCK_EX)) {
-      TakeLock(fd_, LOCK_SH);
-      return false;
-    }
+  if (!Exclusive()) return false;
+  bool ok = JournaledWrite(fd_, path_, p, n, static_cast<off_t>(off), size_);
+  Shared();
+  return ok;
+}
+
+bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank) {
+  if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_) return false;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::vector<Extent> journaled;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] < 1) return false;
+    const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
+    if (NeedsJournal(off, len_, size_)) journaled.push_back(Extent{off, data + i * len_, len_});
   }
-  bool ok = SameFile(fd_, path_) && JournaledWrite(fd_, path_, p, n, static_cast<off_t>(off), size_);
-  if (lock_ == LOCK_SH) TakeLock(fd_, LOCK_SH);
+  // Many records inside the file: all of them through the journal and copied into a mapping
+  // of the file, much cheaper than a write call a record (the journal covers a kill in the
+  // middle of a copy as well).
+  bool inside = numbers.size() >= kMappedBatch;
+  off_t lo = std::numeric_limits<off_t>::max(), hi = 0;
+  for (size_t i = 0; inside && i < numbers.size(); ++i) {
+    const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
+    inside = off + static_cast<off_t>(len_) <= static_cast<off_t>(size_);
+    lo = std::min(lo, off);
+    hi = std::max(hi, off + static_cast<off_t>(len_));
+  }
+  if (inside) {
+    std::vector<Extent> all;
+    all.reserve(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+      all.push_back(Extent{static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_), data + i * len_, len_});
+    if (!Exclusive()) return false;
+    static const off_t page = std::max<off_t>(1, static_cast<off_t>(::sysconf(_SC_PAGESIZE)));
+    const off_t base = lo / page * page;
+    void* map = ::mmap(nullptr, static_cast<size_t>(hi - base), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
+    bool ok = map != MAP_FAILED;
+    if (ok) {
+      ok = WriteJournal(fd_, path_, all, size_);
+      for (size_t i = 0; ok && i < all.size(); ++i)
+        std::memcpy(static_cast<uint8_t*>(map) + (all[i].off - base), all[i].p, all[i].n);
+      ::munmap(map, static_cast<size_t>(hi - base));
+      if (ok) DropJournal(path_);
+    }
+    Shared();
+    if (ok || map != MAP_FAILED) return ok;
+    // No mapping to be had (a read-only handle): a write call a record.
+  }
+  const bool journal = !journaled.empty();
+  if (journal && !Exclusive()) return false;
+  bool ok = !journal || WriteJournal(fd_, path_, journaled, size_);
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  for (size_t i = 0; ok && i < numbers.size(); ++i) {
+    const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
+    ok = FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_) && WriteAllAt(fd_, data + i * len_, len_, off);
+    if (ok) size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
+  }
+  // A failed write keeps the journal: the next call on the file completes the rewrites.
+  if (ok && journal) DropJournal(path_);
+  if (journal) Shared();
   return ok;
 }
 

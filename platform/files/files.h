@@ -73,6 +73,8 @@ class RecordHandle {
   bool ok() const { return fd_ >= 0; }
   size_t recordLength() const { return len_; }
   long long size() const { return size_; }
+  // Identity of the file open (zeros when the handle failed).
+  FileId id() const;
   long Count(Rounding r = Rounding::Down) const;
   // Record n into buf. Past the end: buf gets `blank` (blanks when null) and false comes back;
   // a record cut short at the end keeps its bytes, the rest blank.
@@ -85,10 +87,17 @@ class RecordHandle {
   // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
   // before `first` gets `blank` records.
   bool WriteRange(long first, std::string_view bytes, const uint8_t* blank = nullptr);
+  // Records numbers[i] from `bytes` (numbers.size() whole records), written in that order (a
+  // later one of the same number wins); a gap before a record past the end gets `blank`
+  // records. The records rewritten in place across a page share one journal.
+  bool WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank = nullptr);
   bool ExtendTo(long count, const uint8_t* blank);
 
  private:
   friend class RecordFile;
+  // The file alone for a journal's life; false when the lock could not be had.
+  bool Exclusive();
+  void Shared();
   bool WriteAt(long long off, const uint8_t* p, size_t n);
   int fd_ = -1;
   size_t len_ = 0;

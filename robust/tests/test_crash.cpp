@@ -1,6 +1,7 @@
 // Writers killed by SIGKILL at random moments: after every kill each file is the old or the
 // new whole version, no job is lost or doubled and no scratch copy piles up.
 #include <cstdio>
+#include <vector>
 
 #include "common/plsdatfiles.h"
 #include "platform/text/text.h"
@@ -294,6 +295,42 @@ class PageRewrite : public robust::Root {
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+  // Bytes a whole rewrite of the spanning record puts out (journal and record): the least
+  // budget with which it finishes.
+  long long BytesOfRewrite() {
+    const std::string fresh(kLen, 'n');
+    long long lo = 0, hi = 4096;
+    while (lo < hi) {
+      const long long mid = (lo + hi) / 2;
+      Fill('o');
+      if (RunCut(mid, [&] {
+            files::RecordFile(file, kLen).Write(kSpanning, reinterpret_cast<const uint8_t*>(fresh.data()));
+          }))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  }
+  // A rewrite of the spanning record cut halfway through its write in place: the journal is
+  // complete and the record half new.
+  void LeaveHalfRewritten() {
+    static long long total = BytesOfRewrite();
+    const std::string fresh(kLen, 'n');
+    Fill('o');
+    ASSERT_FALSE(RunCut(total - static_cast<long long>(kLen) / 2, [&] {
+      files::RecordFile(file, kLen).Write(kSpanning, reinterpret_cast<const uint8_t*>(fresh.data()));
+    }));
+    std::string raw;
+    std::FILE* f = std::fopen(files::Map(file).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    raw.resize(kLen);
+    std::fseek(f, static_cast<long>((kSpanning - 1) * kLen), SEEK_SET);
+    ASSERT_EQ(std::fread(raw.data(), 1, kLen, f), kLen);
+    std::fclose(f);
+    ASSERT_EQ(raw, std::string(kLen / 2, 'n') + std::string(kLen / 2, 'o'));
+    ASSERT_TRUE(JournalLeft());
+  }
   // Record n as the next call reads it.
   std::string Record(long n) {
     std::string r(kLen, '?');
@@ -324,9 +361,15 @@ TEST_F(PageRewrite, CutAnywhereLeavesTheOldOrTheNewRecord) {
          files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true, true);
          return h.WriteRange(kSpanning, std::string_view(reinterpret_cast<const char*>(b), kLen));
        }},
+      {"several records, one journal",
+       [&](const uint8_t* b) {
+         files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
+         const std::string two = std::string(reinterpret_cast<const char*>(b), kLen) + std::string(kLen, 'n');
+         return h.WriteMany({3, kSpanning}, two);
+       }},
   };
-  // Every third byte, each way from another start, so that the three together cut at every
-  // byte of the writes.
+  // Every third byte, each way from another start, so that they together cut at every byte
+  // of the writes.
   long long start = 0;
   for (const Way& w : ways) {
     SCOPED_TRACE(w.what);
@@ -354,16 +397,42 @@ TEST_F(PageRewrite, CutAnywhereLeavesTheOldOrTheNewRecord) {
   }
 }
 
+// Many records at once go through one journal and a mapping of the file: cut anywhere, the
+// next call sees all of them old or all of them new.
+TEST_F(PageRewrite, BatchOfRecordsIsAllOldOrAllNew) {
+  std::vector<long> numbers;
+  for (long n = kRecords; n > kRecords - 40; --n) numbers.push_back(n);
+  const std::string fresh(kLen * numbers.size(), 'n');
+  bool sawOld = false;
+  for (long long cut = 0;; cut += 97) {
+    Fill('o');
+    const bool finished = RunCut(cut, [&] {
+      files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
+      h.WriteMany(numbers, fresh);
+    });
+    std::string all;
+    files::ReadAll(file, all);
+    const std::string head(kLen * (kRecords - 40), 'o');
+    ASSERT_EQ(all.substr(0, head.size()), head) << "cut after " << cut << " bytes";
+    const std::string tail = all.substr(head.size());
+    ASSERT_TRUE(tail == std::string(tail.size(), 'o') || tail == std::string(tail.size(), 'n'))
+        << "cut after " << cut << " bytes";
+    if (tail[0] == 'o') sawOld = true;
+    ASSERT_FALSE(JournalLeft());
+    if (finished) {
+      ASSERT_EQ(tail[0], 'n');
+      break;
+    }
+    ASSERT_LT(cut, 1 << 16);
+  }
+  EXPECT_TRUE(sawOld);
+}
+
 // The replay itself killed anywhere: the journal stays until the record is whole.
 TEST_F(PageRewrite, ReplayCutAnywhereIsDoneAgain) {
   const std::string fresh(kLen, 'n');
   for (long long replayCut = 0; replayCut <= static_cast<long long>(kLen); replayCut += 5) {
-    Fill('o');
-    // Journal complete, the record in place cut in the middle.
-    ASSERT_FALSE(RunCut(56 + kLen + kLen / 2, [&] {
-      files::RecordFile(file, kLen).Write(kSpanning, reinterpret_cast<const uint8_t*>(fresh.data()));
-    }));
-    ASSERT_TRUE(JournalLeft());
+    LeaveHalfRewritten();
     RunCut(replayCut, [&] { (void)files::RecordFile(file, kLen).Count(); });
     ASSERT_EQ(Record(kSpanning), fresh) << "replay cut after " << replayCut << " bytes";
     ASSERT_FALSE(JournalLeft());
@@ -373,12 +442,7 @@ TEST_F(PageRewrite, ReplayCutAnywhereIsDoneAgain) {
 // A journal left beside a file that was replaced since (copied over by another program) is
 // dropped, never applied to the new file.
 TEST_F(PageRewrite, JournalOfAReplacedFileIsDropped) {
-  const std::string fresh(kLen, 'n');
-  Fill('o');
-  ASSERT_FALSE(RunCut(56 + kLen + 10, [&] {
-    files::RecordFile(file, kLen).Write(kSpanning, reinterpret_cast<const uint8_t*>(fresh.data()));
-  }));
-  ASSERT_TRUE(JournalLeft());
+  LeaveHalfRewritten();
   const std::filesystem::path local = files::Map(file), other = local.string() + ".new";
   {
     std::FILE* f = std::fopen(other.c_str(), "wb");
