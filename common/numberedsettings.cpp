@@ -1,6 +1,5 @@
 #include "common/numberedsettings.h"
 
-#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -33,28 +32,34 @@ bool NumberedSettingFile(Program program, int16_t& mode, int16_t& record, int16_
                          records::NumberedSettingRecord& buf) {
   const std::string path = Path(file);
   constexpr size_t kLen = records::NumberedSettingRecord::kLength;
-  recio::Counted f = recio::OpenCounted(path, kLen, recio::Round::Nearest);
-  if (f.count < 0) return false;
-  if (f.count == 0) {
+  const files::RecordFile rf(path, kLen);
+  files::RecordHandle f = rf.Use(true, true);
+  if (!f.ok()) return false;
+  long count = f.Count(files::Rounding::Nearest);
+  if (count == 0) {
     const long n = DefaultCount(program, file);
     const records::NumberedSettingRecord blank;
     // An empty file of count 0 may still hold a few stray bytes: the blank records replace them.
     if (n > 0) {
       std::string bytes;
       for (long i = 0; i < n; ++i) bytes.append(reinterpret_cast<const char*>(blank.data()), kLen);
-      if (!files::ReplaceAtomic(f.path, bytes)) return false;
+      f = files::RecordHandle();
+      if (!files::ReplaceAtomic(rf.path(), bytes)) return false;
+      f = rf.Use(true, true);
+      if (!f.ok()) return false;
     }
-    f.count = n;
+    count = n;
   }
   bool ok = true;
   if (mode == 0) {
-    record = recio::Clip16(f.count);
+    record = files::Clip16(count);
   } else if (mode == 1 && record > 0) {
-    ok = recio::ReadInto(f.path, record, buf, nullptr);
+    ok = files::ReadInto(f, record, buf, nullptr);
   } else if (mode == 2 && record > 0) {
-    ok = recio::Write(f.path, kLen, record, buf.data(), records::NumberedSettingRecord{}.data());
+    ok = f.Write(record, buf.data(), records::NumberedSettingRecord{}.data());
   } else if (mode == 3) {
-    ok = recio::Remove(f.path);
+    f = files::RecordHandle();
+    ok = rf.Delete();
   }
   return ok;
 }

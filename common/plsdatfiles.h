@@ -48,7 +48,7 @@ long CountOf(const files::RecordFile& f);
 bool Extend(const files::RecordFile& f, long size, const uint8_t* fill, long& before);
 
 // A record count as a 16-bit record argument (32767 at the most).
-inline int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
+using files::Clip16;
 
 // mode 1 reads into `buf`, mode 2 writes it; past the end a read gives `blank`. Other modes
 // do nothing. False on a record below 1 or a file failure (the buffer then stays as it was).

@@ -9,7 +9,7 @@ using files::RecordFile;
 using files::RecordHandle;
 using files::Rounding;
 
-int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
+using files::Clip16;
 
 State g_state;
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "common/plsdatfiles.h"
@@ -45,26 +46,78 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
   return first != ".." && first != ".";
 }
 
-// Writes a finished job back into the file it came from. The return path and record come
-// from other stations, so the write goes only into an existing job file inside the data root
-// or a configured share, whose length is a whole number of job records, at a record inside it
-// or the one after its last.
-bool WriteBack(const records::JobRecord& job) {
-  std::string path = text::Trim(job.Path());
-  long rec = text::CLng(text::Val(text::Trim(job.ReturnRecord())));
-  if (path.empty() || rec < 1) return false;
-  files::Mapped m = files::MapPath(path);
-  if (m.local.empty() || !m.reachable()) return false;
-  if (!Inside(m.local, m.share ? m.anchor : files::Root())) return false;
-  std::error_code ec;
-  if (!fs::is_regular_file(m.local, ec)) return false;
-  auto size = fs::file_size(m.local, ec);
-  if (ec || size % kJobLength != 0) return false;
-  long count = static_cast<long>(size / kJobLength);
-  if (rec > count + 1) return false;
-  RecordFile f(m.local, kJobLength);
-  return f.Write(rec, job.data());
-}
+// The job files that finished jobs go back to, in one compaction: each file checked and
+// opened once (alone, so that its count stays true), and the jobs handed back to it written
+// in one go after the queue's scan.
+class WriteBacks {
+ public:
+  // Stages a finished job for the file it came from. The return path and record come from
+  // other stations, so the write goes only into an existing job file inside the data root or
+  // a configured share, whose length is a whole number of job records, at a record inside it
+  // or the one after its last. False when the job cannot go back.
+  bool Stage(const records::JobRecord& job, long queueRecord) {
+    std::string path = text::Trim(job.Path());
+    long rec = text::CLng(text::Val(text::Trim(job.ReturnRecord())));
+    if (path.empty() || rec < 1) return false;
+    int t = TargetOf(path);
+    if (t < 0) return false;
+    Target& f = targets_[static_cast<size_t>(t)];
+    if (rec > f.count + 1) return false;
+    if (rec == f.count + 1) ++f.count;
+    f.records.push_back(rec);
+    f.bytes.append(reinterpret_cast<const char*>(job.data()), kJobLength);
+    f.jobs.push_back(queueRecord);
+    return true;
+  }
+  // Writes the staged jobs; `handed` gets the queue records of the jobs written back.
+  void Write(std::vector<bool>& handed) {
+    for (Target& f : targets_) {
+      if (f.records.empty()) continue;
+      if (f.h.WriteMany(f.records, f.bytes))
+        for (long q : f.jobs) handed[static_cast<size_t>(q)] = true;
+      f.h = files::RecordHandle();
+    }
+  }
+
+ private:
+  struct Target {
+    files::RecordHandle h;
+    long count = 0;
+    std::vector<long> records;
+    std::string bytes;
+    std::vector<long> jobs;
+  };
+  int TargetOf(const std::string& path) {
+    auto it = byPath_.find(path);
+    if (it != byPath_.end()) return it->second;
+    int t = Open(path);
+    byPath_[path] = t;
+    return t;
+  }
+  int Open(const std::string& path) {
+    files::Mapped m = files::MapPath(path);
+    if (m.local.empty() || !m.reachable()) return -1;
+    if (!Inside(m.local, m.share ? m.anchor : files::Root())) return -1;
+    std::error_code ec;
+    if (!fs::is_regular_file(m.local, ec)) return -1;
+    // Two spellings of one file share its target.
+    files::FileId id;
+    if (!files::IdOf(path, id)) return -1;
+    for (size_t i = 0; i < targets_.size(); ++i)
+      if (ids_[i] == id) return static_cast<int>(i);
+    files::RecordHandle h = RecordFile(m.local, kJobLength).Use(false, true, true);
+    if (!h.ok() || h.size() % static_cast<long long>(kJobLength) != 0 || !(h.id() == id)) return -1;
+    Target f;
+    f.count = h.Count(files::Rounding::Down);
+    f.h = std::move(h);
+    targets_.push_back(std::move(f));
+    ids_.push_back(id);
+    return static_cast<int>(targets_.size() - 1);
+  }
+  std::map<std::string, int> byPath_;
+  std::vector<Target> targets_;
+  std::vector<files::FileId> ids_;
+};
 
 // Job files count whole records only: a record cut short by a writer that was killed is no job.
 long JobCount(const RecordFile& f) { return f.Count(files::Rounding::Down); }
@@ -166,15 +219,24 @@ void CompactQueue() {
   std::string kept;
   long k = 0;
   const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
+  // Finished jobs go back to their files first, all of them after the scan; the queue keeps
+  // every job whose write-back did not succeed.
+  WriteBacks backs;
+  std::vector<bool> handedBack(static_cast<size_t>(n) + 1, false);
   for (long i = 1; i <= n; ++i) {
-    records::JobRecord job;
-    std::copy_n(all.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength, job.bytes.begin());
-    records::JobRecord handed = job;
+    records::JobRecord handed;
+    std::copy_n(all.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength, handed.bytes.begin());
     bool metered = false;  // reset for every job
+    // The numbers straight from the record's bytes (digits are the same in either code),
+    // the metered amount only where an amount was ordered.
+    auto number = [&](size_t pos) {
+      return text::Val(std::string_view(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10));
+    };
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
-      double a = text::Val(handed.Amount(line));
-      double m = text::Val(handed.ActualAmount(line));
-      if (!(a > 0 && m != 0)) continue;
+      double a = number(records::JobRecord::kAmounts + 10 * (line - 1));
+      if (!(a > 0)) continue;
+      double m = number(records::JobRecord::kActuals + 10 * (line - 1));
+      if (m == 0) continue;
       metered = true;
       if (m > 0) {
         if (exchange)
@@ -184,13 +246,18 @@ void CompactQueue() {
         handed.SetActualAmount(line, "-1");
       }
     }
-    if (metered && WriteBack(handed)) continue;  // handed back: dropped from the queue
+    if (metered) backs.Stage(handed, i);
+  }
+  backs.Write(handedBack);
+  for (long i = 1; i <= n; ++i) {
+    if (handedBack[static_cast<size_t>(i)]) continue;  // handed back: dropped from the queue
+    const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
     ++k;
     for (size_t s = 0; s < slots.size(); ++s)
       if (t.QueueSlotRecords[s] == i) slots[s] = static_cast<int32_t>(k);
     for (size_t s = 0; s < active.size(); ++s)
       if (t.ActiveJobRecords[s] == i) active[s] = static_cast<int32_t>(k);
-    kept.append(reinterpret_cast<const char*>(job.data()), kJobLength);
+    kept.append(job, kJobLength);
   }
 
   // Jobs waiting in the second queue file follow the kept ones.

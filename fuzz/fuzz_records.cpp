@@ -1,6 +1,7 @@
 // Record files of any content: counted, read record by record and in one pass, and taken
 // apart through the record formats the programs read (job, history set, stock solution,
 // dye master, text store).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -30,12 +31,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 namespace {
 
+// One opening per record format: the counts of every rounding, the whole file in one pass
+// and the records one by one through the same handle.
 template <class R>
 void Each(const std::string& win, int limit, void (*use)(const R&)) {
   files::RecordFile f(win, R::kLength);
-  (void)f.Count(files::Rounding::Nearest);
-  (void)f.Count(files::Rounding::Up);
   files::RecordHandle h = f.Use();
+  (void)h.Count(files::Rounding::Nearest);
+  (void)h.Count(files::Rounding::Down);
   long n = h.Count(files::Rounding::Up);
   std::string all;
   h.ReadRange(1, n, all);
@@ -87,13 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const char* names[] = {"c:\\ROROZA2\\A2403.dat", "c:\\ROROZA2\\b2403.dat", "c:\\ROROZA2\\c2403.dat"};
   // The same bytes as every file of a history set, the b and c files cut differently.
-  // Written plainly: the files are the input here, not the replace under test.
+  // Written plainly (the files are the input here, not the replace under test), over the
+  // previous input and cut to length.
+  static const std::string paths[] = {files::Map(names[0]).string(), files::Map(names[1]).string(),
+                                      files::Map(names[2]).string()};
   for (int i = 0; i < 3; ++i) {
-    FILE* f = std::fopen(files::Map(names[i]).c_str(), "wb");
-    if (!f) return 0;
-    std::string part = bytes.substr(0, bytes.size() >> i);
-    std::fwrite(part.data(), 1, part.size(), f);
-    std::fclose(f);
+    int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    const size_t n = bytes.size() >> i;
+    bool ok = (n == 0 || ::pwrite(fd, bytes.data(), n, 0) == static_cast<ssize_t>(n)) &&
+              ::ftruncate(fd, static_cast<off_t>(n)) == 0;
+    ::close(fd);
+    if (!ok) return 0;
   }
   Each<records::JobRecord>(names[0], 8, Job);
   Each<records::DispenseHistoryRecord>(names[0], 8, History);
@@ -105,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   records::DispenseHistoryWeightsRecord w;
   int32_t n = 0;
   plsdatfiles::DispenseHistoryFile(0, n, "2403", h, a, w);
-  for (int32_t r = 1; r <= n && r <= 4; ++r) {
+  // The first set and the last, whose companions the shorter b and c files may not reach.
+  for (int32_t r = 1; r <= n; r = r < n ? n : n + 1) {
     int32_t rec = r;
     plsdatfiles::DispenseHistoryFile(1, rec, "2403", h, a, w);
   }

@@ -1,6 +1,8 @@
 // adppd: job dispatch. Turns the recipe in CurrentJob into a job and writes it into the queue
 // file of the station whose share box 38 names, appended or at the fixed record of its cup
 // position, and counts the occupied positions of a group in that queue.
+#include <algorithm>
+
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
 #include "hub/adppd_util.h"
@@ -96,16 +98,14 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
 
   if (mode == -98 || mode == -97) {
     int16_t number = 0, count = 0;
-    if (!queue.empty()) {
-      int16_t m = 0, r = 0;
-      adppdat::JobFileAtPath(m, count, queue, r);
-      if (r == adppdat::kFail) count = 0;
-      for (int row = 0; row <= 23; ++row) {
-        int16_t record = static_cast<int16_t>(RowNumber(CurrentPage, CurrentGroup, row));
-        if (record > count) continue;
-        int16_t m1 = 1, res = 0;
-        adppdat::JobFileAtPath(m1, record, queue, res);
-        if (res != adppdat::kFail && CountLines(job) > 0) ++number;
+    // The group's 24 rows are 24 records in a row: read in one opening of the queue, each
+    // through the job buffer as a read of its own would leave it.
+    std::string rows;
+    if (!queue.empty() && adppdat::JobFileRange(queue, RowNumber(CurrentPage, CurrentGroup, 0), 24, rows, count)) {
+      constexpr size_t kLen = records::JobRecord::kLength;
+      for (size_t at = 0; at + kLen <= rows.size(); at += kLen) {
+        std::copy_n(rows.data() + at, kLen, job.bytes.begin());
+        if (CountLines(job) > 0) ++number;
       }
     }
     enableMeters();

@@ -1,5 +1,6 @@
 #include "hub/adppdat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,8 +26,8 @@ bool Remove(RecordHandle& f, const std::string& winPath) {
   return RecordFile(winPath, 1).Delete();
 }
 
-// A record count as a 16-bit record argument (32767 at the most).
-int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
+using files::Clip16;
+using files::ReadInto;
 
 // A file of fewer than `below` records is extended with copies of `fill` to `size` records and
 // `count` becomes `size`. False when it could not be extended (count then unchanged).
@@ -34,15 +35,6 @@ bool ExtendShort(RecordHandle& f, long& count, long below, long size, const uint
   if (count >= below) return true;
   if (!f.ExtendTo(size, fill)) return false;
   count = size;
-  return true;
-}
-
-// Reads record n (past the end `blank`) into `buf`, which stays as it was on a failure.
-template <class R>
-bool ReadInto(const RecordHandle& f, long n, R& buf, const uint8_t* blank) {
-  R r;
-  if (!f.ReadOrBlank(n, r.data(), blank)) return false;
-  buf = r;
   return true;
 }
 
@@ -115,6 +107,18 @@ void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int1
       break;
   }
   result = static_cast<int16_t>(count);
+}
+
+bool JobFileRange(const std::string& path, long first, long n, std::string& bytes, int16_t& count) {
+  bytes.clear();
+  count = 0;
+  RecordHandle f = OpenFile(path, kJobLen);
+  if (!f.ok()) return false;
+  const long c = f.Count(Rounding::Down);
+  if (c < 0 || c > 32767) return false;
+  count = static_cast<int16_t>(c);
+  if (first < 1 || first > c) return true;
+  return f.ReadRange(first, std::min(n, c - first + 1), bytes);
 }
 
 void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {

@@ -64,6 +64,10 @@ void Reset();
 // Any job file by path; result := count at opening, or -9999 when a step failed (the buffer
 // then keeps what it held).
 void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int16_t& result);
+// Records first .. first + n - 1 of a job file by path, those it holds (whole records), in one
+// opening: `bytes` gets them, `count` the file's count. False when a step failed (as
+// JobFileAtPath's -9999).
+bool JobFileRange(const std::string& path, long first, long n, std::string& bytes, int16_t& count);
 // The job pad (selector 0) and the recipe store (selector 1); extended on first use.
 void LocalJobFile(int16_t mode, int32_t& record, int16_t selector);
 

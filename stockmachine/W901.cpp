@@ -40,7 +40,7 @@ R ZeroRecord() {
   return r;
 }
 
-int16_t Clip16(long n) { return static_cast<int16_t>(std::min<long>(n, 32767)); }
+using files::Clip16;
 
 // Pre-fills an empty file with `n` copies of `rec`. True when the file holds records after it.
 template <class R>

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -95,16 +99,72 @@ bool Normalise(std::vector<std::string>& comps) {
   return true;
 }
 
+// The share table of the data root, read again only when the file changed (another root,
+// or the file's identity, length or time differ), with the folders writers may write in
+// resolved through their links: the data root first, then the share table's folders.
+struct ShareTable {
+  std::string root;
+  bool missing = true;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {};
+  std::string bytes;
+  std::shared_ptr<const std::vector<fs::path>> bases;  // resolved lazily
+};
+
+std::mutex& ShareTableMutex() {
+  static std::mutex mu;
+  return mu;
+}
+ShareTable& CachedShareTable() {
+  static ShareTable t;
+  return t;
+}
+
+// Brings the cached table up to date; called with the mutex held.
+ShareTable& CurrentShareTable() {
+  ShareTable& t = CachedShareTable();
+  const fs::path root = Root();
+  const fs::path table = root / "config" / "shares.txt";
+  struct stat st;
+  const bool missing = ::stat(table.c_str(), &st) != 0;
+  const bool same = t.root == root.string() && t.missing == missing &&
+                    (missing || (t.dev == st.st_dev && t.ino == st.st_ino && t.size == st.st_size &&
+                                 t.mtime.tv_sec == st.st_mtim.tv_sec && t.mtime.tv_nsec == st.st_mtim.tv_nsec));
+  if (same) return t;
+  t = ShareTable();
+  t.root = root.string();
+  t.missing = missing;
+  if (!missing) {
+    t.dev = st.st_dev;
+    t.ino = st.st_ino;
+    t.size = st.st_size;
+    t.mtime = st.st_mtim;
+    if (FILE* f = std::fopen(table.c_str(), "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) t.bytes.append(buf, n);
+      std::fclose(f);
+    } else {
+      t.missing = true;
+    }
+  }
+  return t;
+}
+
+std::string ShareTableBytes(bool& present) {
+  std::lock_guard<std::mutex> g(ShareTableMutex());
+  ShareTable& t = CurrentShareTable();
+  present = !t.missing;
+  return t.bytes;
+}
+
 // The share table: "\\PC\share <TAB> /local/folder" per line, '#' starts a comment.
 bool LookupShare(const std::string& pc, const std::string& share, fs::path& folder) {
-  std::string bytes;
-  fs::path table = Root() / "config" / "shares.txt";
-  FILE* f = std::fopen(table.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
+  bool present = false;
+  const std::string bytes = ShareTableBytes(present);
+  if (!present) return false;
   std::string key = "\\\\" + Lower(pc) + "\\" + Lower(share);
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -188,33 +248,19 @@ bool TakeLock(int fd, int op) {
   }
 }
 
-// Opens a file for one call and locks it (shared, or exclusive for a call that counts and
-// writes). A lock of another program fails the call. After the lock the path must still name
-// the file held: a program that replaced the file meanwhile (a queue compaction renaming a
-// new queue over it) leaves the descriptor on the old, unlinked file, which is then dropped
-// and the path opened again. `err` gets errno on failure.
-int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = ::open(p.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      err = errno;
-      return -1;
-    }
-    if (!HeldHere(fd) && !TakeLock(fd, lockOp)) {
-      err = errno == EINTR ? EWOULDBLOCK : errno;
-      ::close(fd);
-      return -1;
-    }
-    if (SameFile(fd, p)) return fd;
-    ::close(fd);  // replaced or removed meanwhile: open what the path names now
-  }
-  err = EAGAIN;
-  return -1;
-}
+// Fault tests: bytes this process may still write before it ends as if killed (-1: no limit).
+std::atomic<long long> g_writeBudget{-1};
 
 bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off) {
   while (n > 0) {
-    ssize_t w = ::pwrite(fd, p, n, off);
+    size_t part = n;
+    long long budget = g_writeBudget.load(std::memory_order_relaxed);
+    if (budget >= 0) {
+      if (budget == 0) ::raise(SIGKILL);
+      part = static_cast<size_t>(std::min<long long>(budget, static_cast<long long>(n)));
+      g_writeBudget.store(budget - static_cast<long long>(part), std::memory_order_relaxed);
+    }
+    ssize_t w = ::pwrite(fd, p, part, off);
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -224,6 +270,265 @@ bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off) {
     off += w;
   }
   return true;
+}
+
+bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got) {
+  got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, buf + got, n - got, off + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+// --- rewrites in place across a page -----------------------------------------------------
+//
+// The kernel copies a write into the file a page at a time, and a kill that arrives meanwhile
+// ends the write at a page boundary: a record rewritten in place across a 4 KiB boundary would
+// be new up to the boundary and old after it. Such a rewrite goes through a journal beside
+// the file, "." + name + ".~rw": the new bytes with their place, the file's identity and a
+// check sum, written before the file is touched and removed after. The writer holds the file
+// alone (exclusive lock) for the journal's life, so a journal that a caller holding any lock
+// finds was left by a writer that was killed; it is replayed (the rewrite done again) before
+// the file is used, or dropped when it is cut short or belongs to another file.
+
+constexpr off_t kPage = 4096;
+// Batches of at least this many records inside the file are copied through a mapping.
+constexpr size_t kMappedBatch = 32;
+constexpr char kJournalMagic[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '1'};
+constexpr size_t kJournalHeader = 8 + 6 * 8;  // then 16 bytes a stretch, then the bytes
+
+fs::path JournalOf(const fs::path& p) { return p.parent_path() / ("." + p.filename().string() + ".~rw"); }
+
+// A write of [off, off + n) that changes bytes the file holds across a page boundary.
+bool NeedsJournal(off_t off, size_t n, long long size) {
+  if (n == 0 || off >= size) return false;
+  return off / kPage != (off + static_cast<off_t>(n) - 1) / kPage;
+}
+
+// Check sum of the journal: FNV-1a over 8-byte words, then the bytes left.
+uint64_t Fnv64(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ull) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h ^= w;
+    h *= 1099511628211ull;
+  }
+  for (; i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+void Put64(std::string& b, uint64_t v) {
+  for (int i = 0; i < 8; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+uint64_t Get64(const std::string& b, size_t at) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
+  return v;
+}
+
+// One stretch of bytes written in place.
+struct Extent {
+  off_t off;
+  const uint8_t* p;
+  size_t n;
+};
+
+// Journal: magic, file device and inode, file length before, number of stretches, their bytes
+// in all, check sum; then offset and length of each stretch; then their bytes.
+bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  size_t total = 0;
+  for (const Extent& e : ext) total += e.n;
+  std::string j(kJournalMagic, sizeof kJournalMagic);
+  j.reserve(kJournalHeader + 16 * ext.size() + total);
+  Put64(j, st.st_dev);
+  Put64(j, st.st_ino);
+  Put64(j, static_cast<uint64_t>(size));
+  Put64(j, ext.size());
+  Put64(j, total);
+  Put64(j, 0);  // check sum, below
+  for (const Extent& e : ext) {
+    Put64(j, static_cast<uint64_t>(e.off));
+    Put64(j, e.n);
+  }
+  for (const Extent& e : ext) j.append(reinterpret_cast<const char*>(e.p), e.n);
+  const auto* b = reinterpret_cast<const uint8_t*>(j.data());
+  const uint64_t sum = Fnv64(b + kJournalHeader, j.size() - kJournalHeader, Fnv64(b, kJournalHeader - 8));
+  for (int i = 0; i < 8; ++i) j[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xff);
+  const fs::path jp = JournalOf(path);
+  int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (jfd < 0) return false;
+  bool ok = WriteAllAt(jfd, b, j.size(), 0);
+  ok = ::close(jfd) == 0 && ok;
+  if (!ok) ::unlink(jp.c_str());
+  return ok;
+}
+
+void DropJournal(const fs::path& path) { ::unlink(JournalOf(path).c_str()); }
+
+// Writes n bytes at off in place through the journal. The caller holds the file exclusively.
+// A failed write in place keeps the journal: the next call on the file completes it.
+bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
+  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size)) return false;
+  if (!WriteAllAt(fd, p, n, off)) return false;
+  DropJournal(path);
+  return true;
+}
+
+// Replays or drops the journal `jp` of the file open on fd; the caller holds the file
+// exclusively. False when a valid journal could not be replayed (it is kept).
+bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
+  std::string j;
+  {
+    Fd jfd(::open(jp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!jfd.ok()) return errno == ENOENT;
+    struct stat js;
+    if (fstat(jfd.get(), &js) != 0) return false;
+    if (S_ISREG(js.st_mode) && js.st_size <= (1ll << 30)) {
+      j.resize(static_cast<size_t>(js.st_size));
+      size_t got = 0;
+      if (!ReadAllAt(jfd.get(), reinterpret_cast<uint8_t*>(j.data()), j.size(), 0, got)) return false;
+      j.resize(got);
+    }
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  const auto* b = reinterpret_cast<const uint8_t*>(j.data());
+  bool valid = j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic, sizeof kJournalMagic) == 0;
+  std::vector<Extent> ext;
+  if (valid) {
+    const uint64_t dev = Get64(j, 8), ino = Get64(j, 16), before = Get64(j, 24), count = Get64(j, 32),
+                   total = Get64(j, 40), sum = Get64(j, 48);
+    const uint64_t room = j.size() - kJournalHeader;
+    valid = count <= room / 16 && total == room - 16 * count &&
+            sum == Fnv64(b + kJournalHeader, room, Fnv64(b, kJournalHeader - 8)) &&
+            dev == static_cast<uint64_t>(st.st_dev) && ino == static_cast<uint64_t>(st.st_ino);
+    uint64_t end = before, at = kJournalHeader + 16 * count, sumN = 0;
+    for (uint64_t i = 0; valid && i < count; ++i) {
+      const uint64_t off = Get64(j, kJournalHeader + 16 * i), n = Get64(j, kJournalHeader + 16 * i + 8);
+      sumN += n;
+      valid = n <= total && sumN <= total && off <= (1ull << 62);
+      if (!valid) break;
+      ext.push_back(Extent{static_cast<off_t>(off), b + at, static_cast<size_t>(n)});
+      at += n;
+      end = std::max(end, off + n);
+    }
+    // The file is as the writer found it, or longer by what its writes under way added.
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    valid = valid && sumN == total && size >= before && size <= end;
+    if (valid) {
+      // The descriptor may be read-only: write through one of our own on the same file.
+      Fd w(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+      if (!w.ok() || !SameFile(w.get(), path) || !SameFile(fd, path)) return false;
+      for (const Extent& e : ext)
+        if (!WriteAllAt(w.get(), e.p, e.n, e.off)) return false;
+    }
+  }
+  ::unlink(jp.c_str());
+  return true;
+}
+
+// After the lock of a call (lockOp, or none when this process holds the file): a journal left
+// by a killed writer is replayed first. The lock is made exclusive for the replay and given
+// back as it was. False when the call must fail (the lock could not be had again).
+bool Settle(int fd, const fs::path& path, int lockOp, bool locked) {
+  const fs::path jp = JournalOf(path);
+  struct stat js;
+  if (::lstat(jp.c_str(), &js) != 0) return true;
+  const bool convert = locked && lockOp != LOCK_EX;
+  if (convert && !TakeLock(fd, LOCK_EX)) {
+    // Another call holds the file too; it replays the journal when this one cannot.
+    return TakeLock(fd, lockOp) && ::lstat(jp.c_str(), &js) != 0;
+  }
+  ApplyJournal(fd, path, jp);
+  return !convert || TakeLock(fd, lockOp);
+}
+
+// Opens a file for one call and locks it (shared, or exclusive for a call that counts and
+// writes). A lock of another program fails the call. After the lock the path must still name
+// the file held: a program that replaced the file meanwhile (a queue compaction renaming a
+// new queue over it) leaves the descriptor on the old, unlinked file, which is then dropped
+// and the path opened again. `err` gets errno on failure.
+bool OpenFileWithin(int fd, const fs::path& p);
+
+// Opens p with `flags`; O_CREAT makes a missing file, never through a link at its name. A
+// descriptor for writing is given only for a file within the data root or a share folder (a
+// file this call made elsewhere, through a linked folder, is removed again).
+int OpenChecked(const fs::path& p, int flags, int& err) {
+  const bool create = (flags & O_CREAT) != 0;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  flags &= ~O_CREAT;
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC);
+  bool made = false;
+  if (fd < 0 && errno == ENOENT && create) {
+    fd = ::open(p.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(p.c_str(), flags | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    err = errno;
+    return -1;
+  }
+  if (writing && !OpenFileWithin(fd, p)) {
+    if (made) ::unlink(p.c_str());
+    ::close(fd);
+    err = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bool* lockedOut = nullptr,
+                struct stat* stOut = nullptr) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    int fd = OpenChecked(p, flags, err);
+    if (fd < 0) return -1;
+    struct stat st, now;
+    if (fstat(fd, &st) != 0) {
+      err = errno;
+      ::close(fd);
+      return -1;
+    }
+    bool locked = true;
+    {
+      std::lock_guard<std::mutex> g(Held().mu);
+      locked = Held().count.count({st.st_dev, st.st_ino}) == 0;
+    }
+    if (locked && !TakeLock(fd, lockOp)) {
+      err = errno == EINTR ? EWOULDBLOCK : errno;
+      ::close(fd);
+      return -1;
+    }
+    if (::stat(p.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+      if (lockedOut) *lockedOut = locked;
+      if (Settle(fd, p, lockOp, locked)) {
+        if (stOut && fstat(fd, stOut) != 0) {
+          err = errno;
+          ::close(fd);
+          return -1;
+        }
+        return fd;
+      }
+      err = EWOULDBLOCK;
+      ::close(fd);
+      return -1;
+    }
+    ::close(fd);  // replaced or removed meanwhile: open what the path names now
+  }
+  err = EAGAIN;
+  return -1;
 }
 
 // Fills [from, to) with the blank record pattern, aligned on record boundaries.
@@ -332,6 +637,8 @@ bool ReplaceLocal(const fs::path& local, std::string_view bytes,
     ::unlink(tmp.c_str());
     return false;
   }
+  // A rewrite journal that a killed writer left belongs to the file replaced.
+  ::unlink(JournalOf(local).c_str());
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -348,6 +655,8 @@ fs::path Usable(std::string_view winPath) {
 }
 
 }  // namespace
+
+void EndAfterWriting(long long bytes) { g_writeBudget.store(bytes); }
 
 // --- root and mapping --------------------------------------------------------------
 
@@ -413,15 +722,8 @@ fs::path Map(std::string_view winPath) { return MapPath(winPath).local; }
 namespace {
 
 // Folders of the share table (relative ones under the root).
-std::vector<fs::path> ShareFolders() {
+std::vector<fs::path> ShareFolders(const std::string& bytes) {
   std::vector<fs::path> out;
-  std::string bytes;
-  FILE* f = std::fopen((Root() / "config" / "shares.txt").c_str(), "rb");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
-  std::fclose(f);
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t eol = bytes.find('\n', pos);
@@ -440,16 +742,39 @@ std::vector<fs::path> ShareFolders() {
   return out;
 }
 
-bool Below(const fs::path& real, const fs::path& base) {
-  std::error_code ec;
-  fs::path b = fs::weakly_canonical(base, ec);
-  if (ec || b.empty()) return false;
+// `base` resolved through its links.
+bool Below(const fs::path& real, const fs::path& b) {
+  if (b.empty()) return false;
   auto r = real.begin();
   for (auto it = b.begin(); it != b.end(); ++it, ++r) {
     if (it->empty()) continue;  // a trailing separator
     if (r == real.end() || *r != *it) return false;
   }
   return true;
+}
+
+// The data root and the share table's folders, resolved through their links.
+std::shared_ptr<const std::vector<fs::path>> WritableBases() {
+  std::lock_guard<std::mutex> g(ShareTableMutex());
+  ShareTable& t = CurrentShareTable();
+  if (!t.bases) {
+    auto bases = std::make_shared<std::vector<fs::path>>();
+    std::vector<fs::path> folders = ShareFolders(t.bytes);
+    folders.insert(folders.begin(), Root());
+    for (const fs::path& f : folders) {
+      std::error_code ec;
+      fs::path b = fs::weakly_canonical(fs::absolute(f, ec), ec);
+      if (!ec && !b.empty()) bases->push_back(std::move(b));
+    }
+    t.bases = std::move(bases);
+  }
+  return t.bases;
+}
+
+bool RealPathWithin(const fs::path& real) {
+  for (const fs::path& b : *WritableBases())
+    if (Below(real, b)) return true;
+  return false;
 }
 
 }  // namespace
@@ -459,11 +784,23 @@ bool WithinDataRoot(const fs::path& local) {
   std::error_code ec;
   fs::path real = fs::weakly_canonical(fs::absolute(local, ec), ec);
   if (ec) return false;
-  if (Below(real, Root())) return true;
-  for (const fs::path& share : ShareFolders())
-    if (Below(real, share)) return true;
-  return false;
+  return RealPathWithin(real);
 }
+
+namespace {
+
+// The file open on fd lies within the data root or a share folder: the kernel's own name of
+// the open file, links resolved (the path's check when that name is not to be had).
+bool OpenFileWithin(int fd, const fs::path& p) {
+  char link[40];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char buf[4096];
+  ssize_t n = ::readlink(link, buf, sizeof buf);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buf) || buf[0] != '/') return WithinDataRoot(p);
+  return RealPathWithin(fs::path(std::string(buf, static_cast<size_t>(n))));
+}
+
+}  // namespace
 
 bool IdOf(std::string_view winPath, FileId& id) {
   fs::path p = Usable(winPath);
@@ -491,40 +828,29 @@ long CountOfSize(long long size, size_t length, Rounding r) {
   return -1;
 }
 
-bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got) {
-  got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(fd, buf + got, n - got, off + static_cast<off_t>(got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // Opens a record file for writing, made (with its folders) when missing; `size` gets its
 // length. -1 when it cannot be opened or measured, or lies outside the data root.
 int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH) {
-  if (!WithinDataRoot(path)) return -1;
-  MakeParents(path);
   int err = 0;
-  int fd = OpenForCall(path, O_RDWR | O_CREAT, err, lockOp);
-  if (fd < 0) return -1;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    ::close(fd);
-    return -1;
+  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st);
+  if (fd < 0 && err == ENOENT) {
+    // A new file: its folders are made first, and only within the data root.
+    if (!WithinDataRoot(path)) return -1;
+    MakeParents(path);
+    fd = OpenForCall(path, O_RDWR | O_CREAT, err, lockOp, nullptr, &st);
   }
+  if (fd < 0) return -1;
   size = st.st_size;
   return fd;
 }
 
 }  // namespace
 
-RecordHandle::RecordHandle(RecordHandle&& o) noexcept : fd_(o.fd_), len_(o.len_), size_(o.size_) { o.fd_ = -1; }
+RecordHandle::RecordHandle(RecordHandle&& o) noexcept
+    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), lock_(o.lock_) {
+  o.fd_ = -1;
+}
 
 RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
   if (this != &o) {
@@ -532,6 +858,8 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
     fd_ = o.fd_;
     len_ = o.len_;
     size_ = o.size_;
+    path_ = std::move(o.path_);
+    lock_ = o.lock_;
     o.fd_ = -1;
   }
   return *this;
@@ -539,6 +867,16 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
 
 RecordHandle::~RecordHandle() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+FileId RecordHandle::id() const {
+  FileId id;
+  struct stat st;
+  if (fd_ >= 0 && fstat(fd_, &st) == 0) {
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+  }
+  return id;
 }
 
 long RecordHandle::Count(Rounding r) const {
@@ -552,10 +890,13 @@ bool RecordHandle::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   if (n < 1 || fd_ < 0) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   if (off >= size_) return false;
-  std::vector<uint8_t> tmp(len_);
+  // Read in place: a record cut short at the end keeps the blank past its bytes.
   size_t got = 0;
-  if (!ReadAllAt(fd_, tmp.data(), len_, off, got)) return false;
-  std::memcpy(buf, tmp.data(), got);
+  if (!ReadAllAt(fd_, buf, len_, off, got)) {
+    if (blank) std::memcpy(buf, blank, len_);
+    else std::memset(buf, ' ', len_);
+    return false;
+  }
   return got > 0;
 }
 
@@ -582,12 +923,92 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   return true;
 }
 
+// Changing the lock lets go of it for a moment, so the path must still name this file
+// afterwards (no replace came between).
+bool RecordHandle::Exclusive() {
+  if (lock_ == LOCK_SH && !TakeLock(fd_, LOCK_EX)) {
+    TakeLock(fd_, LOCK_SH);
+    return false;
+  }
+  if (SameFile(fd_, path_)) return true;
+  Shared();
+  return false;
+}
+
+void RecordHandle::Shared() {
+  if (lock_ == LOCK_SH) TakeLock(fd_, LOCK_SH);
+}
+
+bool RecordHandle::WriteAt(long long off, const uint8_t* p, size_t n) {
+  if (!NeedsJournal(static_cast<off_t>(off), n, size_)) return WriteAllAt(fd_, p, n, static_cast<off_t>(off));
+  if (!Exclusive()) return false;
+  bool ok = JournaledWrite(fd_, path_, p, n, static_cast<off_t>(off), size_);
+  Shared();
+  return ok;
+}
+
+bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank) {
+  if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_) return false;
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::vector<Extent> journaled;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] < 1) return false;
+    const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
+    if (NeedsJournal(off, len_, size_)) journaled.push_back(Extent{off, data + i * len_, len_});
+  }
+  // Many records inside the file: all of them through the journal and copied into a mapping
+  // of the file, much cheaper than a write call a record (the journal covers a kill in the
+  // middle of a copy as well).
+  bool inside = numbers.size() >= kMappedBatch;
+  off_t lo = std::numeric_limits<off_t>::max(), hi = 0;
+  for (size_t i = 0; inside && i < numbers.size(); ++i) {
+    const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
+    inside = off + static_cast<off_t>(len_) <= static_cast<off_t>(size_);
+    lo = std::min(lo, off);
+    hi = std::max(hi, off + static_cast<off_t>(len_));
+  }
+  if (inside) {
+    std::vector<Extent> all;
+    all.reserve(numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+      all.push_back(Extent{static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_), data + i * len_, len_});
+    if (!Exclusive()) return false;
+    static const off_t page = std::max<off_t>(1, static_cast<off_t>(::sysconf(_SC_PAGESIZE)));
+    const off_t base = lo / page * page;
+    void* map = ::mmap(nullptr, static_cast<size_t>(hi - base), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
+    bool ok = map != MAP_FAILED;
+    if (ok) {
+      ok = WriteJournal(fd_, path_, all, size_);
+      for (size_t i = 0; ok && i < all.size(); ++i)
+        std::memcpy(static_cast<uint8_t*>(map) + (all[i].off - base), all[i].p, all[i].n);
+      ::munmap(map, static_cast<size_t>(hi - base));
+      if (ok) DropJournal(path_);
+    }
+    Shared();
+    if (ok || map != MAP_FAILED) return ok;
+    // No mapping to be had (a read-only handle): a write call a record.
+  }
+  const bool journal = !journaled.empty();
+  if (journal && !Exclusive()) return false;
+  bool ok = !journal || WriteJournal(fd_, path_, journaled, size_);
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  for (size_t i = 0; ok && i < numbers.size(); ++i) {
+    const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
+    ok = FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_) && WriteAllAt(fd_, data + i * len_, len_, off);
+    if (ok) size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
+  }
+  // A failed write keeps the journal: the next call on the file completes the rewrites.
+  if (ok && journal) DropJournal(path_);
+  if (journal) Shared();
+  return ok;
+}
+
 bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
   if (n < 1 || fd_ < 0) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
-  if (!WriteAllAt(fd_, buf, len_, off)) return false;
+  if (!WriteAt(off, buf, len_)) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
   return true;
 }
@@ -597,7 +1018,7 @@ bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t*
   off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
-  if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), off)) return false;
+  if (!WriteAt(off, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
   return true;
 }
@@ -611,12 +1032,13 @@ bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   return true;
 }
 
+// A Windows path is mapped by each call (reachable), not here.
 RecordFile::RecordFile(std::string_view winPath, size_t recordLength)
-    : win_(winPath), len_(recordLength) {
-  Mapped m = MapPath(winPath);
-  path_ = m.local;
-  share_ = m.share;
-  anchor_ = m.anchor;
+    : win_(winPath), len_(recordLength) {}
+
+const fs::path& RecordFile::path() const {
+  if (!win_.empty()) reachable();
+  return path_;
 }
 
 RecordFile::RecordFile(const fs::path& local, size_t recordLength) : path_(local), len_(recordLength) {}
@@ -644,23 +1066,23 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   RecordHandle h;
   h.len_ = len_;
   if (!reachable()) return h;
-  if ((create || write) && !WithinDataRoot(path_)) return h;
-  int flags = write ? O_RDWR : O_RDONLY;
-  if (create) {
-    std::error_code ec;
-    if (!fs::is_directory(path_.parent_path(), ec)) return h;
-    flags = O_RDWR | O_CREAT;
-  }
+  // Writes and a created file only within the data root (checked on the file opened).
+  int flags = write || create ? O_RDWR : O_RDONLY;
+  if (create) flags |= O_CREAT;  // a missing file is made when its folder is there
   int err = 0;
-  int fd = OpenForCall(path_, flags, err, exclusive ? LOCK_EX : LOCK_SH);
-  if (fd < 0) return h;
+  const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
+  bool locked = true;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st);
+  if (fd < 0) return h;
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return h;
   }
   h.fd_ = fd;
   h.size_ = st.st_size;
+  h.path_ = path_;
+  h.lock_ = locked ? lockOp : 0;
   return h;
 }
 
@@ -697,11 +1119,14 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (n < 1 || !reachable()) return false;
   off_t size = 0;
-  Fd fd(OpenForWriting(path_, size));
-  if (!fd.ok()) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  // A record across a page boundary may need the journal, which needs the file alone.
+  const bool spans = off / kPage != (off + static_cast<off_t>(len_) - 1) / kPage;
+  Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH));
+  if (!fd.ok()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
+  if (NeedsJournal(off, len_, size)) return SameFile(fd.get(), path_) && JournaledWrite(fd.get(), path_, buf, len_, off, size);
   return WriteAllAt(fd.get(), buf, len_, off);
 }
 
@@ -728,7 +1153,9 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
 
 bool RecordFile::Delete() const {
   if (!reachable() || !WithinDataRoot(path_) || Busy(path_)) return false;
-  return ::unlink(path_.c_str()) == 0;
+  if (::unlink(path_.c_str()) != 0) return false;
+  ::unlink(JournalOf(path_).c_str());  // a rewrite journal of the file goes with it
+  return true;
 }
 
 RecordFile::Lock& RecordFile::Lock::operator=(Lock&& o) noexcept {
@@ -779,6 +1206,10 @@ RecordFile::Lock RecordFile::Hold() const {
       ::close(fd);
       continue;
     }
+    if (!Settle(fd, path_, LOCK_EX, true)) {
+      ::close(fd);
+      return Lock();
+    }
     Held().count[key] = 1;
     return Lock(fd);
   }
@@ -824,10 +1255,9 @@ bool AppendBytes(std::string_view winPath, std::string_view bytes) {
   if (p.empty() || !WithinDataRoot(p)) return false;
   MakeParents(p);
   int err = 0;
-  Fd fd(OpenForCall(p, O_WRONLY | O_CREAT, err, LOCK_EX));
-  if (!fd.ok()) return false;
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) return false;
+  Fd fd(OpenForCall(p, O_WRONLY | O_CREAT, err, LOCK_EX, nullptr, &st));
+  if (!fd.ok()) return false;
   return WriteAllAt(fd.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), st.st_size);
 }
 
@@ -835,7 +1265,9 @@ bool DeleteFile(std::string_view winPath) {
   fs::path p = Usable(winPath);
   std::error_code ec;
   if (p.empty() || !fs::is_regular_file(p, ec) || !WithinDataRoot(p) || Busy(p)) return false;
-  return ::unlink(p.c_str()) == 0;
+  if (::unlink(p.c_str()) != 0) return false;
+  ::unlink(JournalOf(p).c_str());
+  return true;
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
@@ -843,6 +1275,12 @@ bool RenameFile(std::string_view from, std::string_view to) {
   std::error_code ec;
   if (a.empty() || b.empty() || !fs::exists(a, ec) || fs::exists(b, ec) || Busy(a)) return false;
   if (!WithinDataRoot(a) || !WithinDataRoot(b)) return false;
+  {
+    // A rewrite that a killed writer left in its journal is done before the file moves.
+    int err = 0;
+    Fd settled(OpenForCall(a, O_RDONLY, err));
+    if (!settled.ok()) return false;
+  }
   if (::rename(a.c_str(), b.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
   // Another file system (a share mounted elsewhere): copy, then remove the original.
@@ -879,7 +1317,13 @@ std::vector<std::string> ListDir(std::string_view winPath) {
   std::error_code ec;
   if (p.empty() || !fs::is_directory(p, ec)) return names;
   for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    if (it->is_regular_file(ec)) {
+      std::string name = it->path().filename().string();
+      // The layer's own scratch copies and rewrite journals (".<file>.~...") are no files of
+      // the programs.
+      if (name.size() > 1 && name[0] == '.' && name.find(".~") != std::string::npos) continue;
+      names.push_back(std::move(name));
+    }
   std::sort(names.begin(), names.end());
   return names;
 }

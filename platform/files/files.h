@@ -73,6 +73,8 @@ class RecordHandle {
   bool ok() const { return fd_ >= 0; }
   size_t recordLength() const { return len_; }
   long long size() const { return size_; }
+  // Identity of the file open (zeros when the handle failed).
+  FileId id() const;
   long Count(Rounding r = Rounding::Down) const;
   // Record n into buf. Past the end: buf gets `blank` (blanks when null) and false comes back;
   // a record cut short at the end keeps its bytes, the rest blank.
@@ -85,14 +87,37 @@ class RecordHandle {
   // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
   // before `first` gets `blank` records.
   bool WriteRange(long first, std::string_view bytes, const uint8_t* blank = nullptr);
+  // Records numbers[i] from `bytes` (numbers.size() whole records), written in that order (a
+  // later one of the same number wins); a gap before a record past the end gets `blank`
+  // records. The records rewritten in place across a page share one journal.
+  bool WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank = nullptr);
   bool ExtendTo(long count, const uint8_t* blank);
 
  private:
   friend class RecordFile;
+  // The file alone for a journal's life; false when the lock could not be had.
+  bool Exclusive();
+  void Shared();
+  bool WriteAt(long long off, const uint8_t* p, size_t n);
   int fd_ = -1;
   size_t len_ = 0;
   long long size_ = 0;
+  fs::path path_;
+  int lock_ = 0;  // the lock taken (shared or exclusive); 0 when this process holds the file
 };
+
+// A record count as a 16-bit record argument (32767 at the most).
+inline int16_t Clip16(long n) { return static_cast<int16_t>(n > 32767 ? 32767 : n); }
+
+// Reads record n of a handle into a record buffer (a record past the end gives `blank`); the
+// buffer stays as it was when the read fails.
+template <class R>
+bool ReadInto(const RecordHandle& f, long n, R& buf, const uint8_t* blank) {
+  R r;
+  if (!f.ReadOrBlank(n, r.data(), blank)) return false;
+  buf = r;
+  return true;
+}
 
 // Random-access file of fixed-length records, opened and closed inside each call.
 // Record numbers are 1-based as in the programs.
@@ -106,7 +131,8 @@ class RecordFile {
       : RecordFile(std::string_view(winPath), recordLength) {}
   // Already mapped local path.
   RecordFile(const fs::path& local, size_t recordLength);
-  const fs::path& path() const { return path_; }
+  // The local path (a Windows path mapped now).
+  const fs::path& path() const;
   size_t recordLength() const { return len_; }
   bool exists() const;
   // Opens the file for one call (see RecordHandle). `create`: a missing file is made empty,
@@ -159,6 +185,10 @@ class RecordFile {
   mutable fs::path anchor_;
   bool reachable() const;
 };
+
+// Fault tests: the process ends as if killed (SIGKILL) once it has written `bytes` more bytes
+// to files through this layer; the write under way is cut at that byte. Negative: no limit.
+void EndAfterWriting(long long bytes);
 
 // Whole-file operations (Windows or mapped paths given as Windows text).
 bool Exists(std::string_view winPath);

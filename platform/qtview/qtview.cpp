@@ -711,7 +711,8 @@ bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     if (ended_) return false;
     if (NowMs() - start >= timeoutMs) return false;
     DoEvents();
-    if (!pred()) QThread::msleep(1);
+    // A short nap: a reply that completes is seen within a quarter of a millisecond.
+    if (!pred()) QThread::usleep(250);
   }
   return true;
 }

@@ -104,7 +104,18 @@ void PutLE(uint8_t* p, T v) {
 
 // --- code page 950 ---------------------------------------------------------
 
+// Text of ASCII bytes only, the same in code page 950 and in UTF-8: most fields of the record
+// files (numbers, codes, stamps) need no conversion.
+namespace {
+bool AsciiOnly(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 std::string FromCp950(std::string_view cp950) {
+  if (AsciiOnly(cp950)) return std::string(cp950);
   return ToUtf8().Run(cp950, [](std::string_view rest) -> size_t {
     // A lead byte followed by an invalid trail: drop both when the trail is not ASCII.
     if (rest.size() >= 2 && IsLead(static_cast<unsigned char>(rest[0])) &&
@@ -115,6 +126,7 @@ std::string FromCp950(std::string_view cp950) {
 }
 
 std::string ToCp950(std::string_view utf8) {
+  if (AsciiOnly(utf8)) return std::string(utf8);
   return FromUtf8().Run(utf8, [](std::string_view rest) -> size_t {
     return Utf8Len(static_cast<unsigned char>(rest[0]));
   });

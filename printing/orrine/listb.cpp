@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "common/plsdatfiles.h"
-#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -40,26 +39,25 @@ void PrintQueueFile(int16_t& mode, int16_t& record, int16_t& queue, int16_t& fai
   }
   if (mode == 2) {
     if (record < 1) return;
-    std::filesystem::path p = recio::Open(path);
-    if (p.empty() || !recio::Write(p, kLen, record, g_state.Ticket.data(), records::PrintTicketRecord{}.data()))
-      failed = 1;
+    files::RecordHandle f = files::RecordFile(path, kLen).Use(true, true);
+    if (!f.ok() || !f.Write(record, g_state.Ticket.data(), records::PrintTicketRecord{}.data())) failed = 1;
     return;
   }
   if (!files::Exists(path)) {
     if (mode == 0) record = 0;
     return;
   }
-  std::filesystem::path p = files::Map(path);
-  long n = recio::Count(p, kLen, recio::Round::Nearest);
-  if (n < 0) {
+  files::RecordHandle f = files::RecordFile(path, kLen).Use();
+  if (!f.ok()) {
     failed = 1;
     return;
   }
+  const long n = f.Count(files::Rounding::Nearest);
   if (mode == 0) {
-    record = recio::Clip16(n);
+    record = files::Clip16(n);
   } else if (mode == 1 && record > 0) {
     records::PrintTicketRecord blank;
-    if (!recio::ReadInto(p, record, g_state.Ticket, blank.data())) failed = 1;
+    if (!files::ReadInto(f, record, g_state.Ticket, blank.data())) failed = 1;
   }
 }
 
@@ -77,11 +75,10 @@ void TicketHistoryFile(int16_t mode, int32_t& record, const std::string& rawName
   const std::string name = text::FromCp950(rawName);
   const std::string qz = std::string(kPairFolder) + "QZ" + name + ".dat";
   const std::string bb = std::string(kPairFolder) + "BB" + name + ".dat";
-  auto count = [](const std::string& path, size_t len) -> long {
-    if (!files::Exists(path)) return 0;
-    return std::max<long>(recio::Count(files::Map(path), len, recio::Round::Nearest), 0);
-  };
-  const long n = count(qz, 640);
+  // A missing file counts no records.
+  auto count = [](const files::RecordHandle& f) -> long { return f.ok() ? f.Count(files::Rounding::Nearest) : 0; };
+  const files::RecordHandle fq = files::RecordFile(qz, 640).Use();
+  const long n = count(fq);
   if (mode == 0) {
     record = static_cast<int32_t>(n);
     return;
@@ -91,8 +88,9 @@ void TicketHistoryFile(int16_t mode, int32_t& record, const std::string& rawName
   records::DispenseHistoryRecord h;
   for (int l = 1; l <= 15; ++l) h.SetAmount(l, "");
   records::DispenseHistoryAmountsRecord a;
-  if (record <= n) recio::ReadInto(files::Map(qz), record, h, nullptr);
-  if (record <= count(bb, 60)) recio::ReadInto(files::Map(bb), record, a, plsdatfiles::Zeros<60>());
+  if (record <= n) files::ReadInto(fq, record, h, nullptr);
+  const files::RecordHandle fb = files::RecordFile(bb, 60).Use();
+  if (record <= count(fb)) files::ReadInto(fb, record, a, plsdatfiles::Zeros<60>());
   g_state.History = h;
   g_state.Amounts = a;
 }
@@ -140,7 +138,7 @@ void LoadTicketLayout() {
 
 int16_t DyeMasterFile(const std::string& key) {
   const std::string k = Upper(key);
-  files::RecordFile f(kDyeMasterPath, records::DyeMasterRecord::kLength);
+  const files::RecordHandle f = files::RecordFile(kDyeMasterPath, records::DyeMasterRecord::kLength).Use();
   for (int r = 1; r <= 264; ++r) {
     records::DyeMasterRecord d;
     f.Read(r, d.data(), plsdatfiles::Zeros<256>());

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/forms/forms.h"
 #include "platform/text/text.h"
@@ -22,29 +21,42 @@ std::string Lower(std::string s) {
 bool InRange(int year, int month) { return year >= 2005 && year <= 2105 && month >= 0 && month <= 12; }
 
 // A file of `size` records of `fill` at least: a new one written whole, a short one filled up.
+// `f` gets the file opened for the call, `count` its records.
 template <class R>
-bool FillUp(const std::string& path, long size, const R& fill, recio::Counted& f) {
-  f = recio::OpenCounted(path, R::kLength, recio::Round::Nearest);
-  if (f.count < 0) return false;
-  if (f.count < size) {
+bool FillUp(const std::string& path, long size, const R& fill, files::RecordHandle& f, long& count) {
+  const files::RecordFile rf(path, R::kLength);
+  f = rf.Use(true, true);
+  if (!f.ok()) return false;
+  count = f.Count(files::Rounding::Nearest);
+  if (count < size) {
     // A partial last record is completed from the defaults rather than shifting the records.
-    std::error_code ec;
-    fs::resize_file(f.path, static_cast<uintmax_t>(f.count) * R::kLength, ec);
-    if (ec || !recio::Extend(f.path, R::kLength, size, fill.data())) return false;
-    f.count = size;
+    if (f.size() != static_cast<long long>(count) * static_cast<long long>(R::kLength)) {
+      f = files::RecordHandle();
+      std::error_code ec;
+      fs::resize_file(rf.path(), static_cast<uintmax_t>(count) * R::kLength, ec);
+      if (ec) return false;
+      f = rf.Use(true, true);
+      if (!f.ok()) return false;
+    }
+    if (!f.ExtendTo(size, fill.data())) return false;
+    count = size;
   }
   return true;
 }
 
 template <class R>
 bool FixedFile(const std::string& path, long size, int16_t op, int16_t& record, R& buf) {
-  recio::Counted f;
-  if (!FillUp(path, size, R{}, f)) return false;
+  files::RecordHandle f;
+  long count = 0;
+  if (!FillUp(path, size, R{}, f, count)) return false;
   bool ok = true;
-  if (op == 0) record = recio::Clip16(f.count);
-  else if (op == 1 && record >= 1) ok = recio::ReadInto(f.path, record, buf, R{}.data());
-  else if (op == 2 && record >= 1) ok = recio::Write(f.path, R::kLength, record, buf.data(), R{}.data());
-  else if (op == 3) ok = recio::Remove(f.path);
+  if (op == 0) record = files::Clip16(count);
+  else if (op == 1 && record >= 1) ok = files::ReadInto(f, record, buf, R{}.data());
+  else if (op == 2 && record >= 1) ok = f.Write(record, buf.data(), R{}.data());
+  else if (op == 3) {
+    f = files::RecordHandle();
+    ok = files::RecordFile(path, R::kLength).Delete();
+  }
   return ok;
 }
 
@@ -75,23 +87,28 @@ bool SheetArchiveFile(int16_t op, int32_t& record, int16_t year, int16_t month) 
     }
     return true;
   }
-  recio::Counted f = recio::OpenCounted(path, kLen, recio::Round::Nearest);
-  if (f.count < 0) return false;
-  if (month == 0 && f.count == 0) {
-    if (!recio::Extend(f.path, kLen, kLayouts, SheetArchiveRecord{}.data())) return false;
-    f.count = kLayouts;
+  const files::RecordFile rf(path, kLen);
+  files::RecordHandle f = rf.Use(true, true);
+  if (!f.ok()) return false;
+  long count = f.Count(files::Rounding::Nearest);
+  if (month == 0 && count == 0) {
+    if (!f.ExtendTo(kLayouts, SheetArchiveRecord{}.data())) return false;
+    count = kLayouts;
   }
   bool ok = true;
   if (op == 0) {
-    record = static_cast<int32_t>(f.count);
+    record = static_cast<int32_t>(count);
   } else if (op == 1 && record >= 1) {
-    ok = recio::ReadInto(f.path, record, g_state.SheetBuffer, SheetArchiveRecord{}.data());
+    ok = files::ReadInto(f, record, g_state.SheetBuffer, SheetArchiveRecord{}.data());
     g_state.SearchHits[0] = record;
   } else if (op == 2 && record >= 1) {
-    ok = recio::Write(f.path, kLen, record, g_state.SheetBuffer.data(), SheetArchiveRecord{}.data());
+    ok = f.Write(record, g_state.SheetBuffer.data(), SheetArchiveRecord{}.data());
     g_state.SearchHits[0] = record;
   }
-  if ((op == 0 && f.count == 0) || op == 3) recio::Remove(f.path);
+  if ((op == 0 && count == 0) || op == 3) {
+    f = files::RecordHandle();
+    rf.Delete();
+  }
   return ok;
 }
 
@@ -105,9 +122,9 @@ bool SheetScanFile(int16_t op, int32_t& record, int16_t year, int16_t month) {
     if (op == 0) record = 0;
     return !files::Map(path).empty();
   }
-  fs::path p = files::Map(path);
-  long count = recio::Count(p, kLen, recio::Round::Nearest);
-  if (count < 0) return false;
+  const files::RecordHandle f = files::RecordFile(path, kLen).Use();
+  if (!f.ok()) return false;
+  const long count = f.Count(files::Rounding::Nearest);
   if (count == 0) {
     for (int i = 1; i <= 26; ++i) g_state.SearchHits[i] = 0;
     if (op == 0) record = 0;
@@ -116,14 +133,14 @@ bool SheetScanFile(int16_t op, int32_t& record, int16_t year, int16_t month) {
   if (op == 0) {
     record = static_cast<int32_t>(count);
   } else if (op == 1 && record >= 1) {
-    return recio::ReadInto(p, record, g_state.ScanBuffer, SheetArchiveRecord{}.data());
+    return files::ReadInto(f, record, g_state.ScanBuffer, SheetArchiveRecord{}.data());
   } else if (op == 4) {
     for (int i = 1; i <= 26; ++i) g_state.SearchHits[i] = 0;
     int hits = 0, examined = 0;
     const std::string key = g_state.SearchText;
     const size_t L = text::Len(key);
     for (long n = count; n >= 1; --n) {
-      if (!recio::ReadInto(p, n, g_state.ScanBuffer, SheetArchiveRecord{}.data())) return false;
+      if (!files::ReadInto(f, n, g_state.ScanBuffer, SheetArchiveRecord{}.data())) return false;
       std::string t = text::Trim(g_state.ScanBuffer.Field(g_state.SearchField));
       std::string s = text::Len(t) >= L ? text::Left(t, L) : std::string();
       if (s == key) {
@@ -154,12 +171,16 @@ bool NameListFile(int16_t op, int16_t& record) {
 bool RecipeHandoffFile(int16_t& count) {
   count = 0;
   if (!files::Exists(kHandoffPath)) return !files::Map(kHandoffPath).empty();
-  fs::path p = files::Map(kHandoffPath);
-  long n = recio::Count(p, records::RecipeSheetRecord::kLength, recio::Round::Nearest);
-  if (n < 0) return false;
-  count = recio::Clip16(n);
-  if (n >= 1 && !recio::ReadInto(p, n, g_state.HandoffBuffer, records::RecipeSheetRecord{}.data())) return false;
-  if (n >= 1000) recio::Remove(p);
+  const files::RecordFile rf(kHandoffPath, records::RecipeSheetRecord::kLength);
+  files::RecordHandle f = rf.Use();
+  if (!f.ok()) return false;
+  const long n = f.Count(files::Rounding::Nearest);
+  count = files::Clip16(n);
+  if (n >= 1 && !files::ReadInto(f, n, g_state.HandoffBuffer, records::RecipeSheetRecord{}.data())) return false;
+  if (n >= 1000) {
+    f = files::RecordHandle();
+    rf.Delete();
+  }
   return true;
 }
 
@@ -167,9 +188,9 @@ bool FindDye(int16_t& result, const std::string& code) {
   result = 0;
   const std::string key = Lower(code);
   if (!files::Exists(kDyeMasterPath)) return true;
-  files::RecordFile f(kDyeMasterPath, records::DyeMasterRecord::kLength);
-  long n = f.Count(files::Rounding::Nearest);
-  if (n < 0) return false;
+  const files::RecordHandle f = files::RecordFile(kDyeMasterPath, records::DyeMasterRecord::kLength).Use();
+  if (!f.ok()) return false;
+  const long n = f.Count(files::Rounding::Nearest);
   for (long r = 1; r <= n && r <= 32767; ++r) {
     records::DyeMasterRecord d;
     if (!f.Read(r, d.data())) return false;

@@ -3,7 +3,6 @@
 #include <cctype>
 
 #include "common/plsdatfiles.h"
-#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -64,35 +63,38 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
     if (failed) record = kFailed;
     return;
   }
-  recio::Counted a = recio::OpenCounted(pa, 640, recio::Round::Nearest);
-  recio::Counted b = recio::OpenCounted(pb, 60, recio::Round::Nearest);
-  std::filesystem::path c = recio::Open(pc);
-  step(a.count >= 0);
-  step(b.count >= 0);
-  step(!c.empty());
-  if (a.count < 0) {
+  // A write holds the A file alone from its count to its write, so that an append's number
+  // is the one after the last record at the moment it is written.
+  files::RecordHandle a = files::RecordFile(pa, 640).Use(true, true, mode == 2);
+  files::RecordHandle b = files::RecordFile(pb, 60).Use(true, true);
+  files::RecordHandle c = files::RecordFile(pc, 60).Use(true, true);
+  if (!a.ok()) {
     record = kFailed;
     return;
   }
-  const long n = a.count;
-  const long long cLen = c.empty() ? -1 : files::FileLen(pc);
+  const long n = a.Count(files::Rounding::Nearest);
+  const long long cLen = c.ok() ? c.size() : -1;
+  // The weights companion in the layout the c file holds: 60-byte console records or this
+  // program's 120-byte ones.
+  const bool consoleWeights = c.ok() && WeightsRecordLength(cLen, n) == 60;
+  if (c.ok() && !consoleWeights) c = files::RecordFile(pc, BrowserWeightsRecord::kLength).Use(true, true);
+  step(b.ok());
+  step(c.ok());
   if (mode == 0) {
     record = static_cast<int32_t>(n);
   } else if (mode == 1) {
     if (record < 1) {
       failed = true;
     } else if (n > 0 && record <= n) {
-      step(recio::ReadInto(a.path, record, g_state.History, nullptr));
-      if (!b.path.empty()) step(recio::ReadInto(b.path, record, g_state.Amounts, plsdatfiles::Zeros<60>()));
-      if (!c.empty()) {
-        if (WeightsRecordLength(cLen, n) == 60) {
-          records::DispenseHistoryWeightsRecord w;
-          bool ok = recio::ReadInto(c, record, w, plsdatfiles::Zeros<60>());
-          step(ok);
-          if (ok) g_state.Weights = FromConsole(w);
-        } else {
-          step(recio::ReadInto(c, record, g_state.Weights, plsdatfiles::Zeros<120>()));
-        }
+      step(files::ReadInto(a, record, g_state.History, nullptr));
+      if (b.ok()) step(files::ReadInto(b, record, g_state.Amounts, plsdatfiles::Zeros<60>()));
+      if (consoleWeights) {
+        records::DispenseHistoryWeightsRecord w;
+        bool ok = files::ReadInto(c, record, w, plsdatfiles::Zeros<60>());
+        step(ok);
+        if (ok) g_state.Weights = FromConsole(w);
+      } else if (c.ok()) {
+        step(files::ReadInto(c, record, g_state.Weights, plsdatfiles::Zeros<120>()));
       }
     }
   } else if (mode == 2) {
@@ -101,19 +103,19 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
       failed = true;
     } else {
       g_state.History.Stamp(text::Now());
-      step(recio::Write(a.path, 640, record, g_state.History.data(), records::DispenseHistoryRecord{}.data()));
-      if (!b.path.empty())
-        step(recio::Write(b.path, 60, record, g_state.Amounts.data(), plsdatfiles::Zeros<60>()));
+      // Amounts and weights first: the A record that makes the set's count comes last, so a
+      // reader never takes a set as whole whose amounts or weights are not written.
+      if (b.ok())
+        step(b.Write(record, g_state.Amounts.data(), plsdatfiles::Zeros<60>()));
       else
         failed = true;
-      if (!c.empty()) {
-        if (cLen > 0 && WeightsRecordLength(cLen, n) == 60) {
-          records::DispenseHistoryWeightsRecord w = ToConsole(g_state.Weights);
-          step(recio::Write(c, 60, record, w.data(), plsdatfiles::Zeros<60>()));
-        } else {
-          step(recio::Write(c, 120, record, g_state.Weights.data(), plsdatfiles::Zeros<120>()));
-        }
+      if (consoleWeights && cLen > 0) {
+        records::DispenseHistoryWeightsRecord w = ToConsole(g_state.Weights);
+        step(c.Write(record, w.data(), plsdatfiles::Zeros<60>()));
+      } else if (c.ok()) {
+        step(c.Write(record, g_state.Weights.data(), plsdatfiles::Zeros<120>()));
       }
+      step(a.Write(record, g_state.History.data(), records::DispenseHistoryRecord{}.data()));
     }
   }
   if (failed) record = kFailed;
@@ -121,19 +123,21 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
 
 void PlainHistoryFile(int16_t& mode, int32_t& record, const std::string& path, int16_t& failed) {
   failed = 0;
-  recio::Counted f = recio::OpenCounted(path, 640, recio::Round::Nearest);
-  if (f.count < 0) {
+  const files::RecordFile rf(path, 640);
+  files::RecordHandle f = rf.Use(true, true, mode == 2);
+  if (!f.ok()) {
     failed = 1;
     return;
   }
+  const long count = f.Count(files::Rounding::Nearest);
   if (mode == 0) {
-    record = static_cast<int32_t>(f.count);
+    record = static_cast<int32_t>(count);
   } else if (mode == 2) {
-    if (record == 0) record = static_cast<int32_t>(f.count + 1);
-    if (record < 1 || !recio::Write(f.path, 640, record, g_state.History.data(), records::DispenseHistoryRecord{}.data()))
-      failed = 1;
+    if (record == 0) record = static_cast<int32_t>(count + 1);
+    if (record < 1 || !f.Write(record, g_state.History.data(), records::DispenseHistoryRecord{}.data())) failed = 1;
   } else if (mode == 3) {
-    if (!recio::Remove(f.path)) failed = 1;
+    f = files::RecordHandle();
+    if (!rf.Delete()) failed = 1;
   }
 }
 
@@ -144,8 +148,8 @@ bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name) {
 bool DyeMasterLookup(int16_t& mode, int16_t& record, const std::string& key, int32_t& value) {
   if (mode != 6) return true;
   record = 0;
-  files::RecordFile f(kDyeMasterPath, records::DyeMasterRecord::kLength);
-  if (recio::Open(kDyeMasterPath).empty()) return false;
+  const files::RecordHandle f = files::RecordFile(kDyeMasterPath, records::DyeMasterRecord::kLength).Use(true, true);
+  if (!f.ok()) return false;
   const std::string k = Lower(text::ToCp950(key));
   for (int r = 1; r <= 200; ++r) {
     records::DyeMasterRecord d;

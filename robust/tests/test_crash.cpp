@@ -1,6 +1,7 @@
 // Writers killed by SIGKILL at random moments: after every kill each file is the old or the
 // new whole version, no job is lost or doubled and no scratch copy piles up.
 #include <cstdio>
+#include <vector>
 
 #include "common/plsdatfiles.h"
 #include "platform/text/text.h"
@@ -62,10 +63,9 @@ TEST_F(Crash, AppendsKeepEveryAcknowledgedJobOnce) {
   }
 }
 
-// Records written in place: every record is one whole version. The kernel copies a write a
-// page at a time and a kill can fall between two pages, so a record that spans a 4 KiB page
-// boundary can still be cut there when it is rewritten in place; the records checked are the
-// ones inside one page (appends, the queue's way of writing, are covered above).
+// Records written in place: every record is one whole version, also the records that span a
+// 4 KiB page boundary (the kernel copies a write a page at a time, and a kill can fall between
+// two pages).
 TEST_F(Crash, RecordWritesAreWholeRecords) {
   files::RecordFile f("c:\\veskexe\\data\\plc8.DAT", kJob);
   for (int round = 0; round < Rounds(); ++round) {
@@ -81,7 +81,6 @@ TEST_F(Crash, RecordWritesAreWholeRecords) {
     const std::string all = Bytes("c:\\veskexe\\data\\plc8.DAT");
     ASSERT_EQ(all.size() % kJob, 0u) << "round " << round;
     for (size_t off = 0; off < all.size(); off += kJob) {
-      if (off / 4096 != (off + kJob - 1) / 4096) continue;  // spans two pages
       std::string_view r(all.data() + off, kJob - 2);
       ASSERT_EQ(r.find_first_not_of(r[0]), std::string_view::npos) << "round " << round << " at " << off;
     }
@@ -257,6 +256,204 @@ TEST_F(Crash, KillBetweenRenameAndDeleteOfTheSecondQueue) {
     EXPECT_EQ(Bytes(kQueue), Jobs('J', 3) + merged + extra);
     EXPECT_FALSE(files::Exists(plsdat::kSecondQueueFile));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A rewrite in place of a record across a page boundary, cut at every byte the writer puts
+// out (the journal first, then the record): the process ends there as a kill would. The next
+// call on the file sees the old record or the new one whole, never a mix, and the new one as
+// soon as the journal was complete; no journal is left behind.
+class PageRewrite : public robust::Root {
+ protected:
+  static constexpr size_t kLen = 100;
+  static constexpr long kSpanning = 41;  // bytes 4000..4099: across the first page boundary
+  static constexpr long kRecords = 60;
+  const char* file = "c:\\veskexe\\data\\plc8.DAT";
+
+  // Written plainly (no flush to the disk, which a kill does not need): the file is the
+  // starting point here, not the write under test.
+  void Fill(char c) {
+    std::FILE* f = std::fopen(files::Map(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes(kLen * kRecords, c);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  // Runs `work` in a child that ends as if killed after `budget` bytes written; true when the
+  // child finished its work before.
+  bool RunCut(long long budget, const std::function<void()>& work) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      files::EndAfterWriting(budget);
+      work();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // Bytes a whole rewrite of the spanning record puts out (journal and record): the least
+  // budget with which it finishes.
+  long long BytesOfRewrite() {
+    const std::string fresh(kLen, 'n');
+    long long lo = 0, hi = 4096;
+    while (lo < hi) {
+      const long long mid = (lo + hi) / 2;
+      Fill('o');
+      if (RunCut(mid, [&] {
+            files::RecordFile(file, kLen).Write(kSpanning, reinterpret_cast<const uint8_t*>(fresh.data()));
+          }))
+        hi = mid;
+      else
+        lo = mid + 1;
+    }
+    return lo;
+  }
+  // A rewrite of the spanning record cut halfway through its write in place: the journal is
+  // complete and the record half new.
+  void LeaveHalfRewritten() {
+    static long long total = BytesOfRewrite();
+    const std::string fresh(kLen, 'n');
+    Fill('o');
+    ASSERT_FALSE(RunCut(total - static_cast<long long>(kLen) / 2, [&] {
+      files::RecordFile(file, kLen).Write(kSpanning, reinterpret_cast<const uint8_t*>(fresh.data()));
+    }));
+    std::string raw;
+    std::FILE* f = std::fopen(files::Map(file).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    raw.resize(kLen);
+    std::fseek(f, static_cast<long>((kSpanning - 1) * kLen), SEEK_SET);
+    ASSERT_EQ(std::fread(raw.data(), 1, kLen, f), kLen);
+    std::fclose(f);
+    ASSERT_EQ(raw, std::string(kLen / 2, 'n') + std::string(kLen / 2, 'o'));
+    ASSERT_TRUE(JournalLeft());
+  }
+  // Record n as the next call reads it.
+  std::string Record(long n) {
+    std::string r(kLen, '?');
+    files::RecordFile(file, kLen).Read(n, reinterpret_cast<uint8_t*>(r.data()));
+    return r;
+  }
+  bool JournalLeft() {
+    for (const auto& e : std::filesystem::directory_iterator(files::Map("c:\\veskexe\\data")))
+      if (e.path().filename().string().find(".~rw") != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(PageRewrite, CutAnywhereLeavesTheOldOrTheNewRecord) {
+  const std::string fresh(kLen, 'n'), old(kLen, 'o');
+  struct Way {
+    const char* what;
+    std::function<bool(const uint8_t*)> write;
+  } ways[] = {
+      {"one call", [&](const uint8_t* b) { return files::RecordFile(file, kLen).Write(kSpanning, b); }},
+      {"handle, shared lock",
+       [&](const uint8_t* b) {
+         files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
+         return h.Write(kSpanning, b);
+       }},
+      {"handle, range of records",
+       [&](const uint8_t* b) {
+         files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true, true);
+         return h.WriteRange(kSpanning, std::string_view(reinterpret_cast<const char*>(b), kLen));
+       }},
+      {"several records, one journal",
+       [&](const uint8_t* b) {
+         files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
+         const std::string two = std::string(reinterpret_cast<const char*>(b), kLen) + std::string(kLen, 'n');
+         return h.WriteMany({3, kSpanning}, two);
+       }},
+  };
+  // Every third byte, each way from another start, so that they together cut at every byte
+  // of the writes.
+  long long start = 0;
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    bool sawNew = false, sawOld = false;
+    for (long long cut = start++;; cut += 3) {
+      Fill('o');
+      const bool finished = RunCut(cut, [&] { w.write(reinterpret_cast<const uint8_t*>(fresh.data())); });
+      const std::string r = Record(kSpanning);
+      ASSERT_TRUE(r == old || r == fresh) << "cut after " << cut << " bytes: " << r;
+      // Once the new record is there it stays (the journal was complete).
+      if (r == fresh) sawNew = true;
+      else ASSERT_FALSE(sawNew) << "cut after " << cut << " bytes";
+      if (r == old) sawOld = true;
+      ASSERT_EQ(Record(kSpanning - 1), old);
+      ASSERT_EQ(Record(kSpanning + 1), old);
+      ASSERT_FALSE(JournalLeft()) << "cut after " << cut << " bytes";
+      if (finished) {
+        ASSERT_EQ(r, fresh);
+        break;
+      }
+      ASSERT_LT(cut, 4096) << "the write never finished";
+    }
+    EXPECT_TRUE(sawOld);
+    EXPECT_TRUE(sawNew);
+  }
+}
+
+// Many records at once go through one journal and a mapping of the file: cut anywhere, the
+// next call sees all of them old or all of them new.
+TEST_F(PageRewrite, BatchOfRecordsIsAllOldOrAllNew) {
+  std::vector<long> numbers;
+  for (long n = kRecords; n > kRecords - 40; --n) numbers.push_back(n);
+  const std::string fresh(kLen * numbers.size(), 'n');
+  bool sawOld = false;
+  for (long long cut = 0;; cut += 97) {
+    Fill('o');
+    const bool finished = RunCut(cut, [&] {
+      files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
+      h.WriteMany(numbers, fresh);
+    });
+    std::string all;
+    files::ReadAll(file, all);
+    const std::string head(kLen * (kRecords - 40), 'o');
+    ASSERT_EQ(all.substr(0, head.size()), head) << "cut after " << cut << " bytes";
+    const std::string tail = all.substr(head.size());
+    ASSERT_TRUE(tail == std::string(tail.size(), 'o') || tail == std::string(tail.size(), 'n'))
+        << "cut after " << cut << " bytes";
+    if (tail[0] == 'o') sawOld = true;
+    ASSERT_FALSE(JournalLeft());
+    if (finished) {
+      ASSERT_EQ(tail[0], 'n');
+      break;
+    }
+    ASSERT_LT(cut, 1 << 16);
+  }
+  EXPECT_TRUE(sawOld);
+}
+
+// The replay itself killed anywhere: the journal stays until the record is whole.
+TEST_F(PageRewrite, ReplayCutAnywhereIsDoneAgain) {
+  const std::string fresh(kLen, 'n');
+  for (long long replayCut = 0; replayCut <= static_cast<long long>(kLen); replayCut += 5) {
+    LeaveHalfRewritten();
+    RunCut(replayCut, [&] { (void)files::RecordFile(file, kLen).Count(); });
+    ASSERT_EQ(Record(kSpanning), fresh) << "replay cut after " << replayCut << " bytes";
+    ASSERT_FALSE(JournalLeft());
+  }
+}
+
+// A journal left beside a file that was replaced since (copied over by another program) is
+// dropped, never applied to the new file.
+TEST_F(PageRewrite, JournalOfAReplacedFileIsDropped) {
+  LeaveHalfRewritten();
+  const std::filesystem::path local = files::Map(file), other = local.string() + ".new";
+  {
+    std::FILE* f = std::fopen(other.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes(kLen * kRecords, 'x');
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  std::filesystem::rename(other, local);
+  EXPECT_EQ(Record(kSpanning), std::string(kLen, 'x'));
+  EXPECT_FALSE(JournalLeft());
 }
 
 }  // namespace

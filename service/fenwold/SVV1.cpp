@@ -1,6 +1,6 @@
 #include "service/fenwold/SVV1.h"
 
-#include "common/recio.h"
+#include "platform/files/files.h"
 
 namespace SVV1 {
 namespace {
@@ -12,21 +12,23 @@ void Reset() { g_state = State{}; }
 
 bool PresetFile(int16_t op, int16_t& n) {
   constexpr size_t kLen = CommandPresetRecord::kLength;
-  recio::Counted f = recio::OpenCounted(kStorePath, kLen, recio::Round::Nearest);
-  if (f.count < 0) return false;
-  const long before = f.count;
+  const files::RecordFile rf(kStorePath, kLen);
+  files::RecordHandle f = rf.Use(true, true);
+  if (!f.ok()) return false;
+  const long before = f.Count(files::Rounding::Nearest);
   const CommandPresetRecord blank;
-  if (f.count < 100 && !recio::Extend(f.path, kLen, 120, blank.data())) return false;
+  if (before < 100 && !f.ExtendTo(120, blank.data())) return false;
   switch (op) {
     case 0:
-      n = recio::Clip16(before);
+      n = files::Clip16(before);
       return true;
     case 1:
-      return n >= 1 && recio::ReadInto(f.path, n, g_state.Preset, blank.data());
+      return n >= 1 && files::ReadInto(f, n, g_state.Preset, blank.data());
     case 2:
-      return n >= 1 && recio::Write(f.path, kLen, n, g_state.Preset.data(), blank.data());
+      return n >= 1 && f.Write(n, g_state.Preset.data(), blank.data());
     case 3:
-      return recio::Remove(f.path);
+      f = files::RecordHandle();
+      return rf.Delete();
     default:
       return true;
   }
