@@ -14,9 +14,17 @@ Tables& T() {
   return *g_tables;
 }
 
-void ResetTables() { g_tables = std::make_unique<Tables>(); }
+// In place, so that references to the tables stay good.
+void ResetTables() {
+  if (g_tables)
+    *g_tables = Tables{};
+  else
+    g_tables = std::make_unique<Tables>();
+}
 
-double Now() { return text::Timer(); }
+// The timer is a Single, as the stamps kept in the tables are: a stamp taken now never lies
+// ahead of the timer read just after it.
+double Now() { return static_cast<float>(text::Timer()); }
 
 int SetOf(int pot) { return pot <= T().PotCounts[1] ? 1 : 2; }
 

@@ -1,6 +1,6 @@
 // Start data of the sample-dyeing machine's station root (sorbi): the settings files CC11 (the
 // 14 drives), CC22 (cup-position coordinates of eight pots on two carriage sets of four, the
-// stroke and far positions, the set sizes), CC33 (the controller on COM 1 and the process
+// stroke and far positions, the set sizes; a homing search covers the drive's whole travel), CC33 (the controller on COM 1 and the process
 // settings of the pots, all in use) and a blank CC44, and RD00.DAT with two heating programs.
 // The coordinates are those the simulated machine knows: pot g of a set (g = 1..4) is faced from
 // carriage 20000 g (inner places) and 20000 g + 4000 (outer places); inner place k turns the
@@ -44,7 +44,7 @@ std::string DriveFile() {
   for (int n = 1; n <= 14; ++n) {
     const bool carriage = n == 1 || n == 4, pot = n >= 7;
     const int values[7] = {carriage ? 20000 : pot ? 6000 : 8000, pot ? 500 : 1000, carriage ? 4000 : 1000, 20,
-                           carriage ? 3000 : pot ? 4000 : 3000, 0, pot ? 1 : 0};
+                           carriage ? 100000 : pot ? 9000 : 3000, 0, pot ? 1 : 0};
     for (int j = 1; j <= 7; ++j)
       if (j != 6) v.push_back({10 * (n - 1) + j, std::to_string(values[j - 1])});
   }

@@ -241,11 +241,11 @@ TEST_F(Sorbi, PotOutputSwingsThePotAndSwitchesOffWithAReturnHome) {
   link.wwww212121();
   EXPECT_EQ(t.PotOutputStates[1], 2);
   EXPECT_EQ(t.PotOutputStates[2], 1) << "one pot per tick";
-  EXPECT_FLOAT_EQ(St(7, 4), 200);  // 5 % of the swing base 4000
+  EXPECT_FLOAT_EQ(St(7, 4), 450);  // 5 % of the swing base 9000
   ASSERT_TRUE(RunUntil([&] { return t.PotOutputStates[1] >= 3; }, 5000));
   EXPECT_EQ(Writes(1280).back(), std::vector<int32_t>{1});
-  EXPECT_EQ(t.PotOutputSteps[1], 4000);
-  ASSERT_TRUE(RunUntil([] { return St(7, 3) >= 4200; }, 10000));
+  EXPECT_EQ(t.PotOutputSteps[1], 9000);
+  ASSERT_TRUE(RunUntil([] { return St(7, 3) >= 9450; }, 10000));
   t.PotOutputStates[1] = 5;
   ASSERT_TRUE(RunUntil([&] { return t.PotOutputStates[1] == 0 && St(7, 1) == 0; }, 20000));
   EXPECT_EQ(Writes(1280).back(), std::vector<int32_t>{0});
