@@ -1,0 +1,55 @@
+// sorbi: the sample-dyeing controller's main screen on the simulated machine, on the station
+// root of the prepared line, and the coordinate screen it opens.
+#include "dyeing/sorbi/PLC999.h"
+#include "dyeing/sorbi/RD88A.h"
+#include "dyeing/sorbi/dq0bb.h"
+#include "dyeing/sorbi/sorbitables.h"
+#include "platform/files/files.h"
+#include "platform/qtview/qtview.h"
+#include "platform/serial/serial.h"
+#include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/dyeingmodel.h"
+#include "tools/controllersim/simdevice.h"
+#include "tools/screens/screens.h"
+
+namespace screens {
+
+Program SorbiScreens() {
+  Program p;
+  p.name = "sorbi";
+  p.setUp = [](Session& s) {
+    files::SetRoot(s.root() / "stations" / "sorbi");
+    ResetMainScreen();
+    ResetCoordinateScreen();
+    ResetLink();
+    sorbi::ResetTables();
+    serial::UnplugAll();
+    auto& app = s.app();
+    auto& sim = s.Make<controllersim::Simulator>([&app] { return app.NowMs() / 1000.0; });
+    auto& model = s.Make<controllersim::DyeingModel>(sim);
+    sim.SetModel(&model);
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(sim));
+    s.AtEnd([root = s.root()] {
+      ResetMainScreen();
+      ResetCoordinateScreen();
+      ResetLink();
+      serial::UnplugAll();
+      files::SetRoot(root);
+    });
+    MainScreen().Show();
+    s.Run(300);
+  };
+  p.screens.push_back({"dq0bb", [](Session& s) -> forms::Form* {
+                         MainScreen().Show();
+                         s.Run(200);
+                         return &MainScreen();
+                       }});
+  p.screens.push_back({"RD88A", [](Session& s) -> forms::Form* {
+                         MainScreen().Command1_Click(1);
+                         s.Run(100);
+                         return &CoordinateScreen();
+                       }});
+  return p;
+}
+
+}  // namespace screens
