@@ -18,6 +18,8 @@ long BlankCount(int16_t file) {
 }
 }  // namespace
 
+std::string TechnicianCode() { return files::ConfigValue("sorbi.txt", "TechnicianCode", "7316284059"); }
+
 std::string SettingPath(int16_t file) { return "c:\\RD09\\data\\CC" + std::to_string(file) + ".DAT"; }
 
 bool SettingFile(int16_t mode, int16_t& record, int16_t file) {

@@ -14,6 +14,9 @@ bool SettingFile(int16_t mode, int16_t& record, int16_t file);
 double SettingNumber(int16_t file, int16_t record, size_t chars);
 // Writes `value` as record `record` of file `file`; false when the write failed.
 bool PutSetting(int16_t file, int16_t record, const std::string& value);
+// The technician access code of the settings screens: the setting TechnicianCode of
+// <root>/config/sorbi.txt, default "7316284059".
+std::string TechnicianCode();
 // The Windows path of settings file `file` (11, 22, 33, 44).
 std::string SettingPath(int16_t file);
 
