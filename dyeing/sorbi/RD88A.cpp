@@ -30,7 +30,7 @@ bool CoordinateScreenMade() { return g_screen != nullptr; }
 void ResetCoordinateScreen() { g_screen.reset(); }
 
 RD88A::RD88A() : Form("RD88A") {
-  SetCaption("座標與步進設定 Coordinates and steppers");
+  SetCaption("Form1");
   SetSize(10710 + 2 * kFrameTwips, 10530 + kTitleTwips + kFrameTwips);
   Layout();
   Timer1.SetInterval(0);
@@ -66,7 +66,7 @@ void RD88A::Layout() {
   auto box = [](forms::TextBox& t, int x, int y, int w, int h = 230) {
     t.Move(x, y, w, h);
     t.SetOvertype(true);
-    t.SetFontSize(8);
+    t.SetFontSize(7);
   };
   auto button = [](forms::CommandButton& b, int x, int y, int w, int h, const std::string& caption) {
     b.Move(x, y, w, h);
@@ -110,7 +110,7 @@ void RD88A::Layout() {
   button(Command1[9], 7080, 9720, 1500, 450, "升溫模式");
   button(Command1[0], 9000, 9720, 1500, 450, "END");
   // Inner positions.
-  button(Command1[3], 4320, 330, 800, 260, "1 - 5");
+  button(Command1[3], 4320, 290, 800, 295, "1 - 5");
   label(Label1[0], 5160, 360, 1000, "X  行車");
   label(Label1[1], 6240, 360, 1000, "Y 轉盤");
   label(Label1[14], 7320, 360, 600, "移出");

@@ -45,7 +45,7 @@ void RD88B::Layout() {
     l.SetAlignment(forms::vbCenter);
   };
   auto box = [](forms::TextBox& t, int x, int y, int w) {
-    t.Move(x, y, w, 260);
+    t.Move(x, y, w, 290);
     t.SetOvertype(true);
   };
   // Six values shown only.
@@ -58,7 +58,7 @@ void RD88B::Layout() {
   for (int k = 0; k <= 13; ++k) {
     const int x = 240 + 1000 * (k % 7), y = 660 + 600 * (k / 7);
     label(Label1[heads[k]], x, y, 940, heads[k] == 18 ? "COM" : "---");
-    box(Text1[k], x, y + 280, 940);
+    box(Text1[k], x, y + 270, 940);
   }
   // The per-pot grid.
   const int columns[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 19, 20};

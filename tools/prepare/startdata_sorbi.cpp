@@ -1,7 +1,8 @@
 // Start data of the sample-dyeing machine's station root (sorbi): the settings files CC11 (the
 // 14 drives), CC22 (cup-position coordinates of eight pots on two carriage sets of four, the
 // stroke and far positions, the set sizes; a homing search covers the drive's whole travel), CC33 (the controller on COM 1 and the process
-// settings of the pots, all in use) and a blank CC44, and RD00.DAT with two heating programs.
+// settings of the pots, all in use) and a blank CC44, RD00.DAT with two heating programs and the
+// technician code of the settings screens in config/sorbi.txt.
 // The coordinates are those the simulated machine knows: pot g of a set (g = 1..4) is faced from
 // carriage 20000 g (inner places) and 20000 g + 4000 (outer places); inner place k turns the
 // pot to 1000 k, outer place j to 500 j + 250. Each file is written only when it is missing.
@@ -124,6 +125,17 @@ bool AddSorbiStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing("c:\\RD09\\data\\CC33.DAT", ProcessFile(), added) && ok;
   ok = WriteWhenMissing("c:\\RD09\\data\\CC44.DAT", Settings(400, {}), added) && ok;
   ok = WriteWhenMissing("c:\\RD09\\data\\RD00.DAT", ProgramFile(), added) && ok;
+  // The technician code of the settings screens, a setting of the station.
+  const fs::path code = files::Root() / "config" / "sorbi.txt";
+  std::error_code ec;
+  if (!fs::exists(code, ec)) {
+    fs::create_directories(code.parent_path(), ec);
+    if (!files::ReplaceAtomic(code, "# Technician access code of sorbi's settings screens\nTechnicianCode\t7316284059\n")) {
+      StartDataFailure() = code.string() + ": cannot be written";
+      return false;
+    }
+    added.push_back(code.string());
+  }
   return ok;
 }
 

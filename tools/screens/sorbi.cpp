@@ -1,7 +1,10 @@
 // sorbi: the sample-dyeing controller's main screen on the simulated machine, on the station
 // root of the prepared line, and the coordinate screen it opens.
+#include "dyeing/sorbi/DQ0DD.h"
 #include "dyeing/sorbi/PLC999.h"
 #include "dyeing/sorbi/RD88A.h"
+#include "dyeing/sorbi/RD88B.h"
+#include "dyeing/sorbi/dq0cc.h"
 #include "dyeing/sorbi/dq0bb.h"
 #include "dyeing/sorbi/sorbitables.h"
 #include "platform/files/files.h"
@@ -30,6 +33,9 @@ Program SorbiScreens() {
     sim.SetModel(&model);
     serial::Plug(1, std::make_shared<controllersim::SimDevice>(sim));
     s.AtEnd([root = s.root()] {
+      ResetProcessSettings();
+      ResetProgramEditor();
+      ResetRunHistory();
       ResetMainScreen();
       ResetCoordinateScreen();
       ResetLink();
@@ -49,6 +55,21 @@ Program SorbiScreens() {
                          s.Run(100);
                          return &CoordinateScreen();
                        }});
+  // The screens the coordinate screen opens: "設定", "升溫模式", "歷史追蹤".
+  const struct {
+    const char* name;
+    int button;
+    forms::Form* (*form)();
+  } opened[] = {{"RD88B", 8, [] { return static_cast<forms::Form*>(ProcessSettingsScreen()); }},
+                {"DQ0DD", 9, [] { return static_cast<forms::Form*>(ProgramEditor()); }},
+                {"dq0cc", 5, [] { return static_cast<forms::Form*>(RunHistoryScreen()); }}};
+  for (const auto& o : opened)
+    p.screens.push_back({o.name, [o](Session& s) -> forms::Form* {
+                           CoordinateScreen().Show();
+                           CoordinateScreen().Command1_Click(o.button);
+                           s.Run(100);
+                           return o.form();
+                         }});
   return p;
 }
 
