@@ -295,12 +295,13 @@ void RD88A::Label14_Click(int i) {
 
 void RD88A::Label2_Click(int i) {
   if (InOutTestTable[0] > 0 || i > 31 || i < 0) return;
+  // The rows of the far carriage positions have no drive of their own (drive 0): no selection.
+  const int drive = i >= 24 ? static_cast<int>(Num(Label2[i].Caption())) : 0;
+  if (i >= 24 && drive < 1) return;
   for (int k = 0; k <= 31; ++k) Label2[k].SetBackColor(0);
   SelectedRow = i + 1;
   if (i >= 24) {
-    // The far carriage positions (drive 0) select no drive.
-    const int drive = static_cast<int>(Num(Label2[i].Caption()));
-    if (drive >= 1) Label4_Click(drive - 1);
+    Label4_Click(drive - 1);
     return;
   }
   if (AutoMode != 1 || SelectedPot < 1) return;
@@ -470,7 +471,8 @@ void RD88A::Command3_Click(int i) {
   auto& t = T();
   const int p = SelectedPot;
   const int x = PotCarriageSet == 2 ? 1 : 4;
-  if (p < 1) return;
+  // Without a pot or a row selected the jog has nothing to move.
+  if (p < 1 || (SelectedRow == 0 && i <= 3)) return;
   if (AnyPotBusy() || !Idle(p + 6) || !Idle(x)) {
     Label1[0].SetBackColor(12);
     Label1[1].SetBackColor(12);

@@ -87,12 +87,14 @@ void RD88B::Layout() {
     Command1[i].SetCaption(buttons[i]);
   }
   Command1[1].SetEnabled(false);
+  Command1[2].SetEnabled(false);
   SetSize(12720 + 2 * kFrameTwips, 7800 + kTitleTwips + kFrameTwips);
 }
 
 void RD88B::Form_Load() {
   CenterOnScreen();
   Command1[1].SetEnabled(false);
+  Command1[2].SetEnabled(false);
   Label6_Click(0);
   GETPUT(1);
 }
@@ -157,7 +159,10 @@ void RD88B::Command1_Click(int i) {
       GETPUT(2);
       op777::LoadPotSettings();
       return;
-    case 2: GETPUT2(2); return;
+    case 2:
+      if (!Command1[2].Enabled()) return;
+      GETPUT2(2);
+      return;
     default: return;
   }
 }
@@ -188,5 +193,8 @@ void RD88B::Text1_KeyDown(int i, int& code, int) {
 void RD88B::Text1_LostFocus(int i) {
   if (i != 14) return;
   const std::string c = text::Trim(Text1[14].Text());
-  if (!c.empty() && c == SORBI::TechnicianCode()) Command1[1].SetEnabled(true);
+  if (!c.empty() && c == SORBI::TechnicianCode()) {
+    Command1[1].SetEnabled(true);
+    Command1[2].SetEnabled(true);
+  }
 }

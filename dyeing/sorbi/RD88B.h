@@ -1,7 +1,7 @@
 // RD88B: the process settings screen of sorbi: eleven values per pot and fourteen machine values
 // of CC33 (record 89 the controller port), and the use table of one pot's 24 cup positions in
-// CC44 (ON / OFF with the use counters). Saving the process settings needs the technician code
-// typed into the code box; the caption "COM" only confirms a typed code.
+// CC44 (ON / OFF with the use counters). Both saves need the technician code typed into the code
+// box; the caption "COM" only confirms a typed code.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -149,6 +149,36 @@ TEST_F(SorbiScreens, JogMovesTheCarriageFourStepsAndThePotOne) {
   EXPECT_EQ(St(7, 4), 550);
 }
 
+TEST_F(SorbiScreens, TheFarCarriageRowsAndAJogWithoutARowDoNothing) {
+  RD88A& rd = Open();
+  rd.Text1[0].SetText("1000");
+  rd.Command3_Click(0);
+  EXPECT_EQ(rd.Text1[0].Text(), "1000");
+  rd.Label2_Click(2);
+  rd.Label2_Click(27);
+  EXPECT_EQ(rd.SelectedRow, 3);
+  rd.Label2_Click(31);
+  EXPECT_EQ(rd.SelectedRow, 3);
+}
+
+class SorbiScreensAtMidnight : public SorbiScreens {
+ protected:
+  void SetUp() override { Begin(text::DateTime{2009, 1, 15, 23, 59, 50, 0}); }
+};
+
+TEST_F(SorbiScreensAtMidnight, TheTurnTestIsTimedAcrossMidnight) {
+  RD88A& rd = Open();
+  rd.Label9_Click(3);
+  Link().Timer1.SetInterval(0);
+  rd.Timer1.SetInterval(0);
+  St(7, 1) = 1;  // the pot drive still turns
+  rd.TurnStartTime = Now();
+  app_->Advance(20000);
+  rd.Timer1_Timer();
+  EXPECT_NE(rd.TurnStartTime, 0);
+  EXPECT_NEAR(text::Val(rd.Label1[6].Caption()), 20, 1);
+}
+
 TEST_F(SorbiScreens, APotNotInUseCannotBeSelected) {
   RD88A& rd = Open();
   ASSERT_EQ(rd.SelectedPot, 1);
@@ -291,6 +321,10 @@ TEST_F(SorbiScreens, ThePositionTableTogglesAndSavesTheCodesWithoutTheCounters) 
   EXPECT_EQ(f.PositionCodeRow[3], 0);
   f.Label4_Click(5);
   EXPECT_EQ(f.PositionCodeRow[6], 1);
+  f.Command1_Click(2);
+  EXPECT_EQ(Record(44, 48 + 3), "1         ") << "no save without the code";
+  f.Text1[14].SetText("7316284059");
+  f.Text1_LostFocus(14);
   f.Command1_Click(2);
   EXPECT_EQ(Record(44, 48 + 3), "0         ");
   EXPECT_EQ(Record(44, 48 + 6), "1         ");
