@@ -95,6 +95,10 @@ void PLC999::plcDDD(int32_t n, std::string& address) {
   if (address.empty()) address = "0000";
 }
 void PLC999::plcmmm(int32_t n, std::string& address) { controllerframe::plcmmm(n, address); }
+void PLC999::hexpp(int32_t number, std::string& highBits, std::string& lowBits) {
+  controllerframe::hexpp(number, highBits, lowBits);
+}
+void PLC999::sw888(int16_t mode, std::string& bits, int32_t& number) { controllerframe::sw888(mode, bits, number); }
 
 void PLC999::KPLCss(int16_t direction, int16_t count, std::span<int32_t> buffer, std::string& data) {
   if (count < 1 || count > 100 || buffer.size() < static_cast<size_t>(count) + 1) return;

@@ -35,6 +35,8 @@ struct PLC999 : forms::Form {
   static void KPLCss(int16_t direction, int16_t count, std::span<int32_t> buffer, std::string& data);
   static void plcDDD(int32_t n, std::string& address);
   static void plcmmm(int32_t n, std::string& address);
+  static void hexpp(int32_t number, std::string& highBits, std::string& lowBits);
+  static void sw888(int16_t mode, std::string& bits, int32_t& number);
   bool LastReplyGood() const { return replyGood_; }
 
   void QQ11A();

@@ -209,3 +209,53 @@ TEST_F(Sorbi, ATransferForAPotWithoutAProgramEndsAndClosesTheSet) {
   EXPECT_EQ(t.CupTransferRequests[11], 0);
   EXPECT_EQ(t.TurntableRequests[6], 1);
 }
+
+TEST_F(Sorbi, EmptyOutWorksThroughThePositionsAndHandsTheCupsToTheClosingStep) {
+  Prepared();
+  ZEVRO::LoadMachineSettings();
+  auto& t = T();
+  PLC999 link;
+  auto& K = t.PositionResetRequest;
+  t.PotInnerPositions[1] = 100;
+  K[1] = 1;
+  K[3] = 1;
+  K[5] = 6;  // a pot of set 2
+  int16_t s = 0;
+  link.CW777A(s);
+  EXPECT_EQ(s, 2);
+  EXPECT_EQ(K[6], 2);
+  EXPECT_EQ(K[1], 2);
+  EXPECT_EQ(K[3], 2);
+  EXPECT_EQ(t.PotInnerPositions[41], 0);
+  EXPECT_EQ(St(1, 4), 40000) << "set 2's carriage to pot 6's inner place 1";
+  EXPECT_EQ(St(12, 4), 1000);
+  St(1, 3) = St(1, 4);
+  St(12, 3) = St(12, 4);
+  app_->Advance(1600);
+  link.CW777A(s);
+  EXPECT_EQ(K[1], 5);
+  EXPECT_EQ(St(3, 4), 2000) << "a stroke of set 2's second stroke drive";
+  St(3, 4) = 0;
+  t.PlcInputValues[24] = 1;  // D: the cup is on the carriage
+  t.PlcInputValues[21] = 1;  // A
+  app_->Advance(1600);
+  link.CW777A(s);
+  EXPECT_EQ(K[1], 1);
+  EXPECT_EQ(t.TurntableRequests[6], 1) << "the closing step takes the cup away";
+  t.TurntableRequests[6] = 0;
+  K[0] = 1;  // finish
+  app_->Advance(1600);
+  link.CW777A(s);
+  EXPECT_EQ(K[1], 31);
+  EXPECT_EQ(t.TurntableRequests[9], 6);
+  // Five unanswered strokes end the request.
+  K[0] = 0;
+  K[1] = 5;
+  K[5] = 6;
+  K[7] = 5;
+  t.TurntableRequests[6] = 0;
+  t.PlcInputValues[24] = 0;
+  app_->Advance(1600);
+  link.CW777A(s);
+  EXPECT_EQ(K[1], 0);
+}
