@@ -318,7 +318,6 @@ void PLC999::adlc7a(int16_t) {
   const bool both = t.PotCounts[1] > 0 && t.PotCounts[2] > 0;
   const int first = both ? 1 : 4, last = t.PotCounts[0] + 6;
   const int16_t stations = static_cast<int16_t>(last - first + 1);
-  const double now0 = Now();
   // Pass 1: status and end of moves (only from a whole reply).
   if (Read(both ? kStatusBoth : kStatusOne, static_cast<int16_t>(3 * stations))) {
     const double now = Now();
@@ -376,7 +375,6 @@ void PLC999::adlc7a(int16_t) {
     St(n, 16) = -999;
     St(n, 18) = 0;
   }
-  (void)now0;
   // Pass 3: homing.
   for (int n = first; n <= last; ++n) {
     if (St(n, 5) != 0 || !(St(n, 1) > 4)) continue;

@@ -468,7 +468,6 @@ void RD88A::Command1_Click(int i) {
 }
 
 void RD88A::Command3_Click(int i) {
-  auto& t = T();
   const int p = SelectedPot;
   const int x = PotCarriageSet == 2 ? 1 : 4;
   // Without a pot or a row selected the jog has nothing to move.
@@ -481,7 +480,6 @@ void RD88A::Command3_Click(int i) {
   }
   Label1[0].SetBackColor(8);
   Label1[1].SetBackColor(8);
-  (void)t;
   const int r = SelectedRow;
   int xBox = -1, yBox = -1;
   if (r >= 1 && r <= 24) {
