@@ -54,7 +54,7 @@ void Tick(const Start& st, int argc, char** argv) {
     qtview::QtApp app(argc, argv);
     auto device = std::make_shared<CountingDevice>(serial::DevicePath(1));
     serial::Plug(1, device);
-    PLC999& link = Link();
+    PLC999& link = sorbi::Link();
     link.Load();
     link.Timer1.SetInterval(0);
     linepace::Framing line;
@@ -72,7 +72,7 @@ void Tick(const Start& st, int argc, char** argv) {
     std::snprintf(note, sizeof note, "%lld exchanges a tick, 19200,E,7,1, %.0f ms turnaround each", exchanges,
                   kTurnaround * 1e3);
     Row("sorbi-tick", Median(ticks), Median(wires), "wire time of a tick's exchanges", note);
-    ResetLink();
+    sorbi::ResetLink();
     serial::UnplugAll();
   }
   kill(sim, SIGTERM);

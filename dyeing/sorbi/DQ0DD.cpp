@@ -12,12 +12,14 @@ namespace {
 std::unique_ptr<DQ0DD> g_editor;
 }
 
+namespace sorbi {
 void ShowProgramEditor() {
   if (!g_editor) g_editor = std::make_unique<DQ0DD>();
   g_editor->Show();
 }
 DQ0DD* ProgramEditor() { return g_editor.get(); }
 void ResetProgramEditor() { g_editor.reset(); }
+}  // namespace sorbi
 
 DQ0DD::DQ0DD() : Form("DQ0DD") {
   SetCaption("升溫程式 Heating programs");

@@ -26,6 +26,10 @@ struct DQ0DD : forms::Form {
   int Program = 1;
 };
 
+namespace sorbi {
+
 void ShowProgramEditor();
 DQ0DD* ProgramEditor();
 void ResetProgramEditor();
+
+}  // namespace sorbi

@@ -29,12 +29,14 @@ bool WholeReply(const std::string& reply, size_t expected) {
 }
 }  // namespace
 
+namespace sorbi {
 PLC999& Link() {
   if (!g_link) g_link = std::make_unique<PLC999>();
   return *g_link;
 }
 bool LinkMade() { return g_link != nullptr; }
 void ResetLink() { g_link.reset(); }
+}  // namespace sorbi
 
 PLC999::PLC999() : Form("PLC999") {
   SetCaption("PLC999");

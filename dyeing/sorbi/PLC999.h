@@ -68,7 +68,11 @@ struct PLC999 : forms::Form {
   bool inTick_ = false;
 };
 
+namespace sorbi {
+
 // The one link form of the program (loaded by the main screen).
 PLC999& Link();
 bool LinkMade();
 void ResetLink();
+
+}  // namespace sorbi

@@ -22,12 +22,14 @@ std::unique_ptr<RD88A> g_screen;
 double Num(const std::string& s, size_t n = 9) { return text::Val(text::Left(text::Trim(s), n)); }
 }  // namespace
 
+namespace sorbi {
 RD88A& CoordinateScreen() {
   if (!g_screen) g_screen = std::make_unique<RD88A>();
   return *g_screen;
 }
 bool CoordinateScreenMade() { return g_screen != nullptr; }
 void ResetCoordinateScreen() { g_screen.reset(); }
+}  // namespace sorbi
 
 RD88A::RD88A() : Form("RD88A") {
   SetCaption("Form1");

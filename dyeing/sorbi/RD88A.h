@@ -86,6 +86,10 @@ struct RD88A : forms::Form {
   void CloseTest(int s);
 };
 
+namespace sorbi {
+
 RD88A& CoordinateScreen();
 bool CoordinateScreenMade();
 void ResetCoordinateScreen();
+
+}  // namespace sorbi

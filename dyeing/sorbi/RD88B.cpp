@@ -13,12 +13,14 @@ namespace {
 std::unique_ptr<RD88B> g_screen;
 }
 
+namespace sorbi {
 void ShowProcessSettings() {
   if (!g_screen) g_screen = std::make_unique<RD88B>();
   g_screen->Show();
 }
 RD88B* ProcessSettingsScreen() { return g_screen.get(); }
 void ResetProcessSettings() { g_screen.reset(); }
+}  // namespace sorbi
 
 RD88B::RD88B() : Form("RD88B") {
   SetCaption("製程設定 Process settings");

@@ -42,7 +42,11 @@ struct RD88B : forms::Form {
   void ColourRow(int i);
 };
 
+namespace sorbi {
+
 // Shows the process settings screen (made and loaded on first use) modeless.
 void ShowProcessSettings();
 RD88B* ProcessSettingsScreen();
 void ResetProcessSettings();
+
+}  // namespace sorbi

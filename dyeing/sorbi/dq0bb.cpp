@@ -26,12 +26,14 @@ void Cell(int p, int& x, int& y) {
 }
 }  // namespace
 
+namespace sorbi {
 dq0bb& MainScreen() {
   if (!g_main) g_main = std::make_unique<dq0bb>();
   return *g_main;
 }
 bool MainScreenMade() { return g_main != nullptr; }
 void ResetMainScreen() { g_main.reset(); }
+}  // namespace sorbi
 
 dq0bb::dq0bb() : Form("dq0bb") {
   SetCaption("sorbi 打樣染色機 Sample dyeing machine");

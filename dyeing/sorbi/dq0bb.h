@@ -75,7 +75,11 @@ struct dq0bb : forms::Form {
   void ClearKinds(int last = 3);
 };
 
+namespace sorbi {
+
 // The one main screen of the program.
 dq0bb& MainScreen();
 bool MainScreenMade();
 void ResetMainScreen();
+
+}  // namespace sorbi

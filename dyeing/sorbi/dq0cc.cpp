@@ -13,12 +13,14 @@ namespace {
 std::unique_ptr<dq0cc> g_browser;
 }
 
+namespace sorbi {
 void ShowRunHistory() {
   if (!g_browser) g_browser = std::make_unique<dq0cc>();
   g_browser->Show();
 }
 dq0cc* RunHistoryScreen() { return g_browser.get(); }
 void ResetRunHistory() { g_browser.reset(); }
+}  // namespace sorbi
 
 dq0cc::dq0cc() : Form("dq0cc") {
   SetCaption("歷史追蹤 Run history");

@@ -29,6 +29,10 @@ struct dq0cc : forms::Form {
   std::string FileName;
 };
 
+namespace sorbi {
+
 void ShowRunHistory();
 dq0cc* RunHistoryScreen();
 void ResetRunHistory();
+
+}  // namespace sorbi

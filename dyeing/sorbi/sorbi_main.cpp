@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   qtview::QtApp app(argc, argv);
-  dq0bb& main = MainScreen();
+  dq0bb& main = sorbi::MainScreen();
   main.Show();
   return app.Run();
 }

@@ -18,6 +18,7 @@
 namespace screens {
 
 Program SorbiScreens() {
+  using namespace sorbi;
   Program p;
   p.name = "sorbi";
   p.setUp = [](Session& s) {

@@ -52,9 +52,9 @@ class Sorbi : public ::testing::Test {
     std::filesystem::remove_all(root_, ec);
   }
   static void Drop() {
-    ResetMainScreen();
-    ResetCoordinateScreen();
-    ResetLink();
+    sorbi::ResetMainScreen();
+    sorbi::ResetCoordinateScreen();
+    sorbi::ResetLink();
     serial::UnplugAll();
     sorbi::ResetTables();
   }
@@ -78,7 +78,7 @@ class Sorbi : public ::testing::Test {
   }
   // The link form loaded on the simulator (the prepared settings unless the test wrote its own).
   PLC999& Start() {
-    PLC999& link = Link();
+    PLC999& link = sorbi::Link();
     link.Load();
     return link;
   }
