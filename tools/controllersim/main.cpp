@@ -56,6 +56,7 @@
 #include "tools/controllersim/valvemodel.h"
 #include "tools/controllersim/dispensemodel.h"
 #include "tools/controllersim/ptyserver.h"
+#include "tools/controllersim/dyeingmodel.h"
 #include "tools/controllersim/stockmodel.h"
 #include "tools/controllersim/productionmodel.h"
 
@@ -77,8 +78,9 @@ int Usage() {
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
                "[--drip-rate G] [--pipe-rate G] [--line SETTINGS] [--balance-line SETTINGS] "
-               "[--pacing on|off] [%s] [--model production %s]\n",
-               controllersim::StockModel::Usage(), controllersim::ProductionModel::Usage());
+               "[--pacing on|off] [%s] [--model production %s] [%s]\n",
+               controllersim::StockModel::Usage(), controllersim::ProductionModel::Usage(),
+               controllersim::DyeingModel::Usage());
   return 2;
 }
 
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
   std::string machine = "console";
   controllersim::StockModel::Settings stock;
   controllersim::ProductionModel::Settings production;
+  controllersim::DyeingModel::Settings dyeing;
   int lineLength = 17, column = 4, decimals = 2;
   std::string positions;
   std::vector<std::pair<int, double>> cupPlaces;
@@ -158,10 +161,13 @@ int main(int argc, char** argv) {
     std::string v;
     bool good = true;
     if (a == "--model") {
-      if (!next(machine) || (machine != "console" && machine != "stock" && machine != "production")) return Usage();
+      if (!next(machine) || (machine != "console" && machine != "stock" && machine != "production" &&
+                              machine != "dyeing")) return Usage();
     } else if (controllersim::StockModel::ParseArgument(argc, argv, i, stock, good)) {
       if (!good) return Usage();
     } else if (controllersim::ProductionModel::ParseArgument(argc, argv, i, production, good)) {
+      if (!good) return Usage();
+    } else if (controllersim::DyeingModel::ParseArgument(argc, argv, i, dyeing, good)) {
       if (!good) return Usage();
     } else if (a == "--link") {
       if (!next(link)) return Usage();
@@ -257,6 +263,12 @@ int main(int argc, char** argv) {
   if (machine == "production") {
     productionModel = std::make_unique<controllersim::ProductionModel>(sim, production);
     sim.SetModel(productionModel.get());
+  }
+  // The sample-dyeing machine: pots, drives and the cup model.
+  std::unique_ptr<controllersim::DyeingModel> dyeingModel;
+  if (machine == "dyeing") {
+    dyeingModel = std::make_unique<controllersim::DyeingModel>(sim, dyeing);
+    sim.SetModel(dyeingModel.get());
   }
   controllersim::PtyServer server(sim);
   server.SetPacing(paced, line);

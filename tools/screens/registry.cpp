@@ -16,6 +16,7 @@ std::vector<Program> Programs() {
       SecondStockMachineScreens(),
       ProductionScreens(),
       ColorQcScreens(),
+      SorbiScreens(),
   };
 }
 

@@ -88,6 +88,7 @@ Program StockMachineScreens();
 Program SecondStockMachineScreens();
 Program ProductionScreens();
 Program ColorQcScreens();
+Program SorbiScreens();
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box

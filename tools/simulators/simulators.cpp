@@ -164,6 +164,17 @@ std::vector<Simulator> ProductionMachine() {
            "production machine controller", 0, false, Paceable("19200,E,7,1")}};
 }
 
+// The sample-dyeing machine: the controller on the port of CC33 record 89 (its first two
+// characters), run as the dyeing model with the prepared machine's pots and carriage ranges.
+std::vector<Simulator> SampleDyeing() {
+  std::string rec(10, ' ');
+  files::RecordFile f("c:\\RD09\\data\\CC33.DAT", 10);
+  f.Read(89, reinterpret_cast<uint8_t*>(rec.data()));
+  const int port = text::CInt(text::Val(text::Left(text::FromCp950(rec), 2)));
+  if (port < 1) return {};
+  return {{Simulator::Kind::Controller, port, {"--model", "dyeing"}, "sample-dyeing machine controller"}};
+}
+
 bool Simulated(const fs::path& root, const std::string& device) {
   std::string dev = root.string() + "/dev/";
   if (device.rfind(dev, 0) == 0 || device.rfind("/dev/pts/", 0) == 0) return true;
@@ -217,6 +228,7 @@ std::vector<Simulator> Needed(const std::string& program) {
             {Simulator::Kind::Balance, 5, {"--weight", "12.34"}, "balance"}};
   if (program == "dorl") return Robot();
   if (program == "lundr") return ProductionMachine();
+  if (program == "sorbi") return SampleDyeing();
   return {};
 }
 

@@ -40,7 +40,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   std::filesystem::remove_all(scratch, ec);
   for (const auto& p : screens::Programs()) EXPECT_FALSE(p.screens.empty()) << p.name;
   EXPECT_TRUE(seen.count("tarv PP01") && seen.count("tarv PP03") && seen.count("hollck adppd") &&
-              seen.count("tresb tres") && seen.count("pellow vbppp"));
+              seen.count("tresb tres") && seen.count("pellow vbppp") &&
+              seen.count("sorbi dq0bb") && seen.count("sorbi RD88A"));
 }
 
 }  // namespace

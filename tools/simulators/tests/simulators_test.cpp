@@ -360,3 +360,37 @@ TEST_F(SimulatorsTest, LinesArePacedByTheProgramsLineSettings) {
   ASSERT_NE(it, args.end());
   EXPECT_EQ(*(it + 1), "2400,N,8,1");
 }
+
+namespace {
+
+TEST_F(SimulatorsTest, SorbiSampleDyeingMachineRunsOnTheStationRoot) {
+  root_ = root_ / "stations" / "sorbi";
+  files::SetRoot(root_);
+  const auto needed = simulators::Needed("sorbi");
+  ASSERT_EQ(needed.size(), 1u);
+  EXPECT_EQ(needed[0].port, 1);
+  EXPECT_EQ(needed[0].arguments, (std::vector<std::string>{"--model", "dyeing"}));
+  Launch("sorbi");
+  ASSERT_TRUE(WaitReady()) << Slurp(out_);
+  // Pot 1 reads the ambient 22 degrees (x 10, a little noise).
+  serial::Port port;
+  ASSERT_TRUE(port.SetCommPort(1));
+  ASSERT_TRUE(port.SetSettings("19200,E,7,1"));
+  ASSERT_TRUE(port.SetPortOpen(true)) << port.LastError();
+  ASSERT_TRUE(port.Output(controllerframe::BuildRequest("51", 1000, 1, "")));
+  const int need = controllerframe::ExpectedReplyLength("51", 1);
+  std::string reply;
+  for (int i = 0; i < 200 && static_cast<int>(reply.size()) < need; ++i) {
+    reply += port.Input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(static_cast<int>(reply.size()), need) << reply;
+  const int32_t tenths = static_cast<int32_t>(std::stoul(reply.substr(9, 2) + reply.substr(7, 2), nullptr, 16));
+  EXPECT_NEAR(tenths, 220, 1);
+  port.SetPortOpen(false);
+  int status = StopAndWait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// ZEVRO: the machine settings load of sorbi, the moves that bring a cup position in front of its
+// carriage, the choice of free and due positions, and the end of a pot's run.
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace ZEVRO {
+
+void LoadMachineSettings();
+// Posts the carriage and pot-drive targets of one position (outer 1..16 or inner 1..8);
+// result 0 = posted, 1 = not yet (try again later).
+void MoveToPotPosition(int16_t& pot, int16_t& outer, int16_t& inner, int16_t& result);
+void MoveToPositionCode(int16_t& pot, int16_t& code, int16_t& result);
+// occupancy[1..count] (0 free, 1 occupied) -> a free place, 0 = none.
+void FindFreeSeat(int16_t& pot, std::span<int16_t> occupancy, int16_t& result, int16_t& count);
+void FindSeatForNewCup(int16_t& pot, int16_t& result, int16_t& full);
+void FindDueCoolSeat(int16_t& pot, int16_t& result);
+void FindDueHoldPosition(int16_t& pot, int16_t& due, int16_t& freeOuter);
+void FindDueStirSeat(int16_t& pot, int16_t& due, int16_t& freeInner);
+void ArchiveRun(int16_t& pot, int16_t& record);
+void ClearPotPositions(int16_t& pot);
+
+}  // namespace ZEVRO

@@ -1,0 +1,35 @@
+// op777: the run files of sorbi and the per-pot heating arithmetic.
+//   c:\RD09\data\RD00.DAT        heating programs (HeatingProgramRecord, record = program number)
+//   c:\RD09\data\OP1000.<ppp>    temperature log of a running pot (PotTemperatureLogRecord)
+//   c:\RD09\data\OP024.<ppp>     run-state snapshot of a pot (PotRunStateRecord, record 1)
+//   c:\RD09\d12\OP<yyyy><mm>.<ppp> monthly run history of a pot (RunHistoryRecord)
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace op777 {
+
+// mode 0: record = number of records; 1: reads the record into T().LogValue; 2: writes
+// T().LogValue as the record when record > 2 (then the timer as record 2), else as record 3
+// (then the timer as record 1); 5: fills the log of T().History and deletes the file; 3: deletes.
+void TemperatureLogFile(int16_t& mode, int16_t& record, int16_t& pot);
+// mode 0: record = number of records; 1: reads record (> 0) into T().History; 2: stamps day,
+// hour and minute and appends T().History; 3: deletes. A file left without records is deleted.
+void RunHistoryFile(int16_t& mode, int16_t& record, const std::string& name);
+// mode 0: record = number of records; 1: reads the record into T().Program; 2: writes it.
+// error = 1 when a step failed.
+void HeatingProgramFile(int16_t& mode, int16_t& record, int16_t& error);
+
+void LoadPotSettings();
+void LoadPotPrograms();
+// mode 0: record = count; 1: restores the pot from record (mode 3 and record 0 when the snapshot
+// is older than 1800 s); 2: saves the pot into record; 3: deletes the file.
+void RunStateFile(int16_t& mode, int16_t& record, int16_t& pot);
+void UpdateSetPoint(int16_t& pot);
+void HeatingControlStep(int16_t& pot);
+
+// "OP" + yyyy + mm + "." + ppp of today's run history of the pot.
+std::string HistoryName(int pot, int year, int month);
+std::string PotSuffix(int pot);
+
+}  // namespace op777

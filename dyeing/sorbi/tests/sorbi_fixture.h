@@ -1,0 +1,122 @@
+// sorbi on a temporary station root: the prepared start data (or settings written by the test),
+// a headless event loop with a virtual clock and the controller simulator with the sample-dyeing
+// model plugged in as COM 1 (in-process, unpaced).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/controllerframe.h"
+#include "dyeing/sorbi/PLC999.h"
+#include "dyeing/sorbi/RD88A.h"
+#include "dyeing/sorbi/SORBI.h"
+#include "dyeing/sorbi/dq0bb.h"
+#include "dyeing/sorbi/sorbitables.h"
+#include "platform/files/files.h"
+#include "platform/forms/headless.h"
+#include "platform/serial/serial.h"
+#include "platform/text/text.h"
+#include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/dyeingmodel.h"
+#include "tools/controllersim/simdevice.h"
+
+namespace prepare {
+bool AddSorbiStartData(std::vector<std::string>& added);
+}
+
+class Sorbi : public ::testing::Test {
+ protected:
+  void SetUp() override { Begin(text::DateTime{2009, 1, 15, 9, 0, 0, 0}); }
+  void Begin(const text::DateTime& start) {
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() / ("dl_sorbi_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(root_);
+    files::SetRoot(root_);
+    files::MkDir("c:\\RD09\\data");
+    files::MkDir("c:\\RD09\\d12");
+    Drop();
+    app_ = std::make_unique<forms::HeadlessApp>(start);
+  }
+  void TearDown() override {
+    Drop();
+    model_.reset();
+    sim_.reset();
+    app_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  static void Drop() {
+    sorbi::ResetMainScreen();
+    sorbi::ResetCoordinateScreen();
+    sorbi::ResetLink();
+    serial::UnplugAll();
+    sorbi::ResetTables();
+  }
+
+  static void Prepared() {
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddSorbiStartData(added));
+  }
+  static void Setting(int16_t file, int16_t record, const std::string& value) {
+    ASSERT_TRUE(SORBI::PutSetting(file, record, value));
+  }
+
+  controllersim::Simulator& Plug(bool model = true) {
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    if (model) {
+      model_ = std::make_unique<controllersim::DyeingModel>(*sim_);
+      sim_->SetModel(model_.get());
+    }
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_));
+    return *sim_;
+  }
+  // The link form loaded on the simulator (the prepared settings unless the test wrote its own).
+  PLC999& Start() {
+    PLC999& link = sorbi::Link();
+    link.Load();
+    return link;
+  }
+  bool RunUntil(const std::function<bool()>& pred, double ms, double step = 50) {
+    for (double t = 0; t < ms; t += step) {
+      if (pred()) return true;
+      app_->Advance(step);
+    }
+    return pred();
+  }
+  // Request frames of a command ("51", "61") at a register.
+  std::vector<std::string> Frames(const std::string& command, int reg) const {
+    std::vector<std::string> out;
+    std::string address;
+    controllerframe::plcDDD(reg, address);
+    for (const std::string& f : sim_->Requests())
+      if (f.size() >= 12 && f.substr(3, 2) == command && f.substr(5, 4) == address) out.push_back(f);
+    return out;
+  }
+  // Items of every "61" frame written at the register.
+  std::vector<std::vector<int32_t>> Writes(int reg) const {
+    std::vector<std::vector<int32_t>> out;
+    for (const std::string& f : Frames("61", reg)) {
+      const std::string data = f.substr(11, f.size() - 14);
+      std::vector<int32_t> items;
+      for (size_t i = 0; i + 8 <= data.size(); i += 8) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v * 256 + static_cast<uint32_t>(std::stoul(data.substr(i + 2 * b, 2), nullptr, 16));
+        items.push_back(static_cast<int32_t>(v));
+      }
+      out.push_back(items);
+    }
+    return out;
+  }
+  double Timer() const { return text::Timer(); }
+
+  std::filesystem::path root_;
+  std::unique_ptr<forms::HeadlessApp> app_;
+  std::unique_ptr<controllersim::Simulator> sim_;
+  std::unique_ptr<controllersim::DyeingModel> model_;
+};
