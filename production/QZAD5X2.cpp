@@ -15,12 +15,14 @@ std::unique_ptr<QZAD5X2> g_main;
 constexpr const char* kTextFolder = "D:\\QZ2013\\vbpp\\";
 }  // namespace
 
+namespace lundr {
 QZAD5X2& MainScreen() {
   if (!g_main) g_main = std::make_unique<QZAD5X2>();
   return *g_main;
 }
 bool MainScreenMade() { return g_main != nullptr; }
 void ResetMainScreen() { g_main.reset(); }
+}  // namespace lundr
 
 QZAD5X2::QZAD5X2() : Form("QZAD5X2") {
   SetCaption("lundr 生產溶解配送機 Production machine");

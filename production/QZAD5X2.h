@@ -23,6 +23,9 @@ struct QZAD5X2 : forms::Form {
   void getput(int mode);
 };
 
+// The program's one main screen (namespaced: other machine programs have their own).
+namespace lundr {
 QZAD5X2& MainScreen();
 bool MainScreenMade();
 void ResetMainScreen();
+}  // namespace lundr

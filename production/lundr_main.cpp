@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   qtview::QtApp app(argc, argv);
-  QZAD5X2& main = MainScreen();
+  QZAD5X2& main = lundr::MainScreen();
   main.Show();
   return app.Run();
 }

@@ -49,7 +49,7 @@ class Production : public ::testing::Test {
     std::filesystem::remove_all(root_, ec);
   }
   static void ResetAll() {
-    ResetMainScreen();
+    lundr::ResetMainScreen();
     ResetLink();
     noyesbox::Reset();
     serial::UnplugAll();

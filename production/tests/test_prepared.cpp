@@ -10,7 +10,7 @@ TEST_F(Production, StartDataGivesALinkedMachineWithThePipeMap) {
   std::vector<std::string> added;
   ASSERT_TRUE(prepare::AddLundrStartData(added));
   PlugController(1);
-  QZAD5X2& main = MainScreen();
+  QZAD5X2& main = lundr::MainScreen();
   main.Show();
   app_->Advance(500);
   EXPECT_EQ(T().PlcWordBuffer[0], 1);

@@ -19,7 +19,7 @@ Program ProductionScreens() {
   Program p;
   p.name = "lundr";
   p.setUp = [](Session& s) {
-    ResetMainScreen();
+    lundr::ResetMainScreen();
     ResetLink();
     noyesbox::Reset();
     prodtables::Reset();
@@ -35,15 +35,15 @@ Program ProductionScreens() {
     serial::Plug(1, std::make_shared<controllersim::SimDevice>(sim));
     s.AtEnd([] {
       noyesbox::Reset();
-      ResetMainScreen();
+      lundr::ResetMainScreen();
       ResetLink();
       serial::UnplugAll();
     });
   };
   p.screens.push_back({"QZAD5X2", [](Session& s) -> forms::Form* {
-                         MainScreen().Show();
+                         lundr::MainScreen().Show();
                          s.Run(100);
-                         return &MainScreen();
+                         return &lundr::MainScreen();
                        }});
   // A question of the homing search with its countdown.
   p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
