@@ -56,6 +56,7 @@
 #include "tools/controllersim/valvemodel.h"
 #include "tools/controllersim/dispensemodel.h"
 #include "tools/controllersim/ptyserver.h"
+#include "tools/controllersim/stationmodel.h"
 #include "tools/controllersim/stockmodel.h"
 #include "tools/controllersim/productionmodel.h"
 
@@ -77,8 +78,9 @@ int Usage() {
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
                "[--drip-rate G] [--pipe-rate G] [--line SETTINGS] [--balance-line SETTINGS] "
-               "[--pacing on|off] [%s] [--model production %s]\n",
-               controllersim::StockModel::Usage(), controllersim::ProductionModel::Usage());
+               "[--pacing on|off] [%s] [--model production %s] [%s]\n",
+               controllersim::StockModel::Usage(), controllersim::ProductionModel::Usage(),
+               controllersim::StationModel::Usage());
   return 2;
 }
 
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
   std::string machine = "console";
   controllersim::StockModel::Settings stock;
   controllersim::ProductionModel::Settings production;
+  controllersim::StationModel::Settings station;
   int lineLength = 17, column = 4, decimals = 2;
   std::string positions;
   std::vector<std::pair<int, double>> cupPlaces;
@@ -158,10 +161,14 @@ int main(int argc, char** argv) {
     std::string v;
     bool good = true;
     if (a == "--model") {
-      if (!next(machine) || (machine != "console" && machine != "stock" && machine != "production")) return Usage();
+      if (!next(machine) ||
+          (machine != "console" && machine != "stock" && machine != "production" && machine != "station"))
+        return Usage();
     } else if (controllersim::StockModel::ParseArgument(argc, argv, i, stock, good)) {
       if (!good) return Usage();
     } else if (controllersim::ProductionModel::ParseArgument(argc, argv, i, production, good)) {
+      if (!good) return Usage();
+    } else if (controllersim::StationModel::ParseArgument(argc, argv, i, station, good)) {
       if (!good) return Usage();
     } else if (a == "--link") {
       if (!next(link)) return Usage();
@@ -258,6 +265,9 @@ int main(int argc, char** argv) {
     productionModel = std::make_unique<controllersim::ProductionModel>(sim, production);
     sim.SetModel(productionModel.get());
   }
+  // The weighing station: its own model, with the simulated operator at the cup station.
+  std::unique_ptr<controllersim::StationModel> stationModel;
+  if (machine == "station") stationModel = std::make_unique<controllersim::StationModel>(sim, station);
   controllersim::PtyServer server(sim);
   server.SetPacing(paced, line);
   std::string error;

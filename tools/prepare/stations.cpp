@@ -5,6 +5,7 @@
 namespace prepare {
 
 bool AddDorlStartData(std::vector<std::string>& added);
+bool AddGantlStartData(std::vector<std::string>& added);
 
 const std::vector<Station>& Stations() {
   static const std::vector<Station> stations = {
@@ -13,6 +14,7 @@ const std::vector<Station>& Stations() {
       {"kelv", "\\\\KELV\\C", AddKelvbStartData},
       {"dorl", "\\\\DORL\\C", AddDorlStartData},
       {"lundr", "\\\\LUNDR\\C", AddLundrStartData},
+      {"gantl", "\\\\GANTL\\C", AddGantlStartData},
   };
   return stations;
 }

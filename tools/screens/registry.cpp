@@ -15,6 +15,7 @@ std::vector<Program> Programs() {
       StockMachineScreens(),
       SecondStockMachineScreens(),
       ProductionScreens(),
+      WeighingStationScreens(),
   };
 }
 

@@ -87,6 +87,7 @@ Program AtlasScreens();
 Program StockMachineScreens();
 Program SecondStockMachineScreens();
 Program ProductionScreens();
+Program WeighingStationScreens();
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box
