@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "bench/bench.h"
-#include "bench/wire.h"
+#include "bench/benchline.h"
 #include "common/records/stationsetting.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
