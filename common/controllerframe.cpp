@@ -161,6 +161,8 @@ void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
     for (int b = bytes - 1; b >= 0; --b) v = v * 256 + ByteAt(data, start + 2 * static_cast<size_t>(b));
     if (width == 16)
       table[i] = static_cast<int16_t>(static_cast<uint16_t>(v));
+    else if (width == kWidth28)
+      table[i] = static_cast<int32_t>(v & 0x0FFFFFFFu);
     else
       table[i] = static_cast<int32_t>(v);
   }

@@ -65,7 +65,10 @@ bool ReplyAccepted(std::string_view reply);
 // (item i starts at character 8 + digits x (i - 1); missing characters decode as 0).
 // items outside 1..255 do nothing; entries beyond the table are left out.
 // text is not used. width 32: 8 hex digits per item, signed 32-bit;
-// width 16: 4 hex digits per item (the low 16 bits), decoded as signed 16-bit.
+// width 16: 4 hex digits per item (the low 16 bits), decoded as signed 16-bit;
+// width kWidth28: 8 hex digits per item like 32, but decoded as the low 28 bits only (the top
+// hex digit is ignored, so a value is never negative).
+inline constexpr int16_t kWidth28 = 28;
 void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
             const std::string& text, std::string& data, int16_t width);
 
@@ -125,7 +128,8 @@ struct LinkSettings {
                               // expected characters) with status "00"; without the check
                               // every attempt that reached the port ends the exchange
   double retryPause = 0.1;    // pause after each failed attempt
-  int width = 32;             // bits per item
+  int width = 32;             // bits per item (16, 32, or kWidth28: 32-bit items read back
+                              // as their low 28 bits)
 };
 
 // The most failed attempts PlcRetryCount shows; the next failure counts 1 again.

@@ -58,11 +58,17 @@ Simulator::Simulator(Clock clock, Options options)
   PublishStatus();
 }
 
+void Simulator::SetFaultAfter(int skip, Fault fault, int count, double delay, std::string status) {
+  SetFault(fault, count, delay, std::move(status));
+  faultSkip_ = skip > 0 ? skip : 0;
+}
+
 void Simulator::SetFault(Fault fault, int count, double delay, std::string status) {
   fault_ = fault;
   faultCount_ = fault == Fault::None ? 0 : count;
   faultDelay_ = delay;
   faultStatus_ = std::move(status);
+  faultSkip_ = 0;
 }
 
 void Simulator::Receive(std::string_view bytes) {
@@ -102,7 +108,9 @@ void Simulator::Receive(std::string_view bytes) {
 void Simulator::HandleFrame(const std::string& frame) {
   requests_.push_back(frame);
   Fault fault = Fault::None;
-  if (faultCount_ != 0) {
+  if (faultSkip_ > 0) {
+    --faultSkip_;
+  } else if (faultCount_ != 0) {
     fault = fault_;
     if (faultCount_ > 0 && --faultCount_ == 0) fault_ = Fault::None;
   }

@@ -121,6 +121,8 @@ class Simulator {
   // The next `count` requests (-1: all until changed) are answered with the
   // fault. delay: how late a Late reply comes; status: the BadStatus status.
   void SetFault(Fault fault, int count = -1, double delay = 1.5, std::string status = "01");
+  // The same, for the requests that come after the next `skip` ones (which are answered).
+  void SetFaultAfter(int skip, Fault fault, int count = -1, double delay = 1.5, std::string status = "01");
 
   // Registers and bits.
   uint16_t Word(int n) const;
@@ -195,6 +197,7 @@ class Simulator {
   int faultCount_ = 0;
   double faultDelay_ = 1.5;
   std::string faultStatus_ = "01";
+  int faultSkip_ = 0;
 
   double last_ = 0;
   std::array<AxisState, kAxes> axes_{};

@@ -57,6 +57,7 @@
 #include "tools/controllersim/dispensemodel.h"
 #include "tools/controllersim/ptyserver.h"
 #include "tools/controllersim/dyeingmodel.h"
+#include "tools/controllersim/stationmodel.h"
 #include "tools/controllersim/stockmodel.h"
 #include "tools/controllersim/productionmodel.h"
 
@@ -78,9 +79,9 @@ int Usage() {
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
                "[--drip-rate G] [--pipe-rate G] [--line SETTINGS] [--balance-line SETTINGS] "
-               "[--pacing on|off] [%s] [--model production %s] [%s]\n",
+               "[--pacing on|off] [%s] [--model production %s] [%s] [%s]\n",
                controllersim::StockModel::Usage(), controllersim::ProductionModel::Usage(),
-               controllersim::DyeingModel::Usage());
+               controllersim::DyeingModel::Usage(), controllersim::StationModel::Usage());
   return 2;
 }
 
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   controllersim::StockModel::Settings stock;
   controllersim::ProductionModel::Settings production;
   controllersim::DyeingModel::Settings dyeing;
+  controllersim::StationModel::Settings station;
   int lineLength = 17, column = 4, decimals = 2;
   std::string positions;
   std::vector<std::pair<int, double>> cupPlaces;
@@ -162,12 +164,15 @@ int main(int argc, char** argv) {
     bool good = true;
     if (a == "--model") {
       if (!next(machine) || (machine != "console" && machine != "stock" && machine != "production" &&
-                              machine != "dyeing")) return Usage();
+                              machine != "dyeing" && machine != "station"))
+        return Usage();
     } else if (controllersim::StockModel::ParseArgument(argc, argv, i, stock, good)) {
       if (!good) return Usage();
     } else if (controllersim::ProductionModel::ParseArgument(argc, argv, i, production, good)) {
       if (!good) return Usage();
     } else if (controllersim::DyeingModel::ParseArgument(argc, argv, i, dyeing, good)) {
+      if (!good) return Usage();
+    } else if (controllersim::StationModel::ParseArgument(argc, argv, i, station, good)) {
       if (!good) return Usage();
     } else if (a == "--link") {
       if (!next(link)) return Usage();
@@ -270,6 +275,9 @@ int main(int argc, char** argv) {
     dyeingModel = std::make_unique<controllersim::DyeingModel>(sim, dyeing);
     sim.SetModel(dyeingModel.get());
   }
+  // The weighing station: its own model, with the simulated operator at the cup station.
+  std::unique_ptr<controllersim::StationModel> stationModel;
+  if (machine == "station") stationModel = std::make_unique<controllersim::StationModel>(sim, station);
   controllersim::PtyServer server(sim);
   server.SetPacing(paced, line);
   std::string error;

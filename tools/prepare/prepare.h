@@ -68,6 +68,8 @@ inline constexpr const char* kDripCalibrationPath = "c:\\veskexe\\data\\plc24a.D
 inline constexpr int kBottlePositions = 120;
 inline constexpr const char* kDyeMasterPath = "c:\\veskexe\\data\\vesk50.80";
 inline constexpr int kHubBalancePort = 4;
+// The weighing station's controller (Single 22 of its settings record 101).
+inline constexpr int kGantlControllerPort = 3;
 // The hub's path settings (record 2 "C:"), its job pad with the default header in record 101,
 // and the card layouts (layout 1 prints a readable card, two by three to an A4 page).
 inline constexpr const char* kPathSettingsPath = "c:\\veskexe\\data\\AD002.DAT";

@@ -6,6 +6,7 @@ namespace prepare {
 
 bool AddDorlStartData(std::vector<std::string>& added);
 bool AddSorbiStartData(std::vector<std::string>& added);
+bool AddGantlStartData(std::vector<std::string>& added);
 
 const std::vector<Station>& Stations() {
   static const std::vector<Station> stations = {
@@ -15,6 +16,7 @@ const std::vector<Station>& Stations() {
       {"dorl", "\\\\DORL\\C", AddDorlStartData},
       {"lundr", "\\\\LUNDR\\C", AddLundrStartData},
       {"sorbi", "\\\\SORBI\\C", AddSorbiStartData},
+      {"gantl", "\\\\GANTL\\C", AddGantlStartData},
   };
   return stations;
 }

@@ -19,6 +19,8 @@ struct Station {
 // Start data of the stations (tools/prepare/startdata_<program>.cpp).
 bool AddKelvbStartData(std::vector<std::string>& added);
 bool AddLundrStartData(std::vector<std::string>& added);
+bool AddDorlStartData(std::vector<std::string>& added);
+bool AddGantlStartData(std::vector<std::string>& added);
 
 // Every station program of the suite.
 const std::vector<Station>& Stations();

@@ -17,6 +17,7 @@ std::vector<Program> Programs() {
       ProductionScreens(),
       ColorQcScreens(),
       SorbiScreens(),
+      WeighingStationScreens(),
   };
 }
 

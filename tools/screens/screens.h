@@ -89,6 +89,7 @@ Program SecondStockMachineScreens();
 Program ProductionScreens();
 Program ColorQcScreens();
 Program SorbiScreens();
+Program WeighingStationScreens();
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box

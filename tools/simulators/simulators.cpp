@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "common/records/machineparam.h"
+#include "common/records/stationsetting.h"
 #include "common/serialdevice.h"
 #include "stockmachine/stockrecords.h"
 #include "platform/files/files.h"
@@ -87,6 +88,27 @@ std::vector<Simulator> Robot() {
     if (port > 0) out.push_back({Simulator::Kind::Balance, port, {}, "balance " + std::to_string(b), b});
   }
   return out;
+}
+
+// The weighing station: its controller on the port of Single 22 of settings record 101, run as
+// the station model with the coarse liquid outlet 122 at its set flow (Single 19) and the
+// simulated operator at the cup station.
+std::vector<Simulator> WeighingStation() {
+  records::WeighingStationSettingRecord r;
+  files::RecordFile f("c:\\veskexe\\data\\vesk10.80", r.kLength);
+  if (!f.Read(101, r.data())) return {};
+  const int port = static_cast<int>(std::lround(r.Single(22)));
+  if (port < 1 || port > 99) return {};
+  std::vector<std::string> args{"--model", "station", "--station-operator"};
+  for (int k : {18, 19}) {
+    const float flow = r.Single(k);
+    if (flow > 0) {
+      args.push_back("--station-flow");
+      args.push_back(k == 18 ? "121" : "122");
+      args.push_back(std::to_string(flow));
+    }
+  }
+  return {{Simulator::Kind::Controller, port, args, "weighing station controller", 0, false, "19200,E,7,1"}};
 }
 
 // The hub: one balance whose lines follow the reading rule of device entry 1.
@@ -229,6 +251,12 @@ std::vector<Simulator> Needed(const std::string& program) {
   if (program == "dorl") return Robot();
   if (program == "lundr") return ProductionMachine();
   if (program == "sorbi") return SampleDyeing();
+  if (program == "gantl") {
+    // The hub that the station starts runs on the same station root with its balance.
+    std::vector<Simulator> all = WeighingStation();
+    for (auto& s : Hub()) all.push_back(s);
+    return all;
+  }
   return {};
 }
 

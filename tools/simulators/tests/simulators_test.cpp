@@ -241,6 +241,19 @@ TEST_F(SimulatorsTest, ProgramWithoutMachinesNeedsNothing) {
   EXPECT_EQ(Slurp(root_ / "config" / "ports.txt"), before);
 }
 
+TEST_F(SimulatorsTest, GantlStationControllerAndTheHubsBalanceOnItsStationRoot) {
+  files::SetRoot(root_ / "stations" / "gantl");
+  const auto sims = simulators::Needed("gantl");
+  ASSERT_EQ(sims.size(), 2u);
+  EXPECT_EQ(sims[0].kind, simulators::Simulator::Kind::Controller);
+  EXPECT_EQ(sims[0].port, prepare::kGantlControllerPort);
+  EXPECT_NE(std::find(sims[0].arguments.begin(), sims[0].arguments.end(), "station"), sims[0].arguments.end());
+  EXPECT_NE(std::find(sims[0].arguments.begin(), sims[0].arguments.end(), "--station-operator"), sims[0].arguments.end());
+  EXPECT_EQ(sims[0].line, "19200,E,7,1");
+  EXPECT_EQ(sims[1].kind, simulators::Simulator::Kind::Balance);
+  EXPECT_EQ(sims[1].port, prepare::kHubBalancePort);
+}
+
 TEST(PortTable, RealDevicesAreLeftAndOtherLinesKept) {
   char tmpl[] = "/tmp/dyelab-porttable-XXXXXX";
   fs::path root = mkdtemp(tmpl);

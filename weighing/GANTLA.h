@@ -1,0 +1,57 @@
+// GANTLA: the weighing station's hidden link form, the only code of the station that touches
+// the serial port. Its 30 ms poll tick reads the fixed block D996-D1011 (weight, sign, both
+// axes) and serves the requests the screens put into the shared tables (gantltables.h).
+//
+// Line "19200,E,7,1", DTR and RTS on; one second for a reply, four attempts 0.1 s apart; 32-bit
+// items read back as their low 28 bits. A poll read that needed any retry drops the tick.
+//   D996-D1011 read   weight x 100, 45 when negative, axis 1 value/flag/busy, axis 2 value/index/busy
+//   D2000+2(n-1)      pulse of outlet n, 1/100 s
+//   D3000 / D3006     axis 1 move (direction, speed, distance) / axis 2 move (1, 2, index)
+//   D4000 stirrer word, D5000 1 stop / 0 run, D5002 bell x 10, D7000 stirring run and pause x 10
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "common/controllerframe.h"
+#include "platform/forms/forms.h"
+#include "platform/serial/serial.h"
+
+struct GANTLA : forms::Form {
+  forms::Timer Timer1{this, "Timer1"};
+  serial::Port MSComm1;
+
+  GANTLA();
+  ~GANTLA() override;
+
+  void Form_Load();
+  void Timer1_Timer();
+
+  // One exchange: command "51" or "61", register number, items; data in the items of "61", out
+  // the reply; tries out the failed attempts (0..4). True when a reply was accepted.
+  bool PLCPPPb2(const std::string& command, int16_t address, int16_t count, std::string& data, int16_t& tries);
+  // direction 1: reply text -> values(1..count) (low 28 bits); 0: values(1..count) -> text.
+  static void KPLCss(int16_t direction, int16_t count, std::span<int32_t> values, std::string& text);
+  // Pulse length in seconds of a dosing amount in grams (the pulse table of the reference outlet).
+  static void PeeCCC(float amount, float& seconds);
+
+  bool TickRunning() const { return tickRunning_; }
+  int Ticks() const { return ticks_; }
+
+ private:
+  // Writes LinkValueBuffer(1..count) at the register; true when the controller accepted it.
+  bool Write(int16_t reg, int16_t count);
+  void Tick();
+
+  std::unique_ptr<controllerframe::PortOf<serial::Port>> linkPort_;
+  controllerframe::Link link_;
+  bool tickRunning_ = false;
+  int ticks_ = 0;
+};
+
+namespace gantl {
+// The program's one link form (loaded by the main screen).
+GANTLA& Link();
+void ResetLink();
+}  // namespace gantl

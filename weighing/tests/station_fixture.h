@@ -1,0 +1,116 @@
+// A weighing station on a temporary data root: its settings as the test writes them, a
+// headless event loop and the controller simulator with the station model plugged in as COM 3
+// (in-process, on the virtual clock).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/controllerframe.h"
+#include "platform/files/files.h"
+#include "platform/forms/headless.h"
+#include "platform/serial/serial.h"
+#include "platform/text/text.h"
+#include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/simdevice.h"
+#include "tools/controllersim/stationmodel.h"
+#include "weighing/GANTLA.h"
+#include "weighing/a2006dat.h"
+#include "weighing/gantltables.h"
+
+using namespace gantl;  // the station's forms and their accessors
+
+class Station : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    root_ = std::filesystem::temp_directory_path() / ("dl_gantl_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(root_);
+    files::SetRoot(root_);
+    for (const char* f : {"c:\\roroza", "c:\\veskexe\\data"}) files::MkDir(f);
+    gantl::Reset();
+    ResetLink();
+    serial::UnplugAll();
+    app_ = std::make_unique<forms::HeadlessApp>();
+  }
+  void TearDown() override {
+    ResetLink();
+    serial::UnplugAll();
+    model_.reset();
+    sim_.reset();
+    app_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  // Record 101: port 3, stirring 7/7, carriage rows 1000 steps apart (row 16 at 500), positioner
+  // station 1, every row dosed by the station, outlets calibrated to the reference flow.
+  static void WriteSettings(int port = 3) {
+    auto& s = gantl::G().StationSettings;
+    s = records::WeighingStationSettingRecord{};
+    for (int k = 1; k <= 15; ++k) s.SetSingle(k, static_cast<float>(1000 * k));
+    s.SetSingle(16, 500);
+    for (int k = 1; k <= 16; ++k) {
+      s.SetInteger(k, 1);
+      s.SetFlag(k, "A");
+    }
+    for (int k = 17; k <= 21; ++k) s.SetSingle(k, 40.6f);
+    s.SetSingle(19, 400);
+    s.SetSingle(22, static_cast<float>(port));
+    s.SetSingle(23, 7);
+    s.SetSingle(24, 7);
+    s.SetNote("");
+    int16_t r = 101;
+    ASSERT_TRUE(a2006dat::SettingsFile(2, r));
+  }
+
+  controllersim::StationModel& PlugController(int port = 3) {
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    controllersim::StationModel::Settings s;
+    s.flow[122] = 400;
+    model_ = std::make_unique<controllersim::StationModel>(*sim_, s);
+    serial::Plug(port, std::make_shared<controllersim::SimDevice>(*sim_));
+    return *model_;
+  }
+
+  GANTLA& StartLink() {
+    GANTLA& link = Link();
+    link.Load();
+    return link;
+  }
+
+  bool RunUntil(const std::function<bool()>& pred, double ms) {
+    for (double t = 0; t < ms; t += 30) {
+      if (pred()) return true;
+      app_->Advance(30);
+    }
+    return pred();
+  }
+
+  // Items of every "61" frame written at register reg (in order).
+  std::vector<std::vector<int32_t>> Writes(int reg) const {
+    std::vector<std::vector<int32_t>> out;
+    std::string address;
+    controllerframe::plcDDD(reg, address);
+    for (const std::string& f : sim_->Requests()) {
+      if (f.size() < 12 || f.substr(3, 2) != "61" || f.substr(5, 4) != address) continue;
+      const std::string data = f.substr(11, f.size() - 14);
+      std::vector<int32_t> items;
+      for (size_t i = 0; i + 8 <= data.size(); i += 8) {
+        uint32_t v = 0;
+        for (int b = 3; b >= 0; --b) v = v * 256 + static_cast<uint32_t>(std::stoul(data.substr(i + 2 * b, 2), nullptr, 16));
+        items.push_back(static_cast<int32_t>(v));
+      }
+      out.push_back(items);
+    }
+    return out;
+  }
+
+  std::filesystem::path root_;
+  std::unique_ptr<forms::HeadlessApp> app_;
+  std::unique_ptr<controllersim::Simulator> sim_;
+  std::unique_ptr<controllersim::StationModel> model_;
+};
