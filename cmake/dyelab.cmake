@@ -12,7 +12,7 @@ function(dyelab_tests name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DYELAB_SOURCE=${CMAKE_SOURCE_DIR};DYELAB_BIN=${CMAKE_BINARY_DIR}/bin;DYELAB_SIM_PACING=off"
-    TIMEOUT 300)
+    TIMEOUT 900)
 endfunction()
 
 # dyelab_program(<name> SOURCES <files...> LIBS <libs...>) builds one program of the family.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/recio.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "stockmachine/W901.h"
@@ -15,16 +14,8 @@ namespace a2006dat {
 
 namespace {
 
-using recio::Round;
+using files::Rounding;
 
-template <class R>
-bool ReadRecord(const std::string& path, long n, R& buf) {
-  const auto p = recio::Open(path);
-  if (p.empty()) return false;
-  R blank;
-  blank.bytes.fill(0);
-  return recio::ReadInto(p, n, buf, blank.data());
-}
 
 // One step of a queue operation: its failure only makes it do nothing.
 template <class F>
@@ -46,22 +37,23 @@ std::string LowerAscii(std::string s) {
 bool SettingsFile(int16_t mode, int16_t& record) {
   auto& g = gantl::G();
   const size_t len = records::WeighingStationSettingRecord::kLength;
-  const auto p = recio::Open(kSettingsFile);
-  if (p.empty()) return false;
+  const files::RecordFile f(kSettingsFile, len);
+  if (!f.Open()) return false;
   switch (mode) {
     case 0: {
-      const long n = recio::Count(p, len, Round::Nearest);
+      const long n = f.Count(Rounding::Nearest);
       if (n < 0) return false;
-      record = recio::Clip16(n);
+      record = files::Clip16(n);
       return true;
     }
     case 1: {
       records::WeighingStationSettingRecord blank;
-      return recio::ReadInto(p, record, g.StationSettings, blank.data());
+      const files::RecordHandle h = f.Use();
+      return record >= 1 && h.ok() && files::ReadInto(h, record, g.StationSettings, blank.data());
     }
     case 2: {
       records::WeighingStationSettingRecord gap;
-      return record >= 1 && recio::Write(p, len, record, g.StationSettings.data(), gap.data());
+      return record >= 1 && f.Write(record, g.StationSettings.data(), gap.data());
     }
     default:
       return true;
@@ -71,21 +63,23 @@ bool SettingsFile(int16_t mode, int16_t& record) {
 bool DyeMasterFile(int16_t mode, int16_t& record, std::string& text, float& value) {
   auto& g = gantl::G();
   const size_t len = records::DyeMasterRecord::kLength;
-  const auto p = recio::Open(kDyeMasterFile);
-  if (p.empty()) return false;
+  const files::RecordFile f(kDyeMasterFile, len);
+  if (!f.Open()) return false;
   records::DyeMasterRecord blank;
   blank.bytes.fill(0);
   switch (mode) {
     case 0: {
-      const long n = recio::Count(p, len, Round::Nearest);
+      const long n = f.Count(Rounding::Nearest);
       if (n < 0) return false;
-      record = recio::Clip16(n);
+      record = files::Clip16(n);
       return true;
     }
-    case 1:
-      return recio::ReadInto(p, record, g.StationDyeMaster, blank.data());
+    case 1: {
+      const files::RecordHandle h = f.Use();
+      return record >= 1 && h.ok() && files::ReadInto(h, record, g.StationDyeMaster, blank.data());
+    }
     case 6: {
-      files::RecordHandle h = files::RecordFile(p, len).Use();
+      files::RecordHandle h = f.Use();
       if (!h.ok()) return false;
       const std::string want = LowerAscii(text::PadRight(text, 12));
       for (int16_t r = 1; r <= 200; ++r) {
@@ -101,7 +95,7 @@ bool DyeMasterFile(int16_t mode, int16_t& record, std::string& text, float& valu
       return true;
     }
     case 8: {
-      files::RecordHandle h = files::RecordFile(p, len).Use();
+      files::RecordHandle h = f.Use();
       if (!h.ok()) return false;
       const int16_t bottle = record;
       for (int16_t r = 1; r <= 264; ++r) {
@@ -131,8 +125,9 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
   auto count = [&](const char* path) {
     long n = 0;
     Step([&] {
-      const auto p = recio::Open(path);
-      if (!p.empty()) n = std::max(0L, recio::Count(p, len, Round::Nearest));
+      // Queues count whole records only: a record cut short by a killed writer is no job.
+      const files::RecordFile f(path, len);
+      if (f.Open()) n = std::max(0L, f.Count(Rounding::Down));
     });
     return static_cast<int32_t>(n);
   };
@@ -146,22 +141,26 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
   }
   if (selector == 1) {
     Step([&] {
-      const auto from = recio::Open(kWaitingFile);
-      if (from.empty()) return;
-      const long n = std::max(0L, recio::Count(from, len, Round::Nearest));
+      const files::RecordFile from(kWaitingFile, len);
+      if (!from.Open()) return;
+      const files::RecordHandle src = from.Use();
+      if (!src.ok()) return;
+      const long n = std::max(0L, src.Count(Rounding::Down));
       if (n > 0) {
-        const auto to = recio::Open(kQueueFile);
-        if (to.empty()) return;
-        const long m = std::max(0L, recio::Count(to, len, Round::Nearest));
+        const files::RecordFile to(kQueueFile, len);
+        if (!to.Open()) return;
+        files::RecordHandle dst = to.Use(true, true, true);
+        if (!dst.ok()) return;
+        const long m = std::max(0L, dst.Count(Rounding::Down));
         records::JobRecord blank;
         for (long i = 1; i <= n; ++i) {
           records::JobRecord r;
-          if (!recio::Read(from, len, i, r.data(), blank.data())) return;
+          if (!src.ReadOrBlank(i, r.data(), blank.data())) return;
           // A record that did not reach the queue keeps AD111.DAT, so no job is lost.
-          if (!recio::Write(to, len, m + i, r.data(), blank.data())) return;
+          if (!dst.Write(m + i, r.data(), blank.data())) return;
         }
       }
-      recio::Remove(from);
+      from.Delete();
     });
     return;
   }
@@ -172,24 +171,25 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
       break;
     case 1:
       Step([&] {
-        const auto p = recio::Open(kQueueFile);
-        if (p.empty() || record < 1) return;
+        const files::RecordFile f(kQueueFile, len);
+        if (!f.Open() || record < 1) return;
+        const files::RecordHandle h = f.Use();
         // Only a record that is there replaces the buffer.
-        if (record > recio::Count(p, len, Round::Nearest)) return;
+        if (!h.ok() || record > h.Count(Rounding::Down)) return;
         records::JobRecord blank;
-        recio::ReadInto(p, record, g.QueueJob, blank.data());
+        files::ReadInto(h, record, g.QueueJob, blank.data());
       });
       break;
     case 2:
       Step([&] {
-        const auto p = recio::Open(kQueueFile);
-        if (p.empty() || record < 1) return;
+        const files::RecordFile f(kQueueFile, len);
+        if (!f.Open() || record < 1) return;
         records::JobRecord blank;
-        recio::Write(p, len, record, g.QueueJob.data(), blank.data());
+        f.Write(record, g.QueueJob.data(), blank.data());
       });
       break;
     case 3:
-      Step([&] { recio::Remove(std::string(kQueueFile)); });
+      Step([&] { files::RecordFile(kQueueFile, len).Delete(); });
       break;
     default:
       break;
