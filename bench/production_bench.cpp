@@ -58,7 +58,7 @@ void Cycle(const Filter& filter, int argc, char** argv) {
     qtview::QtApp app(argc, argv);
     auto device = std::make_shared<CountingDevice>(serial::DevicePath(1));
     serial::Plug(1, device);
-    PLCINPUT& link = Link();
+    PLCINPUT& link = lundr::Link();
     long long passes = 0;
     link.Load();
     link.Timer1.OnTimer([&] {
@@ -110,7 +110,7 @@ void Cycle(const Filter& filter, int argc, char** argv) {
           "wire time + turnaround of a pass's exchanges", note);
     }
     link.Timer1.SetInterval(0);
-    ResetLink();
+    lundr::ResetLink();
     serial::UnplugAll();
   }
   kill(sim, SIGTERM);

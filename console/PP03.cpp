@@ -646,6 +646,7 @@ void PP03::PCLS(int16_t action, int16_t code, int16_t colour, int16_t balance) {
   if (action == 0) {
     panel.Move(0, 0, 1, 1);
     panel.Cls();
+    CoverLines(balance, false);
     StatusCode = 0;
     return;
   }
@@ -656,7 +657,6 @@ void PP03::PCLS(int16_t action, int16_t code, int16_t colour, int16_t balance) {
                  {5, 972, 20, 200, 900}, {6, 973, 24, 600, 900}};
   const auto* p = std::find_if(std::begin(kPanels), std::end(kPanels), [&](const auto& e) { return e.code == code; });
   if (p == std::end(kPanels)) return;
-  panel.Move(balance == 2 ? 5160 : 0, 0);
   const std::string message = Catalogue(p->record);
   if (action == 1) {
     if (code == 3) {
@@ -671,7 +671,7 @@ void PP03::PCLS(int16_t action, int16_t code, int16_t colour, int16_t balance) {
     panel.SetFontBold(true);
     PanelRedraw = Now();
     PanelPeriod = 1.5f;
-    panel.Move(balance == 2 ? 5160 : 0, 0, 5160, 2500);
+    CoverLines(balance, true);
     panel.canvas.SetForeColor(forms::QBColor(0));
     panel.canvas.SetCurrentX(p->x);
     panel.canvas.SetCurrentY(p->y);
@@ -681,4 +681,17 @@ void PP03::PCLS(int16_t action, int16_t code, int16_t colour, int16_t balance) {
   panel.canvas.SetCurrentX(p->x + 30);
   panel.canvas.SetCurrentY(p->y + 30);
   panel.canvas.Print(message);
+}
+
+// The message panel of a balance stands over the first of that balance's component lines, in
+// its own half of the screen; the lines it covers are hidden while it is up.
+void PP03::CoverLines(int16_t balance, bool up) {
+  const int row0 = balance == 2 ? 15 : 0;
+  auto& panel = Picture2[balance - 1];
+  const int left = Label11[row0].Left(), top = Label11[row0].Top();
+  if (up) panel.Move(left, top, 5160, 2500);
+  for (int r = row0; r < row0 + 15; ++r) {
+    const bool covered = up && Label11[r].Top() < top + 2500;
+    for (auto* cells : {&Label11, &Label12, &Label13, &Label14, &Label15, &Label16}) (*cells)[r].SetVisible(!covered);
+  }
 }

@@ -189,6 +189,8 @@ class PP03 : public forms::Form {
   void printa(int16_t balance, int32_t record);
   void ttbb12(int16_t balance);
   void PCLS(int16_t action, int16_t code, int16_t colour, int16_t balance);
+  // Places balance's message panel over its component lines (up) or shows the lines again.
+  void CoverLines(int16_t balance, bool up);
   void prints(int16_t mode);
   void pvbvb();
   void pkhhh(int16_t view);

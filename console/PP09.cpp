@@ -7,6 +7,7 @@
 #include "console/plsdat.h"
 #include "console/screenutil.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -43,9 +44,28 @@ std::string TechnicianAccessCode() {
   return files::ConfigLine("console-technician.txt", kDefaultTechnicianAccessCode);
 }
 
+// The ninety parameters in four columns (number, caption, first and second field), the access
+// code and the buttons below.
+void PP09::Layout() {
+  using namespace forms::lay;
+  std::vector<Node> columns;
+  for (int first = 0; first < kParameters; first += 23) {
+    std::vector<Node> g = {Text("#"), Text("參數 Parameter"), Text("1"), Text("2")};
+    for (int i = first; i < std::min(first + 23, kParameters); ++i) {
+      g.push_back(Cell(Label1[i]).Chars(2));
+      g.push_back(Cell(Label2[i]).W(2400));
+      g.push_back(Cell(Text1[FirstBox(i + 1)]).Chars(6));
+      g.push_back(Cell(Text1[SecondBox(i + 1)]).Chars(6));
+    }
+    columns.push_back(Grid(4, g));
+  }
+  SetLayout(Col({
+      Group("機台參數 Machine parameters", Row(columns)),
+      Row({Group("技術員密碼 Technician code", Cell(Text1[kAccessBox]).Chars(10)), Cell(Command1[0]), Cell(Command1[1])}),
+  }));
+}
+
 PP09::PP09() : Form("PP09") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   Text1.Load(kAccessBox);
   // Three columns of thirty parameters: number, caption, first and second field.
   constexpr int kRow = 300, kTop = 120, kCol = 5000;
@@ -71,6 +91,7 @@ PP09::PP09() : Form("PP09") {
   Command1[1].SetCaption("END");
   Command1[1].SetTabIndex(2 * kParameters + 2);
   Command1[0].SetTabIndex(2 * kParameters + 1);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

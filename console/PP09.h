@@ -24,6 +24,7 @@ class PP09 : public forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 1};    // SAVE, END
 
   PP09();
+  void Layout();
 
   // 0 loads the boxes from the parameter file, 1 saves all 90 parameters.
   void prints(int16_t mode);

@@ -5,6 +5,7 @@
 #include "common/vbdat.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 using consoletables::T;
@@ -21,9 +22,30 @@ std::string Catalogue(int16_t record) {
 
 }  // namespace
 
+// The map and page choosers over the page's forty positions (two columns of twenty rows:
+// position, bottle, material, concentration, unit), the copy switch, password and buttons below.
+void PP11::Layout() {
+  using namespace forms::lay;
+  auto half = [&](int from) {
+    std::vector<Node> g = {Text("位置 Pos."), Text("瓶 Bottle"), Text("代碼 Code"), Text("濃度 Conc."), Text("單位")};
+    for (int j = from; j < from + 20; ++j) {
+      g.push_back(Cell(Label1[j]).Chars(3));
+      g.push_back(Cell(Text1[j]).Chars(4));
+      g.push_back(Cell(Label2[j]).Sample("LR-101-XX"));
+      g.push_back(Cell(Label3[j]).Sample("888.88"));
+      g.push_back(Cell(Label4[j]).Chars(3));
+    }
+    return Grid(5, g);
+  };
+  SetLayout(Col({
+      Row({Group("瓶位表 Bottle map", Cells(Label7).Chars(2)), Group("頁 Page", Cells(Label6).Chars(1))}),
+      Group("瓶位 Positions of the page", Row({half(0), half(20)})),
+      Row({Group("複製 Copy", Cell(Label8)), Group("密碼 Password", Cell(Text1[kPasswordBox]).Chars(8)),
+           Cell(Command1[0]), Cell(Command1[1])}),
+  }));
+}
+
 PP11::PP11() : Form("PP11") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(12000, 9000);
   for (int k = 0; k <= 14; ++k) Label7[k].SetCaption(std::to_string(k + 1));
   for (int k = 0; k <= 2; ++k) Label6[k].SetCaption(std::to_string(k + 1));
@@ -44,6 +66,7 @@ PP11::PP11() : Form("PP11") {
   Command1[0].SetCaption("SAVE");
   Command1[0].SetEnabled(false);
   Command1[1].SetCaption("END");
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

@@ -13,6 +13,7 @@ class PP11 : public forms::Form {
  public:
   static constexpr int kPasswordBox = 40;
   PP11();
+  void Layout();
 
   forms::ControlArray<forms::Label> Label7{this, "Label7", 0, 14};   // maps 1..15
   forms::ControlArray<forms::Label> Label6{this, "Label6", 0, 2};    // pages

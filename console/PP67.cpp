@@ -3,6 +3,7 @@
 #include "common/vbdat.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 using consoletables::T;
@@ -34,9 +35,32 @@ std::string NowStamp() {
 
 }  // namespace
 
+// The 120 bottles in five columns of 24 rows (position, filled, remaining, hours, estimate)
+// under the column headings, the hour limits, fill amounts, password and buttons below.
+void PP67::Layout() {
+  using namespace forms::lay;
+  std::vector<Node> columns;
+  for (int c = 0; c < 5; ++c) {
+    std::vector<Node> g;
+    // The headings of the first four columns are the window's own labels; the fifth repeats them.
+    for (int k = 0; k < 5; ++k) g.push_back(c < 4 ? Cell(Label1[5 * c + k]) : Text(Label1[k].Caption()));
+    for (int n = 24 * c; n < 24 * c + 24; ++n) {
+      g.push_back(Cell(Label2[n]).Chars(3));
+      g.push_back(Cell(Label3[n]).Sample("8888.8"));
+      g.push_back(Cell(Label4[n]).Sample("8888.8"));
+      g.push_back(Cell(Label5[n]).Sample("8888"));
+      g.push_back(Cell(Label8[n]).Sample("8888.8"));
+    }
+    columns.push_back(Grid(5, g));
+  }
+  SetLayout(Col({
+      Group("母液瓶 Stock bottles", Row(columns)),
+      Row({Group("時限 Hour limits", Cells(Label6).Chars(3)), Group("填充量 Fill amounts", Cells(Label7).Chars(4)),
+           Group("密碼 Password", Cell(Text1[0]).Chars(8)), Cell(Command1[0]), Cell(Command1[1])}),
+  }));
+}
+
 PP67::PP67() : Form("PP67") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(15000, 11000);
   for (int n = 0; n < 120; ++n) {
     // Four column groups of 30 rows.
@@ -54,6 +78,7 @@ PP67::PP67() : Form("PP67") {
   Command1[0].SetCaption("0");
   Command1[0].SetEnabled(false);
   Command1[1].SetCaption("End");
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
@@ -78,6 +103,7 @@ void PP67::Form_Activate() {
 void PP67::pvbvb() {
   SetCaption(Catalogue(1001));
   for (int k = 0; k < 20; ++k) Label1[k].SetCaption(Catalogue(static_cast<int16_t>(1002 + k % 5)));
+  Layout();   // the fifth column repeats the headings just read
 }
 
 float PP67::YMDDD(int16_t which) {

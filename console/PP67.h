@@ -12,6 +12,7 @@
 class PP67 : public forms::Form {
  public:
   PP67();
+  void Layout();
 
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 19};   // column headings
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 119};  // bottle position

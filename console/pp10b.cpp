@@ -6,6 +6,7 @@
 #include "console/plsdat.h"
 #include "console/pp10print.h"
 #include "console/screenutil.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -29,9 +30,45 @@ void Draw(print::Canvas& c, double x, double y, const std::string& s) {
 
 }  // namespace
 
+// The page of thirty bottles in two halves under the column headings, the page buttons, the
+// print layout (heading positions, column positions, first line, lines a page, font, spacing),
+// the range, the buttons and the preview.
+void pp10b::Layout() {
+  using namespace forms::lay;
+  for (int i : {9, 10, 11}) Label1[i].SetVisible(false);   // no use of their own
+  auto half = [&](int from) {
+    std::vector<Node> g;
+    for (int k = 0; k <= 5; ++k) g.push_back(from == 0 ? Cell(Label1[k]) : Text(Label1[k].Caption()));
+    for (int j = from; j < from + 15; ++j) {
+      g.push_back(Cell(Label2[6 * j]).Chars(3));
+      g.push_back(Cell(Label2[6 * j + 1]).Sample("LR-101-XX"));
+      g.push_back(Cell(Label2[6 * j + 2]).Sample("888.8888"));
+      g.push_back(Cell(Label2[6 * j + 3]).Sample("2026/12/31 23:59"));
+      g.push_back(Cell(Label2[6 * j + 4]).Chars(3));
+      g.push_back(Cell(Label2[6 * j + 5]).Sample("-8888.8"));
+    }
+    return Grid(6, g);
+  };
+  std::vector<Node> heads = {Text(""), Text("X"), Text("Y"), Text("欄 X Column")};
+  for (int k = 0; k <= 5; ++k) {
+    heads.push_back(Text(Label1[k].Caption().empty() ? std::to_string(k + 1) : Label1[k].Caption()));
+    heads.push_back(Cell(Text1[2 * k]).Chars(5));
+    heads.push_back(Cell(Text1[2 * k + 1]).Chars(5));
+    heads.push_back(Cell(Text1[12 + k]).Chars(5));
+  }
+  SetLayout(Col({
+      Group("母液瓶 Stock solutions, 30 a page", Row({half(0), half(15)})),
+      Row({Group("頁 Pages (first bottle)", Grid(14, Each(Label3)).Chars(4)),
+           Group("列印版面 Print layout",
+                 Row({Grid(4, heads), Grid(2, {Cell(Label1[7]), Cell(Text1[18]).Chars(5), Cell(Label1[8]), Cell(Text1[19]).Chars(5),
+                                               Cell(Label1[12]), Cell(Text1[20]).Chars(5), Cell(Label1[13]),
+                                               Cell(Text1[21]).Chars(5)})})),
+           Col({Group("範圍 Range", Col({Cell(Label1[6]), Row({Cell(Text1[22]).Chars(5), Cell(Text1[23]).Chars(5)})})),
+                Grid(2, Each(Command1))})}),
+  }));
+}
+
 pp10b::pp10b() : Form("pp10b") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(11800, 9800);
   SetCaption("pp10b");
   for (int i = 0; i <= 179; ++i) {
@@ -45,6 +82,7 @@ pp10b::pp10b() : Form("pp10b") {
   Command1[0].SetEnabled(false);
   Command1[2].SetEnabled(false);
   Picture1.SetBackColor(forms::RGB(220, 220, 220));
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
@@ -82,6 +120,7 @@ void pp10b::pvbvb() {
   Command1[1].SetCaption(CatalogueText(814));
   Command1[2].SetCaption(CatalogueText(815));
   Command1[0].SetCaption(CatalogueText(816));
+  Layout();   // the second half repeats the headings just read
 }
 
 pp10b::BottleLine pp10b::Derive(int16_t bottle) {

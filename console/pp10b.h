@@ -16,6 +16,7 @@ class Canvas;
 class pp10b : public forms::Form {
  public:
   pp10b();
+  void Layout();
 
   // 0-5 column headers (also the printed headings), 6 range caption, 7, 8, 12, 13 captions of
   // the layout boxes 18 to 21.

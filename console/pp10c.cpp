@@ -2,6 +2,7 @@
 
 #include "console/plsdat.h"
 #include "console/pp10print.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -16,9 +17,27 @@ void Draw(print::Canvas& c, double x, double y, const std::string& s) {
 
 }  // namespace
 
+// The 120 bottles in five panels of 24 rows (bottle, code, concentration, preparation date)
+// under their headings, the buttons below.
+void pp10c::Layout() {
+  using namespace forms::lay;
+  std::vector<Node> panels;
+  for (int panel = 0; panel < 5; ++panel) {
+    std::vector<Node> g;
+    // The first three panels carry the window's heading labels; the others repeat their texts.
+    for (int k = 0; k < 4; ++k) g.push_back(panel < 3 ? Cell(Label1[4 * panel + k]) : Text(Label1[k].Caption()));
+    for (int i = 24 * panel; i < 24 * panel + 24; ++i) {
+      g.push_back(Cell(Label2[i]).Chars(3));
+      g.push_back(Cell(Label3[i]).Sample("LR-101-XX"));
+      g.push_back(Cell(Label4[i]).Sample("888.888"));
+      g.push_back(Cell(Label5[i]).Sample("12/31 - 8888"));
+    }
+    panels.push_back(Grid(4, g));
+  }
+  SetLayout(Col({Group("母液瓶 Stock bottles", Row(panels)), Row(Each(Command1))}));
+}
+
 pp10c::pp10c() : Form("pp10c") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(12600, 11400);
   SetCaption("pp10c");
   static const char* kHeaders[4] = {"瓶號", "代碼", "濃度", "泡製日期"};
@@ -49,6 +68,7 @@ pp10c::pp10c() : Form("pp10c") {
   Command1[1].SetCaption("~");
   Command1[2].SetCaption("PRINT");
   Picture1.Move(-1, -1, 1, 1);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

@@ -10,6 +10,7 @@
 class pp10c : public forms::Form {
  public:
   pp10c();
+  void Layout();
 
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 11};    // headers, four a panel
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 119};   // bottle

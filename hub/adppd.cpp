@@ -3,6 +3,7 @@
 #include "hub/adppd.h"
 
 #include "common/vbdat.h"
+#include "platform/forms/layout.h"
 #include "hub/adppd_services.h"
 #include "hub/adppd_util.h"
 #include "hub/adppdat.h"
@@ -52,9 +53,15 @@ adppd::adppd() : Form("adppd") {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Design-time layout: the row list on the left, the recipe on the right, the bar at the bottom.
+// Design-time layout: the row list on the left, the recipe on the right, the bar at the bottom,
+// each block in a titled frame. A block's controls are placed at their design twips moved by
+// the block's offset (dx, dy), which leaves room for the frames and their titles.
 void adppd::Layout() {
-  auto cell = [](forms::Control& c, int x, int y, int w, int h = 300) { c.Move(x, y, w, h); };
+  int dx = 0, dy = 0;
+  // Everything stands a margin away from the window's edge.
+  constexpr int kLeft = 60, kTop = 120;
+  auto cell = [&](forms::Control& c, int x, int y, int w, int h = 300) { c.Move(kLeft + x + dx, kTop + y + dy, w, h); };
+  auto area = [&](std::string_view title, int x, int y, int w, int h) { return forms::lay::Area(title, kLeft + x, kTop + y, w, h); };
   auto boxed = [&](forms::Label& l, int x, int y, int w, std::string_view cap = "") {
     cell(l, x, y, w);
     l.SetBorderStyle(1);
@@ -63,13 +70,16 @@ void adppd::Layout() {
   };
   auto dark = [](forms::Label& l) { l.SetBackColor(0); l.SetForeColor(15); };
   // Pages, groups, shares and data sets.
+  dx = 60;
+  dy = 300;
   for (int i = 0; i <= 23; ++i) { boxed(Label2[i], 60 + 300 * i, 60, 290, std::string(1, char('A' + i))); dark(Label2[i]); }
   for (int i = 0; i <= 7; ++i) { boxed(Label3[i], 60 + 420 * i, 420, 400, std::to_string(i + 1)); dark(Label3[i]); }
   for (int i = 0; i <= 9; ++i) boxed(Label24[i], 3500 + 370 * i, 420, 360, i == 0 ? "S" : i <= 7 ? std::to_string(i) : (i == 8 ? "D1" : "D2"));
   // Row list and position set.
-  Label1[2].Move(480, 780, 1800, 300);
-  Label1[30].Move(4140, 780, 700, 300);
-  Label1[31].Move(4860, 780, 700, 300);
+  dy = 750;
+  cell(Label1[2], 480, 780, 1800);
+  cell(Label1[30], 4140, 780, 700);
+  cell(Label1[31], 4860, 780, 700);
   boxed(Label1[33], 3820, 780, 300, "1");
   for (int r = 0; r <= 23; ++r) {
     int y = 1100 + 310 * r;
@@ -85,6 +95,8 @@ void adppd::Layout() {
     boxed(Label27[r], 6000, y, 1450);
   }
   // Recipe header.
+  dx = 240;
+  dy = 300;
   const int X = 7650;
   cell(Label1[34], X, 60, 700);       cell(Text1[0], X + 720, 60, 1000);
   cell(Label1[3], X + 1800, 60, 600); cell(Text1[1], X + 2420, 60, 2400);
@@ -99,6 +111,7 @@ void adppd::Layout() {
   boxed(Label1[21], X + 4700, 780, 700); boxed(Label1[23], X + 5420, 780, 700);
   for (int i = 24; i <= 28; ++i) boxed(Label1[i], X + 6200 + 460 * (i - 24), 780, 450);
   // Grid headings and the 15 lines.
+  dy = 750;
   cell(Label1[0], X + 320, 1140, 1800);
   cell(Label1[9], X + 2140, 1140, 1100);
   cell(Label1[10], X + 4000, 1140, 500);
@@ -118,6 +131,7 @@ void adppd::Layout() {
     boxed(Label16[i], X + 6260, y, 1000);
   }
   // Totals.
+  dy = 1160;
   const int ty = 6500;
   cell(Label1[17], X, ty, 900);      boxed(Label1[18], X + 920, ty, 800);
   cell(Label1[15], X + 1800, ty, 900); boxed(Label1[16], X + 2720, ty, 800);
@@ -132,6 +146,7 @@ void adppd::Layout() {
   cell(Text1[42], X + 8000, py, 300);  cell(Text1[43], X + 8320, py, 300);
   Text1[41].SetPasswordChar("*");
   // Settings, arms, status and starters.
+  dy = 1590;
   const int sy = 7260;
   for (int i = 0; i <= 10; ++i) boxed(Label20[i], X + 500 * i, sy, 480);
   Label20[0].SetCaption("D");
@@ -147,10 +162,12 @@ void adppd::Layout() {
   for (int i : {0, 1, 2, 3, 5}) boxed(Label25[i], X + 520 * (k++), sy3, 500);
   boxed(Label21, X + 2700, sy3, 600, "QC");
   boxed(Label1[37], X + 3320, sy3, 700);
-  Command3[0].Move(X + 4100, sy3, 400, 320); Command3[0].SetCaption("+");
-  Command3[1].Move(X + 4520, sy3, 400, 320); Command3[1].SetCaption("-");
-  Command3[2].Move(X + 4940, sy3, 600, 320); Command3[2].SetCaption("C");
+  cell(Command3[0], X + 4100, sy3, 400, 320); Command3[0].SetCaption("+");
+  cell(Command3[1], X + 4520, sy3, 400, 320); Command3[1].SetCaption("-");
+  cell(Command3[2], X + 4940, sy3, 600, 320); Command3[2].SetCaption("C");
   // Quick slots.
+  dx = 60;
+  dy = 1090;
   for (int i = 0; i <= 47; ++i) {
     boxed(Label19[i], 60 + 305 * (i % 24), 8700 + 330 * (i / 24), 295, std::to_string(i + 1));
     dark(Label19[i]);
@@ -159,11 +176,25 @@ void adppd::Layout() {
   static const char* const kCaptions[18] = {"End",  "存檔",  "計量 1", "單傳計量", "入色庫", "搬移",
                                             "Print 24", "Print  1", "基礎資料", "0", "~", "真配方存入",
                                             "S",    "S",     "~",     "計量 2", "存檔",  "Water"};
+  dy = 1470;
   for (int i = 0; i <= 17; ++i) {
-    Command1[i].Move(60 + 1210 * (i % 9), 9460 + 440 * (i / 9), 1200, 420);
+    cell(Command1[i], 60 + 1210 * (i % 9), 9460 + 440 * (i / 9), 1200, 420);
     Command1[i].SetCaption(kCaptions[i]);
   }
-  for (int i = 0; i <= 10; ++i) Command2[i].Move(60 + 990 * i, 10400, 980, 400);
+  for (int i = 0; i <= 10; ++i) cell(Command2[i], 60 + 990 * i, 10400, 980, 400);
+  // The frames: the store (pages, groups, shares), the rows of the group with the position set,
+  // the quick slots and the buttons on the left; the recipe header, its lines, the totals and
+  // paths, the settings on the right.
+  SetLayout(forms::lay::Col({
+      area("頁 Pages, 組 Groups, 站 Shares", 0, 0, 7700, 1140),
+      area("配方列 Rows of the group: 編號 / 布種, 布重, 總水量; 位置組 Position set", 0, 1200, 7700, 8200),
+      area("快速 Quick slots", 0, 9460, 7700, 1080),
+      area("按鈕 Buttons and colour programs", 0, 10600, 11160, 1790),
+      area("配方 Recipe", 7770, 0, 8880, 1500),
+      area("配方行 Recipe lines", 7770, 1560, 8880, 5710),
+      area("合計與路徑 Totals and paths", 7770, 7330, 8880, 1130),
+      area("設定 Settings", 7770, 8520, 8880, 1490),
+  }));
   // Every box but the job-code box types over the character at the caret.
   for (int i = 0; i <= 43; ++i) Text1[i].SetOvertype(i != 1);
 }

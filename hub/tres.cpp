@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/cardprint/card.h"
+#include "common/cardprint/cardlayout.h"
 #include "common/vbdat.h"
 #include "hub/adppdat.h"
 #include "platform/files/files.h"
@@ -20,8 +21,6 @@ int32_t WholeL(const std::string& s) { return text::CLng(text::Val(s)); }
 }  // namespace
 
 tres::tres() : Form("tres") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(15360, 11400);
   for (int i = 0; i <= 14; ++i) Label2[i].SetCaption(std::to_string(i + 1));
   for (int m = 0; m <= 11; ++m) Label13[m].SetCaption(text::Format(m + 1, "00"));
@@ -38,6 +37,11 @@ tres::tres() : Form("tres") {
   // The search box takes the focus first: a layout box empties itself while it has the focus.
   Text3.SetTabIndex(0);
   for (int i = 0; i <= 45; ++i) Text2[i].SetTabIndex(100 + i);
+  // The card window's layout, with the count of picked records below it.
+  {
+    using namespace forms::lay;
+    SetLayout(cardprint::CardWindowLayout(*this, {Group("選取 Picked records", Cell(Label1[51]).Chars(3))}));
+  }
 
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });

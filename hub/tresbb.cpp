@@ -9,6 +9,7 @@
 #include "hub/linep.h"
 #include "hub/tres.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -19,8 +20,6 @@ int16_t Whole(const std::string& s) { return text::CInt(text::Val(s)); }
 }  // namespace
 
 tresbb::tresbb() : Form("tresbb") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(15360, 11000);
   FirstStationHost = linep::InstallationSetting("FirstStationHost", "STATION1");
   for (int i = 0; i <= 14; ++i) Label2[i].SetCaption(std::to_string(i + 1));
@@ -42,6 +41,7 @@ tresbb::tresbb() : Form("tresbb") {
     Label4[i].SetForeColor(15);
   }
 
+  Layout();
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Command2.OnClick([this](int i) { Command2_Click(i); });
@@ -53,6 +53,62 @@ tresbb::tresbb() : Form("tresbb") {
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnKeyDown([this](int i, int& c, int s) { Text1_KeyDown(i, c, s); });
   Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
+}
+
+// The search and copy fields over the record (header values beside their captions, the fifteen
+// lines under their headings); the year and month choosers over the list of hits in two
+// columns with its paging; the buttons below.
+void tresbb::Layout() {
+  using namespace forms::lay;
+  // Labels of the design without a text or a use of their own.
+  for (int i : {9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 24, 25}) Label1[i].SetVisible(false);
+  Node search = Group("搜尋與複製 Search and copy",
+                      Col({Row({Text("編碼 Code"), Cell(Text1[0]).Chars(12), Text("布種 Material"), Cell(Text1[1]).Chars(8),
+                                Text("月數 Months"), Cell(Text1[2]).Chars(3), Cell(Command1[2]), Cell(Command1[0])}),
+                           Row({Cell(Label1[5]), Cell(Text1[3]).Chars(26), Cell(Label1[7]), Cell(Command1[1]),
+                                Cell(Label17[7]).Chars(4), Cell(Label17[8]).Chars(2)})}));
+  std::vector<Node> header;
+  for (auto [caption, value] : {std::pair{0, 0}, {2, 1}, {4, 2}, {6, 3}, {8, 4}, {10, 5}}) {
+    header.push_back(Cell(Label1[caption]));
+    header.push_back(Cell(Label17[value]).Sample(value == 0 ? "LAB-0001-XX" : "8888.88"));
+  }
+  std::vector<Node> lines = {Text("#")};
+  for (int i : {20, 21, 22, 23, 26}) lines.push_back(Cell(Label1[i]));
+  lines.push_back(Cell(Label18[3]));
+  for (int r = 0; r < 15; ++r) {
+    lines.push_back(Cell(Label2[r]).Chars(2));
+    lines.push_back(Cell(Label3[r]).Sample("LR-101-XX"));
+    lines.push_back(Cell(Label4[r]).Sample("8888.888"));
+    lines.push_back(Cell(Label5[r]).Chars(3));
+    lines.push_back(Cell(Label6[r]).Chars(1));
+    lines.push_back(Cell(Label9[r]).Sample("8888.888"));
+    lines.push_back(Cell(Label16[r]).Sample("-88.88"));
+  }
+  Node record = Group("配方 Record", Col({Grid(6, header), Grid(7, lines)}));
+  std::vector<Node> months;
+  for (int m = 0; m < 12; ++m) {
+    months.push_back(Cell(Label13[m]).Chars(2));
+    months.push_back(Cell(Label14[m]).Chars(4));
+  }
+  auto hits = [&](int from) {
+    std::vector<Node> g = {Text("#")};
+    for (int k = 0; k < 3; ++k) g.push_back(from == 0 ? Cell(Label18[k]) : Text(Label18[k].Caption()));
+    for (int r = from; r < from + 15; ++r) {
+      g.push_back(Cell(Label7[r]).Chars(4));
+      g.push_back(Cell(Label8[r]).Sample("LAB-0001-XX"));
+      g.push_back(Cell(Label10[r]).Chars(2));
+      g.push_back(Cell(Label11[r]).Chars(4));
+    }
+    return Grid(4, g);
+  };
+  Node list = Group("記錄 Records",
+                    Col({Row({hits(0), hits(15)}),
+                         Row({Cell(Label1[1]).Chars(5), Cell(Label1[3]).Chars(5), Cells(Command2), Text("合計 Total"),
+                              Cell(Label17[6]).Chars(6)})}));
+  SetLayout(Row({
+      Col({search, record, Row(Join({Each(Command1, 3, 7)}))}),
+      Col({Group("年 Year", Cells(Label12).Chars(4)), Group("月 Month (records)", Grid(8, months)), list}),
+  }));
 }
 
 std::string tresbb::SetName(int year, int month) {

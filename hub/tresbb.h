@@ -12,6 +12,7 @@
 class tresbb : public forms::Form {
  public:
   tresbb();
+  void Layout();
 
   // ---- controls -------------------------------------------------------------------------
   forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 3};

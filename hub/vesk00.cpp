@@ -6,6 +6,7 @@
 #include "hub/adppdat.h"
 #include "hub/listaaa.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -53,9 +54,42 @@ std::array<std::string, 4> vesk00::InstalledStations() {
   return names;
 }
 
+// The entry fields of one record (captions over their boxes), the page of twelve records with
+// the record pages beside it, the bottle numbers in use with their pages, the data sets and the
+// buttons.
+void vesk00::Layout() {
+  using namespace forms::lay;
+  std::vector<Node> rowA;
+  for (int i = 0; i <= 10; ++i) rowA.push_back(Cell(Label1[i]));
+  for (int i = 0; i <= 10; ++i) rowA.push_back(Cell(Text1[i]).Chars(i == 0 ? 10 : 5));
+  std::vector<Node> rowB;
+  for (int i : {11, 14, 13, 18, 17, 19, 20, 21}) rowB.push_back(Cell(Label1[i]));
+  for (int i : {11, 12}) rowB.push_back(Cell(Text1[i]).Chars(5));
+  rowB.push_back(Cell(Text1[13]).Chars(20));
+  for (int i : {14, 15}) rowB.push_back(Cell(Text1[i]).Chars(6));
+  rowB.push_back(Row({Cell(Text1[16]).Chars(5), Cell(Text1[17]).Chars(3)}));
+  rowB.push_back(Row({Cell(Text1[18]).Chars(5), Cell(Text1[19]).Chars(3)}));
+  rowB.push_back(Cell(Label1[22]).Chars(2));
+  Node record = Group("染料與助劑 Dye or chemical",
+                      Col({Row({Grid(11, rowA), Cell(Label1[12]).Chars(5)}), Grid(8, rowB),
+                           Row({Cell(Label1[15]).W(1600), Cell(Text1[35]).Chars(5), Text("密碼 Code"),
+                                Cell(Text1[39]).Chars(8)}),
+                           Cell(Label1[16]).W(9700)}));
+  std::vector<Node> list;
+  for (int r = 0; r <= 11; ++r) {
+    list.push_back(Cell(Label2[r]).Chars(4));
+    for (int c = 0; c <= 11; ++c) list.push_back(Cell(Label3[12 * r + c]).Chars(c == 0 ? 10 : 5));
+  }
+  SetLayout(Col({
+      record,
+      Row({Group("主檔 Master records, twelve a page", Grid(13, list)),
+           Group("頁 Pages", Grid(5, Each(Label6)).Chars(5))}),
+      Row({Group("瓶號 Bottle numbers in use", Col({Row(Each(Label5)).Chars(6), Grid(24, Each(Label4)).Chars(4)})),
+           Col({Group("資料集 Data sets", Cells(Label8).Chars(1)), Grid(2, Each(Command1))})}),
+  }));
+}
+
 vesk00::vesk00() : Form("vesk00") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(14400, 10200);
   for (int i = 0; i <= 19; ++i) Text1.Load(i);
   Text1.Load(35);
@@ -136,6 +170,7 @@ vesk00::vesk00() : Form("vesk00") {
   Command1[3].SetCaption("Print");
   Command1[0].SetEnabled(false);
   StationNames = InstalledStations();
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

@@ -12,6 +12,7 @@
 class vesk00 : public forms::Form {
  public:
   vesk00();
+  void Layout();
 
   forms::ControlArray<forms::TextBox> Text1{this, "Text1"};              // 0-19, 35, 39
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 22};

@@ -3,8 +3,8 @@
 //   tresb 0000012000015      records 12 to 15 of the current month
 //   tresb 3000004000009000011 records 4, 9 and 11
 //
-// The window never shows: its load prints the cards and ends the program, also when the
-// command line names nothing to print.
+// The window never shows: its load prints the cards and ends the program. A command line that
+// names no card to print is reported in a message box and ends the program with exit code 1.
 #include <string>
 
 #include "common/cardprint/tres.h"

@@ -26,12 +26,14 @@ float StartStamp() {
 }
 }  // namespace
 
+namespace lundr {
 PLCINPUT& Link() {
   if (!g_link) g_link = std::make_unique<PLCINPUT>();
   return *g_link;
 }
 bool LinkLoaded() { return g_link && g_link->Loaded(); }
 void ResetLink() { g_link.reset(); }
+}  // namespace lundr
 
 PLCINPUT::PLCINPUT() : Form("PLCINPUT") {
   SetCaption("PLCINPUT");

@@ -96,6 +96,9 @@ struct PLCINPUT : forms::Form {
 };
 
 // The one controller window of the program (loaded by the main screen).
+// The program's one link form (namespaced: other machine programs have their own).
+namespace lundr {
 PLCINPUT& Link();
 bool LinkLoaded();
 void ResetLink();
+}  // namespace lundr

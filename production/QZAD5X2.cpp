@@ -55,7 +55,7 @@ void QZAD5X2::Form_Load() {
   vbdat::G().TextStoreFolder = kTextFolder;
   QZQZ::G().BaseFolder = QZQZ::kBaseFolder;
   QZQZ::G().LineNumber = 1;
-  Link().Load();
+  lundr::Link().Load();
   getput(0);
   auto& t = prodtables::T();
   t.WaterSupplyFlag[0] = 0;

@@ -16,6 +16,7 @@ NEWQZAD::NEWQZAD() : forms::Form("NEWQZAD") {
   SetCaption("dorl");
   SetSize(22000, 15600);
   BuildCaptions();
+  Layout();
   WireHandlers();
   Timer1.SetInterval(0);
   screens.show = [](const char* name) { robotscreens::Show(name); };

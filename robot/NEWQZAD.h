@@ -172,6 +172,8 @@ class NEWQZAD : public forms::Form {
 
  private:
   void BuildCaptions();
+  // Where the controls stand (NEWQZAD_layout.cpp).
+  void Layout();
   void WireHandlers();
   void ShowScreen(const char* name);
   void ChooseMode(int label);

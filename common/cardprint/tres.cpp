@@ -250,7 +250,7 @@ void tres::Form_Load() {
   const std::string& cmd = CommandLine;
   int n = static_cast<int>(text::Val(cmd.substr(0, 1)));
   bool usable = cmd.size() >= 12 || (n >= 1 && n <= 8 && cmd.size() >= static_cast<size_t>(1 + 6 * n));
-  if (!usable) forms::EndProgram();
+  if (!usable) EndCardPrinter();
 
   PrintToPrinter = 1;
   if (n == 0) {
@@ -262,13 +262,25 @@ void tres::Form_Load() {
       PUTPP(0);
       Printer().EndDoc();
     }
-    forms::EndProgram();
+    EndCardPrinter();
   }
-  if (n < 0 || n > 8) forms::EndProgram();
+  if (n < 0 || n > 8) EndCardPrinter();
   PrintList.fill(0);
   for (int j = 1; j <= n; ++j) PrintList[j] = IntOf(text::Mid(cmd, 2 + 6 * (j - 1), 6));
   PUTPP2();
   Printer().EndDoc();
+  EndCardPrinter();
+}
+
+void tres::EndCardPrinter() {
+  if (CardsPrinted == 0) {
+    std::string why = CommandLine.empty() ? std::string("沒有指定要列印的記錄 no record was named")
+                                          : "「" + CommandLine + "」 names no record of this month's history (" + HistoryName + ")";
+    forms::MsgBox("沒有卡片可列印 No card to print: " + why + ".\n"
+                  "用法 Usage: tresb 0<first><last> or tresb <n><record>..., six digits per record.",
+                  forms::vbExclamation, "tresb");
+    forms::EndProgram(1);
+  }
   forms::EndProgram();
 }
 
@@ -315,6 +327,7 @@ void tres::ShowPreview() {
 bool tres::CardAt(int32_t r, cardprint::CardGrid& g) {
   PRINTS2(r);
   ppkkkk(r, g.x, g.y);
+  if (PrintToPrinter == 1) ++CardsPrinted;
   return g.Advance(PrintToPrinter == 1 ? &Printer() : nullptr);
 }
 

@@ -19,6 +19,7 @@
 
 #include "common/cardprint/card.h"
 #include "platform/forms/forms.h"
+#include "platform/forms/layout.h"
 #include "platform/print/canvas.h"
 
 class tres : public forms::Form {
@@ -66,6 +67,8 @@ class tres : public forms::Form {
 
   // The argument text after the program name (tresb only).
   std::string CommandLine;
+  // Cards that went to the printer in this run.
+  int32_t CardsPrinted = 0;
 
   // --- procedures -------------------------------------------------------------------------
   virtual void Form_Load();
@@ -103,6 +106,10 @@ class tres : public forms::Form {
   Build build() const { return build_; }
 
  protected:
+  // Where the controls stand (tres_layout.cpp); a second build passes the groups of its own
+  // controls, which go below the card layout values.
+  void Layout(std::vector<forms::lay::Node> extras = {});
+
   // What a second build of the window changes: where its history lives and how its weights
   // are kept, and what it adds to the record display, the list, the search and the print run.
   // History set `name` into and from the buffers below (the console's procedure here).
@@ -134,7 +141,8 @@ class tres : public forms::Form {
 
  private:
   // Where the controls stand (tres_layout.cpp).
-  void Layout();
+  // Ends the card printer's run; a run that printed no card says so first.
+  [[noreturn]] void EndCardPrinter();
   cardprint::CardGrid GridFromBoxes() const;
   // One cell of the grid: draws the card and moves to the next cell. False when the preview
   // page is full and drawing must stop.

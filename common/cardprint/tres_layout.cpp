@@ -1,82 +1,8 @@
-// tres (card window): where the controls stand. The record with its fifteen lines on the left,
-// the month's record list beside it, the year, month, search and range choosers on the right,
-// the card layout values along the bottom.
+// tres (card window): where the controls stand, as the shared card window layout describes it.
+#include "common/cardprint/cardlayout.h"
 #include "common/cardprint/tres.h"
 
-void tres::Layout() {
-  using namespace forms::lay;
+void tres::Layout(std::vector<forms::lay::Node> extras) {
   SetDefaultTitle("計量配方列印 Dispensed-recipe cards");
-  // The record: captions beside their values, then the lines under their headings.
-  std::vector<Node> header;
-  for (int k = 0; k < 14; ++k) header.push_back(Cell(Label1[k]).Chars(k % 2 ? 10 : 4));
-  std::vector<Node> lines;
-  for (int i : {50, 20, 21, 22, 23, 26, 48}) lines.push_back(Cell(Label1[i]));
-  for (int r = 0; r < 15; ++r) {
-    lines.push_back(Cell(Label2[r]).Chars(2));
-    lines.push_back(Cell(Label3[r]).Chars(10));
-    lines.push_back(Cell(Label4[r]).Sample("8888.888"));
-    lines.push_back(Cell(Label5[r]).Chars(3));
-    lines.push_back(Cell(Label6[r]).Chars(2));
-    lines.push_back(Cell(Label9[r]).Sample("8888.888"));
-    lines.push_back(Cell(Label16[r]).Chars(3));
-  }
-  Node record = Group("配方 Record", Col({Grid(4, header), Grid(6, Each(Label1, 14, 19)).Chars(5), Grid(7, lines)}));
-
-  // The sixty list rows in three columns of twenty.
-  std::vector<Node> list;
-  for (int r = 0; r < 20; ++r)
-    for (int third = 0; third < 3; ++third) {
-      list.push_back(Cell(Label7[r + 20 * third]).Chars(4));
-      list.push_back(Cell(Label8[r + 20 * third]).Chars(11));
-    }
-  Node records = Group("本月記錄 Records of the month",
-                       Col({Grid(6, list), Row({Cell(Label1[24]), Cell(Label1[25]).Chars(5), Cell(Text1).Chars(5),
-                                                           Cell(Command1[0]), Cell(Command1[1])})}));
-
-  std::vector<Node> months;
-  for (int m = 0; m < 12; ++m) {
-    months.push_back(Cell(Label13[m]).Chars(2));
-    months.push_back(Cell(Label14[m]).Chars(4));
-  }
-  Node choose = Col({
-      Group("年 Year", Grid(5, Each(Label12)).Chars(4)),
-      Group("月 Month (count)", Grid(8, months)),
-      Group("搜尋 Search", Col({Row({Cell(Text3).Chars(12), Cell(Command1[2]), Cell(Picture1)}),
-                                Grid(8, Each(Label15)).Chars(5)})),
-      Group("快速範圍 Quick ranges", Grid(5, Each(Label11)).Chars(3)),
-      Group("版面 Card layout", Cells(Label10).Chars(2)),
-      Row({Cell(Command1[6]), Cell(Command1[7]), Cell(Command1[3]), Cell(Command1[5]), Cell(Command1[8]),
-           Cell(Command1[4])}),
-  });
-
-  // Card layout values: the header items (X, Y of the text and of its caption), the line items,
-  // the record and old-recipe positions, the cup number and the print range.
-  std::vector<Node> items = {Text("")};
-  for (int k = 0; k < 7; ++k) items.push_back(Cell(Label1[27 + k]));
-  items.push_back(Cell(Label1[36]));
-  items.push_back(Cell(Label1[34]));
-  for (int k = 0; k < 7; ++k) items.push_back(Cell(Text2[2 * k]).Chars(5));
-  items.push_back(Cell(Text2[14]).Chars(5));
-  items.push_back(Cell(Label1[35]));
-  for (int k = 0; k < 7; ++k) items.push_back(Cell(Text2[2 * k + 1]).Chars(5));
-  items.push_back(Cell(Text2[15]).Chars(5));
-  items.push_back(Text("X"));
-  for (int k = 0; k < 7; ++k) items.push_back(Cell(Text2[25 + 2 * k]).Chars(5));
-  items.push_back(Cell(Label1[49]));
-  items.push_back(Text("Y"));
-  for (int k = 0; k < 7; ++k) items.push_back(Cell(Text2[26 + 2 * k]).Chars(5));
-  items.push_back(Cell(Text2[45]).Chars(5));
-  std::vector<Node> lineItems;
-  for (int k = 0; k < 9; ++k) {
-    lineItems.push_back(Cell(Label1[37 + k]));
-    lineItems.push_back(Cell(Text2[16 + k]).Chars(5));
-  }
-  Node layoutValues = Group(
-      "卡片版面 Card layout values",
-      Row({Grid(9, items), Grid(6, lineItems),
-           Grid(2, {Cell(Label1[46]), Cell(Label1[47]), Cell(Text2[39]).Chars(5), Cell(Text2[41]).Chars(5),
-                    Cell(Text2[40]).Chars(5), Cell(Text2[42]).Chars(5)}),
-           Col({Text("範圍 Range"), Cell(Text2[43]).Chars(6), Cell(Text2[44]).Chars(6)})}));
-
-  SetLayout(Col({Row({record, records, choose}), layoutValues}));
+  SetLayout(cardprint::CardWindowLayout(*this, std::move(extras)));
 }

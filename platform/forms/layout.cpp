@@ -87,6 +87,16 @@ Node At(Control& c, int left, int top, int width, int height) {
   n.height = height;
   return n;
 }
+Node Area(std::string_view title, int left, int top, int width, int height) {
+  Node n;
+  n.type = Node::Type::Area;
+  n.title = std::string(title);
+  n.left = left;
+  n.top = top;
+  n.width = width;
+  n.height = height;
+  return n;
+}
 Node Gap(int width, int height) {
   Node n;
   n.type = Node::Type::Gap;
@@ -253,7 +263,8 @@ struct Arranger {
         Extent e = PreferredSize(*n.control, n.samples, n.chars, n.lines);
         return {std::max(e.width, n.minW), std::max(e.height, n.minH)};
       }
-      case Node::Type::Fixed: return {0, 0};
+      case Node::Type::Fixed:
+      case Node::Type::Area: return {0, 0};
       case Node::Type::Auto: return {0, 0};
       case Node::Type::Gap: return {n.width, n.height};
       case Node::Type::Text: {
@@ -271,7 +282,7 @@ struct Arranger {
         int along = 0, across = 0, count = 0;
         for (const Node& c : n.children) {
           Extent e = Measure(c);
-          if (c.type == Node::Type::Fixed) continue;
+          if (c.type == Node::Type::Fixed || c.type == Node::Type::Area) continue;
           along += (row ? e.width : e.height) + (count++ ? GapOf(n) : 0);
           across = std::max(across, row ? e.height : e.width);
         }
@@ -294,7 +305,7 @@ struct Arranger {
   // Cells of a row or column stand apart by the cell gap; groups and other parts by more.
   static int GapOf(const Node& n) {
     for (const Node& c : n.children)
-      if (c.type != Node::Type::Cell && c.type != Node::Type::Gap && c.type != Node::Type::Fixed &&
+      if (c.type != Node::Type::Cell && c.type != Node::Type::Gap && c.type != Node::Type::Fixed && c.type != Node::Type::Area &&
           c.type != Node::Type::Text)
         return kGap;
     return kCellGap;
@@ -324,6 +335,7 @@ struct Arranger {
     switch (n.type) {
       case Node::Type::Cell: n.control->Move(x, y, w, h); return;
       case Node::Type::Fixed: n.control->Move(n.left, n.top, n.width, n.height); return;
+      case Node::Type::Area: groups.push_back({n.title, n.left, n.top, n.width, n.height}); return;
       case Node::Type::Gap: return;
       case Node::Type::Auto: return;
       case Node::Type::Text: groups.push_back({n.title, x, y, w, h, false}); return;
@@ -337,7 +349,7 @@ struct Arranger {
         bool row = n.type == Node::Type::Row;
         int pos = row ? x : y, gap = GapOf(n);
         for (const Node& c : n.children) {
-          if (c.type == Node::Type::Fixed) {
+          if (c.type == Node::Type::Fixed || c.type == Node::Type::Area) {
             Place(c, 0, 0, 0, 0);
             continue;
           }

@@ -19,6 +19,8 @@
 //   Row / Col / Grid(n)  children side by side / one below the other / n to a row
 //   Group(title, node)   a titled frame around a node (drawn by the view, not a control)
 //   At(c, l, t, w, h)    a control at fixed twips, where the form has set positions of its own
+//   Area(title, l, t, w, h) a titled frame at fixed twips around controls the form places
+//                        itself (twips of its own), drawn by the view like a Group's
 //   Gap(w, h)            empty room
 //   Text("caption")      a heading of the layout (not a control), e.g. the name of a grid row
 // Modifiers (on any node; on a row, column or grid they apply to every cell inside):
@@ -47,7 +49,7 @@ template <class T> class ControlArray;
 namespace lay {
 
 struct Node {
-  enum class Type { Cell, Row, Column, Grid, Group, Fixed, Gap, Text, Auto };
+  enum class Type { Cell, Row, Column, Grid, Group, Fixed, Area, Gap, Text, Auto };
   Type type = Type::Gap;
   Control* control = nullptr;
   std::vector<Node> children;
@@ -73,6 +75,7 @@ Node Col(std::vector<Node> children);
 Node Grid(int columns, std::vector<Node> children);
 Node Group(std::string_view title, Node inner);
 Node At(Control& c, int left, int top, int width, int height);
+Node Area(std::string_view title, int left, int top, int width, int height);
 Node Gap(int width, int height);
 // Every control of the form (outside frames), each control array a grid of its own, the single
 // controls in rows, stacked and, when the stack grows too high, in two columns; built when the

@@ -585,13 +585,14 @@ struct QtApp::Impl : public QObject {
     syncing = false;
   }
 
-  // The client area takes the form's size, or more when controls reach beyond it (scrolled).
+  // The client area takes the form's size, or more when visible controls reach beyond it
+  // (scrolled); a hidden control takes no room.
   void GrowClient(Form& f) {
     auto it = formViews.find(&f);
     if (it == formViews.end()) return;
     int w = Px(f.ScaleWidth()), h = Px(f.ScaleHeight());
     for (Control* c : f.Controls()) {
-      if (c->Container() || c->kind() == Kind::Timer) continue;
+      if (c->Container() || c->kind() == Kind::Timer || !c->Visible()) continue;
       w = std::max(w, Px(c->Left() + c->Width()));
       h = std::max(h, Px(c->Top() + c->Height()));
     }

@@ -10,10 +10,11 @@ KKFFf::KKFFf() : Form("KKFFf") {
   SetBackColor(7);
   for (int i = 0; i < 40; ++i) {
     const int top = 360 + 360 * (i % 20);
-    Label1[i].Move(i < 20 ? 480 : 5520, top, 855, 360);
+    // Each name box starts where its number ends.
+    Label1[i].Move(i < 20 ? 480 : 5520, top, 840, 360);
     Label1[i].SetBackColor(8);
     Label1[i].SetForeColor(15);
-    Text1[i].Move(i < 20 ? 1320 : 6360, top, 4095, 375);
+    Text1[i].Move(i < 20 ? 1320 : 6360, top, 4095, 360);
     Text1[i].SetOvertype(true);
   }
   Text1[13].SetOvertype(false);

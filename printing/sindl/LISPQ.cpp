@@ -38,7 +38,7 @@ LISPQ::LISPQ() : Form("LISPQ") {
   SetSize(15360, 12000);
   // The sheet: line grid, batch row, header blocks, notes.
   const int colLeft[7] = {5640, 7200, 10320, 11520, 12120, 12840, 14160};
-  const int colWidth[7] = {1575, 3135, 1215, 615, 735, 1335, 615};
+  const int colWidth[7] = {1560, 3120, 1200, 600, 720, 1320, 600};
   for (int c = 0; c < 7; ++c) {
     Text1[105 + c].Move(colLeft[c], 360, colWidth[c], 270);
     for (int n = 0; n < 15; ++n) Text1[15 * c + n].Move(colLeft[c], 720 + 240 * n, colWidth[c], 270);
@@ -48,7 +48,7 @@ LISPQ::LISPQ() : Form("LISPQ") {
     Label1[n].SetCaption(std::to_string(n + 1));
   }
   const int batchLeft[9] = {5160, 6480, 7560, 8640, 9840, 11040, 11880, 12600, 13320};
-  const int batchWidth[9] = {1335, 1095, 1095, 1215, 1215, 855, 735, 735, 855};
+  const int batchWidth[9] = {1320, 1080, 1080, 1200, 1200, 840, 720, 720, 840};
   for (int k = 0; k < 9; ++k) {
     Text1[112 + k].Move(batchLeft[k], 4440, batchWidth[k], 270);
     Text1[139 + k].Move(batchLeft[k], 4680, batchWidth[k], 270);
@@ -60,8 +60,8 @@ LISPQ::LISPQ() : Form("LISPQ") {
     Text1[157 + k].Move(12120, 5160 + 360 * k, 2655, 375);
   }
   for (int k = 0; k < 35; ++k) {
-    Text1[166 + k].Move(480, 360 + 240 * k, 1575, 270);
-    Text1[201 + k].Move(2040, 360 + 240 * k, 3015, 270);
+    Text1[166 + k].Move(480, 360 + 240 * k, 1560, 270);
+    Text1[201 + k].Move(2040, 360 + 240 * k, 3000, 270);
   }
   for (int i = 0; i <= 235; ++i) Text1[i].SetFontSize(i >= 121 && i <= 165 && !(i >= 139 && i <= 147) ? 12 : 9);
 
@@ -110,7 +110,7 @@ LISPQ::LISPQ() : Form("LISPQ") {
   }
   const char* const paging[3] = {"-", "+", "0"};
   for (int k = 0; k < 3; ++k) {
-    Command2[k].Move(5640 + 480 * k, 10680, 420, 480);
+    Command2[k].Move(5640 + 480 * k, 10680, 420 - (k == 2 ? 60 : 0), 480);
     Command2[k].SetCaption(paging[k]);
   }
   for (int k = 0; k < 26; ++k) Label3[k].Move(6960 + 600 * (k % 13), 10680 + 240 * (k / 13), 570, 240);
@@ -125,13 +125,13 @@ LISPQ::LISPQ() : Form("LISPQ") {
   }
 
   // Printing: range, Print, Auto; clock; the buttons.
-  Text1[241].Move(9240, 8520, 1080, 240);
-  Text1[242].Move(9240, 8760, 1080, 240);
-  Command1[3].Move(9240, 9000, 1080, 420);
+  Text1[241].Move(9240, 8520, 1080, 270);
+  Text1[242].Move(9240, 8790, 1080, 270);
+  Command1[3].Move(9240, 9090, 1080, 420);
   Command1[3].SetCaption("Print");
-  Label1[39].Move(9240, 9480, 1080, 240);
+  Label1[39].Move(9240, 9540, 1080, 240);
   Label1[39].SetCaption("Auto");
-  Label1[40].Move(9240, 9720, 1080, 240);
+  Label1[40].Move(9240, 9780, 1080, 240);
   const int clockLeft[6] = {10680, 11640, 12240, 12960, 13560, 14160};
   for (int k = 0; k < 6; ++k) Label1[33 + k].Move(clockLeft[k], 8520, k == 0 ? 900 : 540, 300);
   Command1[0].Move(13800, 9000, 1080, 600);
@@ -153,6 +153,21 @@ LISPQ::LISPQ() : Form("LISPQ") {
     Command1[10 + k].SetCaption("~");
   }
   Picture1.Move(0, 0, 1, 1);
+
+  // The rows of the sheet, the notes and the header blocks stand 240 and 360 twips apart,
+  // closer than their boxes must be high for the text they hold: the upper part of the window
+  // is stretched by 9/8 and the part below it moved down to match (the notes' last row, which
+  // reaches the lower part, by a row more).
+  constexpr int kUpperEnd = 8520, kLowerShift = 8520 / 8 + 300;
+  for (forms::Control* c : Controls()) {
+    if (c == &Picture1 || c->kind() == forms::Kind::Timer) continue;
+    const bool note = c->Name() == "Text1" && c->Index() >= 166 && c->Index() <= 235;
+    if (c->Top() < kUpperEnd || note)
+      c->Move(c->Left(), c->Top() * 9 / 8);
+    else
+      c->Move(c->Left(), c->Top() + kLowerShift);
+  }
+  SetSize(Width(), Height() + kLowerShift);
 
   // Chooser labels: black until chosen, white text so every state stays readable.
   auto panel = [](forms::Label& l) {

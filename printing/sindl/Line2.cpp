@@ -15,12 +15,16 @@ Line2::Line2() : Form("Line2") {
   SetBackColor(7);
   Picture1.Move(240, 240, 10095, 10335);
   const int boxLeft[4] = {10920, 11640, 12360, 13080};
+  // The 24 rows stand 270 twips apart, high enough for the text of their boxes; what stands
+  // below them is moved down by the 24 x 30 twips they grew (kRowsGrow) once everything is
+  // placed.
+  constexpr int kRowsEnd = 6120, kRowsGrow = 24 * 30;
   for (int r = 0; r < 24; ++r) {
-    const int top = 240 + 240 * r;
+    const int top = 240 + 270 * r;
     Label1[r].Move(10440, top, 450, 240);
     Label1[r].SetBackColor(8);
     Label1[r].SetForeColor(15);
-    for (int c = 0; c < 4; ++c) Text1[4 * r + c].Move(boxLeft[c], top, 735, 270);
+    for (int c = 0; c < 4; ++c) Text1[4 * r + c].Move(boxLeft[c], top, 720, 270);
     Label2[r].Move(13800, top, 330, 240);
     Label3[r].Move(14160, top, 330, 240);
     Label4[r].Move(14520, top, 330, 240);
@@ -93,6 +97,17 @@ Line2::Line2() : Form("Line2") {
   Text1.ForEach([](int, forms::TextBox& t) { t.SetOvertype(true); });
   Text1[13].SetOvertype(false);
 
+  // Elements of the arrays the editor has no use for.
+  for (int i : {11, 12}) Label6[i].SetVisible(false);
+  Command1[3].SetVisible(false);
+  // (The panel right of the preview; the rows themselves keep their places.)
+  for (forms::Control* c : Controls()) {
+    const bool row = (c->Name() == "Text1" && c->Index() < 96) ||
+                     ((c->Name() == "Label1" || c->Name() == "Label2" || c->Name() == "Label3" || c->Name() == "Label4") &&
+                      c->Index() < 24);
+    if (!row && c->Left() >= 10440 && c->Top() >= kRowsEnd) c->Move(c->Left(), c->Top() + kRowsGrow);
+  }
+  SetSize(Width(), Height() + kRowsGrow);
   OnLoad([this] { CenterOnScreen(); });
   OnActivate([this] { Form_Activate(); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });

@@ -201,8 +201,14 @@ TEST_F(Tres, CommandLineCases) {
     if (c.cards.empty()) {
       EXPECT_TRUE(docs.empty());
       EXPECT_FALSE(fs::exists(root_ / "print") && !fs::is_empty(root_ / "print"));
+      // Nothing printed is said in words, and the run ends as failed.
+      ASSERT_EQ(app_->messages().size(), 1u);
+      EXPECT_NE(app_->messages()[0].prompt.find("No card to print"), std::string::npos);
+      EXPECT_EQ(app_->ExitCode(), 1);
       continue;
     }
+    EXPECT_TRUE(app_->messages().empty());
+    EXPECT_EQ(app_->ExitCode(), 0);
     ASSERT_EQ(docs.size(), 1u);   // one document per run
     EXPECT_EQ(CardsOf(docs[0].ops), c.cards);
     EXPECT_FALSE(docs[0].pdf.empty());

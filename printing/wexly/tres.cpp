@@ -32,33 +32,30 @@ const std::vector<std::string>& tres::StartFolders() {
 
 tres::tres() : ::tres(Build::Browser) {
   SetSize(15045 + 2 * forms::Form::kFrameTwips, 10590 + forms::Form::kTitleTwips + forms::Form::kFrameTwips);
-  // The price takes the place of the card printer's "---" title; the watched file's row
-  // stands below the layout boxes and selectors, with the test-record and KILL buttons.
+  // The price takes the place of the card printer's "---" title; the selection count and the
+  // watched file's row stand below the card layout values.
   Label1[12].SetCaption("Price");
   for (int i = 51; i <= 54; ++i) Label1.Load(i);
-  Label1[51].Move(14280, 8880, 495, 300);
   Label1[51].SetCaption("0");
-  Label1[52].Move(2400, 10290, 780, 255);
   Label1[52].SetCaption("name");
-  Label1[53].Move(6000, 10290, 600, 255);
   Label1[53].SetCaption("path");
-  Label1[54].Move(9660, 10290, 1020, 255);
   Label1[54].SetBackColor(1);
   Label1[54].SetForeColor(15);
   for (int i : {46, 47}) {
     Text2.Load(i);
     Text2[i].SetOvertype(true);
   }
-  Text2[46].Move(3240, 10290, 2700, 255);
-  Text2[47].Move(6660, 10290, 2940, 255);
   Command1.Load(9);
   Command1.Load(10);
-  Command1[9].Move(10740, 10260, 1020, 315);
   Command1[9].SetCaption("save");
-  Command1[10].Move(1080, 10260, 1215, 315);
   Command1[10].SetCaption("DEL");
-  Command1[3].Move(11820, 10260, 1500, 315);
-  Command1[5].Move(13380, 10260, 1020, 315);
+  {
+    using namespace forms::lay;
+    Layout({Row({Group("選取 Selected", Cell(Label1[51]).Chars(3)),
+                 Group("監視檔 Watched file",
+                       Row({Cell(Command1[10]), Cell(Label1[52]), Cell(Text2[46]).Chars(14), Cell(Label1[53]),
+                            Cell(Text2[47]).Chars(16), Cell(Label1[54]).Chars(6), Cell(Command1[9])}))})});
+  }
   // The amounts show in bright white, their tolerance colours light: on a dark ground.
   for (int i = 0; i < 15; ++i) Label4[i].SetBackColor(0);
   Label8.OnClick([this](int i) { Label8_Click(i); });

@@ -50,7 +50,7 @@ class Production : public ::testing::Test {
   }
   static void ResetAll() {
     lundr::ResetMainScreen();
-    ResetLink();
+    lundr::ResetLink();
     noyesbox::Reset();
     serial::UnplugAll();
     prodtables::Reset();
@@ -86,7 +86,7 @@ class Production : public ::testing::Test {
   }
 
   PLCINPUT& Start() {
-    PLCINPUT& link = Link();
+    PLCINPUT& link = lundr::Link();
     link.Load();
     return link;
   }

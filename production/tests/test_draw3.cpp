@@ -293,7 +293,7 @@ TEST_F(Production, AxesFiveAndSixMoveInOneFrame) {
   auto axis = [](int k, int e) -> float& { return T().ProductionAxisTable[static_cast<size_t>((k - 1) * 20 + e)]; };
   axis(5, 3) = 1000;
   axis(6, 3) = 1000;
-  Link().p565656(1500, 1000);
+  lundr::Link().p565656(1500, 1000);
   const auto frames = Writes(724);
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.back(), (std::vector<int>{1, 3000, 500, 1000, 0, 0, 0, 0}));

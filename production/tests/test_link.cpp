@@ -277,11 +277,11 @@ TEST_F(Production, MoveToThePositionItStandsAtSendsNothing) {
   T().ProductionAxisTable[21] = 1;  // axis 2 waits for the next pass
   T().ProductionAxisTable[23] = 1000;
   T().ProductionAxisTable[24] = 2000;
-  Link().adlc7a();
+  lundr::Link().adlc7a();
   EXPECT_EQ(T().ProductionAxisTable[1], 0);
   EXPECT_EQ(T().ProductionAxisTable[21], 1);
   EXPECT_TRUE(Writes(708).empty() || Writes(708).back() == std::vector<int>(4, 0));
-  Link().adlc7a();
+  lundr::Link().adlc7a();
   EXPECT_EQ(T().ProductionAxisTable[21], 2);
 }
 

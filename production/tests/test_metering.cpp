@@ -35,7 +35,7 @@ struct Meter {
   }
   void Step(double ms = 1600) {
     app.Advance(ms);
-    Link().z9bbb(1);
+    lundr::Link().z9bbb(1);
   }
   // The valve's pulse ends having delivered `grams`; the balance settles.
   void Deliver(float grams) {
@@ -136,7 +136,7 @@ TEST_F(Production, EndingsOfAMetering) {
     T().OutputTableA[1] = -1;
     T().OutputTableA[45] = 0;
     T().BalanceTable[10] = 0;
-    Link().SettleTimer = {};
+    lundr::Link().SettleTimer = {};
     Meter m{this, *app_};
     m.Start(100);
     c.run(m);

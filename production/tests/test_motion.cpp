@@ -129,7 +129,7 @@ TEST_F(Production, PreHomingGivesUpAfterThreeFailures) {
   ClearAxes();
   T().HomingBlock[1] = 0;
   T().HomingBlock[0] = 1;
-  PLCINPUT& link = Link();
+  PLCINPUT& link = lundr::Link();
   for (int i = 0; i < 12 && T().HomingBlock[0] > 0; ++i) {
     app_->Advance(1600);
     link.PH6921(4);
@@ -174,7 +174,7 @@ TEST_F(Production, PositionMoveToADisabledPositionAborts) {
   auto& pm = T().PositionMoveBlock;
   pm[3] = 2;
   pm[0] = 1;
-  Link().to15to();
+  lundr::Link().to15to();
   EXPECT_EQ(pm[0], 0);
   EXPECT_EQ(pm[1], 1);
   EXPECT_EQ(noyesbox::MessageBoxString().substr(0, 10), "0011128000");
@@ -200,7 +200,7 @@ TEST_F(Production, PositionMoveEndings) {
     pm[0] = 1;
     for (int i = 0; i < 10 && pm[0] > 0; ++i) {
       app_->Advance(1100);
-      Link().to15to();
+      lundr::Link().to15to();
       for (int k : {3, 4}) Axis(k, 1) = 0;  // the moves are done at once
     }
     EXPECT_EQ(pm[0], 0) << c.position << " " << c.last;

@@ -34,7 +34,7 @@ TEST_F(Production, TransferCarriesAPipeAndWritesItsHole) {
     // The pipe presses once it is lowered at the target.
     t.PlcInputWords[13] = tb[18] == 1 ? 1 : 0;
     app_->Advance(1100);
-    Link().to121to();
+    lundr::Link().to121to();
     states.push_back(static_cast<int>(tb[0]));
     MovesDone();
   }
@@ -52,7 +52,7 @@ TEST_F(Production, TransferWithoutConfirmedPositionsAborts) {
   auto& tb = T().TransferBlock;
   tb[6] = 0;
   tb[0] = 1;
-  Link().to121to();
+  lundr::Link().to121to();
   EXPECT_EQ(tb[0], 0);
   EXPECT_EQ(tb[1], 1);
   EXPECT_EQ(noyesbox::MessageBoxString().substr(0, 10), "1000128000");
@@ -71,7 +71,7 @@ TEST_F(Production, PressAtTheCurrentHoleIsConfirmedByTheInput) {
   for (int i = 0; i < 30 && tb[0] > 0; ++i) {
     t.PlcInputWords[13] = tb[18] == 1 ? 1 : 0;
     app_->Advance(1100);
-    Link().to121to();
+    lundr::Link().to121to();
     MovesDone();
   }
   EXPECT_EQ(tb[16], -100);
@@ -84,7 +84,7 @@ TEST_F(Production, DeliveryRunEndsAfterTheHomingChecks) {
   d[0] = 1;
   for (int i = 0; i < 10 && d[0] > 0; ++i) {
     app_->Advance(1100);
-    Link().p222222p();
+    lundr::Link().p222222p();
   }
   EXPECT_EQ(d[0], 0);
   EXPECT_EQ(d[1], 0);
@@ -99,7 +99,7 @@ TEST_F(Production, WaterEntryWithoutACalibratedValveEndsAtOnce) {
   d[0] = 50;
   for (int i = 0; i < 10; ++i) {
     app_->Advance(1100);
-    Link().p222222p();
+    lundr::Link().p222222p();
   }
   EXPECT_EQ(d[0], 51);
   EXPECT_EQ(d[3], -99);
@@ -113,7 +113,7 @@ TEST_F(Production, DeliveryRunStopsWhenTheTankBalanceNeverSettles) {
   d[0] = 88;
   for (int i = 0; i < 70 && d[0] > 0; ++i) {
     app_->Advance(1100);
-    Link().p222222p();
+    lundr::Link().p222222p();
   }
   EXPECT_EQ(d[0], 0);
   EXPECT_EQ(d[1], -999);
@@ -138,7 +138,7 @@ TEST_F(Production, DeliveryRunEmptiesTheBucketAndReturns) {
   std::vector<int> states;
   for (int i = 0; i < 200 && d[0] > 0; ++i) {
     app_->Advance(1100);
-    Link().p222222p();
+    lundr::Link().p222222p();
     if (states.empty() || states.back() != static_cast<int>(d[0])) states.push_back(static_cast<int>(d[0]));
     MovesDone();
     // Axis 2 lowered stands away from its origin; the position move ends at once.
@@ -172,7 +172,7 @@ struct Bucket {
   void Pass(forms::HeadlessApp& app) {
     auto& t = T();
     app.Advance(1000);
-    Link().bt121212();
+    lundr::Link().bt121212();
     if (t.OutputTableB[29 + 27] > 0) {
       water += 1;
       t.BalanceTable[50] -= 1;
@@ -182,7 +182,7 @@ struct Bucket {
     for (size_t k = 1; k <= 12; ++k)
       if (t.PipeTargetTable[k] > 0) t.PipeTargetTable[k] = 0;
     if (t.TransferBlock[0] > 0) t.TransferBlock[0] = 0;  // the Z check run
-    Link().dcc12cc(1);
+    lundr::Link().dcc12cc(1);
   }
 };
 }  // namespace
@@ -230,13 +230,13 @@ TEST_F(Production, BucketRinseStopsWhenItsPipeIsNeverMoved) {
   for (int i = 0; i < 3; ++i) {
     app_->Advance(1100);
     if (t.TransferBlock[0] > 0) t.TransferBlock[0] = 0;
-    Link().dcc12cc(1);
+    lundr::Link().dcc12cc(1);
   }
   ASSERT_EQ(bb[0], 2);
   EXPECT_EQ(t.PipeTargetTable[1], 20);  // nobody serves it
   for (int i = 0; i < 320 && bb[0] > 0; ++i) {
     app_->Advance(1000);
-    Link().dcc12cc(1);
+    lundr::Link().dcc12cc(1);
   }
   EXPECT_EQ(bb[0], 0);
   EXPECT_EQ(bb[9], -99);

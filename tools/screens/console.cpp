@@ -119,6 +119,16 @@ Program ConsoleScreens() {
                          s.Run(300);
                          return f;
                        }});
+  // The dispensing screen with the message panel of balance 1 up (a balance that does not
+  // settle) and the one of balance 2 (a cup to place).
+  p.screens.push_back({"PP03-messages", [](Session& s) -> forms::Form* {
+                         consolescreens::Show("PP03");
+                         auto* f = static_cast<PP03*>(consolescreens::Find("PP03"));
+                         f->PCLS(1, 6, 12, 1);
+                         f->PCLS(1, 1, 12, 2);
+                         s.Run(100);
+                         return f;
+                       }});
   for (const char* n : {"PP09", "pp04", "pp05", "PP06", "PP08", "PP95", "PP120B", "ppw7", "pp10", "tres", "PP11"})
     p.screens.push_back(Opened(n));
   // The job status window shows the job of a queue record (it closes at once without one).

@@ -20,7 +20,7 @@ Program ProductionScreens() {
   p.name = "lundr";
   p.setUp = [](Session& s) {
     lundr::ResetMainScreen();
-    ResetLink();
+    lundr::ResetLink();
     noyesbox::Reset();
     prodtables::Reset();
     QZQZ::Reset();
@@ -36,7 +36,7 @@ Program ProductionScreens() {
     s.AtEnd([] {
       noyesbox::Reset();
       lundr::ResetMainScreen();
-      ResetLink();
+      lundr::ResetLink();
       serial::UnplugAll();
     });
   };

@@ -74,7 +74,8 @@ struct Program {
   std::vector<Screen> screens;
 };
 
-// Every built program, in the order of the suite.
+// Every built program of this binary's set, in the order of the suite (registry.cpp, or
+// registry_stations.cpp for the programs that cannot be linked with the lab's).
 std::vector<Program> Programs();
 
 // Registries of the programs (one file each).
@@ -82,6 +83,12 @@ Program HubScreens();
 Program ConsoleScreens();
 Program CardPrinterScreens();
 Program ParameterEditorScreens();
+Program HistoryBrowserScreens();    // wexly (station set)
+Program TicketServerScreens();      // orrine
+Program SheetPrinterScreens();      // sindl
+Program DeviceTableScreens();       // hadr
+Program PortTesterScreens();        // fenwold
+Program RobotScreens();             // dorl
 Program SampleSetScreens();
 Program AtlasScreens();
 Program StockMachineScreens();
@@ -90,6 +97,7 @@ Program ProductionScreens();
 Program ColorQcScreens();
 Program SorbiScreens();
 Program WeighingStationScreens();
+Program ValveCalibrationScreens();  // mabbo (station set)
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box

@@ -2,6 +2,9 @@
 // root, into <root>/shots/<program>-<form>.png; what the layout check finds is printed.
 //
 //   dyelab-shots --root <data root> --catalog <catalog folder> [program]
+//
+// The tool is built once per set of programs that link together (dyelab-shots,
+// dyelab-shots-stations); a program that is not in the tool's set ends it with exit code 3.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,10 +53,7 @@ int main(int argc, char** argv) {
   bool known = screens::RunScreens(app, o);
   std::error_code ec;
   fs::remove_all(scratch, ec);
-  if (!known) {
-    std::fprintf(stderr, "no screens of program %s\n", program.c_str());
-    return 2;
-  }
+  if (!known) return 3;   // not a program of this tool's set (./dyelab shots asks the other)
   std::printf("%d pictures in %s, %d layout problems\n", shots, out.c_str(), problems);
   return 0;
 }

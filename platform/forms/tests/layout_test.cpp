@@ -66,6 +66,37 @@ TEST(Layout, CellsKeepClearFitTheirTextsAndTheFormFitsItsContent) {
   }
 }
 
+// A form that places its controls at twips of its own and frames them with titled areas.
+struct Framed : Form {
+  Label A{this, "A"};
+  Label B{this, "B"};
+  Framed() : Form("Framed") {
+    A.SetCaption("first");
+    B.SetCaption("second");
+    A.Move(300, 500, 1200, 300);
+    B.Move(300, 2500, 1200, 300);
+    using namespace lay;
+    SetLayout(Col({Area("Top", 120, 120, 2000, 900), Area("Bottom", 120, 2100, 2000, 900)}));
+  }
+};
+
+TEST(Layout, AreasFrameControlsThatKeepTheirOwnTwips) {
+  HeadlessApp app;
+  Framed f;
+  f.Show();
+  EXPECT_EQ(f.A.Left(), 300);
+  EXPECT_EQ(f.A.Top(), 500);
+  EXPECT_EQ(f.B.Top(), 2500);
+  ASSERT_EQ(f.Groups().size(), 2u);
+  EXPECT_EQ(f.Groups()[1].title, "Bottom");
+  EXPECT_EQ(f.Groups()[1].top, 2100);
+  EXPECT_EQ(f.Groups()[1].height, 900);
+  EXPECT_TRUE(f.Groups()[1].frame);
+  // The window holds the frames as well as the controls.
+  EXPECT_GE(f.ScaleWidth(), 120 + 2000);
+  EXPECT_GE(f.ScaleHeight(), 2100 + 900);
+}
+
 TEST(Layout, LetteringReadsOnItsBackColour) {
   HeadlessApp app;
   Panel f;

@@ -38,10 +38,15 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   ASSERT_TRUE(screens::RunScreens(app, o));
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
-  for (const auto& p : screens::Programs()) EXPECT_FALSE(p.screens.empty()) << p.name;
+  for (const auto& p : screens::Programs()) {
+    EXPECT_FALSE(p.screens.empty()) << p.name;
+    for (const auto& s : p.screens) EXPECT_TRUE(seen.count(p.name + " " + s.name)) << p.name << " " << s.name << " not shown";
+  }
+#ifdef DYELAB_SCREENS_LAB
   EXPECT_TRUE(seen.count("tarv PP01") && seen.count("tarv PP03") && seen.count("hollck adppd") &&
               seen.count("tresb tres") && seen.count("pellow vbppp") &&
               seen.count("sorbi dq0bb") && seen.count("sorbi RD88A"));
+#endif
 }
 
 }  // namespace
