@@ -97,3 +97,45 @@ TEST_F(Production, StartDataTransferOfAPipeThatDoesNotPress) {
   EXPECT_EQ(t.TransferBlock[1], 1);
   EXPECT_EQ(t.PipeTargetTable[1], -99);
 }
+
+// A rinse of buffer bucket 1 on the simulated machine with the start data, pipes 2..8 held
+// where they stand (locked) so that the map lets pipes 1 and 9 pass: pipe 1 moves aside to
+// hole 59, spare pipe 9 comes to the bucket's hole 7, fills the bucket from water tank 2
+// (balance 5) until its level input says full, the bucket drains, gets its water shot and
+// drains again; the job ends done with element 5 the water taken from the tank.
+TEST_F(Production, StartDataRinsesBufferBucketOne) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddLundrStartData(added));
+  PlugController(1);
+  model_->SetWeight(5, 50000);
+  QZAD5X2& main = lundr::MainScreen();
+  main.Show();
+  app_->Advance(500);
+  auto& t = T();
+  auto& bb = t.BucketBlocks;
+  t.TransferBlock[6] = 1;
+  for (int k = 1; k <= 9; ++k) t.PipeReadyTable[static_cast<size_t>(k)] = 1;
+  for (int k = 2; k <= 8; ++k) t.PipeLockTable[static_cast<size_t>(k)] = 1;
+  ASSERT_EQ(DRAW3::G().BucketHoleTable[1], 7);
+  const int16_t spare = 9;  // the spare pipe the starting screen chose
+  const double before = model_->Weight(5);
+  bb[1] = 1;
+  bb[3] = 59;
+  bb[9] = spare;
+  bb[0] = 1;
+  double fullest = 0;
+  for (int i = 0; i < 12000 && bb[0] > 0; ++i) {
+    app_->Advance(100);
+    fullest = std::max(fullest, model_->settings().rinseWater[1]);
+  }
+  EXPECT_EQ(bb[0], 0);
+  EXPECT_EQ(bb[9], 0) << noyesbox::MessageBoxString();
+  EXPECT_GE(fullest, model_->settings().levelFull);
+  EXPECT_LT(model_->settings().rinseWater[1], model_->settings().levelFull);
+  EXPECT_NEAR(model_->PipeAt(9).x, 1000, 5);  // the spare pipe stands at the bucket
+  EXPECT_NEAR(model_->PipeAt(9).y, 7000, 5);
+  EXPECT_EQ(t.PipeHoleTable[9], 7);
+  EXPECT_GT(bb[5], 2000);
+  EXPECT_NEAR(bb[5], before - model_->Weight(5), 1);
+  EXPECT_EQ(t.TankFillRequests[2], 0);
+}
