@@ -102,10 +102,16 @@ void PLCINPUT::to121to() {
         enter(99);
         break;
       }
-      if (Axis(5, 6) != 0) Home(5);
-      if (Axis(6, 6) != 0) Home(6);
-      tb[7] = 0;
-      enter(2);
+      {
+        // A homing asked for here must run before the X/Y moves of state 2 are posted over it:
+        // then state 2 waits for the axes like every other step.
+        const bool homing = Axis(5, 6) != 0 || Axis(6, 6) != 0;
+        if (Axis(5, 6) != 0) Home(5);
+        if (Axis(6, 6) != 0) Home(6);
+        tb[7] = 0;
+        enter(2);
+        if (homing) return;
+      }
       [[fallthrough]];
     case 2:
       if (tb[3] == 0) {
@@ -169,8 +175,10 @@ void PLCINPUT::to121to() {
       enter(10);
       return;
     case 9:
-      if (Axis(7, 6) != 0 || word13() == 0) {
-        if (Ask(Axis(7, 6) != 0 ? 1121 : 1139, "0011125000") == "4") {
+      // After the plunge the head must have left its origin switch (word B non-zero: it is
+      // down) and the pipe must press. A word B of 0 means the head never went down.
+      if (Axis(7, 6) == 0 || word13() == 0) {
+        if (Ask(Axis(7, 6) == 0 ? 1121 : 1139, "0011125000") == "4") {
           if (n >= 1) t.PipeTargetTable[ni] = -99;
           enter(99);
           break;

@@ -31,8 +31,9 @@ TEST_F(Production, TransferCarriesAPipeAndWritesItsHole) {
   tb[0] = 1;
   std::vector<int> states;
   for (int i = 0; i < 40 && tb[0] > 0; ++i) {
-    // The pipe presses once it is lowered at the target.
+    // The pipe presses once it is lowered at the target, the head away from its origin.
     t.PlcInputWords[13] = tb[18] == 1 ? 1 : 0;
+    Axis(7, 6) = tb[18] == 1 ? 1 : 0;
     app_->Advance(1100);
     lundr::Link().to121to();
     states.push_back(static_cast<int>(tb[0]));
@@ -46,6 +47,39 @@ TEST_F(Production, TransferCarriesAPipeAndWritesItsHole) {
   QZQZ::PipeHoleFile(1, 3, 0);
   EXPECT_EQ(QZQZ::G().PipeHoleValue, 40);
   EXPECT_EQ(states.front(), 2);
+  EXPECT_EQ(noyesbox::MessageBoxString(), "");  // a clean run asks nothing
+}
+
+// After the plunge: the head still at its origin switch, or no press, is asked about; button 4
+// abandons the pipe.
+TEST_F(Production, TransferAsksWhenThePlungeFails) {
+  struct Case {
+    int wordB, pressed;
+    std::string answer;
+    int state, target;
+  } cases[] = {{1, 1, "", 199, -9}, {0, 1, "4", 0, -99}, {1, 0, "4", 0, -99}, {0, 1, "3", 199, -9}};
+  for (const auto& c : cases) {
+    ResetAll();
+    auto& t = T();
+    auto& tb = t.TransferBlock;
+    t.PipeTargetTable[3] = -9;
+    tb[20] = 3;
+    tb[16] = 6100;
+    tb[0] = 9;
+    Axis(7, 6) = static_cast<float>(c.wordB);
+    t.PlcInputWords[13] = static_cast<int16_t>(c.pressed);
+    bool asked = false;
+    if (!c.answer.empty())
+      app_->OnNextModal([&](forms::Form&) {
+        asked = true;
+        noyesbox::Box().Command1[std::stoi(c.answer) - 1].Click();
+      });
+    app_->Advance(1100);
+    Link().to121to();
+    EXPECT_EQ(tb[0], c.state) << c.wordB << c.pressed;
+    EXPECT_EQ(t.PipeTargetTable[3], c.target) << c.wordB << c.pressed;
+    EXPECT_EQ(asked, !c.answer.empty()) << c.wordB << c.pressed;
+  }
 }
 
 TEST_F(Production, TransferWithoutConfirmedPositionsAborts) {

@@ -92,6 +92,46 @@ void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
   Publish(sim);
 }
 
+std::array<ProductionModel::Settings::Pipe, 13> ProductionModel::Settings::StartPipes() {
+  // The start data's field: hole h of the 13 x 13 grid (down each column) at X = 1000 c,
+  // Y = 1000 r; the park positions 170.. lie 800 steps beyond the field's first or last row.
+  auto park = [](int h, bool below) {
+    const int c = (h - 1) / 13 + 1, r = (h - 1) % 13 + 1;
+    return Pipe{true, 1000.0 * c, below ? 200.0 : 1000.0 * r + 800};
+  };
+  std::array<Pipe, 13> p{};
+  p[1] = park(1, true);      // position 170
+  p[2] = park(27, true);     // 171
+  p[3] = park(13, false);    // 173
+  p[4] = park(39, false);    // 174
+  p[5] = park(157, true);    // 176
+  p[6] = park(131, true);    // 177
+  p[7] = park(143, false);   // 180
+  p[8] = park(169, false);   // 179
+  p[9] = park(66, true);     // 172
+  return p;
+}
+
+void ProductionModel::MovePipes() {
+  const double x = axes_[6].position, y = axes_[5].position, z = axes_[7].position, reach = settings_.pipeReach;
+  auto near = [&](const Settings::Pipe& p) { return p.present && std::fabs(p.x - x) <= reach && std::fabs(p.y - y) <= reach; };
+  if (held_ > 0) {
+    Settings::Pipe& p = settings_.pipes[static_cast<size_t>(held_)];
+    if (z <= 0) {
+      p.x = x;  // lifted: the pipe goes along
+      p.y = y;
+    } else if (!near(p)) {
+      held_ = 0;  // lowered and moved away: the pipe stays where it was set down
+    }
+  }
+  if (held_ == 0 && z > 0)
+    for (int k = 1; k <= 12; ++k)
+      if (near(settings_.pipes[static_cast<size_t>(k)])) {
+        held_ = k;
+        break;
+      }
+}
+
 int ProductionModel::Station() const {
   const double p = axes_[1].position;
   for (int m = 1; m <= 2; ++m)
@@ -120,16 +160,22 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
     if (on('A', 14)) w[b] += settings_.rinseRate * dt;
     if (on('B', 13) && axes_[2].position > 0) w[b] = std::max(0.0, w[b] - settings_.pumpRate * dt);
   }
-  for (int b = 1; b <= 2; ++b) {
-    double& water = settings_.rinseWater[static_cast<size_t>(b)];
-    if ((on('B', 27) || on('B', 28)) && w[5] > 0) {
-      const double g = std::min(w[5], settings_.rinseFillRate * dt);
-      // The spare pipe serves one bucket at a time: the first that is not full.
-      if (b == 1 || settings_.rinseWater[1] >= settings_.levelFull) {
-        water += g;
-        w[5] -= g;
+  // The spare pipes' fill outputs: pipe 9 by B27, pipe 10 by B28, into the bucket under it.
+  for (int s = 9; s <= 10; ++s) {
+    if (!on('B', s == 9 ? 27 : 28) || w[5] <= 0) continue;
+    const double g = std::min(w[5], settings_.rinseFillRate * dt);
+    w[5] -= g;
+    const Settings::Pipe& p = settings_.pipes[static_cast<size_t>(s)];
+    for (int b = 1; b <= 2; ++b) {
+      const Settings::Pipe& at = settings_.bucketAt[static_cast<size_t>(b)];
+      if (p.present && std::fabs(p.x - at.x) <= settings_.pipeReach && std::fabs(p.y - at.y) <= settings_.pipeReach) {
+        settings_.rinseWater[static_cast<size_t>(b)] += g;
+        break;
       }
     }
+  }
+  for (int b = 1; b <= 2; ++b) {
+    double& water = settings_.rinseWater[static_cast<size_t>(b)];
     if (on('B', 14 + b)) water = std::max(0.0, water - settings_.drainRate * dt);
   }
   auto input = [&](int word, bool v) {
@@ -138,7 +184,6 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   input(23, w[3] >= settings_.tankFull);
   input(24, w[5] >= settings_.tankFull);
   input(14, station > 0);
-  input(13, !settings_.noPress && axes_[7].position >= settings_.pressDepth);
   input(15, settings_.rinseWater[1] >= settings_.levelFull);
   input(16, settings_.rinseWater[2] >= settings_.levelFull);
   for (int k = 1; k <= 7; ++k) {
@@ -158,6 +203,8 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
     a.travelled = travelled;
     a.position = pos;
   }
+  MovePipes();
+  input(13, !settings_.noPress && held_ > 0 && axes_[7].position >= settings_.pressDepth);
   Publish(sim);
 }
 
@@ -218,6 +265,13 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
     if (next(v)) s.noOrigin = std::atoi(v.c_str());
   } else if (a == "--no-press") {
     s.noPress = true;
+  } else if (a == "--pipe") {
+    std::string x, y;
+    if (next(v) && next(x) && next(y)) {
+      const int k = std::atoi(v.c_str());
+      if (k < 1 || k > 12) ok = false;
+      else s.pipes[static_cast<size_t>(k)] = {true, std::atof(x.c_str()), std::atof(y.c_str())};
+    }
   } else if (a == "--stall-axis") {
     if (next(v)) s.stallAxis = std::atoi(v.c_str());
   } else {
@@ -228,7 +282,7 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
 
 const char* ProductionModel::Usage() {
   return "[--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
-         "[--restless-balance B] [--no-origin K] [--no-press]";
+         "[--restless-balance B] [--no-origin K] [--no-press] [--pipe K X Y]...";
 }
 
 }  // namespace controllersim

@@ -13,7 +13,8 @@
 //                         4) or hundredths (3, 5)
 //   D702 + j       write  balance command x 10 (recorded; 5 zeroes the balance's display)
 //   D699 + i       write  5: balance i calibrates (recorded)
-//   D233..D256     read   24 input words: 13 a pipe pressed (axis 7 down), 14 axis 1 at a
+//   D233..D256     read   24 input words: 13 a pipe pressed (the transfer head holds a pipe
+//                         and axis 7 stands at the press depth or deeper), 14 axis 1 at a
 //                         station (the suction pipe may go down), 15 and 16 the level of buffer
 //                         bucket 1 and 2, 23 and 24 water tank 1 and 2 full; any word set by
 //                         hand stays as set
@@ -21,6 +22,7 @@
 //   D400 + k       write  output B k on for the value / 10 s; 0 off
 // Every other register is kept as written.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -47,12 +49,29 @@ class ProductionModel : public Model {
     double noise = 0;                   // g, either side, on the bucket balances
     double tankFillRate = 50, waterRate = 20, rinseRate = 25, pumpRate = 300;  // g/s
     double tankFull = 180000;           // g: the full switch of a tank (input words 23, 24)
-    double pressDepth = 800;            // axis 7 at or below this presses a pipe: input word 13
+    // The delivery pipes on the transfer head's field: pipe k (1..12) stands with its head at
+    // (axis-6 steps, axis-5 steps). The head (axis 6 X, axis 5 Y, axis 7 Z from the top) takes
+    // hold of a pipe when it is lowered (axis 7 above 0) within pipeReach of the pipe's head in
+    // X and Y; lifted to the top (axis 7 at 0) it carries the pipe along in X and Y; lowered,
+    // it lets go once it moves more than pipeReach away. A held pipe pressed to pressDepth or
+    // deeper sets input word 13. The default pipes are those of the start data: pipes 1..9 at
+    // their park positions.
+    struct Pipe {
+      bool present = false;
+      double x = 0, y = 0;
+    };
+    std::array<Pipe, 13> pipes = StartPipes();
+    double pipeReach = 30;
+    double pressDepth = 800;
+    static std::array<Pipe, 13> StartPipes();
     // Buffer buckets 1..2 of the rinse: the spare pipes' fill outputs B27 (pipe 9) and B28
-    // (pipe 10) pour water from tank 2 (balance 5) into the bucket, its drain B(14 + b) empties
-    // it; its level input (word 14 + b) says full from levelFull grams.
+    // (pipe 10) pour water from tank 2 (balance 5) through the pipe into the bucket whose hole
+    // it stands at (within pipeReach of bucketAt; elsewhere the water is lost), its drain
+    // B(14 + b) empties it; its level input (word 14 + b) says full from levelFull grams. The
+    // default buckets stand at the start data's holes 7 and 163.
     double rinseFillRate = 100, drainRate = 200, levelFull = 2000;
     std::array<double, 3> rinseWater{};
+    std::array<Pipe, 3> bucketAt{Pipe{}, Pipe{true, 1000, 7000}, Pipe{true, 13000, 7000}};
     int dryValve = 0;                   // fault: this metering valve gives nothing
     int restlessBalance = 0;            // fault: this balance never settles (noise of 50 g)
     bool noValidSign = false;           // fault: every sign word reads 0
@@ -97,6 +116,9 @@ class ProductionModel : public Model {
   void SetInput(int word, int value);
   void SetAxisPosition(int k, double position);
   const Axis& AxisAt(int k) const { return axes_[static_cast<size_t>(k)]; }
+  const Settings::Pipe& PipeAt(int k) const { return settings_.pipes[static_cast<size_t>(std::clamp(k, 0, 12))]; }
+  // The pipe the transfer head holds, 0 when none.
+  int HeldPipe() const { return held_; }
   bool OutputOn(char table, int k) const;
   // The station (1, 2) axis 1 stands at, 0 when none.
   int Station() const;
@@ -122,6 +144,8 @@ class ProductionModel : public Model {
   std::vector<int> calibrations_;
   uint32_t seed_ = 4711;
   uint32_t manualInputs_ = 0;  // bit w: input word w set by hand
+  int held_ = 0;
+  void MovePipes();
 };
 
 }  // namespace controllersim
