@@ -75,7 +75,7 @@ TEST_F(Production, TransferAsksWhenThePlungeFails) {
         noyesbox::Box().Command1[std::stoi(c.answer) - 1].Click();
       });
     app_->Advance(1100);
-    Link().to121to();
+    lundr::Link().to121to();
     EXPECT_EQ(tb[0], c.state) << c.wordB << c.pressed;
     EXPECT_EQ(t.PipeTargetTable[3], c.target) << c.wordB << c.pressed;
     EXPECT_EQ(asked, !c.answer.empty()) << c.wordB << c.pressed;
