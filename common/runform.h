@@ -1,4 +1,4 @@
-// The main of a printing tool that opens one window: the program's event loop (real windows
+// The main of a program that opens one window: the program's event loop (real windows
 // where the window layer is built, otherwise the headless loop on the real clock), the window
 // shown, and the loop run until the program ends.
 #pragma once
@@ -9,7 +9,7 @@
 #include "platform/text/text.h"
 #endif
 
-namespace printing {
+namespace runform {
 
 template <class Window>
 int RunWindow(int argc, char** argv) {
@@ -26,4 +26,4 @@ int RunWindow(int argc, char** argv) {
   return app.Run();
 }
 
-}  // namespace printing
+}  // namespace runform
