@@ -25,6 +25,7 @@
 #include "production/noyes.h"
 #include "production/prodtables.h"
 #include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/requests.h"
 #include "tools/controllersim/productionmodel.h"
 #include "tools/controllersim/simdevice.h"
 
@@ -92,20 +93,7 @@ class Production : public ::testing::Test {
   }
 
   // Values of every "61" frame written at register reg, 16-bit items, in order.
-  std::vector<std::vector<int>> Writes(int reg) const {
-    std::vector<std::vector<int>> out;
-    std::string address;
-    controllerframe::plcDDD(reg, address);
-    for (const std::string& f : sim_->Requests()) {
-      if (f.size() < 12 || f.substr(3, 2) != "61" || f.substr(5, 4) != address) continue;
-      const std::string data = f.substr(11, f.size() - 14);
-      std::vector<int> items;
-      for (size_t i = 0; i + 4 <= data.size(); i += 4)
-        items.push_back(static_cast<int>(std::stoul(data.substr(i + 2, 2) + data.substr(i, 2), nullptr, 16)));
-      out.push_back(items);
-    }
-    return out;
-  }
+  std::vector<std::vector<int32_t>> Writes(int reg) const { return controllersim::WrittenItems(sim_->Requests(), reg, 2); }
 
   std::filesystem::path root_;
   std::unique_ptr<forms::HeadlessApp> app_;

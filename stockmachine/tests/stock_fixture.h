@@ -19,6 +19,7 @@
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/requests.h"
 #include "tools/controllersim/simdevice.h"
 #include "tools/controllersim/stockmodel.h"
 
@@ -141,23 +142,7 @@ class StockMachine : public ::testing::Test {
   }
 
   // Items of every "61" frame written at register reg (in order).
-  std::vector<std::vector<int32_t>> Writes(int reg) const {
-    std::vector<std::vector<int32_t>> out;
-    std::string address;
-    controllerframe::plcDDD(reg, address);
-    for (const std::string& f : sim_->Requests()) {
-      if (f.size() < 12 || f.substr(3, 2) != "61" || f.substr(5, 4) != address) continue;
-      const std::string data = f.substr(11, f.size() - 14);
-      std::vector<int32_t> items;
-      for (size_t i = 0; i + 8 <= data.size(); i += 8) {
-        uint32_t v = 0;
-        for (int b = 3; b >= 0; --b) v = v * 256 + static_cast<uint32_t>(std::stoul(data.substr(i + 2 * b, 2), nullptr, 16));
-        items.push_back(static_cast<int32_t>(v));
-      }
-      out.push_back(items);
-    }
-    return out;
-  }
+  std::vector<std::vector<int32_t>> Writes(int reg) const { return controllersim::WrittenItems(sim_->Requests(), reg); }
 
   std::filesystem::path root_;
   std::unique_ptr<forms::HeadlessApp> app_;
