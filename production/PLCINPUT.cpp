@@ -1,5 +1,7 @@
 #include "production/PLCINPUT.h"
 
+#include "common/formlink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,16 +42,12 @@ PLCINPUT::PLCINPUT() : Form("PLCINPUT") {
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
-  linkPort_ = std::make_unique<controllerframe::PortOf<serial::Port>>(MSComm1);
-  link_.port = linkPort_.get();
-  link_.settings.replyTimeout = 0.5;
-  link_.settings.attempts = 1;
-  link_.settings.checkStatus = false;
-  link_.settings.retryPause = 0;
-  link_.wait = [](const std::function<bool()>& pred, double seconds) {
-    forms::app().WaitUntil(pred, static_cast<int>(seconds * 1000 + 0.5));
-  };
-  link_.unusable = [this] { return !MSComm1.PortOpen(); };
+  controllerframe::LinkSettings settings;
+  settings.replyTimeout = 0.5;
+  settings.attempts = 1;
+  settings.checkStatus = false;
+  settings.retryPause = 0;
+  controllerframe::AttachFormPort(MSComm1, linkPort_, link_, settings);
 }
 
 PLCINPUT::~PLCINPUT() { MSComm1.SetPortOpen(false); }

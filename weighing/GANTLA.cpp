@@ -1,5 +1,7 @@
 #include "weighing/GANTLA.h"
 
+#include "common/formlink.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,17 +37,13 @@ GANTLA::GANTLA() : Form("GANTLA") {
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
-  linkPort_ = std::make_unique<controllerframe::PortOf<serial::Port>>(MSComm1);
-  link_.port = linkPort_.get();
-  link_.settings.replyTimeout = 1.0;
-  link_.settings.attempts = 4;
-  link_.settings.checkStatus = true;
-  link_.settings.retryPause = 0.1;
-  link_.settings.width = controllerframe::kWidth28;
-  link_.wait = [](const std::function<bool()>& pred, double seconds) {
-    forms::app().WaitUntil(pred, static_cast<int>(seconds * 1000 + 0.5));
-  };
-  link_.unusable = [this] { return !MSComm1.PortOpen(); };
+  controllerframe::LinkSettings settings;
+  settings.replyTimeout = 1.0;
+  settings.attempts = 4;
+  settings.checkStatus = true;
+  settings.retryPause = 0.1;
+  settings.width = controllerframe::kWidth28;
+  controllerframe::AttachFormPort(MSComm1, linkPort_, link_, settings);
 }
 
 GANTLA::~GANTLA() { MSComm1.SetPortOpen(false); }
