@@ -307,10 +307,12 @@ TEST_F(Calibration, RunsOnAPreparedStationRootReachTheirEnds) {
     const char* take;  // take-cup and calibration-cup positions
     const char* calCup;
     const char* message;  // at the end
+    int button = 3;       // calibrate; 5: the powder run's start
   } cases[] = {
       {"standard cup on the empty holder of seat 8", 16, 7, "1", "", "ok"},
       {"water flow", 10, -1, "1", "", nullptr},
       {"standard cup, bottle path on balance 3", 21, -1, "1", "2", nullptr},
+      {"powder", 13, -1, "1", "", nullptr, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -326,13 +328,16 @@ TEST_F(Calibration, RunsOnAPreparedStationRootReachTheirEnds) {
     if (c.seat >= 0) w.Label9_Click(c.seat);
     w.Text1[2].SetText(c.take);
     w.Text1[3].SetText(c.calCup);
-    w.Command1[3].Click();
-    ASSERT_FALSE(w.Command1[3].Enabled());
+    w.Command1[c.button].Click();
+    ASSERT_TRUE(w.Command1[2].Enabled());
     ASSERT_TRUE(RunUntil([&] { return !w.Command1[2].Enabled(); }, 3000000))
         << "steps " << w.RunSteps[1] << " " << w.RunSteps[6] << " " << w.RunSteps[11] << ", " << w.Label1[30].Caption()
         << ", stations " << St(1, 1) << " " << St(2, 1);
     if (c.message) {
       EXPECT_EQ(w.Label1[30].Caption(), c.message);
+    }
+    if (c.button == 5) {
+      for (int i = 0; i < 24; ++i) EXPECT_GT(text::Val(w.Label7[i].Caption()), 0) << i;
     }
     if (c.row == 16) {
       // The standard cup is back at its take-cup place; the holder stays on seat 8.
