@@ -1,12 +1,16 @@
 // The calibration window: the run list, the calibration table and its SAVE.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "stock_fixture.h"
 #include "stockmachine/KELVF.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/w900.h"
 #include "tools/prepare/prepare.h"
 #include "tools/prepare/stations.h"
+#include "tools/simulators/simulators.h"
 
 using namespace machinetables;
 
@@ -272,4 +276,86 @@ TEST_F(Calibration, StandardCupRunFetchesTheCupAndTakesItBack) {
   EXPECT_DOUBLE_EQ(model_->settings().loose[0].x, 6000);
   EXPECT_GT(model_->settings().loose[0].grams, 35);
   EXPECT_EQ(model_->Vessel(1, 2), 120);
+}
+
+// The calibration runs on a freshly prepared station root, against the simulated machine with
+// the arguments the simulators program starts it with for that root: each run reaches its end.
+TEST_F(Calibration, RunsOnAPreparedStationRootReachTheirEnds) {
+  const char* src = std::getenv("DYELAB_SOURCE");
+  ASSERT_NE(src, nullptr);
+  prepare::Result prepared;
+  ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", prepared));
+  files::SetRoot(root_ / "stations" / "kelvb");
+  std::vector<std::string> args;
+  for (const auto& s : simulators::Needed("kelvb"))
+    if (s.kind == simulators::Simulator::Kind::Controller && s.port == 1) args = s.arguments;
+  ASSERT_GE(args.size(), 2u);
+  ASSERT_EQ(args[1], "stock");
+  adjustModel_ = [&args](controllersim::StockModel::Settings& s) {
+    s = {};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    bool ok = true;
+    for (int i = 2; i < static_cast<int>(argv.size()); ++i)
+      ASSERT_TRUE(controllersim::StockModel::ParseArgument(static_cast<int>(argv.size()), argv.data(), i, s, ok)) << argv[static_cast<size_t>(i)];
+    ASSERT_TRUE(ok);
+  };
+  struct Case {
+    const char* what;
+    int row;
+    int seat;          // seat selector, -1: the row's own
+    const char* take;  // take-cup and calibration-cup positions
+    const char* calCup;
+    const char* message;  // at the end
+    int button = 3;       // calibrate; 5: the powder run's start
+  } cases[] = {
+      {"standard cup on the empty holder of seat 8", 16, 7, "1", "", "ok"},
+      {"water flow", 10, -1, "1", "", nullptr},
+      {"standard cup, bottle path on balance 3", 21, -1, "1", "2", nullptr},
+      {"powder", 13, -1, "1", "", nullptr, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kelvbwindows::Reset();
+    ResetLink();
+    serial::UnplugAll();
+    W901::Reset();
+    machinetables::Reset();
+    PlugController();
+    Start();
+    KELVF& w = Open();
+    w.Label2[c.row - 1].Click();
+    if (c.seat >= 0) w.Label9_Click(c.seat);
+    w.Text1[2].SetText(c.take);
+    w.Text1[3].SetText(c.calCup);
+    w.Command1[c.button].Click();
+    ASSERT_TRUE(w.Command1[2].Enabled());
+    ASSERT_TRUE(RunUntil([&] { return !w.Command1[2].Enabled(); }, 3000000))
+        << "steps " << w.RunSteps[1] << " " << w.RunSteps[6] << " " << w.RunSteps[11] << ", " << w.Label1[30].Caption()
+        << ", stations " << St(1, 1) << " " << St(2, 1);
+    if (c.message) {
+      EXPECT_EQ(w.Label1[30].Caption(), c.message);
+    }
+    if (c.button == 5) {
+      for (int i = 0; i < 24; ++i) EXPECT_GT(text::Val(w.Label7[i].Caption()), 0) << i;
+    }
+    if (c.row == 16) {
+      // The standard cup is back at its take-cup place; the holder stays on seat 8.
+      bool back = false;
+      for (const auto& v : model_->settings().loose) back = back || (v.x == 3000 && v.y == 40000 && v.grams >= 35);
+      EXPECT_TRUE(back) << model_->Carried(1);
+      EXPECT_NEAR(model_->Vessel(1, 8), 120, 0.01);
+    }
+    if (c.row == 10) {
+      EXPECT_NEAR(W901::SettingNumber(33, 28), 100, 0.5);
+    }
+    if (c.row == 21) {
+      // The metering bottle went onto balance 3 and back to station 2's take-cup place.
+      bool back = false;
+      for (const auto& v : model_->settings().loose) back = back || (v.x == 12000 && v.y == 30000);
+      EXPECT_TRUE(back) << model_->Carried(2);
+      // The valve group pours at balance 4's place, so the loop's priming dose stays short.
+      EXPECT_EQ(w.Label1[30].Caption().rfind("計量杯水 重量不足", 0), 0u);
+    }
+  }
 }

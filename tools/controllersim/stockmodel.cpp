@@ -137,8 +137,10 @@ void StockModel::Advance(Simulator& sim, double now, double dt) {
     const int seat = StationSeat(t);
     if (seat == 0) continue;
     double& v = Vessel(t, seat);
+    // A drain empties what stands in the seat's cup holder, never the holder itself.
     if (i <= 2)
-      v = std::max(0.0, v - settings_.drainRate * std::min(open, dt));
+      v = std::max(settings_.holders[static_cast<size_t>(t - 1)][static_cast<size_t>(seat - 1)],
+                   v - settings_.drainRate * std::min(open, dt));
     else
       v += settings_.fillRate * std::min(open, dt);
   }

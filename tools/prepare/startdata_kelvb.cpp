@@ -1,5 +1,6 @@
 // Start data of the stock-solution machine's station root: numbered settings (CC11 axes, CC22
-// balances, CC33 machine, CCXX seat and slot positions), gripper profiles and places, valve
+// balances, CC33 machine, CCXX seat and slot positions), gripper profiles and places (station 1's
+// take-cup place in BBXYZ.111, station 2's metering-bottle and calibration-cup places), valve
 // calibration rows matching the simulated machine, bottle calibration codes, a dye master whose
 // stock entries name the fixed-seat bottles 161-168 and 171-178, and two sample jobs in the
 // main queue at A-1-1 and A-1-2. Each file is written only when it is missing.
@@ -164,19 +165,36 @@ std::string PlacesFile() {
     r.SetValue(4, d);
     Put(bytes, n, r);
   };
-  // Gripper profiles: grip, open, travel height, work height.
-  for (long n = 321; n <= 326; ++n) place(n, 1500, 300, 500, 6000);
-  for (long n = 339; n <= 350; ++n) place(n, 1500, 300, 500, 6000);
+  // Gripper profiles: grip, open, travel height, work height. The lifts travel fully raised
+  // (at home): the powder and cup-washing axes move only while station 2's lift is at home.
+  for (long n = 321; n <= 326; ++n) place(n, 1500, 300, 0, 6000);
+  for (long n = 339; n <= 350; ++n) place(n, 1500, 300, 0, 6000);
   place(336, 15000, 60000);  // clearance points
   place(337, 15000, 40000);
   for (long n = 361; n <= 365; ++n) place(n, 5000 + 1000 * static_cast<int32_t>(n - 361), 20000);
   // Place 1 of station 2's bottle places: where the calibration runs take the metering
   // bottle from (the simulated machine has an empty one standing there).
   place(1, 12000, 30000);
+  // Place 2: the calibration-cup place that the bottle path of the standard-cup and
+  // repeat-dose runs picks up at.
+  place(2, 14000, 30000);
   place(370, 8000, 30000);   // places 6, 7, 8
   place(371, 9000, 30000);
   place(372, 10000, 30000);
   place(381, 15000, 90000);  // homing safety point of station 2
+  return bytes;
+}
+
+// Station 1's own places: place 1 is the take-cup place of the standard-cup and repeat-dose
+// runs, where the standard cup stands (clear of the turntable places).
+std::string StationOnePlacesFile() {
+  records::MachinePositionRecord blank;
+  std::string bytes;
+  for (long n = 1; n <= 240; ++n) Put(bytes, n, blank);
+  records::MachinePositionRecord take;
+  take.SetValue(1, 3000);
+  take.SetValue(2, 40000);
+  Put(bytes, 1, take);
   return bytes;
 }
 
@@ -294,6 +312,7 @@ bool AddKelvbStartData(std::vector<std::string>& added) {
   ok = WriteMissing(d + "CC22.DAT", BalanceFile(), added) && ok;
   ok = WriteMissing(d + "CC33.DAT", MachineFile(), added) && ok;
   ok = WriteMissing(d + "CCXX.DAT", PositionSettingsFile(), added) && ok;
+  ok = WriteMissing(d + "BBXYZ.111", StationOnePlacesFile(), added) && ok;
   ok = WriteMissing(d + "BBXYZ.222", PlacesFile(), added) && ok;
   ok = WriteMissing(d + "ad26.DAT", CalibrationFile(), added) && ok;
   ok = WriteMissing(d + "D180.026", CalibrationCodes(), added) && ok;

@@ -132,7 +132,8 @@ std::vector<Simulator> Hub() {
 
 // The stock-solution machine: the controller on the port of CC33 record 1, run as the
 // stock-machine model with the turntable seats of CCXX records 1..20, the metering cup on seat 1
-// of each turntable and a full stock bottle on every other seat.
+// of each turntable, an empty cup holder on seat 8 (where the standard-cup run sets its cup)
+// and a full stock bottle on every other seat; the standard cup at station 1's take-cup place.
 std::vector<Simulator> StockMachine() {
   auto setting = [](const char* file, long n) {
     std::string rec(20, ' ');
@@ -146,11 +147,13 @@ std::vector<Simulator> StockMachine() {
   for (long n = 1; n <= 20; ++n) {
     seats += (n > 1 ? "," : "") + std::to_string(text::CLng(setting("CCXX.DAT", n)));
     // The cup holders stay on their seats when a station takes the cup.
-    holders += (n > 1 ? "," : "") + std::to_string(n == 1 || n == 11 ? text::CInt(setting("CC33.DAT", 8)) : 0);
+    const bool cup = n == 1 || n == 11, holder = cup || n == 8 || n == 18;
+    const int holderWeight = text::CInt(setting("CC33.DAT", 8));
+    holders += (n > 1 ? "," : "") + std::to_string(holder ? holderWeight : 0);
     // Seat 1 of each turntable holds the empty metering cup (holder and cup, CC33 records 8
-    // and 9); the other seats full stock bottles.
-    const bool cup = n == 1 || n == 11;
-    vessels += (n > 1 ? "," : "") + std::to_string(cup ? text::CInt(setting("CC33.DAT", 8) + setting("CC33.DAT", 9)) : 600);
+    // and 9), seat 8 the holder alone; the other seats full stock bottles.
+    const int grams = cup ? text::CInt(setting("CC33.DAT", 8) + setting("CC33.DAT", 9)) : holder ? holderWeight : 600;
+    vessels += (n > 1 ? "," : "") + std::to_string(grams);
   }
   std::vector<std::string> args = {"--model", "stock", "--seats", seats, "--vessels", vessels, "--holders", holders, "--axes",
                                    std::to_string(std::clamp<int>(text::CInt(setting("CC33.DAT", 2)), 1, 21))};
@@ -164,6 +167,12 @@ std::vector<Simulator> StockMachine() {
       args.insert(args.end(), {"--vessel-at", std::to_string(take.Value(1)) + "," + std::to_string(take.Value(2)) + "," +
                                                   std::to_string(text::CInt(setting("CC33.DAT", 9)))});
   }
+  // The empty standard cup (CC33 record 9) at place 1 of station 1, its take-cup place.
+  records::MachinePositionRecord cupPlace;
+  if (files::RecordFile("c:\\VESK09\\data\\BBXYZ.111", records::MachinePositionRecord::kLength).Read(1, cupPlace.data()) &&
+      cupPlace.Value(1) > 0 && cupPlace.Value(2) > 0)
+    args.insert(args.end(), {"--vessel-at", std::to_string(cupPlace.Value(1)) + "," + std::to_string(cupPlace.Value(2)) + "," +
+                                                std::to_string(text::CInt(setting("CC33.DAT", 9)))});
   return {{Simulator::Kind::Controller, port, args, "stock-solution machine controller"}};
 }
 
