@@ -244,7 +244,7 @@ void NEQCA::pkkhhb() {
 void NEQCA::ssss40() {
   files::RecordHandle h =
       files::RecordFile(NEQC::G().QcRootFolder + "\\rrdat\\ssss40.qzs", 40).Use(false, false);
-  if (!h.ok() || h.Count(files::Rounding::Nearest) < 1) return;
+  if (!h.ok() || h.Count() < 1) return;
   const int labels[5] = {1, 2, 26, 27, 28};
   for (int k = 0; k < 5; ++k) {
     uint8_t b[40];
@@ -439,7 +439,7 @@ void NEQCA::Label5_Click(int row) {
   if (DetailListMode == 2) {
     files::RecordHandle h = files::RecordFile(neqcb::FoundDetailsPath(), 4).Use(true, false);
     uint8_t b[4] = {0, 0, 0, 0};
-    if (h.ok() && p >= 1 && p <= h.Count(files::Rounding::Nearest) && h.Read(p, b)) shown = text::GetI32(b, 1);
+    if (h.ok() && p >= 1 && p <= h.Count() && h.Read(p, b)) shown = text::GetI32(b, 1);
   } else if (p >= 1 && p <= kSlots) {
     shown = StandardDetailList[static_cast<size_t>(p)];
   }

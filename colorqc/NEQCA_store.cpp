@@ -21,7 +21,7 @@ int32_t CountOf(bool (*routine)(int16_t, int32_t&)) {
 int32_t FoundRecord(const std::string& path, int32_t i) {
   files::RecordHandle h = files::RecordFile(path, 4).Use(true, false);
   uint8_t b[4] = {0, 0, 0, 0};
-  if (!h.ok() || i < 1 || i > h.Count(files::Rounding::Nearest) || !h.Read(i, b)) return 0;
+  if (!h.ok() || i < 1 || i > h.Count() || !h.Read(i, b)) return 0;
   return text::GetI32(b, 1);
 }
 

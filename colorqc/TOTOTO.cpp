@@ -17,11 +17,10 @@ using colorqc::QcSampleNameRecord;
 using colorqc::QcTransferRecord;
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 
 std::string BatchPath(const char* name) { return NEQC::G().QcRootFolder + "\\dat\\" + name; }
 
-long CountOf(const RecordHandle& h) { return h.ok() ? h.Count(Rounding::Nearest) : 0; }
+long CountOf(const RecordHandle& h) { return h.ok() ? h.Count() : 0; }
 
 // Record n of a handle, blanks (or zeros for curves) when it cannot be read.
 template <class R>

@@ -18,7 +18,7 @@ float Sgn(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 int16_t RoundEven(float v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
 bool ReadTable(const files::RecordHandle& h, long record, std::array<float, kPoints + 1>& into) {
-  if (record > h.Count(files::Rounding::Nearest)) return false;
+  if (record > h.Count()) return false;
   uint8_t buf[kTableRecordLength];
   if (!h.Read(record, buf)) return false;
   for (int i = 1; i <= kPoints; ++i) into[static_cast<size_t>(i)] = text::GetF32(buf, static_cast<size_t>(13 + 4 * (i - 1)));
@@ -39,7 +39,7 @@ bool LoadWeightingTables(int16_t mode, int32_t& count) {
     return false;
   }
   if (mode == 0) {
-    count = static_cast<int32_t>(h.Count(files::Rounding::Nearest));
+    count = static_cast<int32_t>(h.Count());
     return true;
   }
   if (mode != 1) return true;

@@ -15,7 +15,6 @@ using colorqc::IndexPointerRecord;
 using colorqc::IndexPostingRecord;
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 
 constexpr int kCells = IndexCellRecord::kCells;
 
@@ -47,7 +46,7 @@ bool Put(RecordHandle& h, long n, const R& r) {
 bool FindKey(const IndexFiles& f, const std::string& key, long& record, int& cell) {
   record = 0;
   cell = 0;
-  const long n = f.cells.Count(Rounding::Nearest);
+  const long n = f.cells.Count();
   IndexCellRecord r;
   for (long k = 1; k <= n; ++k) {
     if (!Get(f.cells, k, r)) return false;
@@ -66,7 +65,7 @@ bool NewPosting(IndexFiles& f, int32_t record, int32_t next, int32_t& number) {
   p.SetSlot(1, record);
   p.SetCount(1);
   p.SetNext(next);
-  number = static_cast<int32_t>(f.postings.Count(Rounding::Nearest) + 1);
+  number = static_cast<int32_t>(f.postings.Count() + 1);
   return Put(f.postings, number, p);
 }
 
@@ -110,7 +109,7 @@ struct IndexWriter::Impl {
 
   bool Load() {
     if (loaded) return true;
-    const long n = f.cells.Count(Rounding::Nearest);
+    const long n = f.cells.Count();
     cells.resize(static_cast<size_t>(n));
     for (long k = 1; k <= n; ++k)
       if (!Get(f.cells, k, cells[static_cast<size_t>(k - 1)])) return false;
@@ -206,7 +205,7 @@ bool Lookup(const std::string& indexName, const std::string& textIn,
   if (!Get(f.pointers, (r - 1) * kCells + c, s)) return false;
   int32_t p = s.Head();
   // A chain longer than the postings file has records runs in a circle: it ends there.
-  long budget = f.postings.Count(Rounding::Nearest);
+  long budget = f.postings.Count();
   std::vector<int32_t> numbers;
   while (p > 0 && budget-- > 0) {
     IndexPostingRecord post;

@@ -277,7 +277,7 @@ bool delpp::pppjjj() {
   Database db;
   for (int f = 0; f < 4; ++f) {
     RecordHandle h = RecordFile(targets[f], lengths[f]).Use(true, false);
-    const long count = h.ok() ? h.Count(files::Rounding::Nearest) : -1;
+    const long count = h.ok() ? h.Count() : -1;
     if (count < 0 || (count > 0 && !h.ReadRange(1, count, db.bytes[f])))
       return Fail("資料檔無法讀取 " + targets[f] + " cannot be read");
   }

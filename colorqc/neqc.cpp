@@ -11,7 +11,6 @@ namespace {
 
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 
 State g_state;
 
@@ -23,7 +22,7 @@ bool WithFile(const std::string& path, size_t length, F&& act) {
   return act(h);
 }
 
-long CountOf(const RecordHandle& h) { return h.Count(Rounding::Nearest); }
+long CountOf(const RecordHandle& h) { return h.Count(); }
 
 template <class R>
 bool ReadRec(const RecordHandle& h, long n, R& into) {
@@ -192,7 +191,7 @@ bool ColourSettingsFile(int16_t, std::string& header) {
     ok = h.ok();
     auto value = [&](long n) -> int16_t {
       uint8_t b[4] = {0, 0, 0, 0};
-      if (!h.ok() || n > h.Count(Rounding::Nearest) || !h.Read(n, b)) return 0;
+      if (!h.ok() || n > h.Count() || !h.Read(n, b)) return 0;
       return text::CInt(text::GetF32(b, 1));
     };
     const int16_t illuminant = value(1), observer = value(2), formula = value(13);
@@ -202,7 +201,7 @@ bool ColourSettingsFile(int16_t, std::string& header) {
   }
   RecordHandle d = RecordFile(g_state.QcRootFolder + "\\DD100.qzs", 100).Use(true, true);
   header.clear();
-  if (d.ok() && d.Count(Rounding::Nearest) >= 1) {
+  if (d.ok() && d.Count() >= 1) {
     uint8_t b[100];
     if (d.Read(1, b)) header = text::GetField(b, 1, 100);
   }

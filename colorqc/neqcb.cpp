@@ -15,7 +15,6 @@ namespace {
 
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 
 // Progress is shown at the 100th item and every 99 after it.
 bool ProgressPoint(long k) { return k >= 100 && (k - 100) % 99 == 0; }
@@ -218,7 +217,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   {
     RecordHandle h = RecordFile(dataPath, len).Use(true, false);
     if (!h.ok()) return;
-    count = h.Count(Rounding::Nearest);
+    count = h.Count();
     if (count > 0 && !h.ReadRange(1, count, bytes)) bytes.clear();
   }
   // The index files stay open for the whole rebuild; nothing else writes them meanwhile.
@@ -251,7 +250,7 @@ bool neqcb::u9999() {
   {
     RecordHandle h = RecordFile(listPath, kStd).Use(true, false);
     if (!h.ok()) return false;
-    n = h.Count(Rounding::Nearest);
+    n = h.Count();
     if (n > 0 && !h.ReadRange(1, n, list)) return false;
   }
   if (files::Exists(newPath)) files::DeleteFile(newPath);
@@ -273,7 +272,7 @@ bool neqcb::u9999() {
   {
     RecordHandle h = RecordFile(detailPath, kDet).Use(true, false);
     if (!h.ok()) return false;
-    dn = h.Count(Rounding::Nearest);
+    dn = h.Count();
     if (dn > 0 && !h.ReadRange(1, dn, details)) return false;
   }
   bool detailsChanged = false;

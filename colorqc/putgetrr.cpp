@@ -24,7 +24,7 @@ bool ReflectanceFile(int16_t& mode, int16_t& n) {
     files::RecordHandle h =
         files::RecordFile(kHandOffPath, records::ReflectanceRecord::kLength).Use(true, true);
     if (!h.ok()) return false;
-    const long count = h.Count(files::Rounding::Nearest);
+    const long count = h.Count();
     switch (mode) {
       case -1:
         n = static_cast<int16_t>(count > 32767 ? 32767 : count);

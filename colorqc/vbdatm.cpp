@@ -8,7 +8,6 @@ namespace {
 
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 using records::CatalogueTextRecord;
 
 State g_state;
@@ -39,7 +38,7 @@ bool CatalogueStep(const std::string& path, long atLeast, int16_t mode, int16_t&
   s.CatalogueFileName = path;
   RecordHandle h = RecordFile(path, CatalogueTextRecord::kLength).Use(true, true);
   if (!h.ok()) return false;
-  long count = h.Count(Rounding::Nearest);
+  long count = h.Count();
   if (count < 0) return false;
   if (atLeast > 0 && count < atLeast) {
     const CatalogueTextRecord blank;
@@ -109,7 +108,7 @@ void LanguageSettingFile(int16_t mode, int16_t& n, int16_t& error) {
   State& s = g_state;
   s.CatalogueFileName = kLanguageSettingPath;
   RecordHandle h = RecordFile(kLanguageSettingPath, CatalogueTextRecord::kLength).Use(true, true);
-  long count = h.ok() ? h.Count(Rounding::Nearest) : -1;
+  long count = h.ok() ? h.Count() : -1;
   const CatalogueTextRecord blank;
   if (count < 0 || (count < kLanguageRecords && !h.ExtendTo(kLanguageRecords, blank.data()))) {
     error = 1;

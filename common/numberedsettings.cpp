@@ -35,7 +35,7 @@ bool NumberedSettingFile(Program program, int16_t& mode, int16_t& record, int16_
   const files::RecordFile rf(path, kLen);
   files::RecordHandle f = rf.Use(true, true);
   if (!f.ok()) return false;
-  long count = f.Count(files::Rounding::Nearest);
+  long count = f.Count();
   if (count == 0) {
     const long n = DefaultCount(program, file);
     const records::NumberedSettingRecord blank;

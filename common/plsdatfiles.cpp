@@ -6,7 +6,7 @@ namespace plsdatfiles {
 
 using files::RecordFile;
 
-long CountOf(const RecordFile& f) { return f.Count(files::Rounding::Nearest); }
+long CountOf(const RecordFile& f) { return f.Count(); }
 
 bool Extend(const RecordFile& f, long size, const uint8_t* fill, long& before) {
   before = CountOf(f);
@@ -52,7 +52,7 @@ void DispenseHistoryFile(int16_t mode, int32_t& record, const std::string& name,
   // The A file makes the count, in whole records: an A record cut short by a writer that was
   // killed is not part of the set. A write holds the A file alone from its count to its write.
   files::RecordHandle ha = fa.Use(false, mode == 2, mode == 2);
-  long n = ha.Count(files::Rounding::Down);
+  long n = ha.Count();
   if (n < 0) {
     record = kFailed;
     return;

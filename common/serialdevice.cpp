@@ -38,14 +38,8 @@ std::string RemoveBlanks(std::string_view s) {
   return out;
 }
 
-// Record count: length / 82 rounded to the nearest whole number, an exact half to even.
-long CountOf(long long bytes) {
-  long long whole = bytes / static_cast<long long>(kLen);
-  long long rest = bytes % static_cast<long long>(kLen);
-  if (rest * 2 > static_cast<long long>(kLen)) ++whole;
-  else if (rest * 2 == static_cast<long long>(kLen) && (whole % 2) == 1) ++whole;
-  return static_cast<long>(whole);
-}
+// Record count: whole records only (a short trailing record is a torn write).
+long CountOf(long long bytes) { return files::WholeRecords(bytes, kLen); }
 
 }  // namespace
 
@@ -99,7 +93,7 @@ bool SerialDeviceFile(int16_t& Mode, int16_t& RecordNo, std::string& Settings,
     records::SerialDeviceRecord rec;
     if (!file.Read(RecordNo, rec.data(), blank.data())) {
       // Past the end: a blank entry. Anything else is a read failure.
-      if (file.Count(files::Rounding::Down) < 0) return false;
+      if (file.Count() < 0) return false;
       rec = blank;
     }
     g.CurrentSerialDevice = rec;

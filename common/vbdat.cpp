@@ -7,7 +7,6 @@ namespace {
 
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 
 using files::Clip16;
 
@@ -43,7 +42,7 @@ bool TextStoreFile(int16_t& mode, int16_t& record, int16_t& set) {
   // Records: the file length over the record length, to the nearest whole number.
   // A random-access open: made empty when missing, failing when its folder is missing.
   RecordHandle f = RecordFile(TextStorePath(set), records::MessageRecord::kLength).Use(true, true);
-  long count = f.Count(Rounding::Nearest);
+  long count = f.Count();
   if (count < 0) return false;
   const records::MessageRecord blank;  // 80 blanks, number 0
   if (count < 1200) {
@@ -76,7 +75,7 @@ bool TextStoreFile(int16_t& mode, int16_t& record, int16_t& set) {
 bool CatalogueTextFile(int16_t& mode, int16_t& record, int16_t& language) {
   State& s = g_state;
   RecordHandle f = RecordFile(CataloguePath(language), records::CatalogueTextRecord::kLength).Use(true, true);
-  long count = f.Count(Rounding::Nearest);
+  long count = f.Count();
   if (count < 0) return false;
   if (mode == 0) {
     record = Clip16(count);

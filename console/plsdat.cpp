@@ -108,7 +108,7 @@ class WriteBacks {
     files::RecordHandle h = RecordFile(m.local, kJobLength).Use(false, true, true);
     if (!h.ok() || h.size() % static_cast<long long>(kJobLength) != 0 || !(h.id() == id)) return -1;
     Target f;
-    f.count = h.Count(files::Rounding::Down);
+    f.count = h.Count();
     f.h = std::move(h);
     targets_.push_back(std::move(f));
     ids_.push_back(id);
@@ -120,7 +120,7 @@ class WriteBacks {
 };
 
 // Job files count whole records only: a record cut short by a writer that was killed is no job.
-long JobCount(const RecordFile& f) { return f.Count(files::Rounding::Down); }
+long JobCount(const RecordFile& f) { return f.Count(); }
 
 // 64-bit FNV-1a of a byte string: tells the merged jobs of the marker from other contents.
 uint64_t Digest(std::string_view b) {
@@ -207,7 +207,7 @@ void CompactQueue() {
   {
     files::RecordHandle h = queue.Use();
     if (h.ok()) {
-      if (!h.ReadRange(1, h.Count(files::Rounding::Down), all)) return;
+      if (!h.ReadRange(1, h.Count(), all)) return;
     } else if (queue.exists()) {
       return;
     }
@@ -271,7 +271,7 @@ void CompactQueue() {
   std::string merged;
   if (merge) {
     files::RecordHandle h = second.Use();
-    merge = h.ok() && h.ReadRange(1, h.Count(files::Rounding::Down), merged);
+    merge = h.ok() && h.ReadRange(1, h.Count(), merged);
   }
   if (merge) kept += merged;
   MergeMarker marker;

@@ -18,28 +18,29 @@
 #include "common/records/stocksolution.h"
 #include "platform/files/files.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Under $TMPDIR, which ./dyelab fuzz points at a folder it removes afterwards.
-  std::string dir = (std::filesystem::temp_directory_path() / "dyelab-fuzz-records-XXXXXX").string();
-  char* tmpl = dir.data();
-  if (!mkdtemp(tmpl)) return 0;
-  files::SetRoot(tmpl);
-  files::MkDir("c:\\ROROZA2");
-  files::MkDir("c:\\veskexe\\data");
-  return 0;
-}
-
 namespace {
 
-// One opening per record format: the counts of every rounding, the whole file in one pass
+// The files of one history set. The harness maps their paths and opens them once, when the
+// fuzzer starts, and writes each input into the same open files: a run costs the openings
+// of the code under test, not the harness's own setup (the mapping of paths has a harness of
+// its own).
+struct Set {
+  const char* win[3] = {"c:\\ROROZA2\\A2403.dat", "c:\\ROROZA2\\b2403.dat", "c:\\ROROZA2\\c2403.dat"};
+  std::filesystem::path local[3];
+  int fd[3] = {-1, -1, -1};
+};
+Set& TheSet() {
+  static Set s;
+  return s;
+}
+
+// One opening per record format (by the mapped path): the count, the whole file in one pass
 // and the records one by one through the same handle.
 template <class R>
-void Each(const std::string& win, int limit, void (*use)(const R&)) {
-  files::RecordFile f(win, R::kLength);
+void Each(const std::filesystem::path& local, int limit, void (*use)(const R&)) {
+  files::RecordFile f(local, R::kLength);
   files::RecordHandle h = f.Use();
-  (void)h.Count(files::Rounding::Nearest);
-  (void)h.Count(files::Rounding::Down);
-  long n = h.Count(files::Rounding::Up);
+  long n = h.Count();
   std::string all;
   h.ReadRange(1, n, all);
   for (long i = 1; i <= n + 1 && i <= limit; ++i) {
@@ -86,28 +87,40 @@ void Message(const records::MessageRecord& m) { (void)m.Text(1, 70); }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Under $TMPDIR, which ./dyelab fuzz points at a folder in memory that it removes afterwards.
+  std::string dir = (std::filesystem::temp_directory_path() / "dyelab-fuzz-records-XXXXXX").string();
+  char* tmpl = dir.data();
+  if (!mkdtemp(tmpl)) return 0;
+  files::SetRoot(tmpl);
+  files::MkDir("c:\\ROROZA2");
+  files::MkDir("c:\\veskexe\\data");
+  Set& set = TheSet();
+  for (int i = 0; i < 3; ++i) {
+    set.local[i] = files::Map(set.win[i]);
+    set.fd[i] = ::open(set.local[i].c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const char* names[] = {"c:\\ROROZA2\\A2403.dat", "c:\\ROROZA2\\b2403.dat", "c:\\ROROZA2\\c2403.dat"};
+  const Set& set = TheSet();
   // The same bytes as every file of a history set, the b and c files cut differently.
   // Written plainly (the files are the input here, not the replace under test), over the
-  // previous input and cut to length.
-  static const std::string paths[] = {files::Map(names[0]).string(), files::Map(names[1]).string(),
-                                      files::Map(names[2]).string()};
+  // previous input and cut to length. The code under test only reads, so the open files
+  // stay the ones the paths name.
   for (int i = 0; i < 3; ++i) {
-    int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return 0;
-    const size_t n = bytes.size() >> i;
-    bool ok = (n == 0 || ::pwrite(fd, bytes.data(), n, 0) == static_cast<ssize_t>(n)) &&
-              ::ftruncate(fd, static_cast<off_t>(n)) == 0;
-    ::close(fd);
-    if (!ok) return 0;
+    if (set.fd[i] < 0) return 0;
+    const size_t n = size >> i;
+    if ((n != 0 && ::pwrite(set.fd[i], data, n, 0) != static_cast<ssize_t>(n)) ||
+        ::ftruncate(set.fd[i], static_cast<off_t>(n)) != 0)
+      return 0;
   }
-  Each<records::JobRecord>(names[0], 8, Job);
-  Each<records::DispenseHistoryRecord>(names[0], 8, History);
-  Each<records::StockSolutionRecord>(names[0], 16, Stock);
-  Each<records::DyeMasterRecord>(names[0], 8, Dye);
-  Each<records::MessageRecord>(names[0], 16, Message);
+  Each<records::JobRecord>(set.local[0], 8, Job);
+  Each<records::DispenseHistoryRecord>(set.local[0], 8, History);
+  Each<records::StockSolutionRecord>(set.local[0], 16, Stock);
+  Each<records::DyeMasterRecord>(set.local[0], 8, Dye);
+  Each<records::MessageRecord>(set.local[0], 16, Message);
   records::DispenseHistoryRecord h;
   records::DispenseHistoryAmountsRecord a;
   records::DispenseHistoryWeightsRecord w;

@@ -12,7 +12,6 @@ namespace {
 
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 
 // A random-access open of a hub file for one call: made empty when it is missing and its
 // folder is there; the handle fails when the folder is missing.
@@ -68,7 +67,7 @@ void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int1
   RecordHandle f = OpenFile(path, kJobLen, mode == 2);
   if (!f.ok()) { result = kFail; return; }
   // Whole records only: a record cut short by a writer that was killed is not a job.
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0 || count > 32767) { result = kFail; return; }
   records::JobRecord gap;  // blank job record for a gap before a record written far out
   switch (mode) {
@@ -114,7 +113,7 @@ bool JobFileRange(const std::string& path, long first, long n, std::string& byte
   count = 0;
   RecordHandle f = OpenFile(path, kJobLen);
   if (!f.ok()) return false;
-  const long c = f.Count(Rounding::Down);
+  const long c = f.Count();
   if (c < 0 || c > 32767) return false;
   count = static_cast<int16_t>(c);
   if (first < 1 || first > c) return true;
@@ -133,7 +132,7 @@ void LocalJobFile(int16_t mode, int32_t& record, int16_t selector) {
     if (mode == 2) s.LastWriteResult = kFail;
     return;
   }
-  long count = f.Count(Rounding::Nearest);
+  long count = f.Count();
   // Extension step: blank records written from a cleared copy, the buffer untouched.
   if (count >= 0 && count < 100) {
     long target = selector == 0 ? kJobPadRecords : kRecipeStoreRecords;
@@ -180,7 +179,7 @@ void SlotOrderFile(int16_t mode, int32_t& record) {
     if (mode == 2) s.LastWriteResult = kFail;
     return;
   }
-  long count = f.Count(Rounding::Nearest);
+  long count = f.Count();
   records::SlotOrderRecord zeros;  // "0000000000"
   if (count >= 0 && count < 100) {
     if (f.ExtendTo(kSlotOrderRecords, zeros.data())) count = kSlotOrderRecords;
@@ -211,7 +210,7 @@ void PathSettings(const char* path, int16_t mode, int16_t& record) {
   State& s = g_state;
   constexpr size_t len = hub::PathSettingsRecord::kLength;
   RecordHandle f = OpenFile(path, len);
-  long count = f.Count(Rounding::Nearest);
+  long count = f.Count();
   if (count < 0) return;
   hub::PathSettingsRecord blank;
   if (count < 100) f.ExtendTo(100, blank.data());
@@ -254,7 +253,7 @@ bool DyeMasterFile(int16_t mode, int16_t& number, std::string& key) {
   using R = records::DyeMasterRecord;
   constexpr size_t len = R::kLength;
   RecordHandle f = OpenFile(DyeMasterPath(), len);
-  long count = f.Count(Rounding::Nearest);
+  long count = f.Count();
   if (count < 0) return false;
   const R zero{};  // a blank record is 256 zero bytes
   if (!ExtendShort(f, count, 264, kDyeMasterRecords, zero.data())) return false;
@@ -264,7 +263,7 @@ bool DyeMasterFile(int16_t mode, int16_t& number, std::string& key) {
   bool loaded = false;
   auto readInto = [&](long i) {
     if (!loaded) {
-      if (!f.ReadRange(1, f.Count(Rounding::Up), all)) return false;
+      if (!f.ReadRange(1, f.Count(), all)) return false;
       loaded = true;
     }
     size_t off = static_cast<size_t>(i - 1) * len;
@@ -447,7 +446,7 @@ bool NumberedSettingFile(int16_t mode, int16_t& record, int16_t fileNumber) {
   State& s = g_state;
   constexpr size_t len = records::NumberedSettingRecord::kLength;
   RecordHandle f = OpenFile(NumberedSettingPath(fileNumber), len);
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0) return false;
   const uint8_t zero[len] = {};
   if (mode == 1) {
@@ -463,7 +462,7 @@ bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name) {
   if (record < 1) return true;
   constexpr size_t len = records::PrintLayoutRecord::kLength;
   RecordHandle f = OpenFile("c:\\veskexe\\data\\" + name, len);
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0) return false;
   // Filled up with the layout buffer as it stands; the count found at opening is kept.
   if (count < 12 && !f.ExtendTo(12, s.CurrentPrintLayout.data())) return false;
@@ -495,7 +494,7 @@ void DispenseHistoryFiles(int16_t mode, int32_t& record, const std::string& name
   step(b.ok());
   RecordHandle c = OpenFile(cPath, records::DispenseHistoryWeightsRecord::kLength);
   step(c.ok());
-  long count = a.ok() ? a.Count(Rounding::Down) : 0;
+  long count = a.ok() ? a.Count() : 0;
   if (!step(count >= 0)) count = 0;
   switch (mode) {
     case 0:
@@ -532,7 +531,7 @@ void PositionSetFile(int16_t mode, int16_t& record) {
   }
   const std::string path = "c:\\veskexe\\DAT\\AD24AX.DAT";
   RecordHandle f = OpenFile(path, len);
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0) return;
   const R blank;
   switch (mode) {
@@ -565,7 +564,7 @@ bool CodeTableFile(int16_t mode, int16_t& record, std::string& name, float& amou
   using R = hub::CodeTableRecord;
   constexpr size_t len = R::kLength;
   RecordHandle f = OpenFile("c:\\veskexe\\data\\code.DAT", len);
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0) return false;
   // Filled with the buffer's content under a blank name; the buffer itself stays as it is, so
   // a write in the same call stores what the caller put there.
@@ -612,7 +611,7 @@ bool JobNameIndexFile(int16_t mode, int16_t& record, const std::string& text, in
   constexpr size_t len = R::kLength;
   const std::string path = "c:\\veskexe\\data\\namead.DAT";
   RecordHandle f = OpenFile(path, len);
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0) return false;
   const R blank;
   // Filled with blank entries from a separate copy; the buffer stays as it is.
@@ -670,7 +669,7 @@ bool MachineParameterFile(int16_t mode, int16_t& record) {
   using R = records::MachineParameterRecord;
   constexpr size_t len = R::kLength;
   RecordHandle f = OpenFile("c:\\veskexe\\data\\plc8.DAT", len);
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0) return false;
   const R blank;  // 16 blanks
   if (!ExtendShort(f, count, 64, 64, blank.data())) return false;
@@ -692,7 +691,7 @@ bool StockSolutionFile(int16_t mode, int16_t& record, float& age) {
   using R = records::StockSolutionRecord;
   constexpr size_t len = R::kLength;
   RecordHandle f = OpenFile("c:\\veskexe\\data\\ADD20.DAT", len);
-  long count = f.Count(Rounding::Down);
+  long count = f.Count();
   if (count < 0) return false;
   const R blank;
   switch (mode) {

@@ -12,7 +12,6 @@ namespace {
 
 using files::RecordFile;
 using files::RecordHandle;
-using files::Rounding;
 using Sheet = records::RecipeSheetRecord;
 using Cells = hub::IndexCellRecord;
 using Posting = hub::IndexPostingRecord;
@@ -50,7 +49,7 @@ bool WriteI32(RecordHandle& p, long n, int32_t v) {
 bool FindCell(const RecordHandle& cellsFile, const std::string& key, long& n, long& j, int& c, Cells& last) {
   j = 0;
   c = 0;
-  n = cellsFile.Count(Rounding::Down);
+  n = cellsFile.Count();
   if (n < 0) return false;
   const Cells blank;
   for (long i = 1; i <= n; ++i) {
@@ -74,7 +73,7 @@ bool FindCell(const RecordHandle& cellsFile, const std::string& key, long& n, lo
 // Appends a new posting (one record number, previous posting `previous`) at the end of
 // the postings file; its record number in `at`.
 bool NewPosting(RecordHandle& postings, int32_t recordNumber, int32_t previous, long& at) {
-  long m = postings.Count(Rounding::Down);
+  long m = postings.Count();
   if (m < 0) return false;
   Posting p;
   p.SetValue(1, recordNumber);
@@ -128,7 +127,7 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
   if (mode == 5) {
     RecordHandle p = RecordFile(kSheetHandOffPath, kSheetLen).Use(true, true, true);
     if (!step(p.ok())) return;
-    long n = p.Count(Rounding::Down);
+    long n = p.Count();
     if (!step(n >= 0)) return;
     step(p.Write(n + 1, s.CurrentLibraryRecord.data(), blank.data()));
     mode = static_cast<int16_t>(std::min<long>(n, 32767));
@@ -143,7 +142,7 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
   step(p.ok());
   long count = 0;
   if (p.ok()) {
-    count = p.Count(Rounding::Down);
+    count = p.Count();
     if (!step(count >= 0)) count = 0;
   }
   switch (mode) {
@@ -195,7 +194,7 @@ void ColourLibraryFile(int16_t& mode, int32_t& record, int16_t year, int16_t& er
   if (!(mode == 2 && record > 0) && p.ok()) {
     p = RecordHandle();
     RecordFile y(yearPath, kSheetLen);
-    if (y.exists() && y.Count(Rounding::Down) == 0) step(y.Delete());
+    if (y.exists() && y.Count() == 0) step(y.Delete());
   }
 }
 
@@ -275,7 +274,7 @@ bool FindLibraryKey(int16_t family, std::string& txt, int32_t& count, int16_t ye
   if (j != 0 && !ReadI32(pointers, (j - 1) * Cells::kCells + c, B)) return false;
   count = 0;
   // A chain can hold no more postings than the file has; a longer walk means a damaged chain.
-  long guard = std::max<long>(postings.Count(Rounding::Down), 0);
+  long guard = std::max<long>(postings.Count(), 0);
   const Posting zero;
   const Sheet blank;
   while (B > 0 && guard-- > 0) {
@@ -309,7 +308,7 @@ bool LibrarySearchList(int16_t& index, int16_t year) {
   }
   RecordHandle p = OpenFile(kSearchListPath, 4);
   if (!p.ok()) return false;
-  long n = p.Count(Rounding::Down);
+  long n = p.Count();
   if (n < 0) return false;
   if (index > n || index < 1) {
     index = -9;

@@ -16,7 +16,7 @@ long ScanMonthBackwards(const std::string& winPath,
   constexpr size_t len = records::DispenseHistoryRecord::kLength;
   files::RecordHandle f = files::RecordFile(winPath, len).Use();
   if (!f.ok()) return files::Exists(winPath) ? -1 : 0;
-  long n = f.Count(files::Rounding::Down);
+  long n = f.Count();
   if (n <= 0) return n;
   std::string all;
   if (!f.ReadRange(1, n, all)) return -1;

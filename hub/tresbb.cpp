@@ -255,7 +255,7 @@ void tresbb::TakeRecord() {
 void tresbb::OPENSSS(int16_t, int16_t year, int16_t month, int32_t& count, int32_t record) {
   const std::string path = std::string(kHistoryFolder) + "A" + SetName(year, month) + ".dat";
   files::RecordFile f(path, kHistoryLength);
-  long n = f.Count(files::Rounding::Nearest);
+  long n = f.Count();
   count = n < 0 ? 0 : static_cast<int32_t>(n);
   if (record >= 1 && record <= count) {
     records::DispenseHistoryRecord h;
@@ -297,7 +297,7 @@ void tresbb::j8889() {
     Label17[8].SetCaption(text::Format(month, "00"));
     const std::string path = std::string(kHistoryFolder) + "A" + SetName(year, month) + ".dat";
     files::RecordFile f(path, kHistoryLength);
-    long count = f.Count(files::Rounding::Nearest);
+    long count = f.Count();
     bool stop = false;
     if (count == 0) {
       if (f.exists()) f.Delete();

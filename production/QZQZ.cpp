@@ -72,7 +72,7 @@ bool ConfigStoreFile(int16_t& operation, int16_t& row, int16_t& store) {
   }
   auto h = f.Use(true, true, true);
   if (!h.ok()) return false;
-  long count = h.Count(files::Rounding::Nearest);
+  long count = h.Count();
   if (count == 0) {
     const std::string blank(kRow, ' ');
     const long n = ConfigStoreCreatedRows(store);
@@ -380,7 +380,7 @@ bool CalibrationHistoryFile(int16_t operation, int32_t& row, int16_t file) {
     files::MkDir(g_state.BaseFolder + "\\DATM");
     if (!f.Open()) return false;
   }
-  const long count = f.Count(files::Rounding::Nearest);
+  const long count = f.Count();
   if (operation == 0) {
     row = static_cast<int32_t>(count);
   } else if (operation == 1) {

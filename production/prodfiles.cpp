@@ -11,6 +11,6 @@ files::RecordHandle Open(const std::string& winPath, size_t length) {
   return f.Use(true, true, true);
 }
 
-long Rows(const files::RecordHandle& h) { return h.Count(files::Rounding::Nearest); }
+long Rows(const files::RecordHandle& h) { return h.Count(); }
 
 }  // namespace prodfiles

@@ -17,9 +17,8 @@ namespace {
 State g;
 
 using files::RecordFile;
-using files::Rounding;
 
-long CountOf(const RecordFile& f) { return f.Count(Rounding::Nearest); }
+long CountOf(const RecordFile& f) { return f.Count(); }
 
 // The whole file at once, for the procedures that scan every record.
 bool ReadWhole(const RecordFile& f, std::string& all) {

@@ -18,7 +18,7 @@ void SwatchRecipeFile(int16_t& mode, int16_t& n, SwatchRecipeRecord& buffer) {
   }
   const SwatchRecipeRecord zero;
   if (mode == 0) {
-    n = static_cast<int16_t>(h.Count(files::Rounding::Nearest));
+    n = static_cast<int16_t>(h.Count());
   } else if (mode == 1) {
     if (n < 1 || !h.ReadOrBlank(n, buffer.data(), zero.data())) mode = kFailed;
   } else if (mode == 2) {

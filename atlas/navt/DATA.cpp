@@ -58,7 +58,7 @@ void GeneratorInputFile(int16_t& op, int16_t& record, int16_t& fileNo) {
   }
   auto& buf = G().InputBuffer;
   buf.resize(20, ' ');
-  long count = h.Count(files::Rounding::Nearest);
+  long count = h.Count();
   if (count == 0 && fileNo == 11) {
     buf = std::string(20, ' ');
     if (!h.ExtendTo(60, reinterpret_cast<const uint8_t*>(buf.data()))) {

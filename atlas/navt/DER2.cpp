@@ -29,7 +29,7 @@ void RecordOp(const std::string& path, int16_t& op, int32_t& record, records::Fi
     return;
   }
   if (op == 0) {
-    const long n = file.Count(files::Rounding::Nearest);
+    const long n = file.Count();
     if (n < 0) op = kFailed;
     else record = static_cast<int32_t>(n);
     return;

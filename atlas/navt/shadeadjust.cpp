@@ -79,7 +79,7 @@ void ShadeAdjustFile(int16_t& op, int16_t& recNo, int16_t fileNo) {
   const std::string path = navt::ShadeAdjustPath(fileNo);
   files::RecordFile file(path, navt::ShadeAdjustRecord::kLength);
   const long long len = files::FileLen(path);
-  const long count = len <= 0 ? 0 : text::CLng(static_cast<double>(len) / navt::ShadeAdjustRecord::kLength);
+  const long count = len <= 0 ? 0 : files::WholeRecords(len, navt::ShadeAdjustRecord::kLength);
   switch (op) {
     case 0:
       recNo = static_cast<int16_t>(count);

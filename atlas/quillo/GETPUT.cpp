@@ -26,7 +26,7 @@ void FixedLineFile(int16_t& mode, int16_t& n, std::string& path) {
     mode = kFailed;
     return;
   }
-  const long count = h.Count(files::Rounding::Nearest);
+  const long count = h.Count();
   const Line zero;
   auto& buf = G().Line;
   if (mode == 0) {
@@ -52,7 +52,7 @@ void ManualEntryFile(int16_t& mode, int16_t& n) {
     return;
   }
   const ManualEntryRecord zero;
-  long count = h.Count(files::Rounding::Nearest);
+  long count = h.Count();
   if (count < 32) {
     if (!h.ExtendTo(32, zero.data())) {
       mode = kFailed;

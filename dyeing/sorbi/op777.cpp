@@ -222,7 +222,7 @@ void RunStateFile(int16_t& mode, int16_t& record, int16_t& pot) {
   const std::string path = StatePath(pot);
   files::RecordFile f(path, R::kLength);
   f.Open();
-  const long count = std::lround(static_cast<double>(std::max<long long>(files::FileLen(path), 0)) / R::kLength);
+  const long count = std::max(f.Count(), 0L);
   bool written = false;
   const int p = pot;
   const size_t o = static_cast<size_t>(16 * (p - 1)), i8 = static_cast<size_t>(8 * (p - 1));

@@ -533,6 +533,8 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
 
 // Fills [from, to) with the blank record pattern, aligned on record boundaries.
 bool FillBlank(int fd, off_t from, off_t to, const uint8_t* blank, size_t len) {
+  // A short trailing record (a torn append) is no record: the fill starts on its first byte.
+  from -= from % static_cast<off_t>(len);
   if (from >= to) return true;
   std::vector<uint8_t> chunk;
   const size_t per = std::max<size_t>(1, 65536 / len);
@@ -813,20 +815,14 @@ bool IdOf(std::string_view winPath, FileId& id) {
 
 // --- record files --------------------------------------------------------------------
 
+// A short trailing record is a torn append, never a record.
+long WholeRecords(long long bytes, size_t length) {
+  if (bytes < 0 || length == 0) return -1;
+  return static_cast<long>(bytes / static_cast<long long>(length));
+}
+
 namespace {
 
-long CountOfSize(long long size, size_t length, Rounding r) {
-  long long len = static_cast<long long>(length);
-  switch (r) {
-    case Rounding::Down:
-      return static_cast<long>(size / len);
-    case Rounding::Up:
-      return static_cast<long>((size + len - 1) / len);
-    case Rounding::Nearest:
-      return static_cast<long>(text::CLng(static_cast<double>(size) / static_cast<double>(len)));
-  }
-  return -1;
-}
 
 // Opens a record file for writing, made (with its folders) when missing; `size` gets its
 // length. -1 when it cannot be opened or measured, or lies outside the data root.
@@ -879,9 +875,9 @@ FileId RecordHandle::id() const {
   return id;
 }
 
-long RecordHandle::Count(Rounding r) const {
+long RecordHandle::Count(Rounding) const {
   if (fd_ < 0 || len_ == 0) return -1;
-  return CountOfSize(size_, len_, r);
+  return WholeRecords(size_, len_);
 }
 
 bool RecordHandle::Read(long n, uint8_t* buf, const uint8_t* blank) const {
@@ -1088,14 +1084,14 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
 
 bool RecordFile::Open() const { return Use(true).ok(); }
 
-long RecordFile::Count(Rounding r) const {
+long RecordFile::Count(Rounding) const {
   if (!reachable()) return -1;
   int err = 0;
   Fd fd(OpenForCall(path_, O_RDONLY, err));
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -1;
-  return CountOfSize(st.st_size, len_, r);
+  return WholeRecords(st.st_size, len_);
 }
 
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {

@@ -53,8 +53,15 @@ struct FileId {
 // Identity of the file the path names now; false when there is none.
 bool IdOf(std::string_view winPath, FileId& id);
 
-// How Count rounds file length / record length.
+// Accepted by Count for older call sites; every value counts whole records only. A trailing
+// record shorter than the record length is what a writer killed in mid-append leaves: it is
+// not counted, so neither a reader nor the next count-then-write append takes it for a record
+// (the next append writes over it).
 enum class Rounding { Down, Up, Nearest };
+
+// Whole records of `length` bytes in `bytes` bytes (a short trailing record is not counted);
+// -1 for a negative size or a zero length.
+long WholeRecords(long long bytes, size_t length);
 
 class RecordFile;
 
@@ -75,7 +82,8 @@ class RecordHandle {
   long long size() const { return size_; }
   // Identity of the file open (zeros when the handle failed).
   FileId id() const;
-  long Count(Rounding r = Rounding::Down) const;
+  // Whole records in the file (a short trailing record is not counted); -1 when failed.
+  long Count(Rounding = Rounding::Down) const;
   // Record n into buf. Past the end: buf gets `blank` (blanks when null) and false comes back;
   // a record cut short at the end keeps its bytes, the rest blank.
   bool Read(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
@@ -145,8 +153,9 @@ class RecordFile {
   // A random-access open: makes the file empty when it is missing and its folder exists.
   // False when the folder is missing or the file cannot be made.
   bool Open() const;
-  // Number of records; -1 when the file cannot be reached. A missing file counts 0.
-  long Count(Rounding r = Rounding::Down) const;
+  // Number of whole records (a short trailing record is not counted); -1 when the file
+  // cannot be reached. A missing file counts 0.
+  long Count(Rounding = Rounding::Down) const;
   // Reads record n into buf (recordLength bytes). Past the end: buf is filled with `blank`
   // (or blanks when blank is null) and false is returned. False also when unreachable.
   bool Read(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;

@@ -52,7 +52,7 @@ void PrintQueueFile(int16_t& mode, int16_t& record, int16_t& queue, int16_t& fai
     failed = 1;
     return;
   }
-  const long n = f.Count(files::Rounding::Nearest);
+  const long n = f.Count();
   if (mode == 0) {
     record = files::Clip16(n);
   } else if (mode == 1 && record > 0) {
@@ -76,7 +76,7 @@ void TicketHistoryFile(int16_t mode, int32_t& record, const std::string& rawName
   const std::string qz = std::string(kPairFolder) + "QZ" + name + ".dat";
   const std::string bb = std::string(kPairFolder) + "BB" + name + ".dat";
   // A missing file counts no records.
-  auto count = [](const files::RecordHandle& f) -> long { return f.ok() ? f.Count(files::Rounding::Nearest) : 0; };
+  auto count = [](const files::RecordHandle& f) -> long { return f.ok() ? f.Count() : 0; };
   const files::RecordHandle fq = files::RecordFile(qz, 640).Use();
   const long n = count(fq);
   if (mode == 0) {

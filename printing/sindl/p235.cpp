@@ -27,7 +27,7 @@ bool FillUp(const std::string& path, long size, const R& fill, files::RecordHand
   const files::RecordFile rf(path, R::kLength);
   f = rf.Use(true, true);
   if (!f.ok()) return false;
-  count = f.Count(files::Rounding::Nearest);
+  count = f.Count();
   if (count < size) {
     // A partial last record is completed from the defaults rather than shifting the records.
     if (f.size() != static_cast<long long>(count) * static_cast<long long>(R::kLength)) {
@@ -90,7 +90,7 @@ bool SheetArchiveFile(int16_t op, int32_t& record, int16_t year, int16_t month) 
   const files::RecordFile rf(path, kLen);
   files::RecordHandle f = rf.Use(true, true);
   if (!f.ok()) return false;
-  long count = f.Count(files::Rounding::Nearest);
+  long count = f.Count();
   if (month == 0 && count == 0) {
     if (!f.ExtendTo(kLayouts, SheetArchiveRecord{}.data())) return false;
     count = kLayouts;
@@ -124,7 +124,7 @@ bool SheetScanFile(int16_t op, int32_t& record, int16_t year, int16_t month) {
   }
   const files::RecordHandle f = files::RecordFile(path, kLen).Use();
   if (!f.ok()) return false;
-  const long count = f.Count(files::Rounding::Nearest);
+  const long count = f.Count();
   if (count == 0) {
     for (int i = 1; i <= 26; ++i) g_state.SearchHits[i] = 0;
     if (op == 0) record = 0;
@@ -174,7 +174,7 @@ bool RecipeHandoffFile(int16_t& count) {
   const files::RecordFile rf(kHandoffPath, records::RecipeSheetRecord::kLength);
   files::RecordHandle f = rf.Use();
   if (!f.ok()) return false;
-  const long n = f.Count(files::Rounding::Nearest);
+  const long n = f.Count();
   count = files::Clip16(n);
   if (n >= 1 && !files::ReadInto(f, n, g_state.HandoffBuffer, records::RecipeSheetRecord{}.data())) return false;
   if (n >= 1000) {
@@ -190,7 +190,7 @@ bool FindDye(int16_t& result, const std::string& code) {
   if (!files::Exists(kDyeMasterPath)) return true;
   const files::RecordHandle f = files::RecordFile(kDyeMasterPath, records::DyeMasterRecord::kLength).Use();
   if (!f.ok()) return false;
-  const long n = f.Count(files::Rounding::Nearest);
+  const long n = f.Count();
   for (long r = 1; r <= n && r <= 32767; ++r) {
     records::DyeMasterRecord d;
     if (!f.Read(r, d.data())) return false;

@@ -72,7 +72,7 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
     record = kFailed;
     return;
   }
-  const long n = a.Count(files::Rounding::Nearest);
+  const long n = a.Count();
   const long long cLen = c.ok() ? c.size() : -1;
   // The weights companion in the layout the c file holds: 60-byte console records or this
   // program's 120-byte ones.
@@ -129,7 +129,7 @@ void PlainHistoryFile(int16_t& mode, int32_t& record, const std::string& path, i
     failed = 1;
     return;
   }
-  const long count = f.Count(files::Rounding::Nearest);
+  const long count = f.Count();
   if (mode == 0) {
     record = static_cast<int32_t>(count);
   } else if (mode == 2) {

@@ -15,7 +15,7 @@ bool PresetFile(int16_t op, int16_t& n) {
   const files::RecordFile rf(kStorePath, kLen);
   files::RecordHandle f = rf.Use(true, true);
   if (!f.ok()) return false;
-  const long before = f.Count(files::Rounding::Nearest);
+  const long before = f.Count();
   const CommandPresetRecord blank;
   if (before < 100 && !f.ExtendTo(120, blank.data())) return false;
   switch (op) {

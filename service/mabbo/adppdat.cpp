@@ -11,7 +11,7 @@ template <class R>
 bool FileOp(const char* path, int16_t mode, int16_t& n, R& buf) {
   files::RecordHandle f = files::RecordFile(path, R::kLength).Use(true, true);
   if (!f.ok()) return false;
-  long count = f.Count(files::Rounding::Nearest);
+  long count = f.Count();
   const R zero{};
   if (count < 300) {
     if (!f.ExtendTo(300, zero.data())) return false;

@@ -50,7 +50,7 @@ std::vector<int32_t> WritePair(const std::string& name, int tickets, int seed) {
       a.SetOrderedAmount(l, static_cast<float>(s.amount));
     }
     h.Stamp(now);
-    long n = fq.Count(files::Rounding::Nearest);
+    long n = fq.Count();
     if (n < 0) return {};
     if (!fq.Write(n + 1, h.data()) || !fb.Write(n + 1, a.data())) return {};
     numbers.push_back(static_cast<int32_t>(n + 1));

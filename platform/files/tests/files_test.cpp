@@ -98,21 +98,50 @@ TEST_F(FilesTest, ShareWithoutFolderIsUnreachable) {
   EXPECT_EQ(q.Count(), 1);
 }
 
-TEST_F(FilesTest, CountRounding) {
+// A trailing record shorter than the record length is a torn append: every count leaves it
+// out, whatever rounding an older call site asks for, and the next write or fill at the end
+// starts on its first byte.
+TEST_F(FilesTest, TornTailIsNoRecord) {
   struct Case {
     size_t size;
-    long down, up, nearest;
-  } cases[] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {40, 1, 1, 1}, {41, 1, 2, 1}, {60, 1, 2, 2},
-               {100, 2, 3, 2},  // 2.5 halves to even
-               {140, 3, 4, 4}};
+    long count;
+  } cases[] = {{0, 0}, {1, 0}, {20, 0}, {39, 0}, {40, 1}, {41, 1}, {60, 1}, {79, 1}, {100, 2}, {140, 3}, {160, 4}};
   RecordFile f("c:\\veskexe\\data\\r.dat", 40);
   EXPECT_EQ(f.Count(), 0);  // missing file
   EXPECT_FALSE(f.exists());
+  const std::string rec(40, 'r');
   for (const auto& c : cases) {
-    Spit(f.path(), std::string(c.size, 'x'));
-    EXPECT_EQ(f.Count(Rounding::Down), c.down) << c.size;
-    EXPECT_EQ(f.Count(Rounding::Up), c.up) << c.size;
-    EXPECT_EQ(f.Count(Rounding::Nearest), c.nearest) << c.size;
+    SCOPED_TRACE(c.size);
+    std::string whole;
+    for (size_t i = 0; i < c.size; ++i) whole += static_cast<char>('a' + i / 40);
+    const std::string kept = whole.substr(0, static_cast<size_t>(c.count) * 40);
+    for (Rounding r : {Rounding::Down, Rounding::Up, Rounding::Nearest}) {
+      Spit(f.path(), whole);
+      EXPECT_EQ(f.Count(r), c.count);
+      EXPECT_EQ(f.Use().Count(r), c.count);
+      EXPECT_EQ(files::WholeRecords(static_cast<long long>(c.size), 40), c.count);
+    }
+    // An append goes over the torn tail.
+    Spit(f.path(), whole);
+    EXPECT_EQ(f.Append(reinterpret_cast<const uint8_t*>(rec.data())), c.count + 1);
+    EXPECT_EQ(Slurp(f.path()), kept + rec);
+    // So does a count-then-write append of the procedures.
+    Spit(f.path(), whole);
+    EXPECT_TRUE(f.Write(f.Count() + 1, reinterpret_cast<const uint8_t*>(rec.data())));
+    EXPECT_EQ(Slurp(f.path()), kept + rec);
+    // A fill to a count gives blank records from the last whole one on, never the torn bytes
+    // completed with blanks.
+    Spit(f.path(), whole);
+    {
+      auto h = f.Use(false, true);
+      ASSERT_TRUE(h.ok());
+      EXPECT_TRUE(h.ExtendTo(c.count + 2, nullptr));
+      EXPECT_EQ(h.Count(), c.count + 2);
+    }
+    EXPECT_EQ(Slurp(f.path()), kept + std::string(80, ' '));
+    Spit(f.path(), whole);
+    EXPECT_TRUE(f.ExtendTo(c.count + 1, nullptr));
+    EXPECT_EQ(Slurp(f.path()), kept + std::string(40, ' '));
   }
   RecordFile bad("c:\\veskexe\\data\\r.dat\\inner.dat", 40);  // a file used as folder
   EXPECT_EQ(bad.Count(), -1);
