@@ -55,32 +55,36 @@ std::vector<std::string> SplitComponents(std::string_view s) {
   return out;
 }
 
-// Joins components under base, matching existing ones without regard to case.
-fs::path Resolve(fs::path cur, const std::vector<std::string>& comps) {
+// Joins components under base, matching existing ones without regard to case. Every file
+// call maps its path, so the path is built in one string with one lstat a component.
+fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps) {
+  std::string cur = base.native();
   bool missing = false;
+  struct stat st;
   for (const auto& c : comps) {
-    fs::path exact = cur / c;
-    std::error_code ec;
-    if (missing || fs::exists(fs::symlink_status(exact, ec))) {
-      cur = exact;
-      continue;
-    }
+    const size_t parent = cur.size();
+    if (!cur.empty() && cur.back() != '/') cur += '/';
+    const size_t name = cur.size();
+    cur += c;
+    if (missing || ::lstat(cur.c_str(), &st) == 0) continue;
     std::string want = Lower(c);
     std::string best;
-    if (fs::is_directory(cur, ec)) {
-      for (fs::directory_iterator it(cur, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (Lower(name) == want && (best.empty() || name < best)) best = name;
+    std::error_code ec;
+    const fs::path dir(cur.substr(0, parent));
+    if (fs::is_directory(dir, ec)) {
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string found = it->path().filename().string();
+        if (Lower(found) == want && (best.empty() || found < best)) best = found;
       }
     }
     if (best.empty()) {
       missing = true;
-      cur = exact;
     } else {
-      cur /= best;
+      cur.resize(name);
+      cur += best;
     }
   }
-  return cur;
+  return fs::path(std::move(cur));
 }
 
 // Drops "." and resolves ".."; false when ".." climbs above the start.
@@ -303,7 +307,16 @@ constexpr size_t kMappedBatch = 32;
 constexpr char kJournalMagic[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '1'};
 constexpr size_t kJournalHeader = 8 + 6 * 8;  // then 16 bytes a stretch, then the bytes
 
-fs::path JournalOf(const fs::path& p) { return p.parent_path() / ("." + p.filename().string() + ".~rw"); }
+// Every open looks for one, so the name is built in one string.
+fs::path JournalOf(const fs::path& p) {
+  const std::string& s = p.native();
+  const size_t slash = s.rfind('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  std::string j;
+  j.reserve(s.size() + 5);
+  j.append(s, 0, name).append(1, '.').append(s, name, std::string::npos).append(".~rw");
+  return fs::path(std::move(j));
+}
 
 // A write of [off, off + n) that changes bytes the file holds across a page boundary.
 bool NeedsJournal(off_t off, size_t n, long long size) {
