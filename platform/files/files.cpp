@@ -547,8 +547,8 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
 // Fills [from, to) with the blank record pattern, aligned on record boundaries.
 bool FillBlank(int fd, off_t from, off_t to, const uint8_t* blank, size_t len) {
   // A short trailing record (a torn append) is no record: the fill starts on its first byte.
-  from -= from % static_cast<off_t>(len);
-  if (from >= to) return true;
+  if (len > 0) from -= from % static_cast<off_t>(len);
+  if (from >= to || len == 0) return from >= to;
   std::vector<uint8_t> chunk;
   const size_t per = std::max<size_t>(1, 65536 / len);
   chunk.reserve(per * len);
@@ -835,7 +835,6 @@ long WholeRecords(long long bytes, size_t length) {
 }
 
 namespace {
-
 
 // Opens a record file for writing, made (with its folders) when missing; `size` gets its
 // length. -1 when it cannot be opened or measured, or lies outside the data root.
