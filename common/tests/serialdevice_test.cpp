@@ -61,11 +61,12 @@ TEST_F(SerialDeviceTest, MissingFileIsCreatedEmpty) {
   EXPECT_EQ(port_, -1);
 }
 
-TEST_F(SerialDeviceTest, CountRoundsHalvesToEven) {
+// A short trailing record is a torn write, not an entry.
+TEST_F(SerialDeviceTest, CountTakesWholeRecordsOnly) {
   struct Case {
     size_t bytes;
     int16_t count;
-  } cases[] = {{0, 0}, {40, 0}, {41, 0}, {42, 1}, {82, 1}, {83, 1}, {123, 2}, {205, 2}, {287, 4}, {3444, 42}};
+  } cases[] = {{0, 0}, {40, 0}, {41, 0}, {42, 0}, {81, 0}, {82, 1}, {83, 1}, {123, 1}, {205, 2}, {287, 3}, {3444, 42}};
   for (auto& c : cases) {
     Bytes(c.bytes);
     ASSERT_TRUE(Call(0, 0));

@@ -176,10 +176,10 @@ TEST_F(FilesTest, ExtendKeepsExistingRecords) {
   RecordFile f("d:\\veskexe\\vbpp\\adccm1.qz", 4);
   ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("AAAA")));
   ASSERT_TRUE(f.Write(2, reinterpret_cast<const uint8_t*>("BBBB")));
-  files::AppendBytes("d:\\veskexe\\vbpp\\adccm1.qz", "C");  // a partial record stays as it is
+  files::AppendBytes("d:\\veskexe\\vbpp\\adccm1.qz", "C");  // a torn append: no record, blanked
   const uint8_t blank[4] = {' ', ' ', 0, 0};
   ASSERT_TRUE(f.ExtendTo(5, blank));
-  EXPECT_EQ(Slurp(f.path()), std::string("AAAABBBBC \0\0  \0\0  \0\0", 20));
+  EXPECT_EQ(Slurp(f.path()), std::string("AAAABBBB  \0\0  \0\0  \0\0", 20));
   ASSERT_TRUE(f.ExtendTo(3, blank));  // never shrinks
   EXPECT_EQ(f.Count(), 5);
 }
