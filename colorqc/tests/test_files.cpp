@@ -46,13 +46,14 @@ TEST_F(RecordFiles, CurveWritesAppendBelowOneAndOverwriteOtherwise) {
   EXPECT_FALSE(NEQC::StandardDetailFile(1, zero));
 }
 
-TEST_F(RecordFiles, CountsRoundHalvesToEven) {
+// A short trailing record is a torn write and does not count.
+TEST_F(RecordFiles, CountsTakeWholeRecordsOnly) {
   PutBytes(NEQC::StandardPath(), std::string(90, ' '));
   PutBytes(NEQC::NotePath(), std::string(90, ' '));
   int32_t a = 0, b = 0;
   ASSERT_TRUE(NEQC::StandardFile(0, a));
   ASSERT_TRUE(NEQC::NoteFile(0, b));
-  EXPECT_EQ(a, 2);
+  EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 3);
 }
 

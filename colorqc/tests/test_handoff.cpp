@@ -33,11 +33,11 @@ TEST_F(HandOff, RequestsCarrySequenceAndMarks) {
   putgetrr::G().MeasurementSequence = 100;
   ASSERT_TRUE(putgetrr::WriteRequest());
   EXPECT_EQ(LeI16(Bytes(putgetrr::kHandOffPath), 3), 1);
-  // A 123-byte file counts two records (1.5 to the even neighbour).
+  // A 123-byte file counts one record: the short one after it is a torn write.
   PutBytes(putgetrr::kHandOffPath, std::string(123, '\0'));
   int16_t mode = -1, n = 0;
   ASSERT_TRUE(putgetrr::ReflectanceFile(mode, n));
-  EXPECT_EQ(n, 2);
+  EXPECT_EQ(n, 1);
   mode = 3;
   ASSERT_TRUE(putgetrr::ReflectanceFile(mode, n));
   EXPECT_FALSE(Exists(putgetrr::kHandOffPath));

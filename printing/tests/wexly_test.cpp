@@ -297,9 +297,9 @@ TEST_F(Wexly, NumberedSettingsStore) {
   buf = {};
   call(Program::QueueServer, 1, 50, 80);
   EXPECT_EQ(text::Trim(buf.Text20()), "111");
-  // 30 bytes count 2; 10 bytes count 0 and are filled like an empty file.
+  // 30 bytes count 1 (the short record after it is a torn write); 10 bytes count 0 and are filled like an empty file.
   ASSERT_TRUE(files::ReplaceAtomic("C:\\VESKEXE\\WEXLY\\QZ15.DAT", std::string(30, 'x')));
-  EXPECT_EQ(call(Program::Browser, 0, 0, 15), 2);
+  EXPECT_EQ(call(Program::Browser, 0, 0, 15), 1);
   ASSERT_TRUE(files::ReplaceAtomic("C:\\VESKEXE\\WEXLY\\QZ15.DAT", std::string(10, 'x')));
   EXPECT_EQ(call(Program::Browser, 0, 0, 15), 10);
   EXPECT_EQ(Size("C:\\VESKEXE\\WEXLY\\QZ15.DAT"), 200);

@@ -46,13 +46,13 @@ class ShadeTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
-TEST_F(ShadeTest, CountsRoundHalvesToEvenAndOnlyEmptyFilesGo) {
+TEST_F(ShadeTest, CountsTakeWholeRecordsAndOnlyEmptyFilesGo) {
   struct Case {
     long long bytes;
     int count;
     bool stays;
   };
-  const Case cases[] = {{1565, 2, true}, {2191, 4, true}, {0, 0, false}};
+  const Case cases[] = {{1565, 2, true}, {2191, 3, true}, {0, 0, false}};
   for (const auto& c : cases) {
     files::ReplaceAtomic(navt::ShadeAdjustPath(3), std::string(static_cast<size_t>(c.bytes), 'x'));
     int16_t op = 0, n = -1;
