@@ -14,7 +14,6 @@ namespace a2006dat {
 
 namespace {
 
-using files::Rounding;
 
 
 // One step of a queue operation: its failure only makes it do nothing.
@@ -41,7 +40,7 @@ bool SettingsFile(int16_t mode, int16_t& record) {
   if (!f.Open()) return false;
   switch (mode) {
     case 0: {
-      const long n = f.Count(Rounding::Nearest);
+      const long n = f.Count();
       if (n < 0) return false;
       record = files::Clip16(n);
       return true;
@@ -69,7 +68,7 @@ bool DyeMasterFile(int16_t mode, int16_t& record, std::string& text, float& valu
   blank.bytes.fill(0);
   switch (mode) {
     case 0: {
-      const long n = f.Count(Rounding::Nearest);
+      const long n = f.Count();
       if (n < 0) return false;
       record = files::Clip16(n);
       return true;
@@ -127,7 +126,7 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
     Step([&] {
       // Queues count whole records only: a record cut short by a killed writer is no job.
       const files::RecordFile f(path, len);
-      if (f.Open()) n = std::max(0L, f.Count(Rounding::Down));
+      if (f.Open()) n = std::max(0L, f.Count());
     });
     return static_cast<int32_t>(n);
   };
@@ -145,13 +144,13 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
       if (!from.Open()) return;
       const files::RecordHandle src = from.Use();
       if (!src.ok()) return;
-      const long n = std::max(0L, src.Count(Rounding::Down));
+      const long n = std::max(0L, src.Count());
       if (n > 0) {
         const files::RecordFile to(kQueueFile, len);
         if (!to.Open()) return;
         files::RecordHandle dst = to.Use(true, true, true);
         if (!dst.ok()) return;
-        const long m = std::max(0L, dst.Count(Rounding::Down));
+        const long m = std::max(0L, dst.Count());
         records::JobRecord blank;
         for (long i = 1; i <= n; ++i) {
           records::JobRecord r;
@@ -175,7 +174,7 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
         if (!f.Open() || record < 1) return;
         const files::RecordHandle h = f.Use();
         // Only a record that is there replaces the buffer.
-        if (!h.ok() || record > h.Count(Rounding::Down)) return;
+        if (!h.ok() || record > h.Count()) return;
         records::JobRecord blank;
         files::ReadInto(h, record, g.QueueJob, blank.data());
       });
