@@ -14,8 +14,6 @@ namespace a2006dat {
 
 namespace {
 
-
-
 // One step of a queue operation: its failure only makes it do nothing.
 template <class F>
 void Step(F f) {
