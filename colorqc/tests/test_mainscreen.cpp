@@ -149,10 +149,10 @@ TEST_F(MainScreen, MeasuresStoresAndRecallsAStandardDetailAndBatch) {
 TEST_F(MainScreen, ShortAnswersAreDroppedAndBatchMeasuringNeedsAStoredDetail) {
   auto m = Open();
   m->Label1[77].Click();
-  std::ofstream(root_ / "config" / "specread.txt") << "answer\tshort\n";
+  std::ofstream(root_ / "config" / "measure.txt") << "answer\tshort\n";
   ASSERT_TRUE(Measure(*m, 0));
   EXPECT_EQ(m->Label1[11].Caption(), "");   // 15 points: dropped
-  std::filesystem::remove(root_ / "config" / "specread.txt");
+  std::filesystem::remove(root_ / "config" / "measure.txt");
   // No detail stored: the request stays, nothing is started.
   m->Command2[2].Click();
   EXPECT_EQ(m->Timer1.Interval(), 0);

@@ -104,7 +104,7 @@ bool AddMeasuringStandIn(const fs::path& table, std::vector<std::string>& added)
   if (const char* b = std::getenv("DYELAB_BIN"); b && *b) bin = b;
   std::error_code ec;
   if (bin.empty()) bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  const fs::path standIn = bin / "dyelab-specread";
+  const fs::path standIn = bin / "dyelab-measure";
   if (!fs::exists(standIn, ec)) return true;
   std::string text;
   {
@@ -148,7 +148,7 @@ std::string DetailHeadings() {
 
 bool AddQcStartData(const fs::path& catalog, std::vector<std::string>& added) {
   if (!WriteWhenMissing("C:\\HWEXLY\\rrdat\\ssss40.qzs", DetailHeadings(), added)) return false;
-  if (!WriteWhenMissing("C:\\Veskqz\\specread.book", SampleBook(), added)) return false;
+  if (!WriteWhenMissing("C:\\Veskqz\\measure.book", SampleBook(), added)) return false;
   if (!AddMeasuringStandIn(files::Root() / "config" / "programs.txt", added)) return false;
   if (files::Exists(kQcTablePath)) return true;
   // A catalogue folder without the CIE tables (a test's own) adds no weighting tables; the QC

@@ -1,4 +1,4 @@
-#include "tools/specread/specread.h"
+#include "tools/measure/measure.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -8,7 +8,7 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
-namespace specread {
+namespace measure {
 namespace {
 
 using records::ReflectanceRecord;
@@ -62,8 +62,8 @@ bool RequestMarks(const ReflectanceRecord& r, std::string& why) {
 
 }  // namespace
 
-std::string AnswerMode() { return files::ConfigValue("specread.txt", "answer", "normal"); }
-int DelayMs() { return std::atoi(files::ConfigValue("specread.txt", "delay-ms", "1500").c_str()); }
+std::string AnswerMode() { return files::ConfigValue("measure.txt", "answer", "normal"); }
+int DelayMs() { return std::atoi(files::ConfigValue("measure.txt", "delay-ms", "1500").c_str()); }
 
 Curve NextCurve() {
   const std::vector<Curve> book = Book();
@@ -122,4 +122,4 @@ bool AnswerHub(std::string& why) {
   return true;
 }
 
-}  // namespace specread
+}  // namespace measure

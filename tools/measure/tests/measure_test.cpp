@@ -7,18 +7,18 @@
 
 #include "common/records/reflectance.h"
 #include "platform/files/files.h"
-#include "tools/specread/specread.h"
+#include "tools/measure/measure.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using records::ReflectanceRecord;
 
-class Specread : public ::testing::Test {
+class MeasureStandIn : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    root_ = fs::temp_directory_path() / ("dl_specread_" + std::to_string(rd()));
+    root_ = fs::temp_directory_path() / ("dl_measure_" + std::to_string(rd()));
     fs::create_directories(root_ / "c/Veskqz");
     fs::create_directories(root_ / "config");
     files::SetRoot(root_);
@@ -48,58 +48,58 @@ class Specread : public ::testing::Test {
       for (int k = 0; k < 41; ++k) l += std::to_string(v + k) + " ";
       lines.push_back(l);
     }
-    files::WriteLines(specread::kBook, lines);
+    files::WriteLines(measure::kBook, lines);
   }
   fs::path root_;
 };
 
-TEST_F(Specread, StationGetsTheBookCurvesInTurn) {
+TEST_F(MeasureStandIn, StationGetsTheBookCurvesInTurn) {
   Book({1000, 2000});
-  files::RecordFile f(specread::kStationFile, 82);
+  files::RecordFile f(measure::kStationFile, 82);
   std::string why;
   for (int first : {1000, 2000, 1000}) {
-    files::DeleteFile(specread::kStationFile);
+    files::DeleteFile(measure::kStationFile);
     f.Write(1, Request(7).data());
-    ASSERT_TRUE(specread::AnswerStation(why)) << why;
+    ASSERT_TRUE(measure::AnswerStation(why)) << why;
     EXPECT_EQ(f.Count(), 2);
-    EXPECT_EQ(Get(specread::kStationFile, 1).Point(1), first);
-    EXPECT_EQ(Get(specread::kStationFile, 1).Point(41), first + 40);
+    EXPECT_EQ(Get(measure::kStationFile, 1).Point(1), first);
+    EXPECT_EQ(Get(measure::kStationFile, 1).Point(41), first + 40);
   }
 }
 
-TEST_F(Specread, RefusesWhatIsNoRequestAndAnswersShortWhenAsked) {
-  files::RecordFile f(specread::kStationFile, 82);
+TEST_F(MeasureStandIn, RefusesWhatIsNoRequestAndAnswersShortWhenAsked) {
+  files::RecordFile f(measure::kStationFile, 82);
   std::string why;
   for (int16_t seq : {0, 101}) {
     f.Write(1, Request(seq).data());
-    EXPECT_FALSE(specread::AnswerStation(why)) << seq;
+    EXPECT_FALSE(measure::AnswerStation(why)) << seq;
     EXPECT_EQ(f.Count(), 1);
   }
   ReflectanceRecord bad = Request(5);
   bad.SetPoint(41, 998);
   f.Write(1, bad.data());
-  EXPECT_FALSE(specread::AnswerStation(why));
-  std::ofstream(root_ / "config" / "specread.txt") << "answer\tshort\n";
+  EXPECT_FALSE(measure::AnswerStation(why));
+  std::ofstream(root_ / "config" / "measure.txt") << "answer\tshort\n";
   f.Write(1, Request(5).data());
-  ASSERT_TRUE(specread::AnswerStation(why)) << why;
+  ASSERT_TRUE(measure::AnswerStation(why)) << why;
   int above = 0;
-  for (int k = 1; k <= 41; ++k) above += Get(specread::kStationFile, 1).Point(k) > 0;
+  for (int k = 1; k <= 41; ++k) above += Get(measure::kStationFile, 1).Point(k) > 0;
   EXPECT_EQ(above, 15);
 }
 
-TEST_F(Specread, HubGetsStandardSampleAndColourInFourRecords) {
+TEST_F(MeasureStandIn, HubGetsStandardSampleAndColourInFourRecords) {
   Book({3000});
-  files::RecordFile f(specread::kHubFile, 82);
+  files::RecordFile f(measure::kHubFile, 82);
   ReflectanceRecord standard;
   for (int k = 1; k <= 41; ++k) standard.SetPoint(k, 4444);
   f.Write(1, Request(3, 2).data());
   f.Write(2, standard.data());
   std::string why;
-  ASSERT_TRUE(specread::AnswerHub(why)) << why;
+  ASSERT_TRUE(measure::AnswerHub(why)) << why;
   EXPECT_EQ(f.Count(), 4);
-  EXPECT_EQ(Get(specread::kHubFile, 1).Point(9), 4444);   // the standard stays
-  EXPECT_EQ(Get(specread::kHubFile, 2).Point(1), 3000);   // the sample is measured
-  EXPECT_EQ(Get(specread::kHubFile, 3).Point(1), (3000 + 27) * 255 / 10000);
+  EXPECT_EQ(Get(measure::kHubFile, 1).Point(9), 4444);   // the standard stays
+  EXPECT_EQ(Get(measure::kHubFile, 2).Point(1), 3000);   // the sample is measured
+  EXPECT_EQ(Get(measure::kHubFile, 3).Point(1), (3000 + 27) * 255 / 10000);
 }
 
 }  // namespace
