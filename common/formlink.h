@@ -22,4 +22,16 @@ inline void AttachFormPort(serial::Port& comm, std::unique_ptr<PortOf<serial::Po
   link.unusable = [&comm] { return !comm.PortOpen(); };
 }
 
+// Opens the link form's serial control on a port of the port table as the controllers talk
+// (19200 baud, even parity, 7 data bits, 1 stop bit, DTR and RTS on); the control is closed
+// first. False when the port is not in the table or does not open.
+inline bool OpenFormPort(serial::Port& comm, int port) {
+  comm.SetPortOpen(false);
+  if (port < 1 || !serial::PortExists(port)) return false;
+  if (!comm.SetCommPort(port) || !comm.SetSettings("19200,E,7,1")) return false;
+  comm.SetDTREnable(true);
+  comm.SetRTSEnable(true);
+  return comm.SetPortOpen(true);
+}
+
 }  // namespace controllerframe

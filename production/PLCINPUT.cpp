@@ -82,15 +82,7 @@ void PLCINPUT::Form_Load() {
 }
 
 bool PLCINPUT::TryOpen(int port) {
-  MSComm1.SetPortOpen(false);
-  bool ok = serial::PortExists(port);
-  if (ok && !MSComm1.SetCommPort(port)) ok = false;
-  if (ok && !MSComm1.SetSettings("19200,E,7,1")) ok = false;
-  if (ok) {
-    MSComm1.SetDTREnable(true);
-    MSComm1.SetRTSEnable(true);
-  }
-  if (ok && !MSComm1.SetPortOpen(true)) ok = false;
+  const bool ok = controllerframe::OpenFormPort(MSComm1, port);
   return ok;
 }
 

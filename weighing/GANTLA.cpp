@@ -55,14 +55,7 @@ void GANTLA::Form_Load() {
   g.PlcPortNumber = text::CInt(g.StationSettings.Single(22));
   g.StationAxisTable[4] = 0;
   g.StationAxisTable[5] = 0;
-  bool failed = false;
-  const int port = g.PlcPortNumber;
-  if (port < 1 || !serial::PortExists(port)) failed = true;
-  if (!failed && !MSComm1.SetCommPort(port)) failed = true;
-  if (!failed && !MSComm1.SetSettings("19200,E,7,1")) failed = true;
-  MSComm1.SetDTREnable(true);
-  MSComm1.SetRTSEnable(true);
-  if (!failed && !MSComm1.SetPortOpen(true)) failed = true;
+  const bool failed = !controllerframe::OpenFormPort(MSComm1, g.PlcPortNumber);
   g.LinkValueBuffer[0] = failed ? 1 : 0;
   if (failed) {
     g.PlcPortNumber = -99;
