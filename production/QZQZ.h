@@ -26,6 +26,21 @@ struct State {
 State& G();
 void Reset();
 
+// The machine's bounds by line: line 1 (lundr) has 7 axes, 5 balances, 44 A and 29 B
+// outputs and metering blocks 0..100; line 2 (the two-unit program) 4 axes, 3 balances,
+// 15 A and 14 B outputs and metering blocks 0..60. Screens index nothing past them.
+struct LineBounds {
+  int16_t Axes;
+  int16_t Balances;
+  int16_t OutputsA;
+  int16_t OutputsB;
+  int16_t LastMeteringBlock;
+};
+inline LineBounds Bounds() {
+  if (G().LineNumber == 2) return {4, 3, 15, 14, 60};
+  return {7, 5, 44, 29, 100};
+}
+
 // File of store n: <BaseFolder>\DATM\No.<line>_<n+1 as two digits>.DAT.
 std::string ConfigStorePath(int16_t store);
 // Rows a store is created with (0 for stores that are created empty).
