@@ -79,3 +79,29 @@ TEST_F(SetupScreens, HoleTableSavesNamesAndReloadsTheMachine) {
   EXPECT_EQ(T().AssignedHoleMarks[39], ' ');  // the machine no longer counts hole 40 as used
   EXPECT_EQ(f.Label11[0].Caption(), "");
 }
+
+// Enter walks the boxes; from the lower name boxes it goes to SAVE once Save is unlocked.
+TEST_F(SetupScreens, SetupBoxesEnterAndUp) {
+  QZADSX6& f = lundr::HoleTable();
+  f.Show();
+  f.Text1[10].SetFocus();
+  f.Text1[10].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(f.Text1[11].HasFocus());
+  f.Text1[64].SetFocus();
+  f.Text1[64].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(f.Text1[64].HasFocus());
+  TypeInto(f.Text1[0], kCode, f.Text1[64]);
+  f.Text1[64].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(f.Command1[1].HasFocus());
+  QZADX8& b = lundr::BucketWater();
+  b.Show();
+  b.Text1[0].SetFocus();
+  b.Text1[0].PressKey(forms::vbKeyUp);
+  EXPECT_TRUE(b.Text1[0].HasFocus());
+  b.Text1[0].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(b.Text1[1].HasFocus());
+  b.Text1[1].PressKey(forms::vbKeyReturn);
+  EXPECT_TRUE(b.Text1[1].HasFocus());
+  b.Text1[1].PressKey(forms::vbKeyUp);
+  EXPECT_TRUE(b.Text1[0].HasFocus());
+}
