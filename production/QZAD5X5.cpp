@@ -374,7 +374,9 @@ void QZAD5X5::Label2_Click(int index) {
     case 46: Move(5, 77); return;
     case 47: Move(6, 78); return;
     case 48: Move(7, 79); return;
-    default: return;
+    default:
+      if (variant_.label2Click) variant_.label2Click(*this, index);
+      return;
   }
 }
 
@@ -427,6 +429,7 @@ void QZAD5X5::Label6_Click(int index) {
 
 void QZAD5X5::Label7_Click(int index) {
   if (Variant("Label7", index)) return;
+  if (variant_.positionClick && variant_.positionClick(*this, index)) return;
   Label7.ForEach([](int, forms::Label& l) { l.SetBackColor(0); });
   Label7[index].SetBackColor(9);
   selected_ = index + 1;

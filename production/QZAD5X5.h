@@ -36,6 +36,10 @@ struct QZAD5X5Variant {
   // clicks, "Text1_LostFocus"): true when the variant handled it, and the panel's own action
   // is skipped. Controls the variant adds (Label2.Load(0), Text1.Load(86), ...) reach it too.
   std::function<bool(QZAD5X5&, std::string_view event, int index)> handle;
+  // A click on Label7(i) the variant handles itself (true: done, the plain move is skipped),
+  // and clicks of the Label2 indexes the variant adds.
+  std::function<bool(QZAD5X5&, int index)> positionClick;
+  std::function<void(QZAD5X5&, int index)> label2Click;
   // Work of the variant's start-up before the panel loads its store, its activation, and
   // after each display refresh.
   std::function<void(QZAD5X5&)> load;

@@ -217,6 +217,8 @@ TEST_F(SetupScreens, PanelVariantOfTheTwoUnitProgram) {
     if (mode == 2) prodsetup::PutRow(21, 99, text::Format(prodsetup::Whole(f.Text1[39].Text()), "00"));
     ++rows;
   };
+  int positions = 0;
+  v.positionClick = [&](QZAD5X5&, int index) { return ++positions, index >= 15; };
   QZAD5X5 f(v);
   f.Label2.Load(6);
   f.Show();
@@ -226,6 +228,11 @@ TEST_F(SetupScreens, PanelVariantOfTheTwoUnitProgram) {
   EXPECT_EQ(rows, 1);
   f.Label2[6].Click();
   EXPECT_EQ(f.Label2[6].BackColor(), forms::QBColor(12));
+  f.Label7[15].Click();  // the variant's own position click: nothing selected here
+  EXPECT_EQ(f.SelectedPosition(), 0);
+  f.Label7[2].Click();
+  EXPECT_EQ(f.SelectedPosition(), 3);
+  EXPECT_EQ(positions, 2);
   // Axis 5 is not there: its jog posts nothing; stop works once.
   T().ProductionAxisTable[4 * 20 + 11] = 9000;
   f.Command2[4].Click();
