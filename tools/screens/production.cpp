@@ -5,11 +5,6 @@
 #include "production/QZQZ.h"
 #include "production/noyes.h"
 #include "production/prodsetup.h"
-#include "production/QZAD5X5.h"
-#include "production/QZADSX6.h"
-#include "production/QZADSX7.h"
-#include "production/QZADX8.h"
-#include "production/qz1166.h"
 #include "production/prodtables.h"
 #include "common/vbdat.h"
 #include "platform/qtview/qtview.h"
@@ -52,6 +47,7 @@ Program ProductionScreens() {
                          s.Run(100);
                          return &lundr::MainScreen();
                        }});
+  AddProductionPanelScreens(p);
   // A question of the homing search with its countdown.
   p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
                          noyesbox::MessageBoxString() = "1100125000" + noyesbox::CatalogueText(1123);
@@ -59,33 +55,6 @@ Program ProductionScreens() {
                          box.Show();
                          s.Run(100);
                          return &box;
-                       }});
-  // The set-up screens, the machine linked and the pipe positions confirmed.
-  p.screens.push_back({"QZAD5X5", [](Session& s) -> forms::Form* {
-                         lundr::ManualPanel().Show();
-                         s.Run(100);
-                         return &lundr::ManualPanel();
-                       }});
-  p.screens.push_back({"QZADSX7", [](Session& s) -> forms::Form* {
-                         prodtables::T().TransferBlock[6] = 1;
-                         lundr::PipeCoordinates().Show();
-                         s.Run(100);
-                         return &lundr::PipeCoordinates();
-                       }});
-  p.screens.push_back({"QZADSX6", [](Session& s) -> forms::Form* {
-                         lundr::HoleTable().Show();
-                         s.Run(100);
-                         return &lundr::HoleTable();
-                       }});
-  p.screens.push_back({"QZADX8", [](Session& s) -> forms::Form* {
-                         lundr::BucketWater().Show();
-                         s.Run(100);
-                         return &lundr::BucketWater();
-                       }});
-  p.screens.push_back({"qz1166", [](Session& s) -> forms::Form* {
-                         lundr::WashSettings().Show();
-                         s.Run(100);
-                         return &lundr::WashSettings();
                        }});
   return p;
 }
