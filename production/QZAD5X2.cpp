@@ -5,6 +5,7 @@
 #include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "production/DRAW3.h"
 #include "production/PLCINPUT.h"
 #include "production/QZQZ.h"
 #include "production/newpp.h"
@@ -70,6 +71,9 @@ void QZAD5X2::Form_Load() {
   for (int k = 1; k <= t.PipeCount && k <= 12; ++k) {
     QZQZ::PipeHoleFile(1, static_cast<int16_t>(k), 0);
     t.PipeHoleTable[static_cast<size_t>(k)] = QZQZ::G().PipeHoleValue;
+    // The carriage point of the pipe at its saved hole, which the map's checks measure against.
+    int16_t blocked = 0;
+    DRAW3::CheckPipeReach(static_cast<int16_t>(k), t.PipeHoleTable[static_cast<size_t>(k)], blocked);
   }
 }
 
