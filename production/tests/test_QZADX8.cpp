@@ -118,16 +118,14 @@ TEST_F(SetupScreens, BucketsDrainRefusals) {
   EXPECT_TRUE(f.Command1[0].Enabled());
 }
 
-// The drain on the simulated machine with the start data and a delivery entry at hole 59:
-// pipes 2..8 are held where they stand (locked) so that pipes 1 and 9 may pass; spare pipe 9
-// carries bucket 1, pipe 1 moves aside to hole 59, and the bucket job runs to its end.
-// The conflict counts of the screen and of the spare-pipe choice move the map's carriage
-// points of the pipes they ask about and leave them there; until the map puts them back
-// itself, the test puts back where the pipes' carriages stand before the bucket job runs.
+// The drain on the simulated machine with the start data and a delivery entry at hole 1, the
+// one hole of the field pipe 1's arm reaches from its park position past the parked pipes 2..8
+// (held where they stand, locked): spare pipe 9 carries bucket 1, pipe 1 moves aside to hole 1,
+// and the bucket job runs to its end.
 TEST_F(SetupScreens, BucketsDrainRunsABucketJobToItsEnd) {
   std::vector<std::string> added;
   ASSERT_TRUE(prepare::AddLundrStartData(added));
-  Store(56, 1, "0059排液 Drain");
+  Store(56, 1, "0001排液 Drain");
   PlugController(1);
   model_->SetWeight(5, 50000);
   QZAD5X2& main = lundr::MainScreen();
@@ -137,18 +135,15 @@ TEST_F(SetupScreens, BucketsDrainRunsABucketJobToItsEnd) {
   t.TransferBlock[6] = 1;
   for (int k = 1; k <= 9; ++k) t.PipeReadyTable[static_cast<size_t>(k)] = 1;
   for (int k = 2; k <= 8; ++k) t.PipeLockTable[static_cast<size_t>(k)] = 1;
-  const auto carriageX = DRAW3::G().CarriageX, carriageY = DRAW3::G().CarriageY;
   QZADX8& f = lundr::BucketWater();
   f.Show();
   f.Label8[0].Click();
-  f.Label14[58].Click();
-  ASSERT_EQ(f.SelectedHole(), 59);
+  f.Label14[0].Click();
+  ASSERT_EQ(f.SelectedHole(), 1);
   ASSERT_TRUE(f.Command1[6].Enabled());
   f.Command1[6].Click();
   app_->Advance(20);
   ASSERT_EQ(f.DrainStep(), 2) << noyesbox::MessageBoxString();
-  DRAW3::G().CarriageX = carriageX;
-  DRAW3::G().CarriageY = carriageY;
   EXPECT_EQ(t.BucketBlocks[9], 9);
   EXPECT_FALSE(f.Command1[2].Enabled());
   EXPECT_TRUE(f.Command1[1].Enabled());
@@ -157,6 +152,7 @@ TEST_F(SetupScreens, BucketsDrainRunsABucketJobToItsEnd) {
   EXPECT_EQ(t.BucketBlocks[0], 0);
   EXPECT_EQ(t.BucketBlocks[9], 0) << noyesbox::MessageBoxString();
   EXPECT_EQ(t.PipeHoleTable[9], 7);
+  EXPECT_EQ(t.PipeHoleTable[1], 14);  // after the job pipe 1 goes to its rest hole
   EXPECT_GT(t.BucketBlocks[5], 0);  // the water the rinse took from tank 2
   EXPECT_TRUE(f.Command1[2].Enabled());
 }
