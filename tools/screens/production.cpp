@@ -53,6 +53,7 @@ Program ProductionScreens() {
                          s.Run(100);
                          return &box;
                        }});
+  AddProductionOperationScreens(p);
   return p;
 }
 
