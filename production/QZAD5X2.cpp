@@ -221,6 +221,13 @@ void QZAD5X2::Place() {
   Command1[13].SetForeColor(15);
   Command1[0].SetEnabled(false);
   Timer1.SetInterval(0);
+  using forms::lay::Area;
+  SetLayout(forms::lay::Col({Area("機台狀態 Machine status", 40, 0, 4160, 3480),
+                             Area("開關 Switches", 4240, 0, 3980, 3480),
+                             Area("工作位置 Job positions", 8240, 0, 3220, 5680),
+                             Area("送液孔 Delivery holes", 11470, 0, 4700, 9880),
+                             Area("配方 Recipe", 40, 3480, 5960, 6000),
+                             Area("計量工作 Metering job", 6060, 5770, 5380, 4200)}));
 }
 
 void QZAD5X2::PlaceHoleList() {
