@@ -577,15 +577,17 @@ void QZAD5X2::PUT12(int16_t mode, int16_t position) {
   for (int k = 1; k <= 12; ++k) {
     const int s = text::CInt(text::Val(Label10[k - 1].Caption()));
     const int line = PanelLines[static_cast<size_t>(k)];
-    if (s > 0 && line >= 1 && line <= 15) {
-      const size_t u = static_cast<size_t>(line);
+    if (s > 0) {
+      // The recipe line's own values; a row without a recipe line keeps what it shows.
+      const bool own = line >= 1 && line <= 15;
+      const size_t u = static_cast<size_t>(own ? line : 0);
       job.SetCode(k, text::Trim(Label9[k - 1].Caption()));
       job.SetStation(k, static_cast<int16_t>(s));
-      job.SetTarget(k, LineTargets[u]);
-      job.SetActual(k, LineActuals[u]);
+      job.SetTarget(k, own ? LineTargets[u] : static_cast<float>(text::Val(Label12[k - 1].Caption())));
+      job.SetActual(k, own ? LineActuals[u] : static_cast<float>(text::Val(Label13[k - 1].Caption())));
       job.SetKind(k, text::Left(text::Trim(Label15[k - 1].Caption()), 1));
-      job.SetStationValue(k, LineValues[u]);
-      job.SetRecipeLine(k, static_cast<int16_t>(line));
+      job.SetStationValue(k, own ? LineValues[u] : static_cast<float>(text::Val(Label16[k - 1].Caption())));
+      job.SetRecipeLine(k, static_cast<int16_t>(own ? line : 0));
       ++counted;
     } else {
       job.SetCode(k, "");
@@ -627,8 +629,11 @@ void QZAD5X2::print2(int16_t position) {
   if (n <= 0 || error) return;
   const auto job = newpp::G().JobRow;
   if (job.StartTime() == 0) return;
+  PanelLines = {};
   for (int k = 1; k <= 12; ++k) {
     if (job.Station(k) < 1) continue;
+    PanelLines[static_cast<size_t>(k)] = job.RecipeLine(k);
+    PanelLines[0] = static_cast<int16_t>(k);
     Label9[k - 1].SetCaption(CodeOf(job.Code(k)));
     Label10[k - 1].SetCaption(text::Trim(text::Format(job.Station(k), "##")));
     Label12[k - 1].SetCaption(text::Format(job.Target(k), "####0.0"));
