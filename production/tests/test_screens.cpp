@@ -84,7 +84,7 @@ TEST_F(Production, MapClickShowsRowAndColumnOfTheHole) {
 // with the technician code typed; the two fill labels act only once the code is there.
 TEST_F(Production, MapLockNeedsTheCodeAndTheConfirmation) {
   std::filesystem::create_directories(root_ / "config");
-  std::ofstream(root_ / "config" / "production.txt") << "TechnicianCode\t4711\n";
+  std::ofstream(root_ / "config" / "lundr.txt") << "TechnicianCode\t4711\n";
   auto& t = T();
   t.PipeCount = 9;
   t.PipeReadyTable[2] = 1;
