@@ -1,6 +1,7 @@
 // The main screen's recipe display, job panel and window position, on a data root without a
 // controller; the form is driven without its start-up where a case needs only its methods.
 #include "prod_fixture.h"
+#include "production/QZAD5X4.h"
 
 using prodtables::T;
 
@@ -234,4 +235,28 @@ TEST_F(Production, JobRefreshFinishesACompleteJobWithStampAndRecipe) {
   EXPECT_NEAR(text::Val(newpp::G().RecipeRow.Actual(1)), 99.5, 0.01);
   m.pprint1();
   EXPECT_EQ(m.Label7[1].ForeColor(), forms::QBColor(8));  // finished: grey from now on
+}
+
+// A first start on an empty data root: the folders, the window at (0, 0), paused, the
+// delivery sequence screen loaded and minimised, no balance checked; a second start runs alike.
+TEST_F(Production, FirstStartIsPausedWithTheDeliveryScreenMinimised) {
+  for (int run = 0; run < 2; ++run) {
+    ResetAll();
+    QZAD5X2& m = lundr::MainScreen();
+    m.Show();
+    app_->Advance(100);
+    EXPECT_TRUE(std::filesystem::is_directory(files::Map("D:\\di2zi\\DAT3")));
+    EXPECT_EQ(m.Left(), 0);
+    EXPECT_EQ(m.Top(), 0);
+    EXPECT_EQ(T().PauseState, 1);
+    EXPECT_EQ(m.Label19[7].BackColor(), forms::QBColor(12));
+    EXPECT_EQ(T().StirStopFlag, 1);
+    EXPECT_EQ(T().BalanceCheckResults[3], -1);
+    EXPECT_TRUE(lundr::DeliveryScreenMade());
+    EXPECT_EQ(lundr::DeliveryScreen().WindowState(), 1);
+    EXPECT_EQ(lundr::DeliveryScreen().SequenceState[0], 1);
+    EXPECT_FALSE(m.ControlBox());
+    EXPECT_EQ(m.Label19[3].Caption(), "-");  // no controller
+    EXPECT_TRUE(app_->messages().empty());
+  }
 }

@@ -147,3 +147,39 @@ TEST_F(Production, StockScreenTakesAHandedOverChemical) {
   s.Text1_LostFocus(4);
   EXPECT_EQ(s.Text1[5].Text(), "70");
 }
+
+// Before the first confirmation the bucket-water and coordinate buttons refuse with message
+// 1187; the confirmation makes every pipe with a hole ready, clears its fault marker, saves the
+// holes and closes the screen.
+TEST_F(Production, MapConfirmationMakesThePipesReady) {
+  auto& t = T();
+  t.PipeCount = 3;
+  for (int k = 1; k <= 3; ++k) {
+    QZQZ::G().PipeHoleValue = static_cast<int16_t>(10 * k);
+    QZQZ::PipeHoleFile(2, static_cast<int16_t>(k), 0);
+  }
+  t.PipeTargetTable[2] = -99;
+  DRAW2& map = lundr::MapScreen();
+  map.Show();
+  EXPECT_EQ(DRAW3::G().PlannedPipeHoleTable[0], 1);  // planning at the first opening
+  EXPECT_EQ(map.Label4[0].BackColor(), forms::QBColor(12));
+  map.Command1[2].Click();
+  EXPECT_EQ(noyesbox::MessageBoxString().substr(0, 10), "1000128000");
+  EXPECT_FALSE(map.Command1[5].Enabled());
+  map.Label4_Click(0);  // no code typed: confirm stays disabled
+  EXPECT_FALSE(map.Command1[5].Enabled());
+  map.Text1[0].SetText("7316284059*");
+  map.Label4_Click(0);
+  ASSERT_TRUE(map.Command1[5].Enabled());
+  DRAW3::G().PlannedPipeHoleTable[3] = 44;  // pipe 3 planned at hole 44, as a map click plans it
+  map.Label3[2].SetCaption("44");
+  map.Command1[5].Click();
+  EXPECT_EQ(t.PositionsConfirmed, 1);
+  EXPECT_EQ(t.TransferBlock[6], 1);
+  EXPECT_EQ(t.PipeTargetTable[2], 0);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(t.PipeReadyTable[static_cast<size_t>(k)], 1) << k;
+  EXPECT_EQ(t.PipeHoleTable[3], 44);
+  QZQZ::PipeHoleFile(1, 3, 0);
+  EXPECT_EQ(QZQZ::G().PipeHoleValue, 44);
+  EXPECT_FALSE(map.Loaded());
+}
