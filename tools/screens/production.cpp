@@ -56,6 +56,7 @@ Program ProductionScreens() {
                          s.Run(100);
                          return &box;
                        }});
+  AddProductionOperationScreens(p);
   return p;
 }
 

@@ -94,6 +94,8 @@ Program AtlasScreens();
 Program StockMachineScreens();
 Program SecondStockMachineScreens();
 Program ProductionScreens();
+// lundr's operation screens, added to its program.
+void AddProductionOperationScreens(Program& p);
 Program ColorQcScreens();
 Program SorbiScreens();
 Program WeighingStationScreens();
