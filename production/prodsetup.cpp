@@ -5,6 +5,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "production/DRAW2.h"
 #include "production/QZAD5X5.h"
 #include "production/QZADSX6.h"
 #include "production/QZADSX7.h"
@@ -12,6 +13,7 @@
 #include "production/QZQZ.h"
 #include "production/qz1166.h"
 #include "production/noyes.h"
+#include "production/opsdoors.h"
 
 namespace prodsetup {
 
@@ -93,6 +95,12 @@ bool Open(const std::string& form) {
 }
 
 void ResetDoors() { Doors().clear(); }
+
+void InstallDoors() {
+  opsdoors::D().BucketWater = lundr::OpenQZADX8;
+  opsdoors::D().HoleTeaching = lundr::OpenQZADSX7;
+  Register("DRAW2", [] { lundr::MapScreen().Show(); });
+}
 
 void ResetScreens() {
   lundr::ResetBucketWater();

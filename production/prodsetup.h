@@ -45,6 +45,9 @@ void Register(const std::string& form, std::function<void()> open);
 // False (and a message) when no screen of that name is part of the program yet.
 bool Open(const std::string& form);
 void ResetDoors();
+// The program's doors to these screens: the map's buttons for the buffer buckets and the pipe
+// coordinates, and the panel's door to the map.
+void InstallDoors();
 // Closes and forgets the set-up screens of this folder (tests, screen shots).
 void ResetScreens();
 

@@ -2,6 +2,8 @@
 // before the machine's state, so that no timer of a screen outlives its test.
 #pragma once
 #include "prod_fixture.h"
+#include "production/DRAW2.h"
+#include "production/opsdoors.h"
 #include "production/QZAD5X5.h"
 #include "production/QZADSX6.h"
 #include "production/QZADSX7.h"
@@ -14,6 +16,8 @@ class SetupScreens : public Production {
   void TearDown() override {
     prodsetup::ResetScreens();
     prodsetup::ResetDoors();
+    opsdoors::Reset();
+    lundr::ResetMapScreen();
     Production::TearDown();
   }
   static std::string Row(int16_t store, int16_t row) { return prodsetup::StoreRow(store, row); }

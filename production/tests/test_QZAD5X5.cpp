@@ -252,3 +252,20 @@ TEST_F(SetupScreens, PanelVariantOfTheTwoUnitProgram) {
   EXPECT_EQ(f.Label3[3].Caption(), "0");
   f.Unload();
 }
+
+// The program's doors: the map opens the buffer-bucket and pipe-coordinate screens, the panel
+// opens the map.
+TEST_F(SetupScreens, DoorsOfTheProgram) {
+  prodsetup::InstallDoors();
+  opsdoors::ShowBucketWater();
+  ASSERT_TRUE(lundr::BucketWaterMade());
+  EXPECT_TRUE(lundr::BucketWater().Visible());
+  opsdoors::ShowHoleTeaching();
+  ASSERT_TRUE(lundr::PipeCoordinatesMade());
+  EXPECT_TRUE(lundr::PipeCoordinates().Visible());
+  QZAD5X5& f = lundr::ManualPanel();
+  f.Show();
+  f.Label4[18].Click();
+  ASSERT_TRUE(lundr::MapScreenMade());
+  EXPECT_TRUE(lundr::MapScreen().Visible());
+}
