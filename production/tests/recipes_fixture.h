@@ -81,6 +81,10 @@ class Recipes : public Production {
     float concentration = 0;
     std::string serial;
   };
+  static Usage U(const std::string& code, float actual, float specified, float percent = 0, int day = 1,
+                 int16_t masterRow = 0, float concentration = 0, const std::string& serial = "") {
+    return Usage{code, actual, specified, percent, day, masterRow, concentration, serial};
+  }
   static void AppendUsage(const std::string& month, const Usage& u) {
     prodrecords::UsageLogRecord r;
     r.SetCode(u.code);

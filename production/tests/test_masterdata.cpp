@@ -17,7 +17,7 @@ class MasterData : public Recipes {};
 
 TEST_F(MasterData, SearchByKeysAndDayRangeNewestFirst) {
   for (int i = 1; i <= 6; ++i)
-    AppendUsage(kMonth, {i % 2 ? "DYE" : "AUX", 10.0f * i, 10.0f * i + 1, 0.5f, i, 1, 0, i <= 4 ? "R-1" : "R-2"});
+    AppendUsage(kMonth, U(i % 2 ? "DYE" : "AUX", 10.0f * i, 10.0f * i + 1, 0.5f, i, 1, 0, i <= 4 ? "R-1" : "R-2"));
   adccb& f = lundr::UsageSearch();
   f.Show();
   EXPECT_EQ(f.Label13[14].Caption(), "6");  // March's count
@@ -52,12 +52,14 @@ TEST_F(MasterData, SearchByKeysAndDayRangeNewestFirst) {
       EXPECT_EQ(ADCC::G().SearchHitRow.Row(), c.hits[i]);
       EXPECT_EQ(ADCC::G().SearchHitRow.Month(), kMonth);
     }
-    if (!c.hits.empty()) EXPECT_TRUE(f.Command1[4].Enabled());
+    if (!c.hits.empty()) {
+      EXPECT_TRUE(f.Command1[4].Enabled());
+    }
   }
 }
 
 TEST_F(MasterData, DeleteWordRemovesTheMonthOnlyInItsTwoForms) {
-  AppendUsage(kMonth, {"DYE", 10, 10});
+  AppendUsage(kMonth, U("DYE", 10, 10));
   adccb& f = lundr::UsageSearch();
   f.Show();
   for (const char* w : {"QwzQwz", "qwzqwz"}) {
@@ -69,7 +71,7 @@ TEST_F(MasterData, DeleteWordRemovesTheMonthOnlyInItsTwoForms) {
 }
 
 TEST_F(MasterData, HitListPrintsOnPagesOf35And36) {
-  for (int i = 1; i <= 100; ++i) AppendUsage(kMonth, {"DYE", 10, 12, -150, 1, 1});
+  for (int i = 1; i <= 100; ++i) AppendUsage(kMonth, U("DYE", 10, 12, -150, 1, 1));
   adccb& f = lundr::UsageSearch();
   f.Show();
   f.stonnnn(0, "");
@@ -98,8 +100,8 @@ TEST_F(MasterData, HitListPrintsOnPagesOf35And36) {
 }
 
 TEST_F(MasterData, HitListCapsTheDifferenceAndMovesNegativesLeft) {
-  AppendUsage(kMonth, {"DYE", 100, 1300, 5, 1, 1});
-  AppendUsage(kMonth, {"DYE", 100, 90, 5, 1, 1});
+  AppendUsage(kMonth, U("DYE", 100, 1300, 5, 1, 1));
+  AppendUsage(kMonth, U("DYE", 100, 90, 5, 1, 1));
   adccb& f = lundr::UsageSearch();
   f.Show();
   f.stonnnn(0, "");
@@ -113,10 +115,10 @@ TEST_F(MasterData, HitListCapsTheDifferenceAndMovesNegativesLeft) {
 TEST_F(MasterData, UsageListTotalsByConcentration) {
   Chemical(1, "DYE", 40, "%", "D");
   Chemical(2, "AUX", 100, "g", "A");
-  AppendUsage(kMonth, {"DYE", 250, 250, 0, 1, 1, 40});
-  AppendUsage(kMonth, {"AUX", 80, 80, 0, 1, 2, 0});    // concentration 0 counts as 100
-  AppendUsage(kMonth, {"AUX", -5, 80, 0, 1, 2, 0});    // nothing metered
-  AppendUsage(kMonth, {"XX", 50, 50, 0, 1, 700, 100});  // a row the master cannot hold
+  AppendUsage(kMonth, U("DYE", 250, 250, 0, 1, 1, 40));
+  AppendUsage(kMonth, U("AUX", 80, 80, 0, 1, 2, 0));    // concentration 0 counts as 100
+  AppendUsage(kMonth, U("AUX", -5, 80, 0, 1, 2, 0));    // nothing metered
+  AppendUsage(kMonth, U("XX", 50, 50, 0, 1, 700, 100));  // a row the master cannot hold
   prodshare::S().UsageMonthKey = kMonth;
   LIST2& l = lundr::UsageList();
   l.Show();
@@ -172,9 +174,9 @@ TEST_F(MasterData, MasterEditorSavesTheEditedFieldsAndMovesOn) {
 }
 
 TEST_F(MasterData, MasterEditorMonthTotalsDayColumnAndRange) {
-  AppendUsage(kMonth, {"DYE", 1000, 2000, 0, 3, 1, 50});
-  AppendUsage(kMonth, {"DYE", 0, 1000, 0, 5, 1, 0});
-  AppendUsage(kMonth, {"DYE", 100, 100, 0, 0, 1, 100});
+  AppendUsage(kMonth, U("DYE", 1000, 2000, 0, 3, 1, 50));
+  AppendUsage(kMonth, U("DYE", 0, 1000, 0, 5, 1, 0));
+  AppendUsage(kMonth, U("DYE", 100, 100, 0, 0, 1, 100));
   ADwcc& f = lundr::ChemicalMasterEditor();
   f.Show();
   EXPECT_EQ(f.Label10[0].Caption(), "600.00");  // 500 at day 3 + 100 at day 0
