@@ -386,7 +386,9 @@ TEST_F(RecipeCopy, CopyCases) {
     prodrecords::ProductionRecipeRecord first;
     files::RecordFile(Path(), 932).Read(1, first.data());
     EXPECT_EQ(text::Trim(first.Code()), c.first) << c.mine << "/" << c.theirs;
-    if (c.after > 0) EXPECT_EQ(f.Text1[54].Text(), std::to_string(c.after)) << c.mine << "/" << c.theirs;
+    if (c.after > 0) {
+      EXPECT_EQ(f.Text1[54].Text(), std::to_string(c.after)) << c.mine << "/" << c.theirs;
+    }
   }
 }
 
