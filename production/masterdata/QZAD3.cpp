@@ -104,17 +104,16 @@ void QZAD3::Layout() {
     grid.push_back(Cell(Label11[i]).Chars(3));
     grid.push_back(Cell(Label12[i]).Chars(12));
   }
-  std::vector<Node> edit = {Text("密碼 Code"), Text("代碼 Code"), Text("名稱 Name"), Text("濃度"), Text("D/A"),
-                            Text("NO."),        Text("% g/l"),     Text("--"),        Text("---"), Text("* ?"),
-                            Text("----")};
-  edit.push_back(Cell(Text1[0]).Chars(11));
-  edit.push_back(Cell(Text1[1]).Chars(12));
-  edit.push_back(Cell(Text1[2]).Chars(16));
-  for (int i = 3; i <= 9; ++i) edit.push_back(Cell(Text1[i]).Chars(4));
-  edit.push_back(Cell(Text1[10]).Chars(12));
-  SetLayout(Col({Row({Group("頁 Pages", Cells(Label13).Chars(2)),
-                      Group("操作 Commands", Row({Cell(Command1[1]), Cell(Command1[2]), Cell(Command1[0])}))}),
-                 Group("編輯 Edit", Grid(11, edit)), Group("化學品 Chemicals", Grid(11, grid))}));
+  const char* heads[11] = {"密碼 Code", "代碼 Code", "名稱 Name", "濃度", "D/A", "NO.", "% g/l", "--", "---", "* ?", "----"};
+  const int chars[11] = {11, 12, 16, 6, 2, 3, 3, 2, 3, 3, 12};
+  std::vector<Node> edit;
+  for (int i = 0; i <= 10; ++i) {
+    edit.push_back(Text(heads[i]));
+    edit.push_back(Cell(Text1[i]).Chars(chars[i]));
+  }
+  SetLayout(Row({Group("化學品 Chemicals", Grid(11, grid)),
+                 Col({Group("頁 Pages", Cells(Label13).Chars(2)), Group("編輯 Edit", Grid(2, edit)),
+                      Group("操作 Commands", Col({Cell(Command1[1]), Cell(Command1[2]), Cell(Command1[0])}))})}));
 }
 
 void QZAD3::Form_Load() {

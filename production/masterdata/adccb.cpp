@@ -118,27 +118,30 @@ void adccb::Layout() {
                             Cell(Label1[15]), Cell(Label1[17]),  Cell(Label1[18]), Cell(Label1[19]), Cell(Label1[20]),
                             Cell(Label1[6]),  Cell(Label1[28])};
   const std::pair<forms::ControlArray<forms::Label>*, int> cols[17] = {
-      {&Label21, 7}, {&Label2, 5}, {&Label3, 12}, {&Label4, 1}, {&Label5, 7}, {&Label6, 7}, {&Label7, 5},
-      {&Label8, 2},  {&Label9, 2}, {&Label10, 2}, {&Label11, 4}, {&Label14, 6}, {&Label17, 14}, {&Label18, 6},
-      {&Label19, 6}, {&Label20, 6}, {&Label22, 4}};
+      {&Label21, 5}, {&Label2, 4}, {&Label3, 9}, {&Label4, 1}, {&Label5, 6}, {&Label6, 6}, {&Label7, 5},
+      {&Label8, 2},  {&Label9, 2}, {&Label10, 2}, {&Label11, 3}, {&Label14, 4}, {&Label17, 11}, {&Label18, 6},
+      {&Label19, 6}, {&Label20, 6}, {&Label22, 3}};
   for (int k = 0; k < 32; ++k)
     for (const auto& [col, chars] : cols) grid.push_back(Cell((*col)[k]).Chars(chars));
   std::vector<Node> months;
-  for (int i = 0; i < 12; ++i) months.push_back(Cell(Label13[i]).Chars(2));
-  for (int i = 12; i < 24; ++i) months.push_back(Cell(Label13[i]).Chars(4));
-  std::vector<Node> keys = {Cell(Label1[11]), Cell(Text1[0]).Chars(14), Cell(Label1[13]), Cell(Text1[1]).Chars(6),
+  for (int i = 0; i < 12; ++i) {
+    months.push_back(Cell(Label13[i]).Chars(2));
+    months.push_back(Cell(Label13[i + 12]).Chars(4));
+  }
+  std::vector<Node> keys = {Cell(Label1[11]), Cell(Text1[0]).Chars(12), Cell(Label1[13]), Cell(Text1[1]).Chars(6),
                             Cell(Label1[16]), Cell(Text1[2]).Chars(6),  Cell(Label1[21]), Cell(Text1[3]).Chars(12),
                             Cell(Label1[22]), Cell(Text1[4]).Chars(4),  Cell(Label1[23]), Cell(Text1[5]).Chars(3),
                             Cell(Label1[24]), Cell(Text1[6]).Chars(3),  Cell(Label1[8]),  Cell(Text1[7]).Chars(3)};
   Node right = Col({Group("頁 Pages", Grid(9, Each(Label16)).Uniform()),
-                    Group("年 Year", Col({Cell(Label1[9]), Grid(4, Each(Label12)).Uniform()})),
-                    Group("月 Month", Col({Cell(Label1[10]), Grid(12, months)})),
+                    Group("年 Year", Row({Cell(Label1[9]), Grid(4, Each(Label12)).Uniform()})),
+                    Group("月 Month", Row({Cell(Label1[10]), Grid(12, months)})),
                     Group("日 Day", Grid(8, Each(Label15)).Uniform()),
                     Group("條件 Keys", Grid(4, keys)),
-                    Group("列印 Print", Row({Cell(Text1[8]).Chars(6), Cell(Text1[9]).Chars(6), Cell(Text1[10]).Chars(8),
-                                              Cell(Label1[29]).Chars(7), Cell(Label1[30]).Chars(7)})),
-                    Group("操作 Commands", Row({Cell(Command1[1]), Cell(Command1[5]), Cell(Command1[3]), Cell(Command1[4]),
-                                                Cell(Command1[2]), Cell(Command1[0]), Cell(Label1[27]).Chars(14)}))});
+                    Group("列印 Print", Grid(6, {Cell(Text1[8]).Chars(6), Cell(Text1[9]).Chars(6), Cell(Text1[10]).Chars(8),
+                                                 Cell(Label1[29]).Chars(7), Cell(Label1[30]).Chars(7),
+                                                 Cell(Label1[27]).Chars(14), Cell(Command1[1]), Cell(Command1[5]),
+                                                 Cell(Command1[3]), Cell(Command1[4]), Cell(Command1[2]),
+                                                 Cell(Command1[0])}))});
   SetLayout(Row({Group("紀錄 Records", Grid(17, grid)), right}));
 }
 

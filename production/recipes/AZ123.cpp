@@ -10,7 +10,7 @@ namespace {
 
 using prodshare::CatalogueCaption;
 
-constexpr int kKeyW = 1095, kKeyH = 795;
+constexpr int kKeyW = 1035, kKeyH = 795;
 
 }  // namespace
 
@@ -42,14 +42,14 @@ AZ123::AZ123() : Form("AZ123") {
   }
   Command1[15].SetCaption("0");
   Command1[15].Move(6720, 5040, kKeyW, kKeyH);
-  Command1[16].SetCaption("確定 OK");
+  Command1[16].SetCaption("確定");
   Command1[16].Move(7920, 5160, 2055, 675);
   Command1[53].SetCaption("D");
-  Command1[53].Move(6720, 120, kKeyW, 660);
+  Command1[53].Move(6720, 120, kKeyW, 630);
   Command1[54].SetCaption("C");
-  Command1[54].Move(7800, 120, kKeyW, 660);
-  Command1[55].SetCaption("取消 Cancel");
-  Command1[55].Move(8880, 120, kKeyW, 660);
+  Command1[54].Move(7800, 120, kKeyW, 630);
+  Command1[55].SetCaption("取消");
+  Command1[55].Move(8880, 120, kKeyW, 630);
   for (int i = 0; i <= 55; ++i) {
     Command1[i].SetFontSize(i == 16 || i == 55 ? 14 : 18);
     Command1[i].SetFontBold(true);

@@ -879,7 +879,8 @@ void input22::Command1_Click(int index) {
       lundr::StationChemicals().Show();
       break;
     case 8:
-      SetWindowState(1);
+      // Minimised only when the configuration screen is there to restore it.
+      if (opsdoors::D().MachineSetup) SetWindowState(1);
       opsdoors::ShowMachineSetup();
       break;
     case 9:

@@ -7,6 +7,7 @@
 #include "production/masterdata/QZADX.h"
 #include "production/masterdata/adccb.h"
 #include "recipes_fixture.h"
+#include "tools/prepare/stations.h"
 
 namespace {
 const std::string kMonth = "202403";
@@ -286,4 +287,21 @@ TEST_F(MasterData, StationTableSavesWithTheCodeKeepsGramsAndReloads) {
   f.Command1[0].Click();
   EXPECT_EQ(ADCC::G().ChemicalRowStations[1], 0);
   EXPECT_EQ(text::Trim(ADCC::G().ChemicalRowCodes[40]), "C40");  // the configuration was reloaded
+}
+
+// A fresh station root: the usage views have this month's meterings of the start master.
+TEST_F(MasterData, StartDataGivesAMonthOfUsage) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddLundrStartData(added));
+  adccb& f = lundr::UsageSearch();
+  f.Show();
+  EXPECT_EQ(f.Label1[29].Caption(), "90");  // 15 days, two recipes of three chemicals each
+  EXPECT_EQ(f.Label3[0].Caption().empty(), false);
+  f.Text1[0].SetText(f.Label17[0].Caption());
+  f.stonnnn(0, "");
+  EXPECT_EQ(f.Label1[27].Caption(), "3");
+  prodshare::S().UsageMonthKey = kMonth;
+  LIST2& l = lundr::UsageList();
+  l.Show();
+  for (int r = 1; r <= 6; ++r) EXPECT_GT(l.Totals[static_cast<size_t>(r)], 0) << r;
 }
