@@ -262,6 +262,10 @@ TEST_F(MasterData, StationTablePickHandsTheChemicalOver) {
 
 TEST_F(MasterData, StationTableSavesWithTheCodeKeepsGramsAndReloads) {
   Chemical(40, "C40", 20, "%", "D", 3);
+  Chemical(41, "OLD41", 20, "%", "D", 4);
+  ADCC::G().ChemicalMasterRow.SetI32(90, 777);  // an H coordinate of the master editor
+  int16_t r41 = 41, e41 = 0;
+  ADCC::ChemicalMasterFile(2, r41, e41, "");
   QZAD3& f = lundr::StationChemicals();
   f.Show();
   f.Label13_Click(1);
@@ -284,6 +288,15 @@ TEST_F(MasterData, StationTableSavesWithTheCodeKeepsGramsAndReloads) {
   EXPECT_EQ(ADCC::G().ChemicalMasterRow.Station(), 2);
   EXPECT_EQ(f.Position, 9);  // moved on to row 41
   EXPECT_FALSE(f.Command1[1].Enabled());
+  // Row 41 is saved with its own coordinates, whatever the list read after selecting it.
+  f.Text1[1].SetText("C41");
+  f.Text1[2].SetFocus();
+  ASSERT_TRUE(f.Command1[1].Enabled());
+  f.Command1[1].Click();
+  r = 41;
+  ADCC::ChemicalMasterFile(1, r, e, "");
+  EXPECT_EQ(text::Trim(ADCC::G().ChemicalMasterRow.Code()), "C41");
+  EXPECT_EQ(ADCC::G().ChemicalMasterRow.I32(90), 777);
   f.Command1[0].Click();
   EXPECT_EQ(ADCC::G().ChemicalRowStations[1], 0);
   EXPECT_EQ(text::Trim(ADCC::G().ChemicalRowCodes[40]), "C40");  // the configuration was reloaded
