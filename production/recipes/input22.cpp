@@ -285,9 +285,12 @@ void input22::Form_Activate() {
   if (KeypadBox > 0) {
     const int box = KeypadBox - 1;
     KeypadBox = 0;
+    // The box with the focus keeps what it had when it got it.
+    const std::string focused = TextBeforeFocus;
     TextBeforeFocus = Text1[box].Text();
     Text1[box].SetText(prodshare::S().KeypadText);
     Text1_LostFocus(box);
+    TextBeforeFocus = focused;
   }
 }
 

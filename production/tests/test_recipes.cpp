@@ -316,8 +316,12 @@ TEST_F(RecipeEntry, KeypadFillsTheBox) {
     pad.Command1[17].Click();  // A
     pad.Command1[16].Click();  // OK
   });
-  f.Label1_Click(12);
+  f.Text1[5].SetText("150");
+  f.Label1_Click(12);  // material: the keypad, then the focus on the fabric weight
   EXPECT_EQ(f.Text1[4].Text(), "A");
+  EXPECT_TRUE(f.Text1[5].HasFocus());
+  f.Text1[6].SetFocus();  // left without typing: the fabric weight is back
+  EXPECT_EQ(f.Text1[5].Text(), "150");
 }
 
 // --- the copy to another PC ---------------------------------------------------------------------
