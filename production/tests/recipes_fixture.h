@@ -7,6 +7,8 @@
 #include "platform/print/print.h"
 #include "prod_fixture.h"
 #include "production/masterdata/masterforms.h"
+#include "production/opsdoors.h"
+#include "production/qz66666.h"
 #include "production/recipehandover.h"
 #include "production/recipes/recipeforms.h"
 #include "production/recipes/screenshare.h"
@@ -27,6 +29,8 @@ class Recipes : public Production {
     lundr::ResetRecipeForms();
     prodshare::Reset();
     recipehandover::Reset();
+    lundr::ChemicalHandOverFlag() = 0;
+    opsdoors::Reset();  // the doors other tests open the stand-ins through
   }
 
   // Chemical master row `row`.
