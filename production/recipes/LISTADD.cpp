@@ -23,10 +23,16 @@ std::string StoreRow(int16_t row) {
   return QZQZ::G().ConfigStoreRow;
 }
 
-void PutStoreRow(int16_t row, const std::string& r) {
+bool PutStoreRow(int16_t row, const std::string& r) {
   int16_t op = 2, rw = row, store = 33;
   QZQZ::G().ConfigStoreRow = r;
-  QZQZ::ConfigStoreFile(op, rw, store);
+  return QZQZ::ConfigStoreFile(op, rw, store);
+}
+
+// A write that failed is named in the window's title until the next one succeeds.
+void ShowWrite(forms::Form& f, bool ok) {
+  static const std::string kTitle = "配方單 Recipe sheet";
+  f.SetCaption(ok ? kTitle : kTitle + " — 寫入失敗 Write failed");
 }
 
 prodrecords::RecipePrintLayoutRecord& LayoutRow() { return newpp::G().PrintLayoutRow; }
@@ -281,12 +287,13 @@ void LISTADD::Command1_Click(int index) {
     case 2: {
       // The layout page: the flags of all rows when one changed, then the selected row.
       const int base = (Page - 1) * 24;
+      bool ok = true;
       if (FlagsChanged == 1) {
         for (int r = 1; r <= 24; ++r) {
           newpp::PrintLayoutFile(1, base + r);
           LayoutRow().SetValue(9, static_cast<int16_t>(Val(Label6[r - 1].Caption())));
           LayoutRow().SetValue(10, static_cast<int16_t>(Val(Label6[23 + r].Caption())));
-          newpp::PrintLayoutFile(2, base + r);
+          ok = newpp::PrintLayoutFile(2, base + r) && ok;
         }
       }
       newpp::PrintLayoutFile(1, base + SelectedRow);
@@ -296,25 +303,28 @@ void LISTADD::Command1_Click(int index) {
       for (int v = 1; v <= 8; ++v) row.SetValue(v, text::CInt(Val(Text1[42 + v].Text())));
       row.SetValue(9, static_cast<int16_t>(Val(Label6[SelectedRow - 1].Caption())));
       row.SetValue(10, static_cast<int16_t>(Val(Label6[23 + SelectedRow].Caption())));
-      newpp::PrintLayoutFile(2, base + SelectedRow);
+      ok = newpp::PrintLayoutFile(2, base + SelectedRow) && ok;
+      ShowWrite(*this, ok);
       PRINT7(1);
       pu666();
       break;
     }
     case 3: {
+      bool ok = true;
       for (int i = 0; i < 18; ++i)
-        PutStoreRow(static_cast<int16_t>(30 * CurrentSet + 1 + i), text::PadRight(Trim(Text1[i].Text()), 20));
+        ok = PutStoreRow(static_cast<int16_t>(30 * CurrentSet + 1 + i), text::PadRight(Trim(Text1[i].Text()), 20)) && ok;
       std::string lines(20, ' ');
       for (int j = 0; j < 8; ++j) {
         const std::string c = Trim(Label2[j].Caption());
         if (!c.empty()) lines[static_cast<size_t>(j)] = c[0];
       }
-      PutStoreRow(static_cast<int16_t>(30 * CurrentSet + 26), lines);
+      ok = PutStoreRow(static_cast<int16_t>(30 * CurrentSet + 26), lines) && ok;
       std::string last(20, ' ');
       const std::string filter = Format(TypeFilter, "00");
       last.replace(17, 2, filter);
       last[19] = static_cast<char>('0' + CurrentSet);
-      PutStoreRow(151, last);
+      ok = PutStoreRow(151, last) && ok;
+      ShowWrite(*this, ok);
       break;
     }
     case 4:
@@ -347,7 +357,7 @@ void LISTADD::PRINT7(int mode, int targetPage) {
     if (targetPage == Page) return;
     for (int r = 1; r <= 24; ++r) {
       newpp::PrintLayoutFile(1, base + r);
-      newpp::PrintLayoutFile(2, (targetPage - 1) * 24 + r);
+      if (!newpp::PrintLayoutFile(2, (targetPage - 1) * 24 + r)) ShowWrite(*this, false);
     }
   } else if (mode == 1) {
     for (int r = 1; r <= 24; ++r) {
