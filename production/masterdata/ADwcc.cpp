@@ -210,9 +210,9 @@ void ADwcc::Form_Load() {
 void ADwcc::pvbvb() {
   const std::pair<int, int16_t> labels[] = {{0, 2010}, {3, 2053}, {7, 2042}, {17, 2028}, {12, 2043}, {13, 2044}, {14, 2046}};
   for (const auto& [i, rec] : labels) Label1[i].SetCaption(CatalogueCaption(rec, Label1[i].Caption()));
-  Command1[0].SetCaption(CatalogueCaption(0, Command1[0].Caption()));
-  Command1[1].SetCaption(CatalogueCaption(1, Command1[1].Caption()));
-  Command1[4].SetCaption(CatalogueCaption(4, Command1[4].Caption()));
+  Command1[0].SetCaption(CatalogueCaption(80, Command1[0].Caption()));
+  Command1[1].SetCaption(CatalogueCaption(41, Command1[1].Caption()));
+  Command1[4].SetCaption(CatalogueCaption(1064, Command1[4].Caption()));
 }
 
 void ADwcc::Label11_Click(int i) {

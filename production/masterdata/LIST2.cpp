@@ -59,7 +59,7 @@ void LIST2::Form_Load() {
 }
 
 void LIST2::pvbvb() {
-  const std::string p = CatalogueCaption(8, "列印 Print");
+  const std::string p = CatalogueCaption(2018, "列印 Print");
   Command1[3].SetCaption(p);
   Command1[4].SetCaption(p + ">0");
 }

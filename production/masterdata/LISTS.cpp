@@ -81,9 +81,9 @@ void LISTS::Form_Load() {
 }
 
 void LISTS::pvbvb() {
-  Command1[1].SetCaption(CatalogueCaption(8, Command1[1].Caption()));
-  Command1[0].SetCaption(CatalogueCaption(7, Command1[0].Caption()));
-  Command1[2].SetCaption(CatalogueCaption(0, Command1[2].Caption()));
+  Command1[1].SetCaption(CatalogueCaption(2018, Command1[1].Caption()));
+  Command1[0].SetCaption(CatalogueCaption(2077, Command1[0].Caption()));
+  Command1[2].SetCaption(CatalogueCaption(2060, Command1[2].Caption()));
 }
 
 void LISTS::Form_Activate() { PRINTS(); }

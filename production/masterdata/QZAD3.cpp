@@ -126,12 +126,12 @@ void QZAD3::Form_Load() {
 }
 
 void QZAD3::pvbvb() {
-  Label1[0].SetCaption(CatalogueCaption(0, Label1[0].Caption()));
-  Label1[1].SetCaption(CatalogueCaption(8, Label1[1].Caption()));
-  Label1[2].SetCaption(CatalogueCaption(3, Label1[2].Caption()));
-  Command1[2].SetCaption(CatalogueCaption(2, Command1[2].Caption()));
-  Command1[1].SetCaption(CatalogueCaption(1, Command1[1].Caption()));
-  Command1[0].SetCaption(CatalogueCaption(0, Command1[0].Caption()));
+  Label1[0].SetCaption(CatalogueCaption(2010, Label1[0].Caption()));
+  Label1[1].SetCaption(CatalogueCaption(2028, Label1[1].Caption()));
+  Label1[2].SetCaption(CatalogueCaption(2053, Label1[2].Caption()));
+  Command1[2].SetCaption(CatalogueCaption(2042, Command1[2].Caption()));
+  Command1[1].SetCaption(CatalogueCaption(41, Command1[1].Caption()));
+  Command1[0].SetCaption(CatalogueCaption(80, Command1[0].Caption()));
 }
 
 void QZAD3::Label13_Click(int p) {

@@ -102,8 +102,8 @@ void QZADX::pvbvb() {
   const int16_t recs[10] = {18, 768, 769, 770, 771, 772, 2326, 0, 2324, 73};
   for (int c = 0; c < 10; ++c)
     if (recs[c] > 0) Label1[c].SetCaption(CatalogueCaption(recs[c], Label1[c].Caption()));
-  Label1[346].SetCaption(CatalogueCaption(1, Label1[346].Caption()));
-  Command1[0].SetCaption(CatalogueCaption(0, Command1[0].Caption()));
+  Label1[346].SetCaption(CatalogueCaption(1851, Label1[346].Caption()));
+  Command1[0].SetCaption(CatalogueCaption(80, Command1[0].Caption()));
 }
 
 void QZADX::Label4_Click(int i) {

@@ -160,7 +160,7 @@ void adccb::Form_Load() {
 }
 
 void adccb::pvbvb() {
-  SetCaption(CatalogueCaption(1, Caption()));
+  SetCaption(CatalogueCaption(2041, Caption()));
   const std::pair<int, int16_t> labels[] = {{7, 2047},  {0, 2064},  {1, 2048},  {2, 2011},  {3, 2049},  {5, 2046},
                                             {14, 2050}, {12, 2051}, {15, 2052}, {17, 2053}, {18, 2076}, {19, 2054},
                                             {20, 2055}, {6, 2056},  {28, 2057}, {9, 2043},  {10, 2044}, {11, 2076},

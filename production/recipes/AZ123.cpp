@@ -66,8 +66,6 @@ void AZ123::abab() {
 void AZ123::Form_Load() {
   Lower = false;
   abab();
-  Command1[16].SetCaption(CatalogueCaption(9, Command1[16].Caption()));
-  Command1[55].SetCaption(CatalogueCaption(7, Command1[55].Caption()));
   TextAtOpening = prodshare::S().KeypadText;
   Label1[0].SetCaption(text::Trim(TextAtOpening));
   getput(0);

@@ -208,9 +208,9 @@ void LISTADD::Form_Load() {
 void LISTADD::pvbvb() {
   auto& set = vbdat::G().TextStoreSet;
   if (set < 1 || set > 12) set = 2;
-  Command1[3].SetCaption(CatalogueCaption(1, Command1[3].Caption()));
-  Command1[0].SetCaption(CatalogueCaption(0, Command1[0].Caption()));
-  Command1[1].SetCaption(CatalogueCaption(2, Command1[1].Caption()));
+  Command1[3].SetCaption(CatalogueCaption(41, Command1[3].Caption()));
+  Command1[0].SetCaption(CatalogueCaption(80, Command1[0].Caption()));
+  Command1[1].SetCaption(CatalogueCaption(142, Command1[1].Caption()));
   const std::pair<int, int16_t> labels[] = {{4, 2010},  {5, 2011},  {8, 2014},  {9, 441},   {10, 2076}, {11, 2003},
                                             {12, 2004}, {13, 2005}, {16, 2008}, {14, 2006}, {15, 2007}, {17, 2019},
                                             {0, 186},   {1, 245},   {2, 194}};

@@ -299,8 +299,8 @@ void input22::pvbvb() {
                                             {5, 2007}, {6, 2008},  {7, 2009}, {8, 2010}, {9, 2011},  {10, 2014},
                                             {13, 2015}, {15, 441}, {16, 83},  {21, 642}, {22, 2027}, {19, 90}};
   for (const auto& [i, rec] : labels) Label1[i].SetCaption(CatalogueCaption(rec, Label1[i].Caption()));
-  Label12[29].SetCaption(CatalogueCaption(9, Label12[29].Caption()));
-  Label12[28].SetCaption(CatalogueCaption(1, Label12[28].Caption()));
+  Label12[29].SetCaption(CatalogueCaption(949, Label12[29].Caption()));
+  Label12[28].SetCaption(CatalogueCaption(81, Label12[28].Caption()));
   const std::pair<int, int16_t> buttons[] = {{1, 81}, {3, 2027}, {7, 34}, {8, 2089}, {4, 2026}, {0, 80}, {12, 2018}};
   for (const auto& [i, rec] : buttons) Command1[i].SetCaption(CatalogueCaption(rec, Command1[i].Caption()));
 }

@@ -6,6 +6,9 @@
 #include "production/masterdata/QZAD3.h"
 #include "production/masterdata/QZADX.h"
 #include "production/masterdata/adccb.h"
+#include "production/recipes/LISTADD.h"
+#include "production/recipes/input22.h"
+#include "production/qz66666.h"
 #include "recipes_fixture.h"
 #include "tools/prepare/stations.h"
 
@@ -249,7 +252,7 @@ TEST_F(MasterData, StockTableViewsPagesAndNewestFirst) {
 
 TEST_F(MasterData, StationTablePickHandsTheChemicalOver) {
   Chemical(5, "PICKED", 30, "%", "D", 12);
-  auto& flag = prodshare::S().ChemicalHandOverFlag;
+  auto& flag = lundr::ChemicalHandOverFlag();
   flag = -123;
   QZAD3& f = lundr::StationChemicals();
   f.Show();
@@ -317,4 +320,43 @@ TEST_F(MasterData, StartDataGivesAMonthOfUsage) {
   LIST2& l = lundr::UsageList();
   l.Show();
   for (int r = 1; r <= 6; ++r) EXPECT_GT(l.Totals[static_cast<size_t>(r)], 0) << r;
+}
+
+// Captions come from the catalogue by their record numbers.
+TEST_F(MasterData, CaptionsFromTheCatalogue) {
+  auto put = [](int16_t record, const std::string& t) {
+    vbdat::G().CurrentMessage.SetText80(t);
+    int16_t mode = 2, rec = record, set = 0;
+    ASSERT_TRUE(vbdat::TextStoreFile(mode, rec, set));
+  };
+  put(80, "R80");
+  put(41, "R41");
+  put(2041, "R2041");
+  put(2077, "R2077");
+  put(1851, "R1851");
+  put(949, "R949");
+  put(142, "R142");
+  QZAD3& station = lundr::StationChemicals();
+  station.Show();
+  EXPECT_EQ(station.Command1[0].Caption(), "R80");
+  EXPECT_EQ(station.Command1[1].Caption(), "R41");
+  adccb& search = lundr::UsageSearch();
+  search.Show();
+  EXPECT_EQ(search.Caption(), "R2041");
+  prodshare::S().HitPrintRange = {1, 1};
+  LISTS& hits = lundr::HitList();
+  hits.Show();
+  EXPECT_EQ(hits.Command1[0].Caption(), "R2077");
+  QZADX& stock = lundr::StockTable();
+  stock.Show();
+  EXPECT_EQ(stock.Label1[346].Caption(), "R1851");
+  ADwcc& master = lundr::ChemicalMasterEditor();
+  master.Show();
+  EXPECT_EQ(master.Command1[1].Caption(), "R41");
+  input22& entry = lundr::RecipeEntry();
+  entry.Show();
+  EXPECT_EQ(entry.Label12[29].Caption(), "R949");
+  LISTADD& sheet = lundr::RecipeSheet();
+  sheet.Show();
+  EXPECT_EQ(sheet.Command1[1].Caption(), "R142");
 }
