@@ -2,6 +2,7 @@
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "production/prodaccess.h"
 
 namespace prodcodes {
 
@@ -20,7 +21,7 @@ std::string Lower(std::string s) {
 }
 }  // namespace
 
-std::string TechnicianCode() { return files::ConfigValue(kSettings, "TechnicianCode", "7316284059*"); }
+std::string TechnicianCode() { return prodaccess::TechnicianCode(); }
 std::string ChemicalTableCode() { return files::ConfigValue(kSettings, "ChemicalTableCode", "8061779360*"); }
 std::string LogDeleteWord() { return files::ConfigValue(kSettings, "LogDeleteWord", "QWZQWZ"); }
 

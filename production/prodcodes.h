@@ -1,6 +1,6 @@
 // The access codes of the production machine's screens, kept as installation settings in
 // <root>/config/lundr.txt ("name <TAB> value"), each with its default:
-//   TechnicianCode     "7316284059*"  the set-up screens' Save and edit buttons
+//   TechnicianCode     "7316284059*"  the set-up screens' Save and edit buttons (prodaccess.h)
 //   ChemicalTableCode  "8061779360*"  Save of the per-station chemical table
 //   LogDeleteWord      "QWZQWZ"       deletes a month of the usage log (upper or lower case)
 #pragma once

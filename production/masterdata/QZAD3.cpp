@@ -6,6 +6,7 @@
 #include "production/masterdata/adccb.h"
 #include "production/masterdata/masterforms.h"
 #include "production/prodcodes.h"
+#include "production/qz66666.h"
 #include "production/recipes/screenshare.h"
 
 namespace {
@@ -140,7 +141,7 @@ void QZAD3::Label13_Click(int p) {
   Page = p;
   for (int i = 1; i <= 32; ++i) Label2[i - 1].SetCaption(Format(32 * p + i, "####"));
   PUTSSS(3, 0);
-  if (prodshare::S().ChemicalHandOverFlag != -123) Label2_Click(0);
+  if (lundr::ChemicalHandOverFlag() != -123) Label2_Click(0);
 }
 
 void QZAD3::Label2_Click(int i) {
@@ -170,7 +171,7 @@ void QZAD3::PUTSSS(int mode, int row) {
       Text1[9].SetText(Format(m.StationValue(), "###"));
       Text1[10].SetText(Trim(m.ShortName()));
     }
-    auto& flag = prodshare::S().ChemicalHandOverFlag;
+    auto& flag = lundr::ChemicalHandOverFlag();
     if (flag == -123) {
       flag = 1;
       Unload();

@@ -19,9 +19,6 @@ struct Shared {
   std::array<int32_t, 2> HitPrintRange{};
   // The usage-log month (yyyymm) the chemical usage list totals.
   std::string UsageMonthKey;
-  // The stock-solution run's pick on the per-station chemical table: -123 while it waits,
-  // 1 once a row was picked (the row is then in the chemical master buffer), 0 idle.
-  int16_t ChemicalHandOverFlag = 0;
 };
 
 Shared& S();
