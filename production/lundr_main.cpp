@@ -2,10 +2,12 @@
 // the whole run and loads the hidden controller window.
 #include "platform/qtview/qtview.h"
 #include "production/QZAD5X2.h"
+#include "production/masterdata/masterforms.h"
 #include "production/prodsetup.h"
 
 int main(int argc, char** argv) {
   qtview::QtApp app(argc, argv);
+  lundr::InstallRecipeScreens();
   prodsetup::InstallDoors();
   QZAD5X2& main = lundr::MainScreen();
   main.Show();

@@ -184,6 +184,7 @@ bool AddLundrStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing((d + "xyz0.DAT").c_str(), PipeHoles(), added) && ok;
   ok = WriteWhenMissing((d + "Thhzz.dat").c_str(), ChemicalMaster(), added) && ok;
   ok = AddLundrOperationData(added) && ok;
+  ok = AddLundrUsageStartData(added) && ok;
   return ok;
 }
 

@@ -21,6 +21,7 @@ std::vector<Program> Programs() {
       StockMachineScreens(),
       SecondStockMachineScreens(),
       ProductionScreens(),
+      ProductionRecipeScreens(),
       ColorQcScreens(),
       SorbiScreens(),
       WeighingStationScreens(),

@@ -96,6 +96,7 @@ Program SecondStockMachineScreens();
 Program ProductionScreens();
 // lundr's operation screens, added to its program.
 void AddProductionOperationScreens(Program& p);
+Program ProductionRecipeScreens();
 Program ColorQcScreens();
 Program SorbiScreens();
 Program WeighingStationScreens();
