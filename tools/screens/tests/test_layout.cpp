@@ -31,7 +31,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   // Forms whose description groups their controls under titles (once placed by the plain grid).
   const std::set<std::string> grouped = {"hollck codep", "hollck listaaa", "hollck Listp", "hollck list2b",
                                          "tarv pp10",    "tarv ddadd",
-                                         "kelvb KELVF"};
+                                         "kelvb KELVF",
+                                         "kelvb KELVH"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
