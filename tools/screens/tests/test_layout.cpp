@@ -32,7 +32,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   const std::set<std::string> grouped = {"hollck codep", "hollck listaaa", "hollck Listp", "hollck list2b",
                                          "tarv pp10",    "tarv ddadd",
                                          "kelvb KELVF",
-                                         "kelvb KELVH"};
+                                         "kelvb KELVH",
+                                         "kelvb KELVB"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
