@@ -33,7 +33,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "tarv pp10",    "tarv ddadd",
                                          "kelvb KELVF",
                                          "kelvb KELVH",
-                                         "kelvb KELVB"};
+                                         "kelvb KELVB",
+                                         "kelvb QZKELVB"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
