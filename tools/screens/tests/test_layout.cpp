@@ -34,7 +34,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "kelvb KELVF",
                                          "kelvb KELVH",
                                          "kelvb KELVB",
-                                         "kelvb QZKELVB"};
+                                         "kelvb QZKELVB",
+                                         "kelvb KELVC"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
