@@ -139,6 +139,7 @@ QZKELVD::QZKELVD() : Form("QZKELVD") {
   for (int d = 0; d <= 30; ++d) Label5[d].SetCaption(std::to_string(d + 1));
   const char* captions[] = {"end", "+ 35", "+ 140", "+ 560", "+ 2240", "- 35", "- 140", "- 560", "- 2240", "0"};
   for (int i = 0; i <= 9; ++i) Command1[i].SetCaption(captions[i]);
+  Layout();
   OnLoad([this] { Form_Load(); });
   Label5.OnClick([this](int i) { SelectDay(i + 1); });
   Label3.OnClick([this](int i) { SelectRow(i); });

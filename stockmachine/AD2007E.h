@@ -37,6 +37,7 @@ struct QZKELVD : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 9};
 
   QZKELVD();
+  void Layout();
   void Form_Load();
   void SelectDay(int day);
   void List(int top);

@@ -35,7 +35,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "kelvb KELVH",
                                          "kelvb KELVB",
                                          "kelvb QZKELVB",
-                                         "kelvb KELVC"};
+                                         "kelvb KELVC",
+                                         "kelvb QZKELVD"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
