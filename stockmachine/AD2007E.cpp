@@ -25,6 +25,7 @@ AD2007E::AD2007E() : Form("AD2007E") {
   SetSize(9600, 7600);
   for (int k = 0; k < 15; ++k) Label4[k].SetCaption(std::to_string(k + 1));
   Label2[7].SetCaption("加水");
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });

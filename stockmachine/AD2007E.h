@@ -18,6 +18,7 @@ struct AD2007E : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
 
   AD2007E();
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Timer1_Timer();

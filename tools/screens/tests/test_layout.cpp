@@ -36,7 +36,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "kelvb KELVB",
                                          "kelvb QZKELVB",
                                          "kelvb KELVC",
-                                         "kelvb QZKELVD"};
+                                         "kelvb QZKELVD",
+                                         "kelvb AD2007E"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
