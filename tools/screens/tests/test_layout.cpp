@@ -38,7 +38,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "kelvb KELVC",
                                          "kelvb QZKELVD",
                                          "kelvb AD2007E",
-                                         "dorl qzad1"};
+                                         "dorl qzad1",
+                                         "dorl QZAD2"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
