@@ -39,7 +39,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "kelvb QZKELVD",
                                          "kelvb AD2007E",
                                          "dorl qzad1",
-                                         "dorl QZAD2"};
+                                         "dorl QZAD2",
+                                         "dorl kdaaa"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
