@@ -40,7 +40,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "kelvb AD2007E",
                                          "dorl qzad1",
                                          "dorl QZAD2",
-                                         "dorl kdaaa"};
+                                         "dorl kdaaa",
+                                         "sorbi RD88B"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
