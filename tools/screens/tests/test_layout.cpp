@@ -41,7 +41,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "dorl qzad1",
                                          "dorl QZAD2",
                                          "dorl kdaaa",
-                                         "sorbi RD88B"};
+                                         "sorbi RD88B",
+                                         "sorbi DQ0DD"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
