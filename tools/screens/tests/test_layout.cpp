@@ -42,7 +42,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "dorl QZAD2",
                                          "dorl kdaaa",
                                          "sorbi RD88B",
-                                         "sorbi DQ0DD"};
+                                         "sorbi DQ0DD",
+                                         "sorbi dq0cc"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
