@@ -43,7 +43,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "dorl kdaaa",
                                          "sorbi RD88B",
                                          "sorbi DQ0DD",
-                                         "sorbi dq0cc"};
+                                         "sorbi dq0cc",
+                                         "kelv QZKELVB"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
