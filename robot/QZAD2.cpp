@@ -27,6 +27,7 @@ QZAD2::QZAD2() : forms::Form("QZAD2") {
   }
   Command1[0].SetCaption("Save");
   Command1[1].SetCaption("End");
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label2.OnClick([this](int i) { Label2_Click(i); });

@@ -8,6 +8,7 @@
 class QZAD2 : public forms::Form {
  public:
   QZAD2();
+  void Layout();
 
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 35};
   forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 1};

@@ -73,6 +73,7 @@ kdaaa::kdaaa() : forms::Form("kdaaa") {
   Picture1.SetWidth(9000);
   Picture1.SetHeight(1200);
   Timer1.SetInterval(0);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   OnUnload([this](int&) { ClosePorts(); });

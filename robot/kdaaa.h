@@ -14,6 +14,7 @@
 class kdaaa : public forms::Form {
  public:
   kdaaa();
+  void Layout();
   ~kdaaa() override;
 
   forms::ControlArray<forms::TextBox> Text2{this, "Text2", 0, 4};

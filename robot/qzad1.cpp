@@ -54,6 +54,7 @@ qzad1::qzad1() : forms::Form("qzad1") {
   Command1[0].SetCaption("SAVE");
   Command1[1].SetCaption("END");
   Command1[2].SetCaption("瓶位計算");
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label3.OnClick([this](int i) { Label3_Click(i); });

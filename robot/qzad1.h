@@ -9,6 +9,7 @@
 class qzad1 : public forms::Form {
  public:
   qzad1();
+  void Layout();
 
   forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 11};
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 63};

@@ -25,6 +25,7 @@ AD2007E::AD2007E() : Form("AD2007E") {
   SetSize(9600, 7600);
   for (int k = 0; k < 15; ++k) Label4[k].SetCaption(std::to_string(k + 1));
   Label2[7].SetCaption("加水");
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
@@ -139,6 +140,7 @@ QZKELVD::QZKELVD() : Form("QZKELVD") {
   for (int d = 0; d <= 30; ++d) Label5[d].SetCaption(std::to_string(d + 1));
   const char* captions[] = {"end", "+ 35", "+ 140", "+ 560", "+ 2240", "- 35", "- 140", "- 560", "- 2240", "0"};
   for (int i = 0; i <= 9; ++i) Command1[i].SetCaption(captions[i]);
+  Layout();
   OnLoad([this] { Form_Load(); });
   Label5.OnClick([this](int i) { SelectDay(i + 1); });
   Label3.OnClick([this](int i) { SelectRow(i); });

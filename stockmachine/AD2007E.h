@@ -18,6 +18,7 @@ struct AD2007E : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
 
   AD2007E();
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Timer1_Timer();
@@ -37,6 +38,7 @@ struct QZKELVD : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 9};
 
   QZKELVD();
+  void Layout();
   void Form_Load();
   void SelectDay(int day);
   void List(int top);

@@ -1,7 +1,5 @@
 #include "stockmachine/KELVB.h"
 
-#include "platform/forms/layout.h"
-
 #include "platform/text/text.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
@@ -13,8 +11,6 @@ float Num(const std::string& s) { return static_cast<float>(text::Val(text::Trim
 }  // namespace
 
 KELVB::KELVB() : Form("KELVB") {
-  // Every control array a grid of its own, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetCaption("泡製原料");
   SetSize(16000, 11000);
   const char* pages[] = {"1", "33", "65", "97", "129", "161"};
@@ -30,6 +26,7 @@ KELVB::KELVB() : Form("KELVB") {
   Label1[13].SetCaption("清除");
   Command1[0].SetCaption("End");
   Command1[1].SetCaption("save");
+  Layout();
   OnLoad([this] { Form_Load(); });
   Label4.OnClick([this](int k) { ShowPage(k); });
   Label1.OnClick([this](int i) { Label1_Click(i); });

@@ -14,6 +14,7 @@ struct KELVB : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 1};
 
   KELVB();
+  void Layout();
   void Form_Load();
   void ShowPage(int k);
   // row 1..32; mode 0 show, 1 save, -2 clear (then show).

@@ -60,6 +60,7 @@ KELVC::KELVC() : Form("KELVC") {
   Text1[89].SetPasswordChar("*");
   Command1[0].SetCaption("END");
   for (int i = 1; i <= 3; ++i) Command1[i].SetCaption("SAVE");
+  Layout();
   OnLoad([this] { Form_Load(); });
   Label4.OnClick([this](int i) { Label4_Click(i); });
   Command1.OnClick([this](int i) { Command1_Click(i); });

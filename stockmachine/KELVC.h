@@ -19,6 +19,7 @@ struct KELVC : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 3};
 
   KELVC();
+  void Layout();
   void Form_Load();
   void Label4_Click(int index);
   void Command1_Click(int index);

@@ -30,8 +30,6 @@ float Num(const std::string& s) { return static_cast<float>(text::Val(text::Trim
 }  // namespace
 
 KELVF::KELVF() : Form("KELVF") {
-  // Every control array a grid of its own, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetCaption("校正程式");
   SetSize(19000, 12500);
   for (int i = 0; i < 25; ++i) {
@@ -74,6 +72,7 @@ KELVF::KELVF() : Form("KELVF") {
   Command1[1].SetEnabled(false);
   Command1[2].SetEnabled(false);
   Command2[2].SetEnabled(false);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnUnload([this](int& cancel) { Form_Unload(cancel); });
   Timer1.OnTimer([this] { Timer1_Timer(); });

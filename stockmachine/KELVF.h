@@ -30,6 +30,7 @@ struct KELVF : forms::Form {
   forms::Timer Timer9{this, "Timer9"};  // water-flow run
 
   KELVF();
+  void Layout();
   void Form_Load();
   void Form_Unload(int& cancel);
   void Timer1_Timer();

@@ -1,7 +1,5 @@
 #include "stockmachine/KELVH.h"
 
-#include "platform/forms/layout.h"
-
 #include <fstream>
 #include <iterator>
 
@@ -21,8 +19,6 @@ const char* const kKinds[30] = {"濃度 ", "%  g/l  D/A", "上次排液時間", 
 }  // namespace
 
 KELVH::KELVH() : Form("KELVH") {
-  // Every control array a grid of its own, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetCaption("母液資料");
   SetSize(19000, 12500);
   for (int i = 0; i < 30; ++i) {
@@ -36,6 +32,7 @@ KELVH::KELVH() : Form("KELVH") {
   Command1[2].SetCaption("TO");
   Command1[1].SetEnabled(false);
   Command1[2].SetEnabled(false);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label4.OnClick([this](int i) { SelectKind(i); });

@@ -17,6 +17,7 @@ struct KELVH : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 2};
 
   KELVH();
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void SelectKind(int index);

@@ -71,6 +71,7 @@ QZKELVB::QZKELVB() : Form("QZKELVB") {
   Command1[2].SetEnabled(false);
   Command1[10].SetEnabled(false);
   Timer1.SetInterval(0);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

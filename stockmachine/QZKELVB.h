@@ -39,6 +39,7 @@ struct QZKELVB : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
 
   QZKELVB();
+  void Layout();
 
   void Form_Load();
   void Form_Activate();

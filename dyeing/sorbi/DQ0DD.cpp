@@ -4,6 +4,7 @@
 
 #include "dyeing/sorbi/op777.h"
 #include "dyeing/sorbi/sorbitables.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 using namespace sorbi;
@@ -47,7 +48,17 @@ DQ0DD::DQ0DD() : Form("DQ0DD") {
     Command1[i].Move(3600, 240 + 600 * i, 1200, 450);
     Command1[i].SetCaption(captions[i]);
   }
-  SetSize(5040 + 2 * kFrameTwips, 7100 + kTitleTwips + kFrameTwips);
+  // The program number on top, its twenty segments (minutes, temperature) under it, the
+  // buttons beside them.
+  using namespace forms::lay;
+  std::vector<Node> segments = {Cell(Label3), Cell(Label4), Cell(Label5)};
+  for (int i = 0; i <= 19; ++i) {
+    segments.push_back(Cell(Label2[i]).Chars(2));
+    segments.push_back(Cell(Text2[i]).Chars(6));
+    segments.push_back(Cell(Text3[i]).Chars(6));
+  }
+  SetLayout(Row({Col({Group("程式 Program", Row({Cell(Label1), Cell(Text1).Chars(4)})), Group("升溫段 Segments", Grid(3, segments))}),
+                 Col(Each(Command1))}));
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
 }

@@ -5,6 +5,7 @@
 #include "dyeing/sorbi/SORBI.h"
 #include "dyeing/sorbi/op777.h"
 #include "dyeing/sorbi/sorbitables.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 using namespace sorbi;
@@ -90,7 +91,36 @@ void RD88B::Layout() {
   }
   Command1[1].SetEnabled(false);
   Command1[2].SetEnabled(false);
-  SetSize(12720 + 2 * kFrameTwips, 7800 + kTitleTwips + kFrameTwips);
+
+  // Where they stand: the values shown, the machine values and the per-pot grid with the code,
+  // its SAVE and CLS on the left; the selected pot's position table with its SAVE on the right.
+  using namespace forms::lay;
+  std::vector<Node> shown;
+  for (int c = 0; c <= 5; ++c) {
+    shown.push_back(Cell(Label7[c]).Chars(2));
+    shown.push_back(Cell(Label8[c]).Chars(5));
+  }
+  std::vector<Node> machine;
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 7 * row; k < 7 * row + 7; ++k) machine.push_back(Cell(Label1[heads[k]]));
+    for (int k = 7 * row; k < 7 * row + 7; ++k) machine.push_back(Cell(Text1[k]).Chars(6));
+  }
+  std::vector<Node> pots = {Text("")};
+  for (int c = 0; c <= 10; ++c) pots.push_back(Cell(Label1[columns[c]]));
+  for (int p = 1; p <= 8; ++p) {
+    pots.push_back(Cell(Label6[p - 1]));
+    for (int c = 0; c <= 10; ++c) pots.push_back(Cell(Text1[15 + 8 * c + (p - 1)]).Chars(4));
+  }
+  std::vector<Node> positions;
+  for (int i = 0; i <= 23; ++i) {
+    for (auto* a : {&Label2, &Label4, &Label3}) positions.push_back(Cell((*a)[i]).Chars(3));
+    positions.push_back(Cell(Label5[i]).Chars(6));
+  }
+  Node left = Col({Group("顯示 Values", Grid(12, shown)), Group("機台 Machine", Grid(7, machine)),
+                   Group("各鍋 Pots", Grid(12, pots)),
+                   Row({Group("密碼 Code", Cell(Text1[14]).Chars(10)), Cell(Command1[1]), Cell(Command1[3]), Cell(Command1[0])})});
+  Node right = Group("入座杯 Cup positions", Col({Cell(Label1[0]), Grid(4, positions), Cell(Command1[2])}));
+  SetLayout(Row({left, right}));
 }
 
 void RD88B::Form_Load() {

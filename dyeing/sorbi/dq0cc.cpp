@@ -5,6 +5,7 @@
 
 #include "dyeing/sorbi/op777.h"
 #include "dyeing/sorbi/sorbitables.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 using namespace sorbi;
@@ -44,7 +45,14 @@ dq0cc::dq0cc() : Form("dq0cc") {
   Picture1.Move(3480, 840, 6000, 4200);
   Picture1.SetBackColor(0);
   Label3.Move(240, 5220, 9240, 300);
-  SetSize(9720 + 2 * kFrameTwips, 5760 + kTitleTwips + kFrameTwips);
+  // The pot and month asked for with the buttons on top; the runs listed beside the curve of
+  // the one chosen; the run's line below.
+  using namespace forms::lay;
+  SetLayout(Col({Row({Group("查詢 Query", Row({Cell(Label1), Cell(Text1).Chars(3), Cell(Label2), Cell(Text2).Chars(6)})),
+                      Cell(Command1[0]), Cell(Command1[1])}),
+                 Row({Group("染色記錄 Runs", Cell(List1).W(3000).H(4200)),
+                      Group("溫度曲線 Temperature curve", Cell(Picture1).W(6000).H(4200))}),
+                 Cell(Label3).W(9240)}));
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   List1.OnClick([this] { List1_Click(); });

@@ -30,7 +30,21 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   std::set<std::string> seen;
   // Forms whose description groups their controls under titles (once placed by the plain grid).
   const std::set<std::string> grouped = {"hollck codep", "hollck listaaa", "hollck Listp", "hollck list2b",
-                                         "tarv pp10",    "tarv ddadd"};
+                                         "tarv pp10",    "tarv ddadd",
+                                         "kelvb KELVF",
+                                         "kelvb KELVH",
+                                         "kelvb KELVB",
+                                         "kelvb QZKELVB",
+                                         "kelvb KELVC",
+                                         "kelvb QZKELVD",
+                                         "kelvb AD2007E",
+                                         "dorl qzad1",
+                                         "dorl QZAD2",
+                                         "dorl kdaaa",
+                                         "sorbi RD88B",
+                                         "sorbi DQ0DD",
+                                         "sorbi dq0cc",
+                                         "kelv QZKELVB"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
