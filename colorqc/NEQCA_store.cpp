@@ -1,6 +1,7 @@
 // NEQCA: storing and recalling standards, details and batches, the found lists, paging, the
 // command buttons, the batch export and the entry boxes.
 #include "colorqc/NEQCA.h"
+#include "colorqc/lch555.h"
 #include "colorqc/TOTOTO.h"
 #include "colorqc/dappp.h"
 #include "colorqc/delpp.h"
@@ -265,11 +266,12 @@ void NEQCA::Command1_Click(int index) {
     case 0:
       forms::EndProgram();
     case 1:
+    {
       pu999();
-      forms::MsgBox("多樣分析尚未提供，批次檔已寫入 The multi-sample analysis is not part of this version; the batch "
-                    "files are written",
-                    forms::vbInformation, Caption());
+      lch555 analysis;
+      analysis.Show(forms::vbModal);
       break;
+    }
     case 2: {
       g.SearchMode = DeleteMark == 1 ? "5" : "3";
       g.SearchAutoRun = "1";

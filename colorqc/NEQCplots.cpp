@@ -66,6 +66,15 @@ DiffGeometry DiffPlotGeometry(const Target& t) {
   return g;
 }
 
+void DiffPoint(const DiffGeometry& g, int16_t scale, float da, float db, float& X, float& Y) {
+  if (scale < 1) scale = 5;
+  const float k = 100.0f / static_cast<float>(scale);
+  const float fcy = static_cast<float>(g.cy);
+  const float fx = std::fabs(da) / 100.0f * fcy * k, fy = std::fabs(db) / 100.0f * fcy * k;
+  X = static_cast<float>(da >= 0 ? g.cx + fx : g.cx - fx);
+  Y = static_cast<float>(db >= 0 ? g.cy - fy : g.cy + fy);
+}
+
 void lab2(const Target& t, DiffVars& v, int16_t s, float L1, float a1, float b1, float L2, float a2, float b2,
           int16_t iss) {
   print::Canvas& c = t.Canvas();
@@ -151,10 +160,9 @@ void lab2(const Target& t, DiffVars& v, int16_t s, float L1, float a1, float b1,
   if (!analysis) TextAt(c, 150, 200, std::to_string(v.scale));
   const float dL = L2 - L1, da = a2 - a1, db = b2 - b1;
   const float k = 100.0f / static_cast<float>(v.scale);
-  const float fcy = static_cast<float>(cy);
-  const float fx = std::fabs(da) / 100.0f * fcy * k, fy = std::fabs(db) / 100.0f * fcy * k;
-  const double X = da >= 0 ? cx + fx : cx - fx;
-  const double Y = db >= 0 ? cy - fy : cy + fy;
+  float fX = 0, fY = 0;
+  DiffPoint(g, v.scale, da, db, fX, fY);
+  const double X = fX, Y = fY;
   int16_t radius = 120;
   if (!analysis) {
     if (v.markerSize == 0) v.markerSize = 120;

@@ -78,6 +78,10 @@ struct DiffGeometry {
 // Works it out; on the analysis surface the box's width is set to 1.1 x its height first.
 DiffGeometry DiffPlotGeometry(const Target& t);
 
+// Centre of the sample marker for differences da, db at `scale` (below 1 taken as 5), as a
+// sample call places it: +a* right, +b* up, a difference of `scale` reaching cy.
+void DiffPoint(const DiffGeometry& g, int16_t scale, float da, float db, float& X, float& Y);
+
 // s 0: the frame only; 2: the frame, then the sample; any other value: the sample only.
 // Reference first (L1, a1, b1), sample second; `iss` is the number shown in the marker.
 void lab2(const Target& t, DiffVars& v, int16_t s, float L1, float a1, float b1, float L2, float a2, float b2,

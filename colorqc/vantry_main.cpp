@@ -3,6 +3,8 @@
 #include <string>
 
 #include "colorqc/NEQCA.h"
+#include "colorqc/TOTOTO.h"
+#include "colorqc/lch555.h"
 #include "platform/launch/launch.h"
 #include "platform/qtview/qtview.h"
 
@@ -14,6 +16,11 @@ int main(int argc, char** argv) {
     forms::MsgBox(text, forms::vbOKOnly | forms::vbExclamation, "vantry");
     return 1;
   }
+  // The transfer dialog opens the analysis after an import.
+  TOTOTO::ShowAnalysis() = [] {
+    lch555 analysis;
+    analysis.Show(forms::vbModal);
+  };
   NEQCA main;
   main.Show();
   return app.Run();

@@ -203,6 +203,9 @@ void Control::OnMouseDown(std::function<void(int, int, double, double)> f) {
 void Control::OnMouseUp(std::function<void(int, int, double, double)> f) {
   own_.mouseUp = [f](int, int b, int s, double x, double y) { f(b, s, x, y); };
 }
+void Control::OnMouseMove(std::function<void(int, int, double, double)> f) {
+  own_.mouseMove = [f](int, int b, int s, double x, double y) { f(b, s, x, y); };
+}
 
 void Control::RaiseClick() { Raise(H(&Handlers::click), index_); }
 void Control::RaiseChange() { Raise(H(&Handlers::change), index_); }
@@ -287,6 +290,10 @@ void Control::MouseDown(int button, double x, double y, int shift) {
 void Control::MouseUp(int button, double x, double y, int shift) {
   if (!AcceptsInput()) return;
   Raise(H(&Handlers::mouseUp), index_, button, shift, x, y);
+}
+void Control::MouseMove(int button, double x, double y, int shift) {
+  if (!AcceptsInput()) return;
+  Raise(H(&Handlers::mouseMove), index_, button, shift, x, y);
 }
 
 // ===========================================================================

@@ -192,6 +192,7 @@ class Control {
   void OnKeyUp(std::function<void(int& code, int shift)> f);
   void OnMouseDown(std::function<void(int button, int shift, double x, double y)> f);
   void OnMouseUp(std::function<void(int button, int shift, double x, double y)> f);
+  void OnMouseMove(std::function<void(int button, int shift, double x, double y)> f);
 
   // --- what the user does (tests and views call these) ---------------------
   // Ignored when the control or its form does not accept input (disabled, hidden, behind a modal).
@@ -208,6 +209,8 @@ class Control {
   void Type(std::string_view text);
   void MouseDown(int button, double x, double y, int shift = 0);
   void MouseUp(int button, double x, double y, int shift = 0);
+  // The pointer moves over the control (button: the buttons held, 0 for none).
+  void MouseMove(int button, double x, double y, int shift = 0);
 
   bool AcceptsInput() const;   // enabled, visible (with its containers), form shown and not behind a modal
 
@@ -467,6 +470,7 @@ class ControlArrayBase {
   void OnKeyUp(std::function<void(int, int&, int)> f) { h_.keyUp = std::move(f); }
   void OnMouseDown(std::function<void(int, int, int, double, double)> f) { h_.mouseDown = std::move(f); }
   void OnMouseUp(std::function<void(int, int, int, double, double)> f) { h_.mouseUp = std::move(f); }
+  void OnMouseMove(std::function<void(int, int, int, double, double)> f) { h_.mouseMove = std::move(f); }
 
  protected:
   Form* form_;

@@ -115,7 +115,7 @@ int VbButton(Qt::MouseButton b) {
 // Draws a canvas's recorded operations.
 class PictureWidget : public QWidget {
  public:
-  PictureWidget(PictureBox& pb, QWidget* parent) : QWidget(parent), pb_(pb) {}
+  PictureWidget(PictureBox& pb, QWidget* parent) : QWidget(parent), pb_(pb) { setMouseTracking(true); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), ToQ(pb_.BackColor()));
@@ -254,6 +254,17 @@ struct QtApp::Impl : public QObject {
           if (!c->HasFocus()) FromQt([&] { c->SetFocus(); });
         }
         return false;
+      }
+      case QEvent::MouseMove: {
+        c = ControlOf(o);
+        if (!c || c->kind() != Kind::PictureBox) return false;
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto [x, y] = ScalePoint(*c, me->position());
+        const Qt::MouseButtons held = me->buttons();
+        const int buttons = (held & Qt::LeftButton ? vbLeftButton : 0) | (held & Qt::RightButton ? vbRightButton : 0) |
+                            (held & Qt::MiddleButton ? vbMiddleButton : 0);
+        FromQt([&] { c->MouseMove(buttons, x, y, VbShift(me->modifiers())); });
+        return true;
       }
       case QEvent::MouseButtonRelease: {
         c = ControlOf(o);
