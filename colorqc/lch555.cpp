@@ -44,8 +44,6 @@ struct HueplotRecord : records::FixedRecord<100> {
   HueplotRecord() { bytes.fill(' '); }
 };
 
-std::string HueplotValue(float v) { return text::Format(v, "###0.0#").substr(0, 8); }
-
 }  // namespace
 
 std::function<void()>& lch555::OpenReport() {
@@ -84,6 +82,8 @@ lch555::lch555() : Form("lch555") {
     Picture1_MouseMove(b, s, static_cast<float>(x), static_cast<float>(y));
   });
 }
+
+std::string lch555::ExportValue(float v) { return text::Format(v, "###0.0#").substr(0, 8); }
 
 double lch555::Value(const forms::Label& l) { return text::Val(l.Caption()); }
 
@@ -471,9 +471,9 @@ void lch555::Command2_Click() {
     HueplotRecord r;
     float L = 0, a = 0, b = 0, C = 0, h = 0;
     cie::ReflectanceToLab(curve.data() + 1, 16, L, a, b, C, h);
-    r.SetText(1, 8, HueplotValue(L));
-    r.SetText(9, 8, HueplotValue(a));
-    r.SetText(17, 8, HueplotValue(b));
+    r.SetText(1, 8, ExportValue(L));
+    r.SetText(9, 8, ExportValue(a));
+    r.SetText(17, 8, ExportValue(b));
     r.SetRaw(25, 1, std::string(1, code));
     r.SetText(26, 20, nm);
     r.SetRaw(46, 1, "1");

@@ -132,6 +132,8 @@ class lch555 : public forms::Form {
                               float& db, float& C1, float& C2, float& h1, float& h2, float& dC, float& dH, float& dE);
   // Hue <-> plot angle, the same rule both ways (90 - v below 90, else 450 - v).
   static float TurnAngle(float v);
+  // An L*, a* or b* field of the viewer's export file: "###0.0#", cut to 8 characters.
+  static std::string ExportValue(float v);
   // Number shown in a caption (its leading numeric value, 0 when none).
   static double Value(const forms::Label& l);
   // Samples the evaluation takes: the caption count, at most 500.
