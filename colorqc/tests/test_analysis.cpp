@@ -600,7 +600,6 @@ TEST_F(Road, BatchGoesThroughTheAnalysisToTheViewer) {
     starts.push_back(s);
     return true;
   });
-  std::ofstream(root_ / "config" / "programs.txt", std::ios::app) << "hueplot\t/bin/true\n";
   NEQCA m;
   m.Show();
   m.BatchCurveRefs.fill(0);
@@ -625,8 +624,10 @@ TEST_F(Road, BatchGoesThroughTheAnalysisToTheViewer) {
   const std::string b = Bytes(kHueplot);
   ASSERT_EQ(b.size(), 300u);
   EXPECT_EQ(text::Trim(b.substr(225, 20)), "LOT B");
+  // The prepared program table names the stand-in for the viewer.
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].program, "/bin/true");
+  EXPECT_EQ(std::filesystem::path(starts[0].program).filename(), "dyelab-hueplot");
+  EXPECT_TRUE(starts[0].args.empty());
 }
 
 }  // namespace

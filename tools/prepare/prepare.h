@@ -96,6 +96,9 @@ inline constexpr size_t kQcTableLength = 180;
 inline constexpr size_t kQcTablePoints = 41;
 bool QcWeightingTables(const fs::path& csv, std::string& bytes, std::string& why);
 bool AddQcStartData(const fs::path& catalog, std::vector<std::string>& added);
+// Names the viewer stand-in dyelab-hueplot as "hueplot" in the program table, when it is built
+// and the table has no line of that name.
+bool AddHueplotStandIn(const fs::path& table, std::vector<std::string>& added);
 
 // Writes a start-data file when it is missing (a station's start data uses it too); on a
 // failure StartDataFailure() says which file and why.

@@ -150,6 +150,7 @@ bool AddQcStartData(const fs::path& catalog, std::vector<std::string>& added) {
   if (!WriteWhenMissing("C:\\HWEXLY\\rrdat\\ssss40.qzs", DetailHeadings(), added)) return false;
   if (!WriteWhenMissing("C:\\Veskqz\\measure.book", SampleBook(), added)) return false;
   if (!AddMeasuringStandIn(files::Root() / "config" / "programs.txt", added)) return false;
+  if (!AddHueplotStandIn(files::Root() / "config" / "programs.txt", added)) return false;
   if (files::Exists(kQcTablePath)) return true;
   // A catalogue folder without the CIE tables (a test's own) adds no weighting tables; the QC
   // station names the missing file when it starts.
