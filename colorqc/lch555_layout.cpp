@@ -15,8 +15,10 @@ void Put(forms::Control& c, int left, int top, int width, int height = 240) {
   c.SetHeight(height);
 }
 
+// A bordered label of one 240-twip row: 8-point text fits it.
 void Cell(forms::Label& l, int left, int top, int width, int height = 240) {
   Put(l, left, top, width, height);
+  l.SetFontSize(8);
   l.SetBorderStyle(1);
   l.SetAlignment(forms::vbCenter);
 }
@@ -38,6 +40,7 @@ void lch555::PlaceControls() {
     for (int r = 0; r < kRows; ++r) {
       forms::Label& l = (*grid[c])[r];
       Put(l, cols[c], 960 + 240 * r, widths[c]);
+      l.SetFontSize(8);
       l.SetBorderStyle(1);
       l.SetBackColor(15);
       l.SetAlignment(c == 0 || c == 4 ? forms::vbLeftJustify : forms::vbRightJustify);
@@ -149,7 +152,7 @@ void lch555::PlaceControls() {
   Cell(Label7[66], 10560, 8160, 480);
   Cell(Label7[32], 11100, 8160, 660);
   Cell(Label7[33], 11790, 8160, 660);
-  Put(Command1[2], 12480, 8160, 480, 240);
+  Put(Command1[2], 12480, 8160, 480, 270);
   Command1[2].SetCaption("0");
   const char* views[4] = {"DL Da  Db", "DL Dc Dh", "L a b", "L  c  h"};
   for (int k = 0; k <= 3; ++k) {

@@ -4,11 +4,14 @@
 #include "colorqc/TOTOTO.h"
 #include "colorqc/delpp.h"
 #include "colorqc/keya9.h"
+#include "colorqc/lch555.h"
 #include "colorqc/n123.h"
 #include "colorqc/neqc.h"
 #include "colorqc/neqcb.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
+#include "platform/files/files.h"
+#include "tools/hueplot/hueplot.h"
 #include "tools/screens/screens.h"
 
 namespace screens {
@@ -23,6 +26,24 @@ Screen Plain(const std::string& name, std::function<void(F&)> scene = nullptr) {
             if (scene) scene(f);
             return &f;
           }};
+}
+
+// A batch of twelve samples about a standard, as the main screen's export leaves it.
+void AnalysisBatch() {
+  std::string curves, names, r1;
+  for (int k = 1; k <= 12; ++k) {
+    colorqc::QcCurveRecord c;
+    for (int j = 1; j <= 16; ++j)
+      c.SetValue(j, static_cast<int16_t>(1500 + 60 * j + (k % 4) * 40 * (j > 8 ? 1 : -1) + 25 * k));
+    curves.append(reinterpret_cast<const char*>(c.data()), 32);
+    names += text::PadRight("LOT-" + std::to_string(100 + k), 12);
+  }
+  for (int j = 1; j <= 16; ++j) r1 += text::Format(15.0 + 0.6 * j + 1.5, "000.00");
+  files::ReplaceAtomic("c:\\hwexly\\dat\\naqc.d32", curves);
+  files::ReplaceAtomic("c:\\hwexly\\dat\\naqc.d12", names);
+  files::ReplaceAtomic("c:\\hwexly\\dat\\naqc.d100",
+                       text::PadRight(r1, 100) +
+                           text::PadRight("NAVY 0512       A1  B7  LOT 2612        CUSTOMER        20261217", 100));
 }
 
 }  // namespace
@@ -46,6 +67,19 @@ Program ColorQcScreens() {
   p.screens.push_back(Plain<delpp>("delpp", [](delpp& f) { f.Label1[4].Click(); }));
   p.screens.push_back(Plain<keya9>("keya9"));
   p.screens.push_back(Plain<n123>("n123"));
+  p.screens.push_back({"lch555", [](Session& s) -> forms::Form* {
+                         AnalysisBatch();
+                         auto& f = s.Make<lch555>();
+                         f.Show();
+                         return &f;
+                       }});
+  p.screens.push_back({"hueplot", [](Session& s) -> forms::Form* {
+                         auto& f = s.Make<hueplot::Viewer>();
+                         hueplot::Colour ref{"45.68", "-3.1", "20.0", "2", "NAVY 0512", 45.68f, -3.1f, 20.0f};
+                         hueplot::Colour one{"46.1", "-2.5", "19.2", "2", "LOT-101", 46.1f, -2.5f, 19.2f};
+                         f.Show(std::vector<hueplot::Colour>{ref, one});
+                         return &f;
+                       }});
   return p;
 }
 
