@@ -6,6 +6,8 @@
 //                      so every record is renumbered and copied)
 //   qc-list-refresh    the main screen's evaluation refresh of a batch of 500 stored samples in
 //                      list view (each sample read, converted, compared and plotted)
+//   qc-batch-analysis  one evaluation of the analysis form over a batch of 500 samples (grid,
+//                      chart, points, the ranking over all pairs, hue and band groups)
 // Each is set against one sequential read of the files it reads plus one sequential write of
 // the bytes it writes.
 #include <memory>
@@ -14,12 +16,14 @@
 #include "colorqc/NEQCA.h"
 #include "colorqc/cie.h"
 #include "colorqc/delpp.h"
+#include "colorqc/lch555.h"
 #include "colorqc/neqc.h"
 #include "colorqc/neqcb.h"
 #include "colorqc/qcrecords.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "platform/forms/headless.h"
 #include "tools/prepare/prepare.h"
 
@@ -152,6 +156,34 @@ int main(int argc, char** argv) {
               return t;
             },
             "500 curve + table reads");
+  }
+  if (st.filter.Wants("qc-batch-analysis")) {
+    std::mt19937 rnd(13);
+    std::string curves, names, header;
+    for (int k = 1; k <= 500; ++k) {
+      colorqc::QcCurveRecord c;
+      for (int j = 1; j <= 16; ++j) c.SetValue(j, static_cast<int16_t>(2500 + 40 * j + rnd() % 600));
+      Append(curves, c);
+      names += text::PadRight("LOT" + std::to_string(k), 12);
+    }
+    for (int j = 1; j <= 16; ++j) header += text::Format(27.0 + 0.4 * j, "000.00");
+    header = text::PadRight(header, 100) + text::PadRight("BENCH 500", 100);
+    const std::string dir = "c:\\hwexly\\dat\\";
+    files::ReplaceAtomic(dir + "naqc.d32", curves);
+    files::ReplaceAtomic(dir + "naqc.d12", names);
+    files::ReplaceAtomic(dir + "naqc.d100", header);
+    lch555 f;
+    f.Show();
+    const fs::path batch = files::Map(dir + "naqc.d32"), batchNames = files::Map(dir + "naqc.d12"),
+                   tables = files::Map(cie::kTablePath);
+    Measure("qc-batch-analysis", nullptr, [&] { f.pkkhh(); },
+            [&] {
+              // One read of each sample and of the weighting tables per conversion.
+              double t = SequentialRead({batch, batchNames});
+              for (int e = 0; e < 501; ++e) t += SequentialRead({tables});
+              return t;
+            },
+            "batch + 501 table reads");
   }
   return 0;
 }
