@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "colorqc/NEQCbatch.h"
 #include "colorqc/cie.h"
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
-#include "platform/files/files.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -408,33 +408,17 @@ void NELIST::Command1_Click(int index) {
 // --- the selection ----------------------------------------------------------------------------
 
 bool NELIST::get999(int16_t mode, int16_t n, std::string& name) {
-  const std::string dir = "c:\\hwexly\\dat\\";
-  files::RecordHandle head = files::RecordFile(dir + "naqc.d100", 100).Use(true, false);
-  files::RecordHandle curves = files::RecordFile(dir + "naqc2.d32", 32).Use(true, false);
-  files::RecordHandle names = files::RecordFile(dir + "naqc2.d12", 12).Use(true, false);
-  if (mode == 1) {
-    const long count = curves.ok() ? curves.Count(files::Rounding::Nearest) : 0;
-    Label2[9].SetCaption(text::Format(static_cast<double>(count), "##0"));
-    if (!head.ok() || head.Count(files::Rounding::Nearest) < 1) return true;
-    colorqc::QcBatchHeaderRecord r;
-    head.ReadOrBlank(3, r.data());   // a reference curve never stored reads as blanks: zeros
-    for (int i = 1; i <= 16; ++i)
-      StandardCurve[static_cast<size_t>(i)] = static_cast<float>(text::Val(r.Raw(static_cast<size_t>(6 * i - 5), 6)));
-    colorqc::QcBatchHeaderRecord h;
-    if (!head.Read(2, h.data())) return true;
-    const std::pair<int, std::pair<int, int>> cells[] = {{2, {1, 16}},  {3, {17, 4}},  {4, {21, 4}},  {7, {25, 16}},
-                                                         {8, {41, 16}}, {11, {57, 4}}, {13, {61, 2}}, {15, {63, 2}}};
-    for (const auto& [label, f] : cells)
-      Label2[label].SetCaption(text::Trim(h.Text(static_cast<size_t>(f.first), static_cast<size_t>(f.second))));
-    return true;
-  }
-  if (mode != 2) return true;
-  colorqc::QcCurveRecord c;
-  c.bytes.fill(0);
-  const bool read = curves.ok() && curves.Read(n, c.data());
-  if (!read) c.bytes.fill(0);
-  for (int j = 1; j <= 16; ++j) SampleCurve[static_cast<size_t>(j)] = static_cast<float>(c.Value(j)) / 100.0f;
-  colorqc::QcSampleNameRecord nm;
-  name = names.ok() && names.Read(n, nm.data()) ? nm.Text(1, 12) : "";
-  return read;
+  if (mode == 2) return NEQCbatch::ReadSample(NEQCbatch::Files::Selection, n, SampleCurve, name);
+  NEQCbatch::Captions captions;
+  captions.count = &Label2[9];
+  captions.code = &Label2[2];
+  captions.fieldA = &Label2[3];
+  captions.fieldB = &Label2[4];
+  captions.text1 = &Label2[7];
+  captions.text2 = &Label2[8];
+  captions.year = &Label2[11];
+  captions.month = &Label2[13];
+  captions.day = &Label2[15];
+  NEQCbatch::Get999List(mode, n, StandardCurve, SampleCurve, name, captions);
+  return true;
 }

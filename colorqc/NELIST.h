@@ -80,11 +80,12 @@ class NELIST : public forms::Form {
   bool get999(int16_t mode, int16_t n, std::string& name);
   void vbdatp();
   void lab2(int16_t mode, float L1, float a1, float b1, float L2, float a2, float b2, int16_t iss);
-  void PP04(int16_t mode, const float* values1, int16_t colour, int16_t points, int16_t lineStyle);
-  void PP05(int16_t mode, int16_t count, const int16_t* values1, int16_t colour, int16_t columns, int16_t unused);
+  // The curves and strengths are indexed from 1 (element 0 unused), as the form keeps them.
+  void PP04(int16_t mode, const float* values, int16_t colour, int16_t points, int16_t lineStyle);
+  void PP05(int16_t mode, int16_t count, const int16_t* values, int16_t colour, int16_t columns, int16_t unused);
   void lab2b(int16_t mode, float L1, float a1, float b1, float L2, float a2, float b2, int16_t iss);
-  void PP04b(int16_t mode, const float* values1, int16_t colour, int16_t points, int16_t lineStyle);
-  void PP05b(int16_t mode, int16_t count, const int16_t* values1, int16_t colour, int16_t columns, int16_t unused);
+  void PP04b(int16_t mode, const float* values, int16_t colour, int16_t points, int16_t lineStyle);
+  void PP05b(int16_t mode, int16_t count, const int16_t* values, int16_t colour, int16_t columns, int16_t unused);
   void DrawPageFrame();
 
   // Event handlers.
@@ -108,6 +109,11 @@ class NELIST : public forms::Form {
 
   // The name of illuminant n (empty outside the table).
   static std::string IlluminantName(int n);
+  // The shade remark of a sample against its standard (hue angles in degrees, chroma, strength
+  // %, dE): the catalogue's "near" text up to dE 0.2, beyond it the worded shade description.
+  static std::string ShadeRemark(float hStd, float cStd, float hSmp, float cSmp, float strength, float dE);
+  // A strength as SampleStrengths keeps it: rounded, halves to even, held to the 16-bit range.
+  static int16_t StrengthEntry(float strength);
   // A number taken from a caption: its leading value, rounded to a whole number.
   static int16_t CaptionNumber(const std::string& caption);
 

@@ -33,12 +33,15 @@ void TextAt(print::Canvas& c, double x, double y, const std::string& s) {
 float Step(int32_t width, int parts) { return static_cast<float>((width - 440) / static_cast<double>(parts) - 1.0); }
 float RuleX(int k, float step) { return static_cast<float>(k) * step + 150.0f; }
 
-// A strength held to the 16-bit range, rounded halves to even.
-int16_t StrengthEntry(float strength) {
+}  // namespace
+
+int16_t NELIST::StrengthEntry(float strength) {
   if (!(strength == strength)) return 0;
   const double v = std::nearbyint(static_cast<double>(strength));
   return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
 }
+
+namespace {
 
 // Differences by the station's formula, standard first; the CMC terms are the weighted ones.
 void Difference(float L1, float a1, float b1, float L2, float a2, float b2, float& dL, float& da, float& db,
@@ -48,9 +51,11 @@ void Difference(float L1, float a1, float b1, float L2, float a2, float b2, floa
   if (formula == 0 || formula == 3) cie::CmcDifference(L1, a1, b1, C1, h1, L2, a2, b2, C2, h2, dE, dL, dC, dH, formula);
 }
 
-// The shade remark of a sample: the catalogue's "near" text up to dE 0.2, beyond it the worded
-// description (empty up to 0.3).
-std::string Remark(float hStd, float cStd, float hSmp, float cSmp, float strength, float dE) {
+}  // namespace
+
+// Beyond dE 0.2 the description is worded by NEQC (empty up to 0.3).
+
+std::string NELIST::ShadeRemark(float hStd, float cStd, float hSmp, float cSmp, float strength, float dE) {
   std::string remark = CaptionText(1245, "Near");
   if (dE > 0.2f) {
     int16_t cx = 100, cy = 100;
@@ -61,11 +66,18 @@ std::string Remark(float hStd, float cStd, float hSmp, float cSmp, float strengt
   return remark;
 }
 
+namespace {
+
 // The three value captions of a column mode (empty outside 0..3).
 void ValueCaptions(int16_t mode, std::string out[3]) {
   static const char* captions[4][3] = {
       {"DL*", "Da*", "Db*"}, {"DL*", "Dc*", "Dh*"}, {"L*", "a*", "b*"}, {"L*", "c*", "h*"}};
   for (int k = 0; k < 3; ++k) out[k] = mode >= 0 && mode <= 3 ? captions[mode][k] : "";
+}
+
+// A curve with at least one point above 0 (a sample past the end of the selection reads as zeros).
+bool Measured(const std::array<float, 17>& curve) {
+  return std::any_of(curve.begin() + 1, curve.end(), [](float v) { return v > 0; });
 }
 
 // Resets a flag on every way out of the scope.
@@ -175,12 +187,12 @@ void NELIST::prints() {
   g.IlluminantIndex = ReportIlluminants[4];
   Picture1.Cls();
   lab2(0, 0, 0, 0, 0, 0, 0, 0);
-  PP04(1, StandardCurve.data() + 1, 9, 16, 0);
-  PP05(1, 0, SampleStrengths.data() + 1, 0, 30, 0);
+  PP04(1, StandardCurve.data(), 9, 16, 0);
+  PP05(1, 0, SampleStrengths.data(), 0, 30, 0);
   if (PrintFlag == 1) {
     lab2b(0, 0, 0, 0, 0, 0, 0, 0);
-    PP04b(1, StandardCurve.data() + 1, 9, 16, 0);
-    PP05b(1, 0, SampleStrengths.data() + 1, 0, 30, 0);
+    PP04b(1, StandardCurve.data(), 9, 16, 0);
+    PP05b(1, 0, SampleStrengths.data(), 0, 30, 0);
     Paper().SetFontSize(12);
   }
   std::string none;
@@ -224,7 +236,7 @@ void NELIST::pkkhh2(int16_t pass, float L, float a, float b) {
     std::string name;
     const bool read = get999(2, static_cast<int16_t>(i), name);
     float L2 = 0, a2 = 0, b2 = 0, C2 = 0, h2 = 0;
-    const bool usable = read && cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L2, a2, b2, C2, h2);
+    const bool usable = read && Measured(SampleCurve) && cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L2, a2, b2, C2, h2);
     float dL = 0, da = 0, db = 0, C1 = 0, h1 = 0, dC = 0, dH = 0, dE = 0, M = 0, strength = 0;
     if (usable) {
       Difference(L, a, b, L2, a2, b2, dL, da, db, C1, C2, h1, h2, dC, dH, dE);
@@ -239,10 +251,10 @@ void NELIST::pkkhh2(int16_t pass, float L, float a, float b) {
     if (pass == 0) {
       if (!usable) continue;
       lab2(1, L, a, b, L2, a2, b2, static_cast<int16_t>(i));
-      PP04(2, SampleKsCurve.data() + 1, 10, 16, 2);
+      PP04(2, SampleKsCurve.data(), 10, 16, 2);
       if (PrintFlag == 1) {
         lab2b(1, L, a, b, L2, a2, b2, static_cast<int16_t>(i));
-        PP04b(2, SampleKsCurve.data() + 1, 10, 16, 2);
+        PP04b(2, SampleKsCurve.data(), 10, 16, 2);
       }
       continue;
     }
@@ -259,7 +271,7 @@ void NELIST::pkkhh2(int16_t pass, float L, float a, float b) {
         v2 = ColumnMode == 2 ? a2 : C2;
         v3 = ColumnMode == 2 ? b2 : h2;
       }
-      const std::string remark = Remark(h1, C1, h2, C2, strength, dE);
+      const std::string remark = ShadeRemark(h1, C1, h2, C2, strength, dE);
       ResultRowCells[2] = text::Format(v1, "##0.0");
       ResultRowCells[3] = text::Format(v2, "##0.0");
       ResultRowCells[4] = text::Format(v3, "##0.0");
@@ -279,11 +291,11 @@ void NELIST::pkkhh2(int16_t pass, float L, float a, float b) {
     if (Q < -60000) Q = -60000;
   }
   if (pass == 0) {
-    PP04(2, StandardKsCurve.data() + 1, 12, 16, 0);
-    PP05(3, static_cast<int16_t>(n), SampleStrengths.data() + 1, 9, 30, 0);
+    PP04(2, StandardKsCurve.data(), 12, 16, 0);
+    PP05(3, static_cast<int16_t>(n), SampleStrengths.data(), 9, 30, 0);
     if (PrintFlag == 1) {
-      PP04b(2, StandardKsCurve.data() + 1, 12, 16, 0);
-      PP05b(3, static_cast<int16_t>(n), SampleStrengths.data() + 1, 9, 30, 0);
+      PP04b(2, StandardKsCurve.data(), 12, 16, 0);
+      PP05b(3, static_cast<int16_t>(n), SampleStrengths.data(), 9, 30, 0);
     }
   }
   forms::app().DoEvents();
@@ -338,12 +350,12 @@ void NELIST::prints2() {
   StrengthScale = CaptionNumber(Label2[37].Caption());
   Picture1.Cls();
   lab2(0, 0, 0, 0, 0, 0, 0, 0);
-  PP04(1, StandardCurve.data() + 1, 9, 16, 0);
-  PP05(1, 0, SampleStrengths.data() + 1, 0, 30, 0);
+  PP04(1, StandardCurve.data(), 9, 16, 0);
+  PP05(1, 0, SampleStrengths.data(), 0, 30, 0);
   if (PrintFlag == 1) {
     lab2b(0, 0, 0, 0, 0, 0, 0, 0);
-    PP04b(1, StandardCurve.data() + 1, 9, 16, 0);
-    PP05b(1, 0, SampleStrengths.data() + 1, 0, 30, 0);
+    PP04b(1, StandardCurve.data(), 9, 16, 0);
+    PP05b(1, 0, SampleStrengths.data(), 0, 30, 0);
     Paper().SetFontSize(12);
   }
   g.IlluminantIndex = ReportIlluminants[1];
@@ -362,7 +374,7 @@ void NELIST::prints2() {
       std::string name;
       const bool read = get999(2, static_cast<int16_t>(i), name);
       float L = 0, a = 0, b = 0, C = 0, h = 0;
-      const bool usable = read && cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L, a, b, C, h);
+      const bool usable = read && Measured(SampleCurve) && cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L, a, b, C, h);
       float M = 0, strength = 0;
       if (usable) {
         NEQC::CurveShapeIndex(StandardCurve.data() + 1, SampleCurve.data() + 1, StandardKsCurve.data() + 1,
@@ -375,10 +387,10 @@ void NELIST::prints2() {
       if (ReportPass == 1) {
         if (!usable) continue;
         lab2(1, Ls, as, bs, L, a, b, static_cast<int16_t>(i));
-        PP04(2, SampleKsCurve.data() + 1, 10, 16, 2);
+        PP04(2, SampleKsCurve.data(), 10, 16, 2);
         if (PrintFlag == 1) {
           lab2b(1, Ls, as, bs, L, a, b, static_cast<int16_t>(i));
-          PP04b(2, SampleKsCurve.data() + 1, 10, 16, 2);
+          PP04b(2, SampleKsCurve.data(), 10, 16, 2);
           Paper().SetFontSize(12);
           forms::app().DoEvents();
         }
@@ -393,7 +405,7 @@ void NELIST::prints2() {
         float L1 = 0, a1 = 0, b1 = 0, C1 = 0, h1 = 0, L2 = 0, a2 = 0, b2 = 0, C2 = 0, h2 = 0;
         cie::ReflectanceToLab(StandardCurve.data() + 1, 16, L1, a1, b1, C1, h1);
         cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L2, a2, b2, C2, h2);
-        remark = Remark(h1, C1, h2, C2, strength, T[4]);
+        remark = ShadeRemark(h1, C1, h2, C2, strength, T[4]);
       }
       PPRRREE(P, Q, static_cast<int16_t>(i), name, remark, strength, M);
       P -= 1900;
@@ -405,11 +417,11 @@ void NELIST::prints2() {
       if (Q < -60000) Q = -60000;
     }
     if (ReportPass == 1) {
-      PP04(2, StandardKsCurve.data() + 1, 12, 16, 0);
-      PP05(3, static_cast<int16_t>(n), SampleStrengths.data() + 1, 9, 30, 0);
+      PP04(2, StandardKsCurve.data(), 12, 16, 0);
+      PP05(3, static_cast<int16_t>(n), SampleStrengths.data(), 9, 30, 0);
       if (PrintFlag == 1) {
-        PP04b(2, StandardKsCurve.data() + 1, 12, 16, 0);
-        PP05b(3, static_cast<int16_t>(n), SampleStrengths.data() + 1, 9, 30, 0);
+        PP04b(2, StandardKsCurve.data(), 12, 16, 0);
+        PP05b(3, static_cast<int16_t>(n), SampleStrengths.data(), 9, 30, 0);
         Paper().SetFontSize(12);
         forms::app().DoEvents();
       }
