@@ -405,6 +405,11 @@ void NELIST::Command1_Click(int index) {
   }
 }
 
+void ShowResultList() {
+  NELIST f;
+  f.Show(forms::vbModal);
+}
+
 // --- the selection ----------------------------------------------------------------------------
 
 bool NELIST::get999(int16_t mode, int16_t n, std::string& name) {

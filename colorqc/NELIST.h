@@ -141,3 +141,8 @@ class NELIST : public forms::Form {
   float FrameL = 0, FrameA = 0, FrameB = 0;
   bool FrameLabValid = false;
 };
+
+// Shows the result list modally, as the analysis form's report command does once it has written
+// the selection and the reference curve; returns when END closes it. The illuminant, observer,
+// formula and language it leaves in colorqc::G() are the station's settings from then on.
+void ShowResultList();

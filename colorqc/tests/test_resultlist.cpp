@@ -6,15 +6,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "colorqc/NELIST.h"
+#include "colorqc/NEQCA.h"
 #include "colorqc/NEQCbatch.h"
 #include "colorqc/cie.h"
 #include "colorqc/neqc.h"
 #include "colorqc/neqceval.h"
+#include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
 #include "platform/forms/headless.h"
 #include "platform/print/print.h"
+#include "platform/print/testing/printserver.h"
 #include "tools/prepare/prepare.h"
 
 namespace {
@@ -63,6 +67,7 @@ class ResultList : public QcFiles {
     NEQC::Reset();
     VBDATM::Reset();
     cie::Reset();
+    putgetrr::Reset();
     colorqc::ResetShared();
     print::ResetPrinter();
   }
@@ -554,6 +559,66 @@ TEST_F(ResultList, PrintedPlotsAreTheScreenRoutinesOnPaper) {
   }
   EXPECT_NE(Text(paper.ops, "+20"), nullptr);
   f->PrintFlag = 0;
+}
+
+// --- the main road -----------------------------------------------------------------------------
+
+TEST_F(ResultList, MainRoadFromMeasuringToThePrintedReport) {
+  auto m = std::make_unique<NEQCA>();
+  m->Show();
+  auto measure = [&](int target) {
+    m->Command2[target].Click();
+    for (int k = 0; k < 300 && m->Timer1.Interval() != 0; ++k) {
+      usleep(10000);
+      app.Advance(50);
+    }
+    return m->Timer1.Interval() == 0;
+  };
+  m->Label1[77].Click();
+  ASSERT_TRUE(measure(0));
+  m->Text1[0].SetText("NAVY 0512");
+  m->Command6[0].Click();
+  m->Label2[0].Click();
+  m->Text1[7].SetText("LOT 7");
+  m->Command6[2].Click();
+  m->Label5[0].Click();
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(measure(2)) << k;
+  m->Command1[1].Click();   // SEPARATE: the batch files
+  // The analysis form's report: every sample selected, the standard as the reference.
+  NEQCbatch::ClearSelection();
+  for (int16_t i = 1; i <= 3; ++i) ASSERT_TRUE(NEQCbatch::AddToSelection(i));
+  NEQCbatch::Curve reference{};
+  ASSERT_TRUE(NEQCbatch::ReadHeaderCurve(1, reference));
+  ASSERT_TRUE(NEQCbatch::StoreReferenceCurve(reference));
+  std::vector<Op> preview;
+  app.OnNextModal([&](forms::Form& form) {
+    auto& f = static_cast<NELIST&>(form);
+    f.Text1[0].SetText("NAVY REPORT");
+    f.Command1[1].Click();
+    preview = f.Picture1.canvas.ops;
+    f.Command1[0].Click();
+  });
+  ShowResultList();
+  ASSERT_EQ(print::Printer().documents.size(), 1u);
+  const auto& doc = print::Printer().documents.back();
+  ASSERT_TRUE(std::filesystem::exists(doc.pdf));
+  EXPECT_EQ(doc.pdf.parent_path(), root_ / "print");
+  const std::string pdf = printserver::PdfText(doc.pdf);
+  for (const char* t : {"NAVY REPORT", "NAVY 0512", "D50", "CMC 2:1", "0.3"}) EXPECT_NE(pdf.find(t), std::string::npos) << t;
+  // One row per sample, its verdict as its dE stands to 0.3, on the page and in the PDF.
+  const auto numbers = TextsAt(doc.ops, 400, 100), des = TextsAt(doc.ops, 6090, 100),
+             verdicts = TextsAt(doc.ops, 10000, 100);
+  ASSERT_EQ(numbers.size(), 3u);
+  ASSERT_EQ(des.size(), 3u);
+  ASSERT_EQ(verdicts.size(), 3u);
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(numbers[k]->text, std::to_string(k + 1));
+    const double dE = text::Val(des[k]->text);
+    EXPECT_EQ(verdicts[k]->text, dE > 0.3 ? "Fail" : "pass") << des[k]->text;
+    EXPECT_NE(pdf.find(des[k]->text), std::string::npos) << des[k]->text;
+  }
+  EXPECT_NE(pdf.find(verdicts[2]->text), std::string::npos);
+  EXPECT_EQ(TextsAt(preview, 10000, 100).size(), 3u);
 }
 
 }  // namespace
