@@ -533,17 +533,27 @@ TEST_F(ResultList, PrintedPlotsAreTheScreenRoutinesOnPaper) {
   auto f = Open();
   f->PrintFlag = 1;
   print::Canvas& paper = print::Printer();
-  paper.Reset();
-  f->DiffScale = 5;
-  f->lab2b(1, 50, 0, 0, 51, 1, -1, 1);
-  bool marker = false, lightness = false;
-  for (const Op& o : paper.ops) {
-    if (o.kind != OpKind::Circle) continue;
-    marker = marker || (std::fabs(o.x1 - 2100) < 0.1 && std::fabs(o.y1 - 2100) < 0.1);
-    lightness = lightness || (std::fabs(o.x1 - 3675) < 0.1 && std::fabs(o.y1 - 1730) < 0.1);
+  auto circleAt = [&](double x, double y) {
+    for (const Op& o : paper.ops)
+      if (o.kind == OpKind::Circle && std::fabs(o.x1 - x) < 0.1 && std::fabs(o.y1 - y) < 0.1) return true;
+    return false;
+  };
+  // Scale, da, db, dL -> the sample marker and the lightness marker.
+  const std::tuple<int16_t, float, float, float, double, double, double> diffs[] = {
+      {5, 1, -1, 1, 2100, 2100, 1730}, {3, -3, 4, -2, 0, -583.3, 1816.7}};
+  for (const auto& [scale, da, db, dL, x, y, ly] : diffs) {
+    paper.Reset();
+    f->DiffScale = scale;
+    f->lab2b(1, 50, 0, 0, 50 + dL, da, db, 1);
+    EXPECT_TRUE(circleAt(x, y)) << scale;
+    EXPECT_TRUE(circleAt(3675, ly)) << scale;
   }
-  EXPECT_TRUE(marker);
-  EXPECT_TRUE(lightness);
+  // The plots' own defaults reach the form: a scale below 1 becomes 5, a marker size 0 120.
+  f->DiffScale = 0;
+  f->MarkerSize = 0;
+  f->lab2b(1, 50, 0, 0, 50, 0, 0, 1);
+  EXPECT_EQ(f->DiffScale, 5);
+  EXPECT_EQ(f->MarkerSize, 120);
   paper.Reset();
   f->StrengthScale = 20;
   std::array<int16_t, 6> s{0, 100, 95, 105, 110, 88};
@@ -558,7 +568,49 @@ TEST_F(ResultList, PrintedPlotsAreTheScreenRoutinesOnPaper) {
     EXPECT_NEAR(dots[static_cast<size_t>(k)].second, want[k].second, 0.01);
   }
   EXPECT_NE(Text(paper.ops, "+20"), nullptr);
+  paper.Reset();
+  f->StrengthScale = 12;
+  f->DotSize = 0;
+  f->PP05b(3, 0, s.data(), 9, 30, 0);
+  EXPECT_NE(Text(paper.ops, "+12"), nullptr);
+  EXPECT_EQ(f->DotSize, 50);
+  std::vector<double> grey;
+  for (const Op& o : paper.ops)
+    if (o.kind == OpKind::Line && o.color == forms::QBColor(7)) grey.push_back(o.y1);
+  ASSERT_EQ(grey.size(), 2u);
+  EXPECT_NEAR(grey[0], 3254.2, 0.1);
+  EXPECT_NEAR(grey[1], 295.8, 0.1);
+  // The preview's curve plot: 50 % at half height, 14 vertical lines 233.33 apart.
+  f->Picture1.Cls();
+  std::array<float, 17> half{};
+  half.fill(50);
+  f->PP04(3, half.data(), 9, 16, 0);
+  std::vector<double> vertical;
+  bool atHalf = false;
+  for (const Op& o : f->Picture1.canvas.ops) {
+    if (o.kind != OpKind::Line) continue;
+    if (o.x1 == o.x2 && o.y1 == 0 && o.y2 == 3550) vertical.push_back(o.x1);
+    atHalf = atHalf || (o.y1 == 1775 && o.y2 == 1775 && o.x1 < o.x2 && o.x2 < 3500);
+  }
+  ASSERT_EQ(vertical.size(), 14u);
+  EXPECT_NEAR(vertical[1] - vertical[0], 233.33, 0.01);
+  EXPECT_TRUE(atHalf);
   f->PrintFlag = 0;
+}
+
+TEST_F(ResultList, TheLayoutsReportTheFirst500Samples) {
+  Batch(std::vector<Curve>(502, Shifted(0.98f)));
+  NELIST f;   // not shown: one pass over the rows only
+  std::string none;
+  f.get999(1, 0, none);
+  EXPECT_EQ(f.Label2[9].Caption(), "502");
+  f.DeTolerance = 0.3f;
+  float L = 0, a = 0, b = 0, C = 0, h = 0;
+  ASSERT_TRUE(cie::ReflectanceToLab(f.StandardCurve.data() + 1, 16, L, a, b, C, h));
+  f.pkkhh2(1, L, a, b);
+  EXPECT_EQ(f.ResultRowCells[0], "500");
+  EXPECT_EQ(TextsAt(f.Picture1.canvas.ops, 400, 100).size(), 500u);
+  EXPECT_GT(f.SampleStrengths[500], 0);
 }
 
 // --- the main road -----------------------------------------------------------------------------
