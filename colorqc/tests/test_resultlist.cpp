@@ -11,6 +11,7 @@
 #include "colorqc/NELIST.h"
 #include "colorqc/NEQCA.h"
 #include "colorqc/NEQCbatch.h"
+#include "colorqc/lch555.h"
 #include "colorqc/cie.h"
 #include "colorqc/neqc.h"
 #include "colorqc/neqceval.h"
@@ -69,6 +70,7 @@ class ResultList : public QcFiles {
     cie::Reset();
     putgetrr::Reset();
     colorqc::ResetShared();
+    colorqc::ResetAnalysisGlobals();
     print::ResetPrinter();
   }
 
@@ -635,22 +637,35 @@ TEST_F(ResultList, MainRoadFromMeasuringToThePrintedReport) {
   m->Command6[2].Click();
   m->Label5[0].Click();
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(measure(2)) << k;
-  m->Command1[1].Click();   // SEPARATE: the batch files
-  // The analysis form's report: every sample selected, the standard as the reference.
-  NEQCbatch::ClearSelection();
-  for (int16_t i = 1; i <= 3; ++i) ASSERT_TRUE(NEQCbatch::AddToSelection(i));
-  NEQCbatch::Curve reference{};
-  ASSERT_TRUE(NEQCbatch::ReadHeaderCurve(1, reference));
-  ASSERT_TRUE(NEQCbatch::StoreReferenceCurve(reference));
+  // SEPARATE: the analysis form; its report command opens the result list, as the program
+  // connects them.
+  lch555::OpenReport() = [] { ShowResultList(); };
+  struct Unhook {
+    ~Unhook() { lch555::OpenReport() = nullptr; }
+  } unhook;
   std::vector<Op> preview;
+  bool analysed = false, listed = false;
   app.OnNextModal([&](forms::Form& form) {
-    auto& f = static_cast<NELIST&>(form);
-    f.Text1[0].SetText("NAVY REPORT");
-    f.Command1[1].Click();
-    preview = f.Picture1.canvas.ops;
-    f.Command1[0].Click();
+    auto* a = dynamic_cast<lch555*>(&form);
+    ASSERT_NE(a, nullptr);
+    analysed = true;
+    EXPECT_EQ(a->Label7[34].Caption(), "3");
+    a->Command1[3].Click();
+    a->Command1[0].Click();
   });
-  ShowResultList();
+  app.OnNextModal([&](forms::Form& form) {
+    auto* f = dynamic_cast<NELIST*>(&form);
+    ASSERT_NE(f, nullptr);
+    listed = true;
+    EXPECT_EQ(f->Label2[9].Caption(), "3");
+    f->Text1[0].SetText("NAVY REPORT");
+    f->Command1[1].Click();
+    preview = f->Picture1.canvas.ops;
+    f->Command1[0].Click();
+  });
+  m->Command1[1].Click();
+  EXPECT_TRUE(analysed);
+  EXPECT_TRUE(listed);
   ASSERT_EQ(print::Printer().documents.size(), 1u);
   const auto& doc = print::Printer().documents.back();
   ASSERT_TRUE(std::filesystem::exists(doc.pdf));
