@@ -45,7 +45,8 @@ NELIST::NELIST() : Form("NELIST") {
   Picture1.Move(30, -20, 11400, 88000);
   Picture1.SetBorderStyle(0);
   Picture1.SetBackColor(forms::RGB(250, 250, 250));
-  const char* scroll[6] = {"1", "2", "3", "4", "5", "6"};
+  // Page 1, 2, 3 of the preview from its top (first row) or from its middle (second row).
+  const char* scroll[6] = {"1", "2", "3", "1", "2", "3"};
   for (int i = 0; i <= 5; ++i) {
     Label1[i].SetCaption(scroll[i]);
     Label1[i].SetAlignment(forms::vbCenter);
@@ -194,7 +195,7 @@ void NELIST::ShowObserver() {
 void NELIST::Form_Load() {
   colorqc::Shared& g = colorqc::G();
   SetLeft((forms::app().ScreenWidth() - Width()) / 2);
-  SetTop(-300);
+  SetTop(0);   // the title bar stays on the screen
   // The illuminant names come with the weighting tables' loader (its counting mode reads nothing).
   int32_t count = 0;
   cie::LoadWeightingTables(0, count);
@@ -380,6 +381,12 @@ std::string NELIST::SettingText(int16_t record) const {
 void NELIST::Command1_Click(int index) {
   if (index == 1) {
     if (PrintFlag != 0) return;   // a print run is under way
+    if (ReportBusy != 0) {
+      // A click while the preview is being redrawn: that redraw would turn the print run away.
+      forms::MsgBox("報表繪製中，請稍候再按列印 The report is still being drawn; press PRINT again when it is done",
+                    forms::vbOKOnly | forms::vbInformation);
+      return;
+    }
     PrintFlag = 1;
     // Whatever way the drawing ends, the next PRINT may start again.
     struct Reset {

@@ -375,6 +375,14 @@ TEST_F(ResultList, SecondPrintDuringAPrintDoesNothing) {
   EXPECT_EQ(inner, 1);
   EXPECT_EQ(print::Printer().documents.size(), 1u);
   EXPECT_EQ(f->PrintFlag, 0);
+  // PRINT while an option's redraw is drawing is turned away in words, never as an empty job.
+  app.ClearMessages();
+  forms::app().Post([&] { f->Command1[1].Click(); });
+  f->Label4[1].Click();
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_NE(app.messages()[0].prompt.find("PRINT again"), std::string::npos);
+  EXPECT_EQ(print::Printer().documents.size(), 1u);
+  EXPECT_EQ(f->PrintFlag, 0);
 }
 
 TEST_F(ResultList, AFailedRedrawDoesNotBlockTheNextOne) {
