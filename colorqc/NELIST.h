@@ -128,7 +128,7 @@ class NELIST : public forms::Form {
   void FrameOn(print::Canvas& c, bool printer);
   void HeadingOn(print::Canvas& c, bool printer);
   void RowOn(print::Canvas& c, int32_t top);
-  void BlockGridOn(print::Canvas& c, int32_t top);
+  void BlockGridOn(print::Canvas& c);
   void BlockTextsOn(print::Canvas& c, bool printer, int16_t jnn, const std::string& NAM, const std::string& qzb,
                     float dd, float mm);
   print::Canvas& Preview() { return Picture1.canvas; }
@@ -139,7 +139,6 @@ class NELIST : public forms::Form {
   std::array<bool, 4> ResultValid{};
   // The standard's L*, a*, b* under the frame's illuminant (the last frame drawn).
   float FrameL = 0, FrameA = 0, FrameB = 0;
-  bool FrameLabValid = false;
 };
 
 // Shows the result list modally, as the analysis form's report command does once it has written

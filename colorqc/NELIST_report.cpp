@@ -93,7 +93,8 @@ struct ClearOnExit {
 void NELIST::DrawPageFrame() {
   colorqc::Shared& g = colorqc::G();
   float L = 0, a = 0, b = 0, C = 0, h = 0;
-  FrameLabValid = cie::ReflectanceToLab(StandardCurve.data() + 1, 16, L, a, b, C, h);
+  // Without weighting tables the standard has no values: the frame shows zeros.
+  cie::ReflectanceToLab(StandardCurve.data() + 1, 16, L, a, b, C, h);
   FrameL = L;
   FrameA = a;
   FrameB = b;
@@ -443,10 +444,10 @@ void NELIST::PPRRREE(int32_t ja, int32_t jab, int16_t jnn, const std::string& NA
     p.SetScaleTop(ja);
     p.SetFillStyle(print::kFillTransparent);
     p.SetFontSize(12);
-    BlockGridOn(p, ja);
+    BlockGridOn(p);
   }
   v.SetFillStyle(print::kFillTransparent);
-  BlockGridOn(v, jab);
+  BlockGridOn(v);
   v.SetFontSize(12);
   BlockTextsOn(v, false, jnn, NAM, qzb, dd, mm);
   if (PrintFlag == 1) {
@@ -458,7 +459,7 @@ void NELIST::PPRRREE(int32_t ja, int32_t jab, int16_t jnn, const std::string& NA
   }
 }
 
-void NELIST::BlockGridOn(print::Canvas& c, int32_t) {
+void NELIST::BlockGridOn(print::Canvas& c) {
   const forms::Color black = forms::QBColor(kBlack);
   c.Line(150, 0, 9270, 1600, black, print::LineKind::Box);
   c.Line(9450, 0, PageWidth - 300, 1600, black, print::LineKind::Box);
