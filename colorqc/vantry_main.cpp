@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "colorqc/NELIST.h"
 #include "colorqc/NEQCA.h"
 #include "colorqc/TOTOTO.h"
 #include "colorqc/lch555.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     lch555 analysis;
     analysis.Show(forms::vbModal);
   };
+  // The analysis form's report command opens the QC result list.
+  lch555::OpenReport() = [] { ShowResultList(); };
   NEQCA main;
   main.Show();
   return app.Run();

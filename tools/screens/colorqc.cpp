@@ -1,6 +1,8 @@
 // vantry: the QC station's dialogs over the standards database and its on-screen keyboards,
 // each in the state the operator sees it in.
+#include "colorqc/NELIST.h"
 #include "colorqc/NEQCA.h"
+#include "colorqc/NEQCbatch.h"
 #include "colorqc/TOTOTO.h"
 #include "colorqc/delpp.h"
 #include "colorqc/keya9.h"
@@ -26,6 +28,30 @@ Screen Plain(const std::string& name, std::function<void(F&)> scene = nullptr) {
             if (scene) scene(f);
             return &f;
           }};
+}
+
+// A standard and three samples in the result list's selection, the reference curve stored.
+void ResultListBatch() {
+  using NEQCbatch::BatchPath;
+  NEQCbatch::Curve standard{};
+  for (int i = 1; i <= 16; ++i) standard[static_cast<size_t>(i)] = 12.0f + 3.5f * static_cast<float>(i);
+  colorqc::QcBatchHeaderRecord header;
+  header.SetText(1, 16, "NAVY 0512");
+  header.SetText(17, 4, "A1");
+  header.SetText(57, 4, "2024");
+  files::RecordFile(BatchPath("naqc.d100"), 100).Use(true, true).Write(2, header.data());
+  NEQCbatch::StoreReferenceCurve(standard);
+  files::RecordHandle curves = files::RecordFile(BatchPath("naqc2.d32"), 32).Use(true, true);
+  files::RecordHandle names = files::RecordFile(BatchPath("naqc2.d12"), 12).Use(true, true);
+  const float factors[3] = {0.99f, 0.95f, 1.04f};
+  for (int k = 0; k < 3; ++k) {
+    colorqc::QcCurveRecord c;
+    for (int j = 1; j <= 16; ++j) c.SetValue(j, static_cast<int16_t>(standard[static_cast<size_t>(j)] * factors[k] * 100));
+    colorqc::QcSampleNameRecord n;
+    n.SetText(1, 12, "LOT " + std::to_string(k + 1));
+    curves.Write(k + 1, c.data());
+    names.Write(k + 1, n.data());
+  }
 }
 
 // A batch of twelve samples about a standard, as the main screen's export leaves it.
@@ -63,6 +89,13 @@ Program ColorQcScreens() {
     f.Label1[0].SetCaption(VBDATM::Caption(1216));
     f.Label1[1].SetCaption("      17");
   }));
+  p.screens.push_back({"NELIST", [](Session& s) -> forms::Form* {
+                         ResultListBatch();
+                         auto& f = s.Make<NELIST>();
+                         f.Text1[0].SetText("QC REPORT");
+                         f.Show();
+                         return &f;
+                       }});
   p.screens.push_back(Plain<TOTOTO>("TOTOTO"));
   p.screens.push_back(Plain<delpp>("delpp", [](delpp& f) { f.Label1[4].Click(); }));
   p.screens.push_back(Plain<keya9>("keya9"));
