@@ -4,11 +4,13 @@
 #include "production/QZAD5X2.h"
 #include "production/masterdata/masterforms.h"
 #include "production/prodsetup.h"
+#include "production/setup/setupscreens.h"
 
 int main(int argc, char** argv) {
   qtview::QtApp app(argc, argv);
   lundr::InstallRecipeScreens();
   prodsetup::InstallDoors();
+  cfgkit::RegisterScreens();
   QZAD5X2& main = lundr::MainScreen();
   main.Show();
   return app.Run();
