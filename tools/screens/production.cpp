@@ -57,6 +57,7 @@ Program ProductionScreens() {
                          return &box;
                        }});
   AddProductionOperationScreens(p);
+  AddProductionSetupScreens(p);
   return p;
 }
 

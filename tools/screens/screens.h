@@ -97,6 +97,8 @@ Program ProductionScreens();
 // lundr's operation screens, added to its program.
 void AddProductionOperationScreens(Program& p);
 Program ProductionRecipeScreens();
+// lundr's configuration and calibration screens (production_setup.cpp).
+void AddProductionSetupScreens(Program& p);
 Program ColorQcScreens();
 Program SorbiScreens();
 Program WeighingStationScreens();
