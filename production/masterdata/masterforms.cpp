@@ -9,6 +9,7 @@
 #include "production/masterdata/QZADX.h"
 #include "production/masterdata/adccb.h"
 #include "production/opsdoors.h"
+#include "production/prodsetup.h"
 #include "production/recipes/input22.h"
 #include "production/recipes/recipeforms.h"
 
@@ -51,6 +52,10 @@ void InstallRecipeScreens() {
   auto& d = opsdoors::D();
   d.RecipeEntry = [] { RecipeEntry().Show(); };
   d.ChemicalTable = [] { StationChemicals().Show(); };
+  // The machine configuration's doors to the office screens.
+  prodsetup::Register("QZAD3", [] { StationChemicals().Show(); });
+  prodsetup::Register("adccb", [] { UsageSearch().Show(); });
+  prodsetup::Register("ADwcc", [] { ChemicalMasterEditor().Show(); });
 }
 
 }  // namespace lundr

@@ -18,6 +18,6 @@ QZADX& StockTable();
 QZAD3& StationChemicals();
 void ResetMasterForms();
 // Opens the recipe entry, the per-station chemical table and the screens behind them from the
-// main screen's doors.
+// main screen's doors, and the office screens from the machine configuration's.
 void InstallRecipeScreens();
 }  // namespace lundr

@@ -3,6 +3,10 @@
 // handed over for metering, taken with "to" and written as the job of a position.
 #include "production/recipes/LISTADD.h"
 #include "production/recipes/input22.h"
+#include "production/masterdata/ADwcc.h"
+#include "production/masterdata/QZAD3.h"
+#include "production/masterdata/adccb.h"
+#include "production/prodsetup.h"
 #include "recipes_fixture.h"
 #include "tools/prepare/stations.h"
 
@@ -78,4 +82,19 @@ TEST_F(Recipes, TypedRecipeGoesToAPositionsJob) {
   EXPECT_EQ(newpp::G().JobRow.RecipeRow(), rows);
   EXPECT_EQ(text::Trim(newpp::G().JobRow.RecipeCode()), "ROAD-1");
   EXPECT_FLOAT_EQ(newpp::G().JobRow.Target(1), 15000);
+}
+
+// The machine configuration's office buttons open the master-data screens once the program
+// has installed them.
+TEST_F(Recipes, ConfigurationDoorsOpenTheOfficeScreens) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddLundrStartData(added));
+  lundr::InstallRecipeScreens();
+  const std::pair<const char*, forms::Form*> doors[] = {{"QZAD3", &lundr::StationChemicals()},
+                                                        {"adccb", &lundr::UsageSearch()},
+                                                        {"ADwcc", &lundr::ChemicalMasterEditor()}};
+  for (const auto& [name, form] : doors) {
+    EXPECT_TRUE(prodsetup::Open(name)) << name;
+    EXPECT_TRUE(form->Visible()) << name;
+  }
 }
