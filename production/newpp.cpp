@@ -293,11 +293,14 @@ void FinishJob(int16_t position, int32_t queueRow, int32_t queueRows) {
     job.SetState(2);
     job.SetFinishStamp(TwoDigits(now.day) + TwoDigits(now.hour) + TwoDigits(now.minute));
   }
-  job.SetTotal(job.Total() + queue.TankWater());
+  // The two-unit machine keeps no tank water in its queues and no recipe files: it writes
+  // the job alone.
+  const bool two = QZQZ::TwoUnit();
+  if (!two) job.SetTotal(job.Total() + queue.TankWater());
   int32_t write = jobRow;
   JobFile(2, write, position, error);
   g_state.QueueRow = queue;
-  if (unfinished || error) return;
+  if (unfinished || error || two) return;
   // The recipe the job came from: only a month of six digits names a recipe file.
   const std::string month = text::Trim(job.RecipeMonth());
   if (!SixDigits(month) || job.RecipeRow() < 1) return;
