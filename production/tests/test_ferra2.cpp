@@ -1,7 +1,11 @@
 // ferra_2, the two-unit machine of line 2: its folders and stores, its loader, its message box
 // and job finishing, its cycle on the two-unit simulated machine, and its panel.
+#include <fstream>
+#include <iterator>
+
 #include "prod_fixture.h"
 #include "production/QZAD5X5B.h"
+#include "tools/prepare/stations.h"
 
 using prodtables::T;
 
@@ -551,4 +555,97 @@ TEST_F(TwoUnit, JogWithinZeroAndTheTravel) {
   Ax(1, 1) = 0;
   p.Command2_Click(4);  // axis 5: none on this machine
   EXPECT_EQ(Ax(5, 1), 0);
+}
+
+// --- a prepared station root, end to end --------------------------------------------------------
+
+TEST_F(TwoUnit, PreparedMachineMetersAJobDeliversItAndFinishesIt) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddFerra2StartData(added));
+  PlugTwoUnit(4);
+  model_->settings().noise = 0;
+  model_->SetAxisPosition(1, 1000);  // station 1, where the valves pour into bucket 1
+  model_->SetWeight(1, 500);
+  model_->SetWeight(2, 500);
+  model_->SetWeight(3, 120000);
+  QZAD5X5B& panel = ferra2::Panel();
+  panel.Show();
+  app_->Advance(500);
+  EXPECT_EQ(T().PlcWordBuffer[0], 4);
+  EXPECT_EQ(panel.Label2[3].BackColor(), forms::QBColor(9));
+  EXPECT_FLOAT_EQ(T().DeliveryBlock[9], 1000);
+
+  // A job of line 2 with two stations of hole group 2, written as the job screens write it.
+  auto& job = newpp::G().JobRow;
+  job = prodrecords::ProductionJobRecord();
+  job.SetStation(1, 13);
+  job.SetTarget(1, 60);
+  job.SetStation(2, 14);
+  job.SetTarget(2, 40);
+  job.SetRecipeMonth("202403");
+  job.SetRecipeRow(1);
+  job.SetRecipeLine(1, 1);
+  job.SetRecipeLine(2, 2);
+  int32_t jobRow = 0;
+  int16_t e = 0;
+  newpp::JobFile(2, jobRow, 2, e);
+  ASSERT_EQ(e, 0);
+  // The recipe the job came from.
+  int32_t recipeRow = 1;
+  newpp::G().RecipeRow = prodrecords::ProductionRecipeRecord();
+  newpp::RecipeMonthFile(2, recipeRow, e, "202403", "");
+  ASSERT_EQ(e, 0);
+  const auto recipeFile = files::Map(newpp::RecipeMonthPath("202403"));
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  };
+  const std::string recipe = bytes(recipeFile);
+
+  // Each station metered by weight through its valve (1 and 2) into bucket 1.
+  for (int j = 1; j <= 2; ++j) {
+    M(7) = static_cast<float>(j);
+    M(8) = 600;
+    M(11) = job.Target(j);
+    M(12) = 0;
+    M(16) = 1;
+    M(14) = 0;
+    M(1) = 1;
+    ASSERT_TRUE(RunUntil([] { return M(1) == 0; }, 120000)) << j;
+    ASSERT_EQ(M(10), 10) << j;
+    int32_t row = 1;
+    newpp::DeliveryQueueFile(1, row, 2, 2, e);
+    newpp::G().QueueRow.SetActual(j, M(20));
+    newpp::DeliveryQueueFile(2, row, 2, 2, e);
+    ASSERT_EQ(e, 0);
+  }
+  int32_t rows = 0;
+  newpp::JobFile(11, rows, 2, e);
+  ASSERT_EQ(rows, 1);
+  EXPECT_EQ(newpp::G().JobRow.State(), 2);
+  EXPECT_EQ(newpp::G().JobRow.FinishStamp(), "150900");
+  EXPECT_NEAR(newpp::G().JobRow.Actual(1), 60, 0.5);
+  EXPECT_EQ(bytes(recipeFile), recipe);  // the recipe file is untouched
+
+  // The delivery block empties bucket 1 at station 2 (element 8) after lowering position 3;
+  // axis 4 is homed first, from the panel.
+  panel.Command1_Click(5);
+  ASSERT_TRUE(RunUntil([] { return T().AxisHomedFlags[4] == 1; }, 60000));
+  auto& d = T().DeliveryBlock;
+  d[1] = 1;
+  d[11] = 3;
+  d[3] = 0;
+  d[4] = 0;
+  const double bucket = model_->Weight(1);
+  EXPECT_GT(bucket, 590);
+  d[0] = 1;
+  std::vector<int> states;
+  for (int i = 0; i < 300000 && d[0] > 0; i += 50) {
+    app_->Advance(50);
+    if (states.empty() || states.back() != static_cast<int>(d[0])) states.push_back(static_cast<int>(d[0]));
+  }
+  EXPECT_EQ(d[0], 0);
+  EXPECT_EQ(d[1], 0) << ::testing::PrintToString(states) << noyesbox::MessageBoxString();
+  EXPECT_LT(model_->Weight(1), 100);
+  EXPECT_EQ(T().PositionMoveBlock[1], 0);
 }
