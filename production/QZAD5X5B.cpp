@@ -46,6 +46,9 @@ QZAD5X5B::QZAD5X5B() : Form("QZAD5X5B") {
   Command1[4].SetCaption("Y ~ 0");
   Command1[5].SetCaption("Z ~ 0");
   Command1[9].SetVisible(false);
+  // This machine has three balances.
+  Label3[3].SetVisible(false);
+  Label3[4].SetVisible(false);
   for (int i = 0; i <= 6; ++i) Command2[i].SetCaption("+");
   for (int i = 7; i <= 13; ++i) Command2[i].SetCaption("-");
   const char* steps[] = {"10", "20", "30", "50", "100", "500"};
@@ -61,7 +64,6 @@ QZAD5X5B::QZAD5X5B() : Form("QZAD5X5B") {
   Label4[6].SetCaption("Z");
   for (int i : {0, 1, 2, 3}) Label5[i].SetCaption("0");
   Label5[7].SetCaption("-");
-  Label6[2].SetCaption("技術 Code");
   for (int i : {7, 9}) Label6[i].SetCaption("on");
   for (int i : {8, 10}) Label6[i].SetCaption("off");
   for (int i = 0; i <= 6; ++i)
@@ -105,7 +107,8 @@ QZAD5X5B::QZAD5X5B() : Form("QZAD5X5B") {
   for (int p = 1; p <= 18; ++p) {
     positions.push_back(Cell(Label7[p - 1]).W(500));
     positions.push_back(Cell(Text1[4 + p]).Chars(6));
-    positions.push_back(Cell(Text1[22 + p]).Chars(6));
+    // Positions 16 and 17's axis-4 fields are the port and the drain position (Commands).
+    positions.push_back(p == 16 || p == 17 ? Gap(1, 1) : Cell(Text1[22 + p]).Chars(6));
   }
   std::vector<Node> switches;
   for (int i = 0; i <= 14; ++i) switches.push_back(Col({Cell(Label9[i]).W(520), Cell(Label10[i]).W(520)}));
@@ -122,7 +125,7 @@ QZAD5X5B::QZAD5X5B() : Form("QZAD5X5B") {
                                      Row({Cell(Label2[8]), Cell(Label2[13]).W(400), Cell(Label2[14]).W(400), Cell(Label4[17]), Cell(Label5[7]).W(400)}),
                                      Row({Cell(Label6[7]), Cell(Label6[8]), Cell(Label6[9]), Cell(Label6[10])})})),
            Group("操作 Commands", Col({Row({Cell(Command1[8]), Cell(Command1[21]), Cell(Command1[19]), Cell(Command1[20])}),
-                                        Row({Cell(Label2[2]), Cell(Command1[0]), Cell(Command1[7]), Cell(Label6[2]), Cell(Text1[0]).Chars(12)}),
+                                        Row({Cell(Label2[2]), Cell(Command1[0]), Cell(Command1[7]), Cell(Text1[0]).Chars(12)}),
                                         Row({Cell(Label2[3]), Cell(Text1[38]).Chars(3), Cell(Label2[4]), Cell(Text1[39]).Chars(3)})}))}),
       Col({Group("位置 Positions (Y, Z)", Col({Row({Cell(Label4[5]), Cell(Label4[6]), Cell(Command1[1])}), Grid(9, positions)})),
            Group("位置開關 Position switches", Row(switches))}),
@@ -131,6 +134,8 @@ QZAD5X5B::QZAD5X5B() : Form("QZAD5X5B") {
                                       Row({Cell(Command1[15]), Cell(Command1[17]), Cell(Label4[1])}),
                                       Row({Cell(Label4[2]), Cell(Label4[16]), Cell(Label4[18])})})),
            Group("其他軸 Axes 5..7", Col({Row({Cell(Command1[12]), Cell(Command1[13]), Cell(Command1[14]), Cell(Label4[19])}),
+                                          Row({Cell(Label6[4]).Chars(6), Cell(Command2[11]), Cell(Command2[4]), Cell(Label6[5]).Chars(6),
+                                               Cell(Command2[12]), Cell(Command2[5]), Cell(Label6[6]).Chars(6), Cell(Command2[13]), Cell(Command2[6])}),
                                           Row({Cell(Label2[46]), Cell(Text1[77]).Chars(6), Cell(Label2[47]), Cell(Text1[78]).Chars(6),
                                                Cell(Label2[48]), Cell(Text1[79]).Chars(6)})})),
            Group("時間 Times", Row({Cell(Label2[22]), Cell(Label2[23]), Cell(Label2[24]), Cell(Label2[7])})),

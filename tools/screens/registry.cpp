@@ -21,6 +21,7 @@ std::vector<Program> Programs() {
       StockMachineScreens(),
       SecondStockMachineScreens(),
       ProductionScreens(),
+      Ferra2Screens(),
       ColorQcScreens(),
       SorbiScreens(),
       WeighingStationScreens(),

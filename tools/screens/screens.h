@@ -94,6 +94,7 @@ Program AtlasScreens();
 Program StockMachineScreens();
 Program SecondStockMachineScreens();
 Program ProductionScreens();
+Program Ferra2Screens();             // ferra_2
 Program ColorQcScreens();
 Program SorbiScreens();
 Program WeighingStationScreens();
