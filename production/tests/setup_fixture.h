@@ -1,28 +1,28 @@
-// The set-up screens on the production machine's fixture: the screens are dropped with the
-// rest of the program's state after each case.
+// The set-up screens on the production machine's fixture: their forms are closed and forgotten
+// before the machine's state, so that no timer of a screen outlives its test.
 #pragma once
 #include "prod_fixture.h"
-#include "production/setup/prodsetup.h"
-#include "production/setup/setupscreens.h"
+#include "production/QZAD5X5.h"
+#include "production/QZADSX6.h"
+#include "production/QZADSX7.h"
+#include "production/QZADX8.h"
+#include "production/prodsetup.h"
+#include "production/qz1166.h"
 
-class Setup : public Production {
+class SetupScreens : public Production {
  protected:
-  void SetUp() override {
-    Production::SetUp();
-    prodsetup::ResetSetupScreens();
-  }
   void TearDown() override {
-    prodsetup::ResetSetupScreens();
     prodsetup::ResetScreens();
+    prodsetup::ResetDoors();
     Production::TearDown();
   }
-  // Types into a box and leaves it, as the technician does.
-  static void Enter(forms::TextBox& box, const std::string& text, const std::function<void()>& lostFocus) {
+  static std::string Row(int16_t store, int16_t row) { return prodsetup::StoreRow(store, row); }
+  // Types a text into a box and leaves it for `next`.
+  static void TypeInto(forms::TextBox& box, const std::string& text, forms::TextBox& next) {
+    box.SetFocus();
     box.SetText(text);
-    lostFocus();
+    next.SetFocus();
   }
-  static std::string Row(int16_t store, int16_t row) {
-    QZQZ::StoreNumber(store, row, 20);
-    return QZQZ::G().ConfigStoreRow;
-  }
+  static std::string Prefix() { return noyesbox::MessageBoxString().substr(0, 10); }
+  static constexpr const char* kCode = "7316284059*";
 };
