@@ -29,8 +29,6 @@ struct Tables {
   std::array<int16_t, 8> AxisHomedFlags{};
   int16_t StopWordRequest = -1;
   int16_t StopWordActive = 0;
-  // Two-unit panel: the origin-switch request (1 or 2), 0 none; no step of the cycle sends it.
-  int16_t OriginSwitchRequest = 0;
   // Two alarm-signal channels: 1..3 and 4..6; pending while its first element is 0 or more.
   std::array<float, 7> AlarmSignalTable{};
 
