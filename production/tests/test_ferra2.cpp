@@ -497,7 +497,7 @@ TEST_F(TwoUnit, PanelStartsLineTwoAndGuardsItsFields) {
   EXPECT_EQ(p.Caption(), "<<<   2 A   >>>");
   EXPECT_EQ(QZQZ::G().UnitBaseFolder, "D:\\di2zi2");
   EXPECT_EQ(T().PauseState, 1);
-  EXPECT_EQ(p.JogStep, 30);
+  EXPECT_EQ(p.JogStep(), 30);
   EXPECT_EQ(p.LoweringMode, 1);
   EXPECT_EQ(p.Label2[3].BackColor(), forms::QBColor(9));
   EXPECT_EQ(p.Text1[39].Text(), "0");
@@ -514,9 +514,19 @@ TEST_F(TwoUnit, PanelStartsLineTwoAndGuardsItsFields) {
   // The code fills in nothing: save stays shut until the setting's code is typed.
   p.Label6[2].Click();
   EXPECT_FALSE(p.Command1[7].Enabled());
+  EXPECT_EQ(p.Text1[0].Text(), "");
   p.Text1[0].SetText("7316284059*");
-  p.Label6[2].Click();
+  p.Text1_LostFocus(0);
   EXPECT_TRUE(p.Command1[7].Enabled());
+  // The delivery sequence screen of line 2 waits minimised; the panel hands over to it.
+  ASSERT_TRUE(ferra2::DeliveryScreenMade());
+  EXPECT_EQ(ferra2::DeliveryScreen().WindowState(), 1);
+  p.Command1[21].Click();
+  EXPECT_EQ(p.WindowState(), 1);
+  EXPECT_EQ(ferra2::DeliveryScreen().WindowState(), 0);
+  ferra2::DeliveryScreen().Command1[0].Click();
+  EXPECT_EQ(p.WindowState(), 0);
+  EXPECT_EQ(ferra2::DeliveryScreen().WindowState(), 1);
   // A blank sleep-stirring digit refuses the stirring switch.
   app_->OnNextModal([&](forms::Form& f) { static_cast<noyes&>(f).Command1[0].Click(); });
   p.Label2[0].Click();
@@ -545,6 +555,7 @@ TEST_F(TwoUnit, JogWithinZeroAndTheTravel) {
   p.Show();
   app_->Advance(50);
   p.Label1_Click(5);  // 500
+  ASSERT_EQ(p.JogStep(), 500);
   Ax(3, 3) = 300;
   p.Command2_Click(9);  // axis 3 back
   EXPECT_EQ(Ax(3, 4), 0);
