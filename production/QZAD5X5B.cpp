@@ -157,10 +157,15 @@ QZAD5X5B::QZAD5X5B() : QZAD5X5(ferra2::PanelVariant()) {
                  Col({Group("位置 Positions  Y / Z / 使用 in use", Col({Row({Cell(Label4[5]).W(600), Cell(Label4[6]).W(600),
                                                                              Cell(Command1[1]).W(600)}),
                                                                         Grid(10, positions)})),
-                      Group("其他軸 Axes 5..7", Grid(6, {Cell(Label2[46]), Cell(Text1[77]).Chars(6), Cell(Label2[47]),
-                                                          Cell(Text1[78]).Chars(6), Cell(Label2[48]), Cell(Text1[79]).Chars(6),
-                                                          Cell(Command1[12]), Cell(Command1[13]), Cell(Command1[14]),
-                                                          Cell(Label4[19]), Gap(10, 10), Gap(10, 10)}))}),
+                      // Axes 5..7 are not on this machine: their buttons and moves are refused.
+                      Group("其他軸 Axes 5..7 (none here)",
+                            Grid(6, {Cell(Label2[46]), Cell(Text1[77]).Chars(6), Cell(Label2[47]), Cell(Text1[78]).Chars(6),
+                                     Cell(Label2[48]), Cell(Text1[79]).Chars(6), Cell(Label5[4]).Chars(3), Cell(Label6[4]).Chars(6),
+                                     Cell(Label5[5]).Chars(3), Cell(Label6[5]).Chars(6), Cell(Label5[6]).Chars(3), Cell(Label6[6]).Chars(6),
+                                     Cell(Command2[11]).W(450), Cell(Command2[4]).W(450), Cell(Command2[12]).W(450),
+                                     Cell(Command2[5]).W(450), Cell(Command2[13]).W(450), Cell(Command2[6]).W(450),
+                                     Cell(Command1[12]), Cell(Command1[13]), Cell(Command1[14]), Cell(Label4[19]), Gap(10, 10),
+                                     Gap(10, 10)}))}),
                  Col({Group("控制 Control", Grid(4, {Cell(Command1[8]), Cell(Command1[19]), Cell(Command1[20]), Gap(10, 10),
                                                       Cell(Label2[3]), Cell(Text1[38]).Chars(3), Cell(Label2[4]), Cell(Text1[39]).Chars(3)})),
                       Group("開關 Switches", Grid(3, {Text("1"), Cell(Label6[7]), Cell(Label6[8]), Text("2"), Cell(Label6[9]),
@@ -224,7 +229,8 @@ void QZAD5X5B::Form_Load() {
   Caption(Label4[17], 1965);
   Caption(Command1[21], 2027);
   Caption(Command1[22], 1969);
-  // Screens this program does not contain.
+  // END waits for its arming; screens this program does not contain stay shut.
+  Command1[0].SetEnabled(false);
   for (int i : {15, 17}) Command1[i].SetEnabled(false);
   for (int i : {2, 16, 18}) Label4[i].SetEnabled(false);
 }
