@@ -20,6 +20,7 @@
 #include "production/qz66666.h"
 #include "production/qzprint.h"
 #include "production/recipehandover.h"
+#include "production/recipestandin.h"
 
 using prodtables::T;
 
@@ -59,6 +60,7 @@ void ResetMainScreen() {
   ResetMapScreen();
   ResetJobList();
   ResetStockSolutionScreen();
+  ResetRecipeEntryStandIn();
   recipehandover::Reset();
 }
 }  // namespace lundr
@@ -649,6 +651,16 @@ void QZAD5X2::pvbvb() {
   }
 }
 
+// A figure of the status panel: formatted only when it changed since it was last shown.
+void QZAD5X2::Put(forms::Label& l, double value, const char* mask) {
+  auto& [last, mask0, caption] = shown_[&l];
+  if (last == value && mask0 == mask && caption == l.Caption() && !caption.empty()) return;
+  last = value;
+  mask0 = mask;
+  caption = text::Format(value, mask);
+  l.SetCaption(caption);
+}
+
 void QZAD5X2::Timer1_Timer() {
   auto& t = T();
   const float now = prodtables::Now();
@@ -662,7 +674,7 @@ void QZAD5X2::Timer1_Timer() {
       l.SetBackColor(14);
       l.SetForeColor(0);
     } else {
-      l.SetCaption(text::Format(190 - (reference - weight), "##0.00"));
+      Put(l, 190 - (reference - weight), "##0.00");
       l.SetBackColor(7);
       l.SetForeColor(0);
     }
@@ -672,7 +684,7 @@ void QZAD5X2::Timer1_Timer() {
   if (t.MachineMode == 2) {
     axes = 7;
     tank(Label1[32], t.TankReference[1], t.BalanceTable[50]);
-    Label1[30].SetCaption(text::Format(t.TransferBlock[0], "#0"));
+    Put(Label1[30], t.TransferBlock[0], "#0");
     Label1[30].SetBackColor(t.PlcInputWords[13] == 1 ? 12 : 7);
     Label28[1].SetCaption(runningB(27) > 0 ? text::Format(leftB(27), "###") : "5");
     int last = 0;
@@ -696,7 +708,7 @@ void QZAD5X2::Timer1_Timer() {
                                    : "-");
   }
   SetBackColor(t.StopWordActive == 1 ? 5 : 8);
-  Label1[26].SetCaption(text::Format(t.DeliveryBlock[0], "#0"));
+  Put(Label1[26], t.DeliveryBlock[0], "#0");
   for (int a = 1; a <= 5; ++a) {
     const size_t e = static_cast<size_t>(10 * a);
     const std::string& f = t.BalanceDisplayFormats[static_cast<size_t>(a)];
@@ -704,7 +716,7 @@ void QZAD5X2::Timer1_Timer() {
     Label28[20 + a].SetBackColor(std::clamp(text::CInt(t.BalanceTable[e - 2]), int16_t{0}, int16_t{15}));
   }
   tank(Label1[31], t.TankReference[0], t.BalanceTable[30]);
-  Label28[28].SetCaption(text::Format(t.DeliveryBlock[16], "0"));
+  Put(Label28[28], t.DeliveryBlock[16], "0");
   if (t.PlcInputWords[14] == 1) {
     Label28[29].SetCaption("1");
     Label28[29].SetBackColor(9);
@@ -716,18 +728,18 @@ void QZAD5X2::Timer1_Timer() {
   for (int k = 1; k <= axes && k <= bounds.Axes; ++k) {
     const size_t h = static_cast<size_t>(20 * (k - 1));
     const auto& ax = t.ProductionAxisTable;
-    Label28[13 + k].SetCaption(text::Format(ax[h + 6], "0"));
+    Put(Label28[13 + k], ax[h + 6], "0");
     Label28[13 + k].SetBackColor(t.AxisHomedFlags[static_cast<size_t>(k)] == 0 ? 12 : 0);
     if (k == 2) {
       Label28[26].SetBackColor(ax[h + 6] == 0 ? 9 : 0);
       Label28[27].SetBackColor(ax[h + 6] == 0 ? 0 : 9);
     }
     if (ax[h + 1] <= 0 && ax[h + 5] <= 0) {
-      Label28[6 + k].SetCaption(text::Format(ax[h + 3], "#######0"));
+      Put(Label28[6 + k], ax[h + 3], "#######0");
       Label28[6 + k].SetBackColor(0);
     } else {
       Label28[6 + k].SetBackColor(12);
-      Label28[6 + k].SetCaption(text::Format(ax[h + 3] < ax[h + 4] ? ax[h + 3] + ax[h + 13] : ax[h + 3] - ax[h + 13], "#######0"));
+      Put(Label28[6 + k], ax[h + 3] < ax[h + 4] ? ax[h + 3] + ax[h + 13] : ax[h + 3] - ax[h + 13], "#######0");
     }
   }
   Label28[0].SetBackColor(t.PlcInputWordsB[9] == 1 ? 9 : 0);
@@ -735,7 +747,7 @@ void QZAD5X2::Timer1_Timer() {
   for (int k = 1; k <= 12; ++k) {
     Label28[29 + k].SetBackColor(t.PlcInputWords[static_cast<size_t>(k)] != 0 ? 12 : 0);
     if (runningA(k) > 0) {
-      Label28[41 + k].SetCaption(text::Format(leftA(k), "#0"));
+      Put(Label28[41 + k], leftA(k), "#0");
       Label28[41 + k].SetBackColor(12);
     } else {
       Label28[41 + k].SetCaption("-");

@@ -9,6 +9,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -115,6 +117,8 @@ struct QZAD5X2 : forms::Form {
   void Label29_Click(int index);
 
  private:
+  void Put(forms::Label& l, double value, const char* mask);
+  std::map<const forms::Label*, std::tuple<double, const char*, std::string>> shown_;
   void Place();
   // Shows the delivery-hole list columns that fit the window's width.
   void PlaceHoleList();

@@ -403,8 +403,10 @@ void QZAD5X4::adadad() {
         if (o > 0) SwitchB(o, 600);
     }
     if (!deliver) return;
+    // The delivery names the position served: a run without a position brings the head
+    // home, and the emptying that follows refuses a head that stands at no position.
     d[4] = 7;
-    d[11] = 0;
+    d[11] = s[1];
     d[1] = d[16] == 1 ? 1.0f : 2.0f;
     d[0] = 1;
     s[0] = 15;

@@ -1,7 +1,7 @@
 // Start data of the production machine's station root: the machine configuration (store 44:
 // the controller on COM1, five balances, the machine with the pipe map, 9 pipes and 2 buffer
 // buckets), the stepper axes (store 11), the manual-control settings with every position
-// enabled (store 21), the balances (store 22), the metering ports (store 34, 30 g/s each as
+// enabled and the stations of axis 1 at the simulated machine's 1000 and 3000 (store 21), the balances (store 22), the metering ports (store 34, 30 g/s each as
 // the simulated valves give), the hole coordinates (store 57: a 1000-step grid), the bucket,
 // drain and rest holes (store 88), the pipes at their park positions (xyz0.DAT) and a
 // chemical master whose first rows stand at stations 1..6. Each file is written only when it
@@ -57,7 +57,7 @@ std::string Axes() {
 // Rows 3 and 4: metering positions 1 and 2 of the carriage (axis 1) at the simulated
 // machine's stations 1000 and 3000; row 2 the suction pipe's lowered position.
 std::string ManualSettings() {
-  std::vector<std::pair<int, std::string>> v = {{2, "1000"}, {3, "1000"}, {4, "3000"}, {100, "00"}, {101, "111111111111111"}};
+  std::vector<std::pair<int, std::string>> v = {{2, "5000"}, {3, "1000"}, {4, "3000"}, {100, "00"}, {101, "111111111111111"}};
   for (int n = 1; n <= 18; ++n) {
     v.push_back({4 + n, std::to_string(1000 * n)});
     v.push_back({22 + n, std::to_string(500 + 500 * n)});
@@ -184,6 +184,7 @@ bool AddLundrStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing((d + "No.1_89.DAT").c_str(), WashSettings(), added) && ok;
   ok = WriteWhenMissing((d + "xyz0.DAT").c_str(), PipeHoles(), added) && ok;
   ok = WriteWhenMissing((d + "Thhzz.dat").c_str(), ChemicalMaster(), added) && ok;
+  ok = AddLundrOperationData(added) && ok;
   return ok;
 }
 

@@ -20,6 +20,8 @@ struct Station {
 // Start data of the stations (tools/prepare/startdata_<program>.cpp).
 bool AddKelvbStartData(std::vector<std::string>& added);
 bool AddLundrStartData(std::vector<std::string>& added);
+// The delivery-hole list and the current month's sample recipes of the production machine.
+bool AddLundrOperationData(std::vector<std::string>& added);
 bool AddDorlStartData(std::vector<std::string>& added);
 bool AddGantlStartData(std::vector<std::string>& added);
 bool AddFerra2StartData(std::vector<std::string>& added);
