@@ -288,16 +288,23 @@ void FinishJob(int16_t position, int32_t queueRow, int32_t queueRows) {
   bool unfinished = false;
   for (int j = 1; j <= 12; ++j)
     if (job.Station(j) > 0 && RowPending(job.Target(j), job.Actual(j), a, r)) unfinished = true;
-  if (!unfinished) {
-    const text::DateTime now = text::Now();
-    job.SetState(2);
-    job.SetFinishStamp(TwoDigits(now.day) + TwoDigits(now.hour) + TwoDigits(now.minute));
-  }
+  if (!unfinished) StampFinished(job);
   job.SetTotal(job.Total() + queue.TankWater());
   int32_t write = jobRow;
   JobFile(2, write, position, error);
   g_state.QueueRow = queue;
   if (unfinished || error) return;
+  RecipeTakesActuals(job);
+}
+
+void StampFinished(prodrecords::ProductionJobRecord& job) {
+  const text::DateTime now = text::Now();
+  job.SetState(2);
+  job.SetFinishStamp(TwoDigits(now.day) + TwoDigits(now.hour) + TwoDigits(now.minute));
+}
+
+void RecipeTakesActuals(const prodrecords::ProductionJobRecord& finished) {
+  const prodrecords::ProductionJobRecord job = finished;
   // The recipe the job came from: only a month of six digits names a recipe file.
   const std::string month = text::Trim(job.RecipeMonth());
   if (!SixDigits(month) || job.RecipeRow() < 1) return;

@@ -49,6 +49,10 @@ void DeliveryQueueFile(int16_t operation, int32_t& row, int16_t position, int16_
 // a complete record gets start time 0, its actual weights go into the job it belongs to, and
 // a job with every row within the limits is finished and its actual weights go into its recipe.
 void FinishJob(int16_t position, int32_t queueRow, int32_t queueRows);
+// A job found complete: state 2 (finished) and the finish stamp ddhhmm of now.
+void StampFinished(prodrecords::ProductionJobRecord& job);
+// The actual weights of a finished job go into the lines of the recipe it came from.
+void RecipeTakesActuals(const prodrecords::ProductionJobRecord& job);
 // Amount of one recipe line from the chemical master's concentration, unit and type.
 void ComputeComponentAmount(const std::string& code, float lineAmount, float fabricWeight, float totalBath,
                             std::string& type, std::string& unit, float& concentration, float& amount,

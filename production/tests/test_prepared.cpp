@@ -28,6 +28,8 @@ TEST_F(Production, StartDataGivesALinkedMachineWithThePipeMap) {
   EXPECT_EQ(ADCC::G().ChemicalRowStations[4], 4);
   // End saves the balance weights and ends the program.
   T().BalanceTable[10] = 12.5f;
+  EXPECT_FALSE(main.Command1[0].Enabled());  // End is released first
+  main.Label1[27].Click();
   main.Command1[0].Click();
   EXPECT_TRUE(app_->Ended());
   QZQZ::StoreNumber(23, 1, 10);

@@ -1,0 +1,681 @@
+#include "production/QZAD5X4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/text/text.h"
+#include "production/QZQZ.h"
+#include "production/newpp.h"
+#include "production/noyes.h"
+#include "production/prodtables.h"
+
+using prodtables::T;
+
+namespace {
+std::unique_ptr<QZAD5X4> g_screen;
+
+float Whole(double v) { return static_cast<float>(std::trunc(v)); }
+float& OutB(int k) { return T().OutputTableB[static_cast<size_t>(k)]; }
+float& OutBStart(int k) { return T().OutputTableB[static_cast<size_t>(T().OutputStartOffsetB + k)]; }
+float StartA(int k) { return T().OutputTableA[static_cast<size_t>(T().OutputStartOffsetA + k)]; }
+void SwitchB(int k, float seconds) {
+  if (k < 1 || k > QZQZ::Bounds().OutputsB) return;
+  OutB(k) = seconds;
+  OutBStart(k) = 0;
+}
+}  // namespace
+
+namespace lundr {
+QZAD5X4& DeliveryScreen() {
+  if (!g_screen) g_screen = std::make_unique<QZAD5X4>();
+  return *g_screen;
+}
+bool DeliveryScreenMade() { return g_screen != nullptr; }
+void ResetDeliveryScreen() { g_screen.reset(); }
+}  // namespace lundr
+
+QZAD5X4::QZAD5X4(DeliveryScreenVariant variant) : Form("QZAD5X4"), variant_(std::move(variant)) {
+  if (variant_.EndButton) Command1.Load(0).SetCaption("end");
+  Place();
+  OnLoad([this] { Form_Load(); });
+  Timer1.OnTimer([this] { Timer1_Timer(); });
+  Label4.OnClick([this](int i) { Label4_Click(i); });
+  Label5.OnClick([this](int i) { Label5_Click(i); });
+  Command1.OnClick([this](int i) { Command1_Click(i); });
+  Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
+  Text1.OnKeyDown([this](int i, int& c, int s) { Text1_KeyDown(i, c, s); });
+  Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
+  Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
+}
+
+// The design: client area 5145 x 7335 twips (a variant's "end" button below it), PMingLiU
+// 9 pt bold unless a control says otherwise.
+void QZAD5X4::Place() {
+  const int extra = variant_.EndButton ? 420 : 0;
+  SetSize(5145 + 2 * kFrameTwips, 7335 + 2 * kFrameTwips + kTitleTwips + extra);
+  SetBackColor(forms::QBColor(8));
+  auto box = [](forms::Control& c, int l, int t, int w, int h, double pt = 9) {
+    c.Move(l, t, w, h);
+    c.SetFontName("PMingLiU");
+    c.SetFontSize(pt);
+    c.SetFontBold(true);
+  };
+  auto label = [&](forms::Label& l, int x, int y, int w, int h, double pt = 9, std::string_view cap = "") {
+    box(l, x, y, w, h, pt);
+    l.SetBorderStyle(1);
+    l.SetAlignment(forms::vbCenter);
+    l.SetBackColor(0);
+    l.SetForeColor(15);
+    if (!cap.empty()) l.SetCaption(cap);
+  };
+  label(Label2[0], 840, 120, 1695, 495, 20.25);
+  label(Label2[1], 2640, 120, 1695, 495, 20.25);
+  label(Label2[2], 840, 6600, 1695, 495, 20.25);
+  label(Label6[0], 840, 720, 375, 255, 9, "1");
+  label(Label6[1], 1200, 720, 255, 255, 9, "2");
+  label(Label15[0], 2640, 720, 855, 255, 9, "上 Up");
+  label(Label15[1], 3480, 720, 855, 255, 9, "下 Down");
+  label(Label3[3], 1440, 720, 1095, 255, 9, "---");
+  label(Label3[4], 840, 1080, 1695, 495, 20.25);
+  label(Label3[8], 840, 1680, 495, 375, 12);
+  label(Label5[2], 1440, 1680, 1095, 375, 12, "暫停 Pause");
+  for (int i = 0; i <= 2; ++i) label(Label14[i], 2640, 1080 + 240 * i, 855, 255);
+  label(Label14[5], 3480, 1080, 855, 255, 9, "-");
+  label(Label14[4], 3480, 1320, 855, 255, 9, "-");
+  label(Label14[3], 3480, 1560, 855, 255, 9, "-");
+  label(Label14[6], 2640, 1800, 855, 255, 9, "-");
+  label(Label14[8], 3480, 1800, 855, 255, 9, "-");
+  label(Label14[7], 3480, 2160, 855, 375, 12);
+  label(Label14[9], 2640, 6600, 855, 255);
+  label(Label14[11], 3480, 6600, 855, 255, 9, "-");
+  label(Label14[10], 2640, 6840, 855, 255, 9, "--");
+  label(Label14[12], 3480, 6840, 855, 255);
+  for (int i = 0; i <= 6; ++i) {
+    box(Text1[i], 840 + 360 * i, 2160, 375, 375, 12);
+    Text1[i].SetAlignment(forms::vbCenter);
+  }
+  // Outside the visible area: only a stop of the Enter key's round.
+  box(Text1[7], 1800, 7440, 495, 375);
+  Text1[7].SetVisible(false);
+  label(Label1[12], 1320, 2640, 495, 255, 9, "No.");
+  label(Label1[13], 1800, 2640, 975, 255, 9, "g");
+  label(Label1[14], 2760, 2640, 975, 255, 9, "+- g");
+  label(Label1[0], 3720, 2640, 615, 255, 9, "kg");
+  for (int i = 0; i <= 11; ++i) {
+    const int y = 3000 + 240 * i;
+    label(Label8[i], 840, y, 495, 255, 9, std::to_string(i + 1));
+    label(Label10[i], 1320, y, 495, 255);
+    label(Label12[i], 1800, y, 975, 255);
+    label(Label13[i], 2760, y, 975, 255);
+    label(Label11[i], 3720, y, 615, 255);
+  }
+  for (int i = 0; i <= 14; ++i) {
+    label(Label4[i], 840 + 360 * (i % 8), 6000 + 240 * (i / 8), 375, 255, 9, std::to_string(i + 1));
+    Label4[i].SetForeColor(7);
+  }
+  label(Label3[6], 3840, 6000, 495, 255, 9, "0");
+  label(Label3[7], 3840, 6240, 495, 255, 9, "0");
+  box(Picture1[0], 240, 120, 495, 6975);
+  box(Picture1[1], 4440, 120, 495, 6975);
+  for (int i = 0; i <= 1; ++i) {
+    Picture1[i].SetBackColor(0);
+    Picture1[i].canvas.SetDeviceSize(495, 6975);
+  }
+  // Frame bars at the bottom, left and right edges.
+  label(Label7[1], 0, 7215, 5145, 120);
+  label(Label7[2], 0, 0, 120, 7215);
+  label(Label7[3], 5025, 0, 120, 7215);
+  for (int i = 1; i <= 3; ++i) Label7[i].SetBackColor(7);
+  if (variant_.EndButton) box(Command1[0], 2640, 7440, 1695, 375, 12);
+}
+
+void QZAD5X4::Form_Load() {
+  SetControlBox(false);
+  QZQZ::G().LineNumber = variant_.Line;
+  const int line = QZQZ::G().LineNumber;
+  SetCaption(variant_.Caption.empty() ? "<<<   " + text::Format(line, "0") + "   >>>" : variant_.Caption);
+  QZQZ::StoreNumber(77, 1, 5);
+  const std::string row = QZQZ::G().ConfigStoreRow;
+  StoredLeft = static_cast<int32_t>(text::CLng(text::Val(text::Mid(row, 1, 5))));
+  StoredTop = static_cast<int32_t>(text::CLng(text::Val(text::Mid(row, 6, 5))));
+  const int W = forms::ScreenWidth(), H = forms::ScreenHeight();
+  if (StoredLeft < 0) StoredLeft = 0;
+  if (StoredLeft > W - 3800) StoredLeft = W - 3800;
+  if (StoredTop < 0) StoredTop = 0;
+  if (StoredTop > H - 2200) StoredTop = H - 2200;
+  Move(StoredLeft, StoredTop);
+  Timer1.SetInterval(20);
+  SequenceState[0] = 1;
+  pvbvb();
+}
+
+void QZAD5X4::pvbvb() {
+  const std::pair<forms::Label*, int16_t> captions[] = {{&Label15[0], 2247}, {&Label15[1], 2248}, {&Label5[2], 2209},
+                                                        {&Label14[0], 1262}, {&Label14[1], 2153}, {&Label14[2], 2034},
+                                                        {&Label14[9], 1262}};
+  for (const auto& [label, record] : captions) {
+    const std::string s = noyesbox::CatalogueText(record);
+    if (!s.empty()) label->SetCaption(s);
+  }
+}
+
+void QZAD5X4::k54321() {
+  const int32_t left = Left(), top = Top();
+  if ((left == StoredLeft && top == StoredTop) || left < 0) return;
+  if (!QZQZ::PutStoreText(77, 1, text::Format(left, "00000") + text::Format(std::max(0, top), "00000"))) return;
+  StoredLeft = left;
+  StoredTop = top;
+}
+
+void QZAD5X4::Timer1_Timer() {
+  auto& t = T();
+  if (prodtables::Elapsed(lastPositionCheck_) > 10) {
+    lastPositionCheck_ = prodtables::Now();
+    k54321();
+  }
+  for (int k = 1; k <= 3; ++k) {
+    const size_t e = static_cast<size_t>(10 * k);
+    Label2[k - 1].SetCaption(text::Format(t.BalanceTable[e], t.BalanceDisplayFormats[static_cast<size_t>(k)].empty()
+                                                                 ? "####0.0"
+                                                                 : t.BalanceDisplayFormats[static_cast<size_t>(k)]));
+    Label2[k - 1].SetBackColor(static_cast<int>(std::clamp(Whole(t.BalanceTable[e - 2]), 0.0f, 15.0f)));
+  }
+  if (t.PauseState == 1) return;
+  if (FollowUpState[0] > 0) p15to15();
+  adadad();
+  const float marker = t.DeliveryBlock[16];
+  Label6[0].SetBackColor(marker == 1 ? 9 : 0);
+  Label6[1].SetBackColor(marker == 2 ? 9 : 0);
+  Label15[0].SetBackColor(t.ProductionAxisTable[26] == 0 ? 9 : 0);
+  Label15[1].SetBackColor(0);
+  if (SequenceState[11] > 0) {
+    Label14[6].SetCaption(text::Format(SequenceState[13], "#####"));
+    Label14[8].SetCaption(text::Format(SequenceState[13] - t.BalanceTable[30], "#####"));
+  } else {
+    Label14[6].SetCaption("-");
+    Label14[8].SetCaption("-");
+  }
+  auto runTime = [&](forms::Label& l, float value, float start) {
+    if (start > 0) {
+      l.SetCaption(text::Format(value - prodtables::Elapsed(start), "###0"));
+      l.SetBackColor(12);
+    } else {
+      l.SetCaption("-");
+      l.SetBackColor(0);
+    }
+  };
+  runTime(Label14[4], t.OutputTableB[13], OutBStart(13));
+  runTime(Label14[5], t.OutputTableA[13], StartA(13));
+  runTime(Label14[3], t.OutputTableA[14], StartA(14));
+  runTime(Label14[11], t.OutputTableB[14], OutBStart(14));
+}
+
+bool QZAD5X4::Blocked(int16_t station) const {
+  if (station <= 0) return false;
+  for (int i = 0; i <= 6; ++i)
+    if (text::CInt(text::Val(Text1[i].Text())) == station) return true;
+  return false;
+}
+
+bool QZAD5X4::RowOut(int r) const {
+  const auto& t = T();
+  return RowStations[static_cast<size_t>(r)] > 0 &&
+         newpp::RowPending(RowTargets[static_cast<size_t>(r)], RowActuals[static_cast<size_t>(r)], t.DeliverySettings[8],
+                           t.DeliverySettings[9]);
+}
+
+void QZAD5X4::adadad() {
+  auto& t = T();
+  auto& s = SequenceState;
+  auto& d = t.DeliveryBlock;
+  Label3[8].SetCaption(text::Format(s[0], "#0"));
+  Label3[7].SetCaption(text::Format(d[0], "#0"));
+  if (s[12] == 1 || t.PauseState == 1 || d[0] > 0 || prodtables::Elapsed(s[2]) < 1) return;
+  const float M = static_cast<float>(text::Val(t.MaxWeighingText));
+  const int line = QZQZ::G().LineNumber;
+  auto now = [] { return prodtables::Now(); };
+
+  if (s[0] == 1) {
+    int16_t n = 0;
+    ttcudd(n);
+    if (n == 0) {
+      s[2] = now();
+      return;
+    }
+    s[1] = n;
+    Label14[7].SetCaption(text::Format(n, "#0"));
+    s[11] = 0;
+    s[0] = 2;
+  }
+  if (s[0] == 2) {
+    const float b1 = t.BalanceTable[10], b2 = t.BalanceTable[20];
+    if (b1 > 500 || b2 > 500) {
+      const std::string answer = noyesbox::Show(variant_.QuestionPrefix, noyesbox::CatalogueText(1143));
+      if (answer == "3") {
+        d[1] = b1 > 500 ? 1.0f : 2.0f;
+        d[4] = 0;
+        d[3] = 2;
+        d[14] = 6000;
+        if (variant_.SetsDeliveryElements12And7) {
+          d[12] = variant_.EmptyingElement12;
+          d[7] = variant_.EmptyingElement7;
+        }
+        d[0] = 1;
+        s[2] = now();
+        return;
+      }
+    }
+    d[4] = 5;
+    d[11] = s[1];
+    d[1] = 2;
+    d[0] = 1;
+    s[2] = now();
+    s[0] = 4;
+    return;
+  }
+  if (s[0] == 4) {
+    s[3] = 1;
+    s[8] = now();
+    int16_t r = 0, f = 0;
+    gotos7(r, f);
+    if (r == 0) {
+      // The last pending station was blocked meanwhile: the position is looked at again.
+      s[0] = 1;
+      s[2] = now();
+      return;
+    }
+    s[5] = RowTargets[static_cast<size_t>(r)] - RowActuals[static_cast<size_t>(r)];
+    s[4] = RowStations[static_cast<size_t>(r)];
+    s[9] = r;
+    s[0] = 5;
+  }
+  if (s[0] == 5) {
+    if (prodtables::Elapsed(s[8]) < 5) return;
+    t.TankFillRequests[1] = 1;
+    s[0] = 10;
+  }
+  const int b = static_cast<int>(Whole(d[16]));
+  const size_t S = static_cast<size_t>(20 * (b - 1));
+  auto m = [&](int k) -> float& { return t.MeteringBlocks[S + static_cast<size_t>(k)]; };
+  if ((s[0] == 10 || s[0] == 13 || s[0] == 14) && b != 1 && b != 2) {
+    // No balance named by the axis-1 station: the run to the position is made again.
+    s[0] = 2;
+    s[2] = now();
+    return;
+  }
+  if (s[0] == 10) {
+    const int r = static_cast<int>(s[9]);
+    for (int i = 0; i <= 11; ++i) Label11[i].SetBackColor(0);
+    if (r >= 1 && r <= 12) Label11[r - 1].SetBackColor(12);
+    const float R = s[5];
+    float P;
+    if (M >= R) {
+      P = R;
+      s[5] = 0;
+    } else {
+      P = M;
+      s[5] = R - M;
+      if (s[5] < 100) {
+        P = s[5];
+        s[5] = 0;
+      }
+    }
+    const float output = Whole(s[4]) - static_cast<float>((line - 1) * 12);
+    m(1) = 1;
+    m(3) = t.BalanceTable[static_cast<size_t>(10 * b)];
+    m(7) = output;
+    m(8) = 120;
+    m(10) = -77;
+    m(11) = P;
+    m(12) = t.DeliverySettings[static_cast<size_t>(10 * (b - 1) + 8)];
+    m(13) = now();
+    m(14) = 0;
+    m(15) = output;
+    m(16) = static_cast<float>(b);
+    m(19) = 0;
+    m(20) = 0;
+    Label3[3].SetCaption("---");
+    Label3[4].SetCaption(text::Format(s[4], "###0.0"));
+    s[2] = now();
+    s[0] = 13;
+    return;
+  }
+  if (s[0] == 13) {
+    Label3[3].SetCaption(text::Format(m(19), "###0.0"));
+    Label3[4].SetCaption(text::Format(m(11) - m(20), "####0.0"));
+    Bar(Picture1[0], m(11) != 0 ? m(20) / m(11) : 0);
+    if (m(1) > 0 || m(10) == -77) return;
+    const int r = static_cast<int>(s[9]);
+    if (r >= 1 && r <= 12) RowActuals[static_cast<size_t>(r)] += m(20);
+    // Every finished portion goes into the queue record at once, so that a program end
+    // before the position is done never meters it again.
+    WriteBack(static_cast<int16_t>(s[1]), false);
+    print2();
+    for (int16_t& o : StirOutputs)
+      if (o > 0) SwitchB(o, 0);
+    const float code = m(10);
+    if (code == 995 || code == 996 || code == 997 || code == 998) {
+      const int16_t k = static_cast<int16_t>(Whole(s[4]));
+      bool placed = false;
+      for (int i = 0; i <= 5 && !placed; ++i)
+        if (text::CInt(text::Val(Text1[i].Text())) == 0) {
+          Text1[i].SetText(text::Format(k, "#0"));
+          placed = true;
+        }
+      int filled = 0;
+      for (int i = 0; i <= 5; ++i)
+        if (text::Val(Text1[i].Text()) > 0) ++filled;
+      if (!placed || filled == 6) {
+        s[12] = 1;
+        Label5[2].SetBackColor(12);
+      }
+    }
+    s[0] = 14;
+    return;
+  }
+  if (s[0] == 14) {
+    if (FollowUpState[0] > 0) return;
+    if (s[11] == 0) {
+      s[11] = 1;
+      s[13] = t.BalanceTable[30];
+      SwitchB(14, 1200);
+    }
+    s[10] = 0;
+    bool deliver = true;
+    if (s[5] == 0) {
+      int16_t r = 0, f = 0;
+      gotos7(r, f);
+      if (r == 0) {
+        s[10] = 1;
+      } else {
+        s[5] = RowTargets[static_cast<size_t>(r)] - RowActuals[static_cast<size_t>(r)];
+        s[4] = RowStations[static_cast<size_t>(r)];
+        s[9] = r;
+        if (f == 0 && s[5] + t.BalanceTable[static_cast<size_t>(10 * b)] < M) {
+          s[0] = 10;
+          s[2] = now();
+          deliver = false;
+        }
+      }
+    } else {
+      for (int16_t o : StirOutputs)
+        if (o > 0) SwitchB(o, 600);
+    }
+    if (!deliver) return;
+    d[4] = 7;
+    d[11] = 0;
+    d[1] = d[16] == 1 ? 1.0f : 2.0f;
+    d[0] = 1;
+    s[0] = 15;
+    s[2] = now();
+    return;
+  }
+  if (s[0] == 15) {
+    FollowUpState[0] = 1;
+    s[0] = s[10] == 0 ? 10 : 16;
+    s[2] = now();
+    if (s[0] == 10) return;
+  }
+  if (s[0] == 16) {
+    if (FollowUpState[0] > 0) return;
+    pk15put(static_cast<int16_t>(s[1]));
+    s[0] = 1;
+  }
+}
+
+void QZAD5X4::Bar(forms::PictureBox& box, float share) {
+  auto& c = box.canvas;
+  c.Cls();
+  const double top = 6975, H = 5928.75;
+  c.Line(0, top - H - 100, 495, top - H, forms::QBColor(12), print::LineKind::FilledBox);
+  c.Line(0, top - 0.9 * H - 100, 495, top - 0.9 * H, forms::QBColor(7), print::LineKind::FilledBox);
+  c.Line(123.75, top - std::clamp(static_cast<double>(share), 0.0, 1.2) * H, 346.5, top, forms::QBColor(10),
+         print::LineKind::FilledBox);
+}
+
+void QZAD5X4::p15to15() {
+  auto& t = T();
+  auto& f = FollowUpState;
+  auto& d = t.DeliveryBlock;
+  Label3[6].SetCaption(text::Format(f[0], "#0"));
+  Label3[7].SetCaption(text::Format(d[0], "#0"));
+  if (SequenceState[12] == 1 || t.PauseState == 1) return;
+  const float M = static_cast<float>(text::Val(t.MaxWeighingText));
+  const float w = d[16] == 1 ? t.BalanceTable[20] : t.BalanceTable[10];
+  Picture1[1].SetBackColor(0);
+  Bar(Picture1[1], M > 0 ? w / M : 0);
+  if (d[0] > 0 || prodtables::Elapsed(f[2]) < 1) return;
+  if (f[0] == 1) {
+    d[4] = 0;
+    d[3] = 2;
+    d[14] = 0;
+    if (variant_.SetsDeliveryElements12And7) d[12] = d[7] = 0;
+    d[0] = 88;
+    f[3] = 0;
+    f[0] = 2;
+    f[2] = prodtables::Now();
+  } else if (f[0] == 2) {
+    f[0] = 0;
+  }
+}
+
+void QZAD5X4::ttcudd(int16_t& position) {
+  std::array<bool, 16> skip{};
+  position = 0;
+  const int16_t group = QZQZ::G().LineNumber;
+  for (;;) {
+    float best = 999999;
+    int16_t bp = 0, error = 0;
+    for (int16_t p = 1; p <= 15; ++p) {
+      int32_t rows = 0;
+      int16_t e = 0;
+      newpp::DeliveryQueueFile(11, rows, p, group, e);
+      const float start = newpp::G().QueueRow.StartTime();
+      const bool candidate = e == 0 && rows > 0 && start > 0;
+      Label4[p - 1].SetForeColor(candidate ? 11 : 7);
+      if (candidate && !skip[static_cast<size_t>(p)] && start < best) {
+        best = start;
+        bp = p;
+        error = e;
+      }
+    }
+    if (bp == 0) return;
+    int16_t first = 0, anyout = 0, mode = error;
+    PRINTS(bp, first, anyout, mode);
+    if (first > 0) {
+      position = bp;
+      return;
+    }
+    // Every pending station of this position is blocked, or its rows are all within the
+    // limits: then the record is written back, which completes it. Either way the position
+    // is passed over for the rest of this search.
+    if (anyout == 0) WriteBack(bp, false);
+    skip[static_cast<size_t>(bp)] = true;
+  }
+}
+
+void QZAD5X4::PRINTS(int16_t position, int16_t& first, int16_t& anyout, int16_t& mode) {
+  const int16_t incoming = mode;
+  const auto& t = T();
+  first = 0;
+  anyout = 0;
+  for (int i = 0; i <= 11; ++i) {
+    Label8[i].SetBackColor(0);
+    Label10[i].SetCaption("");
+    Label11[i].SetCaption("");
+    Label12[i].SetCaption("");
+    Label13[i].SetCaption("");
+  }
+  int32_t rows = 0;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(11, rows, position, QZQZ::G().LineNumber, error);
+  mode = error;
+  const auto q = newpp::G().QueueRow;
+  if (rows <= 0 || q.StartTime() == 0 || error != 0) return;
+  if (incoming != -77) {
+    LoadedPosition = position;
+    LoadedQueueRow = rows;
+  }
+  for (int i = 1; i <= 12; ++i) {
+    const size_t u = static_cast<size_t>(i);
+    if (incoming != -77) {
+      RowStations[u] = 0;
+      RowTargets[u] = RowActuals[u] = RowExtraWeights[u] = 0;
+      if (q.Station(i) > 0) {
+        RowStations[u] = q.Station(i);
+        RowTargets[u] = q.Target(i);
+        RowActuals[u] = q.Actual(i);
+        RowExtraWeights[u] = q.Fourth(i);
+      }
+    }
+    int c = 8;
+    if (q.Station(i) > 0) {
+      c = 15;
+      Label10[i - 1].SetCaption(text::Format(q.Station(i), "###0"));
+      Label12[i - 1].SetCaption(text::Format(q.Target(i), "###0.0"));
+      const float dd = q.Target(i) - q.Actual(i);
+      if (newpp::RowPending(q.Target(i), q.Actual(i), t.DeliverySettings[8], t.DeliverySettings[9])) {
+        anyout = 1;
+        c = 11;
+        if (Blocked(q.Station(i)))
+          c = 12;
+        else if (first == 0)
+          first = q.Station(i);
+      }
+      Label13[i - 1].SetCaption(text::Format(dd, "###0.0"));
+      Label11[i - 1].SetCaption(text::Format(q.Fourth(i) / 1000, "###0.0##"));
+    }
+    Label8[i - 1].SetForeColor(c);
+  }
+  if (first > 0)
+    for (int i = 1; i <= 12; ++i)
+      if (q.Station(i) == first) {
+        Label8[i - 1].SetBackColor(9);
+        break;
+      }
+}
+
+void QZAD5X4::gotos7(int16_t& row, int16_t& second) {
+  StirOutputs = {0, 0};
+  row = 0;
+  second = 0;
+  auto search = [&](bool a, int exclude) {
+    float best = 999999;
+    int found = 0;
+    for (int i = 1; i <= 12; ++i) {
+      const size_t u = static_cast<size_t>(i);
+      if (RowStations[u] <= 0 || i == exclude) continue;
+      if (a && RowExtraWeights[u] != 0) continue;
+      if (!RowOut(i) || Blocked(RowStations[u])) continue;
+      const float d = RowTargets[u] - RowActuals[u];
+      if (d < best) {
+        best = d;
+        found = i;
+      }
+    }
+    return found;
+  };
+  const int a = search(true, 0);
+  if (a > 0) {
+    row = static_cast<int16_t>(a);
+    StirOutputs[0] = row;
+    const int a2 = search(true, a);
+    if (a2 > 0) {
+      StirOutputs[1] = static_cast<int16_t>(a2);
+    } else if (const int b2 = search(false, a); b2 > 0) {
+      StirOutputs[1] = static_cast<int16_t>(b2);
+    }
+  } else if (const int b = search(false, 0); b > 0) {
+    second = 1;
+    row = static_cast<int16_t>(b);
+    StirOutputs[0] = row;
+    StirOutputs[1] = static_cast<int16_t>(search(false, b));
+  }
+  const int line = QZQZ::G().LineNumber;
+  for (int16_t& o : StirOutputs)
+    if (o > 0) {
+      o = static_cast<int16_t>(RowStations[static_cast<size_t>(o)] - (line - 1) * 12);
+      SwitchB(o, 600);
+    }
+}
+
+void QZAD5X4::print2() {
+  for (int i = 1; i <= 12; ++i) {
+    const size_t u = static_cast<size_t>(i);
+    if (RowStations[u] < 1) {
+      Label10[i - 1].SetCaption("");
+      Label11[i - 1].SetCaption("");
+      Label12[i - 1].SetCaption("");
+      Label13[i - 1].SetCaption("");
+      Label8[i - 1].SetBackColor(0);
+      continue;
+    }
+    Label10[i - 1].SetCaption(text::Format(RowStations[u], "###0"));
+    Label12[i - 1].SetCaption(text::Format(RowTargets[u], "###0.0"));
+    Label13[i - 1].SetCaption(text::Format(RowTargets[u] - RowActuals[u], "###0.0"));
+    Label11[i - 1].SetCaption(RowExtraWeights[u] > 0 ? text::Format(RowExtraWeights[u] / 1000, "###0.0##") : "-");
+    Label8[i - 1].SetBackColor(RowOut(i) ? (Blocked(RowStations[u]) ? 12 : 9) : 0);
+  }
+}
+
+void QZAD5X4::WriteBack(int16_t position, bool water) {
+  if (position != LoadedPosition || LoadedQueueRow < 1) return;
+  const int16_t group = QZQZ::G().LineNumber;
+  int32_t row = LoadedQueueRow;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(1, row, position, group, error);
+  if (error) return;
+  auto& q = newpp::G().QueueRow;
+  for (int i = 1; i <= 12; ++i)
+    if (q.Station(i) > 0) q.SetActual(i, RowActuals[static_cast<size_t>(i)]);
+  if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + SequenceState[13] - T().BalanceTable[30]);
+  row = LoadedQueueRow;
+  newpp::DeliveryQueueFile(2, row, position, group, error);
+}
+
+void QZAD5X4::pk15put(int16_t position) { WriteBack(position, true); }
+
+void QZAD5X4::Label5_Click(int index) {
+  if (index != 2) return;
+  SequenceState[12] += 1;
+  if (SequenceState[12] > 1) SequenceState[12] = 0;
+  Label5[2].SetBackColor(SequenceState[12] == 1 ? 12 : 0);
+}
+
+void QZAD5X4::Label4_Click(int index) {
+  int16_t first = 0, anyout = 0, mode = -77;
+  PRINTS(static_cast<int16_t>(index + 1), first, anyout, mode);
+}
+
+void QZAD5X4::Command1_Click(int index) {
+  if (index != 0 || !variant_.EndButton) return;
+  if (variant_.OnEnd) variant_.OnEnd();
+  SetWindowState(1);
+}
+
+void QZAD5X4::Text1_GotFocus(int index) {
+  Text1[index].SetMaxLength(0);
+  Text1[index].SetSelStart(0);
+}
+
+void QZAD5X4::Text1_KeyPress(int index, int& key) {
+  if (key == forms::vbKeyReturn) {
+    key = 0;
+    const int next = index >= 7 ? 0 : index + 1;
+    if (!Text1[next].SetFocus() && next == 7) Text1[0].SetFocus();
+    return;
+  }
+  Text1[index].SetSelLength(1);
+}
+
+void QZAD5X4::Text1_KeyDown(int index, int& code, int) {
+  if (code == forms::vbKeyUp && index > 0) Text1[index - 1].SetFocus();
+}
+
+void QZAD5X4::Text1_LostFocus(int index) {
+  const std::string v = text::Trim(Text1[index].Text());
+  const int line = QZQZ::G().LineNumber;
+  const int n = text::CInt(text::Val(v));
+  if (v.size() >= 3 || n < (line - 1) * 12 + 1 || n > line * 12) Text1[index].SetText("");
+}
