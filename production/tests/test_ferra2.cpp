@@ -5,6 +5,8 @@
 
 #include "prod_fixture.h"
 #include "production/QZAD5X5B.h"
+#include "production/prodsetup.h"
+#include "production/setup/setupscreens.h"
 #include "tools/prepare/stations.h"
 
 using prodtables::T;
@@ -23,6 +25,8 @@ class TwoUnit : public Production {
     QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
   }
   void TearDown() override {
+    cfgkit::ResetSetupScreens();
+    prodsetup::ResetDoors();
     ferra2::ResetPanel();
     Production::TearDown();
   }
@@ -570,93 +574,96 @@ TEST_F(TwoUnit, JogWithinZeroAndTheTravel) {
 
 // --- a prepared station root, end to end --------------------------------------------------------
 
-TEST_F(TwoUnit, PreparedMachineMetersAJobDeliversItAndFinishesIt) {
+TEST_F(TwoUnit, PreparedMachineMetersAJobOnItsDeliveryScreenAndFinishesIt) {
   std::vector<std::string> added;
   ASSERT_TRUE(prepare::AddFerra2StartData(added));
   PlugTwoUnit(4);
-  model_->settings().noise = 0;
-  model_->SetAxisPosition(1, 1000);  // station 1, where the valves pour into bucket 1
-  model_->SetWeight(1, 500);
-  model_->SetWeight(2, 500);
-  model_->SetWeight(3, 120000);
+  model_->SetWeight(3, 150000);  // the supply tank
   QZAD5X5B& panel = ferra2::Panel();
   panel.Show();
   app_->Advance(500);
-  EXPECT_EQ(T().PlcWordBuffer[0], 4);
+  ASSERT_EQ(T().PlcWordBuffer[0], 4);
   EXPECT_EQ(panel.Label2[3].BackColor(), forms::QBColor(9));
-  EXPECT_FLOAT_EQ(T().DeliveryBlock[9], 1000);
+  // Water supply on, then the pause left (going on before the tank was seen full).
+  panel.Label2[1].Click();
+  app_->OnNextModal([](forms::Form&) { noyesbox::Box().Command1[2].Click(); });
+  panel.Label2[6].Click();
+  ASSERT_EQ(T().PauseState, 0);
 
-  // A job of line 2 with two stations of hole group 2, written as the job screens write it.
+  // A job of position 5 with three stations of hole group 2, written as lundr writes jobs,
+  // from recipe 1 of the month.
   auto& job = newpp::G().JobRow;
   job = prodrecords::ProductionJobRecord();
-  job.SetStation(1, 13);
-  job.SetTarget(1, 60);
-  job.SetStation(2, 14);
-  job.SetTarget(2, 40);
+  const float targets[] = {60, 40, 30};
+  for (int j = 1; j <= 3; ++j) {
+    job.SetStation(j, static_cast<int16_t>(12 + j));
+    job.SetTarget(j, targets[j - 1]);
+    job.SetRecipeLine(j, static_cast<int16_t>(j));
+  }
+  job.SetState(1);
   job.SetRecipeMonth("202403");
   job.SetRecipeRow(1);
-  job.SetRecipeLine(1, 1);
-  job.SetRecipeLine(2, 2);
   int32_t jobRow = 0;
   int16_t e = 0;
-  newpp::JobFile(2, jobRow, 2, e);
+  newpp::JobFile(2, jobRow, 5, e);
   ASSERT_EQ(e, 0);
-  // The recipe the job came from.
   int32_t recipeRow = 1;
   newpp::G().RecipeRow = prodrecords::ProductionRecipeRecord();
   newpp::RecipeMonthFile(2, recipeRow, e, "202403", "");
   ASSERT_EQ(e, 0);
-  const auto recipeFile = files::Map(newpp::RecipeMonthPath("202403"));
   auto bytes = [](const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
   };
+  const auto recipeFile = files::Map(newpp::RecipeMonthPath("202403"));
   const std::string recipe = bytes(recipeFile);
 
-  // Each station metered by weight through its valve (1 and 2) into bucket 1.
-  for (int j = 1; j <= 2; ++j) {
-    M(7) = static_cast<float>(j);
-    M(8) = 600;
-    M(11) = job.Target(j);
-    M(12) = 0;
-    M(16) = 1;
-    M(14) = 0;
-    M(1) = 1;
-    ASSERT_TRUE(RunUntil([] { return M(1) == 0; }, 120000)) << j;
-    ASSERT_EQ(M(10), 10) << j;
-    int32_t row = 1;
-    newpp::DeliveryQueueFile(1, row, 2, 2, e);
-    newpp::G().QueueRow.SetActual(j, M(20));
-    newpp::DeliveryQueueFile(2, row, 2, 2, e);
-    ASSERT_EQ(e, 0);
+  // The delivery sequence of line 2 serves position 5: meters the rows through valves 1..3,
+  // has the bucket delivered and writes the actuals back.
+  QZAD5X4& delivery = ferra2::DeliveryScreen();
+  bool served = false, delivered = false;
+  int32_t jobs = 0;
+  for (int i = 0; i < 9000; ++i) {
+    app_->Advance(100);
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
+    served = served || delivery.SequenceState[1] == 5;
+    delivered = delivered || delivery.FollowUpState[0] == 2;
+    newpp::JobFile(11, jobs, 5, e);
+    if (served && delivery.SequenceState[0] == 1 && newpp::G().JobRow.State() == 2) break;
   }
-  int32_t rows = 0;
-  newpp::JobFile(11, rows, 2, e);
-  ASSERT_EQ(rows, 1);
-  EXPECT_EQ(newpp::G().JobRow.State(), 2);
-  EXPECT_EQ(newpp::G().JobRow.FinishStamp(), "150900");
-  EXPECT_NEAR(newpp::G().JobRow.Actual(1), 60, 0.5);
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(delivered);
+  EXPECT_LT(model_->Weight(1), 100);  // the bucket was emptied
+  const auto done = newpp::G().JobRow;
+  ASSERT_EQ(done.State(), 2) << noyesbox::MessageBoxString();
+  EXPECT_EQ(done.FinishStamp().size(), 6u);
+  EXPECT_NE(done.FinishStamp(), "      ");
+  for (int j = 1; j <= 3; ++j) EXPECT_NEAR(done.Actual(j), targets[j - 1], 1) << j;
   EXPECT_EQ(bytes(recipeFile), recipe);  // the recipe file is untouched
+  // The rewrite queued nothing again.
+  int32_t queued = 0;
+  newpp::DeliveryQueueFile(0, queued, 5, 2, e);
+  EXPECT_EQ(queued, 1);
+}
 
-  // The delivery block empties bucket 1 at station 2 (element 8) after lowering position 3;
-  // axis 4 is homed first, from the panel.
-  panel.Command1_Click(5);
-  ASSERT_TRUE(RunUntil([] { return T().AxisHomedFlags[4] == 1; }, 60000));
-  auto& d = T().DeliveryBlock;
-  d[1] = 1;
-  d[11] = 3;
-  d[3] = 0;
-  d[4] = 0;
-  const double bucket = model_->Weight(1);
-  EXPECT_GT(bucket, 590);
-  d[0] = 1;
-  std::vector<int> states;
-  for (int i = 0; i < 300000 && d[0] > 0; i += 50) {
-    app_->Advance(50);
-    if (states.empty() || states.back() != static_cast<int>(d[0])) states.push_back(static_cast<int>(d[0]));
+TEST_F(TwoUnit, PanelOpensTheSetUpScreensOfLineTwo) {
+  Machine();
+  PlugTwoUnit();
+  QZAD5X5B& p = ferra2::Panel();
+  p.Show();
+  app_->Advance(50);
+  struct Door {
+    int button;
+    const char* form;
+  } doors[] = {{6, "QZ09A2"}, {11, "QZ09A"}, {16, "QZ09F"}, {18, "QZ09A3"}, {10, "QZADX7"}, {22, "QZADX9"}};
+  for (const auto& d : doors) {
+    p.Command1[d.button].Click();
+    forms::Form* f = cfgkit::LoadedForm(d.form);
+    ASSERT_NE(f, nullptr) << d.form;
+    EXPECT_TRUE(f->Visible()) << d.form;
   }
-  EXPECT_EQ(d[0], 0);
-  EXPECT_EQ(d[1], 0) << ::testing::PrintToString(states) << noyesbox::MessageBoxString();
-  EXPECT_LT(model_->Weight(1), 100);
-  EXPECT_EQ(T().PositionMoveBlock[1], 0);
+  // The buttons naming screens this program does not have are shut.
+  EXPECT_FALSE(p.Command1[15].Enabled());
+  EXPECT_FALSE(p.Command1[17].Enabled());
+  EXPECT_EQ(QZQZ::G().LineNumber, 2);
 }
