@@ -42,9 +42,10 @@ void PLCINPUT::z9bbb(int16_t c) {
     SettleTimer[ci] = 0;
   };
   if (two && t.PlcInputWords[14] != 1) {
-    // Without the interlock nothing is metered.
+    // Without the interlock nothing is metered: the metering stops as a reset stops it, not
+    // as a metering that reached its target.
     QZQZ::PlainMessage(2336);
-    end(kDone);
+    end(kStopped);
     return;
   }
 

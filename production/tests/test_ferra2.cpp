@@ -457,7 +457,7 @@ TEST_F(TwoUnitMetering, WithoutTheInterlockNothingIsMetered) {
   Meter(100);
   app_->Advance(50);
   EXPECT_EQ(M(1), 0);
-  EXPECT_EQ(M(10), 10);
+  EXPECT_EQ(M(10), 999);
   EXPECT_EQ(M(14), 0);
   ASSERT_FALSE(app_->messages().empty());
   EXPECT_EQ(app_->messages().back().prompt.rfind("2336  <<<  ", 0), 0u);
@@ -666,4 +666,38 @@ TEST_F(TwoUnit, PanelOpensTheSetUpScreensOfLineTwo) {
   EXPECT_FALSE(p.Command1[15].Enabled());
   EXPECT_FALSE(p.Command1[17].Enabled());
   EXPECT_EQ(QZQZ::G().LineNumber, 2);
+}
+
+TEST_F(TwoUnit, TwoPulseMeteringWithoutTheWaterValvesFlowEndsLow) {
+  PLCINPUT& link = Start();
+  auto& d = T().DeliveryBlock;
+  d[0] = 51;
+  d[3] = 0;
+  d[15] = 500;
+  d[2] = prodtables::Now() - 10;
+  T().MeteringPortTable[121] = 0;  // output 13's calibration is never loaded
+  T().MeteringPortTable[122] = 0;
+  const float before = T().OutputTableA[13];
+  link.p222222p();
+  EXPECT_EQ(d[3], -99);
+  EXPECT_EQ(d[4], 2);
+  EXPECT_EQ(T().OutputTableA[13], before);  // no pulse of the water valve
+}
+
+TEST_F(TwoUnit, SilentControllerNeitherFinishesMovesNorZeroesPositions) {
+  Machine();
+  PlugTwoUnit();
+  Start();
+  model_->SetAxisPosition(3, 5000);
+  app_->Advance(50);
+  Ax(3, 3) = 5000;
+  Ax(3, 4) = 9000;
+  Ax(3, 1) = 1;
+  app_->Advance(30);
+  ASSERT_EQ(Ax(3, 1), 2);
+  sim_->SetFault(controllersim::Fault::Silent);
+  app_->Advance(4000);
+  EXPECT_EQ(Ax(3, 1), 2);     // still under way
+  EXPECT_EQ(Ax(3, 3), 5000);  // not taken as ended at the origin
+  EXPECT_EQ(T().PlcInputWords[14], 1);  // the inputs keep what was read
 }
