@@ -3,7 +3,8 @@
 //   queue-compaction   compaction of a queue of 2000 finished jobs into the recipe store
 //   console-cycle      the main screen's controller cycle against the simulated controller on a
 //                      pseudo-terminal paced at 19200 baud 7E1: exchanges per second and the
-//                      cycle period against the wire time of the cycle's exchanges
+//                      cycle period against the wire time and the controller's turnaround of
+//                      the cycle's exchanges
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -160,12 +161,14 @@ void Cycle(const Filter& filter, int argc, char** argv) {
       perCycle.push_back(static_cast<double>(device->writes - w0) / static_cast<double>(n));
       retries += t.PlcRetryCount - r0;
     }
-    // What the console itself adds: the period over the wire time and the controller's turnaround.
-    const double own = Median(periods) / (Median(wires) + Median(perCycle) * kTurnaround);
+    // The limit is the line's own time: the cycle's bytes at the baud and the controller's
+    // turnaround before each reply, as the production machine's cycle is measured.
+    const double limit = Median(wires) + Median(perCycle) * kTurnaround;
     char note[200];
-    std::snprintf(note, sizeof note, "%.1f exchanges/s, %.1f a cycle, %lld failed attempts, %s; %.2f over wire + %.0f ms turnaround",
-                  Median(rates), Median(perCycle), retries, main.ControllerLineSettings.c_str(), own, kTurnaround * 1e3);
-    Row("console-cycle", Median(periods), Median(wires), "wire time of a cycle's exchanges", note);
+    std::snprintf(note, sizeof note, "%.1f exchanges/s, %.1f a cycle, %lld failed attempts, %s, %.0f ms turnaround each; %.2f over the wire time alone",
+                  Median(rates), Median(perCycle), retries, main.ControllerLineSettings.c_str(), kTurnaround * 1e3,
+                  Median(periods) / Median(wires));
+    Row("console-cycle", Median(periods), limit, "wire time + turnaround of a cycle's exchanges", note);
     main.Timer1.SetInterval(0);
     serial::UnplugAll();
   }

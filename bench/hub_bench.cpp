@@ -24,6 +24,7 @@
 #include "common/vbdat.h"
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
+#include "hub/ccm.h"
 #include "hub/adppdat.h"
 #include "hub/hubhistory.h"
 #include "platform/files/files.h"
@@ -129,7 +130,10 @@ void Store(const Filter& filter) {
     Measure("store-clear", [&] { form.Text1[41].SetText(form.StoreClearWord); }, [&] { form.Label12_Click(4); },
             [&] {
               bytes = 0;
-              for (const char* f : {kStore, "c:\\veskexe\\dat\\AD003.DAT", "c:\\veskexe\\data\\namead.DAT"})
+              // Every file the clear writes: the job store, the slot orders, the name index
+              // and the two curve files.
+              for (const char* f : {kStore, "c:\\veskexe\\dat\\AD003.DAT", "c:\\veskexe\\data\\namead.DAT",
+                                    ccm::kStandardCurvePath, ccm::kSampleCurvePath})
                 bytes += SizeOf(files::Map(f));
               return SequentialWrite(root.path / "scratch", bytes);
             },

@@ -179,19 +179,54 @@ void DD120::Label3_Click(int index) {
 
 ddadd::ddadd() : Form("ddadd") {
   SetDefaultTitle("精度記錄 Accuracy log");
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(15000, 11000);
   static const char* const kMins[] = {"0.03", "0.04", "0.05", "0.06", "0.08", "0.1", "0.15", "0.2"};
   for (int k = 0; k <= 7; ++k) Label9[k].SetCaption(kMins[k]);
   for (int k = 0; k <= 27; ++k) Label11[k].SetCaption(std::to_string(80 * k + 1));
   static const char* const kButtons[] = {"-", "+", "0", "END"};
   for (int k = 0; k <= 3; ++k) Command1[k].SetCaption(kButtons[k]);
+  Layout();
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Label8.OnClick([this](int i) { Label8_Click(i); });
   Label9.OnClick([this](int i) { Label9_Click(i); });
   Label11.OnClick([this](int i) { Label11_Click(i); });
+}
+
+// The 80 rows of a page in four blocks of 20 under their column headings; below them the bottle
+// buttons with each bottle's count under its number, the minimum deviations, the size classes,
+// the fixed pages, the record count and the paging buttons.
+void ddadd::Layout() {
+  using namespace forms::lay;
+  auto block = [&](int first) {
+    std::vector<Node> g = {Text("No."), Text("時間"), Text("瓶號"), Text("滴數"), Text("偏差 g"), Text("目標 g"), Text("%")};
+    for (int j = first; j < first + 20; ++j) {
+      g.push_back(Cell(Label1[j]).Chars(4));
+      g.push_back(Cell(Label2[j]).Sample(" 312359"));
+      g.push_back(Cell(Label3[j]).Chars(3));
+      g.push_back(Cell(Label4[j]).Chars(4));
+      g.push_back(Cell(Label5[j]).Sample("99.99"));
+      g.push_back(Cell(Label6[j]).Sample("9999.00"));
+      g.push_back(Cell(Label7[j]).Sample("999.9%"));
+    }
+    return Grid(7, g);
+  };
+  std::vector<Node> bottles;
+  for (int r = 0; r < 5; ++r) {
+    for (int i = 24 * r; i < 24 * r + 24; ++i) bottles.push_back(Cell(Label8[i]).Chars(3));
+    for (int i = 24 * r; i < 24 * r + 24; ++i) bottles.push_back(Cell(Label10[i]).Chars(3));
+  }
+  std::vector<Node> classes;
+  for (const char* bound : {"≤0.03", "≤0.04", "≤0.05", "≤0.06", "≤0.08", "≤0.1", "≤0.15", ">0.15"}) classes.push_back(Text(bound));
+  for (int k = 10; k <= 17; ++k) classes.push_back(Cell(Label9[k]).Chars(4));
+  SetLayout(Col({
+      Group("記錄 Log records, 0.03 g off or more", Row({block(0), block(20), block(40), block(60)})),
+      Row({Group("瓶號 Bottles: records at or above the minimum deviation", Grid(24, bottles)),
+           Col({Group("最小偏差 Minimum deviation", Grid(8, Each(Label9, 0, 7)).Chars(4)),
+                Group("偏差分級 Records by deviation", Grid(8, classes)),
+                Row({Group("頁 Pages", Grid(7, Each(Label11)).Chars(4)),
+                     Col({Group("筆數 Records", Cell(Label9[8]).Chars(4)), Row(Each(Command1))})})})}),
+  }));
 }
 
 void ddadd::Form_Load() {

@@ -73,6 +73,7 @@ class ddadd : public forms::Form {
 
   float MinDeviation = 0.03f;
 
+  void Layout();
   void Form_Load();
   void prints(int16_t mode, int16_t p);
   void Command1_Click(int index);

@@ -72,8 +72,6 @@ int16_t FindMaterial(int16_t bottle, std::string& code, float& concentration) {
 const std::array<const char*, 6> pp10::kStationComputers = {"DIPC1", "DIPC2", "DIPC3", "DIPC4", "DIPC5", "DIPC6"};
 
 pp10::pp10() : Form("pp10") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(15360, 11000);
   SetCaption("pp10");
   for (int i = 0; i <= 7; ++i) Command1[i].SetCaption("~");
@@ -91,6 +89,7 @@ pp10::pp10() : Form("pp10") {
   Label13[1].SetCaption("2");
   Picture1.Move(13200, 1200, 735, 7375);
   Picture1.canvas.Scale(0, 0, 735, 7375);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

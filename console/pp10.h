@@ -83,6 +83,7 @@ class pp10 : public forms::Form {
   static constexpr std::array<int, 6> kStationLabels{17, 20, 21, 22, 23, 25};
 
   // --- procedures ----------------------------------------------------------------------
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();

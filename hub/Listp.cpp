@@ -18,27 +18,9 @@ layoutprint::Shape ListpShape() {
 Listp::Listp() : LayoutForm(ListpShape()) {
   SetCaption("配色管理中心資料列印");
   SetSize(15360, 11000);
-  // Value strip across the top.
-  for (int i = 0; i <= 26; ++i) Label3[i].Move(120 + i * 440, 60, 420, 280);
-  const layoutprint::BoxMetrics m{560, 300, 1200, 320, 720};
-  // Upper block: caption, X, Y, colour, size of Ck, then X, Y, colour, size of Dk.
-  for (int k = 0; k <= 10; ++k)
-    PlaceRow(m, k, m.top + k * m.rowStep, {20 + 2 * k, 21 + 2 * k, 100 + k, 140 + k, 42 + 2 * k, 43 + 2 * k, 111 + k, 151 + k});
-  // Lower block: caption, X, Y, colour, size of C(11+r), then X, colour, size of line column r.
-  for (int r = 0; r <= 8; ++r)
-    PlaceRow(m, 11 + r, m.top + 11 * m.rowStep + 240 + r * m.rowStep,
-             {64 + 2 * r, 65 + 2 * r, 122 + r, 162 + r, 82 + r, 131 + r, 171 + r});
-  // Right column: line spacing and page grid; spare values beside it.
-  PlaceColumn(m, 91, 99, 8400);
-  PlaceSpare(m, 9200);
-  for (int i = 0; i <= 15; ++i) Label2[i].Move(11700 + (i % 4) * 480, 720 + (i / 4) * 330, 440, 300);
   Label1[34].SetCaption("搬移");
-  Label1[34].Move(11700, 2200, 900, 300);
   static const char* const caps[] = {"SAVE", "列印", "End", "~", "清除", "停止列印"};
-  for (int i = 0; i <= 5; ++i) {
-    Command1[i].SetCaption(caps[i]);
-    Command1[i].Move(11700 + (i % 2) * 1300, 2700 + (i / 2) * 520, 1200, 460);
-  }
+  for (int i = 0; i <= 5; ++i) Command1[i].SetCaption(caps[i]);
   Label1[0].SetCaption("標題列印字");
   static const char* const heads[] = {"X", "Y", "顏色", "大小"};
   for (int i = 0; i < 4; ++i) {
@@ -49,6 +31,28 @@ Listp::Listp() : LayoutForm(ListpShape()) {
   static const char* const defaults[] = {"Name", "使用者", "名稱", "材質", "浴比", "物重", "總量", "原配方", "加水", "日期", "",
                                          "CODE", "配方", "%/g/l", "D/A", "杯號", "濃%", "計量重", "---------", "---------"};
   for (int i = 0; i < 20; ++i) Text1[i].SetText(defaults[i]);
+  Layout();
+}
+
+// The value strip across the top; the header block (caption, X, Y, colour and size of each
+// caption Ck, then of its data item Dk); beside it the line block (caption Ck of a line column,
+// its X, Y, colour, size, then X, colour and size of the column), the page values, the layout
+// sets, the copy label and the buttons.
+void Listp::Layout() {
+  using namespace forms::lay;
+  HideLabels({5, 25, 26, 27, 28});
+  std::vector<std::vector<int>> header, lines;
+  for (int k = 0; k <= 10; ++k) header.push_back({k, 20 + 2 * k, 21 + 2 * k, 100 + k, 140 + k, 42 + 2 * k, 43 + 2 * k, 111 + k, 151 + k});
+  for (int r = 0; r <= 8; ++r) lines.push_back({11 + r, 64 + 2 * r, 65 + 2 * r, 122 + r, 162 + r, 82 + r, 131 + r, 171 + r});
+  SetLayout(Col({
+      Group("數值 Values to pick", Row(Each(Label3)).Chars(2)),
+      Row({Group("標題與資料 Captions and data items", Block({0, 1, 2, 3, 4, 6, 7, 8, 9}, header, 9)),
+           Col({Group("配方行 Line columns", Block({10, 11, 12, 13, 14, 29, 30, 31}, lines, 8)),
+                Row({Group("版面 Page", Captioned({{19, 91}, {20, 92}, {21, 93}, {22, 94}, {23, 95}, {15, 96}, {16, 97},
+                                                    {17, 98}, {18, 99}})),
+                     Col({Group("列印模式 Layout sets", Col({Cell(Label1[24]), Grid(8, Each(Label2)).Chars(2)})),
+                          Row({Cell(Label1[34]), Cell(Label1[32]), Cell(Label1[33])}), Grid(2, Each(Command1))})})})}),
+  }));
 }
 
 void Listp::pvbvb() {

@@ -16,6 +16,7 @@ class Listp : public layoutprint::LayoutForm {
   void ppkkkk(int32_t cellX, int32_t cellY);
   void pvbvb();
 
+  void Layout();
   void Form_Activate() override;
   void Command1_Click(int i) override;
   void Label1_Click(int i) override;

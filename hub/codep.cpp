@@ -23,8 +23,6 @@ bool ReadRow(int16_t row) {
 
 codep::codep() : Form("codep") {
   SetDefaultTitle("代碼表 Code table");
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetSize(15300, 10800);
   for (int c = 0; c <= 13; ++c) {
     Label1[c].SetCaption(kHeadings[c]);
@@ -46,6 +44,7 @@ codep::codep() : Form("codep") {
   Command1[1].SetCaption("End");
   Command1[0].Move(12000, 10000, 1200, 400);
   Command1[1].Move(13400, 10000, 1200, 400);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label2.OnClick([this](int i) { Label2_Click(i); });
@@ -53,6 +52,31 @@ codep::codep() : Form("codep") {
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnKeyDown([this](int i, int& k, int s) { Text1_KeyDown(i, k, s); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
+}
+
+// The 32 single rows as a table under the column headings, with the edit boxes of the selected
+// row as its last line, in the same columns; the 36 group rows beside it, two columns of
+// selector and name; the buttons below them.
+void codep::Layout() {
+  using namespace forms::lay;
+  constexpr const char* kNumber = "100.25";  // a limit or an amount as the table shows it
+  std::vector<Node> table = {Text("#")};
+  for (int c = 0; c <= 13; ++c) table.push_back(Cell(Label1[c]));
+  for (int r = 0; r < 32; ++r) {
+    table.push_back(Cell(Label2[r]).Chars(2));
+    table.push_back(Cell(Label3[r * 14]).Chars(12));
+    for (int c = 1; c <= 13; ++c) table.push_back(Cell(Label3[r * 14 + c]).Sample(kNumber));
+  }
+  table.push_back(Text("編輯 Edit"));
+  table.push_back(Cell(Text1[0]).Chars(12));
+  for (int c = 1; c <= 13; ++c) table.push_back(Cell(Text1[c]).Sample(kNumber));
+  std::vector<Node> groups;
+  for (int i = 32; i <= 67; ++i) {
+    groups.push_back(Cell(Label2[i]).Chars(2));
+    groups.push_back(Cell(Label3[i + 416]).Sample("010203040506"));
+  }
+  SetLayout(Row({Group("單項 Rows 1-32: chemical, default and six bands (limit <, amount +)", Grid(15, table)),
+                 Col({Group("組合 Group rows 33-68: row numbers in pairs", Grid(4, groups)), Cells(Command1)})}));
 }
 
 void codep::Form_Load() {

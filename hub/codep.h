@@ -17,6 +17,7 @@ class codep : public forms::Form {
 
   int16_t SelectedRow = 1;
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   // mode 0 fills the grid, 1 loads the row into the edit boxes, 2 saves the boxes into it.

@@ -77,8 +77,6 @@ bool Grid::Advance() {
 }
 
 LayoutForm::LayoutForm(const Shape& shape) : Form(shape.formName), shape_(shape) {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   for (int i = 0; i < shape_.values; ++i) {
     forms::TextBox& b = Text1.Load(i);
     b.SetOvertype(true);
@@ -174,26 +172,37 @@ void LayoutForm::MarkSet(int i) {
   LayoutSet = static_cast<int16_t>(i);
 }
 
-void LayoutForm::PlaceRow(const BoxMetrics& m, int captionBox, int top, std::initializer_list<int> values) {
-  Text1[captionBox].Move(120, top, m.captionWidth, m.height);
-  int x = 120 + m.captionWidth + 60;
-  for (int v : values) {
-    if (v < shape_.values) Text1[v].Move(x, top, m.width, m.height);
-    x += m.width + 40;
-  }
+forms::lay::Node LayoutForm::Box(int i) {
+  return forms::lay::Cell(Text1[i]).Chars(i < shape_.captionsEnd ? 10 : 5);
 }
 
-void LayoutForm::PlaceColumn(const BoxMetrics& m, int first, int last, int left) {
-  for (int v = first; v <= last; ++v) Text1[v].Move(left, m.top + (v - first) * m.rowStep, m.width, m.height);
+forms::lay::Node LayoutForm::Block(std::initializer_list<int> heads, std::vector<std::vector<int>> rows, int columns) {
+  using namespace forms::lay;
+  std::vector<Node> cells;
+  for (int h : heads) cells.push_back(h >= 0 ? Cell(Label1[h]) : Gap(0, 0));
+  for (const auto& row : rows) {
+    int n = 0;
+    for (int v : row) {
+      cells.push_back(v < shape_.values ? Box(v) : Gap(0, 0));
+      ++n;
+    }
+    for (; n < columns; ++n) cells.push_back(Gap(0, 0));
+  }
+  return forms::lay::Grid(columns, std::move(cells));
 }
 
-void LayoutForm::PlaceSpare(const BoxMetrics& m, int left) {
-  int spare = 0;
-  for (int v = 0; v < shape_.values; ++v) {
-    if (Text1[v].HasPosition()) continue;
-    Text1[v].Move(left + (spare % 4) * (m.width + 40), m.top + (spare / 4) * m.rowStep, m.width, m.height);
-    ++spare;
+forms::lay::Node LayoutForm::Captioned(std::vector<std::pair<int, int>> labelAndValue) {
+  using namespace forms::lay;
+  std::vector<Node> cells;
+  for (auto [label, value] : labelAndValue) {
+    cells.push_back(label >= 0 ? Cell(Label1[label]) : Gap(0, 0));
+    cells.push_back(Box(value));
   }
+  return forms::lay::Grid(2, std::move(cells));
+}
+
+void LayoutForm::HideLabels(std::initializer_list<int> labels) {
+  for (int i : labels) Label1[i].SetVisible(false);
 }
 
 void LayoutForm::getput(int16_t mode) {

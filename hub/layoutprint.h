@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/forms/layout.h"
 #include "platform/print/canvas.h"
 
 namespace layoutprint {
@@ -65,12 +66,6 @@ struct Shape {
   int buttons;                // Command1(0..buttons-1)
   // The layout file's procedure (mode 1 reads record into the path-setting buffer, 2 writes it).
   void (*settingsFile)(int16_t mode, int16_t& record);
-};
-
-// Where the value boxes of the settings stand: box and caption-box sizes, the step from one
-// row to the next and the top of the first row.
-struct BoxMetrics {
-  int width, height, captionWidth, rowStep, top;
 };
 
 class LayoutForm : public forms::Form {
@@ -144,12 +139,17 @@ class LayoutForm : public forms::Form {
   // Set i becomes the layout set; its number stands out among the sets.
   void MarkSet(int i);
 
-  // Settings form layout: a row of a caption box at the left and value boxes after it (values
-  // the form does not have are skipped), a column of values first..last at `left`, and the
-  // values still without a place, four a row from `left`.
-  void PlaceRow(const BoxMetrics& m, int captionBox, int top, std::initializer_list<int> values);
-  void PlaceColumn(const BoxMetrics& m, int first, int last, int left);
-  void PlaceSpare(const BoxMetrics& m, int left);
+  // Pieces of the settings form's layout. The box of value i, as wide as the texts it holds (a
+  // caption text, or a number of the value strip's size).
+  forms::lay::Node Box(int i);
+  // The rows of a block of the settings: heads (label indexes; -1 leaves a column without a
+  // head) over rows of a caption box and its value boxes, `columns` cells to a row (a row
+  // with fewer values is padded).
+  forms::lay::Node Block(std::initializer_list<int> heads, std::vector<std::vector<int>> rows, int columns);
+  // A column of values with their caption labels beside them (-1: no caption).
+  forms::lay::Node Captioned(std::vector<std::pair<int, int>> labelAndValue);
+  // Labels of Label1 that carry no text or use on this form: left out of the window.
+  void HideLabels(std::initializer_list<int> labels);
   const Shape& shape() const { return shape_; }
 
  private:

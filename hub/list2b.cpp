@@ -19,25 +19,9 @@ layoutprint::Shape List2bShape() {
 list2b::list2b() : LayoutForm(List2bShape()) {
   SetCaption("色庫資料列印 ");
   SetSize(15360, 11200);
-  for (int i = 0; i <= 32; ++i) Label3[i].Move(120 + i * 380, 60, 360, 280);
-  const layoutprint::BoxMetrics m{520, 280, 1200, 300, 700};
-  for (int k = 0; k <= 15; ++k)
-    PlaceRow(m, k, m.top + k * m.rowStep, {22 + 2 * k, 23 + 2 * k, 117 + k, 161 + k, 54 + 2 * k, 55 + 2 * k, 133 + k, 177 + k});
-  for (int j = 0; j <= 5; ++j)
-    PlaceRow(m, 16 + j, m.top + 16 * m.rowStep + 200 + j * m.rowStep,
-             {86 + 2 * j, 87 + 2 * j, 149 + j, 193 + j, 98 + j, 155 + j, 199 + j});
-  PlaceColumn(m, 104, 116, 7600);
-  PlaceSpare(m, 8300);
-  for (int i = 0; i <= 29; ++i) Label2[i].Move(10700 + (i % 5) * 460, 700 + (i / 5) * 320, 420, 290);
   Label1[34].SetCaption("搬移");
-  Label1[34].Move(10700, 2750, 900, 300);
-  Label1[19].Move(10700, 3150, 1100, 300);
-  Label1[27].Move(11900, 3150, 1100, 300);
   static const char* const caps[] = {"SAVE", "Print", "End", "P", "清除"};
-  for (int i = 0; i <= 4; ++i) {
-    Command1[i].SetCaption(caps[i]);
-    Command1[i].Move(10700 + (i % 2) * 1300, 3600 + (i / 2) * 520, 1200, 460);
-  }
+  for (int i = 0; i <= 4; ++i) Command1[i].SetCaption(caps[i]);
   Label1[0].SetCaption("標題列印字");
   Label1[9].SetCaption("標題列印字");
   static const char* const heads[] = {"X", "Y", "顏色", "大小"};
@@ -47,6 +31,29 @@ list2b::list2b() : LayoutForm(List2bShape()) {
     Label1[10 + i].SetCaption(heads[i]);
   }
   Label1[29].SetCaption("----- ");
+  Layout();
+}
+
+// The value strip across the top; the header block (caption, X, Y, colour and size of each
+// caption Ck, then of its data row); beside it the line block (caption, X, Y, colour, size,
+// then X, colour and size of the line column), the page values, the layout sets, the record
+// range, the copy label and the buttons.
+void list2b::Layout() {
+  using namespace forms::lay;
+  HideLabels({28, 30, 31, 32, 33});
+  std::vector<std::vector<int>> header, lines;
+  for (int k = 0; k <= 15; ++k) header.push_back({k, 22 + 2 * k, 23 + 2 * k, 117 + k, 161 + k, 54 + 2 * k, 55 + 2 * k, 133 + k, 177 + k});
+  for (int j = 0; j <= 5; ++j) lines.push_back({16 + j, 86 + 2 * j, 87 + 2 * j, 149 + j, 193 + j, 98 + j, 155 + j, 199 + j});
+  SetLayout(Col({
+      Group("數值 Values to pick", Grid(17, Each(Label3)).Chars(2)),
+      Row({Group("標題與資料 Captions and data rows", Block({0, 5, 6, 7, 8, 1, 2, 3, 4}, header, 9)),
+           Col({Group("配方行 Line columns", Block({9, 10, 11, 12, 13, 14, 15, 16}, lines, 8)),
+                Row({Group("版面 Page", Captioned({{24, 104}, {25, 105}, {26, 106}, {21, 107}, {22, 108}, {23, 109}, {17, 110},
+                                                    {18, 111}, {20, 112}, {-1, 113}, {-1, 114}, {-1, 115}, {-1, 116}})),
+                     Col({Group("列印模式 Layout sets", Grid(5, Each(Label2)).Chars(2)),
+                          Group("記錄 Records", Row({Cell(Label1[19]).Chars(8), Cell(Label1[29]), Cell(Label1[27]).Chars(8)})),
+                          Cell(Label1[34]), Grid(2, Each(Command1))})})})}),
+  }));
 }
 
 void list2b::pvbvb() {

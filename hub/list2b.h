@@ -18,6 +18,7 @@ class list2b : public layoutprint::LayoutForm {
   void ppkkkk(int32_t cellX, int32_t cellY);
   void pvbvb();
 
+  void Layout();
   void Form_Activate() override;
   void Command1_Click(int i) override;
   void Label1_Click(int i) override;

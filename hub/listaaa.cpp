@@ -35,8 +35,6 @@ std::string Clean(std::string t) {
 }  // namespace
 
 listaaa::listaaa() : Form("listaaa") {
-  // Layout: every control array a grid, the single controls in rows.
-  SetLayout(forms::lay::Auto());
   SetCaption("Form1");
   SetSize(12600, 11400);
   static const char* const caps[] = {"1 ~ 300", "Name", "Print", "End"};
@@ -46,6 +44,10 @@ listaaa::listaaa() : Form("listaaa") {
   }
   Picture1.Move(400, 0, 11500, 10500);
   Picture1.SetBackColor(15);
+  // The list surface at its full size, the buttons beside it.
+  using namespace forms::lay;
+  SetLayout(Row({Group("染料與助劑主檔 Dye and chemical master", Cell(Picture1).W(11500).H(10500)),
+                 Group("清單 List", Col(Each(Command1)))}));
   OnActivate([this] { Form_Activate(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
 }
@@ -61,7 +63,8 @@ void listaaa::Form_Activate() {
 void listaaa::LIST(int16_t show) {
   Picture1.Cls();
   if (show == 1) {
-    Picture1.Move(400, 0, 11500, 10500);
+    // Back to its place in the window's layout, at full size.
+    Arrange();
     Picture1.canvas.SetForeColor(print::Color::Palette(0));
     Picture1.canvas.SetFontSize(9);
     Picture1.canvas.SetFillStyle(print::kFillTransparent);

@@ -284,6 +284,11 @@ void CountPipeConflicts(std::span<float> result, int16_t p, int16_t h) {
   const auto& t = prodtables::T();
   result[0] = 0;
   if (p == 0 || h == 0) return;
+  // The count is a question about a move, not the move itself: the reach checks below place
+  // the carriage of p at h, and the carriage point of p for its own hole is put back at the
+  // end, so that later counts (of other pipes, against p) see p where it stands.
+  const bool own = p >= 1 && p <= 12;
+  const float savedX = own ? CarX(p) : 0, savedY = own ? CarY(p) : 0;
   for (int i = 1; i <= t.PipeCount && i <= 12; ++i) {
     result[static_cast<size_t>(i)] = -99;
     const int16_t g = HoleOf(i);
@@ -295,6 +300,10 @@ void CountPipeConflicts(std::span<float> result, int16_t p, int16_t h) {
     int16_t blocked = 0;
     CheckPipeReach(p, h, blocked);
     if (clearance < t.MinimumClearance || blocked) result[0] += 1;
+  }
+  if (own) {
+    CarX(p) = savedX;
+    CarY(p) = savedY;
   }
 }
 
@@ -464,6 +473,9 @@ void MapCycleStep() {
   }
   t.PipeTargetTable[k] = -9;
   t.PipeHoleTable[k] = target;
+  // The carriage point follows the pipe to its new hole.
+  int16_t blocked = 0;
+  CheckPipeReach(chosen, target, blocked);
   tb[3] = 1;
   tb[0] = 1;
 }

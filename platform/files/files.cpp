@@ -359,31 +359,85 @@ struct Extent {
 
 // Journal: magic, file device and inode, file length before, number of stretches, their bytes
 // in all, check sum; then offset and length of each stretch; then their bytes.
+// Fnv64 over bytes that come in pieces: the same sum as one call over their concatenation
+// (whole words first, the bytes of an incomplete last word one by one).
+class Fnv64Stream {
+ public:
+  explicit Fnv64Stream(uint64_t h) : h_(h) {}
+  void Add(const uint8_t* p, size_t n) {
+    while (n > 0 && pending_ > 0) {
+      word_[pending_++] = *p++;
+      --n;
+      if (pending_ == 8) {
+        h_ = Fnv64(word_, 8, h_);
+        pending_ = 0;
+      }
+    }
+    const size_t whole = n / 8 * 8;
+    h_ = Fnv64(p, whole, h_);
+    for (size_t i = whole; i < n; ++i) word_[pending_++] = p[i];
+  }
+  uint64_t Sum() const { return Fnv64(word_, pending_, h_); }
+
+ private:
+  uint64_t h_;
+  uint8_t word_[8] = {};
+  size_t pending_ = 0;
+};
+
+// The journal: the header with the file's identity, its length before the rewrite, the
+// stretches and the check sum, the table of stretches, then their bytes. The bytes go out
+// through a small buffer (or straight from the caller's memory when large) rather than one
+// copy of them all, which for a whole-store rewrite is as large as the store.
 bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   size_t total = 0;
   for (const Extent& e : ext) total += e.n;
-  std::string j(kJournalMagic, sizeof kJournalMagic);
-  j.reserve(kJournalHeader + 16 * ext.size() + total);
-  Put64(j, st.st_dev);
-  Put64(j, st.st_ino);
-  Put64(j, static_cast<uint64_t>(size));
-  Put64(j, ext.size());
-  Put64(j, total);
-  Put64(j, 0);  // check sum, below
+  std::string head(kJournalMagic, sizeof kJournalMagic);
+  head.reserve(kJournalHeader + 16 * ext.size());
+  Put64(head, st.st_dev);
+  Put64(head, st.st_ino);
+  Put64(head, static_cast<uint64_t>(size));
+  Put64(head, ext.size());
+  Put64(head, total);
+  Put64(head, 0);  // check sum, below
   for (const Extent& e : ext) {
-    Put64(j, static_cast<uint64_t>(e.off));
-    Put64(j, e.n);
+    Put64(head, static_cast<uint64_t>(e.off));
+    Put64(head, e.n);
   }
-  for (const Extent& e : ext) j.append(reinterpret_cast<const char*>(e.p), e.n);
-  const auto* b = reinterpret_cast<const uint8_t*>(j.data());
-  const uint64_t sum = Fnv64(b + kJournalHeader, j.size() - kJournalHeader, Fnv64(b, kJournalHeader - 8));
-  for (int i = 0; i < 8; ++i) j[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xff);
+  const auto* hb = reinterpret_cast<const uint8_t*>(head.data());
+  Fnv64Stream sum(Fnv64(hb, kJournalHeader - 8));
+  sum.Add(hb + kJournalHeader, head.size() - kJournalHeader);
+  for (const Extent& e : ext) sum.Add(e.p, e.n);
+  const uint64_t h = sum.Sum();
+  for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
   int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
-  bool ok = WriteAllAt(jfd, b, j.size(), 0);
+  bool ok = WriteAllAt(jfd, hb, head.size(), 0);
+  off_t at = static_cast<off_t>(head.size());
+  constexpr size_t kStage = 1 << 20;
+  std::vector<uint8_t> stage;
+  auto flush = [&] {
+    if (stage.empty() || !ok) return;
+    ok = WriteAllAt(jfd, stage.data(), stage.size(), at);
+    at += static_cast<off_t>(stage.size());
+    stage.clear();
+  };
+  for (size_t i = 0; ok && i < ext.size(); ++i) {
+    const Extent& e = ext[i];
+    if (e.n >= kStage) {
+      flush();
+      ok = ok && WriteAllAt(jfd, e.p, e.n, at);
+      at += static_cast<off_t>(e.n);
+      continue;
+    }
+    if (stage.size() + e.n > kStage) flush();
+    if (stage.capacity() < kStage) stage.reserve(kStage);
+    stage.insert(stage.end(), e.p, e.p + e.n);
+  }
+  flush();
   ok = ::close(jfd) == 0 && ok;
   if (!ok) ::unlink(jp.c_str());
   return ok;

@@ -243,10 +243,17 @@ double Val(std::string_view s) {
     while (i < s.size() && blank(s[i])) ++i;
   };
   skip();
+  bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
+    negative = s[i] == '-';
     num.push_back(s[i++]);
   }
+  // Besides the text for strtod, the digits as one integer and the count of those after the
+  // point: a number of at most 15 significant digits is that integer over a power of ten,
+  // both exact in a double, so one division rounds it exactly as strtod would.
   bool digits = false, point = false;
+  uint64_t mantissa = 0;
+  int significant = 0, decimals = 0;
   for (;; ++i) {
     skip();
     if (i >= s.size()) break;
@@ -254,6 +261,9 @@ double Val(std::string_view s) {
     if (c >= '0' && c <= '9') {
       num.push_back(c);
       digits = true;
+      if (mantissa != 0 || c != '0') ++significant;
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      if (point) ++decimals;
     } else if (c == '.' && !point) {
       num.push_back(c);
       point = true;
@@ -263,6 +273,7 @@ double Val(std::string_view s) {
   }
   if (!digits) return 0;
   // Exponent only when digits follow it.
+  bool exponent = false;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
     size_t j = i + 1;
     std::string ex = "e";
@@ -275,7 +286,16 @@ double Val(std::string_view s) {
       ex.push_back(s[j]);
       exDigits = true;
     }
-    if (exDigits) num += ex;
+    if (exDigits) {
+      num += ex;
+      exponent = true;
+    }
+  }
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (!exponent && significant <= 15 && decimals <= 22) {
+    const double v = static_cast<double>(mantissa) / kTens[decimals];
+    return negative ? -v : v;
   }
   return std::strtod(num.c_str(), nullptr);
 }

@@ -159,10 +159,15 @@ TEST_F(Production, MapCycleStepStartsATransferWithWideSums) {
   t.PipeReadyTable[2] = 1;
   t.PipeHoleTable[2] = 30;
   t.PipeTargetTable[2] = 31;
+  int16_t blocked = 0;
+  DRAW3::CheckPipeReach(2, 31, blocked);
+  const float at31 = DRAW3::G().CarriageX[2];
+  DRAW3::CheckPipeReach(2, 30, blocked);
   DRAW3::MapCycleStep();
   EXPECT_EQ(t.TransferBlock[0], 1);
   EXPECT_EQ(t.PipeTargetTable[2], -9);
   EXPECT_EQ(t.PipeHoleTable[2], 31);
+  EXPECT_EQ(DRAW3::G().CarriageX[2], at31);  // the carriage point follows the pipe
   EXPECT_EQ(t.TransferBlock[15], 5430);
   EXPECT_EQ(t.TransferBlock[17], 900);
   // A target beyond the travel of axis 6 is refused with a message.
@@ -247,7 +252,12 @@ TEST_F(Production, ConflictsOfAPipeAtAnotherPipesHole) {
   DefaultMap();
   auto& t = T();
   t.PipeCount = 9;
-  for (size_t k = 1; k <= 9; ++k) t.PipeHoleTable[k] = DRAW3::kParkPositions[k];
+  for (size_t k = 1; k <= 9; ++k) {
+    t.PipeHoleTable[k] = DRAW3::kParkPositions[k];
+    int16_t blocked = 0;
+    DRAW3::CheckPipeReach(static_cast<int16_t>(k), t.PipeHoleTable[k], blocked);
+  }
+  const auto carriageX = DRAW3::G().CarriageX, carriageY = DRAW3::G().CarriageY;
   t.PipeLockTable[4] = 1;
   std::array<float, 13> result{};
   result.fill(5);
@@ -259,6 +269,10 @@ TEST_F(Production, ConflictsOfAPipeAtAnotherPipesHole) {
   EXPECT_LT(result[3], t.MinimumClearance);  // pipe 3 stands at the very hole
   EXPECT_EQ(result[4], -99);                 // locked: not examined
   EXPECT_EQ(result[2], -99);                 // the pipe itself
+  // Asking moves nothing: every carriage point stays at its pipe's hole, the asked-about pipe's too.
+  DRAW3::CountPipeConflicts(result, 9, 40);
+  EXPECT_EQ(DRAW3::G().CarriageX, carriageX);
+  EXPECT_EQ(DRAW3::G().CarriageY, carriageY);
 }
 
 TEST_F(Production, PressTargetAtTheCurrentHole) {

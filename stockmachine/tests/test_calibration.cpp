@@ -310,6 +310,8 @@ TEST_F(Calibration, RunsOnAPreparedStationRootReachTheirEnds) {
     int button = 3;       // calibrate; 5: the powder run's start
   } cases[] = {
       {"standard cup on the empty holder of seat 8", 16, 7, "1", "", "ok"},
+      {"standard cup on turntable 2, row 19", 19, 7, "1", "", "ok"},
+      {"standard cup on turntable 2, row 20", 20, 7, "1", "", "ok"},
       {"water flow", 10, -1, "1", "", nullptr},
       {"standard cup, bottle path on balance 3", 21, -1, "1", "2", nullptr},
       {"powder", 13, -1, "1", "", nullptr, 5},
@@ -339,12 +341,13 @@ TEST_F(Calibration, RunsOnAPreparedStationRootReachTheirEnds) {
     if (c.button == 5) {
       for (int i = 0; i < 24; ++i) EXPECT_GT(text::Val(w.Label7[i].Caption()), 0) << i;
     }
-    if (c.row == 16) {
-      // The standard cup is back at its take-cup place; the holder stays on seat 8.
+    if (c.row >= 16 && c.row <= 20) {
+      // The standard cup is back at its take-cup place; the holder stays on seat 8 of the
+      // row's turntable.
       bool back = false;
       for (const auto& v : model_->settings().loose) back = back || (v.x == 3000 && v.y == 40000 && v.grams >= 35);
       EXPECT_TRUE(back) << model_->Carried(1);
-      EXPECT_NEAR(model_->Vessel(1, 8), 120, 0.01);
+      EXPECT_NEAR(model_->Vessel(c.row <= 18 ? 1 : 2, 8), 120, 0.01);
     }
     if (c.row == 10) {
       EXPECT_NEAR(W901::SettingNumber(33, 28), 100, 0.5);

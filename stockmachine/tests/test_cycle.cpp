@@ -4,6 +4,7 @@
 
 #include "stock_fixture.h"
 #include "stockmachine/w900.h"
+#include "tools/prepare/stations.h"
 
 using namespace machinetables;
 
@@ -128,6 +129,53 @@ TEST_F(StockMachine, StationTransferRunsToItsEndAndLogsPickAndPlace) {
   n = 2;
   W901::DailyLogFile(1, n, static_cast<int16_t>(text::Now().day));
   EXPECT_EQ(W901::G().DailyLog.StationValue(1), 0);
+}
+
+// Records 366..373 of the start data's places file serve two kinds of transfer: the turntable
+// seats (kind 3, record position + 360) and the job cycle's kind 5 (record position + 365).
+// Kind 5 position 8 and kind 3 position 13 are both turntable 2's carriage position 5; kind 5
+// positions 5..7 are the fixed places 6..8. On the simulated machine, station 1 carries the
+// vessel standing at turntable 2's position 5 to turntable 1's position 5 and logs the
+// caller's code + 1000.
+TEST_F(StockMachine, TurntablePlacesOfTheStartDataServeBothTransferKinds) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddKelvbStartData(added));
+  adjustModel_ = [](controllersim::StockModel::Settings& s) {
+    ASSERT_TRUE(controllersim::StockModel::LoadPlaces(files::Map("c:\\VESK09\\data\\BBXYZ.222").string(), s));
+    s.noise = 0;
+  };
+  PlugController();
+  Start();
+  app_->Advance(200);
+  ASSERT_TRUE(RunUntil([] { return St(1, 1) == 0 && St(2, 1) == 0 && Tt(1, 1) == 0 && Tt(2, 1) == 0; }, 600000));
+  auto sourceOf = [](int16_t kind, int16_t position) {
+    int16_t r = -1;
+    w900::RequestTransfer(1, kind, 0, position, 0, 0, r);
+    EXPECT_EQ(r, 0);
+    const std::pair<float, float> xy{St(1, 8), St(1, 7)};
+    St(1, 1) = 0;  // not run: only the resolved source is looked at
+    return xy;
+  };
+  EXPECT_EQ(sourceOf(5, 8), (std::pair<float, float>{9000, 60000}));
+  EXPECT_EQ(sourceOf(3, 13), sourceOf(5, 8));
+  EXPECT_EQ(sourceOf(5, 5), (std::pair<float, float>{8000, 30000}));   // place 6, balance 4
+  EXPECT_EQ(sourceOf(5, 6), (std::pair<float, float>{9000, 30000}));   // place 7, balance 3
+  EXPECT_EQ(sourceOf(5, 7), (std::pair<float, float>{10000, 30000}));  // place 8, the water place
+  EXPECT_EQ(sourceOf(3, 5), (std::pair<float, float>{9000, 20000}));   // turntable 1's position 5
+  // The turntables at home: seat 5 stands at position 5 of each.
+  const double onTwo = model_->Vessel(2, 5), onOne = model_->Vessel(1, 5);
+  ASSERT_GT(onTwo, 0);
+  T().StationBlocks[0] = 7;
+  int16_t r = -1;
+  w900::RequestTransfer(1, 5, 3, 8, 5, 0, r);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(T().TransferCodes[1], 1007);
+  ASSERT_TRUE(RunUntil([] { return St(1, 1) == 0; }, 600000));
+  EXPECT_EQ(model_->Vessel(2, 5), 0);
+  EXPECT_NEAR(model_->Vessel(1, 5), onOne + onTwo, 0.01);
+  int32_t n = 1;
+  ASSERT_TRUE(W901::DailyLogFile(1, n, static_cast<int16_t>(text::Now().day)));
+  EXPECT_EQ(W901::G().DailyLog.StationValue(1), 1007);
 }
 
 TEST_F(StockMachine, StopStateSevenEndsAfterThePickWithOneLogRecord) {

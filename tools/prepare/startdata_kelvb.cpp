@@ -172,6 +172,9 @@ std::string PlacesFile() {
   place(336, 15000, 60000);  // clearance points
   place(337, 15000, 40000);
   for (long n = 361; n <= 365; ++n) place(n, 5000 + 1000 * static_cast<int32_t>(n - 361), 20000);
+  // Turntable 2's carriage position 5, across from its station seat, where station 1 sets the
+  // standard cup for the turntable-2 rows of the calibration program (seat 8 + 5).
+  place(373, 9000, 60000);
   // Place 1 of station 2's bottle places: where the calibration runs take the metering
   // bottle from (the simulated machine has an empty one standing there).
   place(1, 12000, 30000);

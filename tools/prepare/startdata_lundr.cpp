@@ -121,9 +121,11 @@ std::string HoleCoordinates() {
   return Store(232, v);
 }
 
-// Buckets 1 and 2 at holes 7 and 163 (their second places 20 and 150), the pipes' rest holes.
+// Buckets 1 and 2 at holes 7 and 163, the pipes' rest holes. A bucket's second place is where
+// its own pipe stands aside while the spare pipe serves the bucket: the park positions 170 and
+// 171 of pipes 1 and 2, from which the spare pipe's arm passes clear of theirs.
 std::string WashSettings() {
-  std::vector<std::pair<int, std::string>> v = {{97, "7"}, {98, "163"}, {73, "20"}, {74, "150"}};
+  std::vector<std::pair<int, std::string>> v = {{97, "7"}, {98, "163"}, {73, "170"}, {74, "171"}};
   const int rest[13] = {0, 14, 40, 66, 92, 144, 118, 104, 156, 3, 160, 0, 0};
   for (int k = 1; k <= 10; ++k) v.push_back({84 + k, std::to_string(rest[k])});
   return Store(108, v);

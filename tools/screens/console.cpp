@@ -5,6 +5,7 @@
 #include "console/consolescreens.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "console/plsdat_records.h"
 #include "console/pp10b.h"
 #include "console/pp10c.h"
 #include "common/records/jobrecord.h"
@@ -137,7 +138,19 @@ Program ConsoleScreens() {
                          return FromDispensing("PP02").show(s);
                        }});
   for (const char* n : {"DD120", "PP67"}) p.screens.push_back(FromDispensing(n));
+  // The accuracy log with a full page and more: wide stamps, targets and deviations.
   p.screens.push_back({"ddadd", [](Session& s) -> forms::Form* {
+                         files::MkDir("c:\\veskexe\\dat");
+                         files::RecordFile log(plsdat::kAccuracyLogFile, records::AccuracyLogRecord::kLength);
+                         for (int n = 1; n <= 100; ++n) {
+                           records::AccuracyLogRecord r;
+                           r.SetStamp(312359 - n);
+                           r.SetBottle(static_cast<int16_t>(n % 120 + 1));
+                           r.SetDrips(static_cast<int16_t>(1000 + 37 * n));
+                           r.SetTarget(n % 7 == 0 ? 1250.75f : 2.5f * static_cast<float>(n));
+                           r.SetError(0.03f + 0.01f * static_cast<float>(n % 20));
+                           log.Write(n, r.data());
+                         }
                          auto& f = s.Make<ddadd>();
                          f.Show();
                          return &f;

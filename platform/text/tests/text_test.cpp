@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/text/text.h"
@@ -100,6 +102,29 @@ TEST(Numbers, Val) {
       {"3D", 3},      {"-", 0},         {"12-3", 12},     {"測1", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.in), c.v) << "'" << c.in << "'";
+}
+
+// Val gives exactly the double strtod gives for the same digits, on both sides of the
+// 15-digit bound, with leading and trailing zeros, signs and blanks.
+TEST(Numbers, ValIsExactlyStrtod) {
+  const char* cases[] = {"0.1",       "0.3",        "1.49",        "0001.50000",       "-0.0",
+                         "123456789012345", "1234567890123456", "0.000000000000000000001",
+                         "99999999999999.9", "9007199254740993", "3.14159265358979", "-42.4200",
+                         "00000000000000000000017.5", "1.00000000000000000000001", "8.589973e9"};
+  for (const char* c : cases) {
+    const double a = Val(c), b = std::strtod(c, nullptr);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << c << ": " << a << " vs " << b;
+  }
+  // Every amount of a record's field form, 0000.00000 .. with random digits.
+  uint32_t seed = 12345;
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 1103515245u + 12345u;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%u.%0*u", (seed >> 3) % 5 == 0 ? "-" : "", (seed >> 8) % 100000,
+                  static_cast<int>(1 + seed % 9), (seed >> 4) % 1000000000u);
+    const double a = Val(buf), b = std::strtod(buf, nullptr);
+    ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << buf;
+  }
 }
 
 TEST(Numbers, BasicRoundingHalvesToEven) {

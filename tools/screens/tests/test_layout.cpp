@@ -28,11 +28,19 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   o.catalog = std::filesystem::path(src) / "catalog";
   o.scratch = scratch;
   std::set<std::string> seen;
+  // Forms whose description groups their controls under titles (once placed by the plain grid).
+  const std::set<std::string> grouped = {"hollck codep", "hollck listaaa", "hollck Listp", "hollck list2b",
+                                         "tarv pp10",    "tarv ddadd"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
     EXPECT_TRUE(f->Visible());
     seen.insert(p.name + " " + s.name);
+    if (grouped.count(p.name + " " + s.name)) {
+      bool titled = false;
+      for (const auto& g : f->Groups()) titled = titled || (g.frame && !g.title.empty());
+      EXPECT_TRUE(titled) << "no titled group";
+    }
     for (const auto& line : screens::CheckForm(app, *f)) ADD_FAILURE() << p.name << " " << line;
   };
   ASSERT_TRUE(screens::RunScreens(app, o));
