@@ -162,6 +162,9 @@ QZAD5X5::QZAD5X5(QZAD5X5Variant variant) : Form(variant.formName), variant_(std:
   Timer1.SetInterval(0);
 
   OnLoad([this] { Form_Load(); });
+  OnActivate([this] {
+    if (variant_.activate) variant_.activate(*this);
+  });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Command2.OnClick([this](int i) { Command2_Click(i); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
@@ -189,6 +192,7 @@ int QZAD5X5::Axes() const { return std::clamp<int>(QZQZ::Bounds().Axes, 1, 7); }
 
 void QZAD5X5::Form_Load() {
   CenterOnScreen();
+  if (variant_.load) variant_.load(*this);
   selected_ = 0;
   Label1_Click(variant_.firstStep);
   putget(0);
@@ -273,6 +277,7 @@ void QZAD5X5::Move(int axis, int box, forms::Label* highlight, forms::Label* oth
 }
 
 void QZAD5X5::Command1_Click(int index) {
+  if (Variant("Command1", index)) return;
   auto& t = T();
   auto home = [](int axis) {
     int16_t result = 0;
@@ -338,6 +343,7 @@ void QZAD5X5::Command1_Click(int index) {
 }
 
 void QZAD5X5::Command2_Click(int index) {
+  if (Variant("Command2", index)) return;
   const int axis = index <= 6 ? index + 1 : index - 6;
   if (axis > Axes()) return;
   if (Axis(axis, 1) > 0 || Axis(axis, 5) > 0) return;
@@ -351,6 +357,7 @@ void QZAD5X5::Command2_Click(int index) {
 }
 
 void QZAD5X5::Label1_Click(int index) {
+  if (Variant("Label1", index)) return;
   if (!Label1.Exists(index)) return;
   Label1.ForEach([](int, forms::Label& l) { l.SetBackColor(0); });
   Label1[index].SetBackColor(9);
@@ -358,6 +365,7 @@ void QZAD5X5::Label1_Click(int index) {
 }
 
 void QZAD5X5::Label2_Click(int index) {
+  if (Variant("Label2", index)) return;
   switch (index) {
     case 9: Move(2, 1); return;
     case 10: Move(2, 2); return;
@@ -373,12 +381,14 @@ void QZAD5X5::Label2_Click(int index) {
 }
 
 void QZAD5X5::Label3_Click(int index) {
+  if (Variant("Label3", index)) return;
   if (index > 3 || index + 1 > QZQZ::Bounds().Balances) return;
   float& command = T().BalanceCommandTable[static_cast<size_t>(index + 1)];
   if (command == 0) command = 0.5f;
 }
 
 void QZAD5X5::Label4_Click(int index) {
+  if (Variant("Label4", index)) return;
   auto& tb = T().TransferBlock;
   switch (index) {
     case 1: prodsetup::Open("QZADX9"); return;
@@ -399,6 +409,7 @@ void QZAD5X5::Label4_Click(int index) {
 }
 
 void QZAD5X5::Label6_Click(int index) {
+  if (Variant("Label6", index)) return;
   auto& sw = T().ManualSwitchFlags;
   switch (index) {
     case 2:
@@ -417,6 +428,7 @@ void QZAD5X5::Label6_Click(int index) {
 }
 
 void QZAD5X5::Label7_Click(int index) {
+  if (Variant("Label7", index)) return;
   if (variant_.positionClick && variant_.positionClick(*this, index)) return;
   Label7.ForEach([](int, forms::Label& l) { l.SetBackColor(0); });
   Label7[index].SetBackColor(9);
@@ -425,6 +437,7 @@ void QZAD5X5::Label7_Click(int index) {
 }
 
 void QZAD5X5::Label9_Click(int index) {
+  if (Variant("Label9", index)) return;
   if (Text1[0].Text() != prodsetup::TechnicianCode()) return;
   auto& f = T().PositionEnableFlags[static_cast<size_t>(index + 1)];
   f = f == 1 ? 0 : 1;
@@ -432,6 +445,7 @@ void QZAD5X5::Label9_Click(int index) {
 }
 
 void QZAD5X5::Text1_LostFocus(int index) {
+  if (Variant("Text1_LostFocus", index)) return;
   if (index == 0 && prodsetup::IsCode(Text1[0].Text())) Command1[7].SetEnabled(true);
 }
 

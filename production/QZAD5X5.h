@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/forms/forms.h"
@@ -31,10 +32,18 @@ struct QZAD5X5Variant {
   int balances = 0;
   // Extra store rows: called after rows 1..85, 100 and 101 are written (mode 2) or read (0).
   std::function<void(QZAD5X5&, int mode)> store;
-  // A click on Label7(i) the variant handles itself (true: done, the plain move is skipped).
+  // Every event of the panel goes here first ("Command1", "Command2", "Label1" .. "Label10" for
+  // clicks, "Text1_LostFocus"): true when the variant handled it, and the panel's own action
+  // is skipped. Controls the variant adds (Label2.Load(0), Text1.Load(86), ...) reach it too.
+  std::function<bool(QZAD5X5&, std::string_view event, int index)> handle;
+  // A click on Label7(i) the variant handles itself (true: done, the plain move is skipped),
+  // and clicks of the Label2 indexes the variant adds.
   std::function<bool(QZAD5X5&, int index)> positionClick;
-  // Clicks of Label2 indexes the variant adds, and extra timer work.
   std::function<void(QZAD5X5&, int index)> label2Click;
+  // Work of the variant's start-up before the panel loads its store, its activation, and
+  // after each display refresh.
+  std::function<void(QZAD5X5&)> load;
+  std::function<void(QZAD5X5&)> activate;
   std::function<void(QZAD5X5&)> tick;
   // Layout of the window; the default is lundr's panel.
   std::function<void(QZAD5X5&)> layout;
@@ -69,7 +78,9 @@ struct QZAD5X5 : forms::Form {
   void Label6_Click(int index);
   void Label7_Click(int index);
   void Label9_Click(int index);
-  void Label10_Click(int index) { Label9_Click(index); }
+  void Label10_Click(int index) {
+    if (!Variant("Label10", index)) Label9_Click(index);
+  }
   void Text1_LostFocus(int index);
   void Timer1_Timer();
   // mode 2 saves rows 1..85, 100 and 101 of store 21, then (any mode) loads them.
@@ -82,9 +93,14 @@ struct QZAD5X5 : forms::Form {
   // Axes shown: QZQZ::Bounds().Axes.
   int Axes() const;
   void PaintEnableFlags();
+  // Selects the jog step of Label1(index).
+  void SelectStep(int index) { Label1_Click(index); }
+  // A move of the axis to the whole value of the box through the common gate; on acceptance
+  // the one label is highlighted and the other turned black.
+  void Move(int axis, int box, forms::Label* highlight = nullptr, forms::Label* other = nullptr);
 
  private:
-  void Move(int axis, int box, forms::Label* highlight = nullptr, forms::Label* other = nullptr);
+  bool Variant(std::string_view event, int index) { return variant_.handle && variant_.handle(*this, event, index); }
   QZAD5X5Variant variant_;
   int jogStep_ = 200;
   int selected_ = 0;

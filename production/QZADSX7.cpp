@@ -584,14 +584,14 @@ void QZADSX7::Label9_Click(int index) {
 void QZADSX7::Text1_LostFocus(int index) {
   const std::string s = text::Trim(Text1[index].Text());
   const double v = text::Val(s);
+  // The code check comes first, whichever box is left.
+  if (prodsetup::IsCode(Text1[0].Text()) && test_[0] <= 0) {
+    codeEntered_ = true;
+    Command1[1].SetEnabled(true);
+    Command1[18].SetEnabled(true);
+  }
   switch (index) {
-    case 0:
-      if (prodsetup::IsCode(s)) {
-        codeEntered_ = true;
-        Command1[1].SetEnabled(true);
-        Command1[18].SetEnabled(true);
-      }
-      return;
+    case 0: return;
     case 18:
       if (s.size() > 2)
         Text1[18].SetText("");

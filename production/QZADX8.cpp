@@ -1,6 +1,7 @@
 #include "production/QZADX8.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -440,7 +441,11 @@ void QZADX8::Timer1_Timer() {
   Label13[10].SetCaption(prodsetup::Num(t.PlcInputWords[14]));
   const int bucketColour = t.PlcInputWords[14] == 1 ? 9 : 12;
   const std::string& mask = t.BalanceDisplayFormats[0].empty() ? t.BalanceDisplayFormats[5] : t.BalanceDisplayFormats[0];
-  Label13[1].SetCaption(text::Format(t.BalanceTable[50], mask.empty() ? "######0" : mask));
+  if (t.BalanceTable[50] != shownTank_ || mask != shownMask_ || !mapShown_) {
+    shownTank_ = t.BalanceTable[50];
+    shownMask_ = mask;
+    Label13[1].SetCaption(text::Format(shownTank_, mask.empty() ? "######0" : mask));
+  }
   Label13[1].SetBackColor(std::clamp(static_cast<int>(t.BalanceTable[48]), 0, 15));
   if (!mapShown_ || prodtables::Elapsed(lastMap_) > 2) {
     Label14.ForEach([this](int i, forms::Label& l) {
@@ -470,7 +475,10 @@ void QZADX8::Timer1_Timer() {
     Label8[b - 1].SetBackColor(disabled ? 8 : colour);
   }
   for (int b = 1; b <= 8; ++b) Label9[b - 1].SetBackColor(t.PlcInputWordsB[static_cast<size_t>(b)] == 1 ? 11 : 7);
-  auto countdown = [](float run, float start) { return text::Format(std::max(0.0f, run - prodtables::Elapsed(start)), "###"); };
+  auto countdown = [](float run, float start) {
+    const long left = std::lround(std::max(0.0f, run - prodtables::Elapsed(start)));
+    return left > 0 ? std::to_string(left) : std::string();
+  };
   for (int b = 1; b <= 8; ++b) {
     const int k = b + 14;
     const bool runs = StartB(k) > 0;

@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/forms/forms.h"
 
@@ -63,6 +64,8 @@ struct QZADX8 : forms::Form {
   bool arm_ = false;
   float addStep_ = 0, addTime_ = 0, drainStep_ = 0, lastMap_ = 0;
   bool mapShown_ = false;
+  float shownTank_ = 0;
+  std::string shownMask_;
   std::array<float, 13> conflicts_{};
 };
 

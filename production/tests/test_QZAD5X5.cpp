@@ -191,3 +191,64 @@ TEST_F(SetupScreens, PanelShowsTheAxesWhileTheyMove) {
   EXPECT_EQ(f.Label6[2].Caption(), "1000");
   EXPECT_EQ(f.Label6[2].BackColor(), forms::QBColor(0));
 }
+
+// The two-unit program's panel is this form with a variant: its line's bounds (4 axes, 3
+// balances), its jog steps, no release button, and controls and handlers of its own.
+TEST_F(SetupScreens, PanelVariantOfTheTwoUnitProgram) {
+  QZQZ::G().LineNumber = 2;
+  QZAD5X5Variant v;
+  v.formName = "QZAD5X5B";
+  v.jogSteps = {10, 20, 30, 50, 100, 500};
+  v.firstStep = 0;
+  v.loadedStep = 2;
+  v.timerMs = 10;
+  v.release = false;
+  std::vector<std::string> seen;
+  int rows = 0;
+  v.handle = [&](QZAD5X5& f, std::string_view event, int index) {
+    seen.push_back(std::string(event) + std::to_string(index));
+    if (event == "Label2" && index == 6) {
+      f.Label2[6].SetBackColor(12);
+      return true;
+    }
+    return false;
+  };
+  v.store = [&](QZAD5X5& f, int mode) {
+    if (mode == 2) prodsetup::PutRow(21, 99, text::Format(prodsetup::Whole(f.Text1[39].Text()), "00"));
+    ++rows;
+  };
+  int positions = 0;
+  v.positionClick = [&](QZAD5X5&, int index) { return ++positions, index >= 15; };
+  QZAD5X5 f(v);
+  f.Label2.Load(6);
+  f.Show();
+  EXPECT_EQ(f.Name(), "QZAD5X5B");
+  EXPECT_EQ(f.JogStep(), 30);
+  EXPECT_EQ(f.Axes(), 4);
+  EXPECT_EQ(rows, 1);
+  f.Label2[6].Click();
+  EXPECT_EQ(f.Label2[6].BackColor(), forms::QBColor(12));
+  f.Label7[15].Click();  // the variant's own position click: nothing selected here
+  EXPECT_EQ(f.SelectedPosition(), 0);
+  f.Label7[2].Click();
+  EXPECT_EQ(f.SelectedPosition(), 3);
+  EXPECT_EQ(positions, 2);
+  // Axis 5 is not there: its jog posts nothing; stop works once.
+  T().ProductionAxisTable[4 * 20 + 11] = 9000;
+  f.Command2[4].Click();
+  EXPECT_EQ(T().ProductionAxisTable[4 * 20 + 1], 0);
+  f.Command1[8].Click();
+  EXPECT_FALSE(f.Command1[8].Enabled());
+  EXPECT_FALSE(f.Command1[9].Enabled());
+  EXPECT_FALSE(f.Command1[9].Visible());
+  TypeInto(f.Text1[0], kCode, f.Text1[1]);
+  f.Text1[39].SetText("7");
+  f.Command1[7].Click();
+  EXPECT_EQ(Row(21, 99).substr(0, 2), "07");
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Command17"), seen.end());
+  // Its balances: three shown.
+  T().BalanceTable[40] = 123;
+  app_->Advance(30);
+  EXPECT_EQ(f.Label3[3].Caption(), "0");
+  f.Unload();
+}

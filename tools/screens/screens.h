@@ -99,6 +99,7 @@ Program ColorQcScreens();
 Program SorbiScreens();
 Program WeighingStationScreens();
 Program ValveCalibrationScreens();  // mabbo (station set)
+void AddProductionPanelScreens(Program& p);  // lundr's set-up screens, in its program
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
 // larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box
