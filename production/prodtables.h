@@ -107,6 +107,8 @@ struct Tables {
   // --- operator state ---------------------------------------------------------------------------
   int16_t PauseState = 0;
   int16_t PositionsConfirmed = 0;
+  // 1 origin switches in force, 2 out of force (the manual control panel); 0 nothing asked.
+  int16_t OriginSwitchRequest = 0;
 };
 
 Tables& T();

@@ -1,0 +1,75 @@
+#include "production/prodsetup.h"
+
+#include <map>
+
+#include "platform/files/files.h"
+#include "platform/text/text.h"
+#include "production/QZQZ.h"
+#include "production/noyes.h"
+
+namespace prodsetup {
+
+namespace {
+std::map<std::string, std::function<void()>>& Doors() {
+  static std::map<std::string, std::function<void()>> doors;
+  return doors;
+}
+template <class C>
+void SetCaptionFrom(C& c, int16_t record) {
+  const std::string s = noyesbox::CatalogueText(record);
+  if (!s.empty()) c.SetCaption(s);
+}
+}  // namespace
+
+std::string TechnicianCode() { return files::ConfigValue("lundr.txt", "TechnicianCode", "7316284059*"); }
+bool IsCode(std::string_view typed) {
+  const std::string code = TechnicianCode();
+  return !code.empty() && text::Trim(typed) == code;
+}
+
+void Caption(forms::Label& c, int16_t record) { SetCaptionFrom(c, record); }
+void Caption(forms::CommandButton& c, int16_t record) { SetCaptionFrom(c, record); }
+
+std::string StoreRow(int16_t store, int16_t row) {
+  int16_t op = 1, r = row, s = store;
+  QZQZ::G().ConfigStoreRow = std::string(20, ' ');
+  if (!QZQZ::ConfigStoreFile(op, r, s)) return std::string(20, ' ');
+  return QZQZ::G().ConfigStoreRow;
+}
+bool PutRow(int16_t store, int16_t row, const std::string& value) { return QZQZ::PutStoreText(store, row, value); }
+void Say(const std::string& message) { noyesbox::Show("1000128000", message); }
+
+int32_t Whole(std::string_view s) { return text::CLng(text::Val(s)); }
+
+void OvertypeBoxes(forms::ControlArray<forms::TextBox>& boxes, std::function<void(int)> onEnter) {
+  boxes.ForEach([](int, forms::TextBox& b) { b.SetOvertype(true); });
+  boxes.OnGotFocus([&boxes](int i) {
+    boxes[i].SetMaxLength(0);
+    boxes[i].SetSelStart(0);
+  });
+  boxes.OnKeyPress([onEnter](int i, int& key) {
+    if (key != forms::vbKeyReturn) return;
+    key = 0;
+    onEnter(i);
+  });
+  boxes.OnKeyDown([&boxes](int i, int& code, int) {
+    if (code != forms::vbKeyUp) return;
+    if (i > 0 && boxes.Exists(i - 1)) boxes[i - 1].SetFocus();
+  });
+}
+
+void Register(const std::string& form, std::function<void()> open) { Doors()[form] = std::move(open); }
+
+bool Open(const std::string& form) {
+  auto it = Doors().find(form);
+  if (it == Doors().end() || !it->second) {
+    noyesbox::Show("1000128000", "畫面 " + form + " 尚未提供 The screen " + form + " is not part of this program yet");
+    return false;
+  }
+  it->second();
+  return true;
+}
+
+void ResetDoors() { Doors().clear(); }
+
+}  // namespace prodsetup
