@@ -4,7 +4,12 @@
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "production/QZAD5X5.h"
+#include "production/QZADSX6.h"
+#include "production/QZADSX7.h"
+#include "production/QZADX8.h"
 #include "production/QZQZ.h"
+#include "production/qz1166.h"
 #include "production/noyes.h"
 
 namespace prodsetup {
@@ -60,16 +65,38 @@ void OvertypeBoxes(forms::ControlArray<forms::TextBox>& boxes, std::function<voi
 
 void Register(const std::string& form, std::function<void()> open) { Doors()[form] = std::move(open); }
 
+// The set-up screens of this folder; others register theirs.
+std::function<void()> BuiltIn(const std::string& form) {
+  if (form == "QZAD5X5") return lundr::OpenQZAD5X5;
+  if (form == "QZADSX6") return lundr::OpenQZADSX6;
+  if (form == "QZADSX7") return lundr::OpenQZADSX7;
+  if (form == "QZADX8") return lundr::OpenQZADX8;
+  if (form == "qz1166") return lundr::Openqz1166;
+  return nullptr;
+}
+
 bool Open(const std::string& form) {
   auto it = Doors().find(form);
-  if (it == Doors().end() || !it->second) {
-    noyesbox::Show("1000128000", "畫面 " + form + " 尚未提供 The screen " + form + " is not part of this program yet");
-    return false;
+  if (it != Doors().end() && it->second) {
+    it->second();
+    return true;
   }
-  it->second();
-  return true;
+  if (auto open = BuiltIn(form)) {
+    open();
+    return true;
+  }
+  noyesbox::Show("1000128000", "畫面 " + form + " 尚未提供 The screen " + form + " is not part of this program yet");
+  return false;
 }
 
 void ResetDoors() { Doors().clear(); }
+
+void ResetScreens() {
+  lundr::ResetBucketWater();
+  lundr::ResetPipeCoordinates();
+  lundr::ResetHoleTable();
+  lundr::ResetWashSettings();
+  lundr::ResetManualPanel();
+}
 
 }  // namespace prodsetup

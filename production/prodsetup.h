@@ -43,5 +43,7 @@ void Register(const std::string& form, std::function<void()> open);
 // False (and a message) when no screen of that name is part of the program yet.
 bool Open(const std::string& form);
 void ResetDoors();
+// Closes and forgets the set-up screens of this folder (tests, screen shots).
+void ResetScreens();
 
 }  // namespace prodsetup
