@@ -470,17 +470,17 @@ void QZAD5X5::Timer1_Timer() {
     Label3[b - 1].SetBackColor(std::clamp(static_cast<int>(t.BalanceTable[e - 2]), 0, 15));
   }
   for (int k = 1; k <= Axes(); ++k) {
-    Label5[k - 1].SetCaption(text::Format(Axis(k, 6), "0"));
+    Label5[k - 1].SetCaption(prodsetup::Num(Axis(k, 6)));
     if (k == 2) {
       Label2[9].SetBackColor(Axis(2, 6) == 0 ? 9 : 0);
       Label2[10].SetBackColor(Axis(2, 6) != 0 ? 9 : 0);
     }
     if (Axis(k, 1) <= 0 && Axis(k, 5) <= 0) {
-      Label6[k - 1].SetCaption(text::Format(Axis(k, 3), "#######0"));
+      Label6[k - 1].SetCaption(prodsetup::Num(Axis(k, 3)));
       Label6[k - 1].SetBackColor(0);
     } else {
       const float shown = Axis(k, 3) >= Axis(k, 4) ? Axis(k, 3) - Axis(k, 13) : Axis(k, 3) + Axis(k, 13);
-      Label6[k - 1].SetCaption(text::Format(shown, "#######0"));
+      Label6[k - 1].SetCaption(prodsetup::Num(shown));
       Label6[k - 1].SetBackColor(12);
     }
   }

@@ -616,42 +616,42 @@ void QZADSX7::Text1_LostFocus(int index) {
 void QZADSX7::Timer1_Timer() {
   const auto& t = T();
   const bool pressed = t.PlcInputWords[13] == 1;
-  Label6[4].SetCaption(text::Format(t.PlcInputWords[13], "0"));
+  Label6[4].SetCaption(prodsetup::Num(t.PlcInputWords[13]));
   Label4[29].SetForeColor(pressed ? 15 : 8);
   Label4[29].SetBackColor(pressed ? 12 : 0);
-  Label4[22].SetCaption(text::Format(t.TransferBlock[0], "#0"));
+  Label4[22].SetCaption(prodsetup::Num(t.TransferBlock[0]));
   static const int kAxes[3] = {5, 6, 7};
   for (int i = 0; i < 3; ++i) {
     const int a = kAxes[i];
-    Label6[i].SetCaption(text::Format(Axis(a, 6), "0"));
+    Label6[i].SetCaption(prodsetup::Num(Axis(a, 6)));
     if (Axis(a, 1) <= 0 && Axis(a, 5) <= 0) {
-      Label7[i].SetCaption(text::Format(Axis(a, 3), "#######0"));
+      Label7[i].SetCaption(prodsetup::Num(Axis(a, 3)));
       Label6[i].SetBackColor(0);
     } else {
       const float shown = Axis(a, 3) >= Axis(a, 4) ? Axis(a, 3) - Axis(a, 13) : Axis(a, 13) + Axis(a, 3);
-      Label7[i].SetCaption(text::Format(shown, "#######0"));
+      Label7[i].SetCaption(prodsetup::Num(shown));
       Label6[i].SetBackColor(12);
     }
   }
-  Label6[3].SetCaption(text::Format(Axis(7, 6), "0"));
+  Label6[3].SetCaption(prodsetup::Num(Axis(7, 6)));
   for (int k = 1; k <= t.PipeCount && k <= 12; ++k) {
     const int h = t.PipeHoleTable[static_cast<size_t>(k)];
     if (h <= 0 || h > 181) continue;
-    Label8[k - 1].SetCaption(text::Format(h, "##0"));
+    Label8[k - 1].SetCaption(prodsetup::Num(h));
     Label1[h - 1].SetBackColor(2);
-    Label1[h - 1].SetCaption(text::Format(k, "##0"));
+    Label1[h - 1].SetCaption(prodsetup::Num(k));
   }
 }
 
 void QZADSX7::Timer2_Timer() {
   auto& t = T();
-  Label4[22].SetCaption(text::Format(t.TransferBlock[0], "#0"));
+  Label4[22].SetCaption(prodsetup::Num(t.TransferBlock[0]));
   if (test_[0] <= 0 || t.TransferBlock[0] > 0 || prodtables::Elapsed(test_[2]) < 1) return;
   const int pipe = static_cast<int>(test_[1]);
   switch (static_cast<int>(test_[0])) {
     case 1: {
       Label1.ForEach([](int i, forms::Label& l) {
-        l.SetCaption(text::Format(i + 1, "##0"));
+        l.SetCaption(prodsetup::Num(i + 1));
         l.SetForeColor(15);
       });
       const int k = text::CInt(text::Val(Label4[20].Caption()));
@@ -669,7 +669,7 @@ void QZADSX7::Timer2_Timer() {
           test_[0] = 100;
           return;
         }
-        Label4[27].SetCaption("169 - " + text::Format(hole, "##0"));
+        Label4[27].SetCaption("169 - " + prodsetup::Num(hole));
         forms::DoEvents();
         if (test_[0] != 2) return;  // stopped meanwhile
         if (Conflicts(pipe, hole) == 0) break;

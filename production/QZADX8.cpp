@@ -437,28 +437,28 @@ void QZADX8::Timer1_Timer() {
   const bool up = t.ProductionAxisTable[26] != 0;
   Label13[11].SetBackColor(up ? 9 : 0);
   Label13[12].SetBackColor(up ? 0 : 9);
-  Label13[10].SetCaption(text::Format(t.PlcInputWords[14], "0"));
+  Label13[10].SetCaption(prodsetup::Num(t.PlcInputWords[14]));
   const int bucketColour = t.PlcInputWords[14] == 1 ? 9 : 12;
   const std::string& mask = t.BalanceDisplayFormats[0].empty() ? t.BalanceDisplayFormats[5] : t.BalanceDisplayFormats[0];
   Label13[1].SetCaption(text::Format(t.BalanceTable[50], mask.empty() ? "######0" : mask));
   Label13[1].SetBackColor(std::clamp(static_cast<int>(t.BalanceTable[48]), 0, 15));
   if (!mapShown_ || prodtables::Elapsed(lastMap_) > 2) {
     Label14.ForEach([this](int i, forms::Label& l) {
-      l.SetCaption(text::Format(i + 1, "##0"));
+      l.SetCaption(prodsetup::Num(i + 1));
       l.SetForeColor(15);
       l.SetBackColor(i + 1 == hole_ ? 9 : 0);
     });
     for (int i = 1; i <= 8; ++i) {
       const int h = t.PipeHoleTable[static_cast<size_t>(i)];
       if (h <= 0 || h > 181) continue;
-      Label7[i - 1].SetCaption(text::Format(h, "##0"));
+      Label7[i - 1].SetCaption(prodsetup::Num(h));
       Label14[h - 1].SetBackColor(2);
-      Label14[h - 1].SetCaption(text::Format(i, "##0"));
+      Label14[h - 1].SetCaption(prodsetup::Num(i));
     }
     lastMap_ = prodtables::Now();
     mapShown_ = true;
   }
-  if (pipe_ >= 1) Label13[8].SetCaption(text::Format(t.BucketBlocks[static_cast<size_t>((pipe_ - 1) * 10)], "#0"));
+  if (pipe_ >= 1) Label13[8].SetCaption(prodsetup::Num(t.BucketBlocks[static_cast<size_t>((pipe_ - 1) * 10)]));
   const bool disabled = pipe_ >= 1 && t.PipeTargetTable[static_cast<size_t>(pipe_)] == -99;
   int colour = bucketColour;
   for (int b = 1; b <= 8; ++b) {

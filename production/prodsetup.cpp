@@ -1,5 +1,6 @@
 #include "production/prodsetup.h"
 
+#include <cmath>
 #include <map>
 
 #include "platform/files/files.h"
@@ -43,6 +44,8 @@ std::string StoreRow(int16_t store, int16_t row) {
 }
 bool PutRow(int16_t store, int16_t row, const std::string& value) { return QZQZ::PutStoreText(store, row, value); }
 void Say(const std::string& message) { noyesbox::Show("1000128000", message); }
+
+std::string Num(double v) { return std::to_string(std::lround(v)); }
 
 int32_t Whole(std::string_view s) { return text::CLng(text::Val(s)); }
 

@@ -31,6 +31,8 @@ void Say(const std::string& text);
 
 // Val of the text rounded to a whole number, halves to even.
 int32_t Whole(std::string_view s);
+// A whole number as the masks "0", "#0", "##0", ... show it (rounded; "" never: 0 is "0").
+std::string Num(double v);
 // True when v fits a 16-bit signed coordinate.
 inline bool Fits16(long long v) { return v >= -32768 && v <= 32767; }
 
