@@ -75,12 +75,16 @@ void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
       commands_.push_back({kCommands + j, v, now});
       if (v == 5) settings_.weights[static_cast<size_t>(j)] = 0;
     }
-    if (Within(kCalibration + j, first, words) && sim.Word(kCalibration + j) == 5) calibrations_.push_back(j);
+    if (Within(kCalibration + j, first, words) && sim.Word(kCalibration + j) == 5) {
+      calibrations_.push_back(j);
+      calibratingUntil_[static_cast<size_t>(j)] = now + settings_.calibrationSeconds;
+    }
   }
   for (int k = 1; k <= 44; ++k) {
     if (!Within(kOutputsA + k, first, words)) continue;
     const double seconds = sim.Word(kOutputsA + k) / (k <= 12 ? 100.0 : 10.0);
     untilA_[static_cast<size_t>(k)] = seconds > 0 ? now + seconds : 0;
+    fromA_[static_cast<size_t>(k)] = now;
     outputs_.push_back({'A', k, seconds, now});
   }
   for (int k = 1; k <= 29; ++k) {
@@ -139,6 +143,11 @@ int ProductionModel::Station() const {
   return 0;
 }
 
+double ProductionModel::OpenA(int k, double now, double dt) const {
+  const size_t i = static_cast<size_t>(k);
+  return std::max(0.0, std::min(now, untilA_[i]) - std::max(now - dt, fromA_[i]));
+}
+
 void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   const bool stopped = sim.Word(kStop) == 1;
   auto& w = settings_.weights;
@@ -146,18 +155,18 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   auto on = [&](char table, int k) { return table == 'A' ? untilA_[static_cast<size_t>(k)] > now : untilB_[static_cast<size_t>(k)] > now; };
   if (station > 0 && !stopped)
     for (int k = 1; k <= 12; ++k)
-      if (on('A', k) && k != settings_.dryValve) w[static_cast<size_t>(station)] += settings_.valveRate[static_cast<size_t>(k)] * dt;
+      if (k != settings_.dryValve) w[static_cast<size_t>(station)] += settings_.valveRate[static_cast<size_t>(k)] * OpenA(k, now, dt);
   // Water: tank 1 feeds A13 (into the bucket at the station) and fills by A15; tank 2 by A42.
   if (on('A', 15)) w[3] += settings_.tankFillRate * dt;
   if (on('A', 42)) w[5] += settings_.tankFillRate * dt;
   if (station > 0) {
     const size_t b = static_cast<size_t>(3 - station);
-    if (on('A', 13) && w[3] > 0) {
-      const double g = std::min(w[3], settings_.waterRate * dt);
+    if (OpenA(13, now, dt) > 0 && w[3] > 0) {
+      const double g = std::min(w[3], settings_.waterRate * OpenA(13, now, dt));
       w[3] -= g;
       w[b] += g;
     }
-    if (on('A', 14)) w[b] += settings_.rinseRate * dt;
+    w[b] += settings_.rinseRate * OpenA(14, now, dt);
     if (on('B', 13) && axes_[2].position > 0) w[b] = std::max(0.0, w[b] - settings_.pumpRate * dt);
   }
   // The spare pipes' fill outputs: pipe 9 by B27, pipe 10 by B28, into the bucket under it.
@@ -222,9 +231,10 @@ void ProductionModel::Publish(Simulator& sim) {
     sim.SetWord(kSigns + i - 1, static_cast<uint16_t>(on ? (w < 0 ? 45 : 43) : 0));
     const double scale = i == 3 || i == 5 ? 100.0 : 10.0;
     double noisy = w;
-    if (i <= 2 || i == settings_.restlessBalance) {
+    const bool calibrating = sim.Now() < calibratingUntil_[static_cast<size_t>(i)];
+    if (i <= 2 || i == settings_.restlessBalance || calibrating) {
       seed_ = seed_ * 1103515245u + 12345u;
-      const double spread = i == settings_.restlessBalance ? 50 : settings_.noise;
+      const double spread = i == settings_.restlessBalance || calibrating ? 50 : settings_.noise;
       noisy += (static_cast<double>((seed_ >> 8) % 2001) / 1000.0 - 1.0) * spread;
     }
     sim.SetValue(kWeights + 2 * (i - 1), static_cast<int32_t>(std::lround(std::fabs(noisy) * scale)));
@@ -272,6 +282,13 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
       if (k < 1 || k > 12) ok = false;
       else s.pipes[static_cast<size_t>(k)] = {true, std::atof(x.c_str()), std::atof(y.c_str())};
     }
+  } else if (a == "--valve-rate") {
+    std::string g;
+    if (next(v) && next(g)) {
+      const int k = std::atoi(v.c_str());
+      if (k < 1 || k > 12) ok = false;
+      else s.valveRate[static_cast<size_t>(k)] = std::atof(g.c_str());
+    }
   } else if (a == "--stall-axis") {
     if (next(v)) s.stallAxis = std::atoi(v.c_str());
   } else {
@@ -282,7 +299,7 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
 
 const char* ProductionModel::Usage() {
   return "[--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
-         "[--restless-balance B] [--no-origin K] [--no-press] [--pipe K X Y]...";
+         "[--restless-balance B] [--no-origin K] [--no-press] [--pipe K X Y]... [--valve-rate K G/S]...";
 }
 
 }  // namespace controllersim

@@ -12,7 +12,8 @@
 //   D196 + 2(i-1)  read   weight of balance i without sign, 32-bit, in tenths (balances 1, 2,
 //                         4) or hundredths (3, 5)
 //   D702 + j       write  balance command x 10 (recorded; 5 zeroes the balance's display)
-//   D699 + i       write  5: balance i calibrates (recorded)
+//   D699 + i       write  5: balance i calibrates (recorded): for calibrationSeconds its
+//                         reading is restless (50 g either side), then it reads again
 //   D233..D256     read   24 input words: 13 a pipe pressed (the transfer head holds a pipe
 //                         and axis 7 stands at the press depth or deeper), 14 axis 1 at a
 //                         station (the suction pipe may go down), 15 and 16 the level of buffer
@@ -79,6 +80,7 @@ class ProductionModel : public Model {
     int stallAxis = 0;                  // fault: this axis stops half-way through every move
     int noOrigin = 0;                   // fault: this axis's origin switch never closes
     bool noPress = false;               // fault: a lowered pipe never reports pressed
+    double calibrationSeconds = 2;      // how long a balance calibrates after D699 + i = 5
   };
 
   struct Axis {
@@ -138,6 +140,10 @@ class ProductionModel : public Model {
   std::array<Axis, 8> axes_{};
   std::array<double, 45> untilA_{};
   std::array<double, 30> untilB_{};
+  std::array<double, 45> fromA_{};        // when output A k was last switched on
+  std::array<double, 6> calibratingUntil_{};
+  // Seconds output A k was open within the last dt (a valve pours for exactly its time).
+  double OpenA(int k, double now, double dt) const;
   std::vector<OutputWrite> outputs_;
   std::vector<std::array<int, 3>> alarms_;
   std::vector<Write> commands_;

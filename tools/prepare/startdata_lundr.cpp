@@ -53,8 +53,10 @@ std::string Axes() {
   return Store(160, v);
 }
 
+// Rows 3 and 4: metering positions 1 and 2 of the carriage (axis 1) at the simulated
+// machine's stations 1000 and 3000; row 2 the suction pipe's lowered position.
 std::string ManualSettings() {
-  std::vector<std::pair<int, std::string>> v = {{2, "1000"}, {3, "2000"}, {4, "3000"}, {100, "00"}, {101, "111111111111111"}};
+  std::vector<std::pair<int, std::string>> v = {{2, "1000"}, {3, "1000"}, {4, "3000"}, {100, "00"}, {101, "111111111111111"}};
   for (int n = 1; n <= 18; ++n) {
     v.push_back({4 + n, std::to_string(1000 * n)});
     v.push_back({22 + n, std::to_string(500 + 500 * n)});
