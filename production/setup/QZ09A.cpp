@@ -3,7 +3,8 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "production/QZQZ.h"
-#include "production/setup/prodsetup.h"
+#include "production/prodsetup.h"
+#include "production/setup/cfgkit.h"
 
 namespace {
 constexpr int kCodeBox = 10;
@@ -17,7 +18,7 @@ ParameterTableForm::ParameterTableForm(const char* name, int16_t store, int sets
     Label8[i].SetBackColor(0);
     Label8[i].SetForeColor(15);
   }
-  for (int i = 0; i <= kCodeBox; ++i) prodsetup::OvertypeBox(Text1[i]);
+  for (int i = 0; i <= kCodeBox; ++i) cfgkit::OvertypeBox(Text1[i]);
   Text1[kCodeBox].SetPasswordChar("*");
   Text1[kCodeBox].SetForeColor(9);
   Label7[9].SetForeColor(9);
@@ -60,8 +61,8 @@ void ParameterTableForm::Form_Load() {
 
 void ParameterTableForm::pvbvb() {
   SetCaption(Title());
-  Command1[0].SetCaption(prodsetup::Caption(80, "結束 END"));
-  Command1[1].SetCaption(prodsetup::Caption(41, "存檔 SAVE"));
+  cfgkit::Caption(Command1[0], 80, "結束 END");
+  cfgkit::Caption(Command1[1], 41, "存檔 SAVE");
   RowCaptions();
 }
 
@@ -102,14 +103,14 @@ void ParameterTableForm::Command1_Click(int index) {
 void ParameterTableForm::Label7_Click(int index) {
   if (index == 9) {
     // The quick-fill label acts only once the code has been typed.
-    if (prodsetup::IsCode(Text1[kCodeBox].Text(), prodsetup::TechnicianCode())) Command1[1].SetEnabled(true);
+    if (cfgkit::IsCode(Text1[kCodeBox].Text())) Command1[1].SetEnabled(true);
   } else if (index == 10 && IsValveTable() && Command1[1].Enabled()) {
     copy_ = copy_ == 0 ? 1 : 0;
     Label7[10].SetBackColor(copy_ != 0 ? 12 : 0);
   }
 }
 
-void ParameterTableForm::Text1_GotFocus(int index) { prodsetup::BoxGotFocus(Text1[index]); }
+void ParameterTableForm::Text1_GotFocus(int index) { cfgkit::BoxGotFocus(Text1[index]); }
 
 void ParameterTableForm::Text1_KeyDown(int index, int& code, int) {
   if (code == forms::vbKeyReturn) {
@@ -128,7 +129,7 @@ void ParameterTableForm::Text1_KeyDown(int index, int& code, int) {
 void ParameterTableForm::Text1_LostFocus(int index) {
   forms::TextBox& box = Text1[index];
   if (index == kCodeBox) {
-    if (prodsetup::IsCode(box.Text(), prodsetup::TechnicianCode())) {
+    if (cfgkit::IsCode(box.Text())) {
       Command1[1].SetEnabled(true);
       return;
     }
@@ -147,11 +148,11 @@ QZ09A::QZ09A() : ParameterTableForm("QZ09A", 11, 16) {}
 std::string QZ09A::Title() { return "步進系數"; }
 
 void QZ09A::RowCaptions() {
-  Label7[0].SetCaption(prodsetup::Caption(1762, "最高速 Highest rate"));
-  Label7[1].SetCaption(prodsetup::Caption(1763, "最低速 Lowest rate"));
+  cfgkit::Caption(Label7[0], 1762, "最高速 Highest rate");
+  cfgkit::Caption(Label7[1], 1763, "最低速 Lowest rate");
   Label7[2].SetCaption("-----");
-  Label7[3].SetCaption(prodsetup::Caption(1765, "加減速秒 Accel. s"));
-  Label7[4].SetCaption(prodsetup::Caption(1766, "最大距離 Largest distance"));
+  cfgkit::Caption(Label7[3], 1765, "加減速秒 Accel. s");
+  cfgkit::Caption(Label7[4], 1766, "最大距離 Largest distance");
   for (int r = 5; r <= 9; ++r) Label7[r].SetCaption("---");
 }
 
@@ -159,19 +160,19 @@ void QZ09A::RowCaptions() {
 
 QZ09A2::QZ09A2() : ParameterTableForm("QZ09A2", 22, 16) {}
 
-std::string QZ09A2::Title() { return prodsetup::Caption(2119, "天平參數 Balance parameters"); }
+std::string QZ09A2::Title() { return cfgkit::CaptionText(2119, "天平參數 Balance parameters"); }
 
 void QZ09A2::RowCaptions() {
-  Label7[0].SetCaption(prodsetup::Caption(1157, "穩定間隔 s Stability interval"));
-  Label7[1].SetCaption(prodsetup::Caption(2111, "天平係數 Balance factor"));
+  cfgkit::Caption(Label7[0], 1157, "穩定間隔 s Stability interval");
+  cfgkit::Caption(Label7[1], 2111, "天平係數 Balance factor");
   Label7[2].SetCaption("+  or   -");
-  Label7[3].SetCaption(prodsetup::Caption(1156, "小數位 Decimals"));
-  Label7[4].SetCaption(prodsetup::Caption(1161, "穩定差 g Stability diff."));
+  cfgkit::Caption(Label7[3], 1156, "小數位 Decimals");
+  cfgkit::Caption(Label7[4], 1161, "穩定差 g Stability diff.");
   Label7[5].SetCaption("On 1 Off 0");
-  Label7[6].SetCaption(prodsetup::Caption(2369, "最小秤量 Lowest weight") + " g");
-  Label7[7].SetCaption(prodsetup::Caption(2375, "計量誤差 g Tolerance"));
-  Label7[8].SetCaption(prodsetup::Caption(2281, "誤差 % Tolerance"));
-  Label7[9].SetCaption(prodsetup::Caption(2371, "空重 Empty weight") + " g");
+  Label7[6].SetCaption(cfgkit::CaptionText(2369, "最小秤量 Lowest weight") + " g");
+  cfgkit::Caption(Label7[7], 2375, "計量誤差 g Tolerance");
+  cfgkit::Caption(Label7[8], 2281, "誤差 % Tolerance");
+  Label7[9].SetCaption(cfgkit::CaptionText(2371, "空重 Empty weight") + " g");
 }
 
 void QZ09A2::CheckRow(int index) {
@@ -186,23 +187,23 @@ void QZ09A2::AfterSetLoaded() {
 
 QZ09A3::QZ09A3() : ParameterTableForm("QZ09A3", 34, 48) {}
 
-std::string QZ09A3::Title() { return prodsetup::Caption(2120, "計量閥參數 Valve parameters"); }
+std::string QZ09A3::Title() { return cfgkit::CaptionText(2120, "計量閥參數 Valve parameters"); }
 
 bool QZ09A3::Responds(int set) const {
   return (set >= 1 && set <= 12) || set == 14 || (set >= 28 && set <= 39) || set == 41 || set == 44;
 }
 
 void QZ09A3::RowCaptions() {
-  Label7[0].SetCaption(prodsetup::Caption(1192, "最長校正秒 Longest s"));
-  Label7[1].SetCaption(prodsetup::Caption(1193, "校正量 Calibration g"));
-  Label7[2].SetCaption(prodsetup::Caption(1194, "0.00g 高秒"));
-  Label7[3].SetCaption(prodsetup::Caption(1195, "  0.02g 底秒  "));
+  cfgkit::Caption(Label7[0], 1192, "最長校正秒 Longest s");
+  cfgkit::Caption(Label7[1], 1193, "校正量 Calibration g");
+  cfgkit::Caption(Label7[2], 1194, "0.00g 高秒");
+  cfgkit::Caption(Label7[3], 1195, "  0.02g 底秒  ");
   Label7[4].SetCaption("0.75 ~ 0.95");
   Label7[5].SetCaption("0  ~  0.02");
   Label7[6].SetCaption("---");
   Label7[7].SetCaption("0 = on  1 = off");
-  Label7[8].SetCaption(prodsetup::Caption(445, "攪拌 Stirring"));
-  Label7[9].SetCaption(prodsetup::Caption(607, "暫停 Pause"));
+  cfgkit::Caption(Label7[8], 445, "攪拌 Stirring");
+  cfgkit::Caption(Label7[9], 607, "暫停 Pause");
 }
 
 void QZ09A3::CheckRow(int index) {

@@ -6,7 +6,8 @@
 #include "platform/text/text.h"
 #include "production/QZQZ.h"
 #include "production/setup/QZADX9.h"
-#include "production/setup/prodsetup.h"
+#include "production/prodsetup.h"
+#include "production/setup/cfgkit.h"
 #include "production/setup/setupscreens.h"
 
 namespace {
@@ -34,14 +35,14 @@ const RowCaption kRows[48] = {
 constexpr int kCodeBox = 48;
 }  // namespace
 
-namespace prodsetup {
+namespace cfgkit {
 QZ09C& ConfigScreen() {
   if (!g_screen) g_screen = std::make_unique<QZ09C>();
   return *g_screen;
 }
 void ShowConfigScreen() { ConfigScreen().Show(); }
 void ResetConfigScreen() { g_screen.reset(); }
-}  // namespace prodsetup
+}  // namespace cfgkit
 
 QZ09C::QZ09C() : Form("QZ09C") {
   SetCaption("設定");
@@ -54,13 +55,13 @@ QZ09C::QZ09C() : Form("QZ09C") {
     Label9[i].SetAlignment(forms::vbRightJustify);
     Label7[i].Move(x - 2760, y, 2700, 300);
     Text1[i].Move(x, y, 1560, 300);
-    prodsetup::OvertypeBox(Text1[i]);
+    cfgkit::OvertypeBox(Text1[i]);
   }
   Label7[47].SetForeColor(9);
   Text1[kCodeBox].Move(3360, 9120, 1560, 300);
   Text1[kCodeBox].SetPasswordChar("*");
   Text1[kCodeBox].SetForeColor(9);
-  prodsetup::OvertypeBox(Text1[kCodeBox]);
+  cfgkit::OvertypeBox(Text1[kCodeBox]);
   for (int i = 0; i <= 7; ++i) Command1[i].Move(10440, 360 + 600 * i, 2040, 480);
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
@@ -86,15 +87,15 @@ void QZ09C::Form_Load() {
 void QZ09C::pvbvb() {
   for (int i = 0; i <= 47; ++i) {
     const RowCaption& c = kRows[i];
-    std::string caption = c.record > 0 ? prodsetup::Caption(c.record, c.text) : c.text;
+    std::string caption = c.record > 0 ? cfgkit::CaptionText(c.record, c.text) : c.text;
     if (i == 7) caption += "  1 ~ 3";
     Label7[i].SetCaption(caption);
   }
-  Command1[0].SetCaption(prodsetup::Caption(80, "結束 END"));
-  Command1[1].SetCaption(prodsetup::Caption(41, "存檔 SAVE"));
-  Command1[2].SetCaption(prodsetup::Caption(34, "站別化學品 Stations"));
-  Command1[3].SetCaption(prodsetup::Caption(2042, "用量查詢 Usage"));
-  Command1[4].SetCaption(prodsetup::Caption(1048, "手動 Manual"));
+  cfgkit::Caption(Command1[0], 80, "結束 END");
+  cfgkit::Caption(Command1[1], 41, "存檔 SAVE");
+  cfgkit::Caption(Command1[2], 34, "站別化學品 Stations");
+  cfgkit::Caption(Command1[3], 2042, "用量查詢 Usage");
+  cfgkit::Caption(Command1[4], 1048, "手動 Manual");
   Command1[5].SetCaption("2");
   Command1[6].SetCaption("座標");
   Command1[7].SetCaption("計量桶清空");
@@ -119,26 +120,26 @@ void QZ09C::Command1_Click(int index) {
   switch (index) {
     case 0:
       // The recipe entry screen minimised itself when it opened this one.
-      if (forms::Form* recipe = prodsetup::LoadedForm("input22")) recipe->SetWindowState(0);
+      if (forms::Form* recipe = cfgkit::LoadedForm("input22")) recipe->SetWindowState(0);
       Unload();
       break;
     case 1: Save(); break;
-    case 2: prodsetup::OpenScreen("QZAD3"); break;
-    case 3: prodsetup::OpenScreen("QZADX3"); break;
-    case 4: prodsetup::OpenScreen("QZAD5X5"); break;
-    case 5: prodsetup::OpenScreen("ADCC2"); break;
-    case 6: prodsetup::OpenScreen("QZAD5X6"); break;
-    case 7: prodsetup::ShowScreen("QZADX9"); break;
+    case 2: prodsetup::Open("QZAD3"); break;
+    case 3: prodsetup::Open("adccb"); break;
+    case 4: prodsetup::Open("QZAD5X5"); break;
+    case 5: prodsetup::Open("ADwcc"); break;
+    case 6: prodsetup::Open("QZADSX6"); break;
+    case 7: cfgkit::ShowScreen("QZADX9"); break;
     default: break;
   }
 }
 
 void QZ09C::Label7_Click(int index) {
   // The quick-fill label acts only once the code has been typed.
-  if (index == 47 && prodsetup::IsCode(Text1[kCodeBox].Text(), prodsetup::TechnicianCode())) Unlock();
+  if (index == 47 && cfgkit::IsCode(Text1[kCodeBox].Text())) Unlock();
 }
 
-void QZ09C::Text1_GotFocus(int index) { prodsetup::BoxGotFocus(Text1[index]); }
+void QZ09C::Text1_GotFocus(int index) { cfgkit::BoxGotFocus(Text1[index]); }
 
 void QZ09C::Text1_KeyDown(int index, int& code, int) {
   if (code == forms::vbKeyReturn) {
@@ -182,7 +183,7 @@ void QZ09C::Text1_LostFocus(int index) {
       box.SetText(text::Format(std::clamp(static_cast<float>(text::Val(typed)), 2.65f, 4.5f), "##0.0"));
       break;
     case kCodeBox:
-      if (prodsetup::IsCode(typed, prodsetup::TechnicianCode())) Unlock();
+      if (cfgkit::IsCode(typed)) Unlock();
       break;
     default:
       break;

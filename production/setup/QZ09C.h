@@ -23,7 +23,7 @@ struct QZ09C : forms::Form {
   void Unlock();
 };
 
-namespace prodsetup {
+namespace cfgkit {
 QZ09C& ConfigScreen();
 void ShowConfigScreen();
-}  // namespace prodsetup
+}  // namespace cfgkit

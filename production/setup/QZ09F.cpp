@@ -8,7 +8,8 @@
 #include "platform/text/text.h"
 #include "production/QZQZ.h"
 #include "production/prodtables.h"
-#include "production/setup/prodsetup.h"
+#include "production/prodsetup.h"
+#include "production/setup/cfgkit.h"
 
 using prodtables::T;
 
@@ -30,13 +31,13 @@ std::string HistoryRow(int32_t row, int16_t file) {
 }
 }  // namespace
 
-namespace prodsetup {
+namespace cfgkit {
 QZ09F& BalanceCalibrationScreen() {
   if (!g_screen) g_screen = std::make_unique<QZ09F>();
   return *g_screen;
 }
 void ResetBalanceCalibrationScreen() { g_screen.reset(); }
-}  // namespace prodsetup
+}  // namespace cfgkit
 
 QZ09F::QZ09F() : Form("QZ09F") {
   SetCaption("校正天平");
@@ -68,7 +69,7 @@ QZ09F::QZ09F() : Form("QZ09F") {
     Label7[i].SetAlignment(forms::vbCenter);
     Label7[i].SetBorderStyle(1);
   }
-  for (int i = 0; i <= kCodeBox; ++i) prodsetup::OvertypeBox(Text1[i]);
+  for (int i = 0; i <= kCodeBox; ++i) cfgkit::OvertypeBox(Text1[i]);
   Text1[kCodeBox].SetPasswordChar("*");
   Text1[kCodeBox].SetForeColor(9);
   Command1[1].SetCaption("校正");
@@ -141,9 +142,9 @@ void QZ09F::pvbvb() {
   int16_t mode = 1, record = 1000, set = 1;
   if (vbdat::TextStoreFile(mode, record, set) && vbdat::G().CurrentMessage.Number() > 0)
     vbdat::G().TextStoreSet = vbdat::G().CurrentMessage.Number();
-  Command1[1].SetCaption(prodsetup::Caption(100, "校正"));
-  Command1[4].SetCaption(prodsetup::Caption(41, "SAVE"));
-  Command1[0].SetCaption(prodsetup::Caption(80, "END"));
+  cfgkit::Caption(Command1[1], 100, "校正");
+  cfgkit::Caption(Command1[4], 41, "SAVE");
+  cfgkit::Caption(Command1[0], 80, "END");
 }
 
 void QZ09F::Label4_Click(int index) {
@@ -264,10 +265,10 @@ void QZ09F::Command1_Click(int index) {
 
 void QZ09F::Label7_Click(int index) {
   // Save opens with the technician code only.
-  if (index == 71 && prodsetup::IsCode(Text1[kCodeBox].Text(), prodsetup::TechnicianCode())) Command1[4].SetEnabled(true);
+  if (index == 71 && cfgkit::IsCode(Text1[kCodeBox].Text())) Command1[4].SetEnabled(true);
 }
 
-void QZ09F::Text1_GotFocus(int index) { prodsetup::BoxGotFocus(Text1[index]); }
+void QZ09F::Text1_GotFocus(int index) { cfgkit::BoxGotFocus(Text1[index]); }
 
 void QZ09F::Text1_KeyDown(int index, int& code, int) {
   if (code == forms::vbKeyReturn) {
@@ -282,10 +283,10 @@ void QZ09F::Text1_KeyDown(int index, int& code, int) {
 void QZ09F::Text1_LostFocus(int index) {
   forms::TextBox& box = Text1[index];
   if (index == kCodeBox) {
-    if (prodsetup::IsCode(box.Text(), prodsetup::TechnicianCode())) {
+    if (cfgkit::IsCode(box.Text())) {
       Command1[4].SetEnabled(true);
       Command1[1].SetEnabled(true);
-    } else if (prodsetup::IsCode(box.Text(), prodsetup::BalanceCalibrationCode())) {
+    } else if (cfgkit::IsCode(box.Text(), cfgkit::BalanceCalibrationCode())) {
       Command1[1].SetEnabled(true);
       Command1[2].SetEnabled(true);
     }

@@ -49,6 +49,6 @@ struct QZ09F : forms::Form {
   static bool Handled(int b);
 };
 
-namespace prodsetup {
+namespace cfgkit {
 QZ09F& BalanceCalibrationScreen();
 }

@@ -6,7 +6,8 @@
 #include "platform/text/text.h"
 #include "production/QZQZ.h"
 #include "production/prodtables.h"
-#include "production/setup/prodsetup.h"
+#include "production/prodsetup.h"
+#include "production/setup/cfgkit.h"
 
 using prodtables::T;
 
@@ -15,13 +16,13 @@ std::unique_ptr<QZADX6> g_screen;
 constexpr const char* kNoReading = "----";
 }  // namespace
 
-namespace prodsetup {
+namespace cfgkit {
 QZADX6& BalanceCheckScreen() {
   if (!g_screen) g_screen = std::make_unique<QZADX6>();
   return *g_screen;
 }
 void ResetBalanceCheckScreen() { g_screen.reset(); }
-}  // namespace prodsetup
+}  // namespace cfgkit
 
 QZADX6::QZADX6() : Form("QZADX6") {
   SetCaption("天平狀態");
@@ -39,7 +40,7 @@ QZADX6::QZADX6() : Form("QZADX6") {
   }
   Label1[5].SetCaption("code");
   Label1[5].SetForeColor(9);
-  for (int i = 0; i <= 5; ++i) prodsetup::OvertypeBox(Text1[i]);
+  for (int i = 0; i <= 5; ++i) cfgkit::OvertypeBox(Text1[i]);
   Text1[0].SetPasswordChar("*");
   Text1[0].SetForeColor(9);
   OnLoad([this] { Form_Load(); });
@@ -102,7 +103,7 @@ void QZADX6::Timer1_Timer() {
 
 void QZADX6::Label2_Click(int index) {
   const int b = index + 1;
-  if (!Handled(b) || b == 4 || !prodsetup::IsCode(Text1[0].Text(), prodsetup::TechnicianCode())) return;
+  if (!Handled(b) || b == 4 || !cfgkit::IsCode(Text1[0].Text())) return;
   float& command = T().BalanceCommandTable[static_cast<size_t>(b)];
   if (command == 0) command = 0.5f;
   Command1[b].SetEnabled(true);
@@ -131,7 +132,7 @@ void QZADX6::Label1_Click(int index) {
   if (index == 5) Text1_LostFocus(0);
 }
 
-void QZADX6::Text1_GotFocus(int index) { prodsetup::BoxGotFocus(Text1[index]); }
+void QZADX6::Text1_GotFocus(int index) { cfgkit::BoxGotFocus(Text1[index]); }
 
 void QZADX6::Text1_KeyDown(int index, int& code, int) {
   if (code == forms::vbKeyReturn) Text1[index <= 4 ? index + 1 : 0].SetFocus();
@@ -141,7 +142,7 @@ void QZADX6::Text1_KeyDown(int index, int& code, int) {
 void QZADX6::Text1_LostFocus(int index) {
   forms::TextBox& box = Text1[index];
   const std::string typed = text::Trim(box.Text());
-  if (index == 0 && prodsetup::IsCode(typed, prodsetup::TechnicianCode())) {
+  if (index == 0 && cfgkit::IsCode(typed)) {
     for (int b = 1; b <= 5; ++b) Command1[b].SetEnabled(true);
     return;
   }

@@ -29,6 +29,6 @@ struct QZADX6 : forms::Form {
   void MarkUnconfirmed();
 };
 
-namespace prodsetup {
+namespace cfgkit {
 QZADX6& BalanceCheckScreen();
 }

@@ -6,7 +6,8 @@
 #include "production/QZQZ.h"
 #include "production/newpp.h"
 #include "production/prodtables.h"
-#include "production/setup/prodsetup.h"
+#include "production/prodsetup.h"
+#include "production/setup/cfgkit.h"
 
 using prodtables::T;
 
@@ -16,13 +17,13 @@ const char* const kSteps[16] = {"1", "2", "5", "10", "20", "50", "100", "200", "
 int16_t Flag(int k) { return T().PlcInputWordsB[static_cast<size_t>(k)]; }
 }  // namespace
 
-namespace prodsetup {
+namespace cfgkit {
 QZADX7& OutputTestScreen() {
   if (!g_screen) g_screen = std::make_unique<QZADX7>();
   return *g_screen;
 }
 void ResetOutputTestScreen() { g_screen.reset(); }
-}  // namespace prodsetup
+}  // namespace cfgkit
 
 QZADX7::QZADX7() : Form("QZADX7") {
   SetCaption("輸出測試 Output test");
@@ -88,12 +89,12 @@ void QZADX7::Label3_Click(int index) {
   const int k = index + 1;
   if (index < 0 || index > 11) return;
   // The input flag is the controller's stop signal: "on" reads it, never writes it.
-  if (Flag(k) == 1 || prodsetup::Running('A', k)) return;
-  prodsetup::SetOutput('B', k, SelectedTime);
+  if (Flag(k) == 1 || cfgkit::Running('A', k)) return;
+  cfgkit::SetOutput('B', k, SelectedTime);
 }
 
 void QZADX7::Label4_Click(int index) {
-  if (index >= 0 && index <= 11) prodsetup::SwitchOff('B', index + 1);
+  if (index >= 0 && index <= 11) cfgkit::SwitchOff('B', index + 1);
 }
 
 void QZADX7::Command1_Click(int index) {
@@ -104,7 +105,7 @@ void QZADX7::Command1_Click(int index) {
       forms::MsgBox("測試值無法存檔 The test values could not be saved: " + newpp::OutputTestValuesPath());
     return;
   }
-  for (int k = 1; k <= 12; ++k) prodsetup::SwitchOff('A', k);
+  for (int k = 1; k <= 12; ++k) cfgkit::SwitchOff('A', k);
   if (index == 0) {
     Timer1.SetInterval(0);
     Unload();
@@ -115,8 +116,8 @@ void QZADX7::Timer1_Timer() {
   const auto& t = T();
   for (int k = 1; k <= 12; ++k) {
     Label2[k - 1].SetBackColor(Flag(k) == 1 ? 12 : 0);
-    if (prodsetup::HasOutput('B', k) && t.OutputTableB[static_cast<size_t>(k)] > 0) {
-      if (Flag(k) == 1) prodsetup::SwitchOff('B', k);
+    if (cfgkit::HasOutput('B', k) && t.OutputTableB[static_cast<size_t>(k)] > 0) {
+      if (Flag(k) == 1) cfgkit::SwitchOff('B', k);
       const float since = t.OutputTableB[static_cast<size_t>(29 + k)];
       const float left = t.OutputTableB[static_cast<size_t>(k)] - std::abs(prodtables::Now() - since);
       Label5[k - 1].SetCaption(text::Format(since > 0 ? left : t.OutputTableB[static_cast<size_t>(k)], "####"));

@@ -29,6 +29,6 @@ struct QZADX7 : forms::Form {
   float SelectedTime = 1;
 };
 
-namespace prodsetup {
+namespace cfgkit {
 QZADX7& OutputTestScreen();
 }

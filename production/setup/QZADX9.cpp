@@ -9,7 +9,8 @@
 #include "production/QZQZ.h"
 #include "production/noyes.h"
 #include "production/prodtables.h"
-#include "production/setup/prodsetup.h"
+#include "production/prodsetup.h"
+#include "production/setup/cfgkit.h"
 #include "production/setup/setupscreens.h"
 
 using prodtables::T;
@@ -32,13 +33,13 @@ std::string Masked(int b) {
 }
 }  // namespace
 
-namespace prodsetup {
+namespace cfgkit {
 QZADX9& CalibrationScreen() {
   if (!g_screen) g_screen = std::make_unique<QZADX9>();
   return *g_screen;
 }
 void ResetCalibrationScreen() { g_screen.reset(); }
-}  // namespace prodsetup
+}  // namespace cfgkit
 
 QZADX9::QZADX9() : Form("QZADX9") {
   SetSize(14070, 8985);
@@ -93,8 +94,8 @@ QZADX9::QZADX9() : Form("QZADX9") {
   }
   Text1[0].SetPasswordChar("*");
   Text1[0].SetForeColor(9);
-  prodsetup::OvertypeBox(Text1[0]);
-  prodsetup::OvertypeBox(Text1[1]);
+  cfgkit::OvertypeBox(Text1[0]);
+  cfgkit::OvertypeBox(Text1[1]);
   // Below the window's visible area in the machine's screen: never shown here.
   Text1[1].SetVisible(false);
   Command1[9].SetVisible(false);
@@ -189,16 +190,16 @@ void QZADX9::Form_Load() {
 }
 
 void QZADX9::pvbvb() {
-  SetCaption(prodsetup::Caption(2400, "計量口校正 Metering-port calibration"));
-  Command1[0].SetCaption(prodsetup::Caption(80, "結束 END"));
-  Command1[1].SetCaption(prodsetup::Caption(2397, "清洗 Wash"));
-  Command1[2].SetCaption(prodsetup::Caption(2214, "停止 STOP"));
-  Command1[3].SetCaption(prodsetup::Caption(41, "存檔 SAVE"));
-  Command1[4].SetCaption(prodsetup::Caption(1050, "閥參數 Valves"));
-  Command1[6].SetCaption(prodsetup::Caption(2027, "計量 Metering"));
-  Command1[9].SetCaption(prodsetup::Caption(2214, "停止 STOP"));
-  Command1[10].SetCaption(prodsetup::Caption(2214, "停止 STOP"));
-  Label4[0].SetCaption(prodsetup::Caption(2400, "計量口 Ports"));
+  SetCaption(cfgkit::CaptionText(2400, "計量口校正 Metering-port calibration"));
+  cfgkit::Caption(Command1[0], 80, "結束 END");
+  cfgkit::Caption(Command1[1], 2397, "清洗 Wash");
+  cfgkit::Caption(Command1[2], 2214, "停止 STOP");
+  cfgkit::Caption(Command1[3], 41, "存檔 SAVE");
+  cfgkit::Caption(Command1[4], 1050, "閥參數 Valves");
+  cfgkit::Caption(Command1[6], 2027, "計量 Metering");
+  cfgkit::Caption(Command1[9], 2214, "停止 STOP");
+  cfgkit::Caption(Command1[10], 2214, "停止 STOP");
+  cfgkit::Caption(Label4[0], 2400, "計量口 Ports");
   struct Named {
     int index;
     int16_t record;
@@ -209,7 +210,7 @@ void QZADX9::pvbvb() {
                          {14, 2153, "注水 Fill"},        {22, 2338, "供水泵 Supply pump"}, {26, 2339, "供水閥 Supply valve"},
                          {35, 2397, "清洗 Wash"},        {45, 1065, "校正 Calibrate"}, {48, 2153, "注水 Fill"},
                          {54, 113, "時間 Time"},         {55, 294, "計量 Metering"},   {56, 2209, "暫停 Pause"}};
-  for (const auto& n : named) Label1[n.index].SetCaption(prodsetup::Caption(n.record, n.text));
+  for (const auto& n : named) cfgkit::Caption(Label1[n.index], n.record, n.text);
   for (int i : {23, 27, 36, 42, 43}) Label1[i].SetCaption(i == 42 ? "A41 off" : "off");
   Label1[0].SetCaption("1");
   Label1[3].SetCaption("2");
@@ -290,22 +291,22 @@ void QZADX9::Label1_Click(int index) {
       }
       break;
     case 8:
-    case 12: prodsetup::SwitchOn('A', 14, SelectedTime); break;
-    case 10: prodsetup::SwitchOn('B', 13, SelectedTime); break;
+    case 12: cfgkit::SwitchOn('A', 14, SelectedTime); break;
+    case 10: cfgkit::SwitchOn('B', 13, SelectedTime); break;
     case 11:
       if (!(t.PositionMoveBlock[0] > 0)) {
         t.PositionMoveBlock[3] = static_cast<float>(text::Val(Label2[0].Caption()));
         t.PositionMoveBlock[0] = 1;
       }
       break;
-    case 14: prodsetup::SwitchOn('A', 13, SelectedTime); break;
-    case 22: prodsetup::SwitchOn('B', 14, SelectedTime); break;
+    case 14: cfgkit::SwitchOn('A', 13, SelectedTime); break;
+    case 22: cfgkit::SwitchOn('B', 14, SelectedTime); break;
     case 23:
-    case 43: prodsetup::SwitchOff('B', 14); break;
-    case 26: prodsetup::SwitchOn('A', 15, SelectedTime); break;
+    case 43: cfgkit::SwitchOff('B', 14); break;
+    case 26: cfgkit::SwitchOn('A', 15, SelectedTime); break;
     case 27:
-    case 36: prodsetup::SwitchOff('A', 15); break;
-    case 42: prodsetup::SwitchOff('A', 41); break;
+    case 36: cfgkit::SwitchOff('A', 15); break;
+    case 42: cfgkit::SwitchOff('A', 41); break;
     case 35:
     case 48:
       Label1[48].SetBackColor(0);
@@ -365,23 +366,23 @@ void QZADX9::Label5_Click(int index) {
   if (index <= 11) Label4_Click(index + 1);
   if (WashRun[0] > 0) return;
   const int o = index <= 11 ? index + 1 : index == 12 ? 14 : 13;
-  if (!prodsetup::Running('A', o) && !PortOff(o)) prodsetup::SetOutput('A', o, std::min(SelectedTime, 600.0f));
+  if (!cfgkit::Running('A', o) && !PortOff(o)) cfgkit::SetOutput('A', o, std::min(SelectedTime, 600.0f));
 }
 
 void QZADX9::Label6_Click(int index) {
   if (index < 0 || index > 13 || WashRun[0] > 0 || CalibrateMode != 0) return;
   // The wash row is output A14 and the fill row A13, as their "on" labels.
-  prodsetup::SwitchOff('A', index <= 11 ? index + 1 : index == 12 ? 14 : 13);
+  cfgkit::SwitchOff('A', index <= 11 ? index + 1 : index == 12 ? 14 : 13);
 }
 
 void QZADX9::Label10_Click(int index) {
   if (index < 0 || index > 11) return;
   const int k = index + 1;
-  if (!prodsetup::Running('B', k) && !PortOff(k)) prodsetup::SetOutput('B', k, SelectedTime);
+  if (!cfgkit::Running('B', k) && !PortOff(k)) cfgkit::SetOutput('B', k, SelectedTime);
 }
 
 void QZADX9::Label11_Click(int index) {
-  if (index >= 0 && index <= 11) prodsetup::SwitchOff('B', index + 1);
+  if (index >= 0 && index <= 11) cfgkit::SwitchOff('B', index + 1);
 }
 
 void QZADX9::Label8_Click(int index) {
@@ -389,7 +390,7 @@ void QZADX9::Label8_Click(int index) {
   if (index == 13) Text1_LostFocus(0);
 }
 
-void QZADX9::Text1_GotFocus(int index) { prodsetup::BoxGotFocus(Text1[index]); }
+void QZADX9::Text1_GotFocus(int index) { cfgkit::BoxGotFocus(Text1[index]); }
 
 void QZADX9::Text1_KeyDown(int index, int& code, int) {
   if (code == forms::vbKeyReturn && index == 0) Text1[1].SetFocus();
@@ -397,7 +398,7 @@ void QZADX9::Text1_KeyDown(int index, int& code, int) {
 }
 
 void QZADX9::Text1_LostFocus(int index) {
-  if (index == 0 && prodsetup::IsCode(Text1[0].Text(), prodsetup::TechnicianCode())) Command1[3].SetEnabled(true);
+  if (index == 0 && cfgkit::IsCode(Text1[0].Text())) Command1[3].SetEnabled(true);
 }
 
 // --- buttons ------------------------------------------------------------------------------------
@@ -426,14 +427,14 @@ void QZADX9::Command1_Click(int index) {
       Command1[1].SetEnabled(true);
       t.StirStopFlag = 1;
       for (int k = 1; k <= 12; ++k) {
-        prodsetup::SwitchOff('A', k);
-        prodsetup::SwitchOff('B', k);
+        cfgkit::SwitchOff('A', k);
+        cfgkit::SwitchOff('B', k);
       }
-      prodsetup::SwitchOff('A', 14);
-      prodsetup::SwitchOff('A', 13);
-      prodsetup::SwitchOff('B', 13);
-      prodsetup::SwitchOff('B', 14);
-      prodsetup::SwitchOff('A', 15);
+      cfgkit::SwitchOff('A', 14);
+      cfgkit::SwitchOff('A', 13);
+      cfgkit::SwitchOff('B', 13);
+      cfgkit::SwitchOff('B', 14);
+      cfgkit::SwitchOff('A', 15);
       MeteringRun[0] = 0;
       Command1[6].SetEnabled(true);
       break;
@@ -441,7 +442,7 @@ void QZADX9::Command1_Click(int index) {
       Save();
       break;
     case 4:
-      prodsetup::ShowScreen("QZ09A3");
+      cfgkit::ShowScreen("QZ09A3");
       break;
     case 6:
       if (SelectedTarget < 1 || MeteringRun[0] > 0 || TimedRun[0] > 0) break;
@@ -468,16 +469,16 @@ void QZADX9::Command1_Click(int index) {
       break;
     }
     case 9:
-      for (int k = 1; k <= 12; ++k) prodsetup::SwitchOff('B', k);
+      for (int k = 1; k <= 12; ++k) cfgkit::SwitchOff('B', k);
       break;
     case 10:
-      prodsetup::SwitchOff('B', 14);
-      prodsetup::SwitchOff('A', 40);
-      prodsetup::SwitchOff('A', 15);
-      prodsetup::SwitchOff('A', 41);
+      cfgkit::SwitchOff('B', 14);
+      cfgkit::SwitchOff('A', 40);
+      cfgkit::SwitchOff('A', 15);
+      cfgkit::SwitchOff('A', 41);
       break;
     case 12:
-      prodsetup::ShowScreen("QZ09A2");
+      cfgkit::ShowScreen("QZ09A2");
       break;
     default:
       break;
@@ -520,8 +521,8 @@ void QZADX9::Timer1_Timer() {
   }
   // 2: the cycle test opens the metering outputs in turn, one second each.
   if (CycleTestPort > 0 && std::fabs(prodtables::Now() - CycleTestTime) > 1) {
-    if (prodsetup::HasOutput('A', CycleTestPort) && t.OutputTableA[static_cast<size_t>(44 + CycleTestPort)] == 0)
-      prodsetup::SetOutput('A', CycleTestPort, 1);
+    if (cfgkit::HasOutput('A', CycleTestPort) && t.OutputTableA[static_cast<size_t>(44 + CycleTestPort)] == 0)
+      cfgkit::SetOutput('A', CycleTestPort, 1);
     CycleTestTime = prodtables::Now();
     CycleTestPort = static_cast<int16_t>(CycleTestPort >= 12 ? 1 : CycleTestPort + 1);
   }
@@ -575,8 +576,8 @@ void QZADX9::Timer1_Timer() {
     int k, colour, time;
   };
   for (const Named& n : {Named{'A', 14, 8, 18}, {'A', 13, 14, 19}, {'B', 13, 10, 20}, {'B', 14, 22, 23}, {'A', 15, 26, 27}}) {
-    if (prodsetup::Running(n.table, n.k)) {
-      Label1[n.time].SetCaption(text::Format(prodsetup::SecondsLeft(n.table, n.k), "###"));
+    if (cfgkit::Running(n.table, n.k)) {
+      Label1[n.time].SetCaption(text::Format(cfgkit::SecondsLeft(n.table, n.k), "###"));
       Label1[n.colour].SetBackColor(12);
     } else {
       Label1[n.time].SetCaption("--");
@@ -587,15 +588,15 @@ void QZADX9::Timer1_Timer() {
   for (int k = 1; k <= 12; ++k) {
     const size_t o = static_cast<size_t>((k - 1) * 10);
     std::string next = "--";
-    if (t.MeteringPortTable[0] == 1 && !prodsetup::Running('B', k)) {
+    if (t.MeteringPortTable[0] == 1 && !cfgkit::Running('B', k)) {
       float since = prodtables::Now() - t.MeteringPortTable[o + 6];
       if (since < 0) since += 86400;
       const float left = t.MeteringPortTable[o + 10] - since;
       next = left < -1000 ? "~~~" : text::Format(left, "###0");
     }
     Label12[k + 35].SetCaption(next);
-    if (prodsetup::Running('A', k)) {
-      const std::string left = text::Format(prodsetup::SecondsLeft('A', k), "#0.0");
+    if (cfgkit::Running('A', k)) {
+      const std::string left = text::Format(cfgkit::SecondsLeft('A', k), "#0.0");
       Label1[49].SetCaption(left);
       Label12[k + 47].SetCaption(left);
       Label5[k - 1].SetBackColor(12);
@@ -604,10 +605,10 @@ void QZADX9::Timer1_Timer() {
       Label5[k - 1].SetBackColor(7);
       Label6[k - 1].SetBackColor(9);
     }
-    if (prodsetup::Running('B', k)) {
+    if (cfgkit::Running('B', k)) {
       Label10[k - 1].SetBackColor(12);
       Label11[k - 1].SetBackColor(7);
-      Label12[k - 1].SetCaption(text::Format(prodsetup::SecondsLeft('B', k), "#0"));
+      Label12[k - 1].SetCaption(text::Format(cfgkit::SecondsLeft('B', k), "#0"));
     } else {
       Label10[k - 1].SetBackColor(7);
       Label11[k - 1].SetBackColor(9);
@@ -662,7 +663,7 @@ void QZADX9::PPPWWWA() {
 
 void QZADX9::EndMeteringRun(const std::string& why) {
   MeteringRun[0] = 0;
-  prodsetup::SwitchOff('B', SelectedTarget);
+  cfgkit::SwitchOff('B', SelectedTarget);
   RunButtons(true);
   noyesbox::Show("1000124000", why);
 }
@@ -692,7 +693,7 @@ void QZADX9::dddccc() {
     d[11] = 0;
     d[1] = PositionChoice == 50 ? 2 : 1;
     d[0] = 1;
-    prodsetup::SetOutput('B', target, 300);
+    cfgkit::SetOutput('B', target, 300);
     run[0] = 2;
     run[1] = 0;
     run[2] = prodtables::Now();
@@ -735,7 +736,7 @@ void QZADX9::dddccc() {
     DrawBar(mbBalance, mb[m + 20], mb[m + 11]);
     if (!(mb[m + 1] > 0) && mb[m + 10] != -77) {
       run[0] = 0;
-      prodsetup::SwitchOff('B', target);
+      cfgkit::SwitchOff('B', target);
       RunButtons(true);
     }
   }
@@ -762,7 +763,7 @@ void QZADX9::dddaaa() {
       d[11] = t.DrainPosition;
       d[1] = PositionChoice == 50 ? 2 : 1;
       d[0] = 1;
-      prodsetup::SetOutput('B', s, 300);
+      cfgkit::SetOutput('B', s, 300);
       run[2] = prodtables::Now();
       run[1] = 0;
       run[0] = 2;
@@ -785,7 +786,7 @@ void QZADX9::dddaaa() {
       }
       Label1[first].SetCaption(text::Format(weight, "###0.0"));
       run[3] = weight;
-      prodsetup::SetOutput('A', o, RunValue());
+      cfgkit::SetOutput('A', o, RunValue());
       run[1] = 0;
       run[2] = prodtables::Now();
       run[0] = 3;
@@ -793,8 +794,8 @@ void QZADX9::dddaaa() {
     case 3: {
       const float g = weight - run[3];
       Label1[second].SetCaption(text::Format(g, "####0.0"));
-      if (prodsetup::Running('A', o)) {
-        Label1[41].SetCaption(text::Format(prodsetup::SecondsLeft('A', o), "#0.0"));
+      if (cfgkit::Running('A', o)) {
+        Label1[41].SetCaption(text::Format(cfgkit::SecondsLeft('A', o), "#0.0"));
         run[1] = 0;
         break;
       }
@@ -817,8 +818,8 @@ void QZADX9::dddaaa() {
   }
   if (run[0] == 4) {
     run[0] = 0;
-    prodsetup::SwitchOff('B', target);
-    prodsetup::SwitchOff('B', s);
+    cfgkit::SwitchOff('B', target);
+    cfgkit::SwitchOff('B', s);
     RunButtons(true);
   }
 }

@@ -79,6 +79,6 @@ struct QZADX9 : forms::Form {
   bool WaitedTooLong(std::array<float, 5>& run);
 };
 
-namespace prodsetup {
+namespace cfgkit {
 QZADX9& CalibrationScreen();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "production/prodsetup.h"
 #include "production/setup/QZ09A.h"
 #include "production/setup/QZ09C.h"
 #include "production/setup/QZ09F.h"
@@ -9,7 +10,7 @@
 #include "production/setup/QZADX7.h"
 #include "production/setup/QZADX9.h"
 
-namespace prodsetup {
+namespace cfgkit {
 
 namespace {
 std::unique_ptr<QZ09A> g_steppers;
@@ -42,6 +43,11 @@ bool ShowScreen(const std::string& name) {
   return true;
 }
 
+void RegisterScreens() {
+  for (const char* name : {"QZ09C", "QZ09A", "QZ09A2", "QZ09A3", "QZ09F", "QZADX6", "QZADX7", "QZADX9"})
+    prodsetup::Register(name, [n = std::string(name)] { ShowScreen(n); });
+}
+
 forms::Form* LoadedForm(const std::string& name) {
   if (!forms::CurrentAppOrNull()) return nullptr;
   for (forms::Form* f : forms::app().Forms())
@@ -60,4 +66,4 @@ void ResetSetupScreens() {
   ResetCalibrationScreen();
 }
 
-}  // namespace prodsetup
+}  // namespace cfgkit

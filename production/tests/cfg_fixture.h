@@ -1,19 +1,22 @@
-// The set-up screens on the production machine's fixture: the screens are dropped with the
-// rest of the program's state after each case.
+// The configuration and calibration screens on the production machine's fixture: their doors
+// registered, and every screen closed and forgotten before the machine's state.
 #pragma once
 #include "prod_fixture.h"
-#include "production/setup/prodsetup.h"
+#include "production/prodsetup.h"
+#include "production/setup/cfgkit.h"
 #include "production/setup/setupscreens.h"
 
 class Setup : public Production {
  protected:
   void SetUp() override {
     Production::SetUp();
-    prodsetup::ResetSetupScreens();
+    cfgkit::ResetSetupScreens();
+    cfgkit::RegisterScreens();
   }
   void TearDown() override {
-    prodsetup::ResetSetupScreens();
+    cfgkit::ResetSetupScreens();
     prodsetup::ResetScreens();
+    prodsetup::ResetDoors();
     Production::TearDown();
   }
   // Types into a box and leaves it, as the technician does.

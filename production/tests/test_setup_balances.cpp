@@ -2,7 +2,7 @@
 #include "production/setup/QZ09F.h"
 #include "production/setup/QZADX6.h"
 #include "production/setup/QZADX7.h"
-#include "setup_fixture.h"
+#include "cfg_fixture.h"
 
 using prodtables::T;
 
@@ -28,7 +28,7 @@ int32_t HistoryRows(int16_t file) {
 class BalanceCalibration : public Setup {
  protected:
   QZ09F& Screen() {
-    QZ09F& f = prodsetup::BalanceCalibrationScreen();
+    QZ09F& f = cfgkit::BalanceCalibrationScreen();
     f.Show();
     f.Timer1.SetInterval(0);
     return f;
@@ -195,7 +195,7 @@ TEST_F(BalanceCalibration, ACalibrationEndsOnTheSimulatedMachine) {
   model_->SetWeight(1, 200);
   Start();
   app_->Advance(2000);
-  QZ09F& f = prodsetup::BalanceCalibrationScreen();
+  QZ09F& f = cfgkit::BalanceCalibrationScreen();
   f.Show();
   f.Text1[6].SetText(kCode);
   f.Text1_LostFocus(6);
@@ -218,7 +218,7 @@ TEST_F(BalanceCalibration, ACalibrationEndsOnTheSimulatedMachine) {
 class BalanceCheck : public Setup {
  protected:
   QZADX6& Screen() {
-    QZADX6& f = prodsetup::BalanceCheckScreen();
+    QZADX6& f = cfgkit::BalanceCheckScreen();
     f.Show();
     return f;
   }
@@ -319,7 +319,7 @@ TEST_F(BalanceCheck, TheZeroCommandReachesTheSimulatedBalance) {
 class OutputTest : public Setup {
  protected:
   QZADX7& Screen() {
-    QZADX7& f = prodsetup::OutputTestScreen();
+    QZADX7& f = cfgkit::OutputTestScreen();
     f.Show();
     return f;
   }

@@ -1,7 +1,7 @@
 // The metering-port calibration QZADX9: switching by hand, the run value, saving the
 // calibration pairs, and its three runs on the tables and on the simulated machine.
 #include "production/setup/QZADX9.h"
-#include "setup_fixture.h"
+#include "cfg_fixture.h"
 
 using prodtables::T;
 
@@ -20,7 +20,7 @@ void RunA(int k, float s) {
 class Calibration : public Setup {
  public:
   QZADX9& Screen() {
-    QZADX9& s = prodsetup::CalibrationScreen();
+    QZADX9& s = cfgkit::CalibrationScreen();
     s.Show();
     s.Timer1.SetInterval(0);  // the tests step the screen themselves
     return s;
@@ -269,7 +269,7 @@ TEST_F(Calibration, RunsThatCannotGoOnEndWithAMessage) {
        [](QZADX9& s) { return s.WashRun[0] == 0 && T().DeliveryBlock[0] == 0; }},
   };
   for (const auto& k : cases) {
-    prodsetup::ResetSetupScreens();
+    cfgkit::ResetSetupScreens();
     prodtables::Reset();
     QZADX9& s = Screen();
     std::string shown;
@@ -348,7 +348,7 @@ class CalibrationOnTheMachine : public Calibration {
     app_->Advance(300);
   }
   QZADX9& Running() {
-    QZADX9& s = prodsetup::CalibrationScreen();
+    QZADX9& s = cfgkit::CalibrationScreen();
     s.Show();
     return s;
   }

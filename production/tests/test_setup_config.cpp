@@ -13,7 +13,7 @@ constexpr const char* kCode = "7316284059*";
 }
 
 TEST_F(Setup, ConfigurationBoxesCorrectTheirValuesOnLeaving) {
-  QZ09C& c = prodsetup::ConfigScreen();
+  QZ09C& c = cfgkit::ConfigScreen();
   c.Show();
   struct Case {
     int box;
@@ -34,7 +34,7 @@ TEST_F(Setup, ConfigurationBoxesCorrectTheirValuesOnLeaving) {
 }
 
 TEST_F(Setup, ConfigurationOpensWithTheCodeOnly) {
-  QZ09C& c = prodsetup::ConfigScreen();
+  QZ09C& c = cfgkit::ConfigScreen();
   c.Show();
   auto locked = [&] {
     for (int i : {1, 2, 3, 5})
@@ -62,8 +62,8 @@ TEST_F(Setup, ConfigurationOpensWithTheCodeOnly) {
 
 TEST_F(Setup, TheTechnicianCodeIsASetting) {
   std::filesystem::create_directories(root_ / "config");
-  std::ofstream(root_ / "config" / "production-technician.txt") << "4711\n";
-  QZ09C& c = prodsetup::ConfigScreen();
+  std::ofstream(root_ / "config" / "lundr.txt") << "TechnicianCode\t4711\n";
+  QZ09C& c = cfgkit::ConfigScreen();
   c.Show();
   Enter(c.Text1[48], kCode, [&] { c.Text1_LostFocus(48); });
   EXPECT_FALSE(c.Command1[1].Enabled());
@@ -73,7 +73,7 @@ TEST_F(Setup, TheTechnicianCodeIsASetting) {
 
 TEST_F(Setup, AFreshConfigurationSavedLoadsTheCoreDefaults) {
   Store(44, 51, "kept by the recipes");
-  QZ09C& c = prodsetup::ConfigScreen();
+  QZ09C& c = cfgkit::ConfigScreen();
   c.Show();
   for (int i = 0; i <= 47; ++i) EXPECT_EQ(c.Text1[i].Text(), "") << i;
   auto& t = T();
@@ -99,7 +99,7 @@ TEST_F(Setup, AFreshConfigurationSavedLoadsTheCoreDefaults) {
 TEST_F(Setup, ConfigurationSavesTheTrimmedTextsAndReloads) {
   Store(44, 8, "2");
   Store(44, 15, "4");
-  QZ09C& c = prodsetup::ConfigScreen();
+  QZ09C& c = cfgkit::ConfigScreen();
   c.Show();
   EXPECT_EQ(c.Text1[7].Text(), "2");
   EXPECT_EQ(c.Text1[14].Text(), "4");
@@ -121,7 +121,7 @@ TEST_F(Setup, EndRestoresTheRecipeEntryWindowOnlyWhenItIsOpen) {
     Recipe() : Form("input22") {}
   } recipe;
   recipe.SetWindowState(1);
-  QZ09C& c = prodsetup::ConfigScreen();
+  QZ09C& c = cfgkit::ConfigScreen();
   c.Show();
   c.Command1_Click(0);
   EXPECT_FALSE(c.Loaded());
@@ -134,25 +134,30 @@ TEST_F(Setup, EndRestoresTheRecipeEntryWindowOnlyWhenItIsOpen) {
 }
 
 TEST_F(Setup, ConfigurationIsTheDoorToTheOtherScreens) {
-  QZ09C& c = prodsetup::ConfigScreen();
+  QZ09C& c = cfgkit::ConfigScreen();
   c.Show();
   c.Command1_Click(7);
-  ASSERT_NE(prodsetup::LoadedForm("QZADX9"), nullptr);
-  // A screen that this program does not provide yet says so.
-  app_->ClearMessages();
+  ASSERT_NE(cfgkit::LoadedForm("QZADX9"), nullptr);
   c.Command1_Click(4);
-  ASSERT_EQ(app_->messages().size(), 1u);
-  EXPECT_NE(app_->messages()[0].prompt.find("QZAD5X5"), std::string::npos);
+  EXPECT_NE(cfgkit::LoadedForm("QZAD5X5"), nullptr);
+  // A screen that the program has not registered says so.
+  std::string shown;
+  app_->OnNextModal([&](forms::Form&) {
+    shown = noyesbox::MessageBoxString();
+    noyesbox::Box().Command1[0].Click();
+  });
+  c.Command1_Click(2);
+  EXPECT_NE(shown.find("QZAD3"), std::string::npos);
   int opened = 0;
-  prodsetup::RegisterScreen("QZAD5X5", [&] { ++opened; });
-  c.Command1_Click(4);
+  prodsetup::Register("QZAD3", [&] { ++opened; });
+  c.Command1_Click(2);
   EXPECT_EQ(opened, 1);
 }
 
 // --- the parameter tables -------------------------------------------------------------------------
 
 TEST_F(Setup, ValveTableBoxesCorrectTheirValuesOnLeaving) {
-  auto& v = static_cast<QZ09A3&>(*prodsetup::SetupScreen("QZ09A3"));
+  auto& v = static_cast<QZ09A3&>(*cfgkit::SetupScreen("QZ09A3"));
   v.Show();
   struct Case {
     int box;
@@ -175,7 +180,7 @@ TEST_F(Setup, ValveTableBoxesCorrectTheirValuesOnLeaving) {
 
 TEST_F(Setup, ValveTableSetsThatDoNotRespond) {
   Store(34, 1, "7");
-  auto& v = static_cast<QZ09A3&>(*prodsetup::SetupScreen("QZ09A3"));
+  auto& v = static_cast<QZ09A3&>(*cfgkit::SetupScreen("QZ09A3"));
   v.Show();
   v.Text1[10].SetText(kCode);
   v.Text1_LostFocus(10);
@@ -197,7 +202,7 @@ TEST_F(Setup, ValveTableSetsThatDoNotRespond) {
 
 TEST_F(Setup, ValveTableCopiesOneSetOntoAnother) {
   for (int r = 1; r <= 10; ++r) Store(34, static_cast<int16_t>(20 + r), "3." + std::to_string(r));
-  auto& v = static_cast<QZ09A3&>(*prodsetup::SetupScreen("QZ09A3"));
+  auto& v = static_cast<QZ09A3&>(*cfgkit::SetupScreen("QZ09A3"));
   v.Show();
   v.Label8_Click(2);
   EXPECT_EQ(v.Text1[0].Text(), "3.1");
@@ -223,7 +228,7 @@ TEST_F(Setup, ValveTableCopiesOneSetOntoAnother) {
 
 TEST_F(Setup, BalanceTableDecimalsAndSwitch) {
   Store(44, 6, "5");
-  auto& b = static_cast<QZ09A2&>(*prodsetup::SetupScreen("QZ09A2"));
+  auto& b = static_cast<QZ09A2&>(*cfgkit::SetupScreen("QZ09A2"));
   b.Show();
   b.Text1[10].SetText(kCode);
   b.Text1_LostFocus(10);
@@ -243,7 +248,7 @@ TEST_F(Setup, BalanceTableDecimalsAndSwitch) {
 }
 
 TEST_F(Setup, StepperTableLimitsTheAxisTravel) {
-  auto& s = static_cast<QZ09A&>(*prodsetup::SetupScreen("QZ09A"));
+  auto& s = static_cast<QZ09A&>(*cfgkit::SetupScreen("QZ09A"));
   s.Show();
   EXPECT_EQ(s.Caption(), "步進系數");
   EXPECT_FALSE(s.Command1[1].Enabled());
