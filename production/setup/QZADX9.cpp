@@ -43,12 +43,12 @@ void ResetCalibrationScreen() { g_screen.reset(); }
 
 QZADX9::QZADX9() : Form("QZADX9") {
   SetSize(14070, 8985);
-  for (int i = 0; i <= 56; ++i) {
-    Label1[i].SetAlignment(forms::vbCenter);
-    Label1[i].SetBorderStyle(1);
-    Label1[i].SetBackColor(0);
-    Label1[i].SetForeColor(15);
-  }
+  Label1.ForEach([](int, forms::Label& l) {
+    l.SetAlignment(forms::vbCenter);
+    l.SetBorderStyle(1);
+    l.SetBackColor(0);
+    l.SetForeColor(15);
+  });
   for (int i = 0; i <= 19; ++i) {
     Label3[i].SetCaption(kTimes[i]);
     Label3[i].SetAlignment(forms::vbCenter);
@@ -144,17 +144,17 @@ QZADX9::QZADX9() : Form("QZADX9") {
   }
   SetLayout(Row({
       Group("天平 Balances", Col({Row({L1(1), L1(2)}), Row({L1(28), Cell(Label1[37])}),
-                                  Row({At(Picture1[0], 0, 0, 615, 5400), At(Picture1[1], 0, 0, 615, 5400)}),
-                                  Grid(2, {L1(30), L1(32), L1(31), L1(33)}), Row({Cell(Label1[34]), L1(41)})})),
+                                  Row({Cell(Picture1[0]).W(615).H(5400), Cell(Picture1[1]).W(615).H(5400)}),
+                                  Grid(2, {L1(30), L1(32), L1(31), L1(33)})})),
       Col({Row({Group("計量口 Metering ports", Grid(6, ports)), Group("攪拌 Stirrers", Grid(8, stirrers))}),
            Group("時間 s", Grid(20, Each(Label3)).Uniform()),
            Row({Group("軸 Axes", Grid(4, {L1(0), L1(3), L1(4), L1(5), L1(6), L1(7), L1(16), L1(17), Cell(Command1[7]),
-                                         L1(11), Cell(Label2[0]).Chars(3), L1(15)})),
+                                         L1(11), Cell(Label2[0]).Chars(3), L1(15), Cell(Label2[1]).Chars(3)})),
                 Group("水 Water", Grid(6, {L1(8), L1(18), L1(12), L1(14), L1(19), L1(9), L1(10), L1(20), L1(22), L1(23),
                                           L1(43), L1(42), L1(26), L1(27), L1(36), L1(24), L1(25), L1(49)})),
                 Group("測試 Test runs", Grid(5, {L1(45), L1(50), L1(51), L1(53), L1(56), L1(54), L1(55), L1(47),
                                                 Cell(Label2[2]).Chars(3), Cell(Label2[3]).Chars(5), L1(38), L1(39), L1(40),
-                                                L1(42), L1(43)}))}),
+                                                L1(41), L1(34)}))}),
            Row({Cell(Command1[1]), Cell(Command1[6]), Cell(Command1[2]), Cell(Text1[0]).Chars(12), Cell(Command1[3]),
                 Cell(Command1[4]), Cell(Command1[12]), Cell(Command1[0])})}),
   }));
@@ -190,7 +190,7 @@ void QZADX9::Form_Load() {
 }
 
 void QZADX9::pvbvb() {
-  SetCaption(cfgkit::CaptionText(2400, "計量口校正 Metering-port calibration"));
+  SetCaption("計量口校正 Metering-port calibration");
   cfgkit::Caption(Command1[0], 80, "結束 END");
   cfgkit::Caption(Command1[1], 2397, "清洗 Wash");
   cfgkit::Caption(Command1[2], 2214, "停止 STOP");

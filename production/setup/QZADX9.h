@@ -12,7 +12,11 @@
 
 struct QZADX9 : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", {0, 1, 2, 3, 4, 6, 7, 9, 10, 12}};
-  forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 56};
+  // Actions and read-outs (indexes 21, 44, 46 and 52 are not used).
+  forms::ControlArray<forms::Label> Label1{this, "Label1", {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                                            17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34,
+                                                            35, 36, 37, 38, 39, 40, 41, 42, 43, 45, 47, 48, 49, 50, 51, 53, 54,
+                                                            55, 56}};
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 3};
   forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 19};
   forms::ControlArray<forms::Label> Label4{this, "Label4", 0, 12};

@@ -15,6 +15,8 @@
 
 namespace screens {
 
+void AddProductionSetupScreens(Program& p);
+
 Program ProductionScreens() {
   Program p;
   p.name = "lundr";
@@ -53,6 +55,7 @@ Program ProductionScreens() {
                          s.Run(100);
                          return &box;
                        }});
+  AddProductionSetupScreens(p);
   return p;
 }
 
