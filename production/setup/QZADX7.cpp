@@ -72,6 +72,8 @@ QZADX7::QZADX7() : Form("QZADX7") {
 
 void QZADX7::Form_Load() {
   CenterOnScreen();
+  // The two-unit machine's cycle reads the ports' input flags only while this is 1.
+  T().PlcInputWordsB[0] = 1;
   const auto& values = newpp::G().OutputTestValues;
   for (int k = 1; k <= 12; ++k) Text1[k - 1].SetText(text::Format(values.Value(k) / 1000, "###0.0##"));
   Label6_Click(0);

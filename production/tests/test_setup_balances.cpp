@@ -345,6 +345,7 @@ TEST_F(OutputTest, ValuesAreKeptInGrams) {
 TEST_F(OutputTest, StirrersStopOnTheirInputFlag) {
   auto& t = T();
   QZADX7& f = Screen();
+  EXPECT_EQ(t.PlcInputWordsB[0], 1);  // the flags are read while the test is open
   f.Label6_Click(15);  // 1000 s
   f.Label3_Click(0);
   EXPECT_EQ(t.OutputTableB[1], 1000);
