@@ -453,7 +453,7 @@ void QZADX9::Command1_Click(int index) {
           break;
         }
         RunButtons(false);
-        MeteringRun = {1, 0, 0, 0, 0};
+        MeteringRun = {1, 0, 0, 0, static_cast<float>(SelectedTarget)};
       } else {
         RunButtons(false);
         TimedRun[0] = 1;
@@ -663,7 +663,7 @@ void QZADX9::PPPWWWA() {
 
 void QZADX9::EndMeteringRun(const std::string& why) {
   MeteringRun[0] = 0;
-  cfgkit::SwitchOff('B', SelectedTarget);
+  cfgkit::SwitchOff('B', text::CInt(MeteringRun[4]));
   RunButtons(true);
   noyesbox::Show("1000124000", why);
 }
@@ -687,7 +687,7 @@ void QZADX9::dddccc() {
   const int b = text::CInt(d[16]);
   Label1[34].SetCaption(text::Format(run[0], "0"));
   if (d[0] > 0) return;
-  const int target = SelectedTarget;
+  const int target = text::CInt(run[4]);
   if (run[0] == 1) {
     d[4] = 5;
     d[11] = 0;
@@ -779,8 +779,8 @@ void QZADX9::dddaaa() {
       }
       if (!Settled(b)) {
         if (WaitedTooLong(run)) {
+          run[0] = 4;  // before the box: the timer ticks on while it is shown
           noyesbox::Show("1000124000", "天平不穩定 The balance does not settle: no shot");
-          run[0] = 4;
         }
         break;
       }
@@ -801,8 +801,8 @@ void QZADX9::dddaaa() {
       }
       if (!Settled(b)) {
         if (WaitedTooLong(run)) {
-          noyesbox::Show("1000124000", "天平不穩定 The balance does not settle: the shot is not measured");
           run[0] = 4;
+          noyesbox::Show("1000124000", "天平不穩定 The balance does not settle: the shot is not measured");
         }
         break;
       }

@@ -66,7 +66,7 @@ struct QZADX9 : forms::Form {
   int16_t CycleTestPort = 0;
   float CycleTestTime = 0;
   // Per run: 0 state, 1 since when it waits for a settled balance (0 not waiting), 2 step
-  // start, 3 the reading before the shot, 4 the target of the timed shot.
+  // start, 3 the reading before the shot (the metering run: its balance), 4 the run's target.
   std::array<float, 5> WashRun{};
   std::array<float, 5> MeteringRun{};
   std::array<float, 5> TimedRun{};

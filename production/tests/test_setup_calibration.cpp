@@ -2,6 +2,7 @@
 // calibration pairs, and its three runs on the tables and on the simulated machine.
 #include "production/setup/QZADX9.h"
 #include "cfg_fixture.h"
+#include "tools/prepare/stations.h"
 
 using prodtables::T;
 
@@ -421,4 +422,33 @@ TEST_F(CalibrationOnTheMachine, AMeteringRunMetersByTheCalibratedFlow) {
   EXPECT_EQ(s.MeteringRun[0], 0);
   EXPECT_NEAR(model_->Weight(1), 150, 5);
   EXPECT_TRUE(s.Command1[6].Enabled());
+}
+
+// The wash run on the prepared machine: the whole delivery sequence once, from the drain
+// position, and the buttons back when it is over.
+TEST_F(Setup, AWashRunGoesThroughTheDeliverySequenceOnThePreparedMachine) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddLundrStartData(added));
+  PlugController(1);
+  model_->SetWeight(1, 3000);  // the bucket at station 2 holds what the run drains
+  model_->SetWeight(3, 120000);
+  Start();
+  app_->Advance(500);
+  QZADX9& s = cfgkit::CalibrationScreen();
+  s.Show();
+  s.Command1_Click(1);
+  bool started = false;
+  float highest = 0;
+  for (int i = 0; i < 6000 && s.WashRun[0] > 0; ++i) {
+    app_->Advance(100);
+    started = started || T().DeliveryBlock[0] > 0;
+    highest = std::max(highest, T().DeliveryBlock[0]);
+  }
+  EXPECT_TRUE(started);
+  EXPECT_EQ(s.WashRun[0], 0);
+  EXPECT_EQ(T().DeliveryBlock[0], 0);
+  EXPECT_GE(highest, 8) << noyesbox::MessageBoxString();
+  EXPECT_NE(T().DeliveryBlock[1], -999) << "aborted: " << noyesbox::MessageBoxString();
+  for (int i : {0, 1, 6, 7}) EXPECT_TRUE(s.Command1[i].Enabled()) << i;
+  EXPECT_FALSE(s.Command1[2].Enabled());
 }
