@@ -87,8 +87,13 @@ QZAD5X2::QZAD5X2() : Form("QZAD5X2") {
 void QZAD5X2::Place() {
   SetSize(16360, 11100);
   SetBackColor(forms::QBColor(8));
+  // The status panel's rows stand 240 twips apart in the design; on screen they are stretched
+  // by 9/8 so that each row's text has its height, and everything below moves down to follow.
   auto cell = [](forms::Label& l, int x, int y, int w, int h = 240, std::string_view cap = "", int back = 0) {
-    l.Move(x, y, w, h);
+    if (x < 8200 && y < 3300) y = 240 + (y - 240) * 9 / 8;
+    if (x < 11500 && y >= 3300) y += 420;
+    if (h == 240) h = 255;
+    l.Move(x, y, w - 20, h);
     l.SetBorderStyle(1);
     l.SetAlignment(forms::vbCenter);
     l.SetBackColor(back);
@@ -99,8 +104,8 @@ void QZAD5X2::Place() {
   for (int e = 7; e <= 13; ++e) cell(Label28[e], 120, 240 + 240 * (e - 7), 615);
   for (int e = 14; e <= 20; ++e) cell(Label28[e], 720, 240 + 240 * (e - 14), 255);
   for (int e = 21; e <= 25; ++e) cell(Label28[e], 1080, 240 + 240 * (e - 21), 975);
-  cell(Label28[26], 1080, 1440, 465, 240, "上 Up");
-  cell(Label28[27], 1560, 1440, 465, 240, "下 Dn");
+  cell(Label28[26], 1080, 1440, 465, 240, "上");
+  cell(Label28[27], 1560, 1440, 465, 240, "下");
   cell(Label28[28], 1080, 1680, 465);
   cell(Label28[29], 1560, 1680, 465);
   cell(Label28[2], 1080, 1920, 465, 240, "0.3");
@@ -134,10 +139,10 @@ void QZAD5X2::Place() {
   cell(Label19[8], 4300, 1320, 900, 240, "自動 Auto");
   cell(Label19[10], 5250, 1320, 900, 240, "指定 Fixed");
   cell(Label19[6], 6200, 1320, 900, 240, "攪 Stir");
-  cell(Label19[12], 7150, 1320, 950, 240, "不攪 No stir");
+  cell(Label19[12], 7150, 1320, 1050, 240, "不攪拌");
   cell(Label1[9], 4300, 1680, 900, 240, "洗 Wash");
   cell(Label1[6], 5250, 1680, 900, 240, "送 Deliver");
-  cell(Label1[10], 6200, 1680, 900, 240, "洗桶 Bucket");
+  cell(Label1[10], 6200, 1680, 900, 240, "洗桶");
   cell(Label1[21], 7150, 1680, 450, 240, "1", 8);
   cell(Label1[25], 7650, 1680, 450, 240, "2", 8);
   const char* runs[6] = {"8", "12", "16", "24", "36", "54"};
@@ -152,8 +157,8 @@ void QZAD5X2::Place() {
     Label23[i].SetForeColor(8);
   }
   // Recipe area.
-  cell(Label1[17], 120, 3300, 700, 240, "編碼 Code", 7);
-  cell(Label18[0], 850, 3300, 2000, 240, "", 15);
+  cell(Label1[17], 120, 3300, 950, 240, "編碼 Code", 7);
+  cell(Label18[0], 1090, 3300, 1790, 240, "", 15);
   cell(Label1[7], 2900, 3300, 800, 240, "", 15);
   cell(Label1[57], 3750, 3300, 600, 240, "", 15);
   cell(Label1[56], 4400, 3300, 600, 240, "", 15);
@@ -178,9 +183,9 @@ void QZAD5X2::Place() {
     cell(Label3[k], 5480, y, 450, 280, "", 15);
   }
   // Job panel.
-  cell(Label1[11], 6420, 5800, 1300, 240, "編碼 Code", 7);
+  cell(Label1[11], 6420, 5650, 1300, 240, "編碼 Code", 7);
   for (int k = 0; k <= 11; ++k) {
-    const int y = 6100 + 300 * k;
+    const int y = 5940 + 300 * k;
     cell(Label8[k], 6100, y, 300, 280, std::to_string(k + 1));
     cell(Label9[k], 6420, y, 1300, 280, "", 15);
     cell(Label10[k], 7740, y, 400, 280, "", 15);
@@ -201,7 +206,7 @@ void QZAD5X2::Place() {
   // Buttons: the recipe navigation beside the header, the others in the bottom row.
   const std::pair<int, const char*> nav[3] = {{2, "+"}, {3, "-"}, {4, "0"}};
   for (int i = 0; i < 3; ++i) {
-    Command1[nav[i].first].Move(5100 + 420 * i, 3260, 400, 320);
+    Command1[nav[i].first].Move(5100 + 420 * i, 3680, 400, 320);
     Command1[nav[i].first].SetCaption(nav[i].second);
   }
   const std::pair<int, const char*> bar[10] = {{0, "結束 End"},       {1, "管位 Pipes"},  {5, "配方 Recipes"},
@@ -209,13 +214,20 @@ void QZAD5X2::Place() {
                                                {10, "母液 Stock"},    {11, "狀態 Status"}, {12, "to"},
                                                {13, "STOP"}};
   for (int i = 0; i < 10; ++i) {
-    Command1[bar[i].first].Move(120 + 1610 * i, 9900, 1560, 450);
+    Command1[bar[i].first].Move(120 + 1610 * i, 10080, 1560, 420);
     Command1[bar[i].first].SetCaption(bar[i].second);
   }
   Command1[13].SetBackColor(12);
   Command1[13].SetForeColor(15);
   Command1[0].SetEnabled(false);
   Timer1.SetInterval(0);
+  using forms::lay::Area;
+  SetLayout(forms::lay::Col({Area("機台狀態 Machine status", 40, 0, 4160, 3480),
+                             Area("開關 Switches", 4240, 0, 3980, 3480),
+                             Area("工作位置 Job positions", 8240, 0, 3220, 5680),
+                             Area("送液孔 Delivery holes", 11470, 0, 4700, 9880),
+                             Area("配方 Recipe", 40, 3480, 5960, 6000),
+                             Area("計量工作 Metering job", 6060, 5770, 5380, 4200)}));
 }
 
 void QZAD5X2::PlaceHoleList() {
@@ -268,11 +280,9 @@ void QZAD5X2::Form_Load() {
   for (int k = 1; k <= t.PipeCount && k <= 12; ++k) {
     QZQZ::PipeHoleFile(1, static_cast<int16_t>(k), 0);
     t.PipeHoleTable[static_cast<size_t>(k)] = QZQZ::G().PipeHoleValue;
-    // The carriage values of a pipe that stands in a hole; a pipe at a park position keeps
-    // the carriage values the configuration gave it.
+    // The carriage point of the pipe at its saved hole, which the map's checks measure against.
     int16_t blocked = 0;
-    const int16_t hole = t.PipeHoleTable[static_cast<size_t>(k)];
-    if (hole >= 1 && hole <= 169) DRAW3::CheckPipeReach(static_cast<int16_t>(k), hole, blocked);
+    DRAW3::CheckPipeReach(static_cast<int16_t>(k), t.PipeHoleTable[static_cast<size_t>(k)], blocked);
   }
   Label19_Click(12);
   recipehandover::SetRestoreMainScreen([this] {
@@ -567,15 +577,17 @@ void QZAD5X2::PUT12(int16_t mode, int16_t position) {
   for (int k = 1; k <= 12; ++k) {
     const int s = text::CInt(text::Val(Label10[k - 1].Caption()));
     const int line = PanelLines[static_cast<size_t>(k)];
-    if (s > 0 && line >= 1 && line <= 15) {
-      const size_t u = static_cast<size_t>(line);
+    if (s > 0) {
+      // The recipe line's own values; a row without a recipe line keeps what it shows.
+      const bool own = line >= 1 && line <= 15;
+      const size_t u = static_cast<size_t>(own ? line : 0);
       job.SetCode(k, text::Trim(Label9[k - 1].Caption()));
       job.SetStation(k, static_cast<int16_t>(s));
-      job.SetTarget(k, LineTargets[u]);
-      job.SetActual(k, LineActuals[u]);
+      job.SetTarget(k, own ? LineTargets[u] : static_cast<float>(text::Val(Label12[k - 1].Caption())));
+      job.SetActual(k, own ? LineActuals[u] : static_cast<float>(text::Val(Label13[k - 1].Caption())));
       job.SetKind(k, text::Left(text::Trim(Label15[k - 1].Caption()), 1));
-      job.SetStationValue(k, LineValues[u]);
-      job.SetRecipeLine(k, static_cast<int16_t>(line));
+      job.SetStationValue(k, own ? LineValues[u] : static_cast<float>(text::Val(Label16[k - 1].Caption())));
+      job.SetRecipeLine(k, static_cast<int16_t>(own ? line : 0));
       ++counted;
     } else {
       job.SetCode(k, "");
@@ -617,8 +629,11 @@ void QZAD5X2::print2(int16_t position) {
   if (n <= 0 || error) return;
   const auto job = newpp::G().JobRow;
   if (job.StartTime() == 0) return;
+  PanelLines = {};
   for (int k = 1; k <= 12; ++k) {
     if (job.Station(k) < 1) continue;
+    PanelLines[static_cast<size_t>(k)] = job.RecipeLine(k);
+    PanelLines[0] = static_cast<int16_t>(k);
     Label9[k - 1].SetCaption(CodeOf(job.Code(k)));
     Label10[k - 1].SetCaption(text::Trim(text::Format(job.Station(k), "##")));
     Label12[k - 1].SetCaption(text::Format(job.Target(k), "####0.0"));

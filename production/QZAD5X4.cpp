@@ -52,11 +52,14 @@ QZAD5X4::QZAD5X4(DeliveryScreenVariant variant) : Form("QZAD5X4"), variant_(std:
 // The design: client area 5145 x 7335 twips (a variant's "end" button below it), PMingLiU
 // 9 pt bold unless a control says otherwise.
 void QZAD5X4::Place() {
-  const int extra = variant_.EndButton ? 420 : 0;
-  SetSize(5145 + 2 * kFrameTwips, 7335 + 2 * kFrameTwips + kTitleTwips + extra);
+  const int extra = variant_.EndButton ? 480 : 0;
+  SetSize(5145 + 2 * kFrameTwips, 7335 * 9 / 8 + 2 * kFrameTwips + kTitleTwips + extra);
   SetBackColor(forms::QBColor(8));
+  // The design's rows stand 240 twips apart with labels 255 high; on screen every top and
+  // height is stretched by 9/8 so that rows keep clear of one another, and widths leave a
+  // twip gap to the next column.
   auto box = [](forms::Control& c, int l, int t, int w, int h, double pt = 9) {
-    c.Move(l, t, w, h);
+    c.Move(l, t * 9 / 8, w > 200 ? w - 20 : w, h <= 255 ? 255 : h * 9 / 8);
     c.SetFontName("PMingLiU");
     c.SetFontSize(pt);
     c.SetFontBold(true);
@@ -120,14 +123,18 @@ void QZAD5X4::Place() {
   box(Picture1[1], 4440, 120, 495, 6975);
   for (int i = 0; i <= 1; ++i) {
     Picture1[i].SetBackColor(0);
-    Picture1[i].canvas.SetDeviceSize(495, 6975);
+    Picture1[i].canvas.SetDeviceSize(Picture1[i].Width(), Picture1[i].Height());
+    Picture1[i].canvas.Scale(0, 0, 495, 6975);
   }
   // Frame bars at the bottom, left and right edges.
-  label(Label7[1], 0, 7215, 5145, 120);
-  label(Label7[2], 0, 0, 120, 7215);
-  label(Label7[3], 5025, 0, 120, 7215);
+  label(Label7[1], 0, 0, 0, 0);
+  label(Label7[2], 0, 0, 0, 0);
+  label(Label7[3], 0, 0, 0, 0);
+  Label7[1].Move(0, 8130, 5145, 120);
+  Label7[2].Move(0, 0, 120, 8120);
+  Label7[3].Move(5025, 0, 120, 8120);
   for (int i = 1; i <= 3; ++i) Label7[i].SetBackColor(7);
-  if (variant_.EndButton) box(Command1[0], 2640, 7440, 1695, 375, 12);
+  if (variant_.EndButton) box(Command1[0], 2640, 7360, 1695, 375, 12);
 }
 
 void QZAD5X4::Form_Load() {

@@ -1,6 +1,6 @@
 // The technician code of the production machine's screens (the pipe map's lock, unlock and
 // ready switches, the two-unit program's screens alike): the setting TechnicianCode of
-// <root>/config/production.txt, by default "7316284059*".
+// <root>/config/lundr.txt, by default "7316284059*".
 #pragma once
 #include <string>
 

@@ -135,7 +135,7 @@ void qz66666::Place() {
                              Row({Cell(Label5[0]), Cell(Label5[3]).Chars(4), Cell(Label5[1]), Cell(Label5[4]).Chars(4),
                                   Cell(Label5[2]), Cell(Label5[5]).Chars(4), Cell(Label5[6]).Chars(4), Cell(Label5[7]).Chars(4),
                                   Cell(Label5[8]).Chars(4), Cell(Label5[12]).Chars(3)}),
-                             Row({At(Picture1[0], 0, 0, 600, 3000), At(Picture1[1], 0, 0, 600, 3000)})})),
+                             Row({Cell(Picture1[0]).W(600).H(3000), Cell(Picture1[1]).W(600).H(3000)})})),
       Row({Cell(Command1[6]).W(1500), Cell(Command1[5]).W(1500), Cell(Command1[2]).W(1500), Cell(Command1[3]).W(1500),
            Cell(Command1[4]).W(700), Cell(Command1[7]).W(700), Cell(Command1[0]).W(1500)}),
   }));

@@ -66,14 +66,14 @@ void qzprint::Place() {
     l.SetForeColor(back == 7 ? 0 : 15);
     if (!cap.empty()) l.SetCaption(cap);
   };
-  const int H = 345, h = 225;
+  const int H = 345, h = 240;
   const struct {
     int header, left, width;
     const char* caption;
   } columns[] = {{0, 720, 3135, "編碼"}, {1, 3840, 735, "編號"}, {2, 4560, 2055, "名稱"}, {3, 6600, 735, "洞號"},
                  {4, 7320, 1095, "傳送時間"}, {5, 8400, 1215, "Kg"}, {6, 9600, 615, "順序"}};
-  for (const auto& c : columns) cell(Label2[c.header], c.left, 120, c.width - 15, 225, 9, c.caption, 7);
-  cell(Label2[8], 10200, 120, 1935, 225, 9, "完成時間", 7);
+  for (const auto& c : columns) cell(Label2[c.header], c.left, 90, c.width - 15, 255, 9, c.caption, 7);
+  cell(Label2[8], 10200, 90, 1935, 255, 9, "完成時間", 7);
   for (int r = 0; r <= 14; ++r) {
     const int y = 360 + 360 * r;
     cell(Label1[r], 240, y, 480, H, 12, std::to_string(r + 1));
@@ -89,21 +89,21 @@ void qzprint::Place() {
   }
   for (int k = 0; k <= 5; ++k) {
     cell(Label21[k], 12360 + 600 * k, 120, 585, 345, 12, std::to_string(k + 1));
-    for (int j = 0; j <= 21; ++j) cell(Label23[210 + 22 * k + j], 12360 + 600 * k, 480 + 240 * j, 585, h, 9);
+    for (int j = 0; j <= 21; ++j) cell(Label23[210 + 22 * k + j], 12360 + 600 * k, 480 + 240 * j, 585, h, 8);
   }
   for (int r = 0; r <= 14; ++r) {
-    cell(Label22[r], 7920, 5880 + 240 * r, 480, h, 9, std::to_string(r + 1));
-    for (int c = 0; c <= 11; ++c) cell(Label23[12 * r + c], 8400 + 360 * c, 5880 + 240 * r, 360, h, 9);
+    cell(Label22[r], 7920, 5880 + 240 * r, 480, h, 8, std::to_string(r + 1));
+    for (int c = 0; c <= 11; ++c) cell(Label23[12 * r + c], 8400 + 360 * c, 5880 + 240 * r, 345, h, 8);
   }
   const struct {
     int header, left, width;
     const char* caption;
   } rows[] = {{9, 720, 1815, "CODE"}, {10, 2520, 495, "NO."}, {11, 3000, 1215, "g"}, {12, 4200, 1215, "+- g"},
               {13, 5400, 975, "+-%"},  {14, 6360, 375, "D/A"}, {15, 6720, 495, " "}, {16, 7200, 495, " "}};
-  for (const auto& c : rows) cell(Label2[c.header], c.left, 5880, c.width - 15, 225, 9, c.caption, 7);
-  cell(Label2[7], 13080, 5880, 480, 225, 9, "NO.", 7);
-  cell(Label2[18], 13560, 5880, 1200, 225, 9, "g", 7);
-  cell(Label2[19], 14760, 5880, 1200, 225, 9, "+- g", 7);
+  for (const auto& c : rows) cell(Label2[c.header], c.left, 5850, c.width - 15, 255, 9, c.caption, 7);
+  cell(Label2[7], 13080, 5850, 480, 255, 9, "NO.", 7);
+  cell(Label2[18], 13560, 5850, 1200, 255, 9, "g", 7);
+  cell(Label2[19], 14760, 5850, 1200, 255, 9, "+- g", 7);
   for (int i = 0; i <= 11; ++i) {
     const int y = 6120 + 360 * i;
     cell(Label12[i], 240, y, 480, H, 12, std::to_string(i + 1));
@@ -119,7 +119,7 @@ void qzprint::Place() {
     cell(Label15[12 + i], 13560, y, 1200, H, 12);
     cell(Label16[12 + i], 14760, y, 1200, H, 12);
   }
-  cell(Label2[20], 11640, 9720, 1200, 225, 9, "Kg", 7);
+  cell(Label2[20], 11640, 9720, 1200, 255, 9, "Kg", 7);
   cell(Label16[24], 11640, 10080, 1200, H, 12);
   cell(Label16[25], 9360, 9600, 585, H, 12);
   cell(Label16[26], 9960, 9600, 585, H, 12);

@@ -249,3 +249,18 @@ TEST_F(Delivery, TwoUnitVariantEmptiesWithItsOwnElements) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(s.WindowState(), 1);
 }
+
+// A step stamped at 23:59:59.5 waits its second across midnight.
+TEST_F(Delivery, AStepWaitsItsSecondAcrossMidnight) {
+  WriteJob(1, {{1, 800}});
+  QZAD5X4& s = Screen();
+  app_->SetClock(text::DateTime{2024, 3, 15, 23, 59, 59, 500});
+  s.SequenceState[2] = prodtables::Now();
+  app_->Advance(600);  // 00:00:00.1: 0.6 s have passed
+  s.adadad();
+  EXPECT_EQ(s.SequenceState[0], 1);
+  app_->Advance(500);
+  s.adadad();
+  EXPECT_EQ(s.SequenceState[0], 4);  // the position was chosen and its run started
+  EXPECT_EQ(s.SequenceState[1], 1);
+}

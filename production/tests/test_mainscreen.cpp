@@ -1,6 +1,7 @@
 // The main screen's recipe display, job panel and window position, on a data root without a
 // controller; the form is driven without its start-up where a case needs only its methods.
 #include "prod_fixture.h"
+#include "production/QZAD5X4.h"
 
 using prodtables::T;
 
@@ -197,4 +198,65 @@ TEST_F(Production, DeliverRequestAsksAboutThePositionsOwnJob) {
   m.Label23_Click(2);
   EXPECT_EQ(noyesbox::MessageBoxString(), "2");
   EXPECT_EQ(T().BucketBlocks[20], 0);
+}
+
+// The job-position refresh finishes a complete job as a completed queue record finishes it:
+// with its stamp, and its actual weights go into the recipe; the position's state is kept
+// under the position's own number.
+TEST_F(Production, JobRefreshFinishesACompleteJobWithStampAndRecipe) {
+  WriteRecipe(1, {{"R1", "100", "", "D"}});
+  auto& job = newpp::G().JobRow;
+  job = prodrecords::ProductionJobRecord();
+  job.SetStation(1, 1);
+  job.SetTarget(1, 100);
+  job.SetActual(1, 99.5f);
+  job.SetRecipeLine(1, 1);
+  job.SetRecipeMonth(kMonth);
+  job.SetRecipeRow(1);
+  job.SetRecipeCode("R-TEST");
+  job.SetState(1);
+  job.SetStartTime(1000);
+  int32_t row = 0;
+  int16_t error = 0;
+  newpp::JobFile(2, row, 2, error);
+  T().DeliverySettings[8] = 2;
+  T().DeliverySettings[9] = 0.03f;
+  QZAD5X2& m = lundr::MainScreen();
+  m.pprint1();
+  EXPECT_EQ(m.Label7[1].Caption(), "R-TEST");
+  EXPECT_EQ(m.Label7[1].ForeColor(), forms::QBColor(11));
+  EXPECT_EQ(m.PositionJobStates[2], 2);
+  EXPECT_EQ(m.PositionJobStates[1], 0);
+  newpp::JobFile(11, row, 2, error);
+  EXPECT_EQ(newpp::G().JobRow.State(), 2);
+  EXPECT_EQ(newpp::G().JobRow.FinishStamp(), "150900");
+  row = 1;
+  newpp::RecipeMonthFile(1, row, error, kMonth, "");
+  EXPECT_NEAR(text::Val(newpp::G().RecipeRow.Actual(1)), 99.5, 0.01);
+  m.pprint1();
+  EXPECT_EQ(m.Label7[1].ForeColor(), forms::QBColor(8));  // finished: grey from now on
+}
+
+// A first start on an empty data root: the folders, the window at (0, 0), paused, the
+// delivery sequence screen loaded and minimised, no balance checked; a second start runs alike.
+TEST_F(Production, FirstStartIsPausedWithTheDeliveryScreenMinimised) {
+  for (int run = 0; run < 2; ++run) {
+    ResetAll();
+    QZAD5X2& m = lundr::MainScreen();
+    m.Show();
+    app_->Advance(100);
+    EXPECT_TRUE(std::filesystem::is_directory(files::Map("D:\\di2zi\\DAT3")));
+    EXPECT_EQ(m.Left(), 0);
+    EXPECT_EQ(m.Top(), 0);
+    EXPECT_EQ(T().PauseState, 1);
+    EXPECT_EQ(m.Label19[7].BackColor(), forms::QBColor(12));
+    EXPECT_EQ(T().StirStopFlag, 1);
+    EXPECT_EQ(T().BalanceCheckResults[3], -1);
+    EXPECT_TRUE(lundr::DeliveryScreenMade());
+    EXPECT_EQ(lundr::DeliveryScreen().WindowState(), 1);
+    EXPECT_EQ(lundr::DeliveryScreen().SequenceState[0], 1);
+    EXPECT_FALSE(m.ControlBox());
+    EXPECT_EQ(m.Label19[3].Caption(), "-");  // no controller
+    EXPECT_TRUE(app_->messages().empty());
+  }
 }

@@ -95,6 +95,8 @@ Program StockMachineScreens();
 Program SecondStockMachineScreens();
 Program ProductionScreens();
 Program Ferra2Screens();             // ferra_2
+// lundr's operation screens, added to its program.
+void AddProductionOperationScreens(Program& p);
 Program ColorQcScreens();
 Program SorbiScreens();
 Program WeighingStationScreens();
