@@ -258,6 +258,8 @@ TEST_F(BalanceCheck, OutsideModeTwoBalancesFourAndFiveAreNotRead) {
   t.BalanceCheckResults = {0, -1, -1, -1, -1, -1};
   t.BalanceTable[50] = 0;
   QZADX6& f = Screen();
+  f.Label1_Click(5);  // the code label without the code typed
+  EXPECT_FALSE(f.Command1[1].Enabled());
   f.Text1[0].SetText(kCode);
   f.Label1_Click(5);  // the code label: the code is typed, the buttons open
   EXPECT_TRUE(f.Command1[5].Enabled());

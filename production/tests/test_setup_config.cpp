@@ -256,6 +256,9 @@ TEST_F(Setup, StepperTableLimitsTheAxisTravel) {
   s.Text1[4].SetText("9000");
   s.Command1_Click(1);  // locked: nothing written
   EXPECT_EQ(text::Trim(Row(11, 45)), "");
+  s.Label7_Click(9);  // the quick-fill label without the code typed
+  EXPECT_FALSE(s.Command1[1].Enabled());
+  EXPECT_EQ(s.Text1[10].Text(), "");
   s.Text1[10].SetText(kCode);
   s.Label7_Click(9);
   ASSERT_TRUE(s.Command1[1].Enabled());
