@@ -19,6 +19,7 @@ std::unique_ptr<PLCINPUT> g_link;
 constexpr int16_t kStopWord = 500, kAlarm = 556, kAxisStatus = 212, kAxisMove = 708, kAux4 = 300, kAux7 = 301;
 constexpr int16_t kSigns = 206, kWeights = 196, kBalanceCommand = 702, kCalibration = 699, kInputs = 233;
 constexpr int16_t kOutputsA = 900, kOutputsB = 400;
+constexpr int16_t kInputs2 = 242, kInputs2B = 247;  // the two-unit machine's input blocks
 
 float& Axis(int k, int element) { return T().ProductionAxisTable[static_cast<size_t>((k - 1) * 20 + element)]; }
 int32_t Round(double v) { return text::CLng(v); }
@@ -60,7 +61,10 @@ void PLCINPUT::Form_Load() {
   auto& t = T();
   QZQZ::LoadMachineConfig();
   t.PlcWordBuffer[0] = 0;
-  const int configured = text::CInt(QZQZ::StoreNumber(44, 1, 20));
+  // lundr keeps its port in store 44 row 1; the two-unit machine in store 21 row 38 (the
+  // axis-4 field of position 16 on its panel).
+  const bool two = QZQZ::TwoUnit();
+  const int configured = two ? text::CInt(QZQZ::StoreNumber(21, 38, 20)) : text::CInt(QZQZ::StoreNumber(44, 1, 20));
   if (configured > 0) {
     t.PlcWordBuffer[0] = configured;
     if (!TryOpen(configured)) t.PlcWordBuffer[0] = 0;
@@ -75,9 +79,11 @@ void PLCINPUT::Form_Load() {
       }
   t.StartupStopRequest = 1;
   if (t.PlcWordBuffer[0] > 0) {
-    Timer1.SetInterval(30);
+    Timer1.SetInterval(two ? 10 : 30);
     t.StartupStopRequest = 0;
   }
+  // The two-unit machine sends no stop of every axis at the start.
+  if (two) t.StartupStopRequest = -1;
   for (int i = 1; i <= 3; ++i) t.AlarmSignalTable[static_cast<size_t>(i)] = static_cast<float>(QZQZ::StoreNumber(44, static_cast<int16_t>(24 + i), 6));
 }
 
@@ -172,6 +178,21 @@ void PLCINPUT::Timer1_Timer() {
   adlc7d(0);
   adlc7a2(0);
   adlc7a(0);
+  if (QZQZ::TwoUnit()) {
+    // No machine mode and no pipe steps; the balances are read before the meterings and
+    // the outputs switched after them.
+    if (t.PositionMoveBlock[0] > 0) to15to();
+    if (t.HomingBlock[0] > 0) PH6921(4);
+    h6543();
+    for (int16_t c = 1; c <= QZQZ::Bounds().Balances; ++c) {
+      const size_t base = static_cast<size_t>((c - 1) * 20);
+      if (t.MeteringBlocks[base + 1] > 0 && t.MeteringBlocks[base + 7] > 0) z9bbb(c);
+    }
+    bt121212();
+    if (t.DeliveryBlock[0] > 0) p222222p();
+    forms::DoEvents();
+    return;
+  }
   if (t.MachineMode == 2) {
     if (t.HomingBlock[4] > 0) PH6921(7);
     if (t.TransferBlock[0] > 0) to121to();
@@ -217,11 +238,17 @@ void PLCINPUT::adlc7d(int) {
     p0000xyz(1, t.StartupStopRequest);
     t.StartupStopRequest = -1;
   }
+  // D500: lundr's stop word, the two-unit machine's handshake value (-999 withdraws a
+  // pending value; it is not read back).
   if (t.StopWordRequest >= 0) {
     WriteWords(kStopWord, {t.StopWordRequest});
     t.StopWordRequest = -1;
   }
-  if (ReadWords(kStopWord, 1)) t.StopWordActive = t.PlcWordBuffer[1] == 1 ? 1 : 0;
+  if (QZQZ::TwoUnit()) {
+    if (t.StopWordRequest == -999) t.StopWordRequest = -1;
+  } else if (ReadWords(kStopWord, 1)) {
+    t.StopWordActive = t.PlcWordBuffer[1] == 1 ? 1 : 0;
+  }
   for (size_t first : {size_t{1}, size_t{4}}) {
     auto& a = t.AlarmSignalTable;
     if (a[first] < 0) continue;
@@ -232,7 +259,8 @@ void PLCINPUT::adlc7d(int) {
 
 void PLCINPUT::adlc7a2(int) {
   auto& t = T();
-  for (int k = 1; k <= t.StepperAxisCount && k <= 7; ++k) {
+  const bool two = QZQZ::TwoUnit();
+  for (int k = 1; k <= t.StepperAxisCount && k <= QZQZ::Bounds().Axes; ++k) {
     float& state = Axis(k, 1);
     if (state <= 4 || Axis(k, 5) != 0) continue;
     const bool aux = k == 4 || k == 7;
@@ -248,7 +276,9 @@ void PLCINPUT::adlc7a2(int) {
       t.HomingBlock[4] = 1;
       return;
     }
-    if (Axis(k, 6) == 0 && Axis(k, 3) > 0) state = 8;
+    // At the origin switch: lundr counts the homing done when it stands away from 0, the
+    // two-unit machine when it stands at 0 (otherwise it backs off and searches).
+    if (Axis(k, 6) == 0 && (two ? Axis(k, 3) <= 0 : Axis(k, 3) > 0)) state = 8;
     if (state == 5) {
       if (Axis(k, 3) > 200) {
         if (aux) {
@@ -285,7 +315,7 @@ void PLCINPUT::adlc7a2(int) {
           Axis(k, 2) = prodtables::Now();
         } else {
           p0000xyz(1, static_cast<int16_t>(k));
-          const std::string answer = noyesbox::Show("1100125000", noyesbox::CatalogueText(1123));
+          const std::string answer = noyesbox::Show(two ? "1100120000" : "1100125000", noyesbox::CatalogueText(1123));
           if (answer == "1") {
             Axis(k, 3) = 0;
             Axis(k, 4) = 0;
@@ -310,12 +340,13 @@ void PLCINPUT::adlc7a2(int) {
 
 void PLCINPUT::adlc7a(int) {
   auto& t = T();
-  t.StepperAxisCount = 7;
+  const int axes = QZQZ::Bounds().Axes;
+  t.StepperAxisCount = static_cast<int16_t>(axes);
   // A reply that did not come in full leaves every axis as it was: its zeros would read as
   // "idle at the origin" and end the moves in progress at position 0.
-  if (ReadWords(kAxisStatus, 21)) {
+  if (ReadWords(kAxisStatus, static_cast<int16_t>(3 * axes))) {
     const auto words = t.PlcWordBuffer;
-    for (int k = 1; k <= 7; ++k) {
+    for (int k = 1; k <= axes; ++k) {
       const int32_t a = words[static_cast<size_t>(3 * k - 2)], b = words[static_cast<size_t>(3 * k - 1)],
                     c = words[static_cast<size_t>(3 * k)];
       if (a != 0 && a != 1) continue;
@@ -346,7 +377,7 @@ void PLCINPUT::adlc7a(int) {
       }
     }
   }
-  for (int k = 1; k <= 7; ++k) {
+  for (int k = 1; k <= axes; ++k) {
     if (Axis(k, 1) != 1) continue;
     const int32_t target = Round(Axis(k, 4)), position = Round(Axis(k, 3));
     const int32_t distance = std::abs(target - position);
@@ -366,95 +397,142 @@ void PLCINPUT::adlc7a(int) {
   }
 }
 
+// The two-unit machine's inputs and its one tank: the tank-full input (element 10) stops the
+// filling valve A15 and marks the tank; D242..D246 are input elements 10..14 (14 the interlock
+// of the meterings, the suction pipe and the delivery block), D247..D258 the second block,
+// read while the output test asks for it.
+void PLCINPUT::TwoUnitInputs() {
+  auto& t = T();
+  auto& A = t.OutputTableA;
+  const size_t oa = static_cast<size_t>(QZQZ::Bounds().OutputsA);
+  if (t.WaterSupplyFlag[0] == 1 && t.WaterSupplyFlag[1] == 0) {
+    if (t.TankFillRequests[1] == 1) {
+      A[15] = 0;
+      A[oa + 15] = 0;
+      t.TankFillRequests[1] = 2;
+    } else if (t.TankFillRequests[1] == 0 && t.PlcInputWords[10] == 1) {
+      if (A[oa + 15] > 0) {
+        A[15] = 0;
+        A[oa + 15] = 0;
+      }
+      t.TankLevelMark[0] = 190;
+    }
+  }
+  auto keep = [](int32_t v) { return static_cast<int16_t>(v == 0 || v == 1 ? v : -1); };
+  if (ReadWords(kInputs2, 5))
+    for (size_t i = 10; i <= 14; ++i) t.PlcInputWords[i] = keep(t.PlcWordBuffer[i - 9]);
+  if (t.PlcInputWordsB[0] == 1 && ReadWords(kInputs2B, 12))
+    for (size_t i = 1; i <= 12; ++i) t.PlcInputWordsB[i] = keep(t.PlcWordBuffer[i]);
+}
+
 void PLCINPUT::bt121212() {
   auto& t = T();
-  if (ReadWords(kInputs, 24)) {
-    const auto words = t.PlcWordBuffer;
-    auto keep = [](int32_t v) { return static_cast<int16_t>(v == 0 || v == 1 ? v : -1); };
-    for (int i = 1; i <= 14; ++i) t.PlcInputWords[static_cast<size_t>(i)] = keep(words[static_cast<size_t>(i)]);
-    for (int i = 15; i <= 24; ++i) t.PlcInputWordsB[static_cast<size_t>(i - 14)] = keep(words[static_cast<size_t>(i)]);
-  }
+  const bool two = QZQZ::TwoUnit();
+  const auto n = QZQZ::Bounds();
+  const size_t oa = static_cast<size_t>(n.OutputsA), ob = static_cast<size_t>(n.OutputsB);
   auto& A = t.OutputTableA;
   auto& B = t.OutputTableB;
-  // Water tanks: tank 1 on balance 3 filled by A15, tank 2 on balance 5 filled by A42.
-  struct Tank {
-    size_t request, reference, times, output;
-    float weight;
-    int16_t full;
-    int16_t message;
-    const char* prefix;
-  };
-  auto supervise = [&](const Tank& k) {
-    auto running = [&] { return A[44 + k.output] > 0; };
-    auto off = [&] {
-      A[k.output] = 0;
-      A[44 + k.output] = 0;
+  if (two) {
+    TwoUnitInputs();
+  } else {
+    if (ReadWords(kInputs, 24)) {
+      const auto words = t.PlcWordBuffer;
+      auto keep = [](int32_t v) { return static_cast<int16_t>(v == 0 || v == 1 ? v : -1); };
+      for (int i = 1; i <= 14; ++i) t.PlcInputWords[static_cast<size_t>(i)] = keep(words[static_cast<size_t>(i)]);
+      for (int i = 15; i <= 24; ++i) t.PlcInputWordsB[static_cast<size_t>(i - 14)] = keep(words[static_cast<size_t>(i)]);
+    }
+    // Water tanks: tank 1 on balance 3 filled by A15, tank 2 on balance 5 filled by A42.
+    struct Tank {
+      size_t request, reference, times, output;
+      float weight;
+      int16_t full;
+      int16_t message;
+      const char* prefix;
     };
-    if (t.TankFillRequests[k.request] == 1) {
-      t.TankFillRequests[k.request] = 2;
-      off();
-    }
-    if (t.TankFillRequests[k.request] != 0) return;
-    if (running() && prodtables::Elapsed(t.TankFillTimes[k.times]) > 10 && k.weight < t.TankFillTimes[k.times + 1] + 0.15f) {
-      t.TankFillTimes[k.times] = prodtables::Now();
-      t.TankFillTimes[k.times + 1] = k.weight;
-      noyesbox::Show(k.prefix, noyesbox::CatalogueText(k.message), false);
-    }
-    if (k.full == 1) {
-      if (running()) off();
-      t.TankReference[k.reference] = k.weight;
-    } else if (!running() && A[k.output] <= 0 &&
-               (t.TankReference[k.reference] == -99999 || 190 - (t.TankReference[k.reference] - k.weight) < t.TankLowLevel)) {
-      A[k.output] = 60;
-      A[44 + k.output] = 0;
-      t.TankFillTimes[k.times] = prodtables::Now();
-      t.TankFillTimes[k.times + 1] = k.weight;
-    }
-  };
-  if (t.WaterSupplyFlag[0] == 1) supervise({1, 0, 0, 15, t.BalanceTable[30], t.PlcInputWordsB[9], 1188, "1000124050"});
-  if (t.WaterSupplyFlag[0] == 1 && t.MachineMode != 2)
-    supervise({2, 1, 2, 42, t.BalanceTable[50], t.PlcInputWordsB[10], 1189, "1000128050"});
+    auto supervise = [&](const Tank& k) {
+      auto running = [&] { return A[44 + k.output] > 0; };
+      auto off = [&] {
+        A[k.output] = 0;
+        A[44 + k.output] = 0;
+      };
+      if (t.TankFillRequests[k.request] == 1) {
+        t.TankFillRequests[k.request] = 2;
+        off();
+      }
+      if (t.TankFillRequests[k.request] != 0) return;
+      if (running() && prodtables::Elapsed(t.TankFillTimes[k.times]) > 10 && k.weight < t.TankFillTimes[k.times + 1] + 0.15f) {
+        t.TankFillTimes[k.times] = prodtables::Now();
+        t.TankFillTimes[k.times + 1] = k.weight;
+        noyesbox::Show(k.prefix, noyesbox::CatalogueText(k.message), false);
+      }
+      if (k.full == 1) {
+        if (running()) off();
+        t.TankReference[k.reference] = k.weight;
+      } else if (!running() && A[k.output] <= 0 &&
+                 (t.TankReference[k.reference] == -99999 || 190 - (t.TankReference[k.reference] - k.weight) < t.TankLowLevel)) {
+        A[k.output] = 60;
+        A[44 + k.output] = 0;
+        t.TankFillTimes[k.times] = prodtables::Now();
+        t.TankFillTimes[k.times + 1] = k.weight;
+      }
+    };
+    if (t.WaterSupplyFlag[0] == 1) supervise({1, 0, 0, 15, t.BalanceTable[30], t.PlcInputWordsB[9], 1188, "1000124050"});
+    if (t.WaterSupplyFlag[0] == 1 && t.MachineMode != 2)
+      supervise({2, 1, 2, 42, t.BalanceTable[50], t.PlcInputWordsB[10], 1189, "1000128050"});
+  }
 
   // Resets: every output of the table goes idle and the controller's run times are zeroed.
   if (t.OutputResetRequest == 1 || t.OutputResetRequest == 9) {
-    for (size_t k = 1; k <= 44; ++k) {
+    for (size_t k = 1; k <= oa; ++k) {
       A[k] = -1;
-      A[44 + k] = 0;
+      A[oa + k] = 0;
     }
-    WriteZeros(901, 39);
-    WriteZeros(940, 5);
+    if (two) {
+      WriteZeros(901, 15);
+    } else {
+      WriteZeros(901, 39);
+      WriteZeros(940, 5);
+    }
   }
   if (t.OutputResetRequest == 2 || t.OutputResetRequest == 9) {
-    for (size_t k = 1; k <= 29; ++k) {
+    for (size_t k = 1; k <= ob; ++k) {
       B[k] = -1;
-      B[29 + k] = 0;
+      B[ob + k] = 0;
     }
-    WriteZeros(401, 27);
-    WriteZeros(428, 2);
+    if (two) {
+      WriteZeros(401, 14);
+    } else {
+      WriteZeros(401, 27);
+      WriteZeros(428, 2);
+    }
   }
   t.OutputResetRequest = 0;
-  t.OutputStartOffsetA = 44;
-  t.OutputStartOffsetB = 29;
+  t.OutputStartOffsetA = n.OutputsA;
+  t.OutputStartOffsetB = n.OutputsB;
 
-  for (int k = 1; k <= 44; ++k) {
-    const size_t i = static_cast<size_t>(k), s = 44 + i;
+  auto startB13 = [&] {
+    B[13] = t.DeliveryBlock[17];
+    t.DeliveryBlock[17] = -987;
+    WriteWords(static_cast<int16_t>(kOutputsB + 13), {Round(B[13] * 10)});
+    B[ob + 13] = StartStamp();
+  };
+  for (int k = 1; k <= n.OutputsA; ++k) {
+    const size_t i = static_cast<size_t>(k), s = oa + i;
     if (A[s] > 0) {
       const float elapsed = prodtables::Elapsed(A[s]);
-      if (k == 13 && t.DeliveryBlock[17] > 0) {
+      if (!two && k == 13 && t.DeliveryBlock[17] > 0) {
+        // lundr starts the transfer pump shortly before the water valve closes.
         float lead = 1;
         if (t.DeliveryBlock[20] == -77) {
           lead = 0.1f;
           t.DeliveryBlock[20] = 0;
         }
-        if (!(A[i] - lead > elapsed)) {
-          B[13] = t.DeliveryBlock[17];
-          t.DeliveryBlock[17] = -987;
-          WriteWords(static_cast<int16_t>(kOutputsB + 13), {Round(B[13] * 10)});
-          B[29 + 13] = StartStamp();
-        }
+        if (!(A[i] - lead > elapsed)) startB13();
       } else if (elapsed > A[i] + 0.03f) {
         A[i] = -1;
         A[s] = 0;
+        // The two-unit machine starts the pump once the water valve has closed.
+        if (two && k == 13 && t.DeliveryBlock[17] > 0) startB13();
       }
     }
     if (A[i] >= 0 && A[s] == 0) {
@@ -464,8 +542,8 @@ void PLCINPUT::bt121212() {
   }
 
   bool restarted = false;
-  for (int k = 1; k <= 29; ++k) {
-    const size_t i = static_cast<size_t>(k), s = 29 + i, o = static_cast<size_t>((k - 1) * 10);
+  for (int k = 1; k <= n.OutputsB; ++k) {
+    const size_t i = static_cast<size_t>(k), s = ob + i, o = static_cast<size_t>((k - 1) * 10);
     const bool idle = !(B[s] > 0) && !(B[i] >= 0 && B[s] == 0);
     if (B[s] > 0 && prodtables::Elapsed(B[s]) > B[i] + 0.3f) {
       if (k <= 12 && B[i] > 20) {
@@ -479,14 +557,16 @@ void PLCINPUT::bt121212() {
       B[s] = 0;
     }
     if (B[i] >= 0 && B[s] == 0) {
+      // The transfer pump runs only with the suction pipe's axes clear: lundr's axis 4 at 80 %
+      // of its travel, the two-unit machine's axis 3; either with axis 3 away from its origin.
+      const int far = two ? 3 : 4;
       if (k <= 12 && t.MeteringPortTable[o + 8] == 1) {
         // The port's stirrer is blocked: the request waits.
       } else if (k == 13 && B[i] > 0.1f &&
-                 !(Axis(3, 6) != 0 && Axis(4, 3) >= Round(0.8 * Axis(4, 11)))) {
-        // The transfer pump runs only with the suction pipe's axes clear.
+                 !(Axis(3, 6) != 0 && Axis(far, 3) >= Round(0.8 * Axis(far, 11)))) {
         B[i] = -1;
         B[s] = 0;
-        noyesbox::Show("1000121000", noyesbox::CatalogueText(1165));
+        noyesbox::Show(two ? "1000120000" : "1000121000", noyesbox::CatalogueText(1165));
         return;
       } else {
         WriteWords(static_cast<int16_t>(kOutputsB + k), {Round(B[i] * 10)});
@@ -505,7 +585,7 @@ void PLCINPUT::bt121212() {
 
 void PLCINPUT::h6543() {
   auto& t = T();
-  const int16_t n = std::clamp<int16_t>(t.ConfiguredBalances, 0, 5);
+  const int16_t n = std::clamp<int16_t>(t.ConfiguredBalances, 0, QZQZ::Bounds().Balances);
   if (n < 1) return;
   if (!ReadWords(kSigns, n)) return;
   std::array<int, 6> sign{};
@@ -545,7 +625,7 @@ void PLCINPUT::h6543() {
   }
   const int i = text::CInt(t.BalanceCalibrationIndex[0]);
   if (i > 0) {
-    if (i <= 5 && t.BalanceCalibrationFlags[static_cast<size_t>(i)] > 0) {
+    if (i <= QZQZ::Bounds().Balances && t.BalanceCalibrationFlags[static_cast<size_t>(i)] > 0) {
       WriteWords(static_cast<int16_t>(kCalibration + i), {5});
       t.BalanceCalibrationFlags[static_cast<size_t>(i)] = 0;
     }

@@ -44,6 +44,8 @@ struct PLCINPUT : forms::Form {
   void adlc7a2(int unused = 0);
   void adlc7a(int unused = 0);
   void bt121212();
+  // The two-unit machine's tank-full stop and its input reads (part of bt121212).
+  void TwoUnitInputs();
   void h6543();
   // mode 1: stop axis a (0: all); mode 4: release and centre axis 4 (7 with a = 7).
   void p0000xyz(int16_t mode, int16_t a);

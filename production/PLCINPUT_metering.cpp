@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "production/PLCINPUT.h"
+#include "production/QZQZ.h"
 #include "production/prodtables.h"
 
 using prodtables::T;
@@ -18,13 +19,19 @@ constexpr float kStopped = 999;
 }  // namespace
 
 void PLCINPUT::z9bbb(int16_t c) {
-  if (c < 1 || c > 5) return;
+  const auto n = QZQZ::Bounds();
+  const bool two = QZQZ::TwoUnit();
+  if (c < 1 || c > n.Balances) return;
   auto& t = T();
   auto& m = t.MeteringBlocks;
   const size_t S = static_cast<size_t>(20 * (c - 1)), ci = static_cast<size_t>(c);
   auto e = [&](int k) -> float& { return m[S + static_cast<size_t>(k)]; };
-  const int b = std::clamp(static_cast<int>(e(16)), 1, 5);
-  const int p = std::clamp(static_cast<int>(e(7)), 1, 44);
+  const int b = std::clamp(static_cast<int>(e(16)), 1, static_cast<int>(n.Balances));
+  const int p = std::clamp(static_cast<int>(e(7)), 1, static_cast<int>(n.OutputsA));
+  const size_t startA = static_cast<size_t>(n.OutputsA);
+  // The two-unit machine meters off a balance as well as onto one (its direction flag): the
+  // amount is then what the balance lost.
+  const float sign = two && t.BalanceMinusFlags[static_cast<size_t>(c)] == 1 ? -1.0f : 1.0f;
   const size_t B = static_cast<size_t>(10 * (b - 1)), P = static_cast<size_t>(10 * (p - 1));
   auto& bal = t.BalanceTable;
   const float weight = bal[B + 10];
@@ -34,6 +41,13 @@ void PLCINPUT::z9bbb(int16_t c) {
     e(1) = 0;
     SettleTimer[ci] = 0;
   };
+  if (two && t.PlcInputWords[14] != 1) {
+    // Without the interlock nothing is metered: the metering stops as a reset stops it, not
+    // as a metering that reached its target.
+    QZQZ::PlainMessage(2336);
+    end(kStopped);
+    return;
+  }
 
   float tolerance = e(12) != 0 ? e(12) : t.DeliverySettings[static_cast<size_t>(10 * (c - 1) + 8)];
   if (tolerance <= 0) tolerance = 0.1f;
@@ -43,7 +57,7 @@ void PLCINPUT::z9bbb(int16_t c) {
   const float target = e(11);
 
   if (SettleTimer[ci] != 0) {
-    e(20) = std::max(0.0f, weight - e(19));
+    e(20) = std::max(0.0f, sign * (weight - e(19)));
     if (prodtables::Elapsed(SettleTimer[ci]) > 12) {
       end(kNotSettled);
       return;
@@ -65,9 +79,9 @@ void PLCINPUT::z9bbb(int16_t c) {
     expected = t.MeteringPortTable[P + 5] * target;
     pulse = flow > 0 ? expected / flow : 0;
   } else {
-    e(20) = std::max(0.0f, weight - e(19));
-    const float gain = weight - e(3);
-    if (t.OutputTableA[static_cast<size_t>(44 + p)] > 0) {
+    e(20) = std::max(0.0f, sign * (weight - e(19)));
+    const float gain = sign * (weight - e(3));
+    if (t.OutputTableA[startA + static_cast<size_t>(p)] > 0) {
       SettleTimer[ci] = 0;
       return;
     }
@@ -127,7 +141,7 @@ void PLCINPUT::z9bbb(int16_t c) {
   e(17) = expected;
   e(3) = weight;
   pulse = std::clamp(pulse, 0.015f, 60.0f);
-  t.OutputTableA[static_cast<size_t>(44 + p)] = 0;
+  t.OutputTableA[startA + static_cast<size_t>(p)] = 0;
   t.OutputTableA[static_cast<size_t>(p)] = pulse;
   e(18) = pulse;
   e(14) += 1;

@@ -74,9 +74,13 @@ void PLCINPUT::to15to() {
   if (Axis(3, 1) > 0 || Axis(3, 5) > 0 || Axis(4, 1) > 0 || Axis(4, 5) > 0 || t.HomingBlock[0] > 0) return;
   if (prodtables::Elapsed(pm[2]) < 1.0f) return;
   const int n = text::CInt(pm[3]);
-  auto ask = [](int16_t message, const char* prefix) { return noyesbox::Show(prefix, noyesbox::CatalogueText(message)); };
+  // The two-unit machine asks without an alarm signal.
+  const bool two = QZQZ::TwoUnit();
+  auto ask = [two](int16_t message, const char* prefix) {
+    return noyesbox::Show(two ? "0011120000" : prefix, noyesbox::CatalogueText(message));
+  };
   if (pm[0] == 1) {
-    if (t.OutputTableB[29 + 13] > 0) {
+    if (t.OutputTableB[static_cast<size_t>(QZQZ::Bounds().OutputsB) + 13] > 0) {
       pm[0] = 99;
       return;
     }

@@ -32,15 +32,19 @@ void Request(int16_t k, float v) {
   QZQZ::RequestAxisMove(result, k, target);
 }
 std::string Ask(int16_t record, const char* prefix) { return noyesbox::Show(prefix, noyesbox::CatalogueText(record)); }
+// Output k's start time stands after the line's outputs (44 and 29 on lundr, 15 and 14 on the
+// two-unit machine).
+size_t StartA(int k) { return static_cast<size_t>(QZQZ::Bounds().OutputsA + k); }
+size_t StartB(int k) { return static_cast<size_t>(QZQZ::Bounds().OutputsB + k); }
 void OnA(int k, float seconds) {
   T().OutputTableA[static_cast<size_t>(k)] = seconds;
-  T().OutputTableA[static_cast<size_t>(44 + k)] = 0;
+  T().OutputTableA[StartA(k)] = 0;
 }
 void OnB(int k, float seconds) {
   T().OutputTableB[static_cast<size_t>(k)] = seconds;
-  T().OutputTableB[static_cast<size_t>(29 + k)] = 0;
+  T().OutputTableB[StartB(k)] = 0;
 }
-bool RunsA(int k) { return T().OutputTableA[static_cast<size_t>(44 + k)] > 0; }
+bool RunsA(int k) { return T().OutputTableA[StartA(k)] > 0; }
 // The longest the delivery run waits for its balance to settle.
 constexpr float kSettleLimit = 60;
 }  // namespace
@@ -244,6 +248,12 @@ void PLCINPUT::p222222p() {
   auto& t = T();
   auto& d = t.DeliveryBlock;
   if (AxisBusy(1) || AxisBusy(2)) return;
+  // The two-unit machine: its own prefixes (no alarm signal), the tank filling stopped only
+  // once the pipe is down, a lowered position only when one is given, and an emptying that
+  // ends when the drop between samples is 150 g or less and the bucket got lighter at all.
+  const bool two = QZQZ::TwoUnit();
+  auto ask = [two](int16_t record, const char* prefix) { return Ask(record, two ? "0011120000" : prefix); };
+  auto tell = [two](int16_t record, const char* prefix) { return Ask(record, two ? "1000120000" : prefix); };
   if (prodtables::Elapsed(d[2]) < 1) return;
   const float marker = d[16];
   const size_t wb = static_cast<size_t>(marker > 0 ? (marker == 1 ? 2 : 1) : 1), tk = static_cast<size_t>(marker > 0 ? 3 : 1);
@@ -263,7 +273,7 @@ void PLCINPUT::p222222p() {
     if (DeliverySettleSince == 0) DeliverySettleSince = prodtables::Now();
     if (prodtables::Elapsed(DeliverySettleSince) > kSettleLimit) {
       DeliverySettleSince = 0;
-      noyesbox::Show("1000124000", "秤 " + std::to_string(tk) + " 不穩定 Balance " + std::to_string(tk) +
+      noyesbox::Show(two ? "1000120000" : "1000124000", "秤 " + std::to_string(tk) + " 不穩定 Balance " + std::to_string(tk) +
                                         " did not settle within 60 s: the delivery run stops");
       d[0] = 99;
     }
@@ -272,16 +282,18 @@ void PLCINPUT::p222222p() {
   auto bWord = [](int k) { return Axis(k, 6); };
   switch (static_cast<int>(d[0])) {
     case 1:
-      t.TankFillRequests[1] = 1;
+      if (!two) t.TankFillRequests[1] = 1;
       OnA(13, 0), OnA(14, 0), OnB(13, 0), OnB(14, 0);
-      t.PositionMoveBlock[3] = d[11];
-      t.PositionMoveBlock[0] = 1;
+      if (!two || d[11] > 0) {
+        t.PositionMoveBlock[3] = d[11];
+        t.PositionMoveBlock[0] = 1;
+      }
       if (bWord(2) != 0) Home(2);
       enter(2);
       return;
     case 2:
       if (bWord(2) != 0) {
-        if (Ask(1130, "0011125000") == "4") {
+        if (ask(1130, "0011125000") == "4") {
           d[0] = 99;
           break;
         }
@@ -302,7 +314,7 @@ void PLCINPUT::p222222p() {
     case 3:
       // The check after the homing of axis 1 looks at axis 1.
       if (bWord(1) != 0) {
-        if (Ask(1131, "0011124000") == "4") {
+        if (ask(1131, "0011124000") == "4") {
           d[0] = 99;
           break;
         }
@@ -332,7 +344,7 @@ void PLCINPUT::p222222p() {
     }
     case 5:
       if (t.PlcInputWords[14] != 1) {
-        d[0] = Ask(1996, "0011124000") == "4" ? 99 : 4;
+        d[0] = ask(1996, "0011124000") == "4" ? 99 : 4;
         if (d[0] == 99) break;
         return;
       }
@@ -348,7 +360,7 @@ void PLCINPUT::p222222p() {
       return;
     case 7:
       if (bWord(2) == 0) {
-        Ask(1162, "1000124000");
+        tell(1162, "1000124000");
         d[0] = 99;
         break;
       }
@@ -356,6 +368,7 @@ void PLCINPUT::p222222p() {
         d[0] = 100;
         break;
       }
+      if (two) t.TankFillRequests[1] = 1;
       enter(88);
       return;
     case 88:
@@ -377,7 +390,7 @@ void PLCINPUT::p222222p() {
         enter(9);
         return;
       }
-      Ask(2384, "1000124000");
+      tell(2384, "1000124000");
       d[0] = 99;
       break;
     case 9: {
@@ -394,13 +407,13 @@ void PLCINPUT::p222222p() {
       const int sample = static_cast<int>(d[13]);
       if (sample >= 1 && sample <= 6) DrainSampleLog[static_cast<size_t>(sample - 1)] = drop;
       d[20] = W;
-      if (drop > 100 || d[13] < 3) {
+      if (drop > (two ? 150 : 100) || d[13] < 3) {
         stamp();
         return;
       }
       OnB(13, 0);
       d[13] = W - d[5];
-      if (d[5] - W > 100) {
+      if (two ? d[13] < 0 : d[5] - W > 100) {
         if (d[3] > 1) {
           d[0] = 10;
         } else {
@@ -409,7 +422,7 @@ void PLCINPUT::p222222p() {
           return;
         }
       } else {
-        d[0] = Ask(1997, "0011122000") == "4" ? 99 : 8;
+        d[0] = ask(1997, "0011122000") == "4" ? 99 : 8;
         if (d[0] == 99) break;
         return;
       }
@@ -429,7 +442,7 @@ void PLCINPUT::p222222p() {
       const float gained = W - d[5];
       if (RunsA(14) && (d[14] <= 0 || gained <= d[14])) return;
       OnA(14, 0);
-      if (gained < 500 && Ask(1144, "0011124000") == "4") {
+      if (gained < 500 && ask(1144, "0011124000") == "4") {
         d[0] = 99;
         break;
       }
@@ -439,6 +452,7 @@ void PLCINPUT::p222222p() {
     }
     case 12:
       if (prodtables::Elapsed(d[2]) < 3) return;
+      if (two && d[12] == 1 && !tankSettled) return;
       d[7] = d[6] - Tk;
       d[4] = 3;
       d[11] = 0;
@@ -522,7 +536,7 @@ void PLCINPUT::dcc12cc(int16_t b) {
   const int f = s == 9 ? 27 : 28, d = 14 + b;
   const int16_t level = b <= 12 ? t.PlcInputWordsB[static_cast<size_t>(std::min<int>(b, 12))] : 0;
   const size_t ki = static_cast<size_t>(k), si = static_cast<size_t>(s), bi = static_cast<size_t>(b);
-  auto runsB = [&](int o) { return t.OutputTableB[static_cast<size_t>(29 + o)] > 0; };
+  auto runsB = [&](int o) { return t.OutputTableB[StartB(o)] > 0; };
   auto enter = [&](float state) {
     e(0) = state;
     e(2) = prodtables::Now();

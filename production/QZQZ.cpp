@@ -38,11 +38,17 @@ int16_t Whole(double v) { return text::CInt(v); }
 State& G() { return g_state; }
 void Reset() { g_state = State{}; }
 
+std::string StoreFolder() {
+  return g_state.LineNumber >= 2 && !g_state.UnitBaseFolder.empty() ? g_state.UnitBaseFolder : g_state.BaseFolder;
+}
+
 std::string ConfigStorePath(int16_t store) {
-  return g_state.BaseFolder + "\\DATM\\No." + std::to_string(g_state.LineNumber) + "_" + TwoDigits(store + 1) + ".DAT";
+  return StoreFolder() + "\\DATM\\No." + std::to_string(g_state.LineNumber) + "_" + TwoDigits(store + 1) + ".DAT";
 }
 
 int16_t ConfigStoreCreatedRows(int16_t store) {
+  // The two-unit machine has no pipe locks, saved weights or window row of the pipe map.
+  if (TwoUnit() && (store == 20 || store == 23 || store == 78)) return 0;
   switch (store) {
     case 11: return 160;
     case 20: return 12;
@@ -67,7 +73,7 @@ int16_t ConfigStoreCreatedRows(int16_t store) {
 bool ConfigStoreFile(int16_t& operation, int16_t& row, int16_t& store) {
   files::RecordFile f(ConfigStorePath(store), kRow);
   if (!f.Open()) {
-    files::MkDir(g_state.BaseFolder + "\\DATM");
+    files::MkDir(StoreFolder() + "\\DATM");
     if (!f.Open()) return false;
   }
   auto h = f.Use(true, true, true);
@@ -114,7 +120,144 @@ bool PutStoreText(int16_t store, int16_t row, const std::string& value) {
   return ConfigStoreFile(op, r, s);
 }
 
+namespace {
+// The steps of the loader that both machines share, with the line's counts.
+void LoadSteppers(int axes) {
+  auto& t = prodtables::T();
+  for (int k = 1; k <= axes; ++k) {
+    const size_t h = static_cast<size_t>((k - 1) * 20);
+    auto p = [&](int n) { return static_cast<float>(text::CLng(StoreNumber(11, static_cast<int16_t>((k - 1) * 10 + n), 6))); };
+    t.ProductionAxisTable[h + 9] = p(1);
+    t.ProductionAxisTable[h + 10] = p(2);
+    t.ProductionAxisTable[h + 12] = p(3);
+    t.ProductionAxisTable[h + 8] = p(4);
+    t.ProductionAxisTable[h + 11] = p(5);
+  }
+}
+
+void LoadBalances(int balances) {
+  auto& t = prodtables::T();
+  for (int j = 1; j <= balances; ++j) {
+    const size_t b = static_cast<size_t>((j - 1) * 10);
+    auto row = [&](int n) { return ReadRow(22, static_cast<int16_t>((j - 1) * 10 + n)); };
+    auto p = [&](int n) { return static_cast<float>(NumberIn(row(n), 6)); };
+    float interval = p(1);
+    if (interval == 0) interval = 0.5f;
+    t.BalanceTable[b + 7] = std::clamp(interval, 0.25f, 1.5f);
+    float setting = p(2);
+    if (setting == 0) setting = 1;
+    t.BalanceTable[b + 4] = std::clamp(setting, 0.75f, 1.0f);
+    float tolerance = p(5);
+    if (tolerance == 0) tolerance = 0.1f;
+    t.BalanceTable[b + 5] = std::clamp(tolerance, 0.0f, 20.0f);
+    t.BalanceMinusFlags[static_cast<size_t>(j)] = row(3).rfind('-', 0) == 0 ? 1 : 0;
+    float d = p(4);
+    if (d > 4 || d <= 0) d = 0;
+    static const char* const kFormats[] = {"######0", "######0.0", "######0.00", "######0.000", "######0.0000"};
+    if (d == std::floor(d)) {
+      t.BalanceDisplayFormats[static_cast<size_t>(j)] = kFormats[static_cast<int>(d)];
+      t.BalanceScaleFactors[static_cast<size_t>(j)] = static_cast<float>(std::pow(10.0, d));
+    }
+    t.DeliverySettings[static_cast<size_t>((j - 1) * 20 + 12)] = d;
+    const size_t s = static_cast<size_t>((j - 1) * 10);
+    t.DeliverySettings[s + 6] = p(6) >= 1 ? 1.0f : 0.0f;
+    t.DeliverySettings[s + 7] = p(7);
+    t.DeliverySettings[s + 8] = p(8);
+    t.DeliverySettings[s + 9] = p(9);
+    t.DeliverySettings[s + 10] = p(10);
+  }
+}
+
+void LoadValves() {
+  auto& t = prodtables::T();
+  for (int port = 1; port <= 12; ++port) {
+    const size_t m = static_cast<size_t>((port - 1) * 10);
+    auto p = [&](int n) { return static_cast<float>(StoreNumber(34, static_cast<int16_t>((port - 1) * 10 + n), 8)); };
+    float v = p(1);
+    t.MeteringPortTable[m + 1] = v == 0 ? 10 : v;
+    v = p(2);
+    t.MeteringPortTable[m + 2] = v <= 0 ? 300 : v;
+    for (int n : {3, 4}) {
+      v = p(n);
+      t.MeteringPortTable[m + static_cast<size_t>(n)] = v <= 0 ? 0 : std::min(v, 0.2f);
+    }
+    t.MeteringPortTable[m + 5] = std::clamp(p(5), 0.75f, 1.0f);
+    t.MeteringPortTable[m + 8] = p(8) == 1 ? 1.0f : 0.0f;
+    t.MeteringPortTable[m + 9] = std::clamp(p(9), 0.0f, 600.0f);
+    t.MeteringPortTable[m + 10] = std::clamp(p(10), 120.0f, 43200.0f);
+  }
+  t.MeteringPortTable[0] = static_cast<float>(NumberIn(ReadRow(44, 13), 1));
+}
+
+void LoadPositions() {
+  auto& t = prodtables::T();
+  for (int n = 1; n <= 18; ++n) {
+    const double a3 = StoreNumber(21, static_cast<int16_t>(4 + n), 7);
+    const double a4 = StoreNumber(21, static_cast<int16_t>(22 + n), 7);
+    if (a3 >= 0 && a3 <= 32000) t.PositionAxis3Targets[static_cast<size_t>(n - 1)] = text::CInt(a3);
+    if (a4 >= 0 && a4 <= 32000) t.PositionAxis4Targets[static_cast<size_t>(n - 1)] = text::CInt(a4);
+  }
+  for (auto [row, element] : {std::pair<int16_t, size_t>{2, 10}, {3, 9}, {4, 8}}) {
+    const double v = StoreNumber(21, row, 7);
+    if (v < 32000) t.DeliveryBlock[element] = static_cast<float>(v);
+  }
+}
+
+// When each output B1..B12 last ran long (store 35: month, day, seconds of the day).
+void LoadStirStamps() {
+  auto& t = prodtables::T();
+  const text::DateTime now = text::Now();
+  const double seconds = text::Timer();
+  for (int port = 1; port <= 12; ++port) {
+    const std::string r = ReadRow(35, static_cast<int16_t>(port));
+    const int month = text::CInt(NumberIn(r, 2, 1));
+    const int day = text::CInt(NumberIn(r, 2, 3));
+    const float s = static_cast<float>(NumberIn(r, 5, 5));
+    float value = 86400;
+    if (TwoUnit()) {
+      // A stamp of today keeps its time; one of yesterday lets a full interval pass from now;
+      // an older one makes the first re-run due at once.
+      value = -43200;
+      if (month == now.month && day == now.day)
+        value = s;
+      else if (now.day - day == 1 || (now.day == 1 && now.month - month == 1 && day > 27))
+        value = static_cast<float>(seconds);
+    } else if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
+      // The table holds a time of day, so a stir of the last 24 hours (counted on the
+      // calendar, across month and year ends) keeps its time; an older one reads as a full
+      // day ago. The stamp has no year: it is this year's date, or last year's when that
+      // lies ahead.
+      text::DateTime stamp{now.year, month, day, 0, 0, 0, 0};
+      if (month > now.month || (month == now.month && day > now.day)) stamp.year -= 1;
+      const double days = static_cast<double>(text::DayNumber(now.year, now.month, now.day) -
+                                              text::DayNumber(stamp.year, stamp.month, std::min(day, text::DaysInMonth(stamp.year, month))));
+      const double age = days * 86400 + seconds - s;
+      if (age >= 0 && age < 86400) value = s;
+    }
+    t.MeteringPortTable[static_cast<size_t>((port - 1) * 10 + 6)] = value;
+  }
+}
+
+// The two-unit machine: fixed counts, no machine mode, map, pipes or station tables.
+void LoadTwoUnitConfig() {
+  auto& t = prodtables::T();
+  const LineBounds n = Bounds();
+  t.StepperAxisCount = n.Axes;
+  t.OutputStartOffsetB = n.OutputsB;
+  t.ConfiguredBalances = n.Balances;
+  t.OutputStartOffsetA = n.OutputsA;
+  t.MaxWeighingText = "12000";
+  t.CalibrationPosition = Whole(NumberIn(ReadRow(21, 99), 2));
+  LoadSteppers(n.Axes);
+  LoadBalances(n.Balances);
+  LoadValves();
+  LoadPositions();
+  LoadStirStamps();
+}
+}  // namespace
+
 void LoadMachineConfig() {
+  if (TwoUnit()) return LoadTwoUnitConfig();
   auto& t = prodtables::T();
   auto row44 = [](int16_t r) { return ReadRow(44, r); };
   auto n44 = [&](int16_t r, size_t chars) { return NumberIn(row44(r), chars); };
@@ -165,60 +308,11 @@ void LoadMachineConfig() {
   }
   // 12: stepper axes from store 11.
   t.StepperAxisCount = 7;
-  for (int k = 1; k <= 7; ++k) {
-    const size_t h = static_cast<size_t>((k - 1) * 20);
-    auto p = [&](int n) { return static_cast<float>(text::CLng(StoreNumber(11, static_cast<int16_t>((k - 1) * 10 + n), 6))); };
-    t.ProductionAxisTable[h + 9] = p(1);
-    t.ProductionAxisTable[h + 10] = p(2);
-    t.ProductionAxisTable[h + 12] = p(3);
-    t.ProductionAxisTable[h + 8] = p(4);
-    t.ProductionAxisTable[h + 11] = p(5);
-  }
+  LoadSteppers(7);
   // 13: balances from store 22.
-  for (int j = 1; j <= std::min<int>(t.ConfiguredBalances, 5); ++j) {
-    const size_t b = static_cast<size_t>((j - 1) * 10);
-    auto row = [&](int n) { return ReadRow(22, static_cast<int16_t>((j - 1) * 10 + n)); };
-    auto p = [&](int n) { return static_cast<float>(NumberIn(row(n), 6)); };
-    float interval = p(1);
-    if (interval == 0) interval = 0.5f;
-    t.BalanceTable[b + 7] = std::clamp(interval, 0.25f, 1.5f);
-    float setting = p(2);
-    if (setting == 0) setting = 1;
-    t.BalanceTable[b + 4] = std::clamp(setting, 0.75f, 1.0f);
-    float tolerance = p(5);
-    if (tolerance == 0) tolerance = 0.1f;
-    t.BalanceTable[b + 5] = std::clamp(tolerance, 0.0f, 20.0f);
-    t.BalanceMinusFlags[static_cast<size_t>(j)] = row(3).rfind('-', 0) == 0 ? 1 : 0;
-    float d = p(4);
-    if (d > 4 || d <= 0) d = 0;
-    static const char* const kFormats[] = {"######0", "######0.0", "######0.00", "######0.000", "######0.0000"};
-    if (d == std::floor(d)) t.BalanceDisplayFormats[static_cast<size_t>(j)] = kFormats[static_cast<int>(d)];
-    t.DeliverySettings[static_cast<size_t>((j - 1) * 20 + 12)] = d;
-    const size_t s = static_cast<size_t>((j - 1) * 10);
-    t.DeliverySettings[s + 6] = p(6) >= 1 ? 1.0f : 0.0f;
-    t.DeliverySettings[s + 7] = p(7);
-    t.DeliverySettings[s + 8] = p(8);
-    t.DeliverySettings[s + 9] = p(9);
-    t.DeliverySettings[s + 10] = p(10);
-  }
+  LoadBalances(std::min<int>(t.ConfiguredBalances, 5));
   // 14: metering ports from store 34, then sleep stirring.
-  for (int port = 1; port <= 12; ++port) {
-    const size_t m = static_cast<size_t>((port - 1) * 10);
-    auto p = [&](int n) { return static_cast<float>(StoreNumber(34, static_cast<int16_t>((port - 1) * 10 + n), 8)); };
-    float v = p(1);
-    t.MeteringPortTable[m + 1] = v == 0 ? 10 : v;
-    v = p(2);
-    t.MeteringPortTable[m + 2] = v <= 0 ? 300 : v;
-    for (int n : {3, 4}) {
-      v = p(n);
-      t.MeteringPortTable[m + static_cast<size_t>(n)] = v <= 0 ? 0 : std::min(v, 0.2f);
-    }
-    t.MeteringPortTable[m + 5] = std::clamp(p(5), 0.75f, 1.0f);
-    t.MeteringPortTable[m + 8] = p(8) == 1 ? 1.0f : 0.0f;
-    t.MeteringPortTable[m + 9] = std::clamp(p(9), 0.0f, 600.0f);
-    t.MeteringPortTable[m + 10] = std::clamp(p(10), 120.0f, 43200.0f);
-  }
-  t.MeteringPortTable[0] = static_cast<float>(n44(13, 1));
+  LoadValves();
   // 15: the station tables of the chemical master.
   {
     int16_t op = 8, row = 0, error = 0;
@@ -266,13 +360,6 @@ void LoadMachineConfig() {
     const std::string r = ReadRow(57, 183);
     for (size_t k = 1; k <= 12; ++k) t.PipeExclusionFlags[k] = k <= r.size() && r[k - 1] == '1' ? 1 : 0;
   }
-  // 22: axis targets of the numbered positions.
-  for (int n = 1; n <= 18; ++n) {
-    const double a3 = StoreNumber(21, static_cast<int16_t>(4 + n), 7);
-    const double a4 = StoreNumber(21, static_cast<int16_t>(22 + n), 7);
-    if (a3 >= 0 && a3 <= 32000) t.PositionAxis3Targets[static_cast<size_t>(n - 1)] = text::CInt(a3);
-    if (a4 >= 0 && a4 <= 32000) t.PositionAxis4Targets[static_cast<size_t>(n - 1)] = text::CInt(a4);
-  }
   // 23: per-pipe offsets.
   auto offset = [&](size_t element, double v) {
     if (std::fabs(v) < 1000) t.PipeOffsetTable[element] = text::CLng(v);
@@ -287,11 +374,9 @@ void LoadMachineConfig() {
     offset(e + 36, NumberIn(b, 6, 1));
     offset(e + 48, NumberIn(b, 6, 7));
   }
-  // 24: delivery positions and the transfer offsets.
-  for (auto [row, element] : {std::pair<int16_t, size_t>{2, 10}, {3, 9}, {4, 8}}) {
-    const double v = StoreNumber(21, row, 7);
-    if (v < 32000) t.DeliveryBlock[element] = static_cast<float>(v);
-  }
+  // 22, 24: axis targets of the numbered positions, delivery positions and the transfer
+  // offsets.
+  LoadPositions();
   {
     const std::string r = ReadRow(57, 182);
     t.TransferBlock[9] = static_cast<float>(NumberIn(r, 6, 1));
@@ -303,28 +388,8 @@ void LoadMachineConfig() {
     t.ManualSwitchFlags[1] = !r.empty() && r[0] == '1' ? 1 : 0;
     t.ManualSwitchFlags[2] = r.size() > 1 && r[1] == '1' ? 1 : 0;
   }
-  // 26: when each metering port last stirred. The table holds a time of day, so a stir of
-  // the last 24 hours (counted on the calendar, across month and year ends) keeps its time;
-  // an older one reads as a full day ago.
-  const text::DateTime now = text::Now();
-  const double seconds = text::Timer();
-  for (int port = 1; port <= 12; ++port) {
-    const std::string r = ReadRow(35, static_cast<int16_t>(port));
-    const int month = text::CInt(NumberIn(r, 2, 1));
-    const int day = text::CInt(NumberIn(r, 2, 3));
-    const float s = static_cast<float>(NumberIn(r, 5, 5));
-    float value = 86400;
-    if (month >= 1 && month <= 12 && day >= 1 && day <= 31) {
-      // The stamp has no year: it is this year's date, or last year's when that lies ahead.
-      text::DateTime stamp{now.year, month, day, 0, 0, 0, 0};
-      if (month > now.month || (month == now.month && day > now.day)) stamp.year -= 1;
-      const double days = static_cast<double>(text::DayNumber(now.year, now.month, now.day) -
-                                              text::DayNumber(stamp.year, stamp.month, std::min(day, text::DaysInMonth(stamp.year, month))));
-      const double age = days * 86400 + seconds - s;
-      if (age >= 0 && age < 86400) value = s;
-    }
-    t.MeteringPortTable[static_cast<size_t>((port - 1) * 10 + 6)] = value;
-  }
+  // 26: when each metering port last stirred.
+  LoadStirStamps();
 }
 
 bool SaveBalanceWeights(int16_t flag) {
@@ -370,14 +435,14 @@ bool PipeHoleFile(int16_t operation, int16_t row, int16_t file) {
 }
 
 std::string CalibrationHistoryPath(int16_t file) {
-  return g_state.BaseFolder + "\\DATM\\TWNo." + std::to_string(g_state.LineNumber) + "_" + TwoDigits(file) + ".DAT";
+  return StoreFolder() + "\\DATM\\TWNo." + std::to_string(g_state.LineNumber) + "_" + TwoDigits(file) + ".DAT";
 }
 
 bool CalibrationHistoryFile(int16_t operation, int32_t& row, int16_t file) {
   files::RecordFile f(CalibrationHistoryPath(file), 30);
   if (operation == 3) return !f.exists() || f.Delete();
   if (!f.Open()) {
-    files::MkDir(g_state.BaseFolder + "\\DATM");
+    files::MkDir(StoreFolder() + "\\DATM");
     if (!f.Open()) return false;
   }
   const long count = f.Count();
@@ -441,8 +506,14 @@ void ShowMessage1187() { noyesbox::Show("1000128000", noyesbox::CatalogueText(11
 void CheckBalanceReadings(int16_t& result) {
   const auto& t = prodtables::T();
   result = 0;
+  const bool two = TwoUnit();
   if (t.WaterSupplyFlag[0] == 0) {
-    noyesbox::Show("1000124000", noyesbox::CatalogueText(1168));
+    noyesbox::Show(two ? "1000121000" : "1000124000", noyesbox::CatalogueText(1168));
+    return;
+  }
+  if (two) {
+    // One tank, marked when its full switch has been seen since the start.
+    result = t.TankLevelMark[0] != 0 || noyesbox::Show("0011121000", noyesbox::CatalogueText(1145)) != "4" ? 1 : 0;
     return;
   }
   if (t.TankReference[0] != -99999 && t.TankReference[1] != -99999) {

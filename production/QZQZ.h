@@ -5,7 +5,9 @@
 // procedures every screen uses.
 //
 // The data folder and the line number are parameters of the program: "D:\di2zi" and line 1
-// for lundr; the two-unit program sets its own before it loads anything.
+// for lundr; the two-unit program works as line 2 and keeps its configuration stores and
+// calibration histories in a folder tree of their own (UnitBaseFolder "D:\di2zi2"), its jobs
+// and queues under BaseFolder as lundr does.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -14,10 +16,13 @@
 namespace QZQZ {
 
 inline constexpr const char* kBaseFolder = "D:\\di2zi";
+inline constexpr const char* kUnitBaseFolder = "D:\\di2zi2";
 
 struct State {
   std::string BaseFolder = kBaseFolder;
   int16_t LineNumber = 1;
+  // Folder of the stores and histories from line 2 on; empty: BaseFolder.
+  std::string UnitBaseFolder;
   std::string ConfigStoreRow = std::string(20, ' ');  // shared row buffer of the stores
   int16_t PipeHoleValue = 0;
   std::string CalibrationHistoryRow = std::string(30, ' ');
@@ -36,12 +41,17 @@ struct LineBounds {
   int16_t OutputsB;
   int16_t LastMeteringBlock;
 };
+// The two-unit program (line 2) and its differences from lundr's machine.
+inline bool TwoUnit() { return G().LineNumber == 2; }
 inline LineBounds Bounds() {
   if (G().LineNumber == 2) return {4, 3, 15, 14, 60};
   return {7, 5, 44, 29, 100};
 }
 
-// File of store n: <BaseFolder>\DATM\No.<line>_<n+1 as two digits>.DAT.
+// Folder of the configuration stores and calibration histories of the line.
+std::string StoreFolder();
+
+// File of store n: <StoreFolder>\DATM\No.<line>_<n+1 as two digits>.DAT.
 std::string ConfigStorePath(int16_t store);
 // Rows a store is created with (0 for stores that are created empty).
 int16_t ConfigStoreCreatedRows(int16_t store);
@@ -66,7 +76,7 @@ bool SaveBalanceWeights(int16_t flag);
 bool PipeHoleFile(int16_t operation, int16_t row, int16_t file);
 std::string PipeHolePath(int16_t file);
 
-// <BaseFolder>\DATM\TWNo.<line>_<NN>.DAT, 30-character rows stamped yyyymmddhhnn.
+// <StoreFolder>\DATM\TWNo.<line>_<NN>.DAT, 30-character rows stamped yyyymmddhhnn.
 // operation 0: row := count; 1: row into CalibrationHistoryRow (30 blanks past the end);
 // 2: stamp and append; 3: delete. Counting or reading an empty history leaves no file.
 bool CalibrationHistoryFile(int16_t operation, int32_t& row, int16_t file);
@@ -87,7 +97,8 @@ void PlainMessage(int16_t record);
 void AllOutputsOff();
 // Message 1187 in the common box, modal.
 void ShowMessage1187();
-// 1: the water supply is on and both tanks were seen full, or the operator goes on anyway.
+// 1: the water supply is on and both tanks were seen full (line 2: its tank), or the operator
+// goes on anyway.
 void CheckBalanceReadings(int16_t& result);
 
 }  // namespace QZQZ

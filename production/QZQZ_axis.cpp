@@ -24,10 +24,11 @@ void RequestAxisMove(int16_t& result, int16_t k, int32_t& p) {
     result = 0;
     return;
   }
-  if (k < 1 || k > 7) return;
-  // Interlocks between the axes.
-  auto refuse = [](int16_t message, const char* prefix) {
-    noyesbox::Show(prefix, noyesbox::CatalogueText(message));
+  const bool two = TwoUnit();
+  if (k < 1 || k > Bounds().Axes) return;
+  // Interlocks between the axes (the two-unit machine refuses without a message).
+  auto refuse = [two](int16_t message, const char* prefix) {
+    if (!two) noyesbox::Show(prefix, noyesbox::CatalogueText(message));
   };
   switch (k) {
     case 1:
@@ -69,8 +70,9 @@ void RequestAxisMove(int16_t& result, int16_t k, int32_t& p) {
   if (k == 1) {
     // The carriage stays while a balance of it meters or a metering valve is open.
     if (t.MeteringBlocks[1] > 0 || t.MeteringBlocks[21] > 0) return;
+    const size_t starts = static_cast<size_t>(Bounds().OutputsA);
     for (size_t j = 1; j <= 12; ++j)
-      if (t.OutputTableA[44 + j] > 0) return;
+      if (t.OutputTableA[starts + j] > 0) return;
     const float p9 = t.DeliveryBlock[9], p8 = t.DeliveryBlock[8];
     t.DeliveryBlock[16] = static_cast<float>(p) == p9 ? 1.0f : 2.0f;
     if (std::abs(text::CLng(static_cast<float>(p) - p9)) > 5 && std::abs(text::CLng(static_cast<float>(p) - p8)) > 5)

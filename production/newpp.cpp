@@ -289,11 +289,14 @@ void FinishJob(int16_t position, int32_t queueRow, int32_t queueRows) {
   for (int j = 1; j <= 12; ++j)
     if (job.Station(j) > 0 && RowPending(job.Target(j), job.Actual(j), a, r)) unfinished = true;
   if (!unfinished) StampFinished(job);
-  job.SetTotal(job.Total() + queue.TankWater());
+  // The two-unit machine keeps no tank water in its queues and no recipe files: it writes
+  // the job alone.
+  const bool two = QZQZ::TwoUnit();
+  if (!two) job.SetTotal(job.Total() + queue.TankWater());
   int32_t write = jobRow;
   JobFile(2, write, position, error);
   g_state.QueueRow = queue;
-  if (unfinished || error) return;
+  if (unfinished || error || two) return;
   RecipeTakesActuals(job);
 }
 

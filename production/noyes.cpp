@@ -4,6 +4,7 @@
 
 #include "common/vbdat.h"
 #include "platform/text/text.h"
+#include "production/QZQZ.h"
 #include "production/prodtables.h"
 
 namespace noyesbox {
@@ -35,8 +36,15 @@ std::string Show(const std::string& prefix, const std::string& text, bool modal)
 
 void ApplyAlarmPattern(int pattern) {
   static const float kValues[4][3] = {{600, 3, 1.5f}, {30, 1, 1}, {10, 0.5f, 0.5f}, {5, 1, 0.5f}};
-  if (pattern < 1 || pattern > 8) return;
   auto& a = prodtables::T().AlarmSignalTable;
+  if (QZQZ::TwoUnit()) {
+    // The two-unit box knows two patterns: the long signal on channel 1 or on channel 2.
+    if (pattern != 1 && pattern != 2) return;
+    const size_t first = pattern == 1 ? 1 : 4;
+    for (size_t i = 0; i < 3; ++i) a[first + i] = kValues[0][i];
+    return;
+  }
+  if (pattern < 1 || pattern > 8) return;
   const size_t first = pattern <= 4 ? 1 : 4;
   const auto& v = kValues[(pattern - 1) % 4];
   for (size_t i = 0; i < 3; ++i) a[first + i] = v[i];
@@ -86,7 +94,11 @@ void noyes::Form_Load() {
   Label1[0].SetBackColor(colour >= 0 && colour <= 15 ? colour : 12);
   Label1[0].SetForeColor(dark ? 15 : 0);
   opened_ = prodtables::Now();
-  Timer1.SetInterval(1);
+  // The two-unit box has no timer: it stays until a button is pressed.
+  const bool two = QZQZ::TwoUnit();
+  Text1[0].SetVisible(!two);
+  Text1[1].SetVisible(!two);
+  Timer1.SetInterval(two ? 0 : 1);
   for (int i = 0; i < 4; ++i) Command1[i].SetEnabled(Digit(s, static_cast<size_t>(i)) != 0);
   Label1[0].SetCaption(s.size() > 10 ? s.substr(10) : std::string());
   noyesbox::ApplyAlarmPattern(Digit(s, 6));
@@ -111,7 +123,14 @@ void noyes::Timer1_Timer() {
 
 void noyes::Command1_Click(int index) {
   auto& a = prodtables::T().AlarmSignalTable;
-  for (size_t i = 1; i <= 6; ++i) a[i] = 0;
+  if (QZQZ::TwoUnit()) {
+    // Only the channel the box's pattern set is cleared.
+    const int pattern = Digit(noyesbox::MessageBoxString(), 6);
+    if (pattern == 1 || pattern == 2)
+      for (size_t i = 0; i < 3; ++i) a[(pattern == 1 ? 1 : 4) + i] = 0;
+  } else {
+    for (size_t i = 1; i <= 6; ++i) a[i] = 0;
+  }
   noyesbox::MessageBoxString() = std::to_string(index + 1);
   Timer1.SetInterval(0);
   Unload();

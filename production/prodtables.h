@@ -55,6 +55,8 @@ struct Tables {
   std::array<float, 3> TankFillRequests{};
   std::array<float, 2> TankReference{-99999, -99999};
   std::array<float, 4> TankFillTimes{};
+  // Two-unit machine: 190 once its tank-full input has read 1 since the start (0 before).
+  std::array<float, 1> TankLevelMark{};
   float TankLowLevel = 90;
   int16_t TankHighLevel = 150;
   std::array<float, 441> MeteringPortTable{};
@@ -76,6 +78,8 @@ struct Tables {
   float MinimumClearance = 2;
   std::array<int16_t, 6> BalanceMinusFlags{};
   std::array<std::string, 6> BalanceDisplayFormats{};
+  std::array<float, 6> BalanceScaleFactors{};
+  int16_t CalibrationPosition = 0;  // two-unit machine: store 21 row 99
   std::array<float, 101> DeliverySettings{};
   std::array<int16_t, 16> PositionEnableFlags{};
   std::array<int16_t, 18> PositionAxis3Targets{};

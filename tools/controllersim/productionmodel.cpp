@@ -15,7 +15,7 @@ bool Within(int reg, int first, int words) { return reg >= first && reg < first 
 ProductionModel::ProductionModel(Simulator& sim) : ProductionModel(sim, Settings()) {}
 
 ProductionModel::ProductionModel(Simulator& sim, Settings settings) : sim_(sim), settings_(settings) {
-  settings_.balances = std::clamp(settings_.balances, 0, 5);
+  settings_.balances = std::clamp(settings_.balances, 0, settings_.twoUnit ? 3 : 5);
   Publish(sim_);
 }
 
@@ -48,9 +48,13 @@ bool ProductionModel::OutputOn(char table, int k) const {
   return k >= 1 && k <= 29 && untilB_[static_cast<size_t>(k)] > now;
 }
 
+int ProductionModel::Axes() const { return settings_.twoUnit ? 4 : 7; }
+int ProductionModel::OutputsA() const { return settings_.twoUnit ? 15 : 44; }
+int ProductionModel::OutputsB() const { return settings_.twoUnit ? 14 : 29; }
+
 void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
   const double now = sim.Now();
-  for (int k = 1; k <= 7; ++k) {
+  for (int k = 1; k <= Axes(); ++k) {
     const int base = kMove + 4 * (k - 1);
     if (!Within(base, first, words) || !Within(base + 3, first, words)) continue;
     Axis& a = axes_[static_cast<size_t>(k)];
@@ -67,6 +71,12 @@ void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
     a.distance = distance;
     a.busy = distance > 0;
   }
+  // The two-unit machine's D500 is a handshake: a 1 stops the axes and every output once.
+  if (settings_.twoUnit && Within(kStop, first, words) && sim.Word(kStop) == 1) {
+    for (auto& a : axes_) a.busy = false;
+    untilA_.fill(0);
+    untilB_.fill(0);
+  }
   if (Within(kAlarm, first, words))
     alarms_.push_back({sim.Word(kAlarm), sim.Word(kAlarm + 1), sim.Word(kAlarm + 2)});
   for (int j = 1; j <= 5; ++j) {
@@ -80,14 +90,14 @@ void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
       calibratingUntil_[static_cast<size_t>(j)] = now + settings_.calibrationSeconds;
     }
   }
-  for (int k = 1; k <= 44; ++k) {
+  for (int k = 1; k <= OutputsA(); ++k) {
     if (!Within(kOutputsA + k, first, words)) continue;
     const double seconds = sim.Word(kOutputsA + k) / (k <= 12 ? 100.0 : 10.0);
     untilA_[static_cast<size_t>(k)] = seconds > 0 ? now + seconds : 0;
     fromA_[static_cast<size_t>(k)] = now;
     outputs_.push_back({'A', k, seconds, now});
   }
-  for (int k = 1; k <= 29; ++k) {
+  for (int k = 1; k <= OutputsB(); ++k) {
     if (!Within(kOutputsB + k, first, words)) continue;
     const double seconds = sim.Word(kOutputsB + k) / 10.0;
     untilB_[static_cast<size_t>(k)] = seconds > 0 ? now + seconds : 0;
@@ -149,7 +159,7 @@ double ProductionModel::OpenA(int k, double now, double dt) const {
 }
 
 void ProductionModel::Advance(Simulator& sim, double now, double dt) {
-  const bool stopped = sim.Word(kStop) == 1;
+  const bool stopped = !settings_.twoUnit && sim.Word(kStop) == 1;
   auto& w = settings_.weights;
   const int station = Station();
   auto on = [&](char table, int k) { return table == 'A' ? untilA_[static_cast<size_t>(k)] > now : untilB_[static_cast<size_t>(k)] > now; };
@@ -190,6 +200,32 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   auto input = [&](int word, bool v) {
     if (!(manualInputs_ & (1u << word))) sim.SetWord(kInputs + word - 1, v ? 1 : 0);
   };
+  // The two-unit machine's elements 10..14 stand at the registers of lundr's words 10..14.
+  if (settings_.twoUnit) {
+    input(10, w[3] >= settings_.tankFull);
+    input(14, station > 0);
+  }
+  for (int k = 1; k <= Axes(); ++k) {
+    Axis& a = axes_[static_cast<size_t>(k)];
+    if (!a.busy || stopped) continue;
+    double limit = a.distance;
+    if (k == settings_.stallAxis) limit = a.distance / 2;
+    double travelled = std::min(a.travelled + a.speed * dt, limit);
+    double pos = a.start + a.dir * travelled;
+    if (pos <= 0 || pos >= settings_.travelLimit) {
+      // The origin switch and the far end stop the axis.
+      pos = std::clamp(pos, 0.0, settings_.travelLimit);
+      travelled = std::fabs(pos - a.start);
+      a.busy = false;
+    }
+    if (travelled >= limit) a.busy = false;
+    a.travelled = travelled;
+    a.position = pos;
+  }
+  if (settings_.twoUnit) {
+    Publish(sim);
+    return;
+  }
   input(23, w[3] >= settings_.tankFull);
   input(24, w[5] >= settings_.tankFull);
   input(14, station > 0);
@@ -218,14 +254,14 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
 }
 
 void ProductionModel::Publish(Simulator& sim) {
-  for (int k = 1; k <= 7; ++k) {
+  for (int k = 1; k <= Axes(); ++k) {
     const Axis& a = axes_[static_cast<size_t>(k)];
     const int base = kStatus + 3 * (k - 1);
     sim.SetWord(base, a.busy ? 1 : 0);
     sim.SetWord(base + 1, a.position <= 0 && k != settings_.noOrigin ? 0 : 1);
     sim.SetWord(base + 2, static_cast<uint16_t>(std::lround(std::min(a.travelled, 65535.0))));
   }
-  for (int i = 1; i <= 5; ++i) {
+  for (int i = 1; i <= (settings_.twoUnit ? 3 : 5); ++i) {
     const double w = settings_.weights[static_cast<size_t>(i)];
     const bool on = i <= settings_.balances && !settings_.noValidSign && !(settings_.signless & (1 << i));
     sim.SetWord(kSigns + i - 1, static_cast<uint16_t>(on ? (w < 0 ? 45 : 43) : 0));
@@ -252,7 +288,9 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
     return true;
   };
   std::string v;
-  if (a == "--balances") {
+  if (a == "--two-unit") {
+    s.twoUnit = true;
+  } else if (a == "--balances") {
     if (next(v)) s.balances = std::clamp(std::atoi(v.c_str()), 0, 5);
   } else if (a == "--weight") {
     std::string w;
@@ -298,7 +336,7 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
 }
 
 const char* ProductionModel::Usage() {
-  return "[--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
+  return "[--two-unit] [--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
          "[--restless-balance B] [--no-origin K] [--no-press] [--pipe K X Y]... [--valve-rate K G/S]...";
 }
 

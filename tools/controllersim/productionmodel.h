@@ -6,7 +6,7 @@
 //                         acceleration x 100; four zeros stop the axis. A move down ends at the
 //                         origin switch (position 0), a move up at the travel limit.
 //   D300, D301     kept   auxiliary words of axes 4 and 7
-//   D500           kept   stop word: the axes stand while it is 1
+//   D500           kept   stop word: the axes stand while it is 1 (two-unit: see below)
 //   D556..D558     write  alarm-signal values x 10 (each write recorded)
 //   D206 + (i-1)   read   sign code of balance i: 43 "+", 45 "-" (0 with the no-sign fault)
 //   D196 + 2(i-1)  read   weight of balance i without sign, 32-bit, in tenths (balances 1, 2,
@@ -22,6 +22,11 @@
 //   D900 + k       write  output A k on for the value / 100 s (k <= 12) or / 10 s; 0 off
 //   D400 + k       write  output B k on for the value / 10 s; 0 off
 // Every other register is kept as written.
+//
+// The two-unit machine (--two-unit) has axes 1..4, balances 1..3, outputs A1..A15 and B1..B14
+// and its inputs as one block of elements from D242: D242 (element 10) the tank full (balance
+// 3 at tankFull), D246 (element 14) axis 1 at a station, the interlock of the suction pipe;
+// D247..D258 the second block, kept as set.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -36,6 +41,7 @@ namespace controllersim {
 class ProductionModel : public Model {
  public:
   struct Settings {
+    bool twoUnit = false;
     int balances = 5;
     std::array<double, 6> weights{};    // grams on balances 1..5
     double travelLimit = 40000;         // far end of every axis, in steps
@@ -129,6 +135,11 @@ class ProductionModel : public Model {
   const std::vector<std::array<int, 3>>& AlarmWrites() const { return alarms_; }
   const std::vector<Write>& BalanceCommands() const { return commands_; }
   const std::vector<int>& Calibrations() const { return calibrations_; }
+
+  // Axes and outputs of the machine (the two-unit machine has fewer).
+  int Axes() const;
+  int OutputsA() const;
+  int OutputsB() const;
 
   static bool ParseArgument(int argc, char** argv, int& i, Settings& settings, bool& ok);
   static const char* Usage();

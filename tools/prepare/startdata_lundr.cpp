@@ -19,12 +19,7 @@
 
 namespace prepare {
 
-namespace {
-
-constexpr const char* kStores = "D:\\di2zi\\DATM\\";
-
-// A store of `rows` rows of 20 characters, blank but for the values given.
-std::string Store(int rows, const std::vector<std::pair<int, std::string>>& values) {
+std::string ProductionStore(int rows, const std::vector<std::pair<int, std::string>>& values) {
   std::string bytes(static_cast<size_t>(rows) * 20, ' ');
   for (const auto& [row, v] : values) {
     if (static_cast<size_t>(row) * 20 > bytes.size()) bytes.resize(static_cast<size_t>(row) * 20, ' ');
@@ -33,6 +28,12 @@ std::string Store(int rows, const std::vector<std::pair<int, std::string>>& valu
   }
   return bytes;
 }
+
+namespace {
+
+constexpr const char* kStores = "D:\\di2zi\\DATM\\";
+
+std::string Store(int rows, const std::vector<std::pair<int, std::string>>& values) { return ProductionStore(rows, values); }
 
 std::string MachineConfig() {
   return Store(100, {{1, "1"}, {4, "7"}, {5, "12"}, {6, "5"}, {7, "44"}, {8, "2"}, {10, "AD"}, {11, "1"},
@@ -53,6 +54,8 @@ std::string Axes() {
   return Store(160, v);
 }
 
+// Rows 3 and 4: metering positions 1 and 2 of the carriage (axis 1) at the simulated
+// machine's stations 1000 and 3000; row 2 the suction pipe's lowered position.
 std::string ManualSettings() {
   std::vector<std::pair<int, std::string>> v = {{2, "5000"}, {3, "1000"}, {4, "3000"}, {100, "00"}, {101, "111111111111111"}};
   for (int n = 1; n <= 18; ++n) {

@@ -17,6 +17,7 @@ const std::vector<Station>& Stations() {
       {"lundr", "\\\\LUNDR\\C", AddLundrStartData},
       {"sorbi", "\\\\SORBI\\C", AddSorbiStartData},
       {"gantl", "\\\\GANTL\\C", AddGantlStartData},
+      {"ferra_2", "\\\\FERRA_2\\C", AddFerra2StartData},
   };
   return stations;
 }

@@ -4,6 +4,7 @@
 // reaches the station's files as it would through a network share.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace prepare {
@@ -24,6 +25,10 @@ bool AddLundrOperationData(std::vector<std::string>& added);
 bool AddLundrUsageStartData(std::vector<std::string>& added);
 bool AddDorlStartData(std::vector<std::string>& added);
 bool AddGantlStartData(std::vector<std::string>& added);
+bool AddFerra2StartData(std::vector<std::string>& added);
+// A production configuration store of `rows` rows of 20 characters (code page 950), blank but
+// for the values given (row, text).
+std::string ProductionStore(int rows, const std::vector<std::pair<int, std::string>>& values);
 
 // Every station program of the suite.
 const std::vector<Station>& Stations();

@@ -4,7 +4,6 @@
 #include "production/QZAD5X2.h"
 #include "production/QZQZ.h"
 #include "production/noyes.h"
-#include "production/prodsetup.h"
 #include "production/prodtables.h"
 #include "common/vbdat.h"
 #include "platform/qtview/qtview.h"
@@ -35,7 +34,6 @@ Program ProductionScreens() {
     QZQZ::PutStoreText(44, 6, "5");
     serial::Plug(1, std::make_shared<controllersim::SimDevice>(sim));
     s.AtEnd([] {
-      prodsetup::ResetScreens();
       noyesbox::Reset();
       lundr::ResetMainScreen();
       lundr::ResetLink();
@@ -47,7 +45,6 @@ Program ProductionScreens() {
                          s.Run(100);
                          return &lundr::MainScreen();
                        }});
-  AddProductionPanelScreens(p);
   // A question of the homing search with its countdown.
   p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
                          noyesbox::MessageBoxString() = "1100125000" + noyesbox::CatalogueText(1123);

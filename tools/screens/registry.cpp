@@ -22,6 +22,7 @@ std::vector<Program> Programs() {
       SecondStockMachineScreens(),
       ProductionScreens(),
       ProductionRecipeScreens(),
+      Ferra2Screens(),
       ColorQcScreens(),
       SorbiScreens(),
       WeighingStationScreens(),

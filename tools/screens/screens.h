@@ -94,6 +94,7 @@ Program AtlasScreens();
 Program StockMachineScreens();
 Program SecondStockMachineScreens();
 Program ProductionScreens();
+Program Ferra2Screens();             // ferra_2
 // lundr's operation screens, added to its program.
 void AddProductionOperationScreens(Program& p);
 Program ProductionRecipeScreens();

@@ -195,6 +195,21 @@ std::vector<Simulator> ProductionMachine() {
            "production machine controller", 0, false, Paceable("19200,E,7,1")}};
 }
 
+// The two-unit production machine: its controller on the port of row 38 of its store 21
+// (D:\di2zi2\DATM\No.2_22.DAT), four axes, three balances (the supply tank on balance 3).
+std::vector<Simulator> TwoUnitProductionMachine() {
+  std::string rec(20, ' ');
+  files::RecordFile f("D:\\di2zi2\\DATM\\No.2_22.DAT", 20);
+  f.Read(38, reinterpret_cast<uint8_t*>(rec.data()));
+  const int port = text::CInt(text::Val(text::FromCp950(rec)));
+  if (port < 1) return {};
+  return {{Simulator::Kind::Controller,
+           port,
+           {"--model", "production", "--two-unit", "--balances", "3", "--weight", "1", "500", "--weight", "2", "500",
+            "--weight", "3", "120000", "--noise", "0.02"},
+           "two-unit production machine controller", 0, false, Paceable("19200,E,7,1")}};
+}
+
 // The sample-dyeing machine: the controller on the port of CC33 record 89 (its first two
 // characters), run as the dyeing model with the prepared machine's pots and carriage ranges.
 std::vector<Simulator> SampleDyeing() {
@@ -259,6 +274,7 @@ std::vector<Simulator> Needed(const std::string& program) {
             {Simulator::Kind::Balance, 5, {"--weight", "12.34"}, "balance"}};
   if (program == "dorl") return Robot();
   if (program == "lundr") return ProductionMachine();
+  if (program == "ferra_2") return TwoUnitProductionMachine();
   if (program == "sorbi") return SampleDyeing();
   if (program == "gantl") {
     // The hub that the station starts runs on the same station root with its balance.

@@ -16,6 +16,7 @@
 #include "platform/files/files.h"
 #include "platform/serial/serial.h"
 #include "tools/prepare/prepare.h"
+#include "tools/prepare/stations.h"
 #include "tools/simulators/simulators.h"
 
 namespace fs = std::filesystem;
@@ -400,6 +401,39 @@ TEST_F(SimulatorsTest, SorbiSampleDyeingMachineRunsOnTheStationRoot) {
   ASSERT_EQ(static_cast<int>(reply.size()), need) << reply;
   const int32_t tenths = static_cast<int32_t>(std::stoul(reply.substr(9, 2) + reply.substr(7, 2), nullptr, 16));
   EXPECT_NEAR(tenths, 220, 1);
+  port.SetPortOpen(false);
+  int status = StopAndWait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The two-unit production machine on its station root: the controller on the port of its
+// store 21 row 38 (COM 4 in the start data), four axes whose status words stand at D212.
+TEST_F(SimulatorsTest, TwoUnitProductionMachineRunsOnItsOwnPort) {
+  root_ = root_ / "stations" / "ferra_2";
+  files::SetRoot(root_);
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddFerra2StartData(added));
+  const auto needed = simulators::Needed("ferra_2");
+  ASSERT_EQ(needed.size(), 1u);
+  EXPECT_EQ(needed[0].port, 4);
+  EXPECT_NE(std::find(needed[0].arguments.begin(), needed[0].arguments.end(), "--two-unit"), needed[0].arguments.end());
+  Launch("ferra_2");
+  ASSERT_TRUE(WaitReady()) << Slurp(out_);
+  serial::Port port;
+  ASSERT_TRUE(port.SetCommPort(4));
+  ASSERT_TRUE(port.SetSettings("19200,E,7,1"));
+  ASSERT_TRUE(port.SetPortOpen(true)) << port.LastError();
+  ASSERT_TRUE(port.Output(controllerframe::BuildRequest("51", 212, 12, "")));
+  const int need = controllerframe::ExpectedReplyLength("51", 12);
+  std::string reply;
+  for (int i = 0; i < 300 && static_cast<int>(reply.size()) < need; ++i) {
+    reply += port.Input();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(static_cast<int>(reply.size()), need) << reply;
+  // Axis 1 stands away from its origin: word B of axis 1 (item 2) reads 1.
+  EXPECT_EQ(reply.substr(7 + 4, 4), "0100");
   port.SetPortOpen(false);
   int status = StopAndWait();
   ASSERT_TRUE(WIFEXITED(status)) << status;
