@@ -4,6 +4,7 @@
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 #include "production/PLCINPUT.h"
+#include "production/QZAD5X4.h"
 #include "production/QZAD5X5B.h"
 #include "production/QZQZ.h"
 #include "production/noyes.h"
@@ -51,6 +52,15 @@ Program Ferra2Screens() {
                          ferra2::Panel().Show();
                          s.Run(100);
                          return &ferra2::Panel();
+                       }});
+  // The delivery sequence screen of line 2, restored from its minimised start, with its "end"
+  // button.
+  p.screens.push_back({"QZAD5X4", [](Session& s) -> forms::Form* {
+                         QZAD5X4& f = ferra2::DeliveryScreen();
+                         f.SetWindowState(0);
+                         f.Show();
+                         s.Run(100);
+                         return &f;
                        }});
   p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
                          noyesbox::MessageBoxString() = "0011121000" + noyesbox::CatalogueText(1145);
