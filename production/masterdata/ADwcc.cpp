@@ -65,21 +65,8 @@ ADwcc::ADwcc() : Form("ADwcc") {
     Label14[i].SetForeColor(15);
     Label14[i].SetAlignment(forms::vbCenter);
   }
-  for (int i = 0; i < 8; ++i) {
-    Label11[i].SetBackColor(kGrey);
-    Label11[i].SetForeColor(15);
-  }
-  for (int i = 0; i < 24; ++i) {
-    Label12[i].SetBackColor(kGrey);
-    Label12[i].SetForeColor(15);
-    Label12[i].SetAlignment(forms::vbCenter);
-    if (i < 12) Label12[i].SetCaption(std::to_string(i + 1));
-  }
+  prodshare::StyleMonthHeads(Label11, Label12, Label13);
   for (int i = 0; i < 31; ++i) {
-    Label13[i].SetCaption(std::to_string(i + 1));
-    Label13[i].SetBackColor(kGrey);
-    Label13[i].SetForeColor(15);
-    Label13[i].SetAlignment(forms::vbCenter);
     Label22[i].SetBackColor(0);
     Label22[i].SetForeColor(11);
   }

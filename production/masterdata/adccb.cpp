@@ -51,22 +51,7 @@ adccb::adccb() : Form("adccb") {
     Label16[k].SetForeColor(15);
     Label16[k].SetAlignment(forms::vbRightJustify);
   }
-  for (int i = 0; i < 8; ++i) {
-    Label12[i].SetBackColor(kGrey);
-    Label12[i].SetForeColor(15);
-  }
-  for (int i = 0; i < 24; ++i) {
-    Label13[i].SetBackColor(kGrey);
-    Label13[i].SetForeColor(15);
-    Label13[i].SetAlignment(forms::vbCenter);
-    if (i < 12) Label13[i].SetCaption(std::to_string(i + 1));
-  }
-  for (int i = 0; i < 31; ++i) {
-    Label15[i].SetCaption(std::to_string(i + 1));
-    Label15[i].SetBackColor(kGrey);
-    Label15[i].SetForeColor(15);
-    Label15[i].SetAlignment(forms::vbCenter);
-  }
+  prodshare::StyleMonthHeads(Label12, Label13, Label15);
   const char* heads[31] = {"代碼 Code", "類 Type", "配方 Amount", "差重 Diff.", "%",         "日 Day",   "註 3",
                            "規定重 Spec.", "計量重 Spec.", "年 Year", "月 Month", "編碼 Code", "分 Min.", "註 1",
                            "時 Hour",   "號 No.",   "註 2",       "濃度 Conc.", "序號 Serial", "註 1",     "註 2",

@@ -23,4 +23,25 @@ std::string CatalogueCaption(int16_t record, const std::string& fallback) {
   return t.empty() ? fallback : t;
 }
 
+void StyleMonthHeads(forms::ControlArray<forms::Label>& years, forms::ControlArray<forms::Label>& months,
+                     forms::ControlArray<forms::Label>& days) {
+  const forms::Color grey = forms::RGB(128, 128, 128);
+  for (int i = 0; i < 8; ++i) {
+    years[i].SetBackColor(grey);
+    years[i].SetForeColor(15);
+  }
+  for (int i = 0; i < 24; ++i) {
+    months[i].SetBackColor(grey);
+    months[i].SetForeColor(15);
+    months[i].SetAlignment(forms::vbCenter);
+    if (i < 12) months[i].SetCaption(std::to_string(i + 1));
+  }
+  for (int i = 0; i < 31; ++i) {
+    days[i].SetCaption(std::to_string(i + 1));
+    days[i].SetBackColor(grey);
+    days[i].SetForeColor(15);
+    days[i].SetAlignment(forms::vbCenter);
+  }
+}
+
 }  // namespace prodshare

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/forms/forms.h"
+
 namespace prodshare {
 
 struct Shared {
@@ -30,4 +32,9 @@ namespace prodshare {
 // Catalogue text `record` of the program's text set, trimmed; `fallback` when the record
 // cannot be read or is empty.
 std::string CatalogueCaption(int16_t record, const std::string& fallback);
+// The heads of a usage-log month view (the usage search and the chemical master): the 8 year
+// labels, the 24 month labels (the first 12 numbered) and the 31 numbered day labels, white
+// on grey.
+void StyleMonthHeads(forms::ControlArray<forms::Label>& years, forms::ControlArray<forms::Label>& months,
+                     forms::ControlArray<forms::Label>& days);
 }  // namespace prodshare
