@@ -10,7 +10,7 @@ constexpr int kBlack = 0, kRed = 12;
 }
 
 QZAD2::QZAD2() : forms::Form("QZAD2") {
-  SetCaption("QZAD2");
+  SetCaption("固定瓶號 Fixed bottle numbers");
   SetSize(12000, 9000);
   for (int i = 0; i <= 35; ++i) {
     Label2[i].SetCaption(std::to_string(i + 1));

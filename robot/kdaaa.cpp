@@ -47,7 +47,7 @@ const int kMessageLeft[8] = {200, 0, 3400, 1900, 0, 200, 0, 3400};
 }  // namespace
 
 kdaaa::kdaaa() : forms::Form("kdaaa") {
-  SetCaption("kdaaa");
+  SetCaption("母液調配 Stock-solution preparation");
   SetSize(16000, 11000);
   static const char* const kDesign[4] = {"1000", "100", "1", "30"};
   for (int i = 0; i <= 4; ++i) {

@@ -36,7 +36,7 @@ const PageName kPageNames[] = {{2, "瓶位座標"},
 }  // namespace
 
 qzad1::qzad1() : forms::Form("qzad1") {
-  SetCaption("qzad1");
+  SetCaption("機台參數 Machine parameters");
   SetSize(16000, 11000);
   for (int i = 0; i <= 11; ++i) {
     Label3[i].SetCaption(std::to_string(i + 1));
