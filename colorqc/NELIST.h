@@ -78,6 +78,12 @@ class NELIST : public forms::Form {
   // header fields of record 2; mode 2: SampleCurve and the name of selected sample n. False
   // when mode 2 finds no such sample (the curve is then zeros and the name empty).
   bool get999(int16_t mode, int16_t n, std::string& name);
+  // Reads selected sample n into SampleCurve and its name, converts it to L*a*b* (C, h) and
+  // takes its curve-shape index M and its strength against the standard (sum SS); keeps the
+  // strength in SampleStrengths. False, with 0 kept, for a sample that cannot be read or
+  // converted.
+  bool EvaluateSample(int16_t n, float SS, std::string& name, float& L, float& a, float& b, float& C, float& h,
+                      float& M, float& strength);
   void vbdatp();
   void lab2(int16_t mode, float L1, float a1, float b1, float L2, float a2, float b2, int16_t iss);
   // The curves and strengths are indexed from 1 (element 0 unused), as the form keeps them.

@@ -225,6 +225,22 @@ void NELIST::HeadingOn(print::Canvas& c, bool printer) {
   for (const auto& [x, s] : captions) TextAt(c, x, 70, s);
 }
 
+bool NELIST::EvaluateSample(int16_t n, float SS, std::string& name, float& L, float& a, float& b, float& C, float& h,
+                            float& M, float& strength) {
+  const bool read = get999(2, n, name);
+  const bool usable = read && Measured(SampleCurve) && cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L, a, b, C, h);
+  if (usable) {
+    NEQC::CurveShapeIndex(StandardCurve.data() + 1, SampleCurve.data() + 1, StandardKsCurve.data() + 1,
+                          SampleKsCurve.data() + 1, M);
+    float sum = 0;
+    NEQC::StrengthSum(SampleCurve.data() + 1, sum);
+    strength = sum / SS * 100.0f;
+  }
+  // A sample that cannot be read or converted has no strength either.
+  SampleStrengths[static_cast<size_t>(n)] = usable ? StrengthEntry(strength) : 0;
+  return usable;
+}
+
 void NELIST::pkkhh2(int16_t pass, float L, float a, float b) {
   ReportPass = 1;
   int32_t P = -7000, Q = -7000;
@@ -235,20 +251,10 @@ void NELIST::pkkhh2(int16_t pass, float L, float a, float b) {
   const int n = std::min<int>(CaptionNumber(Label2[9].Caption()), kMaxSamples);
   for (int i = 1; i <= n; ++i) {
     std::string name;
-    const bool read = get999(2, static_cast<int16_t>(i), name);
-    float L2 = 0, a2 = 0, b2 = 0, C2 = 0, h2 = 0;
-    const bool usable = read && Measured(SampleCurve) && cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L2, a2, b2, C2, h2);
-    float dL = 0, da = 0, db = 0, C1 = 0, h1 = 0, dC = 0, dH = 0, dE = 0, M = 0, strength = 0;
-    if (usable) {
-      Difference(L, a, b, L2, a2, b2, dL, da, db, C1, C2, h1, h2, dC, dH, dE);
-      NEQC::CurveShapeIndex(StandardCurve.data() + 1, SampleCurve.data() + 1, StandardKsCurve.data() + 1,
-                            SampleKsCurve.data() + 1, M);
-      float sum = 0;
-      NEQC::StrengthSum(SampleCurve.data() + 1, sum);
-      strength = sum / SS * 100.0f;
-    }
-    // A sample that cannot be read or converted has no strength either.
-    SampleStrengths[static_cast<size_t>(i)] = usable ? StrengthEntry(strength) : 0;
+    float L2 = 0, a2 = 0, b2 = 0, C2 = 0, h2 = 0, M = 0, strength = 0;
+    const bool usable = EvaluateSample(static_cast<int16_t>(i), SS, name, L2, a2, b2, C2, h2, M, strength);
+    float dL = 0, da = 0, db = 0, C1 = 0, h1 = 0, dC = 0, dH = 0, dE = 0;
+    if (usable) Difference(L, a, b, L2, a2, b2, dL, da, db, C1, C2, h1, h2, dC, dH, dE);
     if (pass == 0) {
       if (!usable) continue;
       lab2(1, L, a, b, L2, a2, b2, static_cast<int16_t>(i));
@@ -373,18 +379,8 @@ void NELIST::prints2() {
   while (ReportPass <= 2) {
     for (int i = 1; i <= n; ++i) {
       std::string name;
-      const bool read = get999(2, static_cast<int16_t>(i), name);
-      float L = 0, a = 0, b = 0, C = 0, h = 0;
-      const bool usable = read && Measured(SampleCurve) && cie::ReflectanceToLab(SampleCurve.data() + 1, 16, L, a, b, C, h);
-      float M = 0, strength = 0;
-      if (usable) {
-        NEQC::CurveShapeIndex(StandardCurve.data() + 1, SampleCurve.data() + 1, StandardKsCurve.data() + 1,
-                              SampleKsCurve.data() + 1, M);
-        float sum = 0;
-        NEQC::StrengthSum(SampleCurve.data() + 1, sum);
-        strength = sum / SS * 100.0f;
-      }
-      SampleStrengths[static_cast<size_t>(i)] = usable ? StrengthEntry(strength) : 0;
+      float L = 0, a = 0, b = 0, C = 0, h = 0, M = 0, strength = 0;
+      const bool usable = EvaluateSample(static_cast<int16_t>(i), SS, name, L, a, b, C, h, M, strength);
       if (ReportPass == 1) {
         if (!usable) continue;
         lab2(1, Ls, as, bs, L, a, b, static_cast<int16_t>(i));
