@@ -45,6 +45,7 @@ Program ProductionScreens() {
                          s.Run(100);
                          return &lundr::MainScreen();
                        }});
+  AddProductionPanelScreens(p);
   // A question of the homing search with its countdown.
   p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
                          noyesbox::MessageBoxString() = "1100125000" + noyesbox::CatalogueText(1123);
