@@ -30,7 +30,7 @@ int16_t Count(const forms::TextBox& t) { return text::CInt(text::Val(t.Text()));
 
 DER::DER() : Form("DER") {
   SetSize(12900 + 2 * kFrameTwips, 9405 + 2 * kFrameTwips + kTitleTwips);
-  SetCaption("Form1");
+  SetCaption("色卡配方產生 Colour-atlas recipes");
   SetBackColor(forms::RGB(192, 192, 192));
   for (auto* c : Controls()) {
     c->SetFontName(kFont);

@@ -20,7 +20,7 @@ KeypadExchange& Keypad() {
 
 MOD123::MOD123() : Form("MOD123") {
   SetSize(5895 + 2 * kFrameTwips, 4875 + 2 * kFrameTwips + kTitleTwips);
-  SetCaption("Form1");
+  SetCaption("濃度調整 Concentration keypad");
   SetBackColor(kPanel);
   for (auto* c : Controls()) {
     c->SetFontSize(12);

@@ -2,6 +2,7 @@
 
 #include "atlas/model/SOLID_0.h"
 #include "common/DRAW3.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace navt {
@@ -32,7 +33,7 @@ Grid BuildGrid() {
 
 dep::dep() : Form("dep") {
   SetSize(11775 + 2 * kFrameTwips, 9750 + 2 * kFrameTwips + kTitleTwips);
-  SetCaption("dep");
+  SetCaption("色差表 Colour differences");
   SetBackColor(forms::RGB(0xC0, 0xC0, 0xC0));
   for (auto* c : Controls()) c->SetFontBold(true);
   for (int e = 0; e <= 116; ++e) {
@@ -46,9 +47,15 @@ dep::dep() : Form("dep") {
     Label3[e].SetForeColor(kLight);
     Label3[e].SetAlignment(forms::vbRightJustify);
   }
+  // The chart opens from this label; its caption says so.
   Label1.Move(0, 9240, 1215, 495);
+  Label1.SetCaption("色相圖 Chart");
   Command1.Move(9120, 8160, 2055, 975);
   Command1.SetCaption("end");
+  // A titled frame around the two bands of points and their differences; the window keeps its
+  // own size.
+  SetLayout(forms::lay::Col({forms::lay::Gap(11775 - 240, 9750 - 240),
+                             forms::lay::Area("各點色差 Differences to the chosen point", 360, 120, 10455, 9080)}));
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label1.OnClick([this] { Label1_Click(); });
@@ -89,7 +96,7 @@ void dep::Command1_Click() { Unload(); }
 
 pxy666::pxy666() : Form("pxy666") {
   SetSize(13065 + 2 * kFrameTwips, 10995 + 2 * kFrameTwips + kTitleTwips);
-  SetCaption("t");
+  SetCaption("色相圖 Hue circle");
   SetBackColor(forms::RGB(0xC0, 0xC0, 0xC0));
   Picture1.Move(760, 240, 10500, 10500);
   Picture1.SetBackColor(forms::RGB(0, 0, 0));

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "atlas/navt/shadeadjust.h"
+#include "platform/forms/layout.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -34,7 +35,7 @@ int Whole(const std::string& caption) { return text::CInt(text::Val(caption)); }
 
 mod3::mod3() : Form("mod3") {
   SetSize(13665 + 2 * kFrameTwips, 9825 + 2 * kFrameTwips + kTitleTwips);
-  SetCaption("Form1");
+  SetCaption("調色紀錄 Shade-adjustment records");
   SetBackColor(forms::RGB(0xE0, 0xE0, 0xE0));
   for (auto* c : Controls()) {
     c->SetFontSize(9);
@@ -71,6 +72,10 @@ mod3::mod3() : Form("mod3") {
   Command1[0].SetCaption("Print");
   Command1[1].Move(12600, 8640, 495, 735);
   Command1[1].SetCaption("End");
+  // A titled frame around the files, their names and their counts; the window keeps its own
+  // size.
+  SetLayout(forms::lay::Col({forms::lay::Gap(13665 - 240, 9825 - 240),
+                             forms::lay::Area("紀錄檔 Record files", 360, 180, 3420, 8415)}));
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

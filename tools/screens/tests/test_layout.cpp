@@ -44,7 +44,9 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "sorbi RD88B",
                                          "sorbi DQ0DD",
                                          "sorbi dq0cc",
-                                         "kelv QZKELVB"};
+                                         "kelv QZKELVB",
+                                         "navt dep",
+                                         "navt mod3"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
