@@ -20,11 +20,10 @@ void Place(forms::Form& f) {
   f.SetTop((forms::ScreenHeight() - f.Height()) / 2 - 100);
 }
 
-// A row of choice labels from (left, top), each `w` wide.
+// A row of choice labels: light grey on black.
 template <class A>
-void Row(A& a, int left, int top, int w) {
-  a.ForEach([&](int i, forms::Label& l) {
-    l.Move(left + (w + 30) * i, top, w, 270);
+void ChoiceColours(A& a) {
+  a.ForEach([&](int, forms::Label& l) {
     l.SetBackColor(kBlack);
     l.SetForeColor(forms::RGB(224, 224, 224));
   });
@@ -37,7 +36,6 @@ void Row(A& a, int left, int top, int w) {
 
 TesterWindow::TesterWindow(std::string name, int ports)
     : Form(std::move(name)), Label4(this, "Label4", 0, ports - 1) {
-  SetCaption("Form1");
   SetBackColor(8);
   Label1[0].SetCaption("7");
   Label1[1].SetCaption("8");
@@ -46,12 +44,11 @@ TesterWindow::TesterWindow(std::string name, int ports)
   for (int i = 0; i < 6; ++i) Label3[i].SetCaption(kBauds[i]);
   for (int i = 0; i < ports; ++i) Label4[i].SetCaption(std::to_string(i + 1));
   for (int i = 0; i < 12; ++i) Label5[i].SetCaption(kQuiet[i]);
-  Row(Label3, 120, 120, 660);
-  Row(Label1, 120, 450, 330);
-  Row(Label2, 960, 450, 330);
-  Row(Label4, 1800, 450, 330);
-  Row(Label5, 120, 780, 450);
-  Label6[0].Move(4440, 120, 2400, 270);
+  ChoiceColours(Label3);
+  ChoiceColours(Label1);
+  ChoiceColours(Label2);
+  ChoiceColours(Label4);
+  ChoiceColours(Label5);
   Label6[0].SetForeColor(15);
   Label6[0].SetBackColor(0);
   Label1.OnClick([this](int i) { Choose(1, i); });
@@ -148,41 +145,30 @@ std::string TesterWindow::CollectBurst(int limit) {
 int16_t mosk600::CurrentRow = 0;
 
 mosk600::mosk600() : TesterWindow("mosk600", 7) {
-  SetSize(11400, 10200);
-  Text2.Move(120, 1200, 5400, 1200);
+  SetCaption("指令測試 Command tester");
   Text2.SetMultiLine(true);
   Text2.SetBackColor(0);
   Text2.SetForeColor(7);
-  Text1.Move(5640, 1200, 5400, 1200);
   Text1.SetMultiLine(true);
   Text1.SetBackColor(forms::RGB(0, 0, 128));
   Text1.SetForeColor(7);
   const char* const buttons[6] = {"cls", "to", "cls", "end", "SAVE", "i5"};
-  const int left[6] = {120, 1080, 5640, 9960, 8760, 7800};
-  for (int i = 0; i < 6; ++i) {
-    Command1[i].Move(left[i], 2520, 900, 360);
-    Command1[i].SetCaption(buttons[i]);
-  }
+  for (int i = 0; i < 6; ++i) Command1[i].SetCaption(buttons[i]);
   Command1[4].SetEnabled(false);
   const char* const framing[5] = {"plc", "+", "0", "2", "3"};
   for (int i = 0; i < 5; ++i) Label7[i].SetCaption(framing[i]);
-  Row(Label7, 2160, 2565, 450);
+  ChoiceColours(Label7);
   for (int r = 0; r < 20; ++r) {
-    const int top = 3000 + 300 * r;
-    Label8[r].Move(120, top, 420, 270);
     Label8[r].SetCaption(std::to_string(r + 1));
     Label8[r].SetBackColor(kBlack);
     Label8[r].SetForeColor(15);
-    Text3[r].Move(600, top, 3600, 270);
     Text3[r].SetBackColor(forms::RGB(64, 64, 64));
     Text3[r].SetForeColor(forms::RGB(0, 255, 255));
-    Text4[r].Move(4260, top, 6780, 270);
     Text4[r].SetBackColor(0);
     Text4[r].SetForeColor(15);
     Text4[r].SetOvertype(true);
   }
   for (int p = 0; p < 30; ++p) {
-    Label9[p].Move(120 + 360 * (p % 30), 9060, 330, 270);
     Label9[p].SetCaption(std::to_string(p + 1));
     Label9[p].SetBackColor(kBlack);
     Label9[p].SetForeColor(15);
@@ -194,6 +180,7 @@ mosk600::mosk600() : TesterWindow("mosk600", 7) {
     FramingSwitch = 0;
     Label7[0].SetBackColor(kBlack);
   });
+  Layout();
   OnActivate([this] { Form_Activate(); });
   Label7.OnClick([this](int i) { Label7_Click(i); });
   Label8.OnClick([this](int i) { Label8_Click(i); });
@@ -334,30 +321,23 @@ void mosk600::Command1_Click(int i) {
 int16_t mosk600b::NextRow = 0;
 
 mosk600b::mosk600b() : TesterWindow("mosk600b", 8) {
-  SetSize(11400, 7800);
+  SetCaption("接收監視 Receive monitor");
   for (int i = 0; i < 12; ++i) Label5[i].SetVisible(false);
   for (int r = 0; r < 11; ++r) {
-    Text1[r].Move(120, 1200 + 300 * r, 5400, 270);
     Text1[r].SetBackColor(forms::RGB(0, 0, 128));
     Text1[r].SetForeColor(7);
-    Text2[r].Move(5640, 1200 + 300 * r, 5400, 270);
     Text2[r].SetBackColor(0);
     Text2[r].SetForeColor(7);
     Text2[r].SetOvertype(true);
   }
   for (int i = 0; i < 24; ++i) {
     Label7[i].SetCaption(text::Format(i + 1, "00"));
-    Label8[i].Move(120 + 450 * i, 5760, 420, 300);
-    Label9[i].Move(120 + 450 * i, 6090, 420, 300);
     Label8[i].SetBackColor(0);
     Label8[i].SetForeColor(15);
     Label9[i].SetBackColor(0);
     Label9[i].SetForeColor(14);
   }
-  Row(Label7, 120, 4680, 420);
   for (int i = 0; i < 6; ++i) Label10[i].SetCaption(text::Format(i + 1, "00"));
-  Row(Label10, 120, 5040, 420);
-  Command1[3].Move(9960, 6600, 900, 360);
   Command1[3].SetCaption("end");
   OnLoad([this] {
     Place(*this);
@@ -365,6 +345,7 @@ mosk600b::mosk600b() : TesterWindow("mosk600b", 8) {
     Label10_Click(0);
     EndState = 0;
   });
+  Layout();
   OnActivate([this] { Form_Activate(); });
   Label7.OnClick([this](int i) { Label7_Click(i); });
   Label10.OnClick([this](int i) { Label10_Click(i); });
@@ -449,14 +430,11 @@ void mosk600b::Poll() {
 // Receive log
 
 mosk600c::mosk600c() : TesterWindow("mosk600c", 8) {
-  SetSize(11400, 7800);
-  Text1.Move(120, 1200, 10920, 5160);
+  SetCaption("接收記錄 Receive log");
   Text1.SetMultiLine(true);
   Text1.SetBackColor(forms::RGB(0, 0, 128));
   Text1.SetForeColor(7);
-  Command1[0].Move(120, 6480, 900, 360);
   Command1[0].SetCaption("Cls");
-  Command1[3].Move(9960, 6480, 900, 360);
   Command1[3].SetCaption("end");
   OnLoad([this] {
     Place(*this);
@@ -464,6 +442,7 @@ mosk600c::mosk600c() : TesterWindow("mosk600c", 8) {
     EndState = 0;
     PortFailed = 0;
   });
+  Layout();
   OnActivate([this] { Form_Activate(); });
   Command1.OnClick([this](int i) {
     if (i == 0) {
@@ -494,11 +473,9 @@ void mosk600c::Poll() {
 // Start window
 
 comppp::comppp() : Form("comppp") {
-  SetCaption("Form1");
-  SetSize(3600, 2400);
+  SetCaption("串列埠測試 Serial-port tester");
   const char* const caps[4] = {"~    1    ~", "~    2    ~", "~    3    ~", "end"};
   for (int i = 0; i < 4; ++i) {
-    Label1[i].Move(240, 120 + 420 * i, 3000, 360);
     Label1[i].SetCaption(caps[i]);
     Label1[i].SetBackColor(0);
     Label1[i].SetForeColor(15);
@@ -508,6 +485,7 @@ comppp::comppp() : Form("comppp") {
     files::MkDir("c:\\COM_DAT");
   });
   Label1.OnClick([this](int i) { Label1_Click(i); });
+  Layout();
 }
 
 void comppp::Label1_Click(int i) {

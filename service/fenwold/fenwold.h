@@ -47,6 +47,8 @@ class TesterWindow : public forms::Form {
   virtual forms::Control* EndBox() = 0;
   // The window's own work on a poll tick once the end handling is done.
   virtual void Poll() = 0;
+  // The line-settings panel as a titled group (with the quiet-time row where the window has one).
+  forms::lay::Node SettingsPanel(bool quietTime);
   // Collects text until the line has been quiet for QuietTime (or, with `limit`, until that
   // many characters are waiting); the screen keeps running meanwhile.
   std::string CollectBurst(int limit);
@@ -59,6 +61,7 @@ class TesterWindow : public forms::Form {
 class mosk600 : public TesterWindow {
  public:
   mosk600();
+  void Layout();
   forms::TextBox Text2{this, "Text2"};   // command
   forms::TextBox Text1{this, "Text1"};   // reply
   forms::ControlArray<forms::TextBox> Text3{this, "Text3", 0, 19};   // preset names
@@ -93,6 +96,7 @@ class mosk600 : public TesterWindow {
 class mosk600b : public TesterWindow {
  public:
   mosk600b();
+  void Layout();
   forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 10};    // frame rows
   forms::ControlArray<forms::TextBox> Text2{this, "Text2", 0, 10};    // send lines
   forms::ControlArray<forms::Label> Label7{this, "Label7", 0, 23};    // frame length
@@ -119,6 +123,7 @@ class mosk600b : public TesterWindow {
 class mosk600c : public TesterWindow {
  public:
   mosk600c();
+  void Layout();
   forms::TextBox Text1{this, "Text1"};
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", {0, 3}};
   std::string LogText;
@@ -133,6 +138,7 @@ class mosk600c : public TesterWindow {
 class comppp : public forms::Form {
  public:
   comppp();
+  void Layout();
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 3};
   std::unique_ptr<mosk600> Tester;
   std::unique_ptr<mosk600b> Monitor;

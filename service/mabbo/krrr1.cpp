@@ -14,35 +14,33 @@ std::string Shown(std::string s) {
 }  // namespace
 
 krrr1::krrr1() : Form("krrr1") {
-  SetCaption("krrr1");
-  SetSize(9000, 6600);
+  SetCaption("名稱表 Name table");
   const char* const caps[6] = {"編號", "名稱", "D", "M", "%", "$"};
-  const int left[6] = {240, 1080, 3480, 4560, 5640, 6960};
-  const int width[6] = {780, 2340, 1020, 1020, 1260, 1260};
-  for (int c = 0; c < 6; ++c) {
-    Label1[c].Move(left[c], 120, width[c], 300);
-    Label1[c].SetCaption(caps[c]);
-    Label1[c].SetFontBold(true);
-    Label1[c].SetFontSize(12);
-    Text1[c].Move(left[c], 450, width[c], 330);
-  }
+  for (int c = 0; c < 6; ++c) Label1[c].SetCaption(caps[c]);
   for (int r = 0; r < 12; ++r) {
-    const int y = 900 + 330 * r;
-    Label2[r].Move(240, y, 780, 300);
     Label2[r].SetBackColor(0);
     Label2[r].SetForeColor(15);
-    for (int c = 0; c < 5; ++c) Label3[5 * r + c].Move(left[c + 1], y, width[c + 1], 300);
   }
+  // The cells of the page as boxes of a table, dark on white.
+  Label3.ForEach([](int, forms::Label& l) {
+    l.SetBorderStyle(1);
+    l.SetBackColor(15);
+    l.SetForeColor(0);
+  });
   for (int p = 0; p < 24; ++p) {
-    Label4[p].Move(240 + 360 * (p % 24), 5000, 330, 300);
     Label4[p].SetCaption(std::to_string(p + 1));
     Label4[p].SetBackColor(0);
     Label4[p].SetForeColor(15);
   }
-  Command1[0].Move(6000, 5460, 1200, 420);
+  // Every label of the window in the 12-point bold font.
+  for (auto* a : {&Label1, &Label2, &Label3, &Label4})
+    a->ForEach([](int, forms::Label& l) {
+      l.SetFontBold(true);
+      l.SetFontSize(12);
+    });
   Command1[0].SetCaption("SAVE");
-  Command1[1].Move(7320, 5460, 1200, 420);
   Command1[1].SetCaption("END");
+  Layout();
   OnLoad([this] {
     CenterOnScreen();
     int16_t n = 0;

@@ -9,6 +9,7 @@
 class krrr1 : public forms::Form {
  public:
   krrr1();
+  void Layout();
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 5};
   forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 5};
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 11};

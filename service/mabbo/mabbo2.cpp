@@ -25,79 +25,66 @@ void Pick(forms::ControlArray<forms::Label>& a, int first, int last, int chosen,
 }  // namespace
 
 mabbo2::mabbo2() : Form("mabbo2") {
-  SetCaption("mabbo");
-  SetSize(13560, 8400);
-  auto cell = [](forms::Label& l, int x, int y, int w, const char* caption = nullptr) {
-    l.Move(x, y, w, 270);
+  SetCaption("閥校正 Valve calibration");
+  auto cell = [](forms::Label& l, const char* caption = nullptr) {
     if (caption) l.SetCaption(caption);
     l.SetBackColor(0);
     l.SetForeColor(15);
   };
-  cell(Label10[21], 240, 300, 660, "時間");
-  cell(Label8[25], 960, 300, 780, "計量");
-  cell(Label8[26], 1800, 300, 1200, "平均次");
+  cell(Label10[21], "時間");
+  cell(Label8[25], "計量");
+  cell(Label8[26], "平均次");
   for (int k = 0; k < 24; ++k) {
-    cell(Label2[k], 240, 600 + 300 * k, 660, kSteps[k]);
-    cell(Label3[k], 960, 600 + 300 * k, 780);
-    if (k < 23) cell(Label4[k], 1800, 600 + 300 * k, 420, std::to_string(k + 1).c_str());
-    cell(Label5[k], 2280, 600 + 300 * k, 780);
+    cell(Label2[k], kSteps[k]);
+    cell(Label3[k]);
+    if (k < 23) cell(Label4[k], std::to_string(k + 1).c_str());
+    cell(Label5[k]);
   }
-  for (int k = 0; k < 20; ++k) cell(Label16[k], 3360 + 540 * (k % 5), 600 + 300 * (k / 5), 480, std::to_string(k + 1).c_str());
-  for (int k = 0; k < 5; ++k) cell(Label16[20 + k], 3360 + 540 * k, 1920, 480, kLevels[k]);
-  cell(Label17[0], 3360, 2280, 480, "1");
-  cell(Label17[1], 3900, 2280, 480, "5");
-  cell(Label15[15], 3360, 2640, 1200, "校正瓶號");
-  Text1[0].Move(4680, 2640, 600, 270);
+  for (int k = 0; k < 20; ++k) cell(Label16[k], std::to_string(k + 1).c_str());
+  for (int k = 0; k < 5; ++k) cell(Label16[20 + k], kLevels[k]);
+  cell(Label17[0], "1");
+  cell(Label17[1], "5");
+  cell(Label15[15], "校正瓶號");
   Text1[0].SetText("3");
-  cell(Label15[16], 5400, 2640, 900);
-  cell(Label8[21], 3360, 3000, 780, "COM");
+  cell(Label15[16]);
+  cell(Label8[21], "COM");
   const char* const devices[3] = {"Plc", "天枰 1", "天枰 2"};
   for (int d = 0; d < 3; ++d) {
-    cell(Label8[22 + d], 3360, 3300 + 300 * d, 780, devices[d]);
+    cell(Label8[22 + d], devices[d]);
     auto& row = d == 0 ? Label12 : d == 1 ? Label13 : Label14;
-    for (int k = 0; k < 6; ++k) cell(row[k], 4200 + 360 * k, 3300 + 300 * d, 330, std::to_string(k + 1).c_str());
+    for (int k = 0; k < 6; ++k) cell(row[k], std::to_string(k + 1).c_str());
   }
-  Label6[0].Move(3360, 4260, 2400, 495);
   Label6[0].SetFontSize(18);
-  const int dx[14][2] = {{0, 0},       {4920, 5580}, {4920, 4860}, {6480, 4860}, {3360, 5580},
-                         {3360, 5220}, {4920, 5220}, {6480, 5220}, {5880, 4320}, {3360, 5940},
-                         {4920, 5940}, {0, 0},       {3360, 4860}, {6480, 5940}};
   for (int k = 1; k <= 13; ++k)
-    if (dx[k][0] > 0) cell(Label6[k], dx[k][0], dx[k][1], 1440);
+    if (k != 11) cell(Label6[k]);
   Label6[11].SetVisible(false);
-  cell(Label6[14], 3360, 6300, 4500);
+  cell(Label6[14]);
   Label6[14].SetForeColor(12);
   const char* const buttons[9] = {"Save", "~", "End", "~", "~ 1", "ON", "OFF", "STOS", "設定"};
-  for (int k = 0; k < 9; ++k) {
-    Command1[k].Move(3360 + 900 * (k % 5), 6660 + 420 * (k / 5), 840, 360);
-    Command1[k].SetCaption(buttons[k]);
-  }
+  for (int k = 0; k < 9; ++k) Command1[k].SetCaption(buttons[k]);
   // The sets and level modes are chosen on light grounds: dark text.
   for (int k = 0; k < 20; ++k) Label16[k].SetForeColor(0);
   for (int k = 0; k < 2; ++k) Label17[k].SetForeColor(0);
-  Command2[0].Move(6480, 2280, 1200, 300);
   Command2[0].SetCaption("~ time");
-  Command2[1].Move(6480, 2640, 1200, 300);
   Command2[1].SetCaption("~ M OR D");
-  cell(Label8[0], 8460, 0, 840, "計量");
-  cell(Label9[0], 9360, 0, 480, "次");
-  cell(Label10[0], 9900, 0, 600, "時間");
-  cell(Label11[0], 10560, 0, 780, "誤差");
+  cell(Label8[0], "計量");
+  cell(Label9[0], "次");
+  cell(Label10[0], "時間");
+  cell(Label11[0], "誤差");
   for (int i = 1; i <= 20; ++i) {
-    const int y = 300 * i;
-    cell(Label7[i], 8040, y, 360, std::to_string(i).c_str());
-    cell(Label8[i], 8460, y, 840);
-    cell(Label9[i], 9360, y, 480);
-    cell(Label10[i], 9900, y, 600);
-    cell(Label11[i], 10560, y, 780);
+    cell(Label7[i], std::to_string(i).c_str());
+    cell(Label8[i]);
+    cell(Label9[i]);
+    cell(Label10[i]);
+    cell(Label11[i]);
   }
-  Text1[3].Move(8040, 6660, 600, 270);
   Text1[3].SetText("20");
   const char* const testCaps[15] = {"預量", nullptr, "實量", nullptr, "校正", nullptr, "實際", nullptr,
                                     nullptr, "計量", "%",     nullptr, nullptr, nullptr, nullptr};
-  for (int k = 0; k < 15; ++k) cell(Label15[k], 11520, 300 + 300 * k, 1200, testCaps[k]);
-  for (int k = 0; k < 6; ++k) cell(Label1[k], 11520 + 300 * k, 4860, 270);
+  for (int k = 0; k < 15; ++k) cell(Label15[k], testCaps[k]);
+  for (int k = 0; k < 6; ++k) cell(Label1[k]);
   Label15[17].SetVisible(false);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

@@ -17,6 +17,7 @@ class mabbo2 : public forms::Form {
  public:
   mabbo2();
   ~mabbo2() override;
+  void Layout();
 
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 5};     // level-class lamps
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 23};    // steps

@@ -46,7 +46,13 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "sorbi dq0cc",
                                          "kelv QZKELVB",
                                          "navt dep",
-                                         "navt mod3"};
+                                         "navt mod3",
+                                         "fenwold comppp",
+                                         "fenwold mosk600",
+                                         "fenwold mosk600b",
+                                         "fenwold mosk600c",
+                                         "mabbo mabbo2",
+                                         "mabbo krrr1"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
