@@ -46,7 +46,15 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "sorbi dq0cc",
                                          "kelv QZKELVB",
                                          "navt dep",
-                                         "navt mod3"};
+                                         "navt mod3",
+                                         "tarv PP08",
+                                         "tarv DD120",
+                                         "tarv pp04",
+                                         "tarv PP120B",
+                                         "tarv pp05",
+                                         "tarv PP95",
+                                         "tarv ppw7",
+                                         "tarv PP02"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
