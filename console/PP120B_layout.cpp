@@ -37,9 +37,9 @@ void PP120B::Layout() {
   auto steps = [&](int first) {
     std::vector<Node> g;
     for (int k = first; k < first + 12; ++k) {
-      g.push_back(Cell(Label8[k]).Chars(1));
+      g.push_back(Cell(Label8[k]).Chars(2));
       g.push_back(Cell(Label9[k]).Chars(3));
-      g.push_back(Cell(Label8[k + 12]).Chars(1));
+      g.push_back(Cell(Label8[k + 12]).Chars(2));
       g.push_back(Cell(Label9[k + 12]).Chars(3));
     }
     return Grid(4, g);

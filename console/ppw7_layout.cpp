@@ -23,7 +23,7 @@ void ppw7::Layout() {
       Row({Group("托盤 Trays", Grid(4, trays)),
            Col({Group("台車 Y Carriage Y", Grid(2, {Cell(Label2[7]), Cell(Label2[8]), Cell(Label2[9]).Chars(5),
                                                     Cell(Label2[10]).Chars(5)})),
-                Group("盤數 Tray count", Row(Each(Label5)).Chars(1).Uniform())}),
+                Group("盤數 Tray count", Row(Each(Label5)).Chars(2).Uniform())}),
            Col({target, Group("X 步進 X steps", Grid(7, Each(Label7)).Chars(3).Uniform())})}),
       Row({Group("教導 Teaching", Row({Cell(Command1[0]), Cell(Command1[4]), Cell(Command1[5]), Cell(Command1[1])})),
            Group("密碼 Password", Cell(Text1[2]).Chars(10)), Cell(Command1[2]), Cell(Command1[3])}),
