@@ -29,6 +29,8 @@ PP02::PP02() : Form("PP02") {
   SetDefaultTitle("工作狀態 Job status");
   SetSize(9000, 7000);
   Command1.SetCaption("END");
+  Label2[7].SetCaption("加水 Water (g)");
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
@@ -69,7 +71,8 @@ void PP02::Timer1_Timer() {
 }
 
 void PP02::Clear() {
-  for (int k = 6; k <= 10; ++k) Label2[k].SetCaption("");
+  // Item 7 is the heading of the water, whose back colour warns of a negative water amount.
+  for (int k : {6, 8, 9, 10}) Label2[k].SetCaption("");
   for (int k = 0; k <= 5; ++k) Label3[k].SetCaption("");
   for (int i = 1; i <= 15; ++i)
     for (auto* a : {&Label1, &Label5, &Label6, &Label7, &Label8, &Label9}) (*a)[i].SetCaption("");
@@ -135,6 +138,7 @@ DD120::DD120() : Form("DD120") {
   static const char* const kViews[] = {"+", " 0.01", "0.02", " 0.03", ">= 0.03", ">= 0.04", "~"};
   for (int v = 0; v <= 6; ++v) Label3[v].SetCaption(kViews[v]);
   Command1.SetCaption("END");
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label3.OnClick([this](int i) { Label3_Click(i); });

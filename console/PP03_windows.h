@@ -25,6 +25,7 @@ class PP02 : public forms::Form {
 
   int32_t ShownRecord = 0;
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Timer1_Timer();
@@ -46,6 +47,7 @@ class DD120 : public forms::Form {
   forms::CommandButton Command1{this, "Command1"};
 
   int16_t View = 4;
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Label3_Click(int index);

@@ -82,6 +82,7 @@ PP08::PP08() : Form("PP08") {
   Command1[2].SetEnabled(false);
   for (int i = 0; i <= 3; ++i) Text1[i].SetTabIndex(i);
   Timer1.SetInterval(0);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

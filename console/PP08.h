@@ -28,6 +28,7 @@ class PP08 : public forms::Form {
   forms::ControlArray<forms::Label> Label10{this, "Label10", 0, 1};            // all on / all off
   forms::Timer Timer1{this, "Timer1"};
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();

@@ -55,6 +55,7 @@ PP120B::PP120B() : Form("PP120B") {
   Text1[kPasswordBox].SetPasswordChar("*");
   for (int i = 0; i <= kPasswordBox; ++i) Text1[i].SetTabIndex(i);
   for (int i : {0, 5, 6, 7}) Command1[i].SetEnabled(false);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

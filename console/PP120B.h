@@ -27,6 +27,7 @@ class PP120B : public forms::Form {
   forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, kPasswordBox};
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 7};
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();

@@ -51,6 +51,7 @@ PP95::PP95() : Form("PP95") {
   }
   Label1[2].SetCaption("X  or  Y");
   Timer1.SetInterval(0);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

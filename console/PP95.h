@@ -24,6 +24,7 @@ class PP95 : public forms::Form {
   // Draws before a target 150 away is given up: the interval cannot hold one.
   static constexpr int kMaxDraws = 1000;
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Label4_Click(int index);

@@ -29,8 +29,9 @@ std::map<std::string, std::unique_ptr<forms::Form>>& Made() {
 
 StandIn::StandIn(const std::string& name) : Form(name), name_(name) {
   SetSize(6000, 3000);
-  SetCaption(name);
-  Label1.SetCaption(name);
+  // A screen this console does not have: the window says so in words and names the screen.
+  SetCaption("未提供的畫面 Screen not available: " + name);
+  Label1.SetCaption("此畫面未提供 This screen is not part of the console: " + name);
   Command1.SetCaption("END");
   Command1.OnClick([this] { Command1_Click(); });
 }

@@ -34,6 +34,7 @@ pp04::pp04() : Form("pp04") {
   Label3[14].SetCaption("2");
   Command1[0].SetEnabled(false);
   for (int i = 0; i <= kPasswordBox; ++i) Text1[i].SetTabIndex(i);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

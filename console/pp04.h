@@ -19,6 +19,7 @@ class pp04 : public forms::Form {
   forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 14};            // headings, legend
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 1}; // Save, End
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();

@@ -50,6 +50,7 @@ pp05::pp05() : Form("pp05") {
   Command1[3].SetCaption("~");
   Command1[1].SetEnabled(false);
   Timer1.SetInterval(0);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

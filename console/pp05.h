@@ -26,6 +26,7 @@ class pp05 : public forms::Form {
   // Measurements of one point that may come out negative before the run is given up.
   static constexpr int kPointAttempts = 5;
 
+  void Layout();
   void pvbvb();
   void getput(int16_t mode, int16_t axis);
   void PP111();

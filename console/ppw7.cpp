@@ -53,6 +53,7 @@ ppw7::ppw7() : Form("ppw7") {
   Text1[2].SetPasswordChar("*");
   for (int i : {0, 4, 1, 5, 2}) Command1[i].SetEnabled(false);
   for (int i = 0; i <= 2; ++i) Text1[i].SetTabIndex(i);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

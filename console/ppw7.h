@@ -19,6 +19,7 @@ class ppw7 : public forms::Form {
   forms::ControlArray<forms::TextBox> Text1{this, "Text1", 0, 2};     // target X, Y, password
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 5};
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();

@@ -460,6 +460,9 @@ TEST_F(QueueList, ARowClickOpensTheJobStatusWindow) {
   app().Advance(100);
   EXPECT_EQ(T3(w.Label3[0]), "J2");
   EXPECT_EQ(w.Label5[1].BackColor(), forms::QBColor(12));
+  // Showing another record clears the values, not the water's heading that warns in red.
+  EXPECT_EQ(w.Label2[7].Caption(), "加水 Water (g)");
+  EXPECT_EQ(w.Label2[7].BackColor(), forms::QBColor(0));
   PP03shared::S().StatusJobRecord = 0;
   app().Advance(100);
   EXPECT_FALSE(w.Visible());

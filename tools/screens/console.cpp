@@ -135,7 +135,9 @@ Program ConsoleScreens() {
   // The job status window shows the job of a queue record (it closes at once without one).
   p.screens.push_back({"PP02", [](Session& s) -> forms::Form* {
                          PP03shared::S().StatusJobRecord = 1;
-                         return FromDispensing("PP02").show(s);
+                         forms::Form* f = FromDispensing("PP02").show(s);
+                         s.Run(200);   // its timer shows the job
+                         return f;
                        }});
   for (const char* n : {"DD120", "PP67"}) p.screens.push_back(FromDispensing(n));
   // The accuracy log with a full page and more: wide stamps, targets and deviations.
