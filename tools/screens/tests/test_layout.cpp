@@ -46,7 +46,13 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
                                          "sorbi dq0cc",
                                          "kelv QZKELVB",
                                          "navt dep",
-                                         "navt mod3"};
+                                         "navt mod3",
+                                         "lundr noyes",
+                                         "ferra_2 noyes",
+                                         "lundr QZ09C",
+                                         "vantry keya9",
+                                         "vantry n123",
+                                         "gantl TTBB01"};
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
     ASSERT_NE(f, nullptr) << "no form shown";
