@@ -68,12 +68,13 @@ void keya9::Layout() {
   for (int m = 0; m <= 2; ++m) lines.push_back(Row({Cell(Label4[m]).Chars(2), Cell(Picture1[m]).W(7200).H(420)}));
   lines.push_back(Row(Each(Label1)).Uniform());
   SetLayout(Col({
-      Cell(Command6).W(13800),
-      Row({Grid(13, Each(Command1, 0, 90)).Uniform().W(900).H(420), Col(Each(Command1, 91, 94)).W(900).H(420)}),
-      Cell(Command5).W(13800),
-      Row({Col({Cell(Command4), Row({Cell(Command3[4]), Cell(Label3).Chars(2)}),
-                Row({Cell(Command3[0]), Cell(Command3[3])})}),
-           Col(lines), Cell(Command2)}),
+      Group("按鍵 Keys",
+            Col({Cell(Command6).W(13800),
+                 Row({Grid(13, Each(Command1, 0, 90)).Uniform().W(900).H(420), Col(Each(Command1, 91, 94)).W(900).H(420)}),
+                 Cell(Command5).W(13800)})),
+      Row({Group("編輯 Editing", Col({Cell(Command4), Row({Cell(Command3[4]), Cell(Label3).Chars(2)}),
+                                     Row({Cell(Command3[0]), Cell(Command3[3])})})),
+           Group("文字 Lines", Col(lines)), Cell(Command2)}),
   }));
 }
 

@@ -40,10 +40,10 @@ void n123::Layout() {
     lines.push_back(Row({Cell(Label4[m]).Chars(2), Cell(Label6[m]).Chars(2), Cell(Picture1[m]).W(3600).H(420)}));
   auto key = [this](int d) { return Cell(Command1[d]).W(700).H(560); };
   SetLayout(Col({
-      Col(lines),
-      Row({Col({Row({key(7), key(8), key(9)}), Row({key(4), key(5), key(6)}), Row({key(1), key(2), key(3)}),
-                Row({Cell(Command1[0]).W(1400).H(560), key(10)})}),
-           Cell(Command5).W(1000).H(2240)}),
+      Group("數值 Lines", Col(lines)),
+      Group("按鍵 Keys", Row({Col({Row({key(7), key(8), key(9)}), Row({key(4), key(5), key(6)}),
+                                   Row({key(1), key(2), key(3)}), Row({Cell(Command1[0]).W(1400).H(560), key(10)})}),
+                              Cell(Command5).W(1000).H(2240)})),
       Row({Cell(Command4), Gap(600, 0), Cell(Command2)}),
   }));
 }

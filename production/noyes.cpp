@@ -79,9 +79,17 @@ noyes::noyes() : Form("noyes") {
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+  Layout();
+}
+
+// The message over its answers and, where the box counts, its seconds (the close time and what
+// is left of it, or the seconds shown so far). The two-unit box does not count.
+void noyes::Layout() {
   using namespace forms::lay;
-  SetLayout(Col({Cell(Label1[0]).W(7200).Lines(3),
-                 Row({Cells(Command1), Gap(600, 0), Cell(Text1[0]).Chars(5), Cell(Text1[1]).Chars(6)})}));
+  std::vector<Node> below = {Group("回答 Answer", Cells(Command1))};
+  if (Text1[0].Visible())
+    below.push_back(Group("秒 Seconds", Row({Cell(Text1[0]).Chars(5), Cell(Text1[1]).Chars(6)})));
+  SetLayout(Col({Group("訊息 Message", Cell(Label1[0]).W(7200).Lines(3)), Row(std::move(below))}));
 }
 
 void noyes::Form_Load() {
@@ -96,8 +104,11 @@ void noyes::Form_Load() {
   opened_ = prodtables::Now();
   // The two-unit box has no timer: it stays until a button is pressed.
   const bool two = QZQZ::TwoUnit();
-  Text1[0].SetVisible(!two);
-  Text1[1].SetVisible(!two);
+  if (Text1[0].Visible() == two) {
+    Text1[0].SetVisible(!two);
+    Text1[1].SetVisible(!two);
+    Layout();
+  }
   Timer1.SetInterval(two ? 0 : 1);
   for (int i = 0; i < 4; ++i) Command1[i].SetEnabled(Digit(s, static_cast<size_t>(i)) != 0);
   Label1[0].SetCaption(s.size() > 10 ? s.substr(10) : std::string());

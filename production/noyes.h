@@ -22,6 +22,7 @@ struct noyes : forms::Form {
   void Command1_Click(int index);
 
  private:
+  void Layout();
   float opened_ = 0;
 };
 

@@ -32,7 +32,7 @@ void ResetCoordinateScreen() { g_screen.reset(); }
 }  // namespace sorbi
 
 RD88A::RD88A() : Form("RD88A") {
-  SetCaption("Form1");
+  SetCaption("座標輸入 Coordinates");
   SetSize(10710 + 2 * kFrameTwips, 10530 + kTitleTwips + kFrameTwips);
   Layout();
   Timer1.SetInterval(0);

@@ -158,6 +158,7 @@ struct QtApp::Impl : public QObject {
     QEventLoop* loop = nullptr;
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
     std::vector<GroupBox> shownGroups;
+    uint32_t groupInk = 0;            // the colour their titles are drawn in
   };
   struct ControlView {
     QWidget* w = nullptr;
@@ -634,15 +635,23 @@ struct QtApp::Impl : public QObject {
     SyncGroups(f, fv);
   }
 
-  // The layout's groups as titled frames behind the controls, and its headings.
+  // The layout's groups as titled frames behind the controls, and its headings, their titles in
+  // black or white as reads on the form's back colour of the moment (some forms change it with
+  // their state).
   void SyncGroups(Form& f, FormView& fv) {
     const auto& gs = f.Groups();
     auto same = [](const GroupBox& a, const GroupBox& b) {
       return a.title == b.title && a.left == b.left && a.top == b.top && a.width == b.width && a.height == b.height &&
              a.frame == b.frame;
     };
-    if (gs.size() == fv.shownGroups.size() && std::equal(gs.begin(), gs.end(), fv.shownGroups.begin(), same)) return;
+    const uint32_t back = f.BackColor().ToRgb();
+    const uint32_t ink = forms::ContrastRatio(back, 0) >= forms::ContrastRatio(back, 0xFFFFFF) ? 0 : 0xFFFFFF;
+    if (ink == fv.groupInk && gs.size() == fv.shownGroups.size() &&
+        std::equal(gs.begin(), gs.end(), fv.shownGroups.begin(), same))
+      return;
     fv.shownGroups = gs;
+    fv.groupInk = ink;
+    const QColor inkColour = ink == 0 ? QColor(0, 0, 0) : QColor(255, 255, 255);
     for (QWidget* w : fv.groups) delete w;
     fv.groups.clear();
     for (const GroupBox& g : gs) {
@@ -652,13 +661,16 @@ struct QtApp::Impl : public QObject {
         box->setStyleSheet("QGroupBox{font-weight:bold;border:1px solid #8a8a8a;border-radius:3px;margin-top:0.6em;}"
                            "QGroupBox::title{subcontrol-origin:margin;left:6px;padding:0 3px;}");
         box->setTitle(Q(g.title));
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::WindowText, inkColour);
+        box->setPalette(pal);
         w = box;
       } else {
         auto* l = new QLabel(fv.client);
         l->setTextFormat(Qt::PlainText);
         l->setText(Q(g.title));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        l->setStyleSheet("QLabel{color:#000000;background:transparent;}");
+        l->setStyleSheet(QString("QLabel{color:%1;background:transparent;}").arg(inkColour.name()));
         w = l;
       }
       w->setAttribute(Qt::WA_TransparentForMouseEvents, true);

@@ -58,17 +58,34 @@ QZ09C::QZ09C() : Form("QZ09C") {
     cfgkit::OvertypeBox(Text1[i]);
   }
   Label7[47].SetForeColor(9);
-  Text1[kCodeBox].Move(3360, 9120, 1560, 300);
   Text1[kCodeBox].SetPasswordChar("*");
   Text1[kCodeBox].SetForeColor(9);
   cfgkit::OvertypeBox(Text1[kCodeBox]);
-  for (int i = 0; i <= 7; ++i) Command1[i].Move(10440, 360 + 600 * i, 2040, 480);
+  Layout();
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Label7.OnClick([this](int i) { Label7_Click(i); });
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnKeyDown([this](int i, int& c, int s) { Text1_KeyDown(i, c, s); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
+}
+
+// The two columns of settings keep their places (boxes at x 3360 and 8640, rows 360 apart from
+// 360), each in a titled frame; the code box stands below the left column in a frame of its own
+// whose bottom makes the window the 10400 twips high it is given at load; the doors to the other
+// screens stand beside the columns.
+void QZ09C::Layout() {
+  using namespace forms::lay;
+  constexpr int kColumnsBottom = 360 + 360 * 23 + 300 + 90;
+  constexpr int kClientBottom = 10400 - 2 * kFrameTwips - kTitleTwips - 120;   // less the layout's margin
+  SetLayout(Row({
+      Area("機台設定 1 - 24 Machine settings", 30, 45, 5010, kColumnsBottom - 45),
+      Area("機台設定 25 - 48 Machine settings", 5280, 45, 5040, kColumnsBottom - 45),
+      Area("技術員密碼 Technician code", 30, kColumnsBottom + 60, 5010, kClientBottom - kColumnsBottom - 60),
+      At(Text1[kCodeBox], 3360, kColumnsBottom + 330, 1560, 300),
+      Gap(10200, 0),
+      Group("功能 Functions", Col(Each(Command1)).W(2040).H(480)),
+  }));
 }
 
 void QZ09C::Form_Load() {

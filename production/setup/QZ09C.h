@@ -21,6 +21,9 @@ struct QZ09C : forms::Form {
   void Text1_LostFocus(int index);
   void Save();
   void Unlock();
+
+ private:
+  void Layout();
 };
 
 namespace cfgkit {

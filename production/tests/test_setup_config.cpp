@@ -60,6 +60,25 @@ TEST_F(Setup, ConfigurationOpensWithTheCodeOnly) {
   EXPECT_FALSE(locked());
 }
 
+// Framed and with its doors beside it, the page keeps its two columns of boxes, the code box
+// below the left one and the height it takes at load.
+TEST_F(Setup, ConfigurationFramesKeepTheColumnsAndTheHeight) {
+  QZ09C& c = cfgkit::ConfigScreen();
+  c.Show();
+  for (int i = 0; i <= 47; ++i) {
+    EXPECT_EQ(c.Text1[i].Left(), i < 24 ? 3360 : 8640) << i;
+    EXPECT_EQ(c.Text1[i].Top(), 360 + 360 * (i % 24)) << i;
+    EXPECT_LT(c.Label7[i].Left() + c.Label7[i].Width(), c.Text1[i].Left()) << i;
+  }
+  EXPECT_EQ(c.Text1[48].Left(), 3360);
+  EXPECT_GT(c.Text1[48].Top(), c.Text1[23].Top() + c.Text1[23].Height());
+  for (int i = 0; i <= 7; ++i) EXPECT_GT(c.Command1[i].Left(), c.Text1[47].Left() + c.Text1[47].Width()) << i;
+  EXPECT_EQ(c.Height(), 10400);
+  int titled = 0;
+  for (const auto& g : c.Groups()) titled += g.frame && !g.title.empty();
+  EXPECT_EQ(titled, 4);
+}
+
 TEST_F(Setup, TheTechnicianCodeIsASetting) {
   std::filesystem::create_directories(root_ / "config");
   std::ofstream(root_ / "config" / "lundr.txt") << "TechnicianCode\t4711\n";

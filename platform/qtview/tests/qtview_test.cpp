@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -150,6 +151,50 @@ TEST(QtView, SmallFormInRealWindowsClickKeysModalAndPng) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_TRUE(app.Ended());
   EXPECT_FALSE(app.WindowOf(f)->isVisible());
+}
+
+// A form whose back colour follows its state, with its controls in a titled group.
+struct Stateful : Form {
+  Label Label1{this, "Label1"};
+  Stateful() : Form("Stateful") {
+    SetCaption("計量程式");
+    Label1.SetCaption("0.00");
+    Label1.SetBackColor(15);
+    SetLayout(lay::Group("重量 Weights", lay::Cell(Label1).W(2400)));
+  }
+};
+
+// Pixels of the group's title that stand out from the back colour: near white on a dark
+// ground, near black on a light one (the frame's grey line counts as neither).
+int TitleInk(qtview::QtApp& app, const Form& f, bool white) {
+  auto dir = std::filesystem::temp_directory_path() / "dyelab_qtview_test";
+  std::filesystem::create_directories(dir);
+  auto png = dir / "stateful.png";
+  if (!app.SavePng(f, png.string())) return -1;
+  QImage img(QString::fromStdString(png.string()));
+  const GroupBox& g = f.Groups().at(0);
+  int n = 0;
+  for (int y = g.top / 15; y < g.top / 15 + 16; ++y)
+    for (int x = g.left / 15 + 4; x < (g.left + g.width) / 15 - 4; ++x) {
+      QColor c = img.pixelColor(x, y);
+      if (white ? std::min({c.red(), c.green(), c.blue()}) > 220 : std::max({c.red(), c.green(), c.blue()}) < 40) ++n;
+    }
+  return n;
+}
+
+TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
+  qtview::QtApp app(argc, argv);
+  Stateful f;
+  f.SetBackColor(1);   // blue
+  f.Show();
+  ASSERT_EQ(f.Groups().size(), 1u);
+  EXPECT_GT(TitleInk(app, f, true), 20);
+  EXPECT_EQ(TitleInk(app, f, false), 0);
+  f.SetBackColor(12);   // light red
+  app.DoEvents();
+  EXPECT_GT(TitleInk(app, f, false), 20);
+  EXPECT_EQ(TitleInk(app, f, true), 0);
+  f.Hide();
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "tarv PP95",
       "tarv ppw7",
       "tarv PP02",
+      "lundr noyes",
+      "ferra_2 noyes",
+      "lundr QZ09C",
+      "vantry keya9",
+      "vantry n123",
+      "gantl TTBB01",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
