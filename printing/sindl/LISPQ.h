@@ -85,6 +85,9 @@ class LISPQ : public forms::Form {
   std::unique_ptr<KKFFf> NameLists;
 
  private:
+  // Places the controls: the sheet and the panel below it where they stand on the printed
+  // form's screen, the designer's and the archive's buttons in titled groups.
+  void Layout();
   int32_t IntOf(int box) const;
   double ValOf(int box) const;
   // Reports a file that could not be read or written; false then.

@@ -72,6 +72,7 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "vantry keya9",
       "vantry n123",
       "gantl TTBB01",
+      "sindl LISPQ",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
