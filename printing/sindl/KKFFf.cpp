@@ -2,6 +2,7 @@
 
 #include "printing/sindl/p235.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 KKFFf::KKFFf() : Form("KKFFf") {
@@ -33,6 +34,9 @@ KKFFf::KKFFf() : Form("KKFFf") {
   Text1[40].SetPasswordChar("*");
   Command1[1].Move(9360, 7980, 1095, 420);
   Command1[1].SetCaption("End");
+  // A frame around the page's forty entries (the page buttons and the code stand too close
+  // below them for a title of their own), in a client area of the form's own size.
+  SetLayout(forms::lay::Col({forms::lay::Area("名單 Names", 390, 45, 10125, 7605 - 45), forms::lay::Gap(10860 - 240, 8865 - 240)}));
 
   OnLoad([this] { CenterOnScreen(); });
   OnActivate([this] { Form_Activate(); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "printing/sindl/p235.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -108,6 +109,13 @@ Line2::Line2() : Form("Line2") {
     if (!row && c->Left() >= 10440 && c->Top() >= kRowsEnd) c->Move(c->Left(), c->Top() + kRowsGrow);
   }
   SetSize(Width(), Height() + kRowsGrow);
+  // Frames around the preview and around the slot rows with their column heads and page-wide
+  // buttons (the panel below them is too close for titles of its own), in a client area of the
+  // form's own size.
+  using forms::lay::Area;
+  SetLayout(forms::lay::Col({Area("預覽 Preview", 150, 15, 10245, 10620),
+                             Area("線段 Slots", 10395, 15, 4545, kRowsEnd + kRowsGrow + 300 + 30 - 15),
+                             forms::lay::Gap(15240 - 240, 11010 + kRowsGrow - 240)}));
   OnLoad([this] { CenterOnScreen(); });
   OnActivate([this] { Form_Activate(); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });

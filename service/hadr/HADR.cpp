@@ -5,6 +5,7 @@
 
 #include "common/serialdevice.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -102,6 +103,13 @@ HADR::HADR() : Form("HADR") {
   }
   Command1[1].SetEnabled(false);
   Command1[1].SetTag(HADRA::kSerialDeviceFile);
+  // Frames around the three columns of line settings, reading rule and display format and
+  // around the baud choice; what stands below them is too close for titles of its own. The
+  // client area keeps the form's own size.
+  using forms::lay::Area;
+  SetLayout(forms::lay::Col({Area("線路 Line", 150, 15, 2610, 2025), Area("讀取規則 Reading rule", 2790, 15, 2610, 2025),
+                             Area("格式 Format", 5430, 15, 2610, 2025), Area("鮑率 Baud", 8085, 15, 1350, 2355),
+                             forms::lay::Gap(9645 - 240, 7245 - 240)}));
 
   OnLoad([this] { Form_Load(); });
   // Closing the window by any way hands the port back as END does.

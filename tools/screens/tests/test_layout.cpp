@@ -73,6 +73,9 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "vantry n123",
       "gantl TTBB01",
       "sindl LISPQ",
+      "sindl Line2",
+      "sindl KKFFf",
+      "hadr HADR",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
