@@ -444,6 +444,39 @@ TEST_F(Sindl, PreviewOriginAndPrinterPositions) {
   EXPECT_TRUE(Texts(doc, "NOWHERE").empty()) << "a field at 0, 0 is not printed";
 }
 
+// The panel below the sheet keeps its rows as the screen has them (one shift for all of them),
+// and the preview and the attribute table, which cover the sheet, leave free the switches that
+// turn them off and the origin and pointer read-outs used while they are shown.
+TEST_F(Sindl, PanelRowsAndWhatTheOverlaysLeaveFree) {
+  auto w = Open();
+  const int base = w->Label2[0].Top();
+  struct Row {
+    forms::Control* c;
+    int left, top;   // as on the screen, from the first row of layout numbers
+  };
+  const Row rows[] = {{&w->Label1[15], 480, 8880},  {&w->Text1[240], 4320, 9120}, {&w->Label1[21], 1320, 9600},
+                      {&w->Label5[3], 480, 10320},  {&w->Label4[11], 5160, 10320}, {&w->Command2[1], 6120, 10080},
+                      {&w->Label3[25], 14160, 10320}, {&w->Label1[26], 7560, 9600},  {&w->Label7[1], 6240, 9240},
+                      {&w->Label1[38], 14160, 8520}, {&w->Command1[0], 13800, 9000}, {&w->Label1[39], 9240, 9480}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.c->FullName());
+    EXPECT_EQ(r.c->Left(), r.left);
+    EXPECT_EQ(r.c->Top() - base, r.top - 8520);
+  }
+  auto apart = [](const forms::Control& a, const forms::Control& b) {
+    return a.Left() + a.Width() <= b.Left() || b.Left() + b.Width() <= a.Left() || a.Top() + a.Height() <= b.Top() ||
+           b.Top() + b.Height() <= a.Top();
+  };
+  for (int mode : {1, 2}) {
+    w->PPCCA(static_cast<int16_t>(mode));
+    ASSERT_GT(w->Picture1.Width(), 1);
+    for (forms::Control* c : std::initializer_list<forms::Control*>{&w->Command1[1], &w->Command1[5], &w->Label1[28],
+                                                                   &w->Label1[29], &w->Label6[0], &w->Label6[3]})
+      EXPECT_TRUE(apart(*c, w->Picture1)) << c->FullName() << " under the overlay of mode " << mode;
+    w->PPCCA(0);
+  }
+}
+
 TEST_F(Sindl, RuledLinesWidthsAndOffsets) {
   auto w = Open();
   auto& S = p235::G().LineBuffer;
