@@ -72,6 +72,9 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "vantry keya9",
       "vantry n123",
       "gantl TTBB01",
+      "quillo KRVAA",
+      "quillo KRV02",
+      "quillo KRV01",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
