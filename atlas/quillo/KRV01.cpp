@@ -196,7 +196,7 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   Command1[3].SetCaption("TO");
   Command2[0].Move(13080, 9420, 1020, 480);
   Command2[0].SetCaption("YFB");
-  Command2[1].Move(14160, 9420, 1020, 480);
+  Command2[1].Move(14100, 9420, 1020, 480);
   Command2[1].SetCaption("BK1");
   Command1[0].Move(13080, 9960, 1020, 480);
   Command1[0].SetCaption("END");
