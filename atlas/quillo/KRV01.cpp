@@ -52,7 +52,7 @@ float Num(const forms::TextBox& t) { return static_cast<float>(text::Val(t.Text(
 
 KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(201) {
   SetSize(15240 + 2 * kFrameTwips, 10800 + 2 * kFrameTwips + kTitleTwips);
-  SetCaption("Form1");
+  SetCaption("自由三染料輸入 Free three-dye entry");
   SetBackColor(kWindowGrey);
   for (auto* c : Controls()) {
     c->SetFontName(kFont);
@@ -64,6 +64,7 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   for (int j = 0; j < 9; ++j) {
     for (int r = 0; r < 4; ++r) {
       auto& l = Label1[4 * j + r];
+      // Rows 270 twips apart: a box of the bold font needs that height.
       const int top = 360 + 1080 * j + 270 * r;
       l.Move(480, top, 450, 270);
       l.SetCaption(r == 0 ? codes[j] : heads[r - 1]);
@@ -109,14 +110,14 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   Text1[37].Move(3120, 7920, 600, 300);
   Text1[38].Move(2460, 8280, 600, 300);
   Text1[39].Move(3120, 8280, 600, 300);
-  Text1[40].Move(2460, 8640, 600, 300);
-  Text1[41].Move(3120, 8640, 600, 300);
-  Text1[42].Move(3780, 8640, 600, 300);
+  Text1[40].Move(2460, 8880, 600, 300);
+  Text1[41].Move(3120, 8880, 600, 300);
+  Text1[42].Move(3780, 8880, 600, 300);
   const char* seriesDefaults[7] = {"60", "60", "60", "0", "60", "60", "60"};
   for (int k = 0; k < 7; ++k) Text1[36 + k].SetText(seriesDefaults[k]);
   const char* trios[5] = {"VA", "BG", "BK", "OY", "~"};
   for (int k = 0; k < 5; ++k) {
-    Label15[k].Move(1800 + 480 * k, 9060, 450, 300);
+    Label15[k].Move(1800 + 480 * k, 9240, 450, 300);
     Label15[k].SetCaption(trios[k]);
     Label15[k].SetBackColor(kBlack);
     Label15[k].SetForeColor(kLightText);
@@ -124,7 +125,7 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   }
   const char* trioCodes[3] = {"YY", "RR", "BB"};
   for (int k = 0; k < 3; ++k) {
-    Text1[43 + k].Move(1800 + 780 * k, 9480, 720, 420);
+    Text1[43 + k].Move(1800 + 780 * k, 9600, 720, 420);
     Text1[43 + k].SetText(trioCodes[k]);
     Text1[43 + k].SetFontSize(12);
   }
@@ -166,7 +167,6 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   }
   const char* legend[9] = {"D", "50", "C", "50", "H", "50", "YY", "RR", "BB"};
   for (int k = 0; k < 9; ++k) {
-    Label11[k].Move(13080 + 360 * (k % 5), 2400 + 300 * (k / 5), 345, 270);
     Label11[k].SetCaption(legend[k]);
     Label11[k].SetAlignment(forms::vbCenter);
   }
@@ -177,9 +177,9 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
     Label9[k].SetForeColor(kLightText);
     Label9[k].SetAlignment(forms::vbCenter);
   }
-  Command1[4].Move(13080, 6120, 690, 330);
+  Command1[4].Move(13080, 6120, 690, 300);
   Command1[4].SetCaption("CLS");
-  Command1[2].Move(13800, 6120, 690, 330);
+  Command1[2].Move(13800, 6120, 690, 300);
   Command1[2].SetCaption("SAVE");
   for (int k = 0; k < 3; ++k) {
     Text1[46 + 2 * k].Move(13080, 6480 + 270 * k, 690, 270);
@@ -189,18 +189,19 @@ KRV01::KRV01() : Form("KRV01"), SwatchDepth(201), SwatchChroma(201), SwatchHue(2
   for (int k = 0; k < 4; ++k) {
     Label1[42 + k].Move(13080, 7320 + 270 * k, 900, 270);
     Label1[42 + k].SetCaption(paramCaptions[k]);
-    Text1[52 + k].Move(14040, 7320 + 270 * k, 1140, 270);
+    Text1[52 + k].Move(14040, 7320 + 270 * k, 1080, 270);
   }
-  for (int k = 0; k < 6; ++k) Label10[k].Move(13080 + 720 * (k % 3), 8400 + 240 * (k / 3), 690, 240);
+  for (int k = 0; k < 6; ++k) Label10[k].Move(13080 + 690 * (k % 3), 8400 + 240 * (k / 3), 660, 240);
   Command1[3].Move(13080, 8880, 1020, 480);
   Command1[3].SetCaption("TO");
   Command2[0].Move(13080, 9420, 1020, 480);
   Command2[0].SetCaption("YFB");
-  Command2[1].Move(14160, 9420, 1020, 480);
+  Command2[1].Move(14100, 9420, 1020, 480);
   Command2[1].SetCaption("BK1");
   Command1[0].Move(13080, 9960, 1020, 480);
   Command1[0].SetCaption("END");
   for (int k = 0; k < 58; ++k) Text1[k].SetOvertype(true);
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

@@ -72,6 +72,8 @@ class KRV01 : public forms::Form {
   void PCH036B();
 
  private:
+  // The titled frames round the blocks and the legend of a preset.
+  void Layout();
   void Pick(forms::ControlArray<forms::Label>& scale, int index);
   void Trio(std::string& f1, std::string& f2, std::string& f3);
   // Swatches 0..last take the trio's codes and the series targets.

@@ -57,6 +57,7 @@ std::vector<Ring> Rings(std::initializer_list<float> radii, float depth) {
 }  // namespace
 
 KRV02::KRV02(KRVAA& first) : SetMenuForm("KRV02", 1201), first_(first) {
+  SetCaption("第二樣組選單 Second set menu");
   for (int k = 0; k <= 30; ++k) Label13[k].SetCaption(kModelCaptions[k]);
   for (const auto& e : kMenu) Label13[e.index].SetCaption(e.caption);
 }

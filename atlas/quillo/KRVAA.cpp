@@ -47,6 +47,7 @@ const std::vector<Ring> kSmallRings(float depth) {
 }  // namespace
 
 KRVAA::KRVAA() : SetMenuForm("KRVAA", SOLID_0::kSeriesLast + 1) {
+  SetCaption("色樣組產生器 Sample-set generator");
   for (int k = 0; k <= 30; ++k) Label13[k].SetCaption(kModelCaptions[k]);
   for (const auto& e : kMenu) Label13[e.index].SetCaption(e.caption);
 }

@@ -28,7 +28,6 @@ SetMenuForm::SetMenuForm(std::string name, int swatchSlots)
     : Form(std::move(name)), SwatchDepth(swatchSlots), SwatchChroma(swatchSlots), SwatchHue(swatchSlots) {
   // Client area 15150 x 10800 twips.
   SetSize(15150 + 2 * kFrameTwips, 10800 + 2 * kFrameTwips + kTitleTwips);
-  SetCaption("Form1");
   SetBackColor(kWindowGrey);
   for (auto* c : Controls()) c->SetFontName(kFont);
 
@@ -74,7 +73,7 @@ SetMenuForm::SetMenuForm(std::string name, int swatchSlots)
   for (int k = 0; k < 4; ++k) {
     Text1[52 + k].Move(11760 + 720 * k, 8160, 690, 300);
     Text1[52 + k].SetText(params[k]);
-    Label1[42 + k].Move(11760 + 720 * k, 7860, 690, 270);
+    Label1[42 + k].Move(11760 + 720 * k, 7890, 690, 270);
     Label1[42 + k].SetCaption(paramCaptions[k]);
   }
   Label1[0].Move(9120, 6720, 1020, 495);
@@ -96,10 +95,10 @@ SetMenuForm::SetMenuForm(std::string name, int swatchSlots)
   }
   const char* legend[] = {"D", "50", "C", "50", "H", "50", "YY", "RR", "BB"};
   for (int k = 0; k < 9; ++k) {
-    Label11[k].Move(480 + 600 * k, 10500, 585, 240);
     Label11[k].SetCaption(legend[k]);
     Label11[k].SetAlignment(forms::vbCenter);
   }
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });

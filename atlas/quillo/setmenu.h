@@ -54,6 +54,8 @@ class SetMenuForm : public forms::Form {
   SetMenuForm(std::string name, int swatchSlots);
   // Places menu entry k at the top the screen gives it.
   static int MenuTop(int k);
+  // The titled frames around the grid and the two menu columns, and the legend of the set.
+  void Layout();
   // Row i of the grid from the series arrays: amounts shown "#0.0###", colour 5 where
   // `outOfRange` says so, otherwise 8; the row's codes and amounts are kept.
   void ShowRow(int i, const std::function<bool(float amount, float limit)>& outOfRange);

@@ -87,6 +87,14 @@ Node At(Control& c, int left, int top, int width, int height) {
   n.height = height;
   return n;
 }
+Node At(Node inner, int left, int top) {
+  Node n;
+  n.type = Node::Type::Fixed;
+  n.left = left;
+  n.top = top;
+  n.children.push_back(std::move(inner));
+  return n;
+}
 Node Area(std::string_view title, int left, int top, int width, int height) {
   Node n;
   n.type = Node::Type::Area;
@@ -334,7 +342,15 @@ struct Arranger {
   void Place(const Node& n, int x, int y, int w, int h) {
     switch (n.type) {
       case Node::Type::Cell: n.control->Move(x, y, w, h); return;
-      case Node::Type::Fixed: n.control->Move(n.left, n.top, n.width, n.height); return;
+      case Node::Type::Fixed: {
+        if (n.control) {
+          n.control->Move(n.left, n.top, n.width, n.height);
+          return;
+        }
+        Extent e = Measure(n.children.front());
+        Place(n.children.front(), n.left, n.top, e.width, e.height);
+        return;
+      }
       case Node::Type::Area: groups.push_back({n.title, n.left, n.top, n.width, n.height}); return;
       case Node::Type::Gap: return;
       case Node::Type::Auto: return;

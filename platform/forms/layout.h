@@ -19,6 +19,8 @@
 //   Row / Col / Grid(n)  children side by side / one below the other / n to a row
 //   Group(title, node)   a titled frame around a node (drawn by the view, not a control)
 //   At(c, l, t, w, h)    a control at fixed twips, where the form has set positions of its own
+//   At(node, l, t)       a described part (a group, a grid) with its top left corner at fixed
+//                        twips, sized from its content, for room left between such controls
 //   Area(title, l, t, w, h) a titled frame at fixed twips around controls the form places
 //                        itself (twips of its own), drawn by the view like a Group's
 //   Gap(w, h)            empty room
@@ -75,6 +77,7 @@ Node Col(std::vector<Node> children);
 Node Grid(int columns, std::vector<Node> children);
 Node Group(std::string_view title, Node inner);
 Node At(Control& c, int left, int top, int width, int height);
+Node At(Node inner, int left, int top);
 Node Area(std::string_view title, int left, int top, int width, int height);
 Node Gap(int width, int height);
 // Every control of the form (outside frames), each control array a grid of its own, the single

@@ -97,6 +97,43 @@ TEST(Layout, AreasFrameControlsThatKeepTheirOwnTwips) {
   EXPECT_GE(f.ScaleHeight(), 2100 + 900);
 }
 
+// A form whose controls stand at twips of their own, with one described group in the room
+// left between them.
+struct Anchored : Form {
+  Label Fixed{this, "Fixed"};
+  ControlArray<Label> Keys{this, "Keys", 0, 3};
+  Anchored() : Form("Anchored") {
+    Fixed.SetCaption("fixed");
+    Fixed.Move(300, 300, 1500, 300);
+    for (int i = 0; i <= 3; ++i) Keys[i].SetCaption(std::to_string(i));
+    using namespace lay;
+    SetLayout(At(Group("Keys", Grid(2, Each(Keys)).Sample("8888")), 4000, 2000));
+  }
+};
+
+TEST(Layout, DescribedPartAnchoredAtTwipsIsSizedFromItsTexts) {
+  HeadlessApp app;
+  Anchored f;
+  f.Show();
+  EXPECT_EQ(f.Fixed.Left(), 300);
+  ASSERT_EQ(f.Groups().size(), 1u);
+  const GroupBox& g = f.Groups()[0];
+  EXPECT_EQ(g.left, 4000);
+  EXPECT_EQ(g.top, 2000);
+  // Two columns of two, each cell wide enough for the sample; all inside the frame.
+  EXPECT_EQ(f.Keys[0].Top(), f.Keys[1].Top());
+  EXPECT_GT(f.Keys[2].Top(), f.Keys[0].Top());
+  for (int i = 0; i <= 3; ++i) {
+    EXPECT_GE(f.Keys[i].Width(), app.TextExtent(f.Keys[i], "8888").width) << i;
+    EXPECT_GT(f.Keys[i].Left(), g.left);
+    EXPECT_GT(f.Keys[i].Top(), g.top);
+    EXPECT_LT(f.Keys[i].Left() + f.Keys[i].Width(), g.left + g.width);
+    EXPECT_LT(f.Keys[i].Top() + f.Keys[i].Height(), g.top + g.height);
+  }
+  EXPECT_GE(f.ScaleWidth(), g.left + g.width);
+  EXPECT_GE(f.ScaleHeight(), g.top + g.height);
+}
+
 TEST(Layout, LetteringReadsOnItsBackColour) {
   HeadlessApp app;
   Panel f;

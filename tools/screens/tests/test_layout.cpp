@@ -76,6 +76,9 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "sindl Line2",
       "sindl KKFFf",
       "hadr HADR",
+      "quillo KRVAA",
+      "quillo KRV02",
+      "quillo KRV01",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
