@@ -79,6 +79,10 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "quillo KRVAA",
       "quillo KRV02",
       "quillo KRV01",
+      "hollck twwat",
+      "hollck pp03t",
+      "hollck vbppp",
+      "pellow vbppp",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
