@@ -79,6 +79,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "quillo KRVAA",
       "quillo KRV02",
       "quillo KRV01",
+      "hollck lines",
+      "hollck ADPPE",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
