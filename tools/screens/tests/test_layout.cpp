@@ -79,6 +79,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "quillo KRVAA",
       "quillo KRV02",
       "quillo KRV01",
+      "hollck lines",
+      "hollck ADPPE",
       "hollck twwat",
       "hollck pp03t",
       "hollck vbppp",
