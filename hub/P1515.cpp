@@ -24,7 +24,7 @@ P1515::P1515() : Form("P1515") {
 // recipe line; "end" below it.
 void P1515::Layout() {
   using namespace forms::lay;
-  constexpr const char* kAmount = "1000.0000";   // an amount as the mask shows it
+  constexpr const char* kAmount = "10000.0000";   // the widest amount the 10-character field holds
   std::vector<Node> table = {Text("#"), Cell(Label1[1]).Sample("LR-1010-XXXX")};
   for (int v = 2; v <= 10; ++v) table.push_back(Cell(Label1[v]).Sample(kAmount));
   for (int n = 0; n < 15; ++n) {
