@@ -6,6 +6,7 @@
 #include "hub/adppdat.h"
 #include "hub/okc.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -36,6 +37,8 @@ std::string ADPPE::InstalledDeletionWord() {
 
 ADPPE::ADPPE() : Form("ADPPE") {
   SetCaption("色庫資料");
+  // The caption comes from the text store on activation; without a record there the design title stays.
+  SetDefaultTitle("色庫資料");
   SetSize(15360, 11400);
   for (int i = 0; i <= 51; ++i) Text1[i].SetOvertype(true);
   Text1[48].SetPasswordChar("*");
@@ -46,6 +49,7 @@ ADPPE::ADPPE() : Form("ADPPE") {
                                      " c:\\roroza\\formsync.exe   ( AD9999.TXT)", "Del", "List - 2"};
   for (int i = 0; i <= 9; ++i) Command1[i].SetCaption(caps[i]);
   DeletionWord = InstalledDeletionWord();
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
@@ -60,6 +64,61 @@ ADPPE::ADPPE() : Form("ADPPE") {
   Text1.OnKeyDown([this](int i, int& c, int s) { Text1_KeyDown(i, c, s); });
   Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
+}
+
+// Top to bottom: the record's fields (boxes 0-3, 4-11, then the additional text and the
+// remark, each box beside its caption); the fifteen recipe lines with the result pages and the
+// buttons below them, the result list and the year list beside them; the cost, stamp, print
+// range, record number and result count beside the recent record numbers with the number box;
+// the library path beside the hand-offs at the foot (side by side, so that the window keeps to
+// the height of a screen).
+void ADPPE::Layout() {
+  using namespace forms::lay;
+  for (auto* a : {&Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label10, &Label11})
+    a->ForEach([](int, forms::Label& l) { l.SetAlignment(forms::vbCenter); });
+  auto field = [&](int label, int box, int chars) { return std::vector<Node>{Cell(Label1[label]), Cell(Text1[box]).Chars(chars)}; };
+  Node record = Col({
+      Row(Join({field(0, 0, 30), field(1, 1, 30), field(2, 2, 32), field(3, 3, 20)})),
+      Row(Join({field(4, 4, 16), field(5, 5, 10), field(6, 6, 6), field(12, 7, 6), field(13, 8, 2), field(14, 9, 3),
+                field(15, 10, 4), field(16, 11, 4)})),
+      Row(Join({field(23, 51, 30), field(17, 12, 60)})),
+  });
+  std::vector<Node> recipe = {Text("#"), Cell(Label1[7]), Cell(Label1[8]), Gap(0, 0), Gap(0, 0)};
+  for (int k = 1; k <= 15; ++k) {
+    recipe.push_back(Cell(Label2[k - 1]).Chars(2));
+    recipe.push_back(Cell(Text1[CodeBox(k)]).Chars(20));
+    recipe.push_back(Cell(Text1[AmountBox(k)]).Sample("88888.8888"));
+    recipe.push_back(Cell(Label3[k - 1]).Samples({"%", "g/l"}));
+    recipe.push_back(Cell(Label4[k - 1]).Sample("D"));
+  }
+  std::vector<Node> results = {Text("#"), Cell(Label1[9]), Cell(Label1[10])};
+  for (int r = 0; r <= 19; ++r) {
+    results.push_back(Cell(Label7[r]).Sample("320"));
+    results.push_back(Cell(Label8[r]).Chars(30));
+    results.push_back(Cell(Label9[r]).Chars(30));
+  }
+  std::vector<Node> years = {Cell(Label1[11]), Text("筆數")};
+  for (int i = 0; i <= 19; ++i) {
+    years.push_back(Cell(Label5[i]).Sample("0000"));
+    years.push_back(Cell(Label6[i]).Sample("8888888"));
+  }
+  std::vector<Node> buttons;
+  for (int i : {4, 1, 2, 3, 0}) buttons.push_back(Cell(Command1[i]));
+  SetLayout(Col({
+      Group("色庫資料 Colour record", record),
+      Row({Col({Group("配方 Recipe lines 1-15", Grid(5, recipe)),
+                Row({Group("頁 Result pages", Grid(4, Each(Label10)).Chars(2).Uniform()), Group("按鈕 Buttons", Grid(3, buttons))})}),
+           Group("搜尋結果 Search results", Grid(3, results)), Group("年度 Years", Grid(2, years))}),
+      Row({Group("成本, 日期, 列印, 筆號 Cost, date, print range, record number, results",
+                 Row({Cell(Label1[24]).Sample("88888.00"), Cell(Text1[43]).Sample("2026\\12\\31 23:59"), Cell(Command1[5]),
+                      Cell(Text1[45]).Chars(7), Cell(Text1[46]).Chars(7), Cell(Label1[20]).Sample("8888888"),
+                      Cell(Label1[19]).Sample("8888888")})),
+           Group("最近筆號 Recent records",
+                 Row({Col({Cell(Label1[21]), Cell(Text1[44]).Chars(7)}), Grid(13, Each(Label11)).Chars(5).Uniform()}))}),
+      Row({Group("路徑 Library path", Row({Cell(Text1[48]).Chars(10), Cell(Label1[18]), Cell(Text1[47]).Chars(40)})),
+           Group("交付 Hand-offs", Row({Cell(Command1[8]), Cell(Text1[49]).Chars(7), Cell(Text1[50]).Chars(7), Cell(Command1[6]),
+                                       Cell(Label1[22]).Sample("888888"), Cell(Command1[7]), Cell(Command1[9])}))}),
+  }));
 }
 
 int32_t ADPPE::YearCount(int16_t year) {

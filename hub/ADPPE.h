@@ -45,6 +45,8 @@ class ADPPE : public forms::Form {
   void print2(int16_t n);
   void code(float& total);
   void pvbvb();
+  // The form's screen: the record's fields, lines, lists and hand-offs in titled groups.
+  void Layout();
 
   void Form_Load();
   void Form_Activate();

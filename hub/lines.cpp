@@ -5,6 +5,7 @@
 #include "hub/adppdat.h"
 #include "hub/linep.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
 
@@ -48,6 +49,7 @@ lines::lines() : Form("lines") {
   Text1[38].SetPasswordChar("*");
   Text1[39].SetText(linep::kDefaultOrderPath);
   TechnicianCode = linep::InstallationSetting("TechnicianCode", "");
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
@@ -65,6 +67,57 @@ lines::lines() : Form("lines") {
   Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+}
+
+// The recipe on the left: name and material, then the fifteen lines under their column
+// headings (line number, code, amount, unit, kind). On the right the bath figures, the order
+// file, the store selection for "TO" (pages, rows, positions with the mode and slot displays),
+// the steps of "+" and "-" and the transfer range. Along the bottom the destinations of "TO 2"
+// with their paths, the technician code and the buttons.
+void lines::Layout() {
+  using namespace forms::lay;
+  for (auto* a : {&Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9})
+    a->ForEach([](int, forms::Label& l) { l.SetAlignment(forms::vbCenter); });
+  std::vector<Node> table = {Text("#"), Cell(Label1[2]), Cell(Label1[3]), Cell(Label1[4]), Cell(Label1[5])};
+  for (int i = 0; i <= 14; ++i) {
+    table.push_back(Cell(Label2[i]).Chars(2));
+    table.push_back(Cell(Text1[i + 2]).Chars(20));
+    table.push_back(Cell(Text1[i + 17]).Sample("0000.00000"));
+    table.push_back(Cell(Label3[i]).Samples({"%", "g"}));
+    table.push_back(Cell(Label4[i]).Samples({"D", "A"}));
+  }
+  Node recipe = Col({
+      Group("配方 Recipe", Grid(2, {Cell(Label1[0]), Cell(Text1[0]).Chars(30), Cell(Label1[1]), Cell(Text1[1]).Chars(30)})),
+      Group("配方行 Lines 1-15: code, amount, unit % / g, kind D / A", Grid(5, table)),
+  });
+  Node store = Col({
+      Group("浴 Bath", Grid(4, {Cell(Label1[7]), Cell(Label1[8]), Cell(Label1[9]), Cell(Label1[10]),
+                                Cell(Text1[32]).Chars(4), Cell(Text1[33]).Chars(5), Cell(Text1[34]).Chars(6),
+                                Cell(Text1[35]).Chars(6)})),
+      Group("檔案 Order file", Col({Row({Cell(Label1[6]), Cell(Text1[39]).Chars(34)}), Cell(Label1[14])})),
+      Group("頁 Page A-X", Grid(8, Each(Label5)).Chars(2).Uniform()),
+      Group("列 Row 1-8", Grid(8, Each(Label6)).Chars(2).Uniform()),
+      Group("位置 Position 1-24, ADD / DEL, slot order, record",
+            Col({Grid(8, Each(Label7, 0, 23)).Chars(2).Uniform(),
+                 Row({Cell(Label7[24]).Samples({"ADD", "DEL"}), Cell(Label7[25]).Sample("0000000000"),
+                      Cell(Label7[26]).Sample("88888")})})),
+      Group("步 Step of + / -", Grid(7, Each(Label8)).Uniform()),
+      Group("行 Order lines: count, current, range",
+            Col({Row({Text("共 Count"), Cell(Label1[12]).Sample("88888"), Text("目前 Current"), Cell(Label1[13]).Sample("88888")}),
+                 Row({Cell(Label1[11]), Cell(Text1[36]).Chars(5), Cell(Text1[37]).Chars(5)})})),
+  });
+  std::vector<Node> destinations;
+  for (int d = 1; d <= 6; ++d) {
+    destinations.push_back(Cell(Label9[d]).Chars(2));
+    destinations.push_back(Cell(Label9[d + 6]).Sample(kDestination6));
+  }
+  SetLayout(Col({
+      Row({recipe, store}),
+      Group("TO 2 目的地 Destinations, 傳後刪除 delete after transfer",
+            Row({Grid(6, destinations), Col({Cell(Label9[0]), Cell(Label9[13]).Sample("8888")})})),
+      Row({Group("技術員 Technician code", Row({Cell(Text1[38]).Chars(11), Cell(Text1[40]).Chars(4)})),
+           Group("按鈕 Buttons", Row(Each(Command1)))}),
+  }));
 }
 
 int16_t lines::SettingsRecord(int16_t record, std::string& textOut) {

@@ -62,6 +62,8 @@ class lines : public forms::Form {
   void put11();
   void KT77();
   void pdddd() {}
+  // The form's screen: titled groups of the recipe, the store selection and the transfers.
+  void Layout();
 
  private:
   void CountRefresh(bool fromTimer);

@@ -229,4 +229,67 @@ TEST_F(LinesForm, GeneratorLabelStartsQuillo) {
   EXPECT_NE(started[0].find("quillo"), std::string::npos);
 }
 
+// The frame whose title starts with `title`, as the last arrangement drew it.
+const forms::GroupBox* Frame(const forms::Form& f, const std::string& title) {
+  for (const auto& g : f.Groups())
+    if (g.frame && g.title.rfind(title, 0) == 0) return &g;
+  return nullptr;
+}
+bool Inside(const forms::GroupBox& g, const forms::Control& c) {
+  return c.Left() >= g.left && c.Top() >= g.top && c.Left() + c.Width() <= g.left + g.width &&
+         c.Top() + c.Height() <= g.top + g.height;
+}
+
+TEST_F(LinesForm, ScreenHoldsTheRecipeLeftTheStoreRightAndTheTransfersBelow) {
+  lines f;
+  f.Show();
+  EXPECT_EQ(f.WindowTitle(), "line");
+  const forms::GroupBox* recipe = Frame(f, "配方行");
+  const forms::GroupBox* bottom = Frame(f, "TO 2");
+  const forms::GroupBox* buttons = Frame(f, "按鈕");
+  ASSERT_TRUE(recipe && bottom && buttons);
+  // Each line reads number, code, amount, unit, kind from left to right on one row.
+  for (int i = 0; i <= 14; ++i) {
+    const forms::Control* row[] = {&f.Label2[i], &f.Text1[i + 2], &f.Text1[i + 17], &f.Label3[i], &f.Label4[i]};
+    for (int k = 0; k < 5; ++k) {
+      EXPECT_TRUE(Inside(*recipe, *row[k])) << row[k]->FullName();
+      EXPECT_EQ(row[k]->Top(), row[0]->Top()) << row[k]->FullName();
+      if (k > 0) {
+        EXPECT_GE(row[k]->Left(), row[k - 1]->Left() + row[k - 1]->Width()) << row[k]->FullName();
+      }
+    }
+    if (i > 0) {
+      EXPECT_GT(f.Text1[i + 2].Top(), f.Text1[i + 1].Top());
+    }
+  }
+  // The bath figures, the path and the store selection stand right of the recipe.
+  const int right = recipe->left + recipe->width;
+  for (const forms::Control* c : std::vector<const forms::Control*>{&f.Text1[32], &f.Text1[35], &f.Text1[39], &f.Label5[0],
+                                  &f.Label6[7], &f.Label7[23], &f.Label7[26], &f.Label8[6], &f.Text1[37]})
+    EXPECT_GE(c->Left(), right) << c->FullName();
+  // Pages and positions in three rows of eight.
+  for (const auto* a : {&f.Label5, &f.Label7})
+    for (int k = 0; k <= 23; ++k) {
+      EXPECT_EQ((*a)[k].Top(), (*a)[k - k % 8].Top()) << (*a)[k].FullName();
+      if (k >= 8) {
+        EXPECT_GT((*a)[k].Top(), (*a)[k - 8].Top()) << (*a)[k].FullName();
+      }
+    }
+  // Destinations with their paths, the technician code and the buttons along the bottom.
+  int lowest = 0;
+  for (const forms::Control* c : std::vector<const forms::Control*>{&f.Text1[31], &f.Text1[37], &f.Label8[0]})
+    lowest = std::max(lowest, c->Top() + c->Height());
+  for (int d = 0; d <= 13; ++d) {
+    EXPECT_TRUE(Inside(*bottom, f.Label9[d])) << d;
+    EXPECT_GE(f.Label9[d].Top(), lowest) << d;
+  }
+  EXPECT_EQ(f.Label9[1].Top(), f.Label9[7].Top());
+  EXPECT_GT(f.Label9[7].Left(), f.Label9[1].Left());
+  EXPECT_GE(f.Text1[38].Top(), lowest);
+  for (int i = 0; i <= 8; ++i) {
+    EXPECT_TRUE(Inside(*buttons, f.Command1[i])) << i;
+    EXPECT_GE(f.Command1[i].Top(), lowest) << i;
+  }
+}
+
 }  // namespace

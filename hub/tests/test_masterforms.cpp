@@ -424,4 +424,80 @@ TEST_F(LibraryForms, PrintRangeFillsThePrintRequest) {
   }
 }
 
+// The frame whose title starts with `title`, as the last arrangement drew it.
+const forms::GroupBox* Frame(const forms::Form& f, const std::string& title) {
+  for (const auto& g : f.Groups())
+    if (g.frame && g.title.rfind(title, 0) == 0) return &g;
+  return nullptr;
+}
+int Bottom(const forms::Control& c) { return c.Top() + c.Height(); }
+int Right(const forms::Control& c) { return c.Left() + c.Width(); }
+
+TEST_F(LibraryForms, ScreenStacksFieldsLinesListsAndHandOffsInTheirOrder) {
+  ADPPE f;
+  f.Show();
+  EXPECT_EQ(f.WindowTitle(), "色庫資料");
+  // Boxes 0-3 on one row, 4-11 on the next, the additional text and the remark below them.
+  for (int b = 1; b <= 3; ++b) {
+    EXPECT_EQ(f.Text1[b].Top(), f.Text1[0].Top()) << b;
+    EXPECT_GT(f.Text1[b].Left(), f.Text1[b - 1].Left()) << b;
+  }
+  for (int b = 5; b <= 11; ++b) EXPECT_EQ(f.Text1[b].Top(), f.Text1[4].Top()) << b;
+  EXPECT_GE(f.Text1[4].Top(), Bottom(f.Text1[0]));
+  EXPECT_EQ(f.Text1[12].Top(), f.Text1[51].Top());
+  EXPECT_GT(f.Text1[12].Left(), f.Text1[51].Left());
+  EXPECT_GE(f.Text1[51].Top(), Bottom(f.Text1[4]));
+  // The fifteen lines below the fields; the result list and the year list beside them.
+  const forms::GroupBox* lines = Frame(f, "配方");
+  ASSERT_NE(lines, nullptr);
+  for (int k = 1; k <= 15; ++k) {
+    const forms::Control& code = f.Text1[11 + 2 * k];
+    EXPECT_EQ(f.Text1[12 + 2 * k].Top(), code.Top()) << k;
+    EXPECT_EQ(f.Label3[k - 1].Top(), code.Top()) << k;
+    EXPECT_GE(code.Left(), lines->left);
+    EXPECT_LE(Right(f.Label4[k - 1]), lines->left + lines->width) << k;
+    EXPECT_GE(code.Top(), Bottom(f.Text1[12])) << k;
+  }
+  for (int r = 0; r <= 19; ++r) {
+    EXPECT_GE(f.Label7[r].Left(), lines->left + lines->width) << r;
+    EXPECT_GE(f.Label5[r].Left(), Right(f.Label9[r])) << r;
+    EXPECT_EQ(f.Label8[r].Top(), f.Label7[r].Top()) << r;
+    EXPECT_EQ(f.Label6[r].Top(), f.Label5[r].Top()) << r;
+  }
+  // Below the lines the page buttons, four rows of four, and the buttons 4, 1, 2, 3 and 0.
+  const int line15 = Bottom(f.Text1[42]);
+  for (int i = 0; i <= 15; ++i) {
+    EXPECT_GE(f.Label10[i].Top(), line15) << i;
+    EXPECT_EQ(f.Label10[i].Top(), f.Label10[i - i % 4].Top()) << i;
+  }
+  for (int i : {4, 1, 2, 3, 0}) EXPECT_GE(f.Command1[i].Top(), line15) << i;
+  // Then the cost row, the recent record numbers beside it in two rows of thirteen, the path and
+  // at the foot the hand-offs.
+  int middle = 0;
+  for (const forms::Control* c : std::vector<const forms::Control*>{&f.Label10[15], &f.Label5[0], &f.Label7[19], &f.Command1[0]})
+    middle = std::max(middle, Bottom(*c));
+  for (const forms::Control* c : std::vector<const forms::Control*>{&f.Label1[24], &f.Text1[43], &f.Command1[5], &f.Text1[45],
+                                  &f.Text1[46], &f.Label1[20], &f.Label1[19], &f.Text1[44], &f.Label11[0]})
+    EXPECT_GE(c->Top(), middle) << c->FullName();
+  for (int i = 1; i <= 25; ++i) EXPECT_EQ(f.Label11[i].Top(), f.Label11[i < 13 ? 0 : 13].Top()) << i;
+  EXPECT_GT(f.Label11[13].Top(), f.Label11[0].Top());
+  EXPECT_GT(f.Label11[0].Left(), Right(f.Text1[44]));
+  const int records = std::max(Bottom(f.Label11[25]), Bottom(f.Text1[46]));
+  EXPECT_GE(f.Text1[47].Top(), records);
+  EXPECT_GT(f.Text1[47].Left(), Right(f.Label1[18]));
+  EXPECT_GT(f.Label1[18].Left(), Right(f.Text1[48]));
+  const forms::Control* foot[] = {&f.Command1[8], &f.Text1[49], &f.Text1[50], &f.Command1[6], &f.Label1[22], &f.Command1[7], &f.Command1[9]};
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_GE(foot[k]->Top(), records) << foot[k]->FullName();
+    if (k > 0) {
+      EXPECT_GE(foot[k]->Left(), Right(*foot[k - 1])) << foot[k]->FullName();
+    }
+  }
+  for (const forms::Control* c : f.Controls()) {
+    if (c->Visible()) {
+      EXPECT_LE(Bottom(*c), Bottom(f.Command1[9]) + 120) << c->FullName();
+    }
+  }
+}
+
 }  // namespace

@@ -86,6 +86,8 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "hollck p1234",
       "hollck p3p3",
       "hollck okc",
+      "hollck lines",
+      "hollck ADPPE",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
