@@ -79,6 +79,13 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "quillo KRVAA",
       "quillo KRV02",
       "quillo KRV01",
+      "hollck P1515",
+      "hollck namess",
+      "hollck name15",
+      "hollck PPXX",
+      "hollck p1234",
+      "hollck p3p3",
+      "hollck okc",
       "hollck lines",
       "hollck ADPPE",
   };
