@@ -6,24 +6,33 @@
 #include "platform/text/text.h"
 
 P1515::P1515() : Form("P1515") {
-  SetSize(15000, 8400);
-  Label1[1].Move(120, 120, 1800, 360);
-  for (int v = 2; v <= 10; ++v) {
-    Label1[v].SetCaption(std::to_string(v - 1));
-    Label1[v].Move(2040 + 1380 * (v - 2), 120, 1300, 360);
-  }
-  for (int n = 0; n < 15; ++n) {
-    Label2[n].SetCaption(std::to_string(n + 1));
-    Label2[n].Move(120, 560 + 440 * n, 400, 380);
-    Label3[n].Move(560, 560 + 440 * n, 1400, 380);
-    for (int v = 1; v <= 9; ++v) Label4[(v - 1) * 15 + n].Move(2040 + 1380 * (v - 1), 560 + 440 * n, 1300, 380);
-  }
+  SetDefaultTitle("配方版本一覽 Recipe versions");
+  for (int v = 2; v <= 10; ++v) Label1[v].SetCaption(std::to_string(v - 1));
+  for (int n = 0; n < 15; ++n) Label2[n].SetCaption(std::to_string(n + 1));
+  // The code and amount cells are boxed, so that the empty versions show as a table.
+  for (int n = 0; n < 15; ++n) Label3[n].SetBorderStyle(1);
+  for (int i = 0; i <= 134; ++i) Label4[i].SetBorderStyle(1);
   Command1[0].SetCaption("end");
-  Command1[0].Move(120, 7260, 1400, 450);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Command1.OnClick([this](int) { Unload(); });
+}
+
+// One table: the code column and the nine version columns under their headings, a row per
+// recipe line; "end" below it.
+void P1515::Layout() {
+  using namespace forms::lay;
+  constexpr const char* kAmount = "10000.0000";   // the widest amount the 10-character field holds
+  std::vector<Node> table = {Text("#"), Cell(Label1[1]).Sample("LR-1010-XXXX")};
+  for (int v = 2; v <= 10; ++v) table.push_back(Cell(Label1[v]).Sample(kAmount));
+  for (int n = 0; n < 15; ++n) {
+    table.push_back(Cell(Label2[n]).Chars(2));
+    table.push_back(Cell(Label3[n]).Sample("LR-1010-XXXX"));
+    for (int v = 1; v <= 9; ++v) table.push_back(Cell(Label4[(v - 1) * 15 + n]).Sample(kAmount));
+  }
+  SetLayout(Col({Group("版本 Versions 1-9 of the slot: 配方行 lines 1-15", Grid(11, table)), Row({Cell(Command1[0]).Chars(8)})}));
 }
 
 void P1515::Form_Load() {

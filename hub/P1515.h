@@ -12,6 +12,7 @@ class P1515 : public forms::Form {
   forms::ControlArray<forms::Label> Label4{this, "Label4", 0, 134};
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 0};
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();

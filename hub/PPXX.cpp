@@ -5,24 +5,38 @@
 #include "platform/text/text.h"
 
 PPXX::PPXX() : Form("PPXX") {
-  SetDefaultTitle("單名工作 Jobs by name");
+  SetDefaultTitle("工作名稱查詢 Job-name lookup");
   SetCaption("~");
-  SetSize(5200, 7600);
-  Label2[0].Move(120, 120, 4800, 360);
-  for (int a = 1; a <= 12; ++a) {
-    Label1[a].SetCaption(std::to_string(a));
-    Label1[a].Move(120, 120 + 440 * a, 500, 380);
-    Label2[a].Move(700, 120 + 440 * a, 1600, 380);
-    Label3[a].Move(2400, 120 + 440 * a, 1600, 380);
-  }
+  for (int a = 1; a <= 12; ++a) Label1[a].SetCaption(std::to_string(a));
+  // The name and the match rows are boxed, so that the twelve rows show as a table.
+  for (int a = 0; a <= 12; ++a) Label2[a].SetBorderStyle(1);
+  for (int a = 1; a <= 12; ++a) Label3[a].SetBorderStyle(1);
   Command1[0].SetCaption("~");
   Command1[1].SetCaption("Cancel");
   Command1[2].SetCaption("Ok");
-  for (int i = 0; i <= 2; ++i) Command1[i].Move(120 + 1600 * i, 6000, 1400, 450);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+}
+
+// The name looked up (the countdown while the index is rebuilt), the twelve rows of matches
+// (selector, recipe-store record, slot code), Ok and Cancel, and the rebuild button apart.
+void PPXX::Layout() {
+  using namespace forms::lay;
+  std::vector<Node> rows = {Text("#"), Text("記錄 Record"), Text("儲位 Slot")};
+  for (int a = 1; a <= 12; ++a) {
+    rows.push_back(Cell(Label1[a]).Chars(2));
+    rows.push_back(Cell(Label2[a]).Chars(6));
+    rows.push_back(Cell(Label3[a]).Sample("X824"));
+  }
+  SetLayout(Col({
+      Group("工作名稱 Job name", Cell(Label2[0]).Chars(30)),
+      Group("同名儲位 Slots with this name", Grid(3, rows)),
+      Row({Group("選擇 Choice", Row({Cell(Command1[2]), Cell(Command1[1])}).Chars(7)),
+           Group("重建索引 Rebuild index", Row({Cell(Command1[0]).Chars(4)}))}),
+  }));
 }
 
 void PPXX::Form_Load() { CenterOnScreen(-100); }

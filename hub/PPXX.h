@@ -12,6 +12,7 @@ class PPXX : public forms::Form {
   forms::ControlArray<forms::Label> Label3{this, "Label3", 1, 12};
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 2};
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void prints();

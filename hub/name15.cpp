@@ -6,18 +6,27 @@
 
 name15::name15() : Form("name15") {
   SetDefaultTitle("配方行名稱 Line names");
-  SetSize(3300, 7600);
   for (int i = 0; i <= 14; ++i) {
     Label1[i].SetCaption(std::to_string(i + 1));
-    Label1[i].Move(60, 60 + 440 * i, 400, 400);
-    Label2[i].Move(500, 60 + 440 * i, 2600, 400);
+    Label2[i].SetBorderStyle(1);
   }
   Command1[0].SetCaption("End");
-  Command1[0].Move(500, 6700, 1400, 400);
   Timer1.SetInterval(0);
+  Layout();
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+}
+
+// A narrow window: one column of the 15 lines, number and dye name, and End below.
+void name15::Layout() {
+  using namespace forms::lay;
+  std::vector<Node> lines;
+  for (int i = 0; i <= 14; ++i) {
+    lines.push_back(Cell(Label1[i]).Chars(2));
+    lines.push_back(Cell(Label2[i]).Sample("試驗勻染劑 LEVEL 200"));
+  }
+  SetLayout(Col({Group("染料名稱 Dye names", Grid(2, lines)), Row({Cell(Command1[0]).Chars(8)})}));
 }
 
 void name15::Form_Load() {

@@ -19,6 +19,7 @@ class name15 : public forms::Form {
   // The recipe screen whose window End centres again.
   forms::Form* RecipeScreen = nullptr;
 
+  void Layout();
   void Form_Load();
   void Timer1_Timer();
   void Refresh15();

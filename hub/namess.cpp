@@ -14,30 +14,48 @@ std::string Shown(std::string t) {
 
 namess::namess() : Form("namess") {
   SetDefaultTitle("染料代碼選擇 Dye code picker");
-  SetSize(15000, 10200);
-  for (int p = 0; p <= 2; ++p) {
-    Label4[p].SetCaption(std::to_string(p + 1));
-    Label4[p].Move(120 + 700 * p, 120, 600, 380);
-  }
-  for (int i = 0; i <= 76; ++i) {
-    int col = i / 26, row = i % 26;
-    Label1[i].Move(120 + 3600 * col, 600 + 330 * row, 500, 300);
-    Label2[i].Move(660 + 3600 * col, 600 + 330 * row, 1300, 300);
-    Label3[i].Move(2000 + 3600 * col, 600 + 330 * row, 1600, 300);
-  }
+  for (int p = 0; p <= 2; ++p) Label4[p].SetCaption(std::to_string(p + 1));
   for (int i = 0; i <= 14; ++i) {
     Label5[i].SetCaption(std::to_string(i + 1));
-    Label5[i].Move(11100, 600 + 450 * i, 500, 400);
-    Label6[i].Move(11700, 600 + 450 * i, 2000, 400);
+    Label6[i].SetBorderStyle(1);   // the chosen codes, boxed: empty lines show as such
   }
   Command1[2].SetCaption("end");
-  Command1[2].Move(11700, 7600, 1400, 450);
+  Layout();
   OnLoad([this] { Form_Load(); });
   Label4.OnClick([this](int i) { Label4_Click(i); });
   Label5.OnClick([this](int i) { Label5_Click(i); });
   Label2.OnClick([this](int i) { Label2_Click(i); });
   Label6.OnClick([this](int i) { Label6_Click(i); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+}
+
+// The page tabs on top; the page of 77 master records in three columns of number, code and
+// name (26, 26 and 25 rows, in record order down each column); beside it the 15 recipe lines
+// with their chosen codes and "end".
+void namess::Layout() {
+  using namespace forms::lay;
+  constexpr const char* kCode = "LR-1010-XXXX";            // a 12-character code
+  constexpr const char* kName = "試驗勻染劑 LEVELLING 200";   // a dye or chemical name
+  std::vector<Node> columns;
+  for (int first = 0; first <= 76; first += 26) {
+    std::vector<Node> rows = {Text("#"), Text("代碼 Code"), Text("名稱 Name")};
+    for (int i = first; i <= 76 && i < first + 26; ++i) {
+      rows.push_back(Cell(Label1[i]).Chars(3));
+      rows.push_back(Cell(Label2[i]).Sample(kCode));
+      rows.push_back(Cell(Label3[i]).Sample(kName));
+    }
+    columns.push_back(Grid(3, rows));
+  }
+  std::vector<Node> lines = {Text("#"), Text("代碼 Code")};
+  for (int i = 0; i <= 14; ++i) {
+    lines.push_back(Cell(Label5[i]).Chars(2));
+    lines.push_back(Cell(Label6[i]).Sample(kCode));
+  }
+  SetLayout(Col({
+      Group("頁 Page", Cells(Label4).Chars(3)),
+      Row({Group("染料與助劑主檔 Dye and chemical master: 點選代碼 click a code", Row(columns)),
+           Col({Group("配方行 Recipe lines: 點選代碼清除 click a code to clear", Grid(2, lines)), Row({Cell(Command1[2]).Chars(8)})})}),
+  }));
 }
 
 void namess::Form_Load() {

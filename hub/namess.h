@@ -18,6 +18,7 @@ class namess : public forms::Form {
 
   int16_t SelectedLine = 0;
 
+  void Layout();
   void Form_Load();
   void ttww();
   void h77();

@@ -4,17 +4,23 @@
 
 okc::okc() : Form("okc") {
   SetDefaultTitle("確認 Question");
-  SetSize(6000, 2700);
-  Text1.Move(120, 120, 5640, 1300);
   Text1.SetMultiLine(true);
   Text1.SetLocked(true);
   Text1.SetBackColor(forms::RGB(0, 0x40, 0));
   Text1.SetFontSize(12);
-  for (int i = 0; i <= 2; ++i) uu[i].Move(120 + 1900 * i, 1560, 1700, 450);
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Text1.OnGotFocus([this] { Text1_GotFocus(); });
   uu.OnClick([this](int i) { uu_Click(i); });
+}
+
+// The message on top, wide enough for a catalogue message on one or two lines after the
+// blank line the box starts with; the three buttons on one line below it, by index.
+void okc::Layout() {
+  using namespace forms::lay;
+  SetLayout(Col({Group("訊息 Message", Cell(Text1).Chars(44).Lines(4)),
+                 Group("回答 Answer", Cells(uu).Samples({"取消(Cancel)", "重試(Retry)"}))}));
 }
 
 void okc::Form_Load() {
@@ -22,9 +28,9 @@ void okc::Form_Load() {
   CenterOnScreen();
   Text1.SetForeColor(15);
   Text1.SetText("\r\n    " + g.OkcMessage);
-  Layout = g.OkcChoice;
+  ButtonLayout = g.OkcChoice;
   for (int i = 0; i <= 2; ++i) uu[i].SetEnabled(true);
-  switch (Layout) {
+  switch (ButtonLayout) {
     case 0:
       uu[0].SetCaption("是(Yes)");
       uu[0].SetEnabled(false);
@@ -64,7 +70,7 @@ void okc::Text1_GotFocus() { uu[1].SetFocus(); }
 
 void okc::uu_Click(int index) {
   hollck::Globals& g = hollck::G();
-  if (Layout == 0) g.OkcChoice = 1;
+  if (ButtonLayout == 0) g.OkcChoice = 1;
   else if (index == 0) g.OkcChoice = 1;
   else if (index == 1) g.OkcChoice = 0;
   Unload();

@@ -12,8 +12,9 @@ class okc : public forms::Form {
   forms::TextBox Text1{this, "Text1"};
   forms::ControlArray<forms::CommandButton> uu{this, "uu", 0, 2};
 
-  int16_t Layout = 2;   // OkcChoice on entry
+  int16_t ButtonLayout = 2;   // OkcChoice on entry
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Text1_GotFocus();

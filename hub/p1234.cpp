@@ -6,20 +6,44 @@
 #include "platform/text/text.h"
 
 p1234::p1234() : Form("p1234") {
-  SetSize(7200, 6400);
-  for (int i = 0; i <= 13; ++i) Label1[i].Move(120 + (i % 2) * 1800, 120 + (i / 2) * 400, 1700, 360);
-  for (int k = 0; k < 6; ++k) {
-    Label2[k].Move(120, 3100 + 420 * k, 1200, 380);
-    Label3[k].Move(1400, 3100 + 420 * k, 1600, 380);
-    Label4[k].Move(3100, 3100 + 420 * k, 1600, 380);
-  }
+  SetDefaultTitle("母液瓶選擇 Stock bottle choice");
   Command1[1].SetCaption("確定");
-  Command1[0].Move(120, 5600, 1500, 450);
-  Command1[1].Move(1800, 5600, 1500, 450);
+  // The values are boxed beside their headings, the stock rows as a table.
+  for (int i : {1, 3, 5, 7, 9, 12, 13}) Label1[i].SetBorderStyle(1);
+  for (int k = 0; k < 6; ++k) {
+    Label2[k].SetBorderStyle(1);
+    Label3[k].SetBorderStyle(1);
+    Label4[k].SetBorderStyle(1);
+  }
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label4.OnClick([this](int i) { Label4_Click(i); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+}
+
+// The recipe line (code, amount, unit, kind) beside the recipe's base (liquor ratio, goods
+// weight, total bath), each heading before its value; below them the six stock entries, one
+// row each, and the buttons.
+void p1234::Layout() {
+  using namespace forms::lay;
+  auto pair = [&](int heading, int value, std::string_view sample) {
+    return std::vector<Node>{Cell(Label1[heading]).Chars(4), Cell(Label1[value]).Sample(sample)};
+  };
+  std::vector<Node> bottles = {Text("#"), Text("瓶號 Bottle"), Text("濃度 Concentration"), Text("母液量 Stock amount")};
+  for (int k = 0; k < 6; ++k) {
+    bottles.push_back(Text(std::to_string(k + 1)));
+    bottles.push_back(Cell(Label2[k]).Sample("9999"));
+    bottles.push_back(Cell(Label3[k]).Sample("100.0000"));
+    bottles.push_back(Cell(Label4[k]).Sample("10000.00"));
+  }
+  SetLayout(Col({
+      Row({Group("配方行 Recipe line",
+                 Grid(2, Join({pair(0, 1, "LR-1010-XXXX"), pair(2, 3, "1000.0000"), pair(10, 12, "g/l"), pair(11, 13, "D")}))),
+           Group("配方 Recipe", Grid(2, Join({pair(4, 5, "1000.0"), pair(6, 7, "1000.00"), pair(8, 9, "100000.00")})))}),
+      Group("母液瓶 Stock bottles: 點選母液量 click an amount to choose", Grid(4, bottles)),
+      Row({Cell(Command1[1]), Cell(Command1[0])}).Chars(8),
+  }));
 }
 
 void p1234::Form_Load() {

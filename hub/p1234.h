@@ -17,6 +17,7 @@ class p1234 : public forms::Form {
 
   int16_t ChosenEntry = 0;
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();

@@ -10,24 +10,30 @@ const int p3p3::kPercentages[40] = {85, 90, 95, 100, 125, 150, 200, 250, 300, 0,
                                     1,  2,  3,  4,   5,   6,   7,   8,   9,   10};
 
 p3p3::p3p3() : Form("p3p3") {
-  SetSize(6600, 4600);
-  Label1[0].Move(240, 200, 2400, 400);
-  Label1[1].Move(3000, 200, 2400, 400);
+  SetDefaultTitle("配方量增減 Recipe scaling");
   Label2[0].SetCaption("+");
   Label2[1].SetCaption("-");
-  Label2[0].Move(240, 800, 900, 400);
-  Label2[1].Move(1240, 800, 900, 400);
-  for (int i = 0; i < 40; ++i) {
-    Label3[i].SetCaption(std::to_string(kPercentages[i]));
-    Label3[i].Move(240 + (i % 10) * 600, 1400 + (i / 10) * 450, 560, 400);
-  }
-  Command1[0].Move(240, 3400, 1800, 500);
-  Command1[1].Move(4200, 3400, 1800, 500);
+  Label1[0].SetBorderStyle(1);
+  Label1[1].SetBorderStyle(1);
+  for (int i = 0; i < 40; ++i) Label3[i].SetCaption(std::to_string(kPercentages[i]));
+  Layout();
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Label2.OnClick([this](int i) { Label2_Click(i); });
   Label3.OnClick([this](int i) { Label3_Click(i); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+}
+
+// The amount and its scaled value side by side, the sign, the percentages in four rows of ten
+// by cell index, the buttons.
+void p3p3::Layout() {
+  using namespace forms::lay;
+  SetLayout(Col({
+      Group("配方量 Amount", Grid(2, {Text("原量 Now"), Text("增減後 Scaled"), Cell(Label1[0]).Sample("999.9999"),
+                                       Cell(Label1[1]).Sample("-1999.9998")})),
+      Row({Group("增減 Sign", Cells(Label2).Chars(3)), Group("百分比 Percentage %", Grid(10, Each(Label3)).Chars(3).Uniform())}),
+      Cells(Command1).Chars(8),
+  }));
 }
 
 void p3p3::Form_Load() {

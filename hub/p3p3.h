@@ -21,6 +21,7 @@ class p3p3 : public forms::Form {
 
   static const int kPercentages[40];
 
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void pvbvb();
