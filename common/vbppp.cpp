@@ -1,5 +1,6 @@
 #include "common/vbppp.h"
 
+#include <vector>
 
 #include "common/vbdat.h"
 #include "platform/files/files.h"
@@ -13,65 +14,46 @@ std::string InstallationTechnicianCode() { return files::ConfigLine("technician-
 vbppp::vbppp(bool inHub) : Form("vbppp"), inHub_(inHub) {
   SetDefaultTitle("參數編輯 Parameter store editor");
   SetCaption("~");
-  SetSize(15000, 10200);
   for (int i = 0; i <= 11; ++i) {
     Label1[i].SetCaption(std::to_string(i + 1));
     Label1[i].SetAlignment(forms::vbCenter);
     Label1[i].SetBorderStyle(1);
     Label1[i].SetForeColor(15);
-    Label1[i].Move(120 + i * 420, 120, 380, 300);
     Label4[i].SetCaption(std::to_string(i + 1));
     Label4[i].SetAlignment(forms::vbCenter);
     Label4[i].SetBorderStyle(1);
     Label4[i].SetForeColor(15);
-    Label4[i].Move(5400 + i * 420, 120, 380, 300);
   }
   if (inHub_) {
     Label4.Load(12);
     Label4[12].SetCaption("");
     Label4[12].SetBackColor(BackColor());
-    Label4[12].Move(5400 + 12 * 420, 120, 380, 300);
   }
   for (int j = 0; j <= 20; ++j) {
-    int top = j < 20 ? 540 + j * 320 : 540 + 20 * 320 + 120;
-    Label2[j].Move(120, top, 700, 300);
     Label2[j].SetAlignment(forms::vbRightJustify);
     Label2[j].SetForeColor(15);
-    Text1[j].Move(900, top, 8000, 300);
     Text1[j].SetOvertype(true);
-    Text3[j].Move(9000, top, 900, 300);
     Text3[j].SetOvertype(true);
   }
   for (int p = 0; p <= 119; ++p) {
-    Label3[p].Move(120 + (p % 20) * 600, 7500 + (p / 20) * 300, 560, 280);
     Label3[p].SetAlignment(forms::vbCenter);
     Label3[p].SetBorderStyle(1);
     Label3[p].SetForeColor(15);
   }
   Text2[0].SetPasswordChar("*");
-  for (int i = 0; i <= 3; ++i) {
-    Text2[i].Move(10200, 540 + i * 420, 2000, 330);
-    Text2[i].SetOvertype(true);
-  }
-  for (int i = 0; i <= 2; ++i) Label5[i].Move(10200, 2300 + i * 330, 4500, 300);
-  Label5[3].Move(10200, 540 + 20 * 320 + 120, 1000, 300);
-  Text4[0].Move(10200, 3400, 2000, 330);
-  Text4[1].Move(10200, 3800, 2000, 330);
+  for (int i = 0; i <= 3; ++i) Text2[i].SetOvertype(true);
   static const char* const caps[] = {"print", "~", "end", "save", "cls"};
-  for (int i = 0; i <= 4; ++i) {
-    Command1[i].SetCaption(caps[i]);
-    Command1[i].Move(12400 + (i % 2) * 1200, 4300 + (i / 2) * 500, 1100, 420);
-  }
+  for (int i = 0; i <= 4; ++i) Command1[i].SetCaption(caps[i]);
   Command1[1].SetEnabled(false);
   Command1[4].SetEnabled(false);
   Command1[3].SetEnabled(false);
   Label6.SetCaption("");
-  Label6.Move(12400, 5900, 1100, 420);
   Label6.SetBorderStyle(1);
   if (!inHub_) {
     Label6.SetVisible(false);
     Label6.SetEnabled(false);
   }
+  Layout();
 
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
@@ -93,6 +75,39 @@ vbppp::vbppp(bool inHub) : Form("vbppp"), inHub_(inHub) {
   Text3.OnKeyDown([this](int i, int& c, int s) { Text3_KeyDown(i, c, s); });
   Text3.OnKeyPress([this](int i, int& k) { Text3_KeyPress(i, k); });
   Text3.OnLostFocus([this](int i) { Text3_LostFocus(i); });
+}
+
+void vbppp::Layout() {
+  using namespace forms::lay;
+  constexpr int kTextChars = 64;   // a record's text: captions and messages of up to 80 characters
+  // The edit line stands under the rows in their columns; the widths of the number columns are
+  // fixed so that it lines up with the grid of the rows, whose headings are wider.
+  constexpr int kRecordW = 1000, kNumberW = 1300;
+  std::vector<Node> page = {Text("記錄 No."), Text("內容 Text"), Text("數值 Number")};
+  for (int j = 0; j <= 19; ++j) {
+    page.push_back(Cell(Label2[j]).Sample("2400").W(kRecordW));
+    page.push_back(Cell(Text1[j]).Chars(kTextChars));
+    page.push_back(Cell(Text3[j]).Sample("-32768").W(kNumberW));
+  }
+  Node edit = Row({Cell(Label2[20]).Sample("2400").W(kRecordW), Cell(Text1[20]).Chars(kTextChars),
+                   Cell(Text3[20]).Sample("-32768").W(kNumberW), Cell(Label5[3]).Sample("2400")});
+  Node pages = Grid(20, Each(Label3)).Uniform();
+  Node pageButtons = Group("頁 Pages (first record)", inHub_ ? Row({pages, Col({Text("下頁 Next"), Cell(Label6).W(600)})}) : pages);
+  std::vector<Node> names;
+  for (int i = 0; i <= 2; ++i) {
+    names.push_back(Text("語言 " + std::to_string(i + 1)));
+    names.push_back(Cell(Label5[i]).Sample("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+  }
+  Node catalogue = Col({Row({Text("目錄號 Entry"), Cell(Text2[1]).Chars(6)}), Grid(2, names)});
+  SetLayout(Row({
+      Col({Group("記錄 Records of the browsed set, 20 a page",
+                 Col({Grid(3, page), Text("編輯列 Edit line, read from and saved into the target set"), edit})),
+           pageButtons}),
+      Col({Group("瀏覽組 Browsed set", Grid(12, Each(Label1)).Uniform()), Group("寫入組 Target set", Grid(13, Each(Label4)).Uniform()),
+           Group("技術員密碼 Technician code", Cell(Text2[0]).Chars(10)), Group("目錄名稱 Catalogue names", catalogue),
+           Group("備用 Spare boxes", Grid(2, Join({Each(Text2, 2, 3), Each(Text4)})).Chars(10)),
+           Group("按鈕 Buttons", Grid(2, Each(Command1)))}),
+  }));
 }
 
 bool vbppp::Store(int16_t mode, int16_t& record, int16_t set) {

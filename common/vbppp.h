@@ -44,6 +44,9 @@ class vbppp : public forms::Form {
   // Entry n of catalogue l, its 60-character text trimmed.
   std::string ph654(int16_t n, int16_t l);
 
+  // The page of 20 rows with its edit line and the page buttons; beside them the set choices,
+  // the boxes and the buttons, each in a titled frame.
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Label1_Click(int i);

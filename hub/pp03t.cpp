@@ -1,6 +1,7 @@
 #include "hub/pp03t.h"
 
 #include <climits>
+#include <vector>
 
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
@@ -13,31 +14,70 @@ float Reading() { return hollck::G().HubBalanceReading; }
 
 pp03t::pp03t(adppd* recipe) : Form("pp03t"), Recipe(recipe) {
   SetDefaultTitle("手動秤重 Manual weighing");
-  SetSize(14000, 9600);
-  for (int i = 0; i <= 21; ++i) Label1[i].Move(120 + 2300 * (i % 6), 120 + 380 * (i / 6), 2200, 340);
+  // Values stand in boxes, the headings the recipe screen lends without.
+  auto boxed = [](forms::Label& l) {
+    l.SetBorderStyle(1);
+    l.SetAlignment(forms::vbCenter);
+  };
   for (int i = 0; i <= 15; ++i) {
-    int y = 1800 + 380 * i;
     Label2[i].SetCaption(i < 15 ? std::to_string(i + 1) : "W");
-    Label2[i].Move(120, y, 400, 340);
-    Label3[i].Move(560, y, 1800, 340);
-    Label4[i].Move(2400, y, 1300, 340);
-    Label5[i].Move(3740, y, 500, 340);
-    Label6[i].Move(4280, y, 500, 340);
-    Label7[i].Move(4820, y, 1600, 340);
-    Label8[i].Move(6460, y, 1600, 340);
-    Label9[i].Move(8100, y, 1300, 340);
-    Label10[i].Move(9440, y, 1300, 340);
+    // The water line has a weight and a remainder only.
+    if (i < 15)
+      for (auto* a : {&Label3, &Label4, &Label5, &Label6, &Label7, &Label8}) boxed((*a)[i]);
+    boxed(Label9[i]);
+    boxed(Label10[i]);
   }
+  for (int i : {1, 3, 5, 7, 9, 11, 13, 15, 16, 17, 18, 19, 20}) boxed(Label1[i]);
   Command1[0].SetCaption("0");
   Command1[1].SetCaption("Cancel");
   Command1[2].SetCaption("ok");
-  for (int i = 0; i <= 2; ++i) Command1[i].Move(11000, 1800 + 700 * i, 1500, 500);
+  Layout();
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
   Label10.OnClick([this](int i) { Label10_Click(i); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+}
+
+void pp03t::Layout() {
+  using namespace forms::lay;
+  constexpr const char* kWeight = "-888.88";   // weights as "##0.00" shows them
+  // Header: the recipe screen's captions beside their values, the stock total last.
+  std::vector<Node> header;
+  const int pairs[7][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}};
+  for (int p = 0; p < 7; ++p) {
+    header.push_back(Cell(Label1[pairs[p][0]]).Sample("總染液量"));
+    header.push_back(Cell(Label1[pairs[p][1]]).Chars(p < 2 ? 16 : 8));
+  }
+  // The line list: 15 recipe lines and the water line, whose row carries the water caption in
+  // the code column (its own code label stays empty and is not shown).
+  std::vector<Node> lines = {Text("#"), Text("代碼 Code"), Text("用量 Amount"), Text("單位 Unit"), Text("類 Kind"),
+                             Text("瓶號 Bottle"), Text("濃度 Conc."), Text("秤量 Weight g"), Text("剩餘 Left g")};
+  Label3[15].SetVisible(false);
+  for (int i = 0; i <= 15; ++i) {
+    lines.push_back(Cell(Label2[i]).Chars(2));
+    lines.push_back(i < 15 ? Cell(Label3[i]).Chars(12) : Cell(Label1[21]).Chars(12));
+    lines.push_back(Cell(Label4[i]).Sample("888.8888"));
+    lines.push_back(Cell(Label5[i]).Sample("g/l"));
+    lines.push_back(Cell(Label6[i]).Sample("D"));
+    lines.push_back(Cell(Label7[i]).Sample("888"));
+    lines.push_back(Cell(Label8[i]).Sample("88.8888"));
+    lines.push_back(Cell(Label9[i]).Sample(kWeight));
+    lines.push_back(Cell(Label10[i]).Sample(kWeight));
+  }
+  // Label1(14) has no part in the dialog.
+  Label1[14].SetVisible(false);
+  std::vector<Node> current = {Text("代碼 Code"),   Cell(Label1[15]).Chars(12),
+                               Text("濃度 Conc."),  Cell(Label1[16]).Sample("88.8888"),
+                               Text("瓶號 Bottle"), Cell(Label1[17]).Sample("888")};
+  std::vector<Node> balance = {Text("毛重 Gross"), Cell(Label1[18]).Sample(kWeight).Chars(8),
+                               Text("皮重 Tare"),  Cell(Label1[19]).Sample(kWeight).Chars(8),
+                               Text("剩餘 Left"),  Cell(Label1[20]).Samples({kWeight, "STOP", "< ok >", "--0--", "-----"}).Chars(8)};
+  SetLayout(Col({Group("配方 Recipe", Grid(8, header)),
+                 Row({Group("秤重明細 Lines", Grid(9, lines)),
+                      Col({Group("目前 Current line", Grid(2, current)), Group("秤 Balance", Grid(2, balance)),
+                           Group("按鈕 Buttons", Col(Each(Command1)))})})}));
 }
 
 float pp03t::WorkingToleranceFor(float setting) {

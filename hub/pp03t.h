@@ -39,6 +39,9 @@ class pp03t : public forms::Form {
   // The weighing tolerance turned into the working tolerance (0.02 outside 0.01..0.2, + 0.005).
   static float WorkingToleranceFor(float setting);
 
+  // The recipe's header, the line list, the current line with the balance and the buttons,
+  // each in a titled frame.
+  void Layout();
   void Form_Load();
   void Form_Activate();
   void Timer1_Timer();

@@ -1,5 +1,7 @@
 #include "hub/twwat.h"
 
+#include <vector>
+
 #include "hub/adppd_services.h"
 #include "hub/hubdialogs.h"
 #include "platform/text/text.h"
@@ -12,17 +14,33 @@ float Reading() { return hollck::G().HubBalanceReading; }
 
 twwat::twwat() : Form("twwat") {
   SetDefaultTitle("秤重 Weighing");
-  SetSize(3800, 6200);
+  // The bar is drawn in twips of the picture box: the target mark near its top, the bar
+  // growing up from 4655.
   Picture1.Move(120, 120, 615, 4700);
-  for (int i = 0; i <= 5; ++i) Label1[i].Move(900, 120 + 480 * i, 2600, 360);
-  Command1[0].Move(900, 3200, 1200, 450);
-  Command1[1].Move(2200, 3200, 1200, 450);
-  Command1[2].Move(900, 3800, 1200, 450);
+  for (int i = 0; i <= 5; ++i) {
+    Label1[i].SetBorderStyle(1);
+    Label1[i].SetAlignment(forms::vbRightJustify);
+  }
   Command1[2].SetCaption("0");
+  Layout();
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
+}
+
+void twwat::Layout() {
+  using namespace forms::lay;
+  constexpr const char* kWeight = "-888.88";   // a reading as "##0.00" shows it
+  static const char* const kHeads[] = {"毛重 Gross", "皮重 Tare", "剩餘 Remainder", "目標 Target", "淨重 Net", "狀態 State"};
+  std::vector<Node> readings;
+  for (int i = 0; i <= 5; ++i) {
+    readings.push_back(Text(kHeads[i]));
+    readings.push_back(i == 5 ? Cell(Label1[i]).Chars(3) : Cell(Label1[i]).Sample(kWeight).Chars(8));
+  }
+  // In a row the picture keeps its own size (a group alone would widen it to its title).
+  SetLayout(Row({Group("進度 Bar", Row({Cell(Picture1)})),
+                 Col({Group("秤重 Balance (g)", Grid(2, readings)), Group("按鈕 Buttons", Grid(2, Each(Command1)))})}));
 }
 
 void twwat::Form_Load() {

@@ -19,6 +19,8 @@ class twwat : public forms::Form {
   double StateStart = 0;
   int LoadedLeft = 0, LoadedTop = 0;
 
+  // The bar beside the balance displays and the buttons, each in a titled frame.
+  void Layout();
   void Form_Load();
   void Timer1_Timer();
   void Command1_Click(int index);

@@ -139,4 +139,32 @@ TEST_F(ParameterEditor, CatalogueNamesOfAnEntry) {
   EXPECT_EQ(f.Label5[1].Caption(), "speed");
 }
 
+// The edit line is a row of the page's table, below row 20 and in the rows' columns; the hub's
+// next-page label and thirteenth target label are shown only there, the latter in the row of
+// the target sets.
+TEST_F(ParameterEditor, EditLineStandsUnderTheRowsInTheirColumns) {
+  for (bool inHub : {false, true}) {
+    SCOPED_TRACE(inHub);
+    vbppp f(inHub);
+    f.Show();
+    EXPECT_GT(f.Text1[20].Top(), f.Text1[19].Top() + f.Text1[19].Height());
+    for (auto* a : {&f.Text1, &f.Text3}) {
+      EXPECT_EQ((*a)[20].Left(), (*a)[0].Left());
+      EXPECT_EQ((*a)[20].Width(), (*a)[0].Width());
+    }
+    EXPECT_EQ(f.Label2[20].Left(), f.Label2[0].Left());
+    for (int j = 1; j <= 19; ++j) EXPECT_GT(f.Text1[j].Top(), f.Text1[j - 1].Top()) << j;
+    EXPECT_EQ(f.Label6.Visible(), inHub);
+    if (inHub) {
+      EXPECT_EQ(f.Label4[12].Top(), f.Label4[0].Top());
+      EXPECT_GT(f.Label4[12].Left(), f.Label4[11].Left());
+    }
+    EXPECT_EQ(f.Caption(), "~");
+    EXPECT_EQ(f.WindowTitle(), "參數編輯 Parameter store editor");
+    size_t titled = 0;
+    for (const auto& g : f.Groups()) titled += g.frame && !g.title.empty();
+    EXPECT_GE(titled, 8u);
+  }
+}
+
 }  // namespace

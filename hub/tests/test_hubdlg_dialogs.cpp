@@ -118,6 +118,31 @@ TEST_F(Dialogs, WeighingDialogHandsBackTheNetWeight) {
   EXPECT_EQ(g.WeighResult, -99);
 }
 
+// The bar is drawn in twips of the picture box, so the box keeps its size; the displays and
+// the buttons stand beside it, each block in a titled frame.
+TEST_F(Dialogs, WeighingDialogKeepsTheBarBesideTheDisplays) {
+  forms::HeadlessApp app;
+  twwat dlg;
+  dlg.Show();
+  EXPECT_EQ(dlg.Picture1.Width(), 615);
+  EXPECT_EQ(dlg.Picture1.Height(), 4700);
+  int right = dlg.Picture1.Left() + dlg.Picture1.Width();
+  for (int i = 0; i <= 5; ++i) {
+    EXPECT_GT(dlg.Label1[i].Left(), right) << i;
+    if (i > 0) {
+      EXPECT_GT(dlg.Label1[i].Top(), dlg.Label1[i - 1].Top()) << i;
+    }
+  }
+  for (int i = 0; i <= 2; ++i) {
+    EXPECT_GT(dlg.Command1[i].Left(), right) << i;
+    EXPECT_GT(dlg.Command1[i].Top(), dlg.Label1[5].Top()) << i;
+  }
+  size_t titled = 0;
+  for (const auto& g : dlg.Groups()) titled += g.frame && !g.title.empty();
+  EXPECT_EQ(titled, 3u);
+  dlg.Command1[1].Click();
+}
+
 TEST_F(Dialogs, VersionPickOnlyInPickMode) {
   forms::HeadlessApp app;
   hollck::G().RoundPick = -9;

@@ -1,5 +1,7 @@
 // The bottle choice, the code-table editor, the code picker, the line-name window, the
 // line-by-line weighing dialog and the queue-count query.
+#include <iterator>
+
 #include "hub/codep.h"
 #include "hub/hubdialogs.h"
 #include "hub/hubhistory.h"
@@ -372,6 +374,33 @@ TEST_F(DialogsMore, RecipeWeighedLineByLine) {
   EXPECT_EQ(f.Label16[1].Caption(), "2.0");
   EXPECT_EQ(f.Text1[9].Text(), "1.0");
   EXPECT_EQ(f.Text1[11].Text(), "3.0");
+}
+
+// Each line of the list is one row of its table, lines in order; the water line carries the
+// water caption in the code column.
+TEST_F(DialogsMore, RecipeWeighingLinesAreRowsOfTheTable) {
+  pp03t d;
+  d.Show();
+  for (int i = 0; i <= 15; ++i) {
+    SCOPED_TRACE(i);
+    forms::Label* row[] = {&d.Label2[i], &d.Label4[i], &d.Label5[i], &d.Label6[i], &d.Label7[i], &d.Label8[i], &d.Label9[i], &d.Label10[i]};
+    for (size_t c = 1; c < std::size(row); ++c) {
+      EXPECT_EQ(row[c]->Top(), row[0]->Top());
+      EXPECT_GT(row[c]->Left(), row[c - 1]->Left());
+    }
+    if (i > 0) {
+      EXPECT_GT(d.Label2[i].Top(), d.Label2[i - 1].Top());
+    }
+    if (i < 15) {
+      EXPECT_EQ(d.Label3[i].Left(), d.Label1[21].Left());
+    }
+  }
+  EXPECT_EQ(d.Label1[21].Top(), d.Label2[15].Top());
+  EXPECT_FALSE(d.Label3[15].Visible());
+  // The current line, the balance and the buttons stand right of the list.
+  for (int i : {15, 18, 20}) EXPECT_GT(d.Label1[i].Left(), d.Label10[0].Left() + d.Label10[0].Width()) << i;
+  EXPECT_GT(d.Command1[0].Top(), d.Label1[20].Top());
+  d.Command1_Click(1);
 }
 
 // ---- D63999: queue count of a page and group -----------------------------------------------------

@@ -88,6 +88,10 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       "hollck okc",
       "hollck lines",
       "hollck ADPPE",
+      "hollck twwat",
+      "hollck pp03t",
+      "hollck vbppp",
+      "pellow vbppp",
   };
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     SCOPED_TRACE(p.name + " " + s.name);
