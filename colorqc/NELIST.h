@@ -130,6 +130,8 @@ class NELIST : public forms::Form {
   std::string SettingText(int16_t record) const;
   void ShowFormula();
   void ShowObserver();
+  // The scales and the empty plots both report layouts start with.
+  void PlotFrames();
   // The drawing of one surface (preview or printer page).
   void FrameOn(print::Canvas& c, bool printer);
   void HeadingOn(print::Canvas& c, bool printer);

@@ -173,19 +173,11 @@ void NELIST::FrameOn(print::Canvas& c, bool printer) {
 
 // --- the result list ---------------------------------------------------------------------------
 
-void NELIST::prints() {
-  if (ReportBusy == 1) return;
-  ReportBusy = 1;
-  ClearOnExit done{ReportBusy};   // a redraw that fails never blocks the next one
-  colorqc::Shared& g = colorqc::G();
-  if (ReportLayout > 0) {
-    prints2();
-    PrintFlag = 0;
-    return;
-  }
+// The scales from their captions, then the empty a*b* chart, curve and strength plots on the
+// screen and, when printing, on the paper.
+void NELIST::PlotFrames() {
   DiffScale = CaptionNumber(Label2[35].Caption());
   StrengthScale = CaptionNumber(Label2[37].Caption());
-  g.IlluminantIndex = ReportIlluminants[4];
   Picture1.Cls();
   lab2(0, 0, 0, 0, 0, 0, 0, 0);
   PP04(1, StandardCurve.data(), 9, 16, 0);
@@ -196,6 +188,20 @@ void NELIST::prints() {
     PP05b(1, 0, SampleStrengths.data(), 0, 30, 0);
     Paper().SetFontSize(12);
   }
+}
+
+void NELIST::prints() {
+  if (ReportBusy == 1) return;
+  ReportBusy = 1;
+  ClearOnExit done{ReportBusy};   // a redraw that fails never blocks the next one
+  colorqc::Shared& g = colorqc::G();
+  if (ReportLayout > 0) {
+    prints2();
+    PrintFlag = 0;
+    return;
+  }
+  g.IlluminantIndex = ReportIlluminants[4];
+  PlotFrames();
   std::string none;
   get999(1, 0, none);
   DrawPageFrame();
@@ -353,18 +359,7 @@ void NELIST::RowOn(print::Canvas& c, int32_t top) {
 
 void NELIST::prints2() {
   colorqc::Shared& g = colorqc::G();
-  DiffScale = CaptionNumber(Label2[35].Caption());
-  StrengthScale = CaptionNumber(Label2[37].Caption());
-  Picture1.Cls();
-  lab2(0, 0, 0, 0, 0, 0, 0, 0);
-  PP04(1, StandardCurve.data(), 9, 16, 0);
-  PP05(1, 0, SampleStrengths.data(), 0, 30, 0);
-  if (PrintFlag == 1) {
-    lab2b(0, 0, 0, 0, 0, 0, 0, 0);
-    PP04b(1, StandardCurve.data(), 9, 16, 0);
-    PP05b(1, 0, SampleStrengths.data(), 0, 30, 0);
-    Paper().SetFontSize(12);
-  }
+  PlotFrames();
   g.IlluminantIndex = ReportIlluminants[1];
   std::string none;
   get999(1, 0, none);
