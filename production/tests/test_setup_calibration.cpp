@@ -450,7 +450,9 @@ TEST_F(Setup, AWashRunGoesThroughTheDeliverySequenceOnThePreparedMachine) {
   EXPECT_GE(highest, 8) << noyesbox::MessageBoxString();
   EXPECT_NE(T().DeliveryBlock[1], -999) << "aborted: " << noyesbox::MessageBoxString();
   for (int i : {0, 1, 7}) EXPECT_TRUE(s.Command1[i].Enabled()) << i;
-  // The metering run's button follows the chosen target on every tick once no run is going.
+  // The metering run's button follows the chosen target on every tick once no run is going
+  // (the run's own last tick gives every button back; the ticks after it set this one).
+  app_->Advance(100);
   EXPECT_EQ(s.Command1[6].Enabled(), s.SelectedTarget > 0);
   EXPECT_FALSE(s.Command1[2].Enabled());
 }

@@ -200,10 +200,16 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
   auto input = [&](int word, bool v) {
     if (!(manualInputs_ & (1u << word))) sim.SetWord(kInputs + word - 1, v ? 1 : 0);
   };
-  // The two-unit machine's elements 10..14 stand at the registers of lundr's words 10..14.
   if (settings_.twoUnit) {
+    // The two-unit machine's elements 10..14 stand at the registers of lundr's words 10..14.
     input(10, w[3] >= settings_.tankFull);
     input(14, station > 0);
+  } else {
+    input(23, w[3] >= settings_.tankFull);
+    input(24, w[5] >= settings_.tankFull);
+    input(14, station > 0);
+    input(15, settings_.rinseWater[1] >= settings_.levelFull);
+    input(16, settings_.rinseWater[2] >= settings_.levelFull);
   }
   for (int k = 1; k <= Axes(); ++k) {
     Axis& a = axes_[static_cast<size_t>(k)];
@@ -222,34 +228,10 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
     a.travelled = travelled;
     a.position = pos;
   }
-  if (settings_.twoUnit) {
-    Publish(sim);
-    return;
+  if (!settings_.twoUnit) {
+    MovePipes();
+    input(13, !settings_.noPress && held_ > 0 && axes_[7].position >= settings_.pressDepth);
   }
-  input(23, w[3] >= settings_.tankFull);
-  input(24, w[5] >= settings_.tankFull);
-  input(14, station > 0);
-  input(15, settings_.rinseWater[1] >= settings_.levelFull);
-  input(16, settings_.rinseWater[2] >= settings_.levelFull);
-  for (int k = 1; k <= 7; ++k) {
-    Axis& a = axes_[static_cast<size_t>(k)];
-    if (!a.busy || stopped) continue;
-    double limit = a.distance;
-    if (k == settings_.stallAxis) limit = a.distance / 2;
-    double travelled = std::min(a.travelled + a.speed * dt, limit);
-    double pos = a.start + a.dir * travelled;
-    if (pos <= 0 || pos >= settings_.travelLimit) {
-      // The origin switch and the far end stop the axis.
-      pos = std::clamp(pos, 0.0, settings_.travelLimit);
-      travelled = std::fabs(pos - a.start);
-      a.busy = false;
-    }
-    if (travelled >= limit) a.busy = false;
-    a.travelled = travelled;
-    a.position = pos;
-  }
-  MovePipes();
-  input(13, !settings_.noPress && held_ > 0 && axes_[7].position >= settings_.pressDepth);
   Publish(sim);
 }
 
