@@ -149,6 +149,7 @@ class lch555 : public forms::Form {
   // Reads and converts a sample, once per evaluation (the rankings reuse the values).
   Lab SampleLab(int16_t rec);
   Lab CurveLab(const NEQCbatch::Curve& c);
+  Lab TakeReference(const char* mask, const char* hueMask, float& Rs);
   void RunEvaluation();
   void FillRow(int row, int16_t rec, const std::string& name, const Lab& ref, const Lab& s, float dL, float da,
                float db, float dC, float dH, float dE, float M, float S, bool group);

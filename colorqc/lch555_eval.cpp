@@ -57,6 +57,23 @@ void lch555::BatchDifference(float L1, float a1, float b1, float L2, float a2, f
 
 float lch555::TurnAngle(float v) { return NEQC::PlotAngle(v); }
 
+// The reference of an evaluation: its L, a, b, C and h shown in their row (masked as the
+// layout shows them), its curve kept for the report and its strength sum in `Rs`.
+lch555::Lab lch555::TakeReference(const char* mask, const char* hueMask, float& Rs) {
+  const Lab ref = CurveLab(ReferenceCurve);
+  if (ref.ok) {
+    Label7[46].SetCaption(Mask(ref.L, mask));
+    Label7[48].SetCaption(Mask(ref.a, mask));
+    Label7[50].SetCaption(Mask(ref.b, mask));
+    Label7[52].SetCaption(Mask(ref.C, mask));
+    Label7[54].SetCaption(Mask(ref.h, hueMask));
+  }
+  ReportReferenceCurve = ReferenceCurve;
+  Rs = 0;
+  NEQC::StrengthSum(ReferenceCurve.data() + 1, Rs);
+  return ref;
+}
+
 lch555::Lab lch555::CurveLab(const NEQCbatch::Curve& c) {
   Lab l;
   l.ok = cie::ReflectanceToLab(c.data() + 1, 16, l.L, l.a, l.b, l.C, l.h);
@@ -176,17 +193,8 @@ void lch555::RunEvaluation() {
     get999(2, ReferenceSample, ReferenceCurve, name);
   }
   forms::DoEvents();
-  const Lab ref = CurveLab(ReferenceCurve);
-  if (ref.ok) {
-    Label7[46].SetCaption(Mask(ref.L, "#0.0#"));
-    Label7[48].SetCaption(Mask(ref.a, "#0.0#"));
-    Label7[50].SetCaption(Mask(ref.b, "#0.0#"));
-    Label7[52].SetCaption(Mask(ref.C, "#0.0#"));
-    Label7[54].SetCaption(Mask(ref.h, "##0.0"));
-  }
-  ReportReferenceCurve = ReferenceCurve;
   float Rs = 0;
-  NEQC::StrengthSum(ReferenceCurve.data() + 1, Rs);
+  const Lab ref = TakeReference("#0.0#", "##0.0", Rs);
 
   const int16_t n = SampleCount();
   std::vector<int16_t> strengths(static_cast<size_t>(n) + 1, 0);
@@ -254,17 +262,8 @@ void lch555::pkkhh2(const std::string& members) {
     for (auto* a : {&Label16, &Label17, &Label18, &Label19, &Label20, &Label21}) (*a)[r].SetCaption("");
   if (ReportCopyFlag == 1) get999(5, 0, none, name);
   lab2(0, 0, 0, 0, 0, 0, 0, 0);
-  const Lab ref = CurveLab(ReferenceCurve);
-  if (ref.ok) {
-    Label7[46].SetCaption(Mask(ref.L, "00.00"));
-    Label7[48].SetCaption(Mask(ref.a, "00.00"));
-    Label7[50].SetCaption(Mask(ref.b, "00.00"));
-    Label7[52].SetCaption(Mask(ref.C, "00.00"));
-    Label7[54].SetCaption(Mask(ref.h, "00.00"));
-  }
-  ReportReferenceCurve = ReferenceCurve;
   float Rs = 0;
-  NEQC::StrengthSum(ReferenceCurve.data() + 1, Rs);
+  const Lab ref = TakeReference("00.00", "00.00", Rs);
   const size_t k = members.size() / 3;
   int row = 0;
   for (size_t i = 1; i <= k; ++i) {
