@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,6 +97,17 @@ inline constexpr size_t kQcTableLength = 180;
 inline constexpr size_t kQcTablePoints = 41;
 bool QcWeightingTables(const fs::path& csv, std::string& bytes, std::string& why);
 bool AddQcStartData(const fs::path& catalog, std::vector<std::string>& added);
+// A line of the program table that a stand-in of ours answers: the program's name and what
+// follows the stand-in's path.
+struct StandInEntry {
+  const char* name;
+  const char* arguments;
+};
+// Names the stand-in `program` (beside the suite's programs) in the program table for each entry
+// whose name has no line there yet; nothing when the stand-in is not built. On a failure
+// StartDataFailure() says that the `what` cannot be named.
+bool NameStandIn(const fs::path& table, const char* program, std::initializer_list<StandInEntry> entries, const char* what,
+                 std::vector<std::string>& added);
 // Names the viewer stand-in dyelab-hueplot as "hueplot" in the program table, when it is built
 // and the table has no line of that name.
 bool AddHueplotStandIn(const fs::path& table, std::vector<std::string>& added);

@@ -99,38 +99,7 @@ std::string SampleBook() {
 }
 
 bool AddMeasuringStandIn(const fs::path& table, std::vector<std::string>& added) {
-  // The stand-in lies beside the suite's programs.
-  fs::path bin;
-  if (const char* b = std::getenv("DYELAB_BIN"); b && *b) bin = b;
-  std::error_code ec;
-  if (bin.empty()) bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  const fs::path standIn = bin / "dyelab-measure";
-  if (!fs::exists(standIn, ec)) return true;
-  std::string text;
-  {
-    std::ifstream in(table, std::ios::binary);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::istringstream lines(text);
-  std::string line;
-  bool station = false, hub = false;
-  while (std::getline(lines, line)) {
-    const std::string t = text::Trim(line);
-    if (t.empty() || t[0] == '#') continue;
-    const std::string name = t.substr(0, t.find_first_of(" \t"));
-    station = station || text::UCase(name) == "SPECREAD";
-    hub = hub || text::UCase(name) == "SPECREADS";
-  }
-  if (station && hub) return true;
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  if (!station) text += "specread\t" + standIn.string() + "\n";
-  if (!hub) text += "specreads\t" + standIn.string() + " --hub\n";
-  if (!files::ReplaceAtomic(table, text)) {
-    StartDataFailure() = table.string() + ": the measuring stand-in cannot be named";
-    return false;
-  }
-  added.push_back(table.string() + ": specread");
-  return true;
+  return NameStandIn(table, "dyelab-measure", {{"specread", ""}, {"specreads", " --hub"}}, "measuring stand-in", added);
 }
 
 // The five headings of a detail's text fields, records 161-165 of the 40-byte heading file.

@@ -290,3 +290,35 @@ TEST_F(StartDataTest, MainRoadStartData) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in is named in the program table for each of its programs the table does not name
+// yet; an installation's own line (in any letter case) stays, and a second run adds nothing.
+TEST_F(StartDataTest, StandInsAreNamedOnlyWhereTheTableHasNoLine) {
+  const fs::path bin = base_ / "bin";
+  fs::create_directories(bin);
+  std::ofstream(bin / "dyelab-fake") << "#!/bin/sh\n";
+  const char* kept = std::getenv("DYELAB_BIN");
+  const std::string keptBin = kept ? kept : "";
+  setenv("DYELAB_BIN", bin.c_str(), 1);
+  files::SetRoot(root_);
+  const fs::path table = root_ / "config" / "programs.txt";
+  fs::create_directories(table.parent_path());
+  std::ofstream(table, std::ios::binary) << "# programs\nSPECREAD\t/opt/reader";
+  std::vector<std::string> added;
+  EXPECT_TRUE(prepare::NameStandIn(table, "dyelab-fake", {{"specread", ""}, {"specreads", " --hub"}}, "reader", added));
+  const std::string once = Slurp(table);
+  EXPECT_EQ(once, "# programs\nSPECREAD\t/opt/reader\nspecreads\t" + (bin / "dyelab-fake").string() + " --hub\n");
+  EXPECT_EQ(added.size(), 1u);
+  EXPECT_TRUE(prepare::NameStandIn(table, "dyelab-fake", {{"specread", ""}, {"specreads", " --hub"}}, "reader", added));
+  EXPECT_EQ(Slurp(table), once);
+  EXPECT_EQ(added.size(), 1u);
+  // A stand-in that is not built is not named.
+  EXPECT_TRUE(prepare::NameStandIn(table, "dyelab-none", {{"other", ""}}, "reader", added));
+  EXPECT_EQ(Slurp(table), once);
+  if (kept) setenv("DYELAB_BIN", keptBin.c_str(), 1);
+  else unsetenv("DYELAB_BIN");
+}
+
+}  // namespace
