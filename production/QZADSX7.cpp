@@ -28,6 +28,15 @@ int32_t& X(int p) { return T().HoleXTable[static_cast<size_t>(p - 1)]; }
 int32_t& Y(int p) { return T().HoleYTable[static_cast<size_t>(p - 1)]; }
 int32_t& Z(int p) { return T().HoleZTable[static_cast<size_t>(p)]; }
 int32_t Field(const std::string& row, size_t from) { return prodsetup::Whole(text::Mid(row, from, 6)); }
+// A corner hole's coordinates from the store into the hole tables (values of 32000 and more
+// are no coordinates and leave the table as it is).
+void LoadCorner(int p) {
+  const std::string row = prodsetup::StoreRow(kStore, static_cast<int16_t>(p));
+  const int32_t x = Field(row, 1), y = Field(row, 7), z = Field(row, 13);
+  if (x < 32000) X(p) = x;
+  if (y < 32000) Y(p) = y;
+  if (z < 32000) Z(p) = z;
+}
 
 // A text at character `from` of a 20-character row, cut or padded to `width`.
 void Put(std::string& row, size_t from, size_t width, const std::string& value) {
@@ -269,11 +278,7 @@ void QZADSX7::PRINTS() {
 void QZADSX7::print3() {
   for (int c = 0; c < 4; ++c) {
     const int p = kCorners[c];
-    const std::string row = prodsetup::StoreRow(kStore, static_cast<int16_t>(p));
-    const int32_t x = Field(row, 1), y = Field(row, 7), z = Field(row, 13);
-    if (x < 32000) X(p) = x;
-    if (y < 32000) Y(p) = y;
-    if (z < 32000) Z(p) = z;
+    LoadCorner(p);
     Text1[c * 3 + 1].SetText(text::Format(X(p), "####0"));
     Text1[c * 3 + 2].SetText(text::Format(Y(p), "####0"));
     Text1[c * 3 + 3].SetText(text::Format(Z(p), "####0"));
@@ -528,11 +533,7 @@ void QZADSX7::Label4_Click(int index) {
     const int c = (index - 4) / 3;
     for (int i = 0; i < 3; ++i) Label4[4 + c * 3 + i].SetBackColor(11);
     const int p = kCorners[c];
-    const std::string row = prodsetup::StoreRow(kStore, static_cast<int16_t>(p));
-    const int32_t x = Field(row, 1), y = Field(row, 7), z = Field(row, 13);
-    if (x < 32000) X(p) = x;
-    if (y < 32000) Y(p) = y;
-    if (z < 32000) Z(p) = z;
+    LoadCorner(p);
     if (tb[0] == 0) {
       tb[3] = static_cast<float>(X(p));
       tb[5] = static_cast<float>(Y(p));
