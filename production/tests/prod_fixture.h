@@ -69,7 +69,11 @@ class Production : public ::testing::Test {
     Store(44, 1, std::to_string(port));
     Store(44, 6, "5");
     Store(44, 8, "1");
-    for (int k = 1; k <= 7; ++k) {
+    AxesWithTravel(7);
+  }
+  // Axes 1..axes with speeds and travel (store 11, ten rows an axis).
+  static void AxesWithTravel(int axes) {
+    for (int k = 1; k <= axes; ++k) {
       const int16_t base = static_cast<int16_t>((k - 1) * 10);
       Store(11, base + 1, "3000");
       Store(11, base + 2, "500");
@@ -78,9 +82,9 @@ class Production : public ::testing::Test {
     }
   }
 
-  controllersim::Simulator& PlugController(int port = 1) {
+  controllersim::Simulator& PlugController(int port = 1, controllersim::ProductionModel::Settings settings = {}) {
     sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
-    model_ = std::make_unique<controllersim::ProductionModel>(*sim_);
+    model_ = std::make_unique<controllersim::ProductionModel>(*sim_, settings);
     sim_->SetModel(model_.get());
     serial::Plug(port, std::make_shared<controllersim::SimDevice>(*sim_));
     return *sim_;

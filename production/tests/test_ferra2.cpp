@@ -33,23 +33,13 @@ class TwoUnit : public Production {
   // The controller on COM 4 (store 21 row 38), four axes with speeds and travel.
   static void Machine(int port = 4) {
     Store(21, 38, std::to_string(port));
-    for (int k = 1; k <= 4; ++k) {
-      const int16_t base = static_cast<int16_t>((k - 1) * 10);
-      Store(11, base + 1, "3000");
-      Store(11, base + 2, "500");
-      Store(11, base + 4, "10");
-      Store(11, base + 5, "20000");
-    }
+    AxesWithTravel(4);
   }
   controllersim::Simulator& PlugTwoUnit(int port = 4) {
-    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
     controllersim::ProductionModel::Settings s;
     s.twoUnit = true;
     s.balances = 3;
-    model_ = std::make_unique<controllersim::ProductionModel>(*sim_, s);
-    sim_->SetModel(model_.get());
-    serial::Plug(port, std::make_shared<controllersim::SimDevice>(*sim_));
-    return *sim_;
+    return PlugController(port, s);
   }
   // Every pass of the cycle until the predicate holds (at most `ms` of virtual time).
   bool RunUntil(const std::function<bool()>& done, int ms = 60000) {
