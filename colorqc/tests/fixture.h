@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,19 @@
 #include "colorqc/vbdatm.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "tools/prepare/prepare.h"
+
+// Prepares `root` with the suite's start data, as `./dyelab prepare` does from the catalogue
+// of the source tree that DYELAB_SOURCE names, and points the file layer at it.
+inline ::testing::AssertionResult PrepareRoot(const std::filesystem::path& root) {
+  const char* src = std::getenv("DYELAB_SOURCE");
+  if (src == nullptr) return ::testing::AssertionFailure() << "DYELAB_SOURCE names no source tree";
+  prepare::Result r;
+  if (!prepare::Prepare(root, std::filesystem::path(src) / "catalog", r))
+    return ::testing::AssertionFailure() << (r.problems.empty() ? "the root does not prepare" : r.problems.front());
+  files::SetRoot(root);
+  return ::testing::AssertionSuccess();
+}
 
 class QcFiles : public ::testing::Test {
  protected:

@@ -550,11 +550,7 @@ class Road : public QcFiles {
   forms::HeadlessApp app;
   void SetUp() override {
     QcFiles::SetUp();
-    const char* src = std::getenv("DYELAB_SOURCE");
-    ASSERT_NE(src, nullptr);
-    prepare::Result r;
-    ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", r));
-    files::SetRoot(root_);
+    ASSERT_TRUE(PrepareRoot(root_));
     NEQC::Reset();
     VBDATM::Reset();
     cie::Reset();

@@ -9,7 +9,6 @@
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
 #include "platform/launch/launch.h"
-#include "tools/prepare/prepare.h"
 
 namespace {
 
@@ -44,11 +43,7 @@ TEST_F(HandOff, RequestsCarrySequenceAndMarks) {
 }
 
 TEST_F(HandOff, TheStandInAnswersTheStartedRequest) {
-  const char* src = std::getenv("DYELAB_SOURCE");
-  ASSERT_NE(src, nullptr);
-  prepare::Result r;
-  ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", r));
-  files::SetRoot(root_);
+  ASSERT_TRUE(PrepareRoot(root_));
   ASSERT_TRUE(putgetrr::WriteRequest());
   ASSERT_TRUE(launch::Shell(putgetrr::kMeasuringProgram));
   int16_t n = 0;

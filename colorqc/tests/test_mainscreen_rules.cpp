@@ -10,7 +10,6 @@
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
 #include "platform/forms/headless.h"
-#include "tools/prepare/prepare.h"
 
 namespace {
 
@@ -18,11 +17,7 @@ class Rules : public QcFiles {
  protected:
   void SetUp() override {
     QcFiles::SetUp();
-    const char* src = std::getenv("DYELAB_SOURCE");
-    ASSERT_NE(src, nullptr);
-    prepare::Result r;
-    ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", r));
-    files::SetRoot(root_);
+    ASSERT_TRUE(PrepareRoot(root_));
     NEQC::Reset();
     VBDATM::Reset();
     cie::Reset();

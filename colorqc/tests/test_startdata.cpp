@@ -5,19 +5,13 @@
 #include <cstdlib>
 
 #include "colorqc/tests/fixture.h"
-#include "tools/prepare/prepare.h"
 
 namespace {
 
 class StartData : public QcFiles {};
 
 TEST_F(StartData, PreparedRootGivesLanguageOneAndTheDialogCaptions) {
-  const char* src = std::getenv("DYELAB_SOURCE");
-  ASSERT_NE(src, nullptr);
-  prepare::Result r;
-  ASSERT_TRUE(prepare::Prepare(root_, std::filesystem::path(src) / "catalog", r))
-      << (r.problems.empty() ? "" : r.problems.front());
-  files::SetRoot(root_);
+  ASSERT_TRUE(PrepareRoot(root_));
   VBDATM::LoadLanguage();
   EXPECT_EQ(VBDATM::G().LanguageNumber, 1);
   for (int16_t rec : {1141, 1192, 1201, 1205, 1211, 1217, 1321, 1330}) EXPECT_NE(VBDATM::Caption(rec), "") << rec;

@@ -15,10 +15,10 @@
 #include "colorqc/neqc.h"
 #include "colorqc/putgetrr.h"
 #include "colorqc/qcshared.h"
+#include "colorqc/tests/fixture.h"
 #include "colorqc/vbdatm.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
-#include "tools/prepare/prepare.h"
 
 namespace {
 
@@ -31,11 +31,7 @@ char* argv[] = {arg0, nullptr};
 TEST(QcWindow, MainScreenMeasuresThroughTheStandIn) {
   std::random_device rd;
   const fs::path root = fs::temp_directory_path() / ("dl_qcwin_" + std::to_string(rd()));
-  const char* src = std::getenv("DYELAB_SOURCE");
-  ASSERT_NE(src, nullptr);
-  prepare::Result r;
-  ASSERT_TRUE(prepare::Prepare(root, fs::path(src) / "catalog", r));
-  files::SetRoot(root);
+  ASSERT_TRUE(PrepareRoot(root));
   NEQC::Reset();
   VBDATM::Reset();
   cie::Reset();
