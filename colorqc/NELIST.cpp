@@ -10,6 +10,7 @@
 #include "colorqc/qcrecords.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
+#include "platform/files/files.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -395,7 +396,10 @@ void NELIST::Command1_Click(int index) {
     } reset{PrintFlag};
     Paper().KillDoc();
     prints();
-    Paper().EndDoc();
+    print::PrinterCanvas& printer = print::Printer();
+    const bool drawn = !print::Pages(printer.ops).empty();
+    printer.EndDoc();
+    TellPrinted(drawn);
   } else if (index == 2) {
     bool ok = true;
     for (int16_t r = 1; r <= 17; ++r) {
@@ -410,6 +414,29 @@ void NELIST::Command1_Click(int index) {
   } else if (index == 0) {
     Unload();
   }
+}
+
+// Says where the report went: the file it was written to and the printer it was sent to (a
+// printer that refused it has been reported already).
+void NELIST::TellPrinted(bool drawn) {
+  const auto& docs = print::Printer().documents;
+  if (!drawn || docs.empty()) {
+    forms::MsgBox("報表沒有內容，未列印 The report has nothing to print", forms::vbOKOnly | forms::vbExclamation);
+    return;
+  }
+  const auto& doc = docs.back();
+  if (!doc.printer.empty() && !doc.sentToPrinter) return;
+  std::string where;
+  if (doc.sentToPrinter) where = "報表已送印表機 The report was sent to the printer " + doc.printer;
+  if (!doc.pdf.empty()) {
+    if (!where.empty()) where += "\n";
+    where += "報表已存為 The report was written to " + doc.pdf.string();
+  } else if (where.empty()) {
+    forms::MsgBox("報表無法存檔 The report could not be written to " + (files::Root() / "print").string(),
+                  forms::vbOKOnly | forms::vbExclamation);
+    return;
+  }
+  forms::MsgBox(where, forms::vbOKOnly | forms::vbInformation);
 }
 
 void ShowResultList() {

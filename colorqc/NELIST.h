@@ -141,6 +141,7 @@ class NELIST : public forms::Form {
                     float dd, float mm);
   print::Canvas& Preview() { return Picture1.canvas; }
   static print::Canvas& Paper();
+  void TellPrinted(bool drawn);
   // Text colour: the palette colour, or black when the report is printed without colours.
   forms::Color Tint(int palette) const;
   // The verdicts of the rows of the last block that could be evaluated.

@@ -106,7 +106,6 @@ void NEQCA::Form_Load() {
   DeleteMark = 0;
   for (int r = 0; r <= 16; ++r) Label12[r].SetCaption(std::to_string(r + 1));
   Label12_Click(0);
-  colorqc::Shared& g = colorqc::G();
   NEQC::State& q = NEQC::G();
   q.QcRootFolder = NEQC::kQcRootFolder;
   // The folders first, so that a first start reads its settings from an (empty) file.
@@ -118,13 +117,19 @@ void NEQCA::Form_Load() {
   int32_t tables = 0;
   if (!cie::LoadWeightingTables(0, tables)) tables = 0;
   TablesMissing = tables < cie::kTableRecords;
-  Label1[69].SetCaption(cie::G().IlluminantNames[static_cast<size_t>(g.IlluminantIndex)]);
-  Label1[73].SetCaption(g.ObserverAngle == 10 ? "10" : "2");
-  Label1[80].SetCaption(kFormulaNames[g.DifferenceFormula]);
+  ShowConditions();
   NNTT(1);
   q.QcFolder = NEQC::kQcFolder;
   int32_t none = 0;
   NEQC::ScratchCurveFile(3, none);
+}
+
+void NEQCA::ShowConditions() {
+  const colorqc::Shared& g = colorqc::G();
+  const int16_t i = g.IlluminantIndex >= 1 && g.IlluminantIndex <= 10 ? g.IlluminantIndex : 6;
+  Label1[69].SetCaption(cie::G().IlluminantNames[static_cast<size_t>(i)]);
+  Label1[73].SetCaption(g.ObserverAngle == 10 ? "10" : "2");
+  Label1[80].SetCaption(kFormulaNames[g.DifferenceFormula >= 0 && g.DifferenceFormula <= 3 ? g.DifferenceFormula : 0]);
 }
 
 void NEQCA::Form_Activate() {

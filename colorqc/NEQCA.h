@@ -83,6 +83,8 @@ class NEQCA : public forms::Form {
   void pkkhh();
   void pkkhhb();
   void ssss40();
+  // Names the illuminant, observer and formula in force on Label1(69), (73) and (80).
+  void ShowConditions();
   void lab2(int16_t mode, float& L1, float& a1, float& b1, float& L2, float& a2, float& b2);
   void PP04(int16_t mode, const float* values1, int16_t colour, int16_t points, int16_t lineStyle);
   void PP05(int16_t mode, int16_t count, int16_t& scale, const std::vector<int16_t>& values1, int16_t colour,
@@ -132,6 +134,9 @@ class NEQCA : public forms::Form {
                 float& dC, float& dH, float& dE, float& M, float& strength, bool& haveStrength, float& C0, float& h0);
   void ShowSampleValues(float L, float a, float b, float C, float h, float dL, float da, float db, float dC, float dH);
   bool Refuse(const std::string& why);
+  bool StoreStandardAnyway();
+  // The standard whose missing curve was last reported (batch rows shown as 99).
+  int32_t NoCurveTold = -1;
   void FillBatchRows();
   void ShowStandardsList();
   void ClearBatchRows();

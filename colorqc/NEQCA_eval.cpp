@@ -116,13 +116,25 @@ void NEQCA::ClearBatchRows() {
 }
 
 void NEQCA::FillBatchRows() {
+  bool unevaluated = false;
   for (int r = 0; r <= 16; ++r) {
     const int32_t e = Number(Label12[r]);
     if (e < 1 || e > kSlots) continue;
     Text2[r].SetText(BatchSampleNames[static_cast<size_t>(e)]);
     const int32_t ref = BatchCurveRefs[static_cast<size_t>(e)];
-    if (ref != 0) Label8[r].SetCaption("99");
+    if (ref != 0) {
+      Label8[r].SetCaption("99");
+      unevaluated = true;
+    }
     Label8[r].SetBackColor(forms::QBColor(ref < 0 ? 11 : 7));
+  }
+  // The rows show 99 because the standard has no curve to evaluate them against: said once
+  // per standard.
+  const int32_t standard = Number(Label1[74]);
+  if (unevaluated && !TablesMissing && NoCurveTold != standard) {
+    NoCurveTold = standard;
+    Refuse("標準沒有測色曲線，批次無法評估 (99) The standard has no measured curve: its batch rows cannot be "
+           "evaluated and show 99. Measure the standard and store it again.");
   }
 }
 

@@ -270,6 +270,8 @@ void NEQCA::Command1_Click(int index) {
       pu999();
       lch555 analysis;
       analysis.Show(forms::vbModal);
+      // The analysis and its report may have changed the illuminant, observer or formula.
+      ShowConditions();
       break;
     }
     case 2: {
@@ -358,6 +360,28 @@ void NEQCA::Command5_Click(int index) {
   prints(3);
 }
 
+// Before a standard is stored: a standard without a measured curve is stored only when the
+// operator wants it so, and batch rows measured but not stored (which the store clears from the
+// screen) are kept unless the operator gives them up.
+bool NEQCA::StoreStandardAnyway() {
+  if (Number(Label1[11]) == 0 && Number(Label1[10]) == 0 &&
+      forms::MsgBox("標準尚未測色，存檔後沒有曲線，批次無法評估 (顯示 99)。仍要存檔?\n"
+                    "The standard has not been measured: it is stored without a curve and its batch rows "
+                    "cannot be evaluated (they show 99). Store it anyway?",
+                    forms::vbYesNo | forms::vbExclamation, Caption()) != forms::vbYes)
+    return false;
+  int unsaved = 0;
+  for (size_t e = 1; e <= kSlots; ++e) unsaved += BatchCurveRefs[e] < 0 ? 1 : 0;
+  if (unsaved > 0 &&
+      forms::MsgBox("有 " + std::to_string(unsaved) + " 筆批次測色尚未存檔，存標準會清除它們。仍要存檔?\n" +
+                        std::to_string(unsaved) +
+                        " batch rows are measured but not stored; storing the standard clears them from the "
+                        "screen. Store the standard anyway?",
+                    forms::vbYesNo | forms::vbExclamation | forms::vbDefaultButton2, Caption()) != forms::vbYes)
+    return false;
+  return true;
+}
+
 void NEQCA::Command6_Click(int index) {
   colorqc::Shared& g = colorqc::G();
   auto& crit = g.SearchCriteria;
@@ -378,6 +402,7 @@ void NEQCA::Command6_Click(int index) {
       Text1[0].SetFocus();
       return;
     }
+    if (!StoreStandardAnyway()) return;
     if (g.SearchButton >= 1) Label1[74].SetCaption(text::Format(g.SearchFirstHit, "######0"));
     int32_t r = Number(Label1[74]);
     if (!PUTGET1(2, r)) return;

@@ -8,6 +8,9 @@
 
 #include "colorqc/NEQCA.h"
 #include "colorqc/cie.h"
+#include "colorqc/lch555.h"
+#include "colorqc/neqcb.h"
+#include "colorqc/qcshared.h"
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
 #include "platform/forms/headless.h"
@@ -152,6 +155,83 @@ TEST_F(MainScreen, ShortAnswersAreDroppedAndBatchMeasuringNeedsAStoredDetail) {
   m->Command2[2].Click();
   EXPECT_EQ(m->Timer1.Interval(), 0);
   EXPECT_EQ(Size(putgetrr::kHandOffPath), 82);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainScreen, AfterTheAnalysisTheLabelsNameTheConditionsInForce) {
+  auto m = Open();
+  ASSERT_EQ(m->Label1[69].Caption(), "D65");
+  app.OnNextModal([](forms::Form& f) {
+    auto& a = dynamic_cast<lch555&>(f);
+    a.Label7_Click(37);   // illuminant
+    a.Label7_Click(38);   // observer
+    a.Label7_Click(39);   // formula
+  });
+  m->Command1[1].Click();
+  const colorqc::Shared& g = colorqc::G();
+  ASSERT_NE(g.IlluminantIndex, 6);
+  EXPECT_EQ(m->Label1[69].Caption(), cie::G().IlluminantNames[static_cast<size_t>(g.IlluminantIndex)]);
+  EXPECT_EQ(m->Label1[73].Caption(), "2");
+  EXPECT_EQ(m->Label1[80].Caption(), "CIE 1976");
+}
+
+TEST_F(MainScreen, AStandardNotMeasuredIsStoredOnlyWhenWantedAndItsBatchRowsSayWhy) {
+  auto m = Open();
+  m->Label1[77].Click();
+  m->Text1[0].SetText("BARE 1");
+  app.AnswerNext(forms::vbNo);
+  m->Command6[0].Click();
+  int32_t n = 0;
+  NEQC::StandardFile(0, n);
+  EXPECT_EQ(n, 0) << "refused: nothing stored";
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_NE(app.messages()[0].prompt.find("has not been measured"), std::string::npos);
+  m->Text1[0].SetText("BARE 1");
+  app.AnswerNext(forms::vbYes);
+  m->Command6[0].Click();
+  NEQC::StandardFile(0, n);
+  ASSERT_EQ(n, 1);
+  m->Label2[0].Click();
+  m->Text1[7].SetText("LOT 1");
+  m->Command6[2].Click();
+  m->Label5[0].Click();
+  app.ClearMessages();
+  ASSERT_TRUE(Measure(*m, 2));
+  EXPECT_EQ(m->Label8[0].Caption(), "99");
+  int told = 0;
+  for (const auto& msg : app.messages()) told += msg.prompt.find("no measured curve") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(told, 1);
+  ASSERT_TRUE(Measure(*m, 2));
+  told = 0;
+  for (const auto& msg : app.messages()) told += msg.prompt.find("no measured curve") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(told, 1) << "said once for the standard";
+}
+
+TEST_F(MainScreen, StoringTheStandardOverKeepsAnUnsavedBatchUnlessGivenUp) {
+  auto m = Open();
+  m->Label1[77].Click();
+  ASSERT_TRUE(Measure(*m, 0));
+  m->Text1[0].SetText("NAVY 1");
+  m->Command6[0].Click();
+  m->Label2[0].Click();
+  m->Text1[7].SetText("LOT 7");
+  m->Command6[2].Click();
+  m->Label5[0].Click();
+  ASSERT_TRUE(Measure(*m, 2));
+  ASSERT_LT(m->BatchCurveRefs[1], 0);
+  // Store the standard over itself ("覆蓋存檔" in the search dialog): the default answer keeps the batch.
+  app.ClearMessages();
+  app.OnNextModal([](forms::Form& f) { dynamic_cast<neqcb&>(f).Command1[2].Click(); });
+  m->Command6[0].Click();
+  EXPECT_EQ(colorqc::G().SearchButton, 3);
+  bool asked = false;
+  for (const auto& msg : app.messages()) asked = asked || msg.prompt.find("not stored") != std::string::npos;
+  EXPECT_TRUE(asked);
+  EXPECT_LT(m->BatchCurveRefs[1], 0) << "the measured row is still there";
+  EXPECT_NE(m->Label10[0].Caption(), "");
 }
 
 }  // namespace

@@ -363,6 +363,19 @@ TEST_F(ResultList, PrintedRowsBreakToASecondPage) {
             }(), 400, 100).size(), 25u);
 }
 
+TEST_F(ResultList, PrintSaysWhereTheReportWent) {
+  Batch(Samples(3));
+  auto f = Open();
+  app.ClearMessages();
+  f->Command1[1].Click();
+  ASSERT_EQ(print::Printer().documents.size(), 1u);
+  const auto& doc = print::Printer().documents.back();
+  ASSERT_FALSE(doc.pdf.empty());
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_NE(app.messages()[0].prompt.find("written to " + doc.pdf.string()), std::string::npos)
+      << app.messages()[0].prompt;
+}
+
 TEST_F(ResultList, SecondPrintDuringAPrintDoesNothing) {
   Batch(Samples(3));
   auto f = Open();

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,11 +68,24 @@ TEST(QcWindow, ResultListPrintsItsReportFromTheWindow) {
     f.Text1[0].SetText("WINDOW REPORT");
     auto* print = qobject_cast<QAbstractButton*>(app.WidgetOf(f.Command1[1]));
     ASSERT_NE(print, nullptr);
+    // The message that says where the report went is read and closed.
+    std::vector<std::string> boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    closer.start(20);
     print->click();
+    closer.stop();
     ASSERT_EQ(print::Printer().documents.size(), 1u);
     const fs::path pdf = print::Printer().documents.back().pdf;
     EXPECT_EQ(pdf.parent_path(), root / "print");
     EXPECT_TRUE(fs::exists(pdf));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("written to " + pdf.string()), std::string::npos) << boxes[0];
     auto* end = qobject_cast<QAbstractButton*>(app.WidgetOf(f.Command1[0]));
     ASSERT_NE(end, nullptr);
     end->click();

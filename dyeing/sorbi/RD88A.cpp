@@ -111,6 +111,8 @@ void RD88A::Layout() {
   button(Command1[8], 5160, 9720, 1500, 450, "設定");
   button(Command1[9], 7080, 9720, 1500, 450, "升溫模式");
   button(Command1[0], 9000, 9720, 1500, 450, "END");
+  label(Label16, 3240, 10200, 7260, "");
+  Label16.SetForeColor(12);
   // Inner positions.
   button(Command1[3], 4320, 290, 800, 295, "1 - 5");
   label(Label1[0], 5160, 360, 1000, "X  行車");
@@ -379,6 +381,7 @@ void RD88A::Text1_LostFocus(int i) {
   if (i == 87) {
     CodeGiven = code;
     if (code) {
+      Label16.SetCaption("");
       Command1[1].SetEnabled(true);
       Command1[2].SetEnabled(true);
     }
@@ -435,7 +438,7 @@ void RD88A::Command1_Click(int i) {
       ZEVRO::LoadMachineSettings();
       return;
     case 3: {
-      if (AnyPotBusy() || !CodeGiven) return;
+      if (AnyPotBusy() || !NeedCode()) return;
       const int32_t a = Whole(Num(Text1[24].Text())), b = Whole(Num(Text1[28].Text())), c = Whole(Num(Text1[4].Text()));
       for (int k = 0; k <= 7; ++k) Text1[k].SetText(text::Format(c, "#####0"));
       const int32_t step = Whole((b - a) / 4.0);
@@ -448,7 +451,7 @@ void RD88A::Command1_Click(int i) {
       return;
     }
     case 4: {
-      if (AnyPotBusy() || !CodeGiven) return;
+      if (AnyPotBusy() || !NeedCode()) return;
       const int32_t a = Whole(Num(Text1[32].Text())), b = Whole(Num(Text1[40].Text())), c = Whole(Num(Text1[16].Text()));
       for (int k = 8; k <= 23; ++k) Text1[k].SetText(text::Format(c, "#####0"));
       const int32_t step = Whole((b - a) / 8.0);
@@ -595,6 +598,14 @@ void RD88A::PotOutput(int value) {
   Label1[5].SetBackColor(value == 0 ? 0 : 9);
 }
 
+bool RD88A::NeedCode() {
+  if (CodeGiven) return true;
+  const std::string why = "請先輸入技術員密碼 The technician code is needed first";
+  Label16.SetCaption(why);
+  forms::MsgBox(why, forms::vbExclamation);
+  return false;
+}
+
 void RD88A::Label1_Click(int i) {
   if (i == 11) {
     // Confirms a code typed into the box; the caption gives no code of its own.
@@ -613,7 +624,7 @@ void RD88A::Label1_Click(int i) {
       break;
     }
     case 15:
-      if (!CodeGiven) return;
+      if (!NeedCode()) return;
       SaveAtOnce = SaveAtOnce ? 0 : 1;
       Label1[15].SetBackColor(SaveAtOnce ? 12 : 0);
       break;

@@ -7,7 +7,7 @@
 //
 // Saving needs the technician code typed into the code box (Text1(87)); the caption "入口" only
 // confirms a code that has been typed, and the fills "1 - 5", "1 - 9" and the save-at-once switch
-// "即存" need it as the Save buttons do.
+// "即存" need it as the Save buttons do; without it they say so and change nothing.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -41,6 +41,8 @@ struct RD88A : forms::Form {
                                                                         16, 17, 18, 20}};
   forms::ControlArray<forms::CommandButton> Command3{this, "Command3", 0, 5};
   forms::Timer Timer1{this, "Timer1"};
+  // One line under the buttons for what the screen waits for or refuses.
+  forms::Label Label16{this, "Label16"};
 
   RD88A();
 
@@ -84,6 +86,8 @@ struct RD88A : forms::Form {
   void PotOutput(int value);
   void ShowMarks();
   void CloseTest(int s);
+  // False, with the reason on the screen, while the technician code has not been given.
+  bool NeedCode();
 };
 
 namespace sorbi {

@@ -1,6 +1,7 @@
 // The live side of the coordinate screen: the monitor tick (station table, temperatures, calls,
 // inputs, the turn test) and go88wa, one step of the automatic in/out test of a pot's seats.
 #include <cmath>
+#include <string>
 
 #include "dyeing/sorbi/PLC999.h"
 #include "dyeing/sorbi/RD88A.h"
@@ -122,12 +123,17 @@ void RD88A::go88wa(int16_t& set) {
       return;
     }
     case 3:
+      // The test strokes a cup through the seats: it waits for one put on the carriage.
       if (InOutTestTable[0] == 1) {
         InOutTestTable[0] = 0;
+        Label16.SetCaption("");
         state = 20;
       } else if (Input(s, 0) == 1) {
         retries = 0;
+        Label16.SetCaption("");
         state = 4;
+      } else {
+        Label16.SetCaption("請放一杯於行車 " + std::to_string(s) + " 上 Put a cup on carriage " + std::to_string(s));
       }
       return;
     case 4: {

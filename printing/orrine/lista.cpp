@@ -87,6 +87,13 @@ void lista::GETPUT(int16_t& mode, int16_t&) {
     listb::G().Setting = records::NumberedSettingRecord{};
     listb::NumberedSettingFile(m, record, file);
     const std::string s = listb::G().Setting.Text20();
+    if (text::Trim(text::Left(s, 10)).empty()) {
+      // No position saved yet (a fresh root): the middle of the screen, not its corner.
+      SavedLeft = std::max(0, (forms::ScreenWidth() - Width()) / 2);
+      SavedTop = std::max(0, (forms::ScreenHeight() - Height()) / 2);
+      Move(SavedLeft, SavedTop);
+      return;
+    }
     SavedLeft = std::max<int32_t>(text::CLng(text::Val(text::Mid(s, 1, 5))), 0);
     SavedTop = std::max<int32_t>(text::CLng(text::Val(text::Mid(s, 6, 5))), 0);
     SavedLeft = std::min<int32_t>(SavedLeft, forms::ScreenWidth() - 3800);

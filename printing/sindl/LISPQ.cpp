@@ -49,6 +49,7 @@ LISPQ::LISPQ() : Form("LISPQ") {
   Label6.OnClick([this](int i) { Label6_Click(i); });
   Label7.OnClick([this](int i) { Label7_Click(i); });
   Picture1.OnClick([this] { PPCCA(0); });
+  Picture1.OnMouseMove([this](int, int, double x, double y) { Picture1_MouseMove(x, y); });
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnKeyPress([this](int i, int& key) { Text1_KeyPress(i, key); });
   Text1.OnKeyDown([this](int i, int& code, int shift) { Text1_KeyDown(i, code, shift); });
@@ -115,6 +116,8 @@ void LISPQ::Timer1_Timer() {
 
 void LISPQ::clsasss() {
   for (int i = 0; i <= 240; ++i) Text1[i].SetText("");
+  RecipeLine.fill(false);
+  RecipeKind.fill(false);
   Text1[113].SetText("X");
   Text1[114].SetText("Y");
   Text1[120].SetText("+-%");
@@ -160,6 +163,8 @@ void LISPQ::getppp(int16_t& count) {
       Text1[30 + line].SetText(text::Format(amount, "#0.0###"));
       Text1[45 + line].SetText(unit);
       if (setKind) Text1[90 + line].SetText(kind);
+      RecipeLine[static_cast<size_t>(line)] = true;
+      RecipeKind[static_cast<size_t>(line)] = setKind;
     }
   }
   TIMEPPP();
@@ -311,6 +316,14 @@ bool LISPQ::prints(int16_t mode, int32_t record, int16_t year, int16_t month) {
   auto& g = p235::G();
   if (mode != 0) {
     for (int i = 0; i <= 235; ++i) g.SheetBuffer.SetField(i, text::Trim(Text1[i].Text()));
+    if (year == p235::kTemplateYear && month == p235::kTemplateMonth)
+      // A template keeps the captions, fixed values and kind presets, not the recipe on screen:
+      // code, name, amount, unit, strength and weight of its lines (and a kind it brought).
+      for (int l = 0; l < 15; ++l) {
+        if (!RecipeLine[static_cast<size_t>(l)]) continue;
+        for (int base : {0, 15, 30, 45, 60, 75}) g.SheetBuffer.SetField(base + l, "");
+        if (RecipeKind[static_cast<size_t>(l)]) g.SheetBuffer.SetField(90 + l, "");
+      }
     g.SheetBuffer.SetLayoutNumber(LayoutNo);
     bool ok = FileOk(p235::SheetArchiveFile(2, record, year, month), p235::SheetPath(year, month));
     PGETT();
@@ -318,6 +331,13 @@ bool LISPQ::prints(int16_t mode, int32_t record, int16_t year, int16_t month) {
   }
   if (!FileOk(p235::SheetArchiveFile(1, record, year, month), p235::SheetPath(year, month))) return false;
   for (int d = 0; d <= 235; ++d) Text1[d].SetText(text::Trim(g.SheetBuffer.Field(d)));
+  // An archived sheet is a recipe: its filled lines are not template text. A template's own
+  // fixed lines are.
+  const bool templ = year == p235::kTemplateYear && month == p235::kTemplateMonth;
+  for (size_t l = 0; l < 15; ++l) {
+    RecipeLine[l] = !templ && !text::Trim(Text1[static_cast<int>(l)].Text()).empty();
+    RecipeKind[l] = false;
+  }
   for (int d = 0; d <= 14; ++d) {
     std::string code = text::Trim(Text1[d].Text());
     if (code.empty()) continue;

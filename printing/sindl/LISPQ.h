@@ -35,6 +35,10 @@ class LISPQ : public forms::Form {
 
   int16_t SheetYear = 0, SheetMonth = 0, LayoutNo = 1, CurrentField = 0, EnterTarget = 0;
   int16_t ViewOffsetX = 0, ViewOffsetY = 0, SaveNumberSource = 23, OverlayShown = 0, Activated = 0;
+  // Recipe lines 1..15 (index 0..14) that hold a recipe's component (imported from the hand-over
+  // or recalled with an archived sheet), and those whose kind came with it: a layout's template
+  // is stored without them, so the next hand-over finds those lines free.
+  std::array<bool, 15> RecipeLine{}, RecipeKind{};
   int16_t YearButton = 0, AutoPrint = 0;
   // Sheets saved since the last queue print, each with the month file it was saved to;
   // element 0's record is the count.

@@ -1,6 +1,7 @@
 #include "printing/sindl/Line2.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "printing/sindl/p235.h"
 #include "platform/forms/layout.h"
@@ -133,12 +134,19 @@ Line2::Line2() : Form("Line2") {
   Label6.OnClick([this](int i) { Label6_Click(i); });
   Label7.OnClick([this](int i) { Label7_Click(i); });
   Label8.OnClick([this](int i) { Label8_Click(i); });
+  Picture1.OnMouseMove([this](int, int, double x, double y) { Picture1_MouseMove(x, y); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Command2.OnClick([this](int i) { Command2_Click(i); });
 }
 
 int Line2::FirstSlot() const { return std::max<int32_t>(ValueOf(Label1[0].Caption()), 1); }
 int Line2::SlotOfRow(int r) const { return std::clamp<int32_t>(ValueOf(Label1[r].Caption()), 0, 576); }
+
+void Line2::Picture1_MouseMove(double x, double y) {
+  const auto& S = p235::G().LineBuffer;
+  Label6[4].SetCaption(text::Format(std::round(x + S.OffsetX() + ViewOriginX), "####0"));
+  Label6[5].SetCaption(text::Format(std::round(y + S.OffsetY() + ViewOriginY), "####0"));
+}
 
 void Line2::Form_Activate() {
   CLSS(0);

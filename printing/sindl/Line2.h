@@ -46,6 +46,8 @@ class Line2 : public forms::Form {
   void Label8_Click(int index);
   void Command1_Click(int index);
   void Command2_Click(int index);
+  // The page position under the pointer over the preview, in Label6(4) and Label6(5).
+  void Picture1_MouseMove(double x, double y);
 
  private:
   int FirstSlot() const;

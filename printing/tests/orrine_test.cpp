@@ -354,4 +354,13 @@ TEST_F(Server, EndAndClearButtons) {
   EXPECT_EQ(again.SavedTop, 500);
 }
 
+TEST_F(Server, AFreshRootShowsTheWindowInTheMiddleOfTheScreen) {
+  app_->SetScreenSize(28800, 16200);
+  lista f;
+  f.Load();
+  EXPECT_EQ(f.Left(), (28800 - f.Width()) / 2);
+  EXPECT_EQ(f.Top(), (16200 - f.Height()) / 2);
+  EXPECT_GT(f.Left(), 0);
+}
+
 }  // namespace

@@ -670,6 +670,55 @@ TEST_F(Sindl, HandoffIsImportedWeighedSavedAndPrinted) {
   EXPECT_GE(shapes, 10u);
 }
 
+TEST_F(Sindl, ThePointerPositionShowsOverBothPreviews) {
+  auto w = Open();
+  w->Command1[5].Click();   // the preview
+  ASSERT_EQ(w->OverlayShown, 1);
+  w->Label6_Click(1);   // origin X 10000
+  w->Picture1.MouseMove(0, 500.4, 1200.6);
+  EXPECT_EQ(text::Trim(w->Label1[28].Caption()), std::to_string(500 + w->ViewOffsetX));
+  EXPECT_EQ(text::Trim(w->Label1[29].Caption()), std::to_string(1201 + w->ViewOffsetY));
+  EXPECT_EQ(w->ViewOffsetX, 10000);
+  w->Command1[9].Click();
+  Line2& e = *w->LineEditor;
+  p235::G().LineBuffer.SetOffsetX(30);
+  p235::G().LineBuffer.SetOffsetY(-20);
+  e.Label7[2].Click();   // origin X 10000
+  e.Label7[5].Click();   // origin Y 5000
+  e.Picture1.MouseMove(0, 100, 200);
+  EXPECT_EQ(text::Trim(e.Label6[4].Caption()), "10130");
+  EXPECT_EQ(text::Trim(e.Label6[5].Caption()), "5180");
+}
+
+TEST_F(Sindl, ALayoutSavedWithARecipeOnScreenKeepsItsLinesFreeForTheNextHandoff) {
+  const char* source = std::getenv("DYELAB_SOURCE");
+  if (!source) GTEST_SKIP() << "run through ctest";
+  prepare::Result prepared;
+  ASSERT_TRUE(prepare::Prepare(root_, fs::path(source) / "catalog", prepared));
+  Handoff(Recipe());
+  {
+    auto w = Open();
+    ASSERT_EQ(w->Text1[0].Text(), "LR-101");
+    const std::string kind0 = w->Text1[90].Text();
+    w->Text1[201].SetText("FIXED CAPTION");
+    w->Label7[1].Click();   // PUT
+    w->Command1[2].Click(); // save layout 1 with its template
+    int32_t rec = w->LayoutNo;
+    ASSERT_TRUE(p235::SheetArchiveFile(1, rec, p235::kTemplateYear, p235::kTemplateMonth));
+    const auto& t = p235::G().SheetBuffer;
+    for (int l = 0; l < 15; ++l)
+      for (int base : {0, 15, 30, 45, 75}) EXPECT_EQ(text::Trim(t.Field(base + l)), "") << base + l;
+    EXPECT_EQ(text::Trim(t.Field(90)), kind0) << "the kind preset stays";
+    EXPECT_EQ(text::Trim(t.Field(201)), "FIXED CAPTION");
+  }
+  auto next = Recipe();
+  next.SetComponentCode(1, "LR-555");
+  Handoff(next);
+  auto w = Open();
+  EXPECT_EQ(w->Text1[0].Text(), "LR-555") << "the first dye line was free for the next recipe";
+  EXPECT_EQ(w->Text1[10].Text(), "AS-201");
+}
+
 }  // namespace
 
 namespace {

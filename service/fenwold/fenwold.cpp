@@ -225,10 +225,12 @@ void mosk600::Form_Activate() {
   Label9_Click(0);
   Label7_Click(2);
   Label7_Click(3);
+  // The defaults are the line of the family's controllers on COM1: 19200 baud, even parity,
+  // 7 data bits, one stop bit.
   SettingsHold = 1;
   Choose(3, 4);
-  Choose(1, 1);
-  Choose(2, 1);
+  Choose(1, 0);
+  Choose(2, 0);
   Choose(4, 0);
   SettingsHold = 0;
   PAMSS();

@@ -18,11 +18,14 @@ int16_t NumberOf(const std::string& s) {
 
 const char* const kFormats[8] = {"N81", "E81", "N71", "E71", "N8 ", "E8 ", "N7 ", "E7 "};
 
+// Room for the frame titles above the first row of the screen.
+constexpr int kTitleRoom = 240;
+
 }  // namespace
 
 HADR::HADR() : Form("HADR") {
   SetCaption("HADR");
-  SetSize(9645 + 2 * kFrameTwips, 7245 + kTitleTwips + kFrameTwips);
+  SetSize(9645 + 2 * kFrameTwips, 7245 + kTitleRoom + kTitleTwips + kFrameTwips);
   SetBackColor(8);
   struct Box {
     int index;
@@ -103,13 +106,19 @@ HADR::HADR() : Form("HADR") {
   }
   Command1[1].SetEnabled(false);
   Command1[1].SetTag(HADRA::kSerialDeviceFile);
+  // Everything stands kTitleRoom lower than the screen's own places, one shift for all, so that
+  // the titles of the frames around the top columns have a line of their own above the first
+  // captions.
+  for (forms::Control* c : Controls())
+    if (c->kind() != forms::Kind::Timer) c->Move(c->Left(), c->Top() + kTitleRoom, c->Width(), c->Height());
   // Frames around the three columns of line settings, reading rule and display format and
   // around the baud choice; what stands below them is too close for titles of its own. The
-  // client area keeps the form's own size.
+  // client area keeps the form's own size (grown by the shift).
   using forms::lay::Area;
-  SetLayout(forms::lay::Col({Area("線路 Line", 150, 15, 2610, 2025), Area("讀取規則 Reading rule", 2790, 15, 2610, 2025),
-                             Area("格式 Format", 5430, 15, 2610, 2025), Area("鮑率 Baud", 8085, 15, 1350, 2355),
-                             forms::lay::Gap(9645 - 240, 7245 - 240)}));
+  constexpr int h = 2025 + kTitleRoom;
+  SetLayout(forms::lay::Col({Area("線路 Line", 150, 15, 2610, h), Area("讀取規則 Reading rule", 2790, 15, 2610, h),
+                             Area("格式 Format", 5430, 15, 2610, h), Area("鮑率 Baud", 8085, 15, 1350, 2355 + kTitleRoom),
+                             forms::lay::Gap(9645 - 240, 7245 + kTitleRoom - 240)}));
 
   OnLoad([this] { Form_Load(); });
   // Closing the window by any way hands the port back as END does.

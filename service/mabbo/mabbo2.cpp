@@ -167,7 +167,8 @@ void mabbo2::Timer1_Timer() {
       Label6[12].SetCaption(text::Format(CurrentWeight - Tare, "###0.00"));
     }
   }
-  Label6[3].SetCaption(text::Format(text::ElapsedSince(DoseStart), "###0.0"));
+  // Before the first dose there is no start to count from.
+  Label6[3].SetCaption(text::Format(DoseStarted ? text::ElapsedSince(DoseStart) : 0.0, "###0.0"));
 }
 
 void mabbo2::PPPBBB1(int n) {
@@ -371,6 +372,7 @@ void mabbo2::PPCCCB(int16_t& record, float& target, int16_t& shots, float& secon
   Label6[13].SetCaption(text::Format(target, "###0.00"));
   int16_t n = 0;
   DoseStart = text::Timer();
+  DoseStarted = true;
   const float tolerance = Tolerance(target);
   Label15[11].SetCaption("0");
   int S = 1, failed = 0;

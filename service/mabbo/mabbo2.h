@@ -47,6 +47,7 @@ class mabbo2 : public forms::Form {
   int16_t PlcPort = 0, BalancePort1 = 0, BalancePort2 = 0;
   float CurrentWeight = 0, StableSeconds = 0, SettleSeconds = 2.0f, Tare = 0, TargetAmount = 0;
   double UnstableSince = 0, DoseStart = 0;
+  bool DoseStarted = false;   // a dose has started since the screen opened
   int16_t StopRequest = 0;
   // Window state.
   float StepTime = 0;

@@ -72,7 +72,12 @@ TEST_F(Fenwold, CommandTesterSendsAndShowsTheReply) {
   mosk600 w;
   w.Show();
   EXPECT_EQ(ports_[1]->OpenCount(), 1) << "the defaults open the port once";
-  EXPECT_EQ(w.Label6[0].Caption(), "19200,N,8,1");
+  EXPECT_EQ(w.Label6[0].Caption(), "19200,E,7,1") << "the controller's line";
+  const serial::LineSettings line = ports_[1]->Settings();
+  EXPECT_EQ(line.baud, 19200);
+  EXPECT_EQ(line.parity, 'E');
+  EXPECT_EQ(line.dataBits, 7);
+  EXPECT_EQ(line.stopBits, 1);
   EXPECT_EQ(files::FileLen(SVV1::kStorePath), 84000);
   w.Label7[0].Click();   // framing on; mode 2, offset 2 from the activation
   w.Text2.SetText("abc");
@@ -128,7 +133,12 @@ TEST_F(Fenwold, FailedPortIsRedUntilAGoodOne) {
   w.Choose(4, 2);   // port 3 does not exist
   EXPECT_EQ(w.PortFailed, 1);
   EXPECT_EQ(w.Text2.BackColor(), forms::RGB(255, 0, 0));
-  EXPECT_EQ(w.Label6[0].Caption(), "19200,N,8,1");
+  EXPECT_EQ(w.Label6[0].Caption(), "19200,E,7,1") << "the controller's line";
+  const serial::LineSettings line = ports_[1]->Settings();
+  EXPECT_EQ(line.baud, 19200);
+  EXPECT_EQ(line.parity, 'E');
+  EXPECT_EQ(line.dataBits, 7);
+  EXPECT_EQ(line.stopBits, 1);
   ports_[1]->ClearWritten();
   w.Text2.SetText("x");
   w.Command1[1].Click();

@@ -313,3 +313,31 @@ TEST_F(Hadr, CodesAreSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frames' titles stand on a line of their own: every control inside a frame starts a title
+// line (300 twips) below the frame's top, and nothing stands below the form's client area.
+TEST_F(Hadr, FrameTitlesHaveALineAboveTheFirstCaptions) {
+  auto w = Open();
+  ASSERT_EQ(w->Groups().size(), 4u);
+  for (const auto& g : w->Groups()) {
+    int inside = 0;
+    for (const forms::Control* c : w->Controls()) {
+      if (c->kind() == forms::Kind::Timer || !c->Visible()) continue;
+      const bool within = c->Left() >= g.left && c->Left() + c->Width() <= g.left + g.width && c->Top() >= g.top &&
+                          c->Top() < g.top + g.height;
+      if (!within) continue;
+      ++inside;
+      EXPECT_GE(c->Top(), g.top + 300) << g.title << ": " << c->FullName();
+      EXPECT_LE(c->Top() + c->Height(), g.top + g.height) << g.title << ": " << c->FullName();
+    }
+    EXPECT_GT(inside, 0) << g.title;
+  }
+  for (const forms::Control* c : w->Controls()) {
+    if (c->kind() == forms::Kind::Timer || !c->Visible()) continue;
+    EXPECT_LE(c->Top() + c->Height(), w->ScaleHeight()) << c->FullName();
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/serial/serial.h"
+#include "platform/text/text.h"
 #include "service/mabbo/PLCAA.h"
 #include "service/mabbo/adppdat.h"
 #include "service/mabbo/krrr1.h"
@@ -161,6 +162,23 @@ TEST_F(Mabbo, BalanceLines) {
   fake->Feed("ST no comma\r\n");
   app_->Advance(500);
   EXPECT_FLOAT_EQ(w.CurrentWeight, 13.0f);
+}
+
+TEST_F(Mabbo, TheDoseSecondsCountOnlyFromADose) {
+  auto& w = Open();
+  app_->Advance(500);
+  EXPECT_EQ(text::Trim(w.Label6[3].Caption()), "0.0") << "no dose yet";
+  w.Label16[1].Click();
+  w.Command1[1].Click();  // calibrate the 24 steps
+  EXPECT_EQ(text::Trim(w.Label6[3].Caption()), "0.0") << "a calibration is no dose";
+  w.Command1[0].Click();
+  w.Label16[1].Click();
+  int16_t record = 6, shots = 0;
+  float target = 1.0f, seconds = 0, delivered = 0;
+  w.PPCCCB(record, target, shots, seconds, delivered);
+  app_->Advance(500);
+  EXPECT_LT(text::Val(w.Label6[3].Caption()), 3600) << "seconds since the dose started";
+  EXPECT_GT(text::Val(w.Label6[3].Caption()), 0);
 }
 
 TEST_F(Mabbo, SetsAndLevels) {

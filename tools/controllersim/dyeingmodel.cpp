@@ -140,6 +140,8 @@ void DyeingModel::Advance(Simulator& sim, double now, double dt) {
         }
     }
   }
+  if (settings_.handCup > 0)
+    for (int s = 1; s <= 2; ++s) Hand(s, now);
   for (int p = 1; p <= 8; ++p) {
     const size_t i = static_cast<size_t>(p);
     const double heat = std::min(now, heatUntil_[i]) - (now - dt);
@@ -151,6 +153,23 @@ void DyeingModel::Advance(Simulator& sim, double now, double dt) {
     temps_[i] += (settings_.ambient - temps_[i]) * std::min(1.0, settings_.coolRate * dt);
   }
   Publish(sim);
+}
+
+void DyeingModel::Hand(int s, double now) {
+  const size_t k = static_cast<size_t>(s);
+  const int p = PotInFront(s);
+  const auto idle = [this](int n) { return !drives_[static_cast<size_t>(n)].busy; };
+  const bool waiting = p > 0 && !carrying_[k] && idle(Carriage(s)) && idle(FirstStroke(s)) && idle(SecondStroke(s)) &&
+                       idle(p + 6);
+  if (!waiting) {
+    waitingSince_[k] = -1;
+    return;
+  }
+  if (waitingSince_[k] < 0) waitingSince_[k] = now;
+  if (now - waitingSince_[k] >= settings_.handCup) {
+    carrying_[k] = true;
+    waitingSince_[k] = -1;
+  }
 }
 
 void DyeingModel::Publish(Simulator& sim) {
@@ -211,6 +230,8 @@ bool DyeingModel::ParseArgument(int argc, char** argv, int& i, Settings& s, bool
     s.carriageRange[static_cast<size_t>(p)] = {x[2], x[3]};
   } else if (a == "--heat-rate" || a == "--cool-rate" || a == "--ambient") {
     if (next(v)) (a == "--heat-rate" ? s.heatRate : a == "--cool-rate" ? s.coolRate : s.ambient) = std::atof(v.c_str());
+  } else if (a == "--hand-cup") {
+    if (next(v)) s.handCup = std::atof(v.c_str());
   } else if (a == "--stall-drive") {
     if (next(v)) s.stallDrive = std::atoi(v.c_str());
   } else if (a == "--no-home-drive") {
@@ -223,7 +244,7 @@ bool DyeingModel::ParseArgument(int argc, char** argv, int& i, Settings& s, bool
 
 const char* DyeingModel::Usage() {
   return "--model dyeing [--pot-range P,SET,LOW,HIGH]... [--heat-rate C] [--cool-rate R] [--ambient C] "
-         "[--stall-drive N] [--no-home-drive N]";
+         "[--stall-drive N] [--no-home-drive N] [--hand-cup SECONDS]";
 }
 
 }  // namespace controllersim

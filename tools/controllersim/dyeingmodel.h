@@ -21,8 +21,11 @@
 // the carriage's cup into the position in front (a carriage in front of no pot drops it); one of
 // the second stroke drive takes the cup in front onto the carriage. Inputs: A, B and D = 1 while
 // the carriage holds a cup, C = 1 while a cup stands at the position in front. The feeder puts
-// a cup on an empty carriage when its pot gets the command 1, 1, 1. Tests can turn put-in and
-// take-out off, stop a drive short or keep one from ever reaching home.
+// a cup on an empty carriage when its pot gets the command 1, 1, 1. With handCup above 0 the
+// technician keeps a test cup at hand: an empty carriage that has stood handCup seconds in front
+// of a pot, its three drives and the pot's drive idle, gets a cup put on it (what the in/out test
+// of the coordinate screen waits for). Tests can turn put-in and take-out off, stop a drive short
+// or keep one from ever reaching home.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -52,6 +55,7 @@ class DyeingModel : public Model {
     int stallDrive = 0;          // fault: this drive stops short of every move
     double stallFraction = 0.5;
     int noHomeDrive = 0;         // fault: this drive never reaches its home switch
+    double handCup = 0;          // seconds an empty carriage waits at a pot for the technician's cup; 0 = never
   };
   struct Drive {
     double position = 0, start = 0, distance = 0, travelled = 0, speed = 0;
@@ -84,6 +88,7 @@ class DyeingModel : public Model {
 
  private:
   int PotInFront(int s) const;
+  void Hand(int s, double now);
   void Stroke(int s, bool put);
   void Publish(Simulator& sim);
   Simulator& sim_;
@@ -94,6 +99,7 @@ class DyeingModel : public Model {
   std::array<double, 9> heated_{};
   std::array<int, 9> calls_{};
   std::array<bool, 3> carrying_{};
+  std::array<double, 3> waitingSince_{-1, -1, -1};  // an empty carriage has stood at a pot since
   std::map<std::tuple<int, long, long>, int> cups_;   // (pot, carriage, pot drive) -> 1
   uint32_t seed_ = 4242;
 };

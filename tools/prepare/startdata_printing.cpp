@@ -3,7 +3,8 @@
 // start data): a few dispensed recipes of
 // the current month in the history browser's set, prices in the sample dye master, the
 // browser's watched file, the ticket layout of the print-queue server and its minimum stock
-// quantity. Each file is written only when it is missing.
+// quantity, and the technician code of the recipe-sheet printer in config/sindl.txt. Each file
+// is written only when it is missing.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -252,6 +253,18 @@ bool AddPrintingStartData(std::vector<std::string>& added) {
   ok = WriteMissing("c:\\sindl\\k0500.dat", EighteenOf(SheetTemplate()), added) && ok;
   ok = WriteMissing("c:\\sindl\\namek1.dat", NameList({"寶藍", "酒紅", "墨綠", "米白", "炭灰"}), added) && ok;
   ok = WriteMissing("c:\\sindl\\namek3.dat", NameList({"王技術員", "李技術員", "陳技術員"}), added) && ok;
+  // The technician code of the recipe-sheet printer's name lists, a setting of the installation.
+  const fs::path code = files::Root() / "config" / "sindl.txt";
+  std::error_code ec;
+  if (!fs::exists(code, ec)) {
+    fs::create_directories(code.parent_path(), ec);
+    if (files::ReplaceAtomic(code, "# Technician code of sindl's name lists\nTechnicianCode\t7316284059\n")) {
+      added.push_back(code.string());
+    } else {
+      StartDataFailure() = code.string() + ": cannot be written";
+      ok = false;
+    }
+  }
   return ok;
 }
 

@@ -1,6 +1,7 @@
 // Start data of the service tools on a fresh lab root: the calibration tool's ports and a set
 // measured against its simulated valve, and the serial-port tester's preset store with presets
-// on page 1 that read registers of the simulated controller. Written only when missing.
+// on page 1 that read registers of the simulated controller, and the device-table editor's
+// codes. Written only when missing.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -43,9 +44,28 @@ bool CalibrationFile(std::vector<std::string>& added) {
   return true;
 }
 
+// The device-table editor's two codes in config/hadr.txt, the ones it ships with, so that an
+// installation sees them and can change them. An existing file stays as it is.
+bool DeviceTableCodes(std::vector<std::string>& added) {
+  const fs::path file = files::Root() / "config" / "hadr.txt";
+  std::error_code ec;
+  if (fs::exists(file, ec)) return true;
+  fs::create_directories(file.parent_path(), ec);
+  if (!files::ReplaceAtomic(file,
+                            "# Codes of the device-table editor: the table's access code and the technician code\n"
+                            "TableAccessCode\t58204729150\n"
+                            "TechnicianCode\t7316284059*\n")) {
+    StartDataFailure() = file.string() + ": cannot be written";
+    return false;
+  }
+  added.push_back(file.string());
+  return true;
+}
+
 }  // namespace
 
 bool AddServiceStartData(std::vector<std::string>& added) {
+  if (!DeviceTableCodes(added)) return false;
   if (!CalibrationFile(added)) return false;
   const char* store = "c:\\COM_DAT\\COMP.DAT";
   fs::path local = files::Map(store);

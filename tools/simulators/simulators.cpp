@@ -211,14 +211,15 @@ std::vector<Simulator> TwoUnitProductionMachine() {
 }
 
 // The sample-dyeing machine: the controller on the port of CC33 record 89 (its first two
-// characters), run as the dyeing model with the prepared machine's pots and carriage ranges.
+// characters), run as the dyeing model with the prepared machine's pots and carriage ranges and
+// a technician who puts a cup on a carriage left empty at a pot for 5 s (the in/out test's cup).
 std::vector<Simulator> SampleDyeing() {
   std::string rec(10, ' ');
   files::RecordFile f("c:\\RD09\\data\\CC33.DAT", 10);
   f.Read(89, reinterpret_cast<uint8_t*>(rec.data()));
   const int port = text::CInt(text::Val(text::Left(text::FromCp950(rec), 2)));
   if (port < 1) return {};
-  return {{Simulator::Kind::Controller, port, {"--model", "dyeing"}, "sample-dyeing machine controller"}};
+  return {{Simulator::Kind::Controller, port, {"--model", "dyeing", "--hand-cup", "5"}, "sample-dyeing machine controller"}};
 }
 
 bool Simulated(const fs::path& root, const std::string& device) {

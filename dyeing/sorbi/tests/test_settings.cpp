@@ -101,6 +101,52 @@ TEST_F(SorbiScreens, WithoutTheTypedCodeNothingIsSavedAndTheCaptionGivesNoCode) 
   EXPECT_TRUE(rd.Command1[2].Enabled());
 }
 
+TEST_F(SorbiScreens, WithoutTheCodeTheFillsAndSaveAtOnceSayTheCodeIsNeeded) {
+  RD88A& rd = Open();
+  const struct {
+    const char* what;
+    std::function<void()> click;
+  } cases[] = {
+      {"1 - 5", [&] { rd.Command1_Click(3); }},
+      {"1 - 9", [&] { rd.Command1_Click(4); }},
+      {"即存", [&] { rd.Label1_Click(15); }},
+  };
+  for (const auto& c : cases) {
+    app_->ClearMessages();
+    rd.Label16.SetCaption("");
+    const std::string before = Record(22, 26);
+    rd.Text1[24].SetText("100");
+    rd.Text1[28].SetText("300");
+    c.click();
+    ASSERT_EQ(app_->messages().size(), 1u) << c.what;
+    EXPECT_NE(app_->messages()[0].prompt.find("technician code"), std::string::npos) << c.what;
+    EXPECT_NE(rd.Label16.Caption().find("technician code"), std::string::npos) << c.what;
+    EXPECT_EQ(Record(22, 26), before) << c.what;
+  }
+  EXPECT_EQ(rd.SaveAtOnce, 0);
+  Code(rd);
+  EXPECT_EQ(rd.Label16.Caption(), "") << "the code given clears the line";
+  app_->ClearMessages();
+  rd.Command1_Click(3);
+  EXPECT_TRUE(app_->messages().empty());
+}
+
+TEST_F(SorbiScreens, TheInOutTestAsksForItsCupAndTheTechniciansCupStartsIt) {
+  RD88A& rd = Open();
+  rd.Label2_Click(0);
+  rd.Command2_Click(16);
+  ASSERT_TRUE(RunUntil([&] { return rd.InOutTestTable[1] == 3; }, 60000));
+  app_->Advance(2000);
+  EXPECT_EQ(rd.InOutTestTable[1], 3) << "no cup on the carriage";
+  EXPECT_NE(rd.Label16.Caption().find("Put a cup on carriage 1"), std::string::npos);
+  // The simulated technician puts the cup on after the carriage has waited at the pot.
+  model_->settings().handCup = 3;
+  ASSERT_TRUE(RunUntil([&] { return rd.SeatTestMarks[2] == 1; }, 60000));
+  EXPECT_EQ(rd.Label16.Caption(), "");
+  rd.Command2_Click(17);
+  ASSERT_TRUE(RunUntil([&] { return rd.Command2[16].Enabled(); }, 60000));
+}
+
 TEST_F(SorbiScreens, TheCodeComesFromTheSettingsFile) {
   RD88A& rd = Open();
   std::filesystem::create_directories(root_ / "config");

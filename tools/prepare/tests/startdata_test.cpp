@@ -207,6 +207,15 @@ TEST_F(StartDataTest, DripCalibrationMatchesTheDispenser) {
   EXPECT_LE(rec.ValveTime(30), 0.04f);
 }
 
+TEST_F(StartDataTest, TheToolsCodeFilesOfAnInstallationStay) {
+  fs::create_directories(root_ / "config");
+  std::ofstream(root_ / "config" / "sindl.txt") << "TechnicianCode\t1111\n";
+  std::ofstream(root_ / "config" / "hadr.txt") << "TableAccessCode\t2222\n";
+  ASSERT_TRUE(Prepare());
+  EXPECT_EQ(Slurp(root_ / "config" / "sindl.txt"), "TechnicianCode\t1111\n");
+  EXPECT_EQ(Slurp(root_ / "config" / "hadr.txt"), "TableAccessCode\t2222\n");
+}
+
 TEST_F(StartDataTest, ExistingFilesAreNeverOverwritten) {
   files::SetRoot(root_);
   const char* paths[] = {prepare::kMachineParameterPath, HADRA::kSerialDeviceFile, prepare::kDyeMasterPath,
@@ -280,6 +289,9 @@ TEST_F(StartDataTest, MainRoadStartData) {
       {"hollck.txt", "TechnicianCode", "1234567890123"},
       {"hollck.txt", "Station2", "STATION2"},
       {"hollck.txt", "FirstStationHost", "STATION1"},
+      {"sindl.txt", "TechnicianCode", "7316284059"},
+      {"hadr.txt", "TableAccessCode", "58204729150"},
+      {"hadr.txt", "TechnicianCode", "7316284059*"},
   };
   for (const auto& c : codes) {
     const std::string got = *c.name ? files::ConfigValue(c.file, c.name, "?") : files::ConfigLine(c.file, "?");

@@ -383,7 +383,7 @@ TEST_F(SimulatorsTest, SorbiSampleDyeingMachineRunsOnTheStationRoot) {
   const auto needed = simulators::Needed("sorbi");
   ASSERT_EQ(needed.size(), 1u);
   EXPECT_EQ(needed[0].port, 1);
-  EXPECT_EQ(needed[0].arguments, (std::vector<std::string>{"--model", "dyeing"}));
+  EXPECT_EQ(needed[0].arguments, (std::vector<std::string>{"--model", "dyeing", "--hand-cup", "5"}));
   Launch("sorbi");
   ASSERT_TRUE(WaitReady()) << Slurp(out_);
   // Pot 1 reads the ambient 22 degrees (x 10, a little noise).
