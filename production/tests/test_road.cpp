@@ -18,6 +18,12 @@ const std::string kMonth = "202403";
 TEST_F(Production, OneJobFromRecipeToDelivery) {
   std::vector<std::string> added;
   ASSERT_TRUE(prepare::AddLundrStartData(added));
+  // The questions of the way carry their record numbers, so that a question asked is named.
+  for (int16_t rec : {1122, 1124, 1130, 1131, 1144, 1996, 1997, 2384, 1143, 1162}) {
+    vbdat::G().CurrentMessage.SetText80("Q" + std::to_string(rec));
+    int16_t mode = 2, r = rec, set = 0;
+    vbdat::TextStoreFile(mode, r, set);
+  }
   PlugController(1);
   model_->SetWeight(3, 150000);  // water tank 1
   model_->SetWeight(5, 150000);  // water tank 2
@@ -75,7 +81,8 @@ TEST_F(Production, OneJobFromRecipeToDelivery) {
   for (int i = 0; i < 9000; ++i) {
     app_->Advance(100);
     while (asked.size() < app_->modalsShown().size() - modalsBefore)
-      asked.push_back(app_->modalsShown()[modalsBefore + asked.size()] + ": " + noyesbox::MessageBoxString());
+      asked.push_back(app_->modalsShown()[modalsBefore + asked.size()] + ": " + noyesbox::MessageBoxString() + " (delivery " +
+                      text::Format(T().DeliveryBlock[0], "0") + ", position move " + text::Format(T().PositionMoveBlock[0], "0") + ")");
     if (tankAtHold < 0 && delivery.HoldsTankFill) tankAtHold = T().BalanceTable[30];
     // A question the run asked on its way (axis 2 not yet at its origin) was let pass: the box
     // is closed as its button would close it.
@@ -90,7 +97,9 @@ TEST_F(Production, OneJobFromRecipeToDelivery) {
   EXPECT_TRUE(served);
   EXPECT_TRUE(delivered);
   EXPECT_LT(model_->Weight(1), 100);  // the bucket was emptied
-  EXPECT_TRUE(asked.empty()) << asked.size() << " questions, first: " << (asked.empty() ? "" : asked.front());
+  std::string questions;
+  for (const auto& q : asked) questions += "\n  " + q;
+  EXPECT_TRUE(asked.empty()) << asked.size() << " questions:" << questions;
   const auto job = newpp::G().JobRow;
   ASSERT_EQ(job.State(), 2) << noyesbox::MessageBoxString();
   EXPECT_EQ(job.FinishStamp().size(), 6u);
