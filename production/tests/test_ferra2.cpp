@@ -784,6 +784,12 @@ TEST_F(TwoUnitSetup, ATimedShotPoursAndIsWeighed) {
   EXPECT_NEAR(model_->Weight(1) + model_->Weight(2), 41.5, 1);
   EXPECT_EQ(s.Label8[2].Caption(), "41.5");
   EXPECT_EQ(s.Label7[2].Caption(), "6.0");
+  // Saved, the port keeps what it poured in its time.
+  s.Text1[0].SetText("7316284059*");
+  s.Text1_LostFocus(0);
+  s.Command1_Click(3);
+  EXPECT_EQ(text::Trim(prodsetup::StoreRow(34, 21)), "06");
+  EXPECT_EQ(text::Trim(prodsetup::StoreRow(34, 22)), "0041.5");
 }
 
 TEST_F(TwoUnitSetup, AMeteringRunMetersThroughThePortsOutput) {
