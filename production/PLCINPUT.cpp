@@ -481,30 +481,26 @@ void PLCINPUT::bt121212() {
       supervise({2, 1, 2, 42, t.BalanceTable[50], t.PlcInputWordsB[10], 1189, "1000128050"});
   }
 
-  // Resets: every output of the table goes idle and the controller's run times are zeroed.
+  // Resets: the outputs whose run times the reset zeroes in the controller go idle. On lundr's
+  // machine the reset reaches D901..D939 and D401..D427 only: outputs A40..A44 and B28/B29 keep
+  // running, in the controller as in the table. B26 and B27 lie within the zeroed words, so they
+  // go idle in the table as well; left running there, the table would count as running two
+  // outputs the controller has already stopped.
   if (t.OutputResetRequest == 1 || t.OutputResetRequest == 9) {
-    for (size_t k = 1; k <= oa; ++k) {
+    const size_t last = two ? oa : 39;
+    for (size_t k = 1; k <= last; ++k) {
       A[k] = -1;
       A[oa + k] = 0;
     }
-    if (two) {
-      WriteZeros(901, 15);
-    } else {
-      WriteZeros(901, 39);
-      WriteZeros(940, 5);
-    }
+    WriteZeros(901, static_cast<int16_t>(last));
   }
   if (t.OutputResetRequest == 2 || t.OutputResetRequest == 9) {
-    for (size_t k = 1; k <= ob; ++k) {
+    const size_t last = two ? ob : 27;
+    for (size_t k = 1; k <= last; ++k) {
       B[k] = -1;
       B[ob + k] = 0;
     }
-    if (two) {
-      WriteZeros(401, 14);
-    } else {
-      WriteZeros(401, 27);
-      WriteZeros(428, 2);
-    }
+    WriteZeros(401, static_cast<int16_t>(last));
   }
   t.OutputResetRequest = 0;
   t.OutputStartOffsetA = n.OutputsA;

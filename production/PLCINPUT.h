@@ -71,6 +71,10 @@ struct PLCINPUT : forms::Form {
   // Since when the delivery run waits for its tank balance to settle (0: not waiting).
   float DeliverySettleSince = 0;
   bool DrainSampled = false;
+  // The tank-1 filling was already held off when the delivery run began (the delivery
+  // sequence screen holds it while it measures the water a position takes): the run's end
+  // then leaves the hold to its holder.
+  bool DeliveryFillHeld = false;
 
   // Per metering channel 1..5: since when it waits for its balance to settle (0 not
   // waiting), the valve's lead time, the pulses in a row without flow, the slow-flow pause.

@@ -282,6 +282,7 @@ void PLCINPUT::p222222p() {
   auto bWord = [](int k) { return Axis(k, 6); };
   switch (static_cast<int>(d[0])) {
     case 1:
+      DeliveryFillHeld = t.TankFillRequests[1] != 0;
       if (!two) t.TankFillRequests[1] = 1;
       OnA(13, 0), OnA(14, 0), OnB(13, 0), OnB(14, 0);
       if (!two || d[11] > 0) {
@@ -509,13 +510,13 @@ void PLCINPUT::p222222p() {
       break;
   }
   if (d[0] == 99) {
-    t.TankFillRequests[1] = 0;
+    if (!DeliveryFillHeld) t.TankFillRequests[1] = 0;
     OnA(13, 0), OnA(14, 0), OnB(13, 0), OnB(14, 0);
     d[3] = 0;
     d[1] = -999;
     d[0] = 0;
   } else if (d[0] == 100) {
-    t.TankFillRequests[1] = 0;
+    if (!DeliveryFillHeld) t.TankFillRequests[1] = 0;
     OnB(14, 0);
     d[3] = 0;
     d[1] = 0;

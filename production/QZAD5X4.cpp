@@ -244,6 +244,10 @@ void QZAD5X4::adadad() {
   auto now = [] { return prodtables::Now(); };
 
   if (s[0] == 1) {
+    if (HoldsTankFill) {
+      HoldsTankFill = false;
+      t.TankFillRequests[1] = 0;
+    }
     int16_t n = 0;
     ttcudd(n);
     if (n == 0) {
@@ -300,6 +304,7 @@ void QZAD5X4::adadad() {
   if (s[0] == 5) {
     if (prodtables::Elapsed(s[8]) < 5) return;
     t.TankFillRequests[1] = 1;
+    HoldsTankFill = true;
     s[0] = 10;
   }
   const int b = static_cast<int>(Whole(d[16]));
@@ -638,7 +643,8 @@ void QZAD5X4::WriteBack(int16_t position, bool water) {
   auto& q = newpp::G().QueueRow;
   for (int i = 1; i <= 12; ++i)
     if (q.Station(i) > 0) q.SetActual(i, RowActuals[static_cast<size_t>(i)]);
-  if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + SequenceState[13] - T().BalanceTable[30]);
+  // The water taken: what tank 1 lost since the first portion, never less than nothing.
+  if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + std::max(0.0f, SequenceState[13] - T().BalanceTable[30]));
   row = LoadedQueueRow;
   newpp::DeliveryQueueFile(2, row, position, group, error);
 }

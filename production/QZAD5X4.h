@@ -65,6 +65,9 @@ struct QZAD5X4 : forms::Form {
   // The queue record the row arrays were loaded from (its row in the position's queue file).
   int16_t LoadedPosition = 0;
   int32_t LoadedQueueRow = 0;
+  // The tank-1 filling is held off from the position's first portion until the water it took
+  // has been written back (a filling meanwhile would count as water given back).
+  bool HoldsTankFill = false;
 
   const DeliveryScreenVariant& Variant() const { return variant_; }
 

@@ -21,6 +21,17 @@ std::unique_ptr<QZAD5X4> g_delivery;
 constexpr const char* kTextFolder = "D:\\QZ2013\\vbpp\\";
 constexpr int16_t kStore = 21;
 QZAD5X5B& Of(QZAD5X5& f) { return static_cast<QZAD5X5B&>(f); }
+float AxisWord(int k, int element) { return T().ProductionAxisTable[static_cast<size_t>((k - 1) * 20 + element)]; }
+// Why homing axis 1 or 3 cannot start yet (empty when it can): on this machine the carriage
+// (axis 1) moves only with the suction pipe (axis 2) at its origin, and axis 3 only once axis 4
+// has been homed and stands at its origin. The move request refuses these without a word; the
+// buttons say why.
+std::string HomingRefusal(int axis) {
+  if (T().PlcWordBuffer[0] == 0) return std::string();
+  if (axis == 1 && AxisWord(2, 6) != 0) return "軸 1 須待軸 2 回原點 Axis 1 waits: home axis 2 first";
+  if (axis == 3 && (AxisWord(4, 6) != 0 || T().HomingBlock[1] == 0)) return "軸 3 須待軸 4 回原點 Axis 3 waits: home axis 4 first";
+  return std::string();
+}
 void Request(int16_t axis, double target) {
   int16_t result = 0;
   int32_t p = text::CLng(target);
@@ -286,6 +297,16 @@ void QZAD5X5B::Command1_Click(int index) {
     case 22:
       prodsetup::Open("QZADX9");
       return;
+    case 3:
+    case 4: {
+      const std::string why = HomingRefusal(index == 3 ? 1 : 3);
+      if (!why.empty()) {
+        noyesbox::Show("1000120000", why);
+        return;
+      }
+      QZAD5X5::Command1_Click(index);
+      return;
+    }
     default:
       QZAD5X5::Command1_Click(index);
       return;

@@ -156,8 +156,10 @@ void qz66666::Form_Load() {
 }
 
 void qz66666::pvbvb() {
+  // Label4(19) names the direction chosen with Label7(2)/(3): "+" text 1989, "-" text 1990.
+  const int16_t direction = T().BalanceMinusFlags[4] == 1 ? 1990 : 1989;
   const std::pair<forms::Control*, int16_t> captions[] = {
-      {&Label4[19], 1989}, {&Command1[1], 34},  {&Label4[5], 18},    {&Label4[20], 937},  {&Label4[21], 769},
+      {&Label4[19], direction}, {&Command1[1], 34},  {&Label4[5], 18},    {&Label4[20], 937},  {&Label4[21], 769},
       {&Label4[22], 770},  {&Label4[23], 771},  {&Label4[24], 772},  {&Command1[5], 779}, {&Command1[6], 1294},
       {&Label4[27], 2397}, {&Label4[28], 2396}, {&Label4[14], 2034}, {&Label4[13], 1262}, {&Label4[1], 88},
       {&Label7[1], 964},   {&Command1[2], 2154}, {&Label4[66], 1261}, {&Label4[37], 766}, {&Label4[56], 767},

@@ -331,6 +331,7 @@ void input22::Label15_Click(int i) {
 }
 
 void input22::CLSSS() {
+  Unsaved = false;
   for (int i = 0; i <= 53; ++i) Text1[i].SetText("");
   for (int k = 0; k < 15; ++k) {
     Label2[k].SetCaption("");
@@ -417,6 +418,7 @@ void input22::Label8_Click(int k) {
 bool input22::RecordDeleted() const { return Recipe().Raw(930, 1) == "9"; }
 
 void input22::PRINTS(int32_t row) {
+  Unsaved = false;
   for (int i = 0; i <= 53; ++i) Text1[i].SetText("");
   for (int k = 0; k < 15; ++k) {
     Label2[k].SetCaption("");
@@ -604,11 +606,12 @@ void input22::Text1_LostFocus(int i) {
     CodeBoxLeft(s, handled);
     if (handled) return;
   }
-  if (i == 56 && prodcodes::IsTechnicianCode(s)) {
-    ResetArmed = true;
-    Label1[19].SetBackColor(12);
-    return;
-  }
+  // The technician code opens the code labels (input and metering mode, the reset); it arms
+  // no reset by itself, so that the next list click only shows the row it names.
+  if (i == 56 && prodcodes::IsTechnicianCode(s)) return;
+  // A typed line counts as unsaved; the code box only in input mode, where a typed code stays
+  // (otherwise leaving it shows the recipe found by the code).
+  if (i <= 53 && (i > 0 || EntryMode == 21) && !s.empty() && s != Trim(TextBeforeFocus)) Unsaved = true;
   if (i == 55 && prodcodes::IsTechnicianCode(Text1[56].Text())) {
     // A box passed through without typing keeps its name, and that name is stored.
     if (s.empty()) Text1[55].SetText(TextBeforeFocus);
@@ -678,11 +681,17 @@ void input22::Label7_Click(int i) {
 
 void input22::SaveRecipe() {
   Command1[2].SetEnabled(false);
-  if (Trim(Text1[0].Text()).empty()) return;
+  if (Trim(Text1[0].Text()).empty()) {
+    // Nothing to write without a code (a code that was not found clears the screen).
+    Label1[17].SetCaption("未存 Not saved: no recipe code");
+    forms::MsgBox("未存: 配方沒有代碼 Not saved: the recipe has no code");
+    return;
+  }
   const int32_t row = static_cast<int32_t>(Val(Label1[11].Caption()));
   if (row < 1) {
     // Row 0 is what a find without a match shows: nothing is written and the entry stays.
     Label1[17].SetCaption("未存 Not saved: row 0");
+    forms::MsgBox("未存: 列 0 Not saved: row 0 names no row of the month");
     return;
   }
   prodrecords::ProductionRecipeRecord r;
@@ -707,6 +716,7 @@ void input22::SaveRecipe() {
   Recipe() = r;
   if (!WriteRecipe(SelectedMonthString, row)) {
     Label1[17].SetCaption("寫入失敗 Write failed");
+    forms::MsgBox("配方無法寫入 The recipe could not be written: " + newpp::RecipeMonthPath(SelectedMonthString));
     return;
   }
   CLSSS();
@@ -722,6 +732,13 @@ void input22::Label5_Click(int i) {
   for (int k = 0; k < 26; ++k) Label5[k].SetBackColor(0);
   Label5[i].SetBackColor(9);
   const int32_t row = static_cast<int32_t>(Val(Label5[i].Caption()));
+  // A click that shows a stored row in place of typed, unsaved lines asks first.
+  const bool shows = row > 0 && !CopyArmed && (DeleteArmed || ResetArmed || !ChemicalListMode);
+  if (shows && Unsaved &&
+      forms::MsgBox("輸入的配方未存,以列 " + Format(row, "0") + " 取代? The typed recipe is not saved: replace it by row " +
+                        Format(row, "0") + "?",
+                    forms::vbYesNo) != forms::vbYes)
+    return;
   if (CopyArmed) {
     CopyArmed = false;
     Label12[28].SetBackColor(0);
@@ -763,6 +780,7 @@ void input22::Label5_Click(int i) {
   } else if (ChemicalListMode) {
     if (FocusedBox >= 9 && FocusedBox <= 23) {
       Text1[FocusedBox].SetText(Trim(Label6[i].Caption()));
+      if (!Trim(Text1[FocusedBox].Text()).empty()) Unsaved = true;
       if (!Trim(Text1[FocusedBox].Text()).empty()) ValidateLine(FocusedBox);
       if (Val(Text1[5].Text()) > 0 && (Val(Text1[6].Text()) > 0 || Val(Text1[7].Text()) > 0)) printC();
       if (FocusedBox < 23) focusTo = &Text1[FocusedBox + 1];

@@ -43,6 +43,9 @@ struct input22 : forms::Form {
   bool CopyArmed = false;
   bool DeleteArmed = false;
   bool ResetArmed = false;
+  // Lines typed (or filled from the chemical list) since the recipe was shown, cleared or
+  // saved: a list click that would show another recipe asks before it replaces them.
+  bool Unsaved = false;
   int16_t EntryMode = 0;
   bool GramView = false;
   bool Busy = false;

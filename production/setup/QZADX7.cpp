@@ -120,7 +120,7 @@ void QZADX7::Timer1_Timer() {
     Label2[k - 1].SetBackColor(Flag(k) == 1 ? 12 : 0);
     if (cfgkit::HasOutput('B', k) && t.OutputTableB[static_cast<size_t>(k)] > 0) {
       if (Flag(k) == 1) cfgkit::SwitchOff('B', k);
-      const float since = t.OutputTableB[static_cast<size_t>(29 + k)];
+      const float since = cfgkit::StartStamp('B', k);
       const float left = t.OutputTableB[static_cast<size_t>(k)] - std::abs(prodtables::Now() - since);
       Label5[k - 1].SetCaption(text::Format(since > 0 ? left : t.OutputTableB[static_cast<size_t>(k)], "####"));
       Label3[k - 1].SetBackColor(12);

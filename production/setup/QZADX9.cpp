@@ -521,7 +521,7 @@ void QZADX9::Timer1_Timer() {
   }
   // 2: the cycle test opens the metering outputs in turn, one second each.
   if (CycleTestPort > 0 && std::fabs(prodtables::Now() - CycleTestTime) > 1) {
-    if (cfgkit::HasOutput('A', CycleTestPort) && t.OutputTableA[static_cast<size_t>(44 + CycleTestPort)] == 0)
+    if (cfgkit::HasOutput('A', CycleTestPort) && cfgkit::StartStamp('A', CycleTestPort) == 0)
       cfgkit::SetOutput('A', CycleTestPort, 1);
     CycleTestTime = prodtables::Now();
     CycleTestPort = static_cast<int16_t>(CycleTestPort >= 12 ? 1 : CycleTestPort + 1);

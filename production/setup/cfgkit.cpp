@@ -10,15 +10,16 @@
 namespace cfgkit {
 
 namespace {
-constexpr int kStartA = 44, kStartB = 29;
-
 float& OnTime(char table, int k) {
   auto& t = prodtables::T();
   return table == 'A' ? t.OutputTableA[static_cast<size_t>(k)] : t.OutputTableB[static_cast<size_t>(k)];
 }
+// The start time of output k follows the table's outputs: lundr's 44 A and 29 B outputs, the
+// two-unit machine's 15 and 14, as the cycle of the line keeps them.
 float& StartTime(char table, int k) {
   auto& t = prodtables::T();
-  return table == 'A' ? t.OutputTableA[static_cast<size_t>(kStartA + k)] : t.OutputTableB[static_cast<size_t>(kStartB + k)];
+  const auto b = QZQZ::Bounds();
+  return table == 'A' ? t.OutputTableA[static_cast<size_t>(b.OutputsA + k)] : t.OutputTableB[static_cast<size_t>(b.OutputsB + k)];
 }
 }  // namespace
 
@@ -49,6 +50,8 @@ bool HasOutput(char table, int k) {
 }
 
 bool Running(char table, int k) { return HasOutput(table, k) && StartTime(table, k) > 0; }
+
+float StartStamp(char table, int k) { return HasOutput(table, k) ? StartTime(table, k) : 0; }
 
 void SetOutput(char table, int k, float seconds) {
   if (!HasOutput(table, k)) return;

@@ -30,10 +30,14 @@ void Caption(forms::Label& c, int16_t record, std::string_view fallback);
 void Caption(forms::CommandButton& c, int16_t record, std::string_view fallback);
 std::string CaptionText(int16_t record, std::string_view fallback);
 
-// Outputs: table 'A' (OutputTableA, start time at 44 + k) or 'B' (OutputTableB, 29 + k).
-// An output past the line's bounds is never touched: it reads as not running.
+// Outputs: table 'A' (OutputTableA) or 'B' (OutputTableB), the start time of output k at
+// element (the line's outputs of the table) + k: 44 + k and 29 + k on lundr's machine, 15 + k
+// and 14 + k on the two-unit machine. An output past the line's bounds is never touched: it
+// reads as not running.
 bool HasOutput(char table, int k);
 bool Running(char table, int k);
+// The start time of output k (0 while idle or requested, and past the bounds).
+float StartStamp(char table, int k);
 // On-time and start time (the cycle switches the output on while the start time is 0).
 void SetOutput(char table, int k, float seconds);
 // On for `seconds` unless it runs already; false when it was running (or out of bounds).

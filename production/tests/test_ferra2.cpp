@@ -5,6 +5,8 @@
 
 #include "prod_fixture.h"
 #include "production/QZAD5X5B.h"
+#include "production/setup/QZADX7.h"
+#include "production/setup/QZADX9.h"
 #include "production/prodsetup.h"
 #include "production/setup/setupscreens.h"
 #include "tools/prepare/stations.h"
@@ -562,6 +564,41 @@ TEST_F(TwoUnit, JogWithinZeroAndTheTravel) {
   EXPECT_EQ(Ax(5, 1), 0);
 }
 
+// Homing axis 1 or 3 waits for its partner axis; the panel says so in words instead of doing
+// nothing, and homes the axis once the partner is at its origin.
+TEST_F(TwoUnit, HomingThatMustWaitForItsPartnerSaysWhy) {
+  Machine();
+  PlugTwoUnit();
+  QZAD5X5B& p = ferra2::Panel();
+  p.Show();
+  model_->SetAxisPosition(2, 5000);
+  model_->SetAxisPosition(4, 5000);
+  app_->Advance(100);
+  ASSERT_NE(Ax(2, 6), 0);
+  struct Case {
+    int button, axis;
+    const char* says;
+  } cases[] = {{3, 1, "home axis 2 first"}, {4, 3, "home axis 4 first"}};
+  for (const auto& c : cases) {
+    std::string shown;
+    app_->OnNextModal([&](forms::Form& f) {
+      shown = noyesbox::MessageBoxString();
+      static_cast<noyes&>(f).Command1[0].Click();
+    });
+    p.Command1[c.button].Click();
+    EXPECT_NE(shown.find(c.says), std::string::npos) << c.button << ": " << shown;
+    EXPECT_EQ(Ax(c.axis, 1), 0) << c.button;
+  }
+  // With axis 2 at its origin, axis 1 homes without a word.
+  model_->SetAxisPosition(2, 0);
+  app_->Advance(100);
+  ASSERT_EQ(Ax(2, 6), 0);
+  const size_t modals = app_->modalsShown().size();
+  p.Command1[3].Click();
+  EXPECT_EQ(app_->modalsShown().size(), modals);
+  EXPECT_GT(Ax(1, 1), 0);
+}
+
 // --- a prepared station root, end to end --------------------------------------------------------
 
 TEST_F(TwoUnit, PreparedMachineMetersAJobOnItsDeliveryScreenAndFinishesIt) {
@@ -690,4 +727,112 @@ TEST_F(TwoUnit, SilentControllerNeitherFinishesMovesNorZeroesPositions) {
   EXPECT_EQ(Ax(3, 1), 2);     // still under way
   EXPECT_EQ(Ax(3, 3), 5000);  // not taken as ended at the origin
   EXPECT_EQ(T().PlcInputWords[14], 1);  // the inputs keep what was read
+}
+
+// --- the set-up screens on the two-unit machine ---------------------------------------------------
+
+// The calibration and output-test screens switch the outputs of line 2's tables: output k of
+// table A with its start time at 15 + k, of table B at 14 + k.
+class TwoUnitSetup : public TwoUnit {
+ protected:
+  void SetUp() override {
+    TwoUnit::SetUp();
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddFerra2StartData(added));
+    PlugTwoUnit(4);
+    model_->SetWeight(3, 150000);
+    ferra2::Panel().Show();
+    app_->Advance(500);
+    ASSERT_EQ(T().PlcWordBuffer[0], 4);
+  }
+  QZADX9& Calibration() {
+    QZADX9& s = cfgkit::CalibrationScreen();
+    s.Show();
+    return s;
+  }
+  // Every value written to D(reg), one word a frame.
+  std::vector<int32_t> Words(int reg) const {
+    std::vector<int32_t> v;
+    for (const auto& w : Writes(reg))
+      if (!w.empty()) v.push_back(w.front());
+    return v;
+  }
+};
+
+TEST_F(TwoUnitSetup, ATimedShotPoursAndIsWeighed) {
+  model_->settings().valveRate[3] = 41.5 / 6;
+  QZADX9& s = Calibration();
+  s.Label4_Click(3);
+  s.Label1_Click(45);  // calibrate mode
+  s.Label3_Click(6);   // 6 s
+  s.Label1_Click(53);
+  ASSERT_EQ(s.Label1[53].Caption(), "6.0");
+  s.Command1_Click(6);
+  ASSERT_EQ(s.TimedRun[0], 1);
+  bool started = false;
+  for (int i = 0; i < 2400 && s.TimedRun[0] > 0; ++i) {
+    app_->Advance(50);
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
+    started = started || T().OutputTableA[18] > 0;
+  }
+  EXPECT_EQ(s.TimedRun[0], 0) << noyesbox::MessageBoxString();
+  EXPECT_TRUE(started);                             // A3 ran, timed at element 18
+  EXPECT_EQ(Words(903), std::vector<int32_t>{600});  // one frame: 6 s in hundredths
+  EXPECT_TRUE(Writes(944).empty() && Writes(947).empty());
+  EXPECT_EQ(T().OutputTableA[3], -1);                // idle again after its time
+  EXPECT_FALSE(Words(403).empty());                  // the port's stirrer ran with the shot
+  EXPECT_NEAR(model_->Weight(1) + model_->Weight(2), 41.5, 1);
+  EXPECT_EQ(s.Label8[2].Caption(), "41.5");
+  EXPECT_EQ(s.Label7[2].Caption(), "6.0");
+  // Saved, the port keeps what it poured in its time.
+  s.Text1[0].SetText("7316284059*");
+  s.Text1_LostFocus(0);
+  s.Command1_Click(3);
+  EXPECT_EQ(text::Trim(prodsetup::StoreRow(34, 21)), "06");
+  EXPECT_EQ(text::Trim(prodsetup::StoreRow(34, 22)), "0041.5");
+}
+
+TEST_F(TwoUnitSetup, AMeteringRunMetersThroughThePortsOutput) {
+  QZADX9& s = Calibration();
+  s.Label4_Click(2);
+  s.Label1_Click(55);
+  s.Label3_Click(13);  // 150
+  s.Label1_Click(53);
+  ASSERT_EQ(s.Label1[53].Caption(), "150.0");
+  const double before = model_->Weight(1) + model_->Weight(2);
+  s.Command1_Click(6);
+  bool metering = false;
+  for (int i = 0; i < 4000 && s.MeteringRun[0] > 0; ++i) {
+    app_->Advance(50);
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
+    metering = metering || s.MeteringRun[0] == 3;
+  }
+  EXPECT_TRUE(metering);
+  EXPECT_EQ(s.MeteringRun[0], 0) << noyesbox::MessageBoxString();
+  const auto pulses = Words(902);
+  ASSERT_FALSE(pulses.empty());
+  for (int32_t w : pulses) EXPECT_GT(w, 0);
+  EXPECT_NEAR(model_->Weight(1) + model_->Weight(2) - before, 150, 5);
+  EXPECT_FALSE(model_->OutputOn('B', 2));  // the stirrer stopped with the run
+}
+
+TEST_F(TwoUnitSetup, TheStirrerTestSwitchesTheStirrerOnAndOff) {
+  QZADX7& f = cfgkit::OutputTestScreen();
+  f.Show();
+  f.Label6_Click(5);  // 50 s
+  f.Label3_Click(4);  // port 5
+  EXPECT_EQ(T().OutputTableB[5], 50);
+  app_->Advance(100);
+  EXPECT_EQ(Words(405), std::vector<int32_t>{500});  // 50 s in tenths
+  EXPECT_TRUE(model_->OutputOn('B', 5));
+  EXPECT_GT(T().OutputTableB[19], 0);  // started, at 14 + 5
+  EXPECT_TRUE(Writes(434).empty());
+  EXPECT_EQ(f.Label3[4].BackColor(), forms::QBColor(12));
+  EXPECT_NE(f.Label5[4].Caption(), "--");
+  EXPECT_LE(text::Val(f.Label5[4].Caption()), 50);
+  f.Label4_Click(4);
+  app_->Advance(100);
+  EXPECT_EQ(Words(405), (std::vector<int32_t>{500, 0}));
+  EXPECT_FALSE(model_->OutputOn('B', 5));
+  EXPECT_EQ(f.Label5[4].Caption(), "--");
 }

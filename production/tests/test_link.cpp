@@ -225,24 +225,38 @@ TEST_F(Production, BadStatusReplyChangesNoTable) {
   EXPECT_EQ(T().PlcInputWords[1], 0);
 }
 
-TEST_F(Production, ResetNineStopsEveryOutputOfBothTables) {
+// Reset 9 zeroes D901..D939 and D401..D427 in two writes: the outputs those words run go idle
+// (B26 and B27 with them, in the table as in the controller); A40..A44 and B28/B29 run on.
+TEST_F(Production, ResetNineStopsTheOutputsOfItsTwoWritesOnly) {
   WorkingMachine();
   PlugController();
   Start();
   app_->Advance(40);
-  for (int k : {5, 40, 42, 44}) T().OutputTableA[static_cast<size_t>(k)] = 30;
-  for (int k : {3, 26, 28, 29}) T().OutputTableB[static_cast<size_t>(k)] = 30;
+  for (int k : {5, 39, 40, 42, 44}) T().OutputTableA[static_cast<size_t>(k)] = 30;
+  for (int k : {3, 26, 27, 28, 29}) T().OutputTableB[static_cast<size_t>(k)] = 30;
   app_->Advance(100);
+  for (int k : {40, 42, 44}) ASSERT_TRUE(model_->OutputOn('A', k)) << k;
+  const size_t writesBefore = sim_->Requests().size();
   T().OutputResetRequest = 9;
   app_->Advance(40);
-  for (int k : {5, 40, 42, 44}) EXPECT_EQ(T().OutputTableA[static_cast<size_t>(k)], -1) << k;
-  for (int k : {3, 26, 28, 29}) EXPECT_EQ(T().OutputTableB[static_cast<size_t>(k)], -1) << k;
+  for (int k : {5, 39}) EXPECT_EQ(T().OutputTableA[static_cast<size_t>(k)], -1) << k;
+  for (int k : {3, 26, 27}) EXPECT_EQ(T().OutputTableB[static_cast<size_t>(k)], -1) << k;
+  for (int k : {40, 42, 44}) {
+    EXPECT_EQ(T().OutputTableA[static_cast<size_t>(k)], 30) << k;
+    EXPECT_GT(T().OutputTableA[static_cast<size_t>(44 + k)], 0) << k;
+    EXPECT_TRUE(model_->OutputOn('A', k)) << k;
+  }
+  for (int k : {28, 29}) {
+    EXPECT_EQ(T().OutputTableB[static_cast<size_t>(k)], 30) << k;
+    EXPECT_TRUE(model_->OutputOn('B', k)) << k;
+  }
   EXPECT_EQ(Writes(901).back(), std::vector<int>(39, 0));
-  EXPECT_EQ(Writes(940).back(), std::vector<int>(5, 0));
   EXPECT_EQ(Writes(401).back(), std::vector<int>(27, 0));
-  EXPECT_EQ(Writes(428).back(), std::vector<int>(2, 0));
-  for (int k : {5, 40, 42, 44}) EXPECT_FALSE(model_->OutputOn('A', k)) << k;
-  for (int k : {26, 28, 29}) EXPECT_FALSE(model_->OutputOn('B', k)) << k;
+  // No other zero write came with the reset.
+  const std::vector<std::string> after(sim_->Requests().begin() + static_cast<std::ptrdiff_t>(writesBefore), sim_->Requests().end());
+  for (int reg : {940, 428}) EXPECT_TRUE(controllersim::WrittenItems(after, reg, 2).empty()) << reg;
+  for (int k : {5, 39}) EXPECT_FALSE(model_->OutputOn('A', k)) << k;
+  for (int k : {3, 26, 27}) EXPECT_FALSE(model_->OutputOn('B', k)) << k;
   EXPECT_EQ(T().OutputResetRequest, 0);
 }
 

@@ -307,6 +307,78 @@ TEST_F(RecipeEntry, CodeLabelsFillNothingIn) {
   EXPECT_EQ(QZQZ::StoreNumber(66, 2, 2), 21);
 }
 
+// The technician code opens input mode and arms nothing: a list click while lines are typed
+// asks before it shows the stored row, and showing a row never rewrites its actual weights.
+TEST_F(RecipeEntry, AListClickAsksBeforeItReplacesTypedLinesAndWritesNothing) {
+  RecipeRow(kMonth, 1, "P-0001", false, false, "500.0", "0498.500");
+  input22& f = Open();
+  ASSERT_EQ(f.Label5[0].Caption(), "1");
+  const std::string before = ReadRecipe(kMonth, 1).Raw(1, 932);
+  Enter(f, 56, "7316284059*", 0);
+  EXPECT_FALSE(f.ResetArmed);
+  f.Label1_Click(21);
+  ASSERT_EQ(f.EntryMode, 21);
+  Enter(f, 0, "R-100", 5);
+  Enter(f, 5, "200", 6);
+  // Answered no: the typed recipe stays, the row is neither shown nor written.
+  app_->AnswerNext(forms::vbNo);
+  f.Label5_Click(0);
+  ASSERT_EQ(app_->messages().size(), 1u);
+  EXPECT_NE(app_->messages().back().prompt.find("replace it by row 1?"), std::string::npos);
+  EXPECT_EQ(f.Text1[0].Text(), "R-100");
+  EXPECT_EQ(f.Text1[5].Text(), "200");
+  EXPECT_EQ(ReadRecipe(kMonth, 1).Raw(1, 932), before);
+  // Answered yes: row 1 is shown as stored, its actual weight untouched.
+  app_->AnswerNext(forms::vbYes);
+  f.Label5_Click(0);
+  EXPECT_EQ(f.Text1[0].Text(), "P-0001");
+  EXPECT_EQ(ReadRecipe(kMonth, 1).Raw(680, 9), "0498.500 ");
+  EXPECT_EQ(ReadRecipe(kMonth, 1).Raw(1, 932), before);
+  // Shown and not typed over: the next click asks nothing.
+  const size_t asked = app_->messages().size();
+  f.Label5_Click(0);
+  EXPECT_EQ(app_->messages().size(), asked);
+  EXPECT_EQ(ReadRecipe(kMonth, 1).Raw(1, 932), before);
+}
+
+// While lines are filled from the chemical list, a click on a chemical fills the line: the
+// typed recipe stays and no stored row is read or written.
+TEST_F(RecipeEntry, AChemicalClickAfterTheCodeFillsTheLineOnly) {
+  RecipeRow(kMonth, 1, "P-0001", false, false, "500.0", "0498.500");
+  input22& f = Open();
+  const std::string before = ReadRecipe(kMonth, 1).Raw(1, 932);
+  Enter(f, 56, "7316284059*", 0);
+  f.Label1_Click(21);
+  Enter(f, 0, "R-100", 5);
+  Enter(f, 5, "200", 9);
+  f.Text1[9].Type("");
+  ASSERT_TRUE(f.ChemicalListMode);
+  f.Label5_Click(1);  // chemical row 2, AUX
+  EXPECT_TRUE(app_->messages().empty());
+  EXPECT_EQ(f.Text1[0].Text(), "R-100");
+  EXPECT_EQ(f.Text1[5].Text(), "200");
+  EXPECT_EQ(f.Text1[9].Text(), "AUX");
+  EXPECT_EQ(ReadRecipe(kMonth, 1).Raw(1, 932), before);
+}
+
+// In start mode a code that is not found clears the screen; SAVE then writes nothing and
+// says so.
+TEST_F(RecipeEntry, ASaveThatWritesNothingSaysSo) {
+  RecipeRow(kMonth, 1, "P-0001");
+  input22& f = Open();
+  Enter(f, 0, "NEW-CODE", 5);
+  ASSERT_EQ(f.Text1[0].Text(), "");
+  ASSERT_EQ(f.Label1[11].Caption(), "0");
+  f.Command1_Click(2);
+  ASSERT_FALSE(app_->messages().empty());
+  EXPECT_NE(app_->messages().back().prompt.find("Not saved"), std::string::npos);
+  EXPECT_NE(f.Label1[17].Caption().find("Not saved"), std::string::npos);
+  int32_t rows = 0;
+  int16_t e = 0;
+  newpp::RecipeMonthFile(0, rows, e, kMonth, "");
+  EXPECT_EQ(rows, 1);
+}
+
 TEST_F(RecipeEntry, KeypadFillsTheBox) {
   input22& f = Open();
   f.Text1[4].SetText("OLD");

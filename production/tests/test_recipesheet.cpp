@@ -5,6 +5,7 @@
 #include "production/recipes/LISTADD.h"
 #include "production/recipes/input22.h"
 #include "recipes_fixture.h"
+#include "tools/prepare/stations.h"
 
 class RecipeSheet : public Recipes {
  protected:
@@ -242,4 +243,41 @@ TEST_F(RecipeSheet, KeypadKeepsAMovedPositionInsideTheScreen) {
   k.Show();
   EXPECT_EQ(k.Left(), 6000 - 3800);
   EXPECT_EQ(k.Top(), 4000 - 2200);
+}
+
+// On a prepared root the sheet of a sample recipe prints readably as it stands: its lines with
+// amounts, units and weights in their columns, the head below the rule, the date.
+TEST_F(RecipeSheet, APreparedRootPrintsASampleRecipeWithItsAmounts) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddLundrStartData(added));
+  QZQZ::LoadMachineConfig();
+  input22& e = lundr::RecipeEntry();
+  e.Show();
+  ASSERT_EQ(e.Label5[2].Caption(), "1");
+  e.Label5_Click(2);  // the list runs newest first: row 1 stands on line 3
+  ASSERT_EQ(e.Text1[0].Text(), "P-0001 紅 Red");
+  EXPECT_EQ(e.Text1[24].Text(), "0.2");
+  EXPECT_EQ(e.Label3[0].Caption(), "%");
+  e.printC();  // the weights as the screen computes them from the amounts: the stored ones
+  EXPECT_EQ(e.Text1[39].Text(), "1200.0");
+  EXPECT_EQ(e.Text1[40].Text(), "900.0");
+  EXPECT_EQ(e.Text1[41].Text(), "3000.0");
+  e.Command1_Click(12);
+  LISTADD& f = lundr::RecipeSheet();
+  ASSERT_TRUE(f.Visible());
+  f.Command1[1].Click();
+  ASSERT_FALSE(print::Printer().documents.empty());
+  const auto& ops = print::Printer().documents.back().ops;
+  for (const auto& [text, x] : std::vector<std::pair<std::string, double>>{{"R-101", 500},
+                                                                            {"0.2", 3000},
+                                                                            {"D", 4300},
+                                                                            {"%", 4800},
+                                                                            {"900.0", 5600},
+                                                                            {"NACL", 500},
+                                                                            {"2.5", 3000},
+                                                                            {"g", 4800},
+                                                                            {"3.0kg", 5600},
+                                                                            {"P-0001 紅 Red", 500},
+                                                                            {"120.0", 500}})
+    EXPECT_TRUE(HasText(ops, text, x)) << text << " at " << x;
 }

@@ -18,6 +18,12 @@ const std::string kMonth = "202403";
 TEST_F(Production, OneJobFromRecipeToDelivery) {
   std::vector<std::string> added;
   ASSERT_TRUE(prepare::AddLundrStartData(added));
+  // The questions of the way carry their record numbers, so that a question asked is named.
+  for (int16_t rec : {1122, 1124, 1130, 1131, 1144, 1996, 1997, 2384, 1143, 1162}) {
+    vbdat::G().CurrentMessage.SetText80("Q" + std::to_string(rec));
+    int16_t mode = 2, r = rec, set = 0;
+    vbdat::TextStoreFile(mode, r, set);
+  }
   PlugController(1);
   model_->SetWeight(3, 150000);  // water tank 1
   model_->SetWeight(5, 150000);  // water tank 2
@@ -65,11 +71,19 @@ TEST_F(Production, OneJobFromRecipeToDelivery) {
   }
   EXPECT_EQ(main.Label10[0].Caption(), "");  // the panel was emptied
 
-  // The delivery sequence screen serves position 8 and writes the actuals back.
+  // The delivery sequence screen serves position 8 and writes the actuals back, with no
+  // question on its way: the start data's machine stands at its origins with rinse water enough.
   QZAD5X4& delivery = lundr::DeliveryScreen();
   bool served = false, delivered = false;
+  const size_t modalsBefore = app_->modalsShown().size();
+  std::vector<std::string> asked;
+  float tankAtHold = -1;  // tank 1 when the filling was first held off for the job
   for (int i = 0; i < 9000; ++i) {
     app_->Advance(100);
+    while (asked.size() < app_->modalsShown().size() - modalsBefore)
+      asked.push_back(app_->modalsShown()[modalsBefore + asked.size()] + ": " + noyesbox::MessageBoxString() + " (delivery " +
+                      text::Format(T().DeliveryBlock[0], "0") + ", position move " + text::Format(T().PositionMoveBlock[0], "0") + ")");
+    if (tankAtHold < 0 && delivery.HoldsTankFill) tankAtHold = T().BalanceTable[30];
     // A question the run asked on its way (axis 2 not yet at its origin) was let pass: the box
     // is closed as its button would close it.
     if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
@@ -83,6 +97,9 @@ TEST_F(Production, OneJobFromRecipeToDelivery) {
   EXPECT_TRUE(served);
   EXPECT_TRUE(delivered);
   EXPECT_LT(model_->Weight(1), 100);  // the bucket was emptied
+  std::string questions;
+  for (const auto& q : asked) questions += "\n  " + q;
+  EXPECT_TRUE(asked.empty()) << asked.size() << " questions:" << questions;
   const auto job = newpp::G().JobRow;
   ASSERT_EQ(job.State(), 2) << noyesbox::MessageBoxString();
   EXPECT_EQ(job.FinishStamp().size(), 6u);
@@ -92,6 +109,12 @@ TEST_F(Production, OneJobFromRecipeToDelivery) {
   int32_t queue = 0;
   newpp::DeliveryQueueFile(11, queue, 8, 1, error);
   EXPECT_EQ(newpp::G().QueueRow.StartTime(), 0);  // complete: not chosen again
+  // The water the job took from tank 1: what the tank lost, never a negative amount, in the
+  // queue record and in the job's total.
+  const float water = newpp::G().QueueRow.TankWater();
+  EXPECT_GT(water, 0);
+  EXPECT_NEAR(water, tankAtHold - T().BalanceTable[30], 50);
+  EXPECT_NEAR(job.Total(), water, 0.1);
   int32_t row = 1;
   newpp::RecipeMonthFile(1, row, error, kMonth, "");
   for (int k = 1; k <= 3; ++k)

@@ -114,6 +114,32 @@ TEST_F(Production, MapLockNeedsTheCodeAndTheConfirmation) {
   EXPECT_EQ(QZQZ::G().ConfigStoreRow.substr(0, 1), "1");
 }
 
+// The direction label names the direction the screen opens with, in the catalogue's words.
+TEST_F(Production, StockScreenOpensWithTheDirectionOfTheFlag) {
+  auto put = [](int16_t record, const std::string& t) {
+    vbdat::G().CurrentMessage.SetText80(t);
+    int16_t mode = 2, rec = record, set = 0;
+    ASSERT_TRUE(vbdat::TextStoreFile(mode, rec, set));
+  };
+  put(1989, "PLUS-TEXT");
+  put(1990, "MINUS-TEXT");
+  struct Case {
+    int16_t flag;
+    const char* caption;
+    int lit, dark;
+  } cases[] = {{1, "MINUS-TEXT", 3, 2}, {0, "PLUS-TEXT", 2, 3}};
+  for (const auto& c : cases) {
+    T().BalanceMinusFlags[4] = c.flag;
+    qz66666& s = lundr::StockSolutionScreen();
+    s.Show();
+    EXPECT_EQ(s.Label4[19].Caption(), c.caption) << c.flag;
+    EXPECT_EQ(s.Label7[c.lit].BackColor(), forms::QBColor(9)) << c.flag;
+    EXPECT_EQ(s.Label7[c.dark].BackColor(), forms::QBColor(0)) << c.flag;
+    EXPECT_EQ(T().BalanceMinusFlags[4], c.flag);
+    s.Unload();
+  }
+}
+
 TEST_F(Production, StockScreenTakesAHandedOverChemical) {
   auto& m = ADCC::G().ChemicalMasterRow;
   m.SetCode("R-101");

@@ -376,3 +376,30 @@ TEST_F(OutputTest, StirrersStopOnTheirInputFlag) {
   f.Label4_Click(10);
   EXPECT_EQ(t.OutputTableB[11], 0);
 }
+
+// On lundr's machine the stirrer of port k runs by its frame at D(400 + k), timed at 29 + k.
+TEST_F(OutputTest, OnTheMachineTheStirrerRunsByItsFrame) {
+  WorkingMachine();
+  PlugController(1);
+  Start();
+  app_->Advance(100);
+  QZADX7& f = Screen();
+  f.Label6_Click(5);  // 50 s
+  f.Label3_Click(4);  // port 5
+  app_->Advance(100);
+  auto words = [&] {
+    std::vector<int32_t> v;
+    for (const auto& w : Writes(405))
+      if (!w.empty()) v.push_back(w.front());
+    return v;
+  };
+  EXPECT_EQ(words(), std::vector<int32_t>{500});
+  EXPECT_TRUE(model_->OutputOn('B', 5));
+  EXPECT_GT(T().OutputTableB[34], 0);
+  EXPECT_NE(f.Label5[4].Caption(), "--");
+  f.Label4_Click(4);
+  app_->Advance(100);
+  EXPECT_EQ(words(), (std::vector<int32_t>{500, 0}));
+  EXPECT_FALSE(model_->OutputOn('B', 5));
+  EXPECT_EQ(f.Label5[4].Caption(), "--");
+}

@@ -54,7 +54,9 @@ class ProductionModel : public Model {
     std::array<double, 3> stations{0, 1000, 3000};
     std::array<double, 13> valveRate{0, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30};  // g/s
     double noise = 0;                   // g, either side, on the bucket balances
-    double tankFillRate = 50, waterRate = 20, rinseRate = 25, pumpRate = 300;  // g/s
+    // The rinse valve A14 gives 640 g in the 8 s the program opens it uncalibrated: more than
+    // the 500 g below which it asks for more rinse water.
+    double tankFillRate = 50, waterRate = 20, rinseRate = 80, pumpRate = 300;  // g/s
     double tankFull = 180000;           // g: the full switch of a tank (input words 23, 24)
     // The delivery pipes on the transfer head's field: pipe k (1..12) stands with its head at
     // (axis-6 steps, axis-5 steps). The head (axis 6 X, axis 5 Y, axis 7 Z from the top) takes
@@ -87,6 +89,12 @@ class ProductionModel : public Model {
     int noOrigin = 0;                   // fault: this axis's origin switch never closes
     bool noPress = false;               // fault: a lowered pipe never reports pressed
     double calibrationSeconds = 2;      // how long a balance calibrates after D699 + i = 5
+    // lundr's axis 4 (the delivery arm) has a long origin cam: while its auxiliary word D300 is
+    // 1 (the program writes it once the axis is homed and before the centring), word B reads 0
+    // with the axis standing still anywhere from the origin to axis4Zone steps, where the
+    // positions' arm stops lie; while moving, beyond the zone, or with D300 at 0 (the homing
+    // search), only at the origin itself. The centre of the travel lies beyond the zone.
+    double axis4Zone = 9000;
   };
 
   struct Axis {
@@ -162,6 +170,7 @@ class ProductionModel : public Model {
   uint32_t seed_ = 4711;
   uint32_t manualInputs_ = 0;  // bit w: input word w set by hand
   int held_ = 0;
+  int aux4_ = 0;  // the last value written to D300
   void MovePipes();
 };
 

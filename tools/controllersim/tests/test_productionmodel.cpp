@@ -38,4 +38,47 @@ TEST(ProductionAxes, AMoveTakesItsDistanceOverItsSpeed) {
   }
 }
 
+// Axis 4's word B (D216): at the origin only, unless D300 is 1 and the arm stands still within
+// its zone (9000 steps); the two-unit machine has no such cam.
+TEST(ProductionAxes, AxisFourReadsItsCamOnlyWithTheAuxiliaryWord) {
+  struct Case {
+    bool twoUnit;
+    int aux;
+    double position;
+    int wordB;
+  } cases[] = {{false, 0, 0, 0},    {false, 0, 4500, 1}, {false, 1, 4500, 0}, {false, 1, 9000, 0},
+               {false, 1, 10000, 1}, {false, 1, 0, 0},    {true, 1, 4500, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.twoUnit) + " aux " + std::to_string(c.aux) + " at " + std::to_string(c.position));
+    double now = 10;
+    controllersim::Simulator sim{[&now] { return now; }};
+    ProductionModel::Settings settings;
+    settings.twoUnit = c.twoUnit;
+    ProductionModel model(sim, settings);
+    sim.SetModel(&model);
+    sim.SetWord(300, static_cast<uint16_t>(c.aux));
+    model.OnWrite(sim, 300, 1);
+    model.SetAxisPosition(4, c.position);
+    EXPECT_EQ(sim.Word(212 + 3 * 3 + 1), c.wordB);
+  }
+  // While the arm moves the cam reads open.
+  double now = 10;
+  controllersim::Simulator sim{[&now] { return now; }};
+  ProductionModel model(sim, ProductionModel::Settings{});
+  sim.SetModel(&model);
+  sim.SetWord(300, 1);
+  model.OnWrite(sim, 300, 1);
+  model.SetAxisPosition(4, 1000);
+  for (int w : {720, 721, 722, 723}) sim.SetWord(w, w == 720 ? 1 : w == 721 ? 1000 : w == 722 ? 2000 : 0);
+  model.OnWrite(sim, 720, 4);
+  now += 0.5;
+  sim.Advance();
+  EXPECT_TRUE(model.AxisAt(4).busy);
+  EXPECT_EQ(sim.Word(222), 1);
+  now += 2;
+  sim.Advance();
+  EXPECT_FALSE(model.AxisAt(4).busy);
+  EXPECT_EQ(sim.Word(222), 0);
+}
+
 }  // namespace
