@@ -118,10 +118,12 @@ void QZ06B::Form_Activate() {
   // sees its release before its press). The cycle timer yields on every tick anyway.
   Timer1.SetInterval(30);
   if (FirstActivateDone == 0) {
+    InActivation = true;
     Label1_Click(11);
     Label19_Click(0);
     Label20_Click(0);
     PUTGET(1);
+    InActivation = false;
     FirstActivateDone = 1;
   }
 }

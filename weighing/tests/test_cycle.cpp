@@ -409,14 +409,21 @@ TEST_F(Screen, StateLabelShowsIdleAfterTheCycle) {
 // window event: the click that activated the window is being delivered at that moment, and a
 // click handled inside that delivery is lost.
 TEST_F(Screen, ActivationTakesNoPendingEvents) {
+  Queue(1, Job("J-1", {{"RD01", "2"}}));
   QZ06B& s = Open();
-  bool ran = false;
-  app_->Post([&] { ran = true; });
-  s.Form_Activate();
-  EXPECT_FALSE(ran);
-  EXPECT_EQ(s.Timer1.Interval(), 30);
-  app_->Advance(60);
-  EXPECT_TRUE(ran);
+  for (int first : {1, 0}) {   // a later activation, and the first one that fills the screen
+    SCOPED_TRACE(first);
+    s.FirstActivateDone = static_cast<int16_t>(first);
+    bool ran = false;
+    app_->Post([&] { ran = true; });
+    s.Form_Activate();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(s.Timer1.Interval(), 30);
+    EXPECT_EQ(s.FirstActivateDone, 1);
+    app_->Advance(60);
+    EXPECT_TRUE(ran);
+  }
+  EXPECT_EQ(s.Text1[0].Text(), "J-1") << "the first activation showed the queue's first job";
 }
 
 }  // namespace
