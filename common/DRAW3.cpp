@@ -24,8 +24,17 @@ void ConvertPolarXY(int16_t mode, float& angle, float& distance, float reference
     } else {
       base = 180, leg1 = cx - x, leg2 = y - cy;
     }
-    if (leg2 == 0) leg2 = 0.000001f;
-    float a = base + std::atan(leg1 / leg2) * kToDeg;
+    // A point on an axis through the centre lies a quarter turn on from the base: in single
+    // precision the arctangent over the small stand-in leg falls just short of 90 degrees, so
+    // the point straight above would get 359.99997 and miss the wrap to 0. The centre itself
+    // (both legs 0) keeps the base.
+    float a;
+    if (leg2 == 0 && leg1 != 0) {
+      a = base + 90;
+    } else {
+      if (leg2 == 0) leg2 = 0.000001f;
+      a = base + std::atan(leg1 / leg2) * kToDeg;
+    }
     if (a >= 360) a = 0;
     angle = a;
     if (referenceRadius > 0) distance = std::sqrt(leg1 * leg1 + leg2 * leg2) / referenceRadius * 100.0f;

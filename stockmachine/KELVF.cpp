@@ -722,8 +722,10 @@ void KELVF::Timer8_Timer() {
         Dz(st, 8) = 120;
         Dz(st, 9) = 0.01f;
         Dz(st, 10) = 0;
-        // The calibration row is the selected row of the run list (its number is the code).
-        Dz(st, 14) = static_cast<float>(SelectedRow);
+        // The calibration row is the selected row of the run list (its number is the code),
+        // named only for a run with a calibration-cup position; without one the unit keeps
+        // the row it had.
+        if (calCup >= 1) Dz(st, 14) = static_cast<float>(SelectedRow);
         Dz(st, 1) = 1;
       }
       return go(102);

@@ -354,7 +354,8 @@ void KELVG::printsss(int mode) {
 
 void KELVG::Jog(int button) {
   const int axis = button <= 1 ? AxisX(Station) : AxisY(Station);
-  if (Ax(axis, 1) != 0 || Ax(axis, 5) != 0) return;
+  // A state or busy word above 0 is a move under way; -1 and 0 are both at rest.
+  if (Ax(axis, 1) > 0 || Ax(axis, 5) > 0) return;
   int32_t target = Whole(Ax(axis, 4)) + (button % 2 == 0 ? Step : -Step);
   // Jog targets stay within the axis's travel.
   if (target < 0) target = 0;

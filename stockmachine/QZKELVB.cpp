@@ -422,6 +422,7 @@ void QZKELVB::Label2_Click(int i) {
   if (i >= 16 && i <= 31) {
     for (int j = 16; j <= 31; ++j) Label2[j].SetBackColor(kBlack);
     Label2[i].SetBackColor(kLightBlue);
+    ShownSlot = static_cast<int16_t>(i - 15);
     rd0003(1, i - 15);
     rd0003(2, i - 15);
     return;
@@ -443,6 +444,7 @@ void QZKELVB::Label2_Click(int i) {
     if (AssignedSlots[e] > 0) {
       LoadedSlots[e] = AssignedSlots[e];
       rd0001(s, k, 0);
+      if (k == ShownSlot) rd0003(s, k);
     }
     S().StationRunFlags[static_cast<size_t>(s)] = 1;
     S().StationRunFlags[0] = 0;

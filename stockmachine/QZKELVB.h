@@ -65,6 +65,11 @@ struct QZKELVB : forms::Form {
   void delp11(int what, int position, const std::string& name, int16_t& found);
   // One step of station s's job cycle.
   void toadaaa(int s);
+  // A dose of `grams` went into line entry u of slot k of station s: the line, the shown line
+  // table and the job's actual amount in the queue (so the tray list shows the metered line).
+  void LineDosed(int s, int k, int u, float grams);
+  // Slot shown on the line tables (1..16), 0 before one is clicked.
+  int16_t ShownSlot = 0;
 
   void StartStation(int s);
   void StopStation(int s);

@@ -276,6 +276,7 @@ void QZKELVB::toadaaa(int s) {
           LoadedSlots[e] = AssignedSlots[e];
           ++loaded;
           rd0001(s, j, 0);
+          if (j == ShownSlot) rd0003(s, j);   // the line table shows what was loaded
         }
       }
       if (loaded > 0) {
@@ -376,12 +377,40 @@ void QZKELVB::toadaaa(int s) {
         sp[2] = 2;
         sp[3] = 1;
       }
-      const size_t u = static_cast<size_t>(Whole(C(6)));
-      LineDone[u] += dispensed;
+      LineDosed(s, Whole(C(5)), Whole(C(6)), dispensed);
       C(1) = 20;
       return;
     }
     default:
       return;
   }
+}
+
+void QZKELVB::LineDosed(int s, int k, int u, float grams) {
+  if (k < 1 || k > 16 || u < 1 || u > 512) return;
+  LineDone[static_cast<size_t>(u)] += grams;
+  if (k == ShownSlot) rd0003(s, k);
+  // The job's actual amount of the line, in the units of its amount: the share of the line's
+  // stock-solution quantity dosed so far, so that the tray list reads it back as metered grams.
+  const int16_t record = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
+  const int j = u - Base(s, k) + 1;
+  const float q = LineQuantity[static_cast<size_t>(u)];
+  if (record < 1 || j < 1 || j > 15 || !(q > 0)) return;
+  int16_t rec = record, err = 0;
+  W901::JobQueueFile(1, rec, 0, 0, 0, err);
+  records::JobRecord job = W901::G().Job;
+  const double amount = text::Val(job.Amount(j));
+  if (err == 0 && amount > 0) {
+    job.SetActualAmount(j, text::Format(amount * LineDone[static_cast<size_t>(u)] / q, "0000.00000"));
+    W901::G().Job = job;
+    W901::JobQueueFile(2, rec, 0, 0, 0, err);
+  }
+  if (err != 0) {
+    forms::MsgBox("工作檔寫入失敗 The metered amount of line " + std::to_string(j) + " could not be written to " +
+                      W901::kMainQueue + " record " + std::to_string(record),
+                  forms::vbExclamation);
+    return;
+  }
+  const int32_t first = RecordOf(S().SelectedGroup, S().SelectedTray, 0);
+  if (QueueSelector() == 0 && record >= first && record < first + 24) prints1();
 }

@@ -113,13 +113,17 @@ void QZ06B::Form_Load() {
 
 void QZ06B::Form_Activate() {
   PUTGET(0);
-  forms::DoEvents();
+  // No yield here: the window system activates the window while it delivers the click that
+  // activated it, and a click taken from the queue inside that delivery is lost (the button
+  // sees its release before its press). The cycle timer yields on every tick anyway.
   Timer1.SetInterval(30);
   if (FirstActivateDone == 0) {
+    InActivation = true;
     Label1_Click(11);
     Label19_Click(0);
     Label20_Click(0);
     PUTGET(1);
+    InActivation = false;
     FirstActivateDone = 1;
   }
 }
@@ -187,7 +191,10 @@ void QZ06B::Command1_Click(int index) {
       break;
     }
     case 8:
-      if (StatusChar(1, 6) != '0' || StatusChar(2, 6) != '0') return;
+      if (StatusChar(1, 6) != '0' || StatusChar(2, 6) != '0') {
+        Label15[3].SetCaption("軸不在原點, 請先歸零 Axes not at home: zero them first");
+        return;
+      }
       Timer1.SetInterval(0);
       StockScreen().Show();
       break;
@@ -293,6 +300,7 @@ void QZ06B::Label15_Click(int index) {
     case 8:
       AbortFromState = CycleState;
       CycleState = 0;
+      Label3[0].SetCaption("0");
       g.OutputRequest[0] = 1;
       // A weighing left running would dose on once the station runs again.
       if (WeighDialogOpen()) g.WeighCancelRequest = 1;

@@ -51,6 +51,8 @@ struct QZ06B : forms::Form {
   int16_t StirStopToggle = 0;
   int16_t CyclePaused = 0;
   int16_t FirstActivateDone = 0;
+  // True while the activation runs: what it calls takes no pending window events then.
+  bool InActivation = false;
   std::array<float, 4> CycleRecord{};
   // Cycle (AADDPP).
   float CycleStamp = 0;

@@ -273,6 +273,7 @@ void QZ06B::AADDPP() {
         g.CommandWordTable[0] = 1;
         g.CommandWordTable[1] = 0;
         CycleState = 0;
+        Label3[0].SetCaption("0");   // the cycle does not run while idle: the label shows it here
       }
       break;
     default:
@@ -330,7 +331,9 @@ void QZ06B::Timer2_Timer() {
       if (Stable() && Weight() - ReferenceWeight < -10) AbortState = 7;
       break;
     case 7:
-      if (g.WeighRequest[9] != 0 && !WeighDialogOpen()) {
+      // The abort cancelled any dialog that was open; with none open there is nothing to wait
+      // for (the done flag may still be 0 when no dialog has answered since the start).
+      if (!WeighDialogOpen()) {
         bool weighed = false;
         for (int n = 1; n <= 15; ++n) weighed = weighed || LineWeighed[static_cast<size_t>(n)] > 0;
         if (weighed) printa(9, 0);

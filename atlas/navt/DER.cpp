@@ -8,6 +8,8 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
+#include <cmath>
+
 namespace navt {
 
 namespace {
@@ -25,6 +27,26 @@ const char* const kModelNames[31] = {"Q12", "Q34", "Q56", "Q78", "R12", "R34", "
                                      "S78", "T12", "T34", "T56", "T78", "U12", "U34", "U56", "U78", "V12", "V34",
                                      "V56", "V78", "W12", "W34", "W56", "W78", "X12", "X34", "X56"};
 float Num(const forms::TextBox& t) { return static_cast<float>(text::Val(t.Text())); }
+
+// Whether the last three-dye solve had a recipe: the three dye points must span the colour
+// space (two points alike, or three in one plane, leave the system singular and the amounts
+// meaningless), no amount may sit at the solver's clamp, and none may be below 0.
+bool SolvedToARecipe(float a, float b, float c) {
+  const auto& s = SOLID_0::G();
+  const auto& X = s.PointX;
+  const auto& Y = s.PointY;
+  const auto& Z = s.PointZ;
+  const double det = static_cast<double>(X[1]) * (static_cast<double>(Y[2]) * Z[3] - static_cast<double>(Z[2]) * Y[3]) -
+                     static_cast<double>(Y[1]) * (static_cast<double>(X[2]) * Z[3] - static_cast<double>(Z[2]) * X[3]) +
+                     static_cast<double>(Z[1]) * (static_cast<double>(X[2]) * Y[3] - static_cast<double>(Y[2]) * X[3]);
+  double bound = 1;
+  for (int k = 1; k <= 3; ++k)
+    bound *= std::sqrt(static_cast<double>(X[k]) * X[k] + static_cast<double>(Y[k]) * Y[k] + static_cast<double>(Z[k]) * Z[k]);
+  if (std::fabs(det) <= 1e-4 * bound) return false;
+  for (float v : {a, b, c})
+    if (v < 0 || v >= 99.9999f) return false;
+  return true;
+}
 int16_t Count(const forms::TextBox& t) { return text::CInt(text::Val(t.Text())); }
 }  // namespace
 
@@ -178,8 +200,9 @@ DER::DER() : Form("DER") {
   Command1[1].SetCaption("TO");
   Command1[1].Move(10920, 5520, 1185, 735);
   Command1[2].SetCaption("TO");
-  Command1[2].Move(6720, 8520, 735, 735);
-  Command1[2].SetVisible(false);   // the second TO is not shown: only the program calls it
+  // The second TO writes the series without clearing; it lies below the client area, where
+  // the window scrolls or is enlarged to reach it.
+  Command1[2].Move(6720, 10320, 735, 735);
   Command1[3].SetCaption("SAVE");
   Command1[3].Move(10920, 6480, 855, 585);
   Command1[3].SetEnabled(false);
@@ -264,6 +287,7 @@ void DER::Command4_Click() {
 
 void DER::CLSCLS() {
   for (int r = 0; r <= 36; ++r) {
+    RowLeftOut[r] = false;
     Label3[r].SetCaption("");
     Label4[r].SetCaption("");
     Label5[r].SetCaption("");
@@ -271,9 +295,47 @@ void DER::CLSCLS() {
 }
 
 void DER::ShowRow(int row, float a, float b, float c) {
+  RowLeftOut[row] = false;
   Label3[row].SetCaption(text::Format(a, "#0.00000"));
   Label4[row].SetCaption(text::Format(b, "#0.00000"));
   Label5[row].SetCaption(text::Format(c, "#0.00000"));
+}
+
+void DER::SolveRow(int row, const std::string& f1, const std::string& f2, const std::string& f3, float hue,
+                   float chroma, float depth) {
+  float a, b, e;
+  SOLID_0::SolveThreeDyes(0, f1, f2, f3, hue, chroma, depth, a, b, e);
+  ShowRow(row, a, b, e);
+  // Outside the model's depths, or with a dye it does not know, the solve gives three zeros
+  // without solving: those rows are written with zero amounts.
+  if (depth < 4 || depth > 68) return;
+  for (const std::string* code : {&f1, &f2, &f3}) {
+    float ref, d, c, h;
+    SOLID_0::DyeData(0, *code, ref, d, c, h);
+    if (ref == 0) return;
+  }
+  RowLeftOut[row] = !SolvedToARecipe(a, b, e);
+}
+
+long DER::JobsHeld() const {
+  const bool queue = JobDestination == 29;
+  const files::RecordFile f(DER2::JobPath(queue ? 999 : 1), records::JobRecord::kLength);
+  if (!f.exists()) return 0;
+  const files::RecordHandle h = f.Use();
+  if (!h.ok()) return -1;
+  const long last = std::min<long>(h.Count(), queue ? 4608 : 41472);
+  long held = 0;
+  constexpr long kChunk = 512;
+  for (long first = 1; first <= last; first += kChunk) {
+    std::string bytes;
+    const long n = std::min(kChunk, last - first + 1);
+    if (!h.ReadRange(first, n, bytes)) return -1;
+    for (long r = 0; r * records::JobRecord::kLength < bytes.size(); ++r) {
+      const std::string_view code(bytes.data() + r * records::JobRecord::kLength, 30);
+      if (code.find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos) ++held;
+    }
+  }
+  return held;
 }
 
 void DER::Label1_Click(int index) {
@@ -293,8 +355,26 @@ void DER::Command1_Click(int index) {
     case 0: forms::EndProgram(); break;
     case 1:
     case 2: {
+      if (index == 1) {
+        // The first TO blanks every slot of the destination: a queue or store that holds
+        // jobs is cleared only when the operator says so.
+        const bool queue = JobDestination == 29;
+        const std::string where = queue ? "派工佇列 the dispensing queue " + std::string(DER2::kQueuePath)
+                                        : "配方庫 the recipe store " + std::string(DER2::kStorePath);
+        const long held = JobsHeld();
+        if (held < 0) {
+          forms::MsgBox("工作檔讀取失敗 Cannot read " + where + ": nothing cleared", forms::vbExclamation);
+          break;
+        }
+        if (held > 0 &&
+            forms::MsgBox(where + " 有 " + std::to_string(held) + " 筆工作, 全部清除後寫入色卡? holds " +
+                              std::to_string(held) + " jobs: clear them all and write the atlas?",
+                          forms::vbYesNo + forms::vbQuestion) != forms::vbYes)
+          break;
+      }
       PassRunning = true;
       PassFailed = false;
+      LeftOutLines.clear();
       if (index == 1) putaaa();
       if (!PassFailed) {
         SeriesWriteFlag = 1;
@@ -302,6 +382,11 @@ void DER::Command1_Click(int index) {
         SeriesWriteFlag = 0;
       }
       PassRunning = false;
+      if (!LeftOutLines.empty()) {
+        std::string msg = "下列配方解不出或有負量, 未寫入 These lines have no recipe (no solution or a negative amount) and were not written:";
+        for (const auto& l : LeftOutLines) msg += "\n" + l;
+        forms::MsgBox(msg, forms::vbExclamation);
+      }
       break;
     }
     case 3: {
@@ -391,16 +476,10 @@ void DER::HHHHH(int16_t s, int16_t NO, float d, float c, int16_t S2) {
   Trio(d > 36, f1, f2, f3);
   Label1[7].SetCaption("H360 C " + text::Format(c, "0.0##"));
   const float step = 360.0f / NO;
-  for (int i = 1; i <= NO; ++i) {
-    float a, b, e;
-    SOLID_0::SolveThreeDyes(0, f1, f2, f3, (i - 1) * step, c, d, a, b, e);
-    ShowRow(i - 1, a, b, e);
-  }
+  for (int i = 1; i <= NO; ++i) SolveRow(i - 1, f1, f2, f3, (i - 1) * step, c, d);
   int16_t n = NO;
   if (S2 >= 1) {
-    float a, b, e;
-    SOLID_0::SolveThreeDyes(0, f1, f2, f3, 0, 0, d, a, b, e);
-    ShowRow(NO, a, b, e);
+    SolveRow(NO, f1, f2, f3, 0, 0, d);
     n = static_cast<int16_t>(NO + 1);
   }
   if (s > 0 && !put11(static_cast<int16_t>(s - 1), 0, n, f1, f2, f3)) PassFailed = true;
@@ -417,9 +496,7 @@ void DER::CCCCC(int16_t s, int16_t NO, float c, float c2, float h, float d) {
   SOLID_0::HueStepAngle(0, h, angle);
   float chroma = c;
   for (int i = 1; i <= NO; ++i) {
-    float a, b, e;
-    SOLID_0::SolveThreeDyes(0, f1, f2, f3, angle, chroma, d, a, b, e);
-    ShowRow(i - 1, a, b, e);
+    SolveRow(i - 1, f1, f2, f3, angle, chroma, d);
     chroma = chroma + c2;
   }
   if (s > 0 && !put11(static_cast<int16_t>(s - 1), 0, NO, f1, f2, f3)) PassFailed = true;
@@ -436,9 +513,7 @@ void DER::DDDDD(int16_t s, int16_t NO, float c, float D2, float h, float d) {
   Label1[7].SetCaption("D+ H " + text::Format(h, "0.0##"));
   float depth = d;
   for (int i = 1; i <= NO; ++i) {
-    float a, b, e;
-    SOLID_0::SolveThreeDyes(0, f1, f2, f3, angle, c, depth, a, b, e);
-    ShowRow(i - 1, a, b, e);
+    SolveRow(i - 1, f1, f2, f3, angle, c, depth);
     depth = depth + D2;
   }
   if (s > 0 && !put11(static_cast<int16_t>(s - 1), 0, NO, f1, f2, f3)) PassFailed = true;
@@ -520,7 +595,12 @@ bool DER::put11(int16_t QZPA, int16_t QZPB, int16_t N37, const std::string& F1, 
   job.SetTotalBath(text::Format(text::Val(Label1[8].Caption()), "0000.00000"));
   job.SetBottleChoices("");
   const std::string head = text::Trim(Label1[7].Caption());
+  std::string leftOut;
   for (int i = 1; i <= N37; ++i) {
+    if (i <= 37 && RowLeftOut[i - 1]) {
+      leftOut += (leftOut.empty() ? "" : ", ") + text::Format(i, "#0");
+      continue;
+    }
     job.SetJobCode(head + "-" + text::Format(i, "#0"));
     job.SetComponentCode(1, F1);
     job.SetComponentCode(2, F2);
@@ -546,6 +626,7 @@ bool DER::put11(int16_t QZPA, int16_t QZPB, int16_t N37, const std::string& F1, 
       if (!Write(1, storeRecord)) return false;
     }
   }
+  if (!leftOut.empty()) LeftOutLines.push_back(head + ": " + leftOut);
   return true;
 }
 

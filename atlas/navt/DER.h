@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -38,6 +39,11 @@ class DER : public forms::Form {
   bool PassRunning = false;
   // The pass stopped on a write that failed.
   bool PassFailed = false;
+  // Result rows of the series on show that have no recipe (the trio cannot make the colour:
+  // no solution, or a negative amount); put11 leaves them out.
+  bool RowLeftOut[37] = {};
+  // The series lines a TO pass left out, one text per series ("H360 C 4.5: 1, 2, ...").
+  std::vector<std::string> LeftOutLines;
 
   void Form_Load();
   void Label1_Click(int index);
@@ -64,6 +70,13 @@ class DER : public forms::Form {
  private:
   std::unique_ptr<mod2> shade_;
   void ShowRow(int row, float a, float b, float c);
+  // Solves the trio for one swatch of a series, shows it in `row` and marks the row left out
+  // when the solve has no usable recipe.
+  void SolveRow(int row, const std::string& f1, const std::string& f2, const std::string& f3, float hue,
+                float chroma, float depth);
+  // Job records of the chosen destination that hold a job (a non-blank job code); -1 when
+  // the file cannot be read.
+  long JobsHeld() const;
   void Trio(bool second, std::string& f1, std::string& f2, std::string& f3);
   bool Write(int16_t selector, int32_t record);
   bool WriteSlotOrder(int32_t record);

@@ -761,15 +761,20 @@ void mod2::p3xyzb() {
       }
     }
   }
-  // How far the target lies from the adjustment's start recipe, per dye.
-  std::array<float, 4> p{};
+  // How far the target lies from the adjustment's start recipe, per dye. The step's own
+  // percentage is read from its label, to one decimal; the target's is compared as shown
+  // beside it, so that a step that went exactly as far as the target (20.0 against 20.0)
+  // counts as having reached it whatever the last bits of the two quotients.
+  std::array<double, 4> p{};
   for (int k = 1; k <= 3; ++k) {
-    p[k] = StartConc[k] > 0 ? (Num(Label10[5 + k].Caption()) / StartConc[k] - 1) * 100 : -999;
-    Label5[8 + k].SetCaption(F(p[k], "##0.0"));
+    const double exact =
+        StartConc[k] > 0 ? (text::Val(Label10[5 + k].Caption()) / static_cast<double>(StartConc[k]) - 1) * 100 : -999;
+    Label5[8 + k].SetCaption(text::Format(exact, "##0.0"));
+    p[k] = text::Val(Label5[8 + k].Caption());
   }
   std::string trend = "000";
   for (int k = 1; k <= 3; ++k) {
-    const float n = Num(Label10[17 + k].Caption());
+    const double n = text::Val(Label10[17 + k].Caption());
     if (n > 0 && p[k] > 0) trend[k - 1] = n >= p[k] ? '2' : '1';
     else if (n < 0 && p[k] < 0) trend[k - 1] = n > p[k] ? '1' : '2';
   }

@@ -21,14 +21,14 @@ class Wexly : public printingtest::Root {
     Root::SetUp();
     W901::Reset();
   }
-  // Appends records to the browser's August 2024 set: A in DATM, amounts in ROROZA2, the
-  // weights in the browser's own 120-byte layout.
-  void Append(const records::DispenseHistoryRecord& h, float weighed = 0) {
+  // Appends records to the browser's August 2024 set: A in DATM, amounts and weights in the
+  // console's companions in ROROZA2 (the weights as 16-bit hundredths).
+  void Append(const records::DispenseHistoryRecord& h, int16_t weighed = 0) {
     files::RecordFile a(W901::HistoryPath("A", "2408"), 640), b(W901::HistoryPath("b", "2408"), 60),
-        c(W901::HistoryPath("c", "2408"), 120);
+        c(W901::HistoryPath("c", "2408"), 60);
     long n = a.Count();
     records::DispenseHistoryAmountsRecord am;
-    W901::BrowserWeightsRecord w;
+    records::DispenseHistoryWeightsRecord w;
     for (int l = 1; l <= 15; ++l) w.SetWeighed(l, weighed);
     ASSERT_TRUE(a.Write(n + 1, h.data()));
     ASSERT_TRUE(b.Write(n + 1, am.data()));
@@ -36,6 +36,14 @@ class Wexly : public printingtest::Root {
   }
   void Jobs(const std::vector<std::string>& codes) {
     for (const auto& c : codes) Append(HistoryOf(c, {{"C1", 1.0}}));
+  }
+  static void PutBytes(const std::string& win, const std::string& bytes) {
+    ASSERT_TRUE(files::ReplaceAtomic(win, bytes));
+  }
+  static std::string GetBytes(const std::string& win) {
+    std::string bytes;
+    EXPECT_TRUE(files::ReadAll(win, bytes)) << win;
+    return bytes;
   }
   // The window after its start-up.
   std::unique_ptr<wexly::tres> Open() {
@@ -218,7 +226,8 @@ TEST_F(Wexly, HistorySetFilesAndTheWeightsLayouts) {
   W901::HistorySetFile(mode, record, "2407");
   EXPECT_EQ(record, 0);
   for (const char* l : {"A", "b", "c"}) EXPECT_EQ(Size(W901::HistoryPath(l, "2407")), 0) << l;
-  // Appending to a new set writes the browser's 120-byte weights, stamped with the clock.
+  // Appending to a new set writes the weights in the console's 60-byte hundredths, stamped
+  // with the clock, and reads them back as the browser's Singles.
   auto& g = W901::G();
   g.History = HistoryOf("NEW", {{"C1", 1}});
   g.Weights.SetWeighed(1, 250);
@@ -226,48 +235,90 @@ TEST_F(Wexly, HistorySetFilesAndTheWeightsLayouts) {
   record = 0;
   W901::HistorySetFile(mode, record, "2407");
   EXPECT_EQ(record, 1);
-  EXPECT_EQ(Size(W901::HistoryPath("c", "2407")), 120);
+  EXPECT_EQ(Size(W901::HistoryPath("c", "2407")), 60);
   EXPECT_EQ(g.History.Year() + g.History.Month() + g.History.Day(), "20240815");
-  // Reading record 0 fails; reading count + 1 keeps the buffers.
+  g.Weights = {};
   mode = 1;
+  record = 1;
+  W901::HistorySetFile(mode, record, "2407");
+  EXPECT_FLOAT_EQ(g.Weights.Weighed(1), 250);
+  // Reading record 0 fails; reading count + 1 keeps the buffers.
   record = 0;
   W901::HistorySetFile(mode, record, "2407");
   EXPECT_EQ(record, W901::kFailed);
   record = 2;
   W901::HistorySetFile(mode, record, "2407");
   EXPECT_EQ(text::Trim(g.History.JobCode()), "NEW");
-
-  // A c file that the console wrote (60-byte hundredths, one per A record) is read as such, and
-  // an append keeps that layout.
-  files::RecordFile a(W901::HistoryPath("A", "2406"), 640), c(W901::HistoryPath("c", "2406"), 60);
-  records::DispenseHistoryWeightsRecord cw;
-  cw.SetWeighed(1, 333);
-  for (int r = 1; r <= 2; ++r) {
-    ASSERT_TRUE(a.Write(r, HistoryOf("OLD", {{"C1", 1}}).data()));
-    ASSERT_TRUE(c.Write(r, cw.data()));
-  }
-  mode = 1;
-  record = 2;
-  W901::HistorySetFile(mode, record, "2406");
-  EXPECT_FLOAT_EQ(g.Weights.Weighed(1), 333);
-  g.Weights.SetWeighed(1, 444);
-  mode = 2;
-  record = 0;
-  W901::HistorySetFile(mode, record, "2406");
-  EXPECT_EQ(record, 3);
-  EXPECT_EQ(Size(W901::HistoryPath("c", "2406")), 180);
-  records::DispenseHistoryWeightsRecord back;
-  ASSERT_TRUE(c.Read(3, back.data()));
-  EXPECT_EQ(back.Weighed(1), 444);
 }
 
-TEST_F(Wexly, KillDeletesTheWholeSet) {
+// The companions of a month are the console's files: what the console wrote there stays byte
+// for byte whatever the browser appends, whichever of the two has more records.
+TEST_F(Wexly, TestRecordsLeaveTheConsolesHistoryAlone) {
+  struct Case {
+    int browserRecords, consoleRecords;
+    long amountsAt, weightsAt;   // where the appended record's companions land
+    long long shortTail;         // bytes of a torn console record at the end of both files
+  };
+  const std::vector<Case> cases = {
+      {0, 3, 4, 4, 0},   // console ahead: appended after its records
+      {5, 3, 6, 6, 0},   // browser ahead: paired with its own A record
+      {2, 2, 3, 3, 0},
+      {1, 2, 4, 4, 10},  // a torn record counts as taken (completed with zeros)
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(k);
+    const std::string name = "23" + text::Format(static_cast<int>(k + 1), "00");
+    files::RecordFile a(W901::HistoryPath("A", name), 640);
+    for (int r = 1; r <= c.browserRecords; ++r) ASSERT_TRUE(a.Write(r, HistoryOf("OWN", {{"C1", 1}}).data()));
+    std::string consoleB, consoleC;
+    for (int r = 1; r <= c.consoleRecords; ++r) {
+      records::DispenseHistoryAmountsRecord am;
+      am.SetOrderedAmount(1, static_cast<float>(r));
+      records::DispenseHistoryWeightsRecord w;
+      w.SetWeighed(1, static_cast<int16_t>(100 * r));
+      consoleB += std::string(reinterpret_cast<const char*>(am.data()), 60);
+      consoleC += std::string(reinterpret_cast<const char*>(w.data()), 60);
+    }
+    consoleB += std::string(static_cast<size_t>(c.shortTail), 'b');
+    consoleC += std::string(static_cast<size_t>(c.shortTail), 'c');
+    PutBytes(W901::HistoryPath("b", name), consoleB);
+    PutBytes(W901::HistoryPath("c", name), consoleC);
+
+    auto& g = W901::G();
+    g.History = HistoryOf("TEST", {{"C1", 1}});
+    g.Amounts.SetOrderedAmount(1, 7);
+    g.Weights.SetWeighed(1, 444);
+    int16_t mode = 2;
+    int32_t record = 0;
+    W901::HistorySetFile(mode, record, name);
+    EXPECT_EQ(record, c.browserRecords + 1);
+
+    const std::string b = GetBytes(W901::HistoryPath("b", name)), cc = GetBytes(W901::HistoryPath("c", name));
+    EXPECT_EQ(b.substr(0, consoleB.size()), consoleB);
+    EXPECT_EQ(cc.substr(0, consoleC.size()), consoleC);
+    EXPECT_EQ(static_cast<long long>(b.size()), 60LL * c.amountsAt);
+    EXPECT_EQ(static_cast<long long>(cc.size()), 60LL * c.weightsAt);
+    records::DispenseHistoryAmountsRecord am;
+    records::DispenseHistoryWeightsRecord w;
+    ASSERT_TRUE(files::RecordFile(W901::HistoryPath("b", name), 60).Read(c.amountsAt, am.data()));
+    ASSERT_TRUE(files::RecordFile(W901::HistoryPath("c", name), 60).Read(c.weightsAt, w.data()));
+    EXPECT_FLOAT_EQ(am.OrderedAmount(1), 7);
+    EXPECT_EQ(w.Weighed(1), 444);
+  }
+}
+
+TEST_F(Wexly, KillDeletesTheSetButKeepsTheSharedAmounts) {
   Jobs({"J1", "J2"});
+  const std::string amounts = GetBytes(W901::HistoryPath("b", "2408"));
+  ASSERT_EQ(amounts.size(), 120u);
   auto w = Open();
   w->Command1[5].Click();
-  // The list rebuild counts the month again, which leaves three empty files.
-  for (const char* l : {"A", "b", "c"}) EXPECT_EQ(Size(W901::HistoryPath(l, "2408")), 0) << l;
-  // A later append pairs its job with its own amounts, from record 1 on.
+  // The list rebuild counts the month again, which leaves the A and c files empty; the amounts
+  // file is the console's too and keeps its records.
+  for (const char* l : {"A", "c"}) EXPECT_EQ(Size(W901::HistoryPath(l, "2408")), 0) << l;
+  EXPECT_EQ(GetBytes(W901::HistoryPath("b", "2408")), amounts);
+  // A later append puts its amounts after them.
   auto& g = W901::G();
   g.History = HistoryOf("NEXT", {{"C1", 1}});
   g.Amounts.SetOrderedAmount(1, 7);
@@ -275,7 +326,8 @@ TEST_F(Wexly, KillDeletesTheWholeSet) {
   int32_t record = 0;
   W901::HistorySetFile(mode, record, "2408");
   EXPECT_EQ(record, 1);
-  EXPECT_EQ(Size(W901::HistoryPath("b", "2408")), 60);
+  EXPECT_EQ(Size(W901::HistoryPath("b", "2408")), 180);
+  EXPECT_EQ(GetBytes(W901::HistoryPath("b", "2408")).substr(0, 120), amounts);
 }
 
 TEST_F(Wexly, NumberedSettingsStore) {

@@ -35,6 +35,21 @@ records::DispenseHistoryWeightsRecord ToConsole(const BrowserWeightsRecord& b) {
   return w;
 }
 
+// Writes a companion record of history record `record` where CompanionRecord puts it. A torn
+// record at the end keeps its bytes and is completed with zeros first, so that the gap before
+// the new record does not blank it.
+bool WriteCompanion(files::RecordHandle& f, long record, const uint8_t* buf) {
+  const long long size = f.size();
+  const long at = CompanionRecord(record, size);
+  if (size % static_cast<long long>(kCompanionRecordLength) != 0) {
+    const long torn = static_cast<long>(size / static_cast<long long>(kCompanionRecordLength)) + 1;
+    uint8_t part[kCompanionRecordLength];
+    f.Read(torn, part, plsdatfiles::Zeros<60>());
+    if (!f.Write(torn, part, plsdatfiles::Zeros<60>())) return false;
+  }
+  return f.Write(at, buf, plsdatfiles::Zeros<60>());
+}
+
 }  // namespace
 
 State& G() { return g_state; }
@@ -44,9 +59,10 @@ std::string HistoryPath(const std::string& letter, const std::string& name) {
   return std::string(letter == "A" ? kHistoryFolder : kCompanionFolder) + letter + name + ".dat";
 }
 
-size_t WeightsRecordLength(long long cLength, long count) {
-  if (count >= 1 && cLength == static_cast<long long>(count) * 60) return 60;
-  return BrowserWeightsRecord::kLength;
+long CompanionRecord(long record, long long companionBytes) {
+  // A short trailing record counts: it is someone's torn write, not free room.
+  const long used = static_cast<long>((companionBytes + kCompanionRecordLength - 1) / kCompanionRecordLength);
+  return record > used ? record : used + 1;
 }
 
 void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
@@ -56,28 +72,23 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
     if (!ok) failed = true;
   };
   if (mode == 5) {
-    // The whole set goes: with the amounts left behind, later appends would pair new jobs with
-    // the amounts of deleted ones.
-    for (const std::string* p : {&pa, &pb, &pc})
+    // The amounts file is the console's as much as this program's: it stays.
+    for (const std::string* p : {&pa, &pc})
       if (files::Exists(*p)) step(files::DeleteFile(*p));
     if (failed) record = kFailed;
     return;
   }
-  // A write holds the A file alone from its count to its write, so that an append's number
+  // A write holds each file alone from its count to its write, so that an append's number
   // is the one after the last record at the moment it is written.
-  files::RecordHandle a = files::RecordFile(pa, 640).Use(true, true, mode == 2);
-  files::RecordHandle b = files::RecordFile(pb, 60).Use(true, true);
-  files::RecordHandle c = files::RecordFile(pc, 60).Use(true, true);
+  const bool writing = mode == 2;
+  files::RecordHandle a = files::RecordFile(pa, 640).Use(true, true, writing);
+  files::RecordHandle b = files::RecordFile(pb, kCompanionRecordLength).Use(true, true, writing);
+  files::RecordHandle c = files::RecordFile(pc, kCompanionRecordLength).Use(true, true, writing);
   if (!a.ok()) {
     record = kFailed;
     return;
   }
   const long n = a.Count();
-  const long long cLen = c.ok() ? c.size() : -1;
-  // The weights companion in the layout the c file holds: 60-byte console records or this
-  // program's 120-byte ones.
-  const bool consoleWeights = c.ok() && WeightsRecordLength(cLen, n) == 60;
-  if (c.ok() && !consoleWeights) c = files::RecordFile(pc, BrowserWeightsRecord::kLength).Use(true, true);
   step(b.ok());
   step(c.ok());
   if (mode == 0) {
@@ -88,13 +99,11 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
     } else if (n > 0 && record <= n) {
       step(files::ReadInto(a, record, g_state.History, nullptr));
       if (b.ok()) step(files::ReadInto(b, record, g_state.Amounts, plsdatfiles::Zeros<60>()));
-      if (consoleWeights) {
+      if (c.ok()) {
         records::DispenseHistoryWeightsRecord w;
         bool ok = files::ReadInto(c, record, w, plsdatfiles::Zeros<60>());
         step(ok);
         if (ok) g_state.Weights = FromConsole(w);
-      } else if (c.ok()) {
-        step(files::ReadInto(c, record, g_state.Weights, plsdatfiles::Zeros<120>()));
       }
     }
   } else if (mode == 2) {
@@ -105,15 +114,10 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
       g_state.History.Stamp(text::Now());
       // Amounts and weights first: the A record that makes the set's count comes last, so a
       // reader never takes a set as whole whose amounts or weights are not written.
-      if (b.ok())
-        step(b.Write(record, g_state.Amounts.data(), plsdatfiles::Zeros<60>()));
-      else
-        failed = true;
-      if (consoleWeights && cLen > 0) {
+      if (b.ok()) step(WriteCompanion(b, record, g_state.Amounts.data()));
+      if (c.ok()) {
         records::DispenseHistoryWeightsRecord w = ToConsole(g_state.Weights);
-        step(c.Write(record, w.data(), plsdatfiles::Zeros<60>()));
-      } else if (c.ok()) {
-        step(c.Write(record, g_state.Weights.data(), plsdatfiles::Zeros<120>()));
+        step(WriteCompanion(c, record, w.data()));
       }
       step(a.Write(record, g_state.History.data(), records::DispenseHistoryRecord{}.data()));
     }

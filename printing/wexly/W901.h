@@ -41,17 +41,21 @@ void Reset();
 // c:\QZ07EXE\DATM\A<name>.dat, c:\ROROZA2\b<name>.dat, c:\ROROZA2\c<name>.dat.
 std::string HistoryPath(const std::string& letter, const std::string& name);
 
-// How the weights companion of a set holds its records: the console and the hub keep 60-byte
-// records of 16-bit hundredths, this program 120-byte records of Singles. A c file whose length
-// is that of `count` 60-byte records (count = the A file's records, at least 1) holds the
-// console's layout; any other holds this program's.
-size_t WeightsRecordLength(long long cLength, long count);
+// The amounts and weights companions lie in the console's folder under the console's names,
+// and the console appends to them as it dispenses: both hold the console's 60-byte records
+// (the weights as 16-bit hundredths, given to the screen as this program's Singles).
+inline constexpr size_t kCompanionRecordLength = 60;
+
+// Where a write of history record `record` puts its companion record in a companion file of
+// `companionBytes` bytes: at the same number when that lies past every record in the file,
+// else appended after them, so that no record another program wrote is ever overwritten.
+long CompanionRecord(long record, long long companionBytes);
 
 // History set `name` (yymm). Mode 0: record := count of the A file; 1: reads record of the
-// three files (the weights in either layout, given as this program's); 2: record 0 appends,
-// stamps the history record and writes the three buffers (the weights in the layout the c
-// file holds, this program's for a new file); 5: deletes the three files. Every call leaves
-// the three files in place (mode 5 excepted). Record := -999 when any step failed.
+// three files; 2: record 0 appends, stamps the history record and writes the three buffers
+// (the companions where CompanionRecord puts them); 5: deletes the A and c files, the b file
+// stays. Every call leaves the three files in place (mode 5 excepted). Record := -999 when any
+// step failed.
 void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name);
 
 // A file of 640-byte history records at `path`: mode 0 counts, 2 writes the history buffer

@@ -137,6 +137,31 @@ TEST_F(Calibration, RepeatDoseRunDosesTwentyFourTimes) {
   EXPECT_EQ(w.Label7[0].Caption(), "");
 }
 
+// The repeat-dose run in weight mode names the calibration row in element 14 of the dosing
+// unit only when a calibration-cup position is given; without one the element stays.
+TEST_F(Calibration, RepeatDoseInWeightModeKeepsTheRowWithoutACalibrationCup) {
+  KELVF& w = Open();
+  w.Label2[2].Click();   // row 3
+  ASSERT_EQ(w.SelectedRow, 3);
+  for (auto [cup, want] : {std::pair{"0", 77.0f}, std::pair{"1", 3.0f}}) {
+    SCOPED_TRACE(cup);
+    Dz(1, 14) = 77;
+    Dz(1, 1) = 0;
+    w.DoseMode = 2;
+    w.SelectedBalance = 1;
+    w.RunStation = 1;
+    w.Text1[0].SetText("2");
+    w.Text1[3].SetText(cup);
+    w.RunSteps[1] = 101;
+    w.RunSteps[2] = -100000;   // the step was entered long ago
+    w.Timer8_Timer();
+    EXPECT_EQ(w.RunSteps[1], 102);
+    EXPECT_FLOAT_EQ(Dz(1, 5), 2);
+    EXPECT_FLOAT_EQ(Dz(1, 1), 1) << "the unit is started";
+    EXPECT_FLOAT_EQ(Dz(1, 14), want);
+  }
+}
+
 TEST_F(Calibration, WaterAmountsAndThePowderRun) {
   ASSERT_TRUE(KELVF::StoreWaterAmount(27, 123.456f));
   int16_t n = 27;

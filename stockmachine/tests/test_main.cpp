@@ -165,6 +165,8 @@ void MainScreenTest::Road() {
   m.Command1[4].Click();  // TO 1
   EXPECT_EQ(m.Label2[0].Caption(), "K-0001");
   EXPECT_EQ(m.Label2[1].Caption(), "K-0002");
+  m.Label2[16].Click();   // the lines of slot 1 on the line tables (nothing loaded yet)
+  EXPECT_EQ(m.Label2[49].Caption(), "");
   m.Command1[8].Click();  // 計量
   EXPECT_FALSE(m.Command1[8].Enabled());
   EXPECT_EQ(kelvbmain::G().StationRunFlags[1], 1);
@@ -179,9 +181,39 @@ void MainScreenTest::Road() {
   EXPECT_NEAR(vessel3 - model_->Vessel(1, 3), 8, 0.04);
   EXPECT_EQ(m.AssignedSlots[1], 0);
   EXPECT_EQ(m.AssignedSlots[2], 0);
+  // The line table of slot 1 followed the doses: every line it shows has nothing left.
+  int shown = 0;
+  for (int j = 0; j < 15; ++j) {
+    if (m.Label2[48 + 3 * j].Caption().empty()) continue;
+    ++shown;
+    EXPECT_EQ(text::Trim(m.Label2[50 + 3 * j].Caption()), "0.00") << "line " << j + 1;
+  }
+  EXPECT_GT(shown, 0);
+  // The queue keeps the jobs as they were but for the actual amounts of the dosed lines, which
+  // the tray list reads back as the worst line's target and metered grams.
   std::string after;
   ASSERT_TRUE(files::ReadAll(W901::kMainQueue, after));
-  EXPECT_TRUE(before == after);
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t n = 0; n * 872 < after.size(); ++n) {
+    records::JobRecord b, a;
+    std::copy_n(before.data() + n * 872, 872, b.bytes.begin());
+    std::copy_n(after.data() + n * 872, 872, a.bytes.begin());
+    EXPECT_EQ(std::string(before, n * 872, 510), std::string(after, n * 872, 510)) << "record " << n + 1;
+    EXPECT_EQ(std::string(before, n * 872 + 660, 212), std::string(after, n * 872 + 660, 212)) << "record " << n + 1;
+    for (int j = 1; j <= 15; ++j) {
+      const double amount = text::Val(b.Amount(j));
+      if (n >= 2 || text::Trim(b.ComponentCode(j)).empty() || !(amount > 0)) {
+        EXPECT_EQ(a.ActualAmount(j), b.ActualAmount(j)) << "record " << n + 1 << " line " << j;
+        continue;
+      }
+      EXPECT_NEAR(text::Val(a.ActualAmount(j)) / amount, 1, 0.01) << "record " << n + 1 << " line " << j;
+    }
+  }
+  for (int h = 0; h < 2; ++h) {
+    EXPECT_NE(m.Label13[h].Caption(), "-") << h;
+    EXPECT_NE(m.Label14[h].Caption(), "-") << h;
+    EXPECT_NE(m.Label15[h].Caption().find('%'), std::string::npos) << m.Label15[h].Caption();
+  }
 }
 
 TEST_F(MainScreenTest, StationDosesBothJobsAndStopsByItself) { Road(); }

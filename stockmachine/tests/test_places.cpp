@@ -65,3 +65,25 @@ TEST_F(Places, PagesCodeJogTravelAndStirrers) {
   w.Unload();
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(T().OutputRequests[static_cast<size_t>(i)], 0);
 }
+
+// A jog moves the carriage when the axis's state and busy word are both 0 or less (-1 is at
+// rest too); a state or busy word above 0 refuses it.
+TEST_F(Places, JogWhenStateAndBusyAreZeroOrLess) {
+  kelvbwindows::ShowSetupWindow(5);
+  KELVG& w = *kelvbwindows::Places();
+  w.Label6[5].Click();
+  Ax(10, 11) = 100000;   // travel of the axis
+  struct Case {
+    float state, busy;
+    bool moves;
+  };
+  const Case cases[] = {{0, 0, true}, {-1, 0, true}, {0, -1, true}, {-1, -1, true}, {1, 0, false}, {0, 1, false}, {2, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.state) + " " + std::to_string(c.busy));
+    Ax(10, 1) = c.state;
+    Ax(10, 5) = c.busy;
+    Ax(10, 4) = 500;
+    w.Command3[0].Click();   // x+ of station 1
+    EXPECT_EQ(Ax(10, 4), c.moves ? static_cast<float>(500 + w.Step) : 500.0f);
+  }
+}

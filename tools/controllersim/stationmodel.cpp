@@ -100,7 +100,10 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
 void StationModel::OnBell(int tenths) {
   if (!settings_.operatorOn) return;
   if (!cupOn_ && (tenths == 5 || tenths == 10)) {
-    if (placeAt_ < 0) placeAt_ = now_ + settings_.operatorDelay;
+    // The station asks for the cup as it brings the carriage to the cup station (the move may
+    // start just after the bell); the same bells at the end of a job ring with the carriage
+    // home and staying there, where there is nothing for him to do. He decides in Advance.
+    if (placeAt_ < 0) cupAskedAt_ = now_;
     return;
   }
   if (!cupOn_) return;
@@ -158,6 +161,14 @@ void StationModel::Advance(Simulator&, double now, double dt) {
   }
   // The operator.
   if (settings_.operatorOn) {
+    if (cupAskedAt_ >= 0 && !moving_) {
+      if (position_ > 0.5) {
+        placeAt_ = std::max(now, cupAskedAt_ + settings_.operatorDelay);
+        cupAskedAt_ = -1;
+      } else if (now - cupAskedAt_ > kCupAskGrace) {
+        cupAskedAt_ = -1;
+      }
+    }
     if (placeAt_ >= 0 && now >= placeAt_) {
       placeAt_ = -1;
       if (!cupOn_) {

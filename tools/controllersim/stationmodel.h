@@ -11,7 +11,8 @@
 //   D5000          write  1 = stop: moves and pulses are held until 0 comes
 //   D4000, D5002 (bell x 10), D7000, D7002: kept as written
 // A simulated operator works at the cup station: on a bell of 0.5 s or 1 s with no cup on he
-// puts a cup on; on a bell of 0.5 s or 0.3 s with the cup on (not just put there) and while
+// puts a cup on once the carriage stands at rest away from home (brought to the cup station);
+// after a bell at which the carriage stays home (the end of a job) he does nothing; on a bell of 0.5 s or 0.3 s with the cup on (not just put there) and while
 // not pouring he lifts it off; when the cup stands still under a carriage at rest with no pulse
 // for a while he pours by hand, slows down on the acoustic guide's 0.1 s and 0.3 s signals and
 // stops at its 0.2 s signal (the target is reached) with a last drop.
@@ -112,6 +113,10 @@ class StationModel : public Model {
   double cupGramsOn_ = 0;       // grams of the cup and what is in it
   double cupPlacedAt_ = -1e9, lastActivity_ = -1e9;
   double placeAt_ = -1, liftAt_ = -1;
+  // When a bell asked for the cup and the carriage was not yet at rest away from home; a bell
+  // after which the carriage stays home this long asked nothing.
+  double cupAskedAt_ = -1;
+  static constexpr double kCupAskGrace = 2;
   double rate_ = 0;
   uint32_t seed_ = 2718;
 };

@@ -1,6 +1,9 @@
 // Start data of the colour generators on a fresh lab root: the swatch-recipe file with the 31
 // atlas models as the sample-set generator's Save writes them (computed by the same model),
-// and the atlas generator's input file with the window's design values.
+// and the atlas generator's input file with the window's design values but for the second dye
+// trio: the design's is one dye three times, for which no series line has a recipe, so the
+// start data take three dyes that models of the swatch-recipe file use and that reach every
+// line of the series made with the second trio.
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "atlas/model/swatchrecipe.h"
 #include "atlas/navt/DATA.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "tools/prepare/prepare.h"
 
 namespace prepare {
@@ -21,7 +25,10 @@ bool AddAtlasStartData(std::vector<std::string>& added) {
     }
     added.push_back(files::Map(atlas::kSwatchRecipePath).string());
   }
-  return WriteWhenMissing("C:\\MODQZ\\QZ11.DAT", DATA::DesignInputFile(), added);
+  std::string inputs = DATA::DesignInputFile();
+  const char* const kSecondTrio[3] = {"YY", "RF", "BB"};   // input fields 43 to 45
+  for (int k = 0; k < 3; ++k) inputs.replace(static_cast<size_t>(43 + k) * 20, 20, text::PadRight(kSecondTrio[k], 20));
+  return WriteWhenMissing("C:\\MODQZ\\QZ11.DAT", inputs, added);
 }
 
 }  // namespace prepare

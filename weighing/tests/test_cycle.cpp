@@ -8,6 +8,7 @@
 
 #include "platform/launch/launch.h"
 #include "weighing/TTBB01.h"
+#include "weighing/TTBB02.h"
 
 using namespace gantl;  // the station's forms and their accessors
 
@@ -307,6 +308,38 @@ TEST_F(Screen, AbortEndsIdleWithTheAmountsRecorded) {
   EXPECT_EQ(g.OutputRequest[0], 0);
 }
 
+// An abort before any weighing dialog has answered (the done flag still 0, as after the start)
+// ends idle from every state before the goods weighing, with nothing recorded.
+TEST_F(Screen, AbortBeforeAnyWeighingEndsIdle) {
+  Queue(1, Job("J-1", {{"RD01", "2"}}));
+  QZ06B& s = Open();
+  s.Label14_Click(0);
+  auto& g = gantl::G();
+  for (int from : {1, 2, 3, 5, 6}) {
+    SCOPED_TRACE(from);
+    g.WeighRequest[9] = 0;
+    s.CycleState = static_cast<int16_t>(from);
+    s.Label15_Click(8);
+    EXPECT_EQ(s.CycleState, 0);
+    app_->Advance(1100);
+    // The link homes the units and the carriage reaches each target at once.
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          g.HomingRequest[1] = g.HomingRequest[2] = 0;
+          g.StationAxisTable[4] = g.StationAxisTable[5];
+          return s.AbortState == 0;
+        },
+        4000))
+        << "stuck in abort state " << s.AbortState;
+    EXPECT_EQ(s.Timer2.Interval(), 0);
+    EXPECT_TRUE(s.Command1[1].Enabled());
+    EXPECT_TRUE(s.Command1[2].Enabled());
+    int32_t r = 1;
+    a2006dat::JobQueueFile(1, r, 0);
+    EXPECT_EQ(g.QueueJob.ActualAmount(1), "0000000000");
+  }
+}
+
 TEST_F(Screen, ButtonsAndTheirGates) {
   for (int i = 1; i <= 5; ++i) Queue(i, Job("Q" + std::to_string(i), {{"RD01", "1"}}));
   files::RecordFile w(a2006dat::kWaitingFile, 872);
@@ -340,6 +373,8 @@ TEST_F(Screen, ButtonsAndTheirGates) {
   g.AxisStatusText[1] = "00123410";
   s.Command1_Click(8);
   EXPECT_EQ(s.Timer1.Interval(), 30);
+  EXPECT_NE(s.Label15[3].Caption().find("not at home"), std::string::npos) << "the refusal is said";
+  EXPECT_FALSE(StockScreen().Visible());
   // The hub: not during a cycle.
   s.CycleState = 3;
   s.Command1_Click(10);
@@ -350,3 +385,45 @@ TEST_F(Screen, ButtonsAndTheirGates) {
   EXPECT_EQ(std::filesystem::path(started[0]).filename(), "hollck");
   launch::ClearRecorder();
 }
+
+namespace {
+
+// The state label follows the cycle back to idle, at the end of a job and on an abort.
+TEST_F(Screen, StateLabelShowsIdleAfterTheCycle) {
+  Queue(1, Job("J-1", {{"RD01", "2"}}));
+  QZ06B& s = Open();
+  s.Label14_Click(0);
+  s.CycleState = 15;
+  app_->Advance(1200);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 0; }, 2000));
+  app_->Advance(60);
+  EXPECT_EQ(s.Label3[0].Caption(), "0");
+  s.CycleState = 6;
+  app_->Advance(60);
+  EXPECT_EQ(s.Label3[0].Caption(), "6");
+  s.Label15_Click(8);
+  EXPECT_EQ(s.Label3[0].Caption(), "0");
+}
+
+// The activation (after the start, and whenever a dialog it opened closes) takes no pending
+// window event: the click that activated the window is being delivered at that moment, and a
+// click handled inside that delivery is lost.
+TEST_F(Screen, ActivationTakesNoPendingEvents) {
+  Queue(1, Job("J-1", {{"RD01", "2"}}));
+  QZ06B& s = Open();
+  for (int first : {1, 0}) {   // a later activation, and the first one that fills the screen
+    SCOPED_TRACE(first);
+    s.FirstActivateDone = static_cast<int16_t>(first);
+    bool ran = false;
+    app_->Post([&] { ran = true; });
+    s.Form_Activate();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(s.Timer1.Interval(), 30);
+    EXPECT_EQ(s.FirstActivateDone, 1);
+    app_->Advance(60);
+    EXPECT_TRUE(ran);
+  }
+  EXPECT_EQ(s.Text1[0].Text(), "J-1") << "the first activation showed the queue's first job";
+}
+
+}  // namespace

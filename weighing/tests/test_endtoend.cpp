@@ -108,6 +108,40 @@ TEST_F(Line, JobWeighedFromHomingToRecording) {
   EXPECT_TRUE(s.Command1[2].Enabled());
 }
 
+// The end of a job rings its 1 s bell with the carriage at home: the operator puts no cup on
+// (and pours into none), so a stock solution prepared next sees its empty, still balance.
+TEST_F(Line, StockSolutionAfterAJob) {
+  files::RecordFile q(a2006dat::kQueueFile, 872);
+  ASSERT_TRUE(q.Write(1, HubJob().data()));
+  QZ06B& s = MainScreen();
+  s.Show();
+  app_->Advance(300);
+  s.Label14_Click(0);
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 0; }, 900000)) << "stuck in state " << s.CycleState;
+  const std::vector<int>& bells = model_->Bells();
+  ASSERT_FALSE(bells.empty());
+  EXPECT_EQ(bells.back(), 10) << "the end-of-job bell";
+  const double after = model_->Weight();
+  app_->Advance(20000);
+  EXPECT_FALSE(model_->CupOn());
+  EXPECT_FALSE(model_->Pouring());
+  EXPECT_NEAR(model_->Weight(), after, 0.001);
+  s.Command1_Click(8);
+  TTBB02& t = StockScreen();
+  ASSERT_TRUE(t.Loaded());
+  app_->Advance(100);
+  t.Label1_Click(17);
+  t.Command1_Click(1);
+  ASSERT_EQ(t.CycleState, 1);
+  ASSERT_TRUE(RunUntil([&] { return t.CycleState == 0; }, 900000))
+      << "stuck in state " << t.CycleState << " cup " << model_->CupOn() << " pouring " << model_->Pouring()
+      << " weight " << model_->Weight() << " state " << gantl::G().BalanceState[1];
+  EXPECT_EQ(t.Label1[13].Caption(), gantl::G().PromptTable[14]);
+  EXPECT_NEAR(text::Val(t.Label1[8].Caption()), 0.5, 0.001);
+  EXPECT_FALSE(model_->CupOn());
+}
+
 TEST_F(Line, StockSolutionPrepared) {
   QZ06B& s = MainScreen();
   s.Show();

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "atlas/model/SOLID_0.h"
+#include "atlas/model/plane.h"
 #include "atlas/model/swatchrecipe.h"
 #include "common/DRAW3.h"
 #include "platform/files/files.h"
@@ -206,6 +207,22 @@ TEST(Draw3, PolarConversionAboutACentre) {
     EXPECT_NEAR(x2, c.x, 1e-2);
     EXPECT_NEAR(y2, c.y, 1e-2);
   }
+  // Points on the axes through the centre, near and far: straight above is hue 0 (not a hair
+  // below 360), and the other axes lie exactly on their quarter turns.
+  for (float r : {0.5f, 1.2f, 6.0f, 30.0f, 200.0f}) {
+    const Case axes[] = {{500, 500 - r, 0, 0}, {500 + r, 500, 90, 0}, {500, 500 + r, 180, 0}, {500 - r, 500, 270, 0}};
+    for (const auto& c : axes) {
+      float a = -1, d = -1, ref = 500, x = c.x, y = c.y;
+      DRAW3::ConvertPolarXY(1, a, d, ref, 500, 500, x, y);
+      EXPECT_EQ(a, c.angle) << c.x << "," << c.y;
+    }
+  }
+  // The swatch straight above the grey centre of a patch, on its first ring, is hue 0.
+  std::vector<std::pair<float, float>> swatches;
+  atlas::WalkPatch(0, 0, 36, {{6, 1.2f, 36}}, [&](float, float c, float h) { swatches.emplace_back(h, c); });
+  ASSERT_GE(swatches.size(), 2u);
+  EXPECT_EQ(swatches[1].first, 0);
+  EXPECT_NEAR(swatches[1].second, 1.2f, 1e-4);
   // A zero radius leaves the distance unwritten.
   float a = 0, d = 7, ref = 0, x = 510, y = 500;
   DRAW3::ConvertPolarXY(1, a, d, ref, 500, 500, x, y);

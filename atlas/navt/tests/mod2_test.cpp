@@ -145,6 +145,37 @@ TEST_F(Mod2Test, AdjustmentIsRatedAndSavedByTheReset) {
   EXPECT_EQ(Count(0), 1);
 }
 
+// The trend mark of a step against the target: a step that went exactly as far as the target,
+// as the two percentages read, counts as reached ("2"), whichever way the quotient of the
+// start and target concentrations rounds in binary.
+TEST_F(Mod2Test, TrendMarkAtTheBoundary) {
+  Prepare();
+  navt::mod2 f;
+  f.Show();
+  Start(f, 1, 1);
+  struct Case {
+    float start;
+    const char *target, *step;
+    char mark;
+  };
+  const Case cases[] = {
+      {0.5f, "0.6000", "20.0", '2'},   {0.7f, "0.8400", "20.0", '2'},   {0.3f, "0.3600", "20.0", '2'},
+      {0.5f, "0.6000", "19.9", '1'},   {0.5f, "0.6000", "20.1", '2'},   {0.5f, "0.4000", "-20.0", '2'},
+      {0.5f, "0.4000", "-19.9", '1'},  {0.5f, "0.6000", "-5.0", '0'},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.step);
+    f.StartConc = {0, c.start, 0, 0};
+    f.Label10[6].SetCaption(c.target);
+    f.Label10[18].SetCaption(c.step);
+    for (int k = 1; k <= 3; ++k) f.Text1[k].SetText("0.5000");
+    f.p3xyzb();
+    const std::string label = f.Label2[f.StepCount - 1].Caption();
+    ASSERT_GE(label.size(), 3u);
+    EXPECT_EQ(label.substr(label.size() - 3), std::string(1, c.mark) + "00") << label;
+  }
+}
+
 // Twenty steps: the next step after the twentieth saves the adjustment (twenty rows) and
 // leaves the screen finished, so the reset does not save it again.
 TEST_F(Mod2Test, TwentyStepsSavedOnceWithTwentyRows) {

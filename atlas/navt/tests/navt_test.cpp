@@ -116,6 +116,22 @@ TEST_F(NavtTest, SeriesToTheQueueAndToTheStore) {
   }
 }
 
+// Every job in a file holds amounts of 0 or more.
+void ExpectNoNegativeAmount(const char* path) {
+  std::string bytes;
+  ASSERT_TRUE(files::ReadAll(path, bytes));
+  for (size_t off = 0; off + 872 <= bytes.size(); off += 872) {
+    records::JobRecord j;
+    std::copy_n(bytes.data() + off, 872, reinterpret_cast<char*>(j.data()));
+    if (text::Trim(j.JobCode()).empty()) continue;
+    for (int k = 1; k <= 3; ++k)
+      ASSERT_GE(text::Val(j.Amount(k)), 0) << text::Trim(j.JobCode()) << " record " << off / 872 + 1;
+  }
+}
+
+// The window's design values make the second trio of one dye three times: every series that
+// uses it (hue series 3 at depth 44, the depth series O, P, G) has no recipe. Those lines are
+// not written, and the operator is told which they were.
 TEST_F(NavtTest, FirstToClearsTheQueueAndWritesModelsThenSeries) {
   ASSERT_TRUE(atlas::WriteModelFile());
   navt::DER f;
@@ -123,7 +139,21 @@ TEST_F(NavtTest, FirstToClearsTheQueueAndWritesModelsThenSeries) {
   DesignInputs(f);
   f.Label1[29].Click();
   f.Command1[1].Click();
-  EXPECT_TRUE(app_.messages().empty());
+  ASSERT_EQ(app_.messages().size(), 1u);
+  const std::string told = app_.messages()[0].prompt;
+  EXPECT_NE(told.find("not written"), std::string::npos) << told;
+  EXPECT_NE(told.find("H360 C 4.5: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13"), std::string::npos) << told;
+  for (const char* d : {"D+ H 2.0: 1, ", "D+ H 6.0: 1, ", "D+ H 10.0: 1, "}) EXPECT_NE(told.find(d), std::string::npos) << told;
+  // The first trio cannot make chroma 42 at depth 32 from hue 240 to 315: amounts below 0.
+  EXPECT_NE(told.find("H360 C 42.0: 17, 18, 19, 20, 21, 22\n"), std::string::npos) << told;
+  for (int i = 1; i <= 16; ++i)
+    EXPECT_EQ(text::Trim(Job(DER2::kQueuePath, i).JobCode()), "H360 C 42.0-" + std::to_string(i));
+  EXPECT_EQ(Job(DER2::kQueuePath, 17).JobCode(), std::string(30, ' '));
+  EXPECT_EQ(told.find("C+ H"), std::string::npos) << told;
+  for (int i = 1; i <= 13; ++i) EXPECT_EQ(Job(DER2::kQueuePath, 2 * 192 + i).JobCode(), std::string(30, ' ')) << i;
+  for (int page : {7, 8, 9}) EXPECT_EQ(Job(DER2::kQueuePath, page * 192 + 1).JobCode(), std::string(30, ' '));
+  EXPECT_EQ(Job(DER2::kQueuePath, 192 + 13).JobCode(), text::PadRight("H360 C 4.5-13", 30));
+  ExpectNoNegativeAmount(DER2::kQueuePath);
   EXPECT_EQ(files::FileLen(DER2::kQueuePath), 4608 * 872);
   for (int i = 1; i <= 37; ++i)
     EXPECT_EQ(Job(DER2::kQueuePath, 3072 + i).JobCode(), text::PadRight("1-YA:RA:BA-" + std::to_string(i), 30));
@@ -131,6 +161,59 @@ TEST_F(NavtTest, FirstToClearsTheQueueAndWritesModelsThenSeries) {
   EXPECT_EQ(Job(DER2::kQueuePath, 1).JobCode().substr(0, 9), "H360 C 42");
   EXPECT_EQ(Job(DER2::kQueuePath, 12 * 192 + 5).JobCode(), std::string(30, ' '));   // cleared
   EXPECT_FALSE(f.PassRunning);
+}
+
+// A queue or store that holds jobs is cleared only when the operator says so; an empty one
+// is cleared without a question. The second TO, which writes the series without clearing,
+// is on the window (below the client area).
+TEST_F(NavtTest, FirstToAsksBeforeClearingJobs) {
+  ASSERT_TRUE(atlas::WriteModelFile());
+  navt::DER f;
+  f.Show();
+  DesignInputs(f);
+  for (int i = 39; i <= 46; ++i) f.Text1[i].SetText("");   // no series: models only
+  EXPECT_TRUE(f.Command1[2].Visible());
+  EXPECT_TRUE(f.Command1[2].Enabled());
+  EXPECT_GE(f.Command1[2].Top(), 9405);
+  for (int dest : {29, 30}) {
+    SCOPED_TRACE(dest);
+    f.Label1[dest].Click();
+    const char* path = dest == 29 ? DER2::kQueuePath : DER2::kStorePath;
+    DER2::G().JobBuffer.SetJobCode("KEEP");
+    int16_t op = 2, sel = dest == 29 ? 999 : 1;
+    int32_t rec = 700;
+    DER2::JobFile(op, rec, sel);
+    app_.ClearMessages();
+    app_.AnswerNext(forms::vbNo);
+    f.Command1[1].Click();
+    ASSERT_EQ(app_.messages().size(), 1u);
+    EXPECT_NE(app_.messages()[0].prompt.find("1 jobs"), std::string::npos) << app_.messages()[0].prompt;
+    EXPECT_EQ(files::FileLen(path), 700 * 872) << "declined: nothing cleared or written";
+    EXPECT_EQ(text::Trim(Job(path, 700).JobCode()), "KEEP");
+    app_.ClearMessages();
+    app_.AnswerNext(forms::vbYes);
+    f.Command1[1].Click();
+    ASSERT_EQ(app_.messages().size(), 1u);
+    EXPECT_EQ(Job(path, 700).JobCode(), std::string(30, ' '));
+    if (dest == 29) {
+      // An empty destination is cleared without a question.
+      std::filesystem::remove(files::Map(path));
+      app_.ClearMessages();
+      f.Command1[1].Click();
+      EXPECT_TRUE(app_.messages().empty());
+    }
+  }
+  // The second TO writes the series and clears nothing.
+  DesignInputs(f);
+  f.Label1[29].Click();
+  DER2::G().JobBuffer.SetJobCode("KEEP");
+  int16_t op = 2, sel = 999;
+  int32_t rec = 4000;
+  DER2::JobFile(op, rec, sel);
+  app_.ClearMessages();
+  f.Command1[2].Click();
+  EXPECT_EQ(text::Trim(Job(DER2::kQueuePath, 4000).JobCode()), "KEEP");
+  EXPECT_EQ(Job(DER2::kQueuePath, 1).JobCode().substr(0, 9), "H360 C 42");
 }
 
 TEST_F(NavtTest, FailedQueueWriteStopsThePassWithAMessage) {
@@ -211,13 +294,22 @@ TEST_F(NavtTest, PreparedRootFirstToIntoTheRecipeStore) {
   EXPECT_EQ(f.Text1[2].Text(), "24");
   EXPECT_EQ(f.Text1[38].Text(), "");
   EXPECT_EQ(f.Label7[30].Caption(), "YA RA BA");
+  // The second trio: three different dyes of the models' table.
+  EXPECT_EQ(f.Text1[43].Text() + f.Text1[44].Text() + f.Text1[45].Text(), "YYRFBB");
   // Something stored before, in version 2 of a slot of page 5: the pass clears it.
   DER2::G().JobBuffer.SetJobCode("OLD");
   int16_t op = 2, sel = 1;
   int32_t rec = 5 * 1728 + 2;
   DER2::JobFile(op, rec, sel);
   f.Command1[1].Click();
-  EXPECT_TRUE(app_.messages().empty());
+  // The store held a job: asked (and answered yes). The start data's second trio has a recipe
+  // for every series line that uses it; only the design's own series 1 lines beyond the first
+  // trio's reach are left out.
+  ASSERT_EQ(app_.messages().size(), 2u);
+  EXPECT_NE(app_.messages()[0].prompt.find("1 jobs"), std::string::npos) << app_.messages()[0].prompt;
+  const std::string told = app_.messages()[1].prompt;
+  EXPECT_EQ(told.substr(told.find('\n') + 1), "H360 C 42.0: 17, 18, 19, 20, 21, 22") << told;
+  ExpectNoNegativeAmount(DER2::kStorePath);
   EXPECT_EQ(files::FileLen(DER2::kStorePath), 41472LL * 872);
   EXPECT_EQ(files::FileLen(DER2::kSlotOrderPath), 4608 * 10);
   EXPECT_EQ(Job(DER2::kStorePath, 5 * 1728 + 2).JobCode(), std::string(30, ' '));
