@@ -16,9 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +24,6 @@
 #include <vector>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "tools/controllersim/ptyserver.h"
 #include "tools/controllersim/robotmodel.h"
@@ -86,55 +82,6 @@ struct Line {
     if (master >= 0) ::close(master);
   }
 };
-
-// The machine parameters of a station root: record n holds two 8-character numbers.
-struct Parameters {
-  std::string bytes;
-  double Value(int n, int field) const {
-    const size_t at = static_cast<size_t>(16 * (n - 1) + 8 * field);
-    if (n < 1 || at + 8 > bytes.size()) return 0;
-    return std::atof(bytes.substr(at, 8).c_str());
-  }
-  int Whole(int n, int field) const { return static_cast<int>(std::lround(Value(n, field))); }
-};
-
-void LoadPlaces(controllersim::RobotModel& model, const std::string& link) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::path(link).parent_path().parent_path();
-  std::error_code ec;
-  fs::path file;
-  // The folders are matched without regard to case, as the programs spell them.
-  fs::path dir = root;
-  for (const char* part : {"c", "veskexe", "data"}) {
-    fs::path found;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-      std::string name = e.path().filename().string(), want = part;
-      for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (name == want) found = e.path();
-    }
-    if (found.empty()) return;
-    dir = found;
-  }
-  for (const auto& e : fs::directory_iterator(dir, ec)) {
-    std::string name = e.path().filename().string();
-    for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (name == "plc8.dat") file = e.path();
-  }
-  if (file.empty()) return;
-  std::ifstream in(file, std::ios::binary);
-  Parameters p{std::string(std::istreambuf_iterator<char>(in), {})};
-  for (int m = 1; m <= 120; ++m) model.SetRackPlace(m, p.Whole(64 + m, 0), p.Whole(64 + m, 1), m);
-  for (int t = 1; t <= 2; ++t) {
-    const int side = 256 * (t - 1);
-    std::vector<int> seats;
-    for (int k = 1; k <= 12; ++k) {
-      model.SetLoadingPoint(t, k, p.Whole(320 + side + k, 0), p.Whole(320 + side + k, 1));
-      model.SetCupPlace(t, k, p.Whole(448 + side + k, 0), p.Whole(448 + side + k, 1), true);
-      seats.push_back(p.Whole(256 + side + k, 0));
-    }
-    model.SetSeatPositions(t, seats);
-  }
-}
 
 int Usage() {
   std::fprintf(stderr,
@@ -200,7 +147,7 @@ int RunRobotModel(int argc, char** argv) {
   model.speedFactor = speedFactor;
   model.lineInterval = 0.07;
   model.operatorOn = true;
-  LoadPlaces(model, link);
+  model.LoadPlaces(std::filesystem::path(link).parent_path().parent_path());
   controllersim::PtyServer server(sim);
   std::string error;
   if (!server.Open(link, error)) {

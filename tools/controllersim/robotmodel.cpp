@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace controllersim {
 
@@ -203,6 +207,45 @@ int RobotModel::SeatBottle(int turntable, int seat) const {
 int RobotModel::RackBottle(int place) const {
   auto it = rack_.find(place);
   return it == rack_.end() ? 0 : it->second.second;
+}
+
+bool RobotModel::LoadPlaces(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  auto lower = [](std::string t) {
+    for (auto& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  auto child = [&](const fs::path& dir, const char* name) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (lower(e.path().filename().string()) == name) return e.path();
+    return fs::path();
+  };
+  fs::path at = root;
+  for (const char* part : {"c", "veskexe", "data", "plc8.dat"}) {
+    at = child(at, part);
+    if (at.empty()) return false;
+  }
+  std::ifstream in(at, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  // Record n: two 8-character numbers.
+  auto whole = [&](int n, int field) {
+    const size_t from = static_cast<size_t>(16 * (n - 1) + 8 * field);
+    if (from + 8 > bytes.size()) return 0;
+    return static_cast<int>(std::lround(std::atof(bytes.substr(from, 8).c_str())));
+  };
+  for (int m = 1; m <= 120; ++m) SetRackPlace(m, whole(64 + m, 0), whole(64 + m, 1), m);
+  for (int t = 1; t <= 2; ++t) {
+    const int side = 256 * (t - 1);
+    std::vector<int> positions;
+    for (int k = 1; k <= 12; ++k) {
+      SetLoadingPoint(t, k, whole(320 + side + k, 0), whole(320 + side + k, 1));
+      SetCupPlace(t, k, whole(448 + side + k, 0), whole(448 + side + k, 1), true);
+      positions.push_back(whole(256 + side + k, 0));
+    }
+    SetSeatPositions(t, positions);
+  }
+  return true;
 }
 
 int RobotModel::SeatAt(int turntable, int point) const {

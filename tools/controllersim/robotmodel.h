@@ -32,6 +32,7 @@
 // Each balance line is "ST,+0012.345  g" ("US" while the weight settles), CR LF.
 #pragma once
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -99,6 +100,11 @@ class RobotModel : public Model {
   int Holding(int carriage) const { return carriages_[Slot2(carriage)].held; }   // 0 none, -1 a cup
   int GripperState(int carriage) const { return carriages_[Slot2(carriage)].state; }
   int CupsOnBalance(int balance) const { return cupsOnBalance_[balance & 3]; }
+  // The places of the machine as a station root's machine parameters give them
+  // (<root>/c/veskexe/data/plc8.DAT, folders matched without regard to case): rack place m at
+  // the point of parameter 64 + m holding bottle m, the loading points, cup places (each with
+  // a cup) and seat positions of both turntables. False when the file is not there.
+  bool LoadPlaces(const std::filesystem::path& root);
   // The seat of turntable t standing under loading point L now.
   int SeatAt(int turntable, int point) const;
 
