@@ -240,3 +240,25 @@ TEST_F(Robot, ABottleWithoutARackPlaceIsSaidAndItsLineLeftOpen) {
   EXPECT_NE(f.RobotAxisTable[210], 6);
   EXPECT_EQ(app().messages().size(), 1u);
 }
+
+TEST_F(Robot, ALineWithoutAFreeSeatKeepsTheCupOpenAndSaysWhichBottleWaits) {
+  StartData();
+  // Every seat of turntable 1 holds a fixed bottle: no seat is free for the rack bottles.
+  int16_t set = 1;
+  ASSERT_TRUE(rp::FixedBottleFile(1, set));
+  for (int seat = 1; seat <= 12; ++seat) rp::G().FixedBottles.SetBottle(1, seat, static_cast<int16_t>(seat));
+  ASSERT_TRUE(rp::FixedBottleFile(2, set));
+  StillController();
+  NEWQZAD& f = Start();
+  f.ST(31) = 0;
+  f.CupJobRecords[0] = kRackRecipe;
+  f.ST(1) = 1;
+  for (int i = 0; i < 8; ++i) f.ppddd(1);
+  ASSERT_EQ(app().messages().size(), 1u);
+  EXPECT_EQ(app().messages()[0].prompt, "天平 1: 瓶號 25 等待中, 轉盤上沒有空座位 (第 1 行)");
+  EXPECT_EQ(f.RobotAxisTable[117], 0);
+  EXPECT_GE(f.RobotAxisTable[210], 3);
+  EXPECT_LE(f.RobotAxisTable[210], 5);
+  EXPECT_EQ(f.ST(1), 1);
+  EXPECT_EQ(f.Label11[30].Caption(), "25");
+}
