@@ -262,3 +262,29 @@ TEST_F(Robot, ALineWithoutAFreeSeatKeepsTheCupOpenAndSaysWhichBottleWaits) {
   EXPECT_EQ(f.ST(1), 1);
   EXPECT_EQ(f.Label11[30].Caption(), "25");
 }
+
+TEST_F(Robot, ARackBottleIsPostedToTheLoadingPointOfItsSeatAsTheTurntableStands) {
+  StartData();
+  StillController();
+  NEWQZAD& f = Start();
+  f.ST(31) = 0;
+  f.CupJobRecords[0] = kRackRecipe;
+  f.ST(1) = 1;
+  // The turntable stands with seat 5 at the drip station: the free seat 4 is loading point
+  // 4 - 6 + 12 + 1 = 11.
+  f.Ax(5, 3) = f.Ax(5, 2) = f.CupPositionTable[4];
+  f.ppddd(1);
+  EXPECT_EQ(f.RobotAxisTable[117], 1);
+  EXPECT_EQ(f.RobotAxisTable[17], f.BottlePositionX[25]);
+  EXPECT_EQ(f.RobotAxisTable[18], f.BottlePositionY[25]);
+  EXPECT_EQ(f.RobotAxisTable[19], f.TransferTargetX[10]);
+  EXPECT_EQ(f.RobotAxisTable[20], f.TransferTargetY[10]);
+  EXPECT_EQ(f.RobotAxisTable[21], 3);
+  EXPECT_EQ(f.RobotAxisTable[22], 2);
+  EXPECT_EQ(f.Ax(5, 12), 1);
+  EXPECT_EQ(text::Trim(f.Label18[3].Caption()), "25");
+  EXPECT_EQ(f.Label18[3].ForeColor(), forms::QBColor(15));
+  EXPECT_EQ(f.Label17[3].Caption(), "1");
+  EXPECT_TRUE(text::Trim(f.Label19[3].Caption()).empty());  // its grams come with the bottle
+  EXPECT_EQ(f.Label11[75].Caption(), "~~~");
+}
