@@ -397,6 +397,8 @@ void NEWQZAD::Command1_Click(int index) {
         DS(c + 44) = 0.9f;
         dripStalled_[static_cast<size_t>(b)] = false;
       }
+      // A transfer stopped half way goes on from its step with that step's time limit anew.
+      TransferStepTime[static_cast<size_t>(b)] = static_cast<float>(text::Timer());
       ST(b) = 1;
       break;
     }

@@ -121,6 +121,18 @@ class NEWQZAD : public forms::Form {
   void pdccc(int16_t read, int16_t cycle, int16_t channel, float seconds, int16_t& busy);
   // The loading point of seat F with the drip station at position P on a ring of N seats.
   static int LoadingPoint(int seat, int dripPosition, int seats);
+  // The carriage of balance b (1, 2) serving its posted transfer request, step by step.
+  void autot(int16_t balance);
+  // The seat (1..12) of balance b's turntable standing at the drip station as the turntable
+  // stands now; 0 when it stands at none (home).
+  int DripStationSeat(int b);
+
+  // The transfer executor of each balance (index 1, 2): its step, when the step began, the
+  // seat (1..12) a bottle is being brought to (0: none) and the bottle carried.
+  std::array<int16_t, 3> TransferStep{};
+  std::array<float, 3> TransferStepTime{};
+  std::array<int16_t, 3> TransferSeat{};
+  std::array<int16_t, 3> TransferBottle{};
 
   // --- recipe and cup display ---------------------------------------------------------
   void print24(int16_t mode, int16_t& first, int16_t last);
@@ -182,7 +194,18 @@ class NEWQZAD : public forms::Form {
   // Whole number of a text (halves to even).
   static int32_t Whole(const std::string& s);
 
+  // Posts a transfer on balance b's carriage: source, destination, pick and place kinds.
+  void PostTransfer(int b, int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t pick, int16_t place);
+  // True when bottle n is used on the other balance's side (on a seat or carried).
+  bool BottleOnOtherSide(int b, int32_t bottle);
+  // Tells the operator once (per balance and text) why a line waits.
+  void NoteWait(int b, const std::string& text);
+  // The transfer of balance b failed: the balance stops, the request stays posted, and the
+  // next start carries on from step `resume`.
+  void TransferFailed(int b, int16_t resume, const std::string& why);
+
   int exchangeDepth_ = 0;
+  std::array<std::string, 3> waitNoted_;
   std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
   std::vector<std::function<void()>> deferred_;
 };

@@ -33,6 +33,7 @@ void NEWQZAD::Timer1_Timer() {
     if (ST(22 + b) != 1) continue;
     autoc(static_cast<int16_t>(b - 1));
     if (ST(b) > 0) ppddd(static_cast<int16_t>(b));
+    if (ST(b) > 0) autot(static_cast<int16_t>(b));
     if (ST(b) > 0) autob(static_cast<int16_t>(4 + b));
   }
   forms::DoEvents();
@@ -167,17 +168,22 @@ void NEWQZAD::ppddd(int16_t balance) {
       int16_t one = static_cast<int16_t>(o + typed);
       print24(3, one, static_cast<int16_t>(o + typed));
       if (one > 0) {
-        // The operator puts the typed cup on the balance himself: the cup carriage that a
-        // transfer would call is not part of this machine's program.
+        // The typed cup is waiting: the carriage brings it onto the balance.
         n = one;
         job = CupJobRecords[static_cast<size_t>(o + n - 1)];
         cupSlot = static_cast<int16_t>(n);
+        Ax(axis, 12) = 1;
+        const size_t from = static_cast<size_t>(o + n - 1), to = static_cast<size_t>(o);
+        PostTransfer(b, TransferSourceX[from], TransferSourceY[from], TransferTargetX[to], TransferTargetY[to], 2, 4);
+        TransferSeat[static_cast<size_t>(b)] = 0;
+        TransferBottle[static_cast<size_t>(b)] = 0;
       }
     }
     if (job == 0) {
       ST(b) = 0;
       return;
     }
+    waitNoted_[static_cast<size_t>(b)].clear();
     Label4_Click(34);
     Label16_Click(o + n - 1);
     AxisMoveTimes[10] = Now();
@@ -212,33 +218,68 @@ void NEWQZAD::ppddd(int16_t balance) {
       step = 4;
       return;
     }
-    // Lines still waiting: a line whose bottle stands on a seat that has become free takes
-    // that seat; a bottle that is on a busy seat waits for it; a bottle that no seat holds
-    // cannot be brought by this program, so the balance stops and says which bottle.
+    // A line whose bottle stands on a seat of this turntable that serves no line takes that
+    // seat (there is no second copy of a bottle to bring).
+    for (int m = 1; m <= 15; ++m) {
+      const double amount = text::Val(cell(panel.Solution(m)).Caption());
+      const int32_t bottle = Whole(cell(panel.Bottle(m)).Caption());
+      if (!empty(cell(panel.Dispensed(m))) || amount <= 0.029 || bottle <= 0) continue;
+      for (int k = 0; k < ring && k <= 11; ++k) {
+        if (Whole(Label18[o + k].Caption()) != bottle || !empty(Label17[o + k])) continue;
+        Label19[o + k].SetCaption(cell(panel.Solution(m)).Caption());
+        cell(panel.Dispensed(m)).SetCaption("~~~");
+        Label17[o + k].SetCaption(text::Format(m, "#0"));
+        break;
+      }
+    }
+    int freeSeat = -1;
+    for (int k = 0; k < ring && k <= 11; ++k) {
+      if (fixed.Bottle(b, k + 1) > 0) continue;
+      if (empty(Label18[o + k]) && empty(Label17[o + k]) && empty(Label19[o + k])) {
+        freeSeat = k;
+        break;
+      }
+    }
     for (int m = 1; m <= 15; ++m) {
       const double amount = text::Val(cell(panel.Solution(m)).Caption());
       const int32_t bottle = Whole(cell(panel.Bottle(m)).Caption());
       if (amount < 0.03) cell(panel.Bottle(m)).SetCaption("");
       if (!empty(cell(panel.Dispensed(m))) || amount <= 0.029 || bottle <= 0) continue;
-      int freeSeat = -1, busySeat = -1;
-      for (int k = 0; k < ring && k <= 11; ++k) {
-        if (Whole(Label18[o + k].Caption()) != bottle) continue;
-        if (empty(Label17[o + k])) {
-          freeSeat = k;
-          break;
-        }
-        busySeat = k;
-      }
-      if (freeSeat >= 0) {
-        Label19[o + freeSeat].SetCaption(cell(panel.Solution(m)).Caption());
-        cell(panel.Dispensed(m)).SetCaption("~~~");
-        Label17[o + freeSeat].SetCaption(text::Format(m, "#0"));
+      bool onSeat = false;
+      for (int k = 0; k < ring && k <= 11; ++k) onSeat = onSeat || Whole(Label18[o + k].Caption()) == bottle;
+      if (onSeat) continue;  // its seat is busy with another line: it waits for it
+      if (bottle > 120) {
+        // No rack place holds it: the line is not served and the cup stays open.
+        cell(panel.Dispensed(m)).SetCaption("----");
+        Report("<<<<   天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 沒有瓶架位置 (1 - 120), 第 " +
+               std::to_string(m) + " 行不滴, 杯子保留不存   >>>>");
+        step = 4;
         return;
       }
-      if (busySeat >= 0) continue;
-      ST(b) = 0;
-      Report("<<<<   天平 " + std::to_string(b) + " 停止: 瓶號 " + std::to_string(bottle) +
-             " 不在轉盤上, 請放上瓶子 (固定瓶號設定) 後再按 計量   >>>>");
+      if (freeSeat < 0) {
+        NoteWait(b, "天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 等待中, 轉盤上沒有空座位 (第 " +
+                        std::to_string(m) + " 行)");
+        step = 4;
+        return;
+      }
+      if (BottleOnOtherSide(b, bottle)) {
+        NoteWait(b, "天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 等待中, 瓶子在另一個轉盤使用 (第 " +
+                        std::to_string(m) + " 行)");
+        continue;
+      }
+      const int k = freeSeat;
+      cell(panel.Dispensed(m)).SetCaption("~~~");
+      Label18[o + k].SetForeColor(kWhite);
+      Label18[o + k].SetCaption(cell(panel.Bottle(m)).Caption());
+      Label17[o + k].SetCaption(text::Format(m, "#0"));
+      Ax(axis, 12) = 1;
+      const int L = LoadingPoint(k + 1, DripStationSeat(b) + 1, ring + 1);
+      const size_t t = static_cast<size_t>(o + L - 1);
+      const size_t r = static_cast<size_t>(bottle);
+      PostTransfer(b, BottlePositionX[r], BottlePositionY[r], t < 24 ? TransferTargetX[t] : int16_t{0},
+                   t < 24 ? TransferTargetY[t] : int16_t{0}, 3, 2);
+      TransferSeat[static_cast<size_t>(b)] = static_cast<int16_t>(k + 1);
+      TransferBottle[static_cast<size_t>(b)] = static_cast<int16_t>(bottle);
       return;
     }
     step = 4;
@@ -252,17 +293,15 @@ void NEWQZAD::ppddd(int16_t balance) {
     for (int k = 0; k < ring && k <= 11; ++k) {
       const int32_t bottle = Whole(Label18[o + k].Caption());
       if (bottle <= 0 || Whole(Label17[o + k].Caption()) != 0 || fixed.Bottle(b, k + 1) > 0) continue;
-      if (bottle > 120) continue;  // no rack position for it
+      if (bottle > 120) continue;  // no rack place for it
       Ax(axis, 12) = 1;
-      const int L = LoadingPoint(k + 1, RobotAxisTable[static_cast<size_t>(c + 246)] + 1, ring + 1);
+      const int L = LoadingPoint(k + 1, DripStationSeat(b) + 1, ring + 1);
       const size_t t = static_cast<size_t>(o + L - 1);
-      RobotAxisTable[static_cast<size_t>(c + 17)] = t < 24 ? TransferTargetX[t] : 0;
-      RobotAxisTable[static_cast<size_t>(c + 18)] = t < 24 ? TransferTargetY[t] : 0;
-      RobotAxisTable[static_cast<size_t>(c + 19)] = BottlePositionX[static_cast<size_t>(bottle)];
-      RobotAxisTable[static_cast<size_t>(c + 20)] = BottlePositionY[static_cast<size_t>(bottle)];
-      RobotAxisTable[static_cast<size_t>(c + 21)] = 1;
-      RobotAxisTable[static_cast<size_t>(c + 22)] = 3;
-      transfer = 1;
+      const size_t r = static_cast<size_t>(bottle);
+      PostTransfer(b, t < 24 ? TransferTargetX[t] : int16_t{0}, t < 24 ? TransferTargetY[t] : int16_t{0},
+                   BottlePositionX[r], BottlePositionY[r], 1, 3);
+      TransferSeat[static_cast<size_t>(b)] = 0;
+      TransferBottle[static_cast<size_t>(b)] = static_cast<int16_t>(bottle);
       Label18[o + k].SetCaption("");
       Label19[o + k].SetCaption("");
       return;
@@ -273,6 +312,14 @@ void NEWQZAD::ppddd(int16_t balance) {
     Label4[b == 1 ? 24 : 28].SetCaption(text::Format(Since(AxisMoveTimes[10]), "###0.0"));
     bool open = false;
     for (int m = 1; m <= 15; ++m) open = open || Whole(cell(panel.Bottle(m)).Caption()) > 0;
+    // The cup is finished only when the carriage is free and every bottle it brought is back
+    // in the rack: the turntable is homed next, under a carriage that might be at a seat, and
+    // the next cup starts from seats cleared of their labels.
+    open = open || transfer > 0;
+    for (int k = 0; k < ring && k <= 11; ++k) {
+      const int32_t bottle = Whole(Label18[o + k].Caption());
+      if (bottle > 0 && bottle <= 120 && Whole(Label17[o + k].Caption()) == 0 && fixed.Bottle(b, k + 1) <= 0) open = true;
+    }
     if (open) {
       step = 3;
       return;
@@ -322,6 +369,8 @@ void NEWQZAD::autob(int16_t cycle) {
   const int16_t dripBit = RobotBitTable[b == 1 ? 7 : 8];
 
   if (step == 0) {
+    // A cup the carriage is still bringing is not on the balance yet: nothing is dripped.
+    if (RobotAxisTable[static_cast<size_t>(c + 117)] > 0 && RobotAxisTable[static_cast<size_t>(c + 22)] == 4) return;
     position = 0;
     for (int k = 0; k <= 11; ++k) Label6[o + k].SetBackColor(kBlack);
     int j = next < 0 || next > 11 ? 0 : next;

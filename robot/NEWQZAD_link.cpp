@@ -56,12 +56,8 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
   ++exchangeDepth_;
   const bool ok = robotlink::Exchange(MSComm1, command, address, count, data);
   --exchangeDepth_;
-  if (ok) {
-    // The link answers again: the failure mark goes.
-    if (Label4[2].Caption() == "< PLC ? >") Label4[2].SetCaption("COM");
-  } else {
-    Label4[2].SetCaption("< PLC ? >");
-  }
+  // The failure mark stays after the link answers again: it tells that an exchange was lost.
+  if (!ok) Label4[2].SetCaption("< PLC ? >");
   RunDeferred();
 }
 

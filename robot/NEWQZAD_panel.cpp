@@ -363,7 +363,9 @@ void NEWQZAD::PLC222(int16_t&) {
   if (n < 1 || n > 8) return;
   const int top = Ax(n, 1);
   if (top == 0) {
-    // Without a highest position the run cannot step the axis: it is refused.
+    // Without a highest position the run cannot step the axis: it is refused, and the
+    // parameter screen opens for the value. The program goes on running rather than ending
+    // here: ending it for a missing setting would drop the cups both balances are dripping.
     ST(11) = 0;
     Report("<<<<   沒校正最高位置資料  >>>>");
     ShowScreen("qzad1");

@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/serial/serial.h"
+#include "platform/text/text.h"
 #include "robot/NEWQZAD.h"
 #include "robot/plcne.h"
 #include "robot/plsdat.h"
@@ -88,6 +89,39 @@ class Robot : public ::testing::Test {
     serial::Plug(3, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 2));
     return *model_;
   }
+  // The places of the machine's grippers as the station's parameters give them: rack place m
+  // at the point of bottle m, holding it when m is among `rack`, the loading points, cup
+  // places and seat positions of both turntables; each seat holds the bottle that record 1 of
+  // the fixed set names for it, the others none.
+  void Places(std::initializer_list<int> rack) {
+    namespace rp = robot::plsdat;
+    controllersim::RobotModel& m = *model_;
+    double v = 0, s = 0;
+    for (int place = 1; place <= 120; ++place) {
+      rp::ParameterValues(static_cast<int16_t>(64 + place), v, s);
+      int bottle = 0;
+      for (int r : rack) bottle = r == place ? r : bottle;
+      m.SetRackPlace(place, text::CInt(v), text::CInt(s), bottle);
+    }
+    int16_t set = 1;
+    ASSERT_TRUE(rp::FixedBottleFile(1, set));
+    for (int t = 1; t <= 2; ++t) {
+      const int side = 256 * (t - 1);
+      std::vector<int> seats;
+      for (int k = 1; k <= 12; ++k) {
+        rp::ParameterValues(static_cast<int16_t>(320 + side + k), v, s);
+        m.SetLoadingPoint(t, k, text::CInt(v), text::CInt(s));
+        rp::ParameterValues(static_cast<int16_t>(448 + side + k), v, s);
+        m.SetCupPlace(t, k, text::CInt(v), text::CInt(s), true);
+        rp::ParameterValues(static_cast<int16_t>(256 + side + k), v, s);
+        seats.push_back(text::CInt(v));
+        m.SetSeatBottle(t, k, rp::G().FixedBottles.Bottle(t, k));
+      }
+      m.SetSeatPositions(t, seats);
+    }
+    rp::G().FixedBottles = records::FixedBottleRecord{};
+  }
+
   // Registers that stay as set, on COM 1.
   controllersim::Simulator& StillController() {
     still_ = std::make_unique<StillModel>();

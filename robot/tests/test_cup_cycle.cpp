@@ -10,9 +10,11 @@ namespace rp = robot::plsdat;
 TEST_F(Robot, BothBalancesDripTheSampleRecipesAndStopByThemselves) {
   StartData();
   auto& machine = Machine();
-  // Keep the three records as they are before the run, to compare the other fields.
+  Places({25, 26, 27});
+  // Keep the four records as they are before the run, to compare the other fields.
+  const int32_t records[] = {1, 10, 19, 28};
   std::vector<records::JobRecord> before;
-  for (int32_t rec : {1, 10, 19}) {
+  for (int32_t rec : records) {
     int32_t r = rec;
     ASSERT_TRUE(rp::RecipeJobFile(1, r, 1));
     before.push_back(rp::G().Job);
@@ -22,21 +24,24 @@ TEST_F(Robot, BothBalancesDripTheSampleRecipesAndStopByThemselves) {
   EXPECT_EQ(f.TraySlotRecords[0], 1);
   EXPECT_EQ(f.TraySlotRecords[1], 10);
   EXPECT_EQ(f.TraySlotRecords[2], 19);
-  EXPECT_EQ(f.TraySlotRecords[3], 0);
+  EXPECT_EQ(f.TraySlotRecords[3], 28);
+  EXPECT_EQ(f.TraySlotRecords[4], 0);
   f.Command2[0].Click();   // TO 1
   f.Command2[1].Click();   // TO 2
   EXPECT_EQ(f.CupJobRecords[0], 1);
   EXPECT_EQ(f.CupJobRecords[2], 19);
   EXPECT_EQ(f.CupJobRecords[12], 1);
-  EXPECT_EQ(f.CupJobRecords[3], 0);
+  EXPECT_EQ(f.CupJobRecords[3], 28);
+  EXPECT_EQ(f.CupJobRecords[4], 0);
   f.Command1[11].Click();
   f.Command1[12].Click();
   ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0 && f.ST(2) == 0; }, 900)) << "cycles still running";
-  EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
+  // The only messages tell that a balance waits for a rack bottle the other one uses.
+  for (const auto& m : app().messages()) EXPECT_NE(m.prompt.find("瓶子在另一個轉盤使用"), std::string::npos) << m.prompt;
   // Every line of every cup was dripped: its seat's bottle got about its stock amount twice
   // (once per balance), and the stored amounts sit in field 5 with every other field unchanged.
   for (size_t i = 0; i < before.size(); ++i) {
-    int32_t r = i == 0 ? 1 : i == 1 ? 10 : 19;
+    int32_t r = records[i];
     ASSERT_TRUE(rp::RecipeJobFile(1, r, 1));
     const records::JobRecord after = rp::G().Job;
     for (int m = 1; m <= 15; ++m) {
@@ -55,7 +60,10 @@ TEST_F(Robot, BothBalancesDripTheSampleRecipesAndStopByThemselves) {
     EXPECT_NEAR(machine.Dripped(b, 1), 3.0, 0.05);   // RED-101 of cup 1
     EXPECT_NEAR(machine.Dripped(b, 11), 4.0, 0.05);  // BRN-111 of cup 3
     EXPECT_NEAR(machine.Dripped(b, 10), 4.0, 0.05);  // GRN-110
+    // The rack bottles of cup 4 (2, 1.5 and 1 g) on the free seats 4 to 6.
+    EXPECT_NEAR(machine.Dripped(b, 4) + machine.Dripped(b, 5) + machine.Dripped(b, 6), 4.5, 0.1);
   }
+  for (int bottle : {25, 26, 27}) EXPECT_EQ(machine.RackBottle(bottle), bottle);
 }
 
 TEST_F(Robot, ASeatThatDoesNotDripStopsItsBalanceAndGoesOnAfterARestart) {

@@ -97,10 +97,11 @@ TEST_F(RobotLink, BadStatusIsAskedAgainForHalfASecondSilenceOnceForASecond) {
   EXPECT_GE(app().NowMs() - t0, 1000);
   EXPECT_LT(app().NowMs() - t0, 1100);
 
-  // The next good exchange takes the mark away.
+  // The mark stays after a good exchange: it tells that an exchange was lost.
   fake_->responder = GoodReply;
   f.PLCPPPb2("71", 1107, 0, data);
-  EXPECT_EQ(f.Label4[2].Caption(), "COM");
+  EXPECT_EQ(data.substr(5, 2), "00");
+  EXPECT_EQ(f.Label4[2].Caption(), "< PLC ? >");
 }
 
 TEST_F(RobotLink, UnknownCommandsAndAddressZeroSendNothing) {

@@ -6,6 +6,10 @@
 //   [--silent | --bad-status [SS]] [--reply-delay SECONDS]
 // Arguments meant for the console's machine (--positions FILE, --cup-place B Y, --line-length,
 // --column, --decimals) are accepted and not used.
+// The places the grippers reach are those of the machine as its station was set up: the rack,
+// loading points, cup places and seat positions in the station's machine parameters
+// (<root>/c/veskexe/data/plc8.DAT, the root being the folder above the link's "dev"). Every
+// rack place holds its bottle; the seats hold what the operator put there.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,6 +22,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <filesystem>
 
 #include "tools/controllersim/ptyserver.h"
 #include "tools/controllersim/robotmodel.h"
@@ -141,6 +147,7 @@ int RunRobotModel(int argc, char** argv) {
   model.speedFactor = speedFactor;
   model.lineInterval = 0.07;
   model.operatorOn = true;
+  model.LoadPlaces(std::filesystem::path(link).parent_path().parent_path());
   controllersim::PtyServer server(sim);
   std::string error;
   if (!server.Open(link, error)) {

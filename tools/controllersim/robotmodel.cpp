@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace controllersim {
 
@@ -13,6 +17,8 @@ constexpr int kDripRegister[3] = {0, 5000, 5002};
 constexpr int kDripBit[3] = {0, 701, 801};
 constexpr int kPipeRegister[3] = {0, 6000, 6010};
 constexpr int kPipeBit[3] = {0, 791, 891};
+constexpr int kLiftDepth[3] = {0, 4110, 4210};
+constexpr int kGripperState[3] = {0, 3132, 3134};
 }  // namespace
 
 RobotModel::RobotModel(Simulator& sim) : sim_(sim) {
@@ -34,6 +40,10 @@ void RobotModel::OnBit(Simulator&, int bit, bool set) {
     }
   }
   if (set) return;  // the machine acts on "70"
+  for (int u = 1; u <= 2; ++u) {
+    if (bit == 1005 + 100 * u) Grip(u, true);
+    if (bit == 1006 + 100 * u) Grip(u, false);
+  }
   for (int n = 1; n <= 8; ++n) {
     const int off = 100 * (n - 1);
     if (bit == kHoming + off) StartHoming(n);
@@ -72,8 +82,10 @@ void RobotModel::OnWrite(Simulator&, int first, int words) {
 void RobotModel::StartMove(int n, int dir) {
   Axis& a = axes_[Slot(n)];
   const int off = 100 * (n - 1);
-  const int32_t dist = sim_.Value(kMoveBlock + off);
-  const int32_t speed = sim_.Value(kMoveBlock + off + 2);
+  // A gripper lift goes down by the depth written for its carriage, at its own speed.
+  const bool lift = n >= 7;
+  const int32_t dist = lift ? sim_.Value(kLiftDepth[n - 6]) : sim_.Value(kMoveBlock + off);
+  const int32_t speed = lift ? static_cast<int32_t>(liftSpeed) : sim_.Value(kMoveBlock + off + 2);
   int error = 0;
   auto e = errors_.find(n);
   if (e != errors_.end() && e->second) error = e->second(dir, dist);
@@ -136,7 +148,8 @@ void RobotModel::Advance(Simulator&, double now, double dt) {
           dry = dryPipe_[key];
         } else {
           rate = dripRate;
-          dry = dry_[{b, ch + 1}];
+          // A seat known to hold no bottle drips nothing.
+          dry = dry_[{b, ch + 1}] || SeatBottle(b, ch + 1) == 0;
         }
         if (!dry) {
           const double g = Noisy(rate * (to - from));
@@ -152,6 +165,8 @@ void RobotModel::Advance(Simulator&, double now, double dt) {
   };
   run(drips_, false);
   run(pipes_, true);
+  for (int u = 1; u <= 2; ++u)
+    if (carriages_[Slot2(u)].pending != 0 && now >= carriages_[Slot2(u)].until) FinishGrip(u);
   if (operatorStage_ >= 1 && operatorStage_ <= 3 && now - operatorStamp_ >= operatorDelay) {
     if (operatorStage_ == 1) Flow(1, cupGrams, now);
     if (operatorStage_ == 2) Flow(1, dyeGrams, now);
@@ -169,6 +184,180 @@ void RobotModel::Publish() {
     sim_.SetValue(kCount + 4 * (n - 1), static_cast<int32_t>(std::floor(a.travelled + 1e-9)));
     sim_.SetValue(kStatus + 4 * (n - 1), a.mode != 0 ? 2 : (a.position <= 0 ? 0 : 1));
   }
+  for (int u = 1; u <= 2; ++u) sim_.SetValue(kGripperState[u], carriages_[Slot2(u)].state);
+}
+
+// --- the carriages' world ------------------------------------------------------------------
+
+void RobotModel::SetRackPlace(int place, int x, int y, int bottle) { rack_[place] = {Point{x, y}, bottle}; }
+
+void RobotModel::SetLoadingPoint(int turntable, int point, int x, int y) { loading_[{turntable, point}] = Point{x, y}; }
+
+void RobotModel::SetSeatPositions(int turntable, std::vector<int> positions) {
+  seatPositions_[turntable] = std::move(positions);
+}
+
+void RobotModel::SetCupPlace(int turntable, int n, int x, int y, bool cup) { cups_[{turntable, n}] = {Point{x, y}, cup}; }
+
+int RobotModel::SeatBottle(int turntable, int seat) const {
+  auto it = seats_.find({turntable, seat});
+  return it == seats_.end() ? -1 : it->second;
+}
+
+int RobotModel::RackBottle(int place) const {
+  auto it = rack_.find(place);
+  return it == rack_.end() ? 0 : it->second.second;
+}
+
+bool RobotModel::LoadPlaces(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  auto lower = [](std::string t) {
+    for (auto& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return t;
+  };
+  auto child = [&](const fs::path& dir, const char* name) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+      if (lower(e.path().filename().string()) == name) return e.path();
+    return fs::path();
+  };
+  fs::path at = root;
+  for (const char* part : {"c", "veskexe", "data", "plc8.dat"}) {
+    at = child(at, part);
+    if (at.empty()) return false;
+  }
+  std::ifstream in(at, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  // Record n: two 8-character numbers.
+  auto whole = [&](int n, int field) {
+    const size_t from = static_cast<size_t>(16 * (n - 1) + 8 * field);
+    if (from + 8 > bytes.size()) return 0;
+    return static_cast<int>(std::lround(std::atof(bytes.substr(from, 8).c_str())));
+  };
+  for (int m = 1; m <= 120; ++m) SetRackPlace(m, whole(64 + m, 0), whole(64 + m, 1), m);
+  for (int t = 1; t <= 2; ++t) {
+    const int side = 256 * (t - 1);
+    std::vector<int> positions;
+    for (int k = 1; k <= 12; ++k) {
+      SetLoadingPoint(t, k, whole(320 + side + k, 0), whole(320 + side + k, 1));
+      SetCupPlace(t, k, whole(448 + side + k, 0), whole(448 + side + k, 1), true);
+      positions.push_back(whole(256 + side + k, 0));
+    }
+    SetSeatPositions(t, positions);
+  }
+  return true;
+}
+
+int RobotModel::SeatAt(int turntable, int point) const {
+  int n = 0;
+  for (const auto& [key, p] : loading_)
+    if (key.first == turntable) n = std::max(n, key.second);
+  if (n <= 0 || point < 1) return 0;
+  // The seat standing at the drip station: the one whose position the turntable stands at.
+  int atStation = 0;
+  auto sp = seatPositions_.find(turntable);
+  const double pos = axes_[Slot(4 + turntable)].position;
+  if (sp != seatPositions_.end())
+    for (size_t k = 0; k < sp->second.size(); ++k)
+      if (sp->second[k] > 0 && std::abs(pos - sp->second[k]) <= placeTolerance) atStation = static_cast<int>(k) + 1;
+  return (point - 1 + atStation) % n + 1;
+}
+
+bool RobotModel::At(int carriage, const Point& p) const {
+  const Axis& x = axes_[Slot(carriage)];
+  const Axis& y = axes_[Slot(carriage + 2)];
+  return x.mode == 0 && y.mode == 0 && std::abs(x.position - p.x) <= placeTolerance &&
+         std::abs(y.position - p.y) <= placeTolerance;
+}
+
+void RobotModel::Grip(int carriage, bool close) {
+  Carriage& c = carriages_[Slot2(carriage)];
+  const Axis& lift = axes_[Slot(carriage + 6)];
+  // The gripper works only down at a place, with its lift at rest.
+  if (lift.mode != 0 || lift.position <= 0) return;
+  c.pending = close ? 1 : -1;
+  c.until = now_ + gripSeconds / std::max(speedFactor, 1e-6);
+}
+
+void RobotModel::FinishGrip(int u) {
+  Carriage& c = carriages_[Slot2(u)];
+  const int action = c.pending;
+  c.pending = 0;
+  if (action > 0) {
+    if (c.held != 0) return;
+    int taken = 0;
+    for (auto& [place, entry] : rack_)
+      if (At(u, entry.first) && entry.second > 0) {
+        taken = entry.second;
+        entry.second = 0;
+        break;
+      }
+    if (taken == 0)
+      for (const auto& [key, p] : loading_) {
+        if (key.first != u || !At(u, p)) continue;
+        const int seat = SeatAt(u, key.second);
+        if (SeatBottle(u, seat) > 0) {
+          taken = SeatBottle(u, seat);
+          seats_[{u, seat}] = 0;
+        }
+        break;
+      }
+    if (taken == 0)
+      for (auto& [key, entry] : cups_)
+        if (key.first == u && At(u, entry.first) && entry.second) {
+          entry.second = false;
+          taken = -1;
+          break;
+        }
+    c.held = taken;
+    c.state = taken != 0 ? 1 : 2;
+    Publish();
+    return;
+  }
+  if (c.held == 0) {
+    c.state = 0;
+    Publish();
+    return;
+  }
+  bool put = false;
+  for (auto& [place, entry] : rack_)
+    if (At(u, entry.first)) {
+      if (entry.second == 0 && c.held > 0) {
+        entry.second = c.held;
+        put = true;
+      }
+      break;
+    }
+  if (!put)
+    for (const auto& [key, p] : loading_) {
+      if (key.first != u || !At(u, p)) continue;
+      if (c.held < 0) {
+        // A cup goes onto the balance beside the first loading point.
+        if (key.second == 1) {
+          ++cupsOnBalance_[u & 3];
+          AddWeight(u, cupWeight);
+          put = true;
+        }
+        break;
+      }
+      const int seat = SeatAt(u, key.second);
+      if (SeatBottle(u, seat) <= 0) {
+        seats_[{u, seat}] = c.held;
+        put = true;
+      }
+      break;
+    }
+  if (!put && c.held < 0)
+    for (auto& [key, entry] : cups_)
+      if (key.first == u && At(u, entry.first)) {
+        if (!entry.second) entry.second = put = true;
+        break;
+      }
+  if (put) {
+    c.held = 0;
+    c.state = 0;
+  }
+  Publish();
 }
 
 bool RobotModel::Stable(int balance) const {

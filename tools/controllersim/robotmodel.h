@@ -14,14 +14,29 @@
 //   bit 791 + w / 891 + w "70" runs the pipe onto balance 1 / 2, the register reads non-zero
 //                      while water runs and 0 when done
 //   D4118            the add-water request of the simulated operator (1), kept as written
-//   D4110, D4210, D4112, bits 1105/1106/1205/1206, 1107/1108, 1111/1112, 1700.., 1800..:
-//                      kept as written
+// The two carriages with their grippers (u = carriage 1, 2): axis u carries it along the track
+// (X), axis u + 2 across (Y), axis u + 6 is its gripper's lift:
+//   D4110 / D4210     write  the depth the lift of carriage 1 / 2 goes down by (counts)
+//   bit 1701 / 1801   "70" lowers the lift by that depth; 1700 / 1800 raises it home
+//                      (the lift's status at D3126 / D3130 as any axis: 0 up, 1 down, 2 moving)
+//   bit 1105 / 1205   "70" closes gripper 1 / 2, 1106 / 1206 opens it (D4112 the grip steps);
+//                      the gripper acts only with its lift down and at rest
+//   D3132 / D3134     read   gripper 1 / 2: 0 open and empty, 1 holding, 2 closed on nothing
+// The places a gripper reaches are points of its carriage (X, Y within placeTolerance): the
+// rack (one bottle per place, shared by both carriages), the loading points of the carriage's
+// turntable (each over the seat that the turntable's rotation brings there) and the cup places
+// of its side. Closing over a place takes what stands there; opening over a place that holds
+// something does not open (the bottle cannot be set down). A cup let go at the first loading
+// point of its turntable is set on the balance.
+//   bits 1107/1108, 1111/1112, D4112: kept as written
 // Each balance line is "ST,+0012.345  g" ("US" while the weight settles), CR LF.
 #pragma once
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/controllersim/controllersim.h"
 
@@ -63,6 +78,36 @@ class RobotModel : public Model {
   bool operatorOn = false;
   double cupGrams = 150, dyeGrams = 10.5, operatorDelay = 3;
 
+  // --- the carriages' world ------------------------------------------------------------
+  double liftSpeed = 2000;       // counts/s of a gripper lift
+  double gripSeconds = 0.3;      // a gripper closes or opens in this time
+  int placeTolerance = 30;       // counts: how near a carriage must stand to a place
+  double cupWeight = 80;         // grams of a cup set on a balance
+  // Rack place `place` (1..120) at (x, y) holding `bottle` (0 = empty).
+  void SetRackPlace(int place, int x, int y, int bottle);
+  // Loading point L (1..) of turntable t (1, 2) at (x, y) of carriage t.
+  void SetLoadingPoint(int turntable, int point, int x, int y);
+  // The turntable positions that bring each seat (1..n) of turntable t to the drip station;
+  // standing at none of them, seat 1 is under loading point 1.
+  void SetSeatPositions(int turntable, std::vector<int> positions);
+  // Cup place n of turntable t's side at (x, y), with a cup on it or not.
+  void SetCupPlace(int turntable, int n, int x, int y, bool cup);
+  // What a seat holds: a bottle number, 0 = known empty (it drips nothing); a seat never set
+  // and never served by a gripper holds the operator's bottle and drips.
+  void SetSeatBottle(int turntable, int seat, int bottle) { seats_[{turntable, seat}] = bottle; }
+  int SeatBottle(int turntable, int seat) const;   // -1 = the operator's, never set
+  int RackBottle(int place) const;
+  int Holding(int carriage) const { return carriages_[Slot2(carriage)].held; }   // 0 none, -1 a cup
+  int GripperState(int carriage) const { return carriages_[Slot2(carriage)].state; }
+  int CupsOnBalance(int balance) const { return cupsOnBalance_[balance & 3]; }
+  // The places of the machine as a station root's machine parameters give them
+  // (<root>/c/veskexe/data/plc8.DAT, folders matched without regard to case): rack place m at
+  // the point of parameter 64 + m holding bottle m, the loading points, cup places (each with
+  // a cup) and seat positions of both turntables. False when the file is not there.
+  bool LoadPlaces(const std::filesystem::path& root);
+  // The seat of turntable t standing under loading point L now.
+  int SeatAt(int turntable, int point) const;
+
   // --- state --------------------------------------------------------------------------
   double Position(int axis) const { return axes_[Slot(axis)].position; }
   bool AxisMoving(int axis) const { return axes_[Slot(axis)].mode != 0; }
@@ -93,7 +138,20 @@ class RobotModel : public Model {
     double until = -1;     // clock when the valve or pipe closes; -1 closed
     int reg = 0;
   };
+  struct Carriage {
+    int held = 0;        // bottle number held, -1 a cup, 0 nothing
+    int state = 0;       // 0 open, 1 holding, 2 closed on nothing
+    int pending = 0;     // 1 closing, -1 opening, 0 none
+    double until = 0;    // clock when the pending grip ends
+  };
+  struct Point {
+    int x = 0, y = 0;
+  };
   static size_t Slot(int axis) { return static_cast<size_t>(axis < 1 ? 0 : axis > 8 ? 7 : axis - 1); }
+  static size_t Slot2(int carriage) { return carriage == 2 ? 1 : 0; }
+  bool At(int carriage, const Point& p) const;
+  void Grip(int carriage, bool close);
+  void FinishGrip(int carriage);
   void Publish();
   void StartMove(int n, int dir);
   void StartHoming(int n);
@@ -114,6 +172,13 @@ class RobotModel : public Model {
   std::array<double, 4> lastLine_{-1e9, -1e9, -1e9, -1e9};
   std::array<bool, 4> silent_{}, restless_{};
   int openings_ = 0;
+  std::array<Carriage, 2> carriages_{};
+  std::map<int, std::pair<Point, int>> rack_;                  // place -> (point, bottle)
+  std::map<std::pair<int, int>, Point> loading_;               // (turntable, point)
+  std::map<int, std::vector<int>> seatPositions_;              // turntable -> positions
+  std::map<std::pair<int, int>, std::pair<Point, bool>> cups_; // (turntable, n) -> (point, cup)
+  std::map<std::pair<int, int>, int> seats_;                   // (turntable, seat) -> bottle
+  std::array<int, 4> cupsOnBalance_{};
   int operatorStage_ = 0;   // 0 idle, 1 cup to come, 2 dye to come, 3 water to ask, 4 done
   double operatorStamp_ = 0;
   uint32_t seed_ = 4711;

@@ -2,9 +2,11 @@
 // on COM1, balances on COM2 and COM3, both balances in use, drip settings, travel limits, cup
 // and water positions of both turntables, a rack of 120 positions and the turntable circles),
 // the drip valve's and the water pipes' metering tables as the simulated machine delivers
-// them, no axis correction, the fixed bottle sets with bottles 1..12 on both turntables, a
-// dye master naming those bottles and three sample recipes at A-1 positions 1-3 with their
-// slot orders. Each file is written only when it is missing.
+// them, no axis correction, the fixed bottle sets with bottles 1..3 and 7..12 on both
+// turntables (seats 4..6 stay free for bottles the carriages bring), a dye master naming those
+// bottles and three rack bottles 25..27, and four sample recipes at A-1 positions 1-4 with
+// their slot orders: the fourth uses only rack bottles. Each file is written only when it is
+// missing.
 #include <string>
 #include <vector>
 
@@ -45,14 +47,14 @@ const Parameter kParameters[] = {
     {34, "1500", "5600"}, {35, "5500", "5600"},                                 // turntable centres
     {36, "12", "12"},                                                           // seats per circle
     {37, "60", "30"},                                                           // radii, mm
-    {38, "9000", ""},                                                           // carriage pair limit
+    {38, "14000", ""},                                                          // carriage pair limit
     {39, "1", "1"},                                                             // both balances in use
     {40, "0", "0"},
     {41, "0.05", ""},                                                           // smallest drip error, g
     {42, "1", ""},                                                              // stable for 1 s
     {43, "0.02", ""},                                                           // shortest dose, s
     {44, "20", ""},                                                             // longest dose, s
-    {45, "4800", ""}, {46, "4800", ""}, {47, "2000", ""}, {48, "2000", ""},    // travel limits
+    {45, "7000", ""}, {46, "7000", ""}, {47, "7000", ""}, {48, "7000", ""},    // travel limits
     {49, "1800", ""}, {50, "1800", ""}, {51, "1800", ""}, {52, "1800", ""},
     {53, "10", "10"}, {54, "10", "10"}, {55, "10", "10"},                        // 60 positions
     {56, "10", "10"}, {57, "10", "10"}, {58, "10", "10"},                        // and 60 more
@@ -75,7 +77,8 @@ struct Dye {
 };
 const Dye kDyes[] = {{"RED-101", 1, 1.0f},  {"YEL-102", 2, 1.0f},  {"BLU-103", 3, 0.5f},  {"RED-104", 4, 0.2f},
                      {"YEL-105", 5, 0.2f},  {"BLU-106", 6, 0.2f},  {"BLK-107", 7, 1.0f},  {"ORG-108", 8, 0.5f},
-                     {"VIO-109", 9, 0.5f},  {"GRN-110", 10, 0.5f}, {"BRN-111", 11, 1.0f}, {"NAV-112", 12, 1.0f}};
+                     {"VIO-109", 9, 0.5f},  {"GRN-110", 10, 0.5f}, {"BRN-111", 11, 1.0f}, {"NAV-112", 12, 1.0f},
+                     {"RED-125", 25, 1.0f}, {"YEL-126", 26, 1.0f}, {"BLU-127", 27, 1.0f}};
 
 struct Recipe {
   const char* code;
@@ -86,7 +89,10 @@ struct Recipe {
 // turntable ring counts parameter 36 minus one seats.
 const Recipe kRecipes[] = {{"DORL-A1-1", {"RED-101", "YEL-102", "BLU-103"}, {"0.3", "0.2", "0.1"}},
                            {"DORL-A1-2", {"BLK-107", "ORG-108", ""}, {"0.25", "0.15", ""}},
-                           {"DORL-A1-3", {"VIO-109", "GRN-110", "BRN-111"}, {"0.1", "0.2", "0.4"}}};
+                           {"DORL-A1-3", {"VIO-109", "GRN-110", "BRN-111"}, {"0.1", "0.2", "0.4"}},
+                           {"DORL-A1-4", {"RED-125", "YEL-126", "BLU-127"}, {"0.2", "0.15", "0.1"}}};
+// Seats of the turntables without a fixed bottle.
+bool FreeSeat(int seat) { return seat >= 4 && seat <= 6; }
 
 bool Missing(const char* winPath) {
   std::error_code ec;
@@ -150,8 +156,9 @@ bool FixedBottles(std::vector<std::string>& added) {
     records::FixedBottleRecord r;
     if (rec == 1)
       for (int seat = 1; seat <= 12; ++seat) {
-        r.SetBottle(1, seat, static_cast<int16_t>(seat));
-        r.SetBottle(2, seat, static_cast<int16_t>(seat));
+        const int16_t bottle = FreeSeat(seat) ? int16_t{0} : static_cast<int16_t>(seat);
+        r.SetBottle(1, seat, bottle);
+        r.SetBottle(2, seat, bottle);
       }
     bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
   }
@@ -186,8 +193,8 @@ bool Recipes(std::vector<std::string>& added) {
   bytes.reserve(static_cast<size_t>(rp::kRecipeStoreRecords) * blank.kLength);
   for (long n = 1; n <= rp::kRecipeStoreRecords; ++n) {
     records::JobRecord r;
-    // A-1 positions 1..3, version 1: records 1, 10, 19.
-    if (n <= 19 && (n - 1) % 9 == 0) {
+    // A-1 positions 1..4, version 1: records 1, 10, 19, 28.
+    if (n <= 28 && (n - 1) % 9 == 0) {
       const Recipe& rc = kRecipes[(n - 1) / 9];
       r.SetJobCode(rc.code);
       r.SetMaterial("COTTON");
@@ -209,7 +216,7 @@ bool Recipes(std::vector<std::string>& added) {
   Note(rp::kRecipeStore, added);
   if (Missing(rp::kSlotOrderFile)) {
     std::string orders;
-    for (long n = 1; n <= rp::kSlotOrderRecords; ++n) orders += n <= 3 ? "1000000000" : "0000000000";
+    for (long n = 1; n <= rp::kSlotOrderRecords; ++n) orders += n <= 4 ? "1000000000" : "0000000000";
     if (!files::ReplaceAtomic(rp::kSlotOrderFile, orders)) return false;
     Note(rp::kSlotOrderFile, added);
   }
