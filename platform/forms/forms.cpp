@@ -1,6 +1,7 @@
 #include "platform/forms/forms.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/forms/headless.h"
 #include "platform/print/canvas.h"
@@ -587,7 +588,27 @@ void ComboBox::SetText(std::string_view s) {
 
 Form::Form(std::string name) : name_(std::move(name)) { AllForms().push_back(this); }
 
+void ForgetDescription(const Form* f);   // layout.cpp
+
+namespace {
+// Forms centred on the screen (by CenterOnScreen, with its offset) that were not moved since:
+// they stay centred when their size changes (a layout arranged again with the catalogue's
+// captions).
+std::map<const Form*, int>& Centred() {
+  static std::map<const Form*, int> c;
+  return c;
+}
+void Recentre(const Form* f, int& left, int& top, int width, int height) {
+  auto it = Centred().find(f);
+  if (it == Centred().end()) return;
+  left = (app().ScreenWidth() - width) / 2;
+  top = (app().ScreenHeight() - height) / 2 + it->second;
+}
+}  // namespace
+
 Form::~Form() {
+  Centred().erase(this);
+  ForgetDescription(this);
   auto& v = AllForms();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   if (g_app) g_app->UnregisterForm(this);
@@ -603,12 +624,18 @@ void Form::Notify() {
 }
 
 void Form::SetCaption(std::string_view s) { caption_ = std::string(s); Notify(); }
-void Form::SetLeft(int v) { left_ = v; Notify(); }
-void Form::SetTop(int v) { top_ = v; Notify(); }
-void Form::SetWidth(int v) { width_ = std::max(0, v); Notify(); }
-void Form::SetHeight(int v) { height_ = std::max(0, v); Notify(); }
-void Form::SetSize(int w, int h) { width_ = std::max(0, w); height_ = std::max(0, h); Notify(); }
+void Form::SetLeft(int v) { left_ = v; Centred().erase(this); Notify(); }
+void Form::SetTop(int v) { top_ = v; Centred().erase(this); Notify(); }
+void Form::SetWidth(int v) { width_ = std::max(0, v); Recentre(this, left_, top_, width_, height_); Notify(); }
+void Form::SetHeight(int v) { height_ = std::max(0, v); Recentre(this, left_, top_, width_, height_); Notify(); }
+void Form::SetSize(int w, int h) {
+  width_ = std::max(0, w);
+  height_ = std::max(0, h);
+  Recentre(this, left_, top_, width_, height_);
+  Notify();
+}
 void Form::Move(int left, int top, int width, int height) {
+  Centred().erase(this);
   left_ = left;
   top_ = top;
   if (width >= 0) width_ = width;
@@ -618,8 +645,8 @@ void Form::Move(int left, int top, int width, int height) {
 int Form::ScaleWidth() const { return std::max(0, width_ - 2 * kFrameTwips); }
 int Form::ScaleHeight() const { return std::max(0, height_ - 2 * kFrameTwips - kTitleTwips); }
 void Form::CenterOnScreen(int dy) {
-  left_ = (app().ScreenWidth() - width_) / 2;
-  top_ = (app().ScreenHeight() - height_) / 2 + dy;
+  Centred()[this] = dy;
+  Recentre(this, left_, top_, width_, height_);
   Notify();
 }
 void Form::SetBackColor(Color c) {

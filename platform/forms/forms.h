@@ -153,15 +153,9 @@ class Control {
   void SetBackColor(Color c);
   void SetBackColor(int paletteNumber) { SetBackColor(QBColor(paletteNumber)); }
   Color ForeColor() const { return fore_; }
-  // The colours the text is shown in, and on: the fore colour on the control's ground (its back
-  // colour, the form's for a transparent label) when it reads (contrast of 4.5 : 1 or more);
-  // otherwise, for a fore colour the form set, ReadableColors (layout.h): the nearest colour of
-  // its hue that reads, or its own colour on a black or white band; for the default lettering
-  // on a back colour the form set, black or white, whichever reads better.
-  ShownColors Shown() const;
+  // The colour the text is shown in: the fore colour when it reads on the back colour (contrast
+  // of 4.5 : 1 or more); otherwise, once a colour was set, black or white, whichever reads better.
   Color ShownForeColor() const;
-  Color ShownBackColor() const;
-  uint32_t GroundRgb() const;   // packed RGB of the ground as the form set it
   bool ForeColorSet() const { return foreSet_; }
   bool BackColorSet() const { return backSet_; }
   void SetForeColor(Color c);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
+#include "platform/forms/colours.h"
 #include "platform/forms/forms.h"
 
 namespace forms {
@@ -231,29 +233,24 @@ ShownColors ReadableColors(uint32_t fore, uint32_t ground) {
   return {fore, ContrastRatio(fore, black) >= ContrastRatio(fore, white) ? black : white, true};
 }
 
-uint32_t Control::GroundRgb() const {
-  if (kind_ == Kind::Label && static_cast<const Label*>(this)->BackStyle() == 0) return form_->BackColor().ToRgb();
-  return back_.ToRgb();
+uint32_t GroundOf(const Control& c) {
+  if (c.kind() == Kind::Label && static_cast<const Label&>(c).BackStyle() == 0) return c.form().BackColor().ToRgb();
+  return c.BackColor().ToRgb();
 }
 
-ShownColors Control::Shown() const {
-  const uint32_t ground = GroundRgb();
-  if (!foreSet_ && !backSet_) return {fore_.ToRgb(), ground, false};
-  if (foreSet_) return ReadableColors(fore_.ToRgb(), ground);
+ShownColors ShownColorsOf(const Control& c) {
+  const uint32_t ground = GroundOf(c), fore = c.ForeColor().ToRgb();
+  if (!c.ForeColorSet() && !c.BackColorSet()) return {fore, ground, false};
+  if (c.ForeColorSet()) return ReadableColors(fore, ground);
   // The default lettering on a ground the form set: black or white, whichever reads better.
   const uint32_t black = 0, white = 0xFFFFFF;
-  if (ContrastRatio(fore_.ToRgb(), ground) >= kReadableContrast) return {fore_.ToRgb(), ground, false};
+  if (ContrastRatio(fore, ground) >= kReadableContrast) return {fore, ground, false};
   return {ContrastRatio(ground, black) >= ContrastRatio(ground, white) ? black : white, ground, false};
 }
 
 Color Control::ShownForeColor() const {
   if (!foreSet_ && !backSet_) return fore_;
-  const uint32_t v = Shown().fore;
-  return RGB(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
-}
-
-Color Control::ShownBackColor() const {
-  const uint32_t v = Shown().ground;
+  const uint32_t v = ShownColorsOf(*this).fore;
   return RGB(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
 }
 
@@ -508,6 +505,27 @@ struct Arranger {
 
 }  // namespace
 
+// The descriptions of the forms alive, for the layout check's SamplesOf.
+std::map<const Form*, std::shared_ptr<const lay::Node>>& Descriptions() {
+  static std::map<const Form*, std::shared_ptr<const lay::Node>> d;
+  return d;
+}
+void ForgetDescription(const Form* f) { Descriptions().erase(f); }
+
+std::vector<std::string> SamplesOf(const Form& f, const Control& c) {
+  std::vector<std::string> out;
+  auto it = Descriptions().find(&f);
+  if (it == Descriptions().end()) return out;
+  std::vector<const lay::Node*> todo{it->second.get()};
+  while (!todo.empty()) {
+    const lay::Node* n = todo.back();
+    todo.pop_back();
+    if (n->type == lay::Node::Type::Cell && n->control == &c) out.insert(out.end(), n->samples.begin(), n->samples.end());
+    for (const lay::Node& k : n->children) todo.push_back(&k);
+  }
+  return out;
+}
+
 const std::string& Form::WindowTitle() const {
   std::string_view t = caption_;
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -522,6 +540,7 @@ void Form::SetDefaultTitle(std::string_view s) {
 
 void Form::SetLayout(lay::Node root) {
   layout_ = std::make_shared<lay::Node>(std::move(root));
+  Descriptions()[this] = layout_;
   if (loaded_) Arrange();
 }
 

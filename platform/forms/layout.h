@@ -121,20 +121,9 @@ struct Extent {
 // wide, `lines` lines high), frame and margins included, in twips.
 Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines);
 
-// Contrast ratio of two packed RGB colours (1..21), by relative luminance.
+// Contrast ratio of two packed RGB colours (1..21), by relative luminance. Text below
+// kReadableContrast on its ground is shown in black or white instead (Control::ShownForeColor).
 double ContrastRatio(uint32_t rgbA, uint32_t rgbB);
 inline constexpr double kReadableContrast = 4.5;
-
-// The colours a text is shown in on its ground (packed RGB). Colours that carry a state must
-// stay apart on the screen, so a fore colour below kReadableContrast on its ground is not
-// replaced by black or white: it is shown as the nearest colour of its own hue that reads
-// (darker or lighter); where there is none (black, white, greys, or a hue that would have to
-// become near black or white) the text keeps its colour and the ground under it becomes a
-// black or white band (`band`).
-struct ShownColors {
-  uint32_t fore = 0, ground = 0;
-  bool band = false;
-};
-ShownColors ReadableColors(uint32_t fore, uint32_t ground);
 
 }  // namespace forms

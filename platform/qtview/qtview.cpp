@@ -35,6 +35,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/forms/colours.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -502,7 +503,7 @@ struct QtApp::Impl : public QObject {
   // The text in its shown colour; the ground in the control's back colour, or in the band a
   // fore colour needs to read (then also under a transparent label).
   static QString ColorStyle(const char* sel, Control& c, bool back = true) {
-    const ShownColors shown = c.Shown();
+    const ShownColors shown = ShownColorsOf(c);
     auto name = [](uint32_t v) { return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255)).name(); };
     QString s = QString("%1{color:%2;").arg(sel, name(shown.fore));
     if (back || shown.band) s += QString("background-color:%1;").arg(name(shown.band ? shown.ground : c.BackColor().ToRgb()));
@@ -571,7 +572,7 @@ struct QtApp::Impl : public QObject {
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
         QString st = ColorStyle("QLabel", c, l.BackStyle() != 0);
-        if (l.BackStyle() == 0 && !c.Shown().band) st += "background:transparent;";
+        if (l.BackStyle() == 0 && !ShownColorsOf(c).band) st += "background:transparent;";
         st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
         style(q, st);
         break;

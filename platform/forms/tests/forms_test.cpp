@@ -375,6 +375,14 @@ TEST_F(FormsTest, CenterOnScreen) {
   f.CenterOnScreen(-100);
   EXPECT_EQ(f.Left(), 1250);
   EXPECT_EQ(f.Top(), 1300);
+  // Grown afterwards (its layout arranged with the catalogue's captions) it stays centred...
+  f.SetSize(18000, 12000);
+  EXPECT_EQ(f.Left(), 600);
+  EXPECT_EQ(f.Top(), 1100);
+  // ... until it is moved.
+  f.SetLeft(300);
+  f.SetSize(16000, 12000);
+  EXPECT_EQ(f.Left(), 300);
 }
 
 }  // namespace

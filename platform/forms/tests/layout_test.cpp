@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/forms/colours.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless.h"
 
@@ -161,7 +162,7 @@ TEST(Layout, LetteringReadsOnItsBackColour) {
     fresh.SetBackColor(c.back);
     if (c.fore >= 0) fresh.SetForeColor(c.fore);
     SCOPED_TRACE(std::to_string(c.back) + " " + std::to_string(c.fore));
-    const uint32_t shown = fresh.ShownForeColor().ToRgb(), ground = fresh.ShownBackColor().ToRgb();
+    const uint32_t shown = fresh.ShownForeColor().ToRgb(), ground = ShownColorsOf(fresh).ground;
     if (c.shown >= 0) {
       EXPECT_EQ(shown, QBColor(c.shown).ToRgb());
     } else {
@@ -209,7 +210,7 @@ TEST(Layout, StateColoursStayApartOnTheirGround) {
       Label l(&f, "Cup");
       l.SetBackColor(s.ground);
       l.SetForeColor(fore);
-      shown.push_back(l.Shown());
+      shown.push_back(ShownColorsOf(l));
       EXPECT_GE(ContrastRatio(shown.back().fore, shown.back().ground), kReadableContrast) << s.ground << " " << fore;
     }
     for (size_t i = 0; i < shown.size(); ++i)
