@@ -595,8 +595,8 @@ namespace {
 // they stay centred when their size changes (a layout arranged again with the catalogue's
 // captions).
 std::map<const Form*, int>& Centred() {
-  static std::map<const Form*, int> c;
-  return c;
+  static auto* c = new std::map<const Form*, int>;   // never destroyed, as Descriptions()
+  return *c;
 }
 void Recentre(const Form* f, int& left, int& top, int width, int height) {
   auto it = Centred().find(f);

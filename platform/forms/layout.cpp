@@ -506,9 +506,11 @@ struct Arranger {
 }  // namespace
 
 // The descriptions of the forms alive, for the layout check's SamplesOf.
+// Never destroyed: forms that live until the program's end forget theirs after static objects
+// are gone.
 std::map<const Form*, std::shared_ptr<const lay::Node>>& Descriptions() {
-  static std::map<const Form*, std::shared_ptr<const lay::Node>> d;
-  return d;
+  static auto* d = new std::map<const Form*, std::shared_ptr<const lay::Node>>;
+  return *d;
 }
 void ForgetDescription(const Form* f) { Descriptions().erase(f); }
 

@@ -225,6 +225,8 @@ struct QtApp::Impl : public QObject {
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
   std::map<Timer*, QTimer*> timers;
   QTimer repaint;
+  QTimer timerReport;
+  std::vector<int> reported{-1};
   bool syncing = false;
 
   explicit Impl(QtApp& a) : app(a) {}
@@ -817,6 +819,27 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
       if (c->kind() == Kind::PictureBox && v->w && v->w->isVisible()) static_cast<PictureWidget*>(v->w)->UpdateWhenChanged();
   });
   d_->repaint.start();
+  // For the benchmark of programs at rest: with DYELAB_TIMER_REPORT naming a file, the intervals
+  // of the timers running (one line, in milliseconds) are written there once a second when
+  // they changed.
+  if (const char* report = std::getenv("DYELAB_TIMER_REPORT"); report && *report) {
+    const std::string path = report;
+    d_->timerReport.setInterval(1000);
+    QObject::connect(&d_->timerReport, &QTimer::timeout, d_.get(), [this, path] {
+      std::vector<int> running;
+      for (auto& [t, q] : d_->timers)
+        if (q->isActive()) running.push_back(q->interval());
+      std::sort(running.begin(), running.end());
+      if (running == d_->reported) return;
+      d_->reported = running;
+      if (FILE* out = std::fopen(path.c_str(), "w")) {
+        for (size_t i = 0; i < running.size(); ++i) std::fprintf(out, "%s%d", i ? " " : "", running[i]);
+        std::fprintf(out, "\n");
+        std::fclose(out);
+      }
+    });
+    d_->timerReport.start();
+  }
   SetApp(this);
 }
 
