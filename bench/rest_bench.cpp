@@ -88,8 +88,8 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-// The simulated machines of a program on its root, up and linked ("ready"); -1 when they
-// did not come up in 10 s.
+// The simulated machines of a program on its root, up and linked ("ready"); 0 when the
+// program needs none, -1 when they did not come up in 10 s.
 pid_t StartSimulators(const fs::path& bin, const fs::path& root, const std::string& program) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -109,6 +109,12 @@ pid_t StartSimulators(const fs::path& bin, const fs::path& root, const std::stri
   }
   close(fds[0]);
   if (!ready) {
+    // A program that talks to no machine needs none: the launcher ends at once, with 0.
+    int status = -1;
+    for (int i = 0; i < 50 && pid > 0; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : -1;
+      usleep(20000);
+    }
     Stop(pid);
     return -1;
   }
