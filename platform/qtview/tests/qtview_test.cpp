@@ -256,9 +256,11 @@ TEST(QtView, AWindowIsMadeOnceAndChangesOnlyWhatChanged) {
   f.Show();
   QWidget* win = app.WindowOf(f);
   ASSERT_NE(win, nullptr);
+  app.DoEvents();
+  const WId id = win->winId();   // the native window as first shown
   ASSERT_TRUE(app.WaitUntil([&] { return f.ticks >= 3; }, 5000));
   app.DoEvents();
-  const WId id = win->winId();
+  EXPECT_EQ(win->winId(), id);
   QWidget* client = app.WidgetOf(f.Label1)->parentWidget();
   EventCount onWindow, onClient, onLabel;
   win->installEventFilter(&onWindow);
