@@ -122,9 +122,9 @@ void PP03::Layout() {
     demand.push_back(Cell(Label8[j]).Chars(3));
     demand.push_back(Cell(Label9[j]).Sample("8888.8"));
   }
-  Node demandGroup = Group("需求 Demand (bottle, amount)", Col({Cells(Label31).Chars(2), Grid(10, demand)}));
+  Node demandGroup = Group("需求 Demand (bottle, amount)", Col({Cells(Label31).Chars(2), Grid(14, demand)}));
   Node accuracyGroup = Group("精度 Accuracy",
-                             Col({Grid(5, Each(Label26, 0, 14)).Chars(5), Row({Text("帶 Bands")}),
+                             Col({Grid(8, Each(Label26, 0, 14)).Chars(5), Row({Text("帶 Bands")}),
                                   Grid(4, Each(Label26, 15, 18)).Chars(5), Grid(4, Each(Label26, 20, 23)).Chars(5),
                                   Row({Text("平均 Avg."), Cell(Label26[19]).Chars(5), Text("最多 Most"),
                                        Cell(Label26[24]).Chars(5)})}));

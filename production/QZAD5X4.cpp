@@ -75,6 +75,13 @@ void QZAD5X4::Place() {
   label(Label2[0], 840, 120, 1695, 495, 20.25);
   label(Label2[1], 2640, 120, 1695, 495, 20.25);
   label(Label2[2], 840, 6600, 1695, 495, 20.25);
+  // The balances' weights in the design's large type where it holds the widest weight a
+  // balance shows (six places and three decimals), else in the largest size that does.
+  for (int k = 0; k <= 2; ++k) {
+    forms::Label& l = Label2[k];
+    while (l.FontSize() > 9 && forms::app().TextExtent(l, "888888.888").width + 4 * forms::kTwipsPerPixel > l.Width())
+      l.SetFontSize(l.FontSize() - 0.75);
+  }
   label(Label6[0], 840, 720, 375, 255, 9, "1");
   label(Label6[1], 1200, 720, 255, 255, 9, "2");
   label(Label15[0], 2640, 720, 855, 255, 9, "上 Up");

@@ -10,7 +10,9 @@
 
 namespace cardprint {
 
-// The description, with `extras` (groups of a window's own controls) below the layout values.
+// The description, with `extras` (groups of a window's own controls) below the choices in the
+// right-hand column: the card preview covers the left of the window, and what a window adds
+// must not lie over it.
 template <class W>
 forms::lay::Node CardWindowLayout(W& w, std::vector<forms::lay::Node> extras = {}) {
   using namespace forms::lay;
@@ -56,6 +58,7 @@ forms::lay::Node CardWindowLayout(W& w, std::vector<forms::lay::Node> extras = {
       Row({Cell(w.Command1[6]), Cell(w.Command1[7]), Cell(w.Command1[3]), Cell(w.Command1[5]), Cell(w.Command1[8]),
            Cell(w.Command1[4])}),
   });
+  for (auto& e : extras) choose.children.push_back(std::move(e));
 
   // Card layout values: the header items (X, Y of the text and of its caption), the line items,
   // the record and old-recipe positions, the cup number and the print range.
@@ -86,9 +89,7 @@ forms::lay::Node CardWindowLayout(W& w, std::vector<forms::lay::Node> extras = {
                     Cell(w.Text2[40]).Chars(5), Cell(w.Text2[42]).Chars(5)}),
            Col({Text("範圍 Range"), Cell(w.Text2[43]).Chars(6), Cell(w.Text2[44]).Chars(6)})}));
 
-  std::vector<Node> all = {Row({record, records, choose}), layoutValues};
-  for (auto& e : extras) all.push_back(std::move(e));
-  return Col(std::move(all));
+  return Col({Row({record, records, choose}), layoutValues});
 }
 
 }  // namespace cardprint

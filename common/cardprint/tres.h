@@ -107,7 +107,7 @@ class tres : public forms::Form {
 
  protected:
   // Where the controls stand (tres_layout.cpp); a second build passes the groups of its own
-  // controls, which go below the card layout values.
+  // controls, which go below the choices beside the card preview.
   void Layout(std::vector<forms::lay::Node> extras = {});
 
   // What a second build of the window changes: where its history lives and how its weights

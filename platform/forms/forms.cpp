@@ -1,6 +1,7 @@
 #include "platform/forms/forms.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/forms/headless.h"
 #include "platform/print/canvas.h"
@@ -156,11 +157,35 @@ void Control::SetVisible(bool on) {
   visible_ = on;
   Notify(Change::Visible);
 }
-void Control::SetBackColor(Color c) { back_ = c; backSet_ = true; Notify(Change::Colors); }
-void Control::SetForeColor(Color c) { fore_ = c; foreSet_ = true; Notify(Change::Colors); }
-void Control::SetFontName(std::string_view n) { fontName_ = std::string(n); Notify(Change::Font); }
-void Control::SetFontSize(double p) { fontSize_ = p; Notify(Change::Font); }
-void Control::SetFontBold(bool on) { fontBold_ = on; Notify(Change::Font); }
+// A setting given again as it stands tells no view: a timer that sets a panel's state every
+// tick costs nothing while the state holds.
+void Control::SetBackColor(Color c) {
+  if (backSet_ && back_ == c) return;
+  back_ = c;
+  backSet_ = true;
+  Notify(Change::Colors);
+}
+void Control::SetForeColor(Color c) {
+  if (foreSet_ && fore_ == c) return;
+  fore_ = c;
+  foreSet_ = true;
+  Notify(Change::Colors);
+}
+void Control::SetFontName(std::string_view n) {
+  if (fontName_ == n) return;
+  fontName_ = std::string(n);
+  Notify(Change::Font);
+}
+void Control::SetFontSize(double p) {
+  if (fontSize_ == p) return;
+  fontSize_ = p;
+  Notify(Change::Font);
+}
+void Control::SetFontBold(bool on) {
+  if (fontBold_ == on) return;
+  fontBold_ = on;
+  Notify(Change::Font);
+}
 
 bool Control::CanFocus() const {
   if (!TakesFocus() || !enabled_ || !visible_) return false;
@@ -305,10 +330,26 @@ void Label::SetCaption(std::string_view s) {
   caption_ = std::string(s);
   Notify(Change::Caption);
 }
-void Label::SetAlignment(int a) { alignment_ = a; Notify(Change::Style); }
-void Label::SetBorderStyle(int b) { border_ = b; Notify(Change::Style); }
-void Label::SetBackStyle(int b) { backStyle_ = b; Notify(Change::Colors); }
-void Label::SetWordWrap(bool on) { wordWrap_ = on; Notify(Change::Style); }
+void Label::SetAlignment(int a) {
+  if (alignment_ == a) return;
+  alignment_ = a;
+  Notify(Change::Style);
+}
+void Label::SetBorderStyle(int b) {
+  if (border_ == b) return;
+  border_ = b;
+  Notify(Change::Style);
+}
+void Label::SetBackStyle(int b) {
+  if (backStyle_ == b) return;
+  backStyle_ = b;
+  Notify(Change::Colors);
+}
+void Label::SetWordWrap(bool on) {
+  if (wordWrap_ == on) return;
+  wordWrap_ = on;
+  Notify(Change::Style);
+}
 
 TextBox::TextBox(Form* f, std::string name) : Control(f, std::move(name), Kind::TextBox) {
   SetDefaultSize(1100, 300);
@@ -377,7 +418,8 @@ void TextBox::DefaultKeyPress(int ch) {
     return;
   }
   if (ch == 13 && multiLine_ && !locked_) { Replace(selStart_, selLength_, "\r\n"); return; }
-  if (ch > 0 && ch < 32) return;
+  // Control characters (below 32, and DEL) are never typed, whatever a view passes.
+  if ((ch > 0 && ch < 32) || ch == 127) return;
   if (locked_) return;
   std::string c = (ch > 0 && ch < 128) ? std::string(1, static_cast<char>(ch)) : text::Chr(ch);
   if (maxLength_ > 0 && CharCount(text_) - selLength_ + CharCount(c) > maxLength_) return;
@@ -546,7 +588,27 @@ void ComboBox::SetText(std::string_view s) {
 
 Form::Form(std::string name) : name_(std::move(name)) { AllForms().push_back(this); }
 
+void ForgetDescription(const Form* f);   // layout.cpp
+
+namespace {
+// Forms centred on the screen (by CenterOnScreen, with its offset) that were not moved since:
+// they stay centred when their size changes (a layout arranged again with the catalogue's
+// captions).
+std::map<const Form*, int>& Centred() {
+  static auto* c = new std::map<const Form*, int>;   // never destroyed, as Descriptions()
+  return *c;
+}
+void Recentre(const Form* f, int& left, int& top, int width, int height) {
+  auto it = Centred().find(f);
+  if (it == Centred().end()) return;
+  left = (app().ScreenWidth() - width) / 2;
+  top = (app().ScreenHeight() - height) / 2 + it->second;
+}
+}  // namespace
+
 Form::~Form() {
+  Centred().erase(this);
+  ForgetDescription(this);
   auto& v = AllForms();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   if (g_app) g_app->UnregisterForm(this);
@@ -562,12 +624,18 @@ void Form::Notify() {
 }
 
 void Form::SetCaption(std::string_view s) { caption_ = std::string(s); Notify(); }
-void Form::SetLeft(int v) { left_ = v; Notify(); }
-void Form::SetTop(int v) { top_ = v; Notify(); }
-void Form::SetWidth(int v) { width_ = std::max(0, v); Notify(); }
-void Form::SetHeight(int v) { height_ = std::max(0, v); Notify(); }
-void Form::SetSize(int w, int h) { width_ = std::max(0, w); height_ = std::max(0, h); Notify(); }
+void Form::SetLeft(int v) { left_ = v; Centred().erase(this); Notify(); }
+void Form::SetTop(int v) { top_ = v; Centred().erase(this); Notify(); }
+void Form::SetWidth(int v) { width_ = std::max(0, v); Recentre(this, left_, top_, width_, height_); Notify(); }
+void Form::SetHeight(int v) { height_ = std::max(0, v); Recentre(this, left_, top_, width_, height_); Notify(); }
+void Form::SetSize(int w, int h) {
+  width_ = std::max(0, w);
+  height_ = std::max(0, h);
+  Recentre(this, left_, top_, width_, height_);
+  Notify();
+}
 void Form::Move(int left, int top, int width, int height) {
+  Centred().erase(this);
   left_ = left;
   top_ = top;
   if (width >= 0) width_ = width;
@@ -577,11 +645,15 @@ void Form::Move(int left, int top, int width, int height) {
 int Form::ScaleWidth() const { return std::max(0, width_ - 2 * kFrameTwips); }
 int Form::ScaleHeight() const { return std::max(0, height_ - 2 * kFrameTwips - kTitleTwips); }
 void Form::CenterOnScreen(int dy) {
-  left_ = (app().ScreenWidth() - width_) / 2;
-  top_ = (app().ScreenHeight() - height_) / 2 + dy;
+  Centred()[this] = dy;
+  Recentre(this, left_, top_, width_, height_);
   Notify();
 }
-void Form::SetBackColor(Color c) { back_ = c; Notify(); }
+void Form::SetBackColor(Color c) {
+  if (back_ == c) return;
+  back_ = c;
+  Notify();
+}
 void Form::SetControlBox(bool on) { controlBox_ = on; Notify(); }
 void Form::SetTopMost(bool on) { topMost_ = on; Notify(); }
 void Form::SetWindowState(int s) { windowState_ = s; Notify(); }

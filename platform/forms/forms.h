@@ -153,8 +153,10 @@ class Control {
   void SetBackColor(Color c);
   void SetBackColor(int paletteNumber) { SetBackColor(QBColor(paletteNumber)); }
   Color ForeColor() const { return fore_; }
-  // The colour the text is shown in: the fore colour when it reads on the back colour (contrast
-  // of 4.5 : 1 or more); otherwise, once a colour was set, black or white, whichever reads better.
+  // The colour the text is shown in: the fore colour when it reads on its ground (contrast of
+  // 4.5 : 1 or more); otherwise the colour forms::ShownColorsOf gives (colours.h: the nearest
+  // colour of the fore colour's hue that reads, or the fore colour itself on a black or white
+  // band; black or white for the default lettering on a back colour the form set).
   Color ShownForeColor() const;
   bool ForeColorSet() const { return foreSet_; }
   bool BackColorSet() const { return backSet_; }
@@ -558,7 +560,8 @@ class Form {
   int ScaleWidth() const;
   int ScaleHeight() const;
   static constexpr int kFrameTwips = 60, kTitleTwips = 450;
-  // left := (screen width - width) / 2, top := (screen height - height) / 2 + dy.
+  // left := (screen width - width) / 2, top := (screen height - height) / 2 + dy. The form stays
+  // centred when its size changes later (its layout arranged again), until it is moved.
   void CenterOnScreen(int dyTwips = 0);
 
   Color BackColor() const { return back_; }

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 
+#include "platform/forms/colours.h"
 #include "platform/forms/forms.h"
 
 namespace forms {
@@ -144,14 +146,112 @@ double ContrastRatio(uint32_t a, uint32_t b) {
   return (la + 0.05) / (lb + 0.05);
 }
 
+namespace {
+
+struct Hsl {
+  double h = 0, s = 0, l = 0;
+};
+Hsl ToHsl(uint32_t v) {
+  const double r = (v & 255) / 255.0, g = ((v >> 8) & 255) / 255.0, b = ((v >> 16) & 255) / 255.0;
+  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  Hsl o;
+  o.l = (mx + mn) / 2;
+  const double d = mx - mn;
+  if (d <= 0) return o;
+  o.s = o.l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
+  if (mx == r) o.h = (g - b) / d + (g < b ? 6 : 0);
+  else if (mx == g) o.h = (b - r) / d + 2;
+  else o.h = (r - g) / d + 4;
+  o.h /= 6;
+  return o;
+}
+uint32_t FromHsl(const Hsl& c) {
+  auto hue = [](double p, double q, double t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+    return p;
+  };
+  double r = c.l, g = c.l, b = c.l;
+  if (c.s > 0) {
+    const double q = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s, p = 2 * c.l - q;
+    r = hue(p, q, c.h + 1.0 / 3);
+    g = hue(p, q, c.h);
+    b = hue(p, q, c.h - 1.0 / 3);
+  }
+  auto ch = [](double x) { return static_cast<uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * 255)); };
+  return ch(r) | (ch(g) << 8) | (ch(b) << 16);
+}
+
+// The lightness nearest to c's own, between c's and `end`, at which c reads on the ground;
+// -1 when even `end` does not read. Contrast grows steadily as the lightness moves away from
+// the ground's, so the boundary is found by halving.
+double NearestReadableLightness(const Hsl& c, double end, uint32_t ground) {
+  Hsl t = c;
+  t.l = end;
+  if (ContrastRatio(FromHsl(t), ground) < kReadableContrast) return -1;
+  double near = c.l, far = end;
+  for (int i = 0; i < 30; ++i) {
+    t.l = (near + far) / 2;
+    if (ContrastRatio(FromHsl(t), ground) >= kReadableContrast) far = t.l;
+    else near = t.l;
+  }
+  return far;
+}
+
+}  // namespace
+
+ShownColors ReadableColors(uint32_t fore, uint32_t ground) {
+  if (ContrastRatio(fore, ground) >= kReadableContrast) return {fore, ground, false};
+  const Hsl c = ToHsl(fore);
+  // A colour with a hue of its own keeps it, as light or as dark as it must be to read, unless
+  // that takes it to near black or white (where the hue is lost).
+  const double chroma = c.s * (1 - std::abs(2 * c.l - 1));
+  if (chroma >= 0.2) {
+    const double darker = NearestReadableLightness(c, 0, ground);
+    const double lighter = NearestReadableLightness(c, 1, ground);
+    double best = -1;
+    if (darker >= 0) best = darker;
+    if (lighter >= 0 && (best < 0 || lighter - c.l < c.l - best)) best = lighter;
+    if (best >= 0.15 && best <= 0.85) {
+      Hsl t = c;
+      t.l = best;
+      uint32_t shown = FromHsl(t);
+      // Rounding to whole channels may fall just short: one more step away from the ground.
+      for (int i = 0; i < 10 && ContrastRatio(shown, ground) < kReadableContrast; ++i) {
+        t.l += best < c.l ? -0.01 : 0.01;
+        shown = FromHsl(t);
+      }
+      if (ContrastRatio(shown, ground) >= kReadableContrast) return {shown, ground, false};
+    }
+  }
+  // No such colour (black, white, greys, or a hue that only reads as black or white): the text
+  // keeps its colour on a band of the ground it reads on.
+  const uint32_t black = 0, white = 0xFFFFFF;
+  return {fore, ContrastRatio(fore, black) >= ContrastRatio(fore, white) ? black : white, true};
+}
+
+uint32_t GroundOf(const Control& c) {
+  if (c.kind() == Kind::Label && static_cast<const Label&>(c).BackStyle() == 0) return c.form().BackColor().ToRgb();
+  return c.BackColor().ToRgb();
+}
+
+ShownColors ShownColorsOf(const Control& c) {
+  const uint32_t ground = GroundOf(c), fore = c.ForeColor().ToRgb();
+  if (!c.ForeColorSet() && !c.BackColorSet()) return {fore, ground, false};
+  if (c.ForeColorSet()) return ReadableColors(fore, ground);
+  // The default lettering on a ground the form set: black or white, whichever reads better.
+  const uint32_t black = 0, white = 0xFFFFFF;
+  if (ContrastRatio(fore, ground) >= kReadableContrast) return {fore, ground, false};
+  return {ContrastRatio(ground, black) >= ContrastRatio(ground, white) ? black : white, ground, false};
+}
+
 Color Control::ShownForeColor() const {
   if (!foreSet_ && !backSet_) return fore_;
-  uint32_t back = back_.ToRgb();
-  if (kind_ == Kind::Label && static_cast<const Label*>(this)->BackStyle() == 0) back = form_->BackColor().ToRgb();
-  // A fore colour of its own stands while it reads on the back colour.
-  if (foreSet_ && ContrastRatio(fore_.ToRgb(), back) >= kReadableContrast) return fore_;
-  const uint32_t black = 0, white = 0xFFFFFF;
-  return ContrastRatio(back, black) >= ContrastRatio(back, white) ? QBColor(0) : QBColor(15);
+  const uint32_t v = ShownColorsOf(*this).fore;
+  return RGB(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
 }
 
 Extent App::TextExtent(std::string_view, double points, bool, std::string_view text) const {
@@ -405,6 +505,29 @@ struct Arranger {
 
 }  // namespace
 
+// The descriptions of the forms alive, for the layout check's SamplesOf.
+// Never destroyed: forms that live until the program's end forget theirs after static objects
+// are gone.
+std::map<const Form*, std::shared_ptr<const lay::Node>>& Descriptions() {
+  static auto* d = new std::map<const Form*, std::shared_ptr<const lay::Node>>;
+  return *d;
+}
+void ForgetDescription(const Form* f) { Descriptions().erase(f); }
+
+std::vector<std::string> SamplesOf(const Form& f, const Control& c) {
+  std::vector<std::string> out;
+  auto it = Descriptions().find(&f);
+  if (it == Descriptions().end()) return out;
+  std::vector<const lay::Node*> todo{it->second.get()};
+  while (!todo.empty()) {
+    const lay::Node* n = todo.back();
+    todo.pop_back();
+    if (n->type == lay::Node::Type::Cell && n->control == &c) out.insert(out.end(), n->samples.begin(), n->samples.end());
+    for (const lay::Node& k : n->children) todo.push_back(&k);
+  }
+  return out;
+}
+
 const std::string& Form::WindowTitle() const {
   std::string_view t = caption_;
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -419,6 +542,7 @@ void Form::SetDefaultTitle(std::string_view s) {
 
 void Form::SetLayout(lay::Node root) {
   layout_ = std::make_shared<lay::Node>(std::move(root));
+  Descriptions()[this] = layout_;
   if (loaded_) Arrange();
 }
 

@@ -122,7 +122,8 @@ struct Extent {
 Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines);
 
 // Contrast ratio of two packed RGB colours (1..21), by relative luminance. Text below
-// kReadableContrast on its ground is shown in black or white instead (Control::ShownForeColor).
+// kReadableContrast on its ground is shown in colours that read (forms::ShownColorsOf,
+// colours.h).
 double ContrastRatio(uint32_t rgbA, uint32_t rgbB);
 inline constexpr double kReadableContrast = 4.5;
 

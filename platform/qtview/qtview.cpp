@@ -32,8 +32,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "platform/forms/colours.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -108,21 +110,70 @@ int VbChar(const QString& t) {
   if (u.size() == 1) return static_cast<unsigned char>(u[0]);
   return text::Asc(u);
 }
+// The character a key types, as the platform's text box gets it: the editing and moving keys
+// type none (the window system's text for Delete is DEL, 127), Backspace is 8 whatever the
+// modifiers; Enter, Escape and the control letters keep their codes for the programs' KeyPress
+// handlers, and the text box itself types none of them.
+int TypedChar(int code, const QString& text) {
+  switch (code) {
+    case vbKeyTab: case vbKeyDelete: case vbKeyInsert: case vbKeyHome: case vbKeyEnd: case vbKeyLeft:
+    case vbKeyRight: case vbKeyUp: case vbKeyDown: case vbKeyPageUp: case vbKeyPageDown:
+    case vbKeyShift: case vbKeyControl: case vbKeyMenu:
+      return 0;
+    case vbKeyBack:
+      return 8;
+    default:
+      break;
+  }
+  if (code >= vbKeyF1 && code <= vbKeyF12) return 0;
+  const int ch = VbChar(text);
+  return ch == 127 ? 0 : ch;
+}
 int VbButton(Qt::MouseButton b) {
   return b == Qt::RightButton ? vbRightButton : b == Qt::MiddleButton ? vbMiddleButton : vbLeftButton;
 }
 
-// Draws a canvas's recorded operations.
+bool SameState(const print::State& a, const print::State& b) {
+  return a.deviceWidth == b.deviceWidth && a.deviceHeight == b.deviceHeight && a.scaleMode == b.scaleMode &&
+         a.scaleLeft == b.scaleLeft && a.scaleTop == b.scaleTop && a.scaleWidth == b.scaleWidth &&
+         a.scaleHeight == b.scaleHeight && a.currentX == b.currentX && a.currentY == b.currentY &&
+         a.fontName == b.fontName && a.fontSize == b.fontSize && a.fontBold == b.fontBold &&
+         a.foreColor == b.foreColor && a.fillColor == b.fillColor && a.fillStyle == b.fillStyle &&
+         a.drawWidth == b.drawWidth && a.drawStyle == b.drawStyle;
+}
+bool SameOp(const print::Op& a, const print::Op& b) {
+  return a.kind == b.kind && a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.value == b.value &&
+         a.text == b.text && a.color == b.color && SameState(a.state, b.state);
+}
+
+// Draws a canvas's recorded operations. Drawing on a canvas tells no view, so the view looks
+// for changes now and then (UpdateWhenChanged) and repaints only a canvas whose drawing differs
+// from what it painted last: a program that clears and draws the same picture every tick
+// costs no painting.
 class PictureWidget : public QWidget {
  public:
   PictureWidget(PictureBox& pb, QWidget* parent) : QWidget(parent), pb_(pb) { setMouseTracking(true); }
+  void UpdateWhenChanged() {
+    if (pending_) return;
+    const auto& ops = pb_.canvas.ops;
+    bool same = painted_ && back_ == pb_.BackColor().ToRgb() && border_ == pb_.BorderStyle() && ops.size() == shown_.size() &&
+                std::equal(ops.begin(), ops.end(), shown_.begin(), SameOp);
+    if (same) return;
+    pending_ = true;
+    update();
+  }
   void paintEvent(QPaintEvent*) override {
+    pending_ = false;
+    painted_ = true;
+    back_ = pb_.BackColor().ToRgb();
+    border_ = pb_.BorderStyle();
+    shown_ = pb_.canvas.ops;
     QPainter p(this);
     p.fillRect(rect(), ToQ(pb_.BackColor()));
     // The same drawing code as the printer's, one device unit a screen pixel.
     std::vector<const print::Op*> drawing;
-    drawing.reserve(pb_.canvas.ops.size());
-    for (const print::Op& op : pb_.canvas.ops) drawing.push_back(&op);
+    drawing.reserve(shown_.size());
+    for (const print::Op& op : shown_) drawing.push_back(&op);
     print::Paint(p, drawing, 1.0 / kTwipsPerPixel, false);
     if (pb_.BorderStyle() == 1) {
       p.setPen(QColor(100, 100, 100));
@@ -133,6 +184,10 @@ class PictureWidget : public QWidget {
 
  private:
   PictureBox& pb_;
+  std::vector<print::Op> shown_;   // the drawing painted last
+  uint32_t back_ = 0;
+  int border_ = 0;
+  bool painted_ = false, pending_ = false;
 };
 
 class FormWindow : public QWidget {
@@ -156,6 +211,9 @@ struct QtApp::Impl : public QObject {
     QScrollArea* scroll = nullptr;
     QWidget* client = nullptr;
     QEventLoop* loop = nullptr;
+    Qt::WindowFlags askedFlags{}, reportedFlags{};   // the flags set last, and as Qt reads them back
+    int flagsSet = 0;
+    std::optional<QPoint> placed;                    // where the window was moved last
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
     std::vector<GroupBox> shownGroups;
     uint32_t groupInk = 0;            // the colour their titles are drawn in
@@ -167,6 +225,8 @@ struct QtApp::Impl : public QObject {
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
   std::map<Timer*, QTimer*> timers;
   QTimer repaint;
+  QTimer timerReport;
+  std::vector<int> reported{-1};
   bool syncing = false;
 
   explicit Impl(QtApp& a) : app(a) {}
@@ -213,8 +273,7 @@ struct QtApp::Impl : public QObject {
         if (!c) return false;
         auto* ke = static_cast<QKeyEvent*>(e);
         int code = VbKey(ke);
-        int ch = VbChar(ke->text());
-        if (code == vbKeyTab) ch = 0;
+        int ch = TypedChar(code, ke->text());
         if (ke->key() == Qt::Key_Backtab) {
           FromQt([&] { c->Key(vbKeyTab, vbShiftMask, 0); });
           return true;
@@ -443,9 +502,13 @@ struct QtApp::Impl : public QObject {
     ApplyOnly(c);  // the form's client area grows once, when the whole form is applied
   }
 
+  // The text in its shown colour; the ground in the control's back colour, or in the band a
+  // fore colour needs to read (then also under a transparent label).
   static QString ColorStyle(const char* sel, Control& c, bool back = true) {
-    QString s = QString("%1{color:%2;").arg(sel, ToQ(c.ShownForeColor()).name());
-    if (back) s += QString("background-color:%1;").arg(ToQ(c.BackColor()).name());
+    const ShownColors shown = ShownColorsOf(c);
+    auto name = [](uint32_t v) { return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255)).name(); };
+    QString s = QString("%1{color:%2;").arg(sel, name(shown.fore));
+    if (back || shown.band) s += QString("background-color:%1;").arg(name(shown.band ? shown.ground : c.BackColor().ToRgb()));
     return s;
   }
 
@@ -511,7 +574,7 @@ struct QtApp::Impl : public QObject {
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
         QString st = ColorStyle("QLabel", c, l.BackStyle() != 0);
-        if (l.BackStyle() == 0) st += "background:transparent;";
+        if (l.BackStyle() == 0 && !ShownColorsOf(c).band) st += "background:transparent;";
         st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
         style(q, st);
         break;
@@ -521,10 +584,16 @@ struct QtApp::Impl : public QObject {
         auto* le = static_cast<QLineEdit*>(w);
         QString txt = Q(t.Text());
         if (le->text() != txt) le->setText(txt);
-        le->setEchoMode(t.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password);
-        le->setAlignment(t.Alignment() == vbRightJustify ? Qt::AlignRight : t.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft);
-        if (t.SelLength() > 0) le->setSelection(t.SelStart(), t.SelLength());
-        else le->setCursorPosition(t.SelStart());
+        const auto echo = t.PasswordChar().empty() ? QLineEdit::Normal : QLineEdit::Password;
+        if (le->echoMode() != echo) le->setEchoMode(echo);
+        const Qt::Alignment align = t.Alignment() == vbRightJustify ? Qt::AlignRight : t.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
+        if ((le->alignment() & Qt::AlignHorizontal_Mask) != align) le->setAlignment(align);
+        if (t.SelLength() > 0) {
+          if (le->selectionStart() != t.SelStart() || le->selectionLength() != t.SelLength())
+            le->setSelection(t.SelStart(), t.SelLength());
+        } else if (le->hasSelectedText() || le->cursorPosition() != t.SelStart()) {
+          le->setCursorPosition(t.SelStart());
+        }
         style(le, ColorStyle("QLineEdit", c) + "}");
         break;
       }
@@ -535,26 +604,30 @@ struct QtApp::Impl : public QObject {
         break;
       }
       case Kind::PictureBox:
-        w->update();
+        static_cast<PictureWidget*>(w)->UpdateWhenChanged();
         break;
       case Kind::Frame: {
         auto* g = static_cast<QGroupBox*>(w);
-        g->setTitle(Q(static_cast<Frame&>(c).Caption()));
+        const QString title = Q(static_cast<Frame&>(c).Caption());
+        if (g->title() != title) g->setTitle(title);
         break;
       }
       case Kind::CheckBox: {
         auto& cb = static_cast<CheckBox&>(c);
         auto* q = static_cast<QCheckBox*>(w);
-        q->setText(Q(cb.Caption()));
-        q->setCheckState(cb.Value() == vbChecked ? Qt::Checked : cb.Value() == vbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+        const QString caption = Q(cb.Caption());
+        if (q->text() != caption) q->setText(caption);
+        const Qt::CheckState state = cb.Value() == vbChecked ? Qt::Checked : cb.Value() == vbGrayed ? Qt::PartiallyChecked : Qt::Unchecked;
+        if (q->checkState() != state) q->setCheckState(state);
         style(q, ColorStyle("QCheckBox", c) + "}");
         break;
       }
       case Kind::OptionButton: {
         auto& ob = static_cast<OptionButton&>(c);
         auto* q = static_cast<QRadioButton*>(w);
-        q->setText(Q(ob.Caption()));
-        q->setChecked(ob.Value());
+        const QString caption = Q(ob.Caption());
+        if (q->text() != caption) q->setText(caption);
+        if (q->isChecked() != ob.Value()) q->setChecked(ob.Value());
         style(q, ColorStyle("QRadioButton", c) + "}");
         break;
       }
@@ -569,14 +642,14 @@ struct QtApp::Impl : public QObject {
           lw->clear();
           lw->addItems(items);
         }
-        lw->setCurrentRow(lb.ListIndex());
+        if (lw->currentRow() != lb.ListIndex()) lw->setCurrentRow(lb.ListIndex());
         style(lw, ColorStyle("QListWidget", c) + "}");
         break;
       }
       case Kind::ComboBox: {
         auto& cb = static_cast<ComboBox&>(c);
         auto* q = static_cast<QComboBox*>(w);
-        q->setEditable(cb.Style() == 0);
+        if (q->isEditable() != (cb.Style() == 0)) q->setEditable(cb.Style() == 0);
         QStringList items;
         for (int i = 0; i < cb.ListCount(); ++i) items << Q(cb.List(i));
         QStringList now;
@@ -585,8 +658,8 @@ struct QtApp::Impl : public QObject {
           q->clear();
           q->addItems(items);
         }
-        q->setCurrentIndex(cb.ListIndex());
-        if (q->isEditable()) q->setEditText(Q(cb.Text()));
+        if (q->currentIndex() != cb.ListIndex()) q->setCurrentIndex(cb.ListIndex());
+        if (q->isEditable() && q->currentText() != Q(cb.Text())) q->setEditText(Q(cb.Text()));
         break;
       }
       case Kind::Timer:
@@ -611,28 +684,69 @@ struct QtApp::Impl : public QObject {
     if (it->second->client->size() != QSize(w, h)) it->second->client->resize(w, h);
   }
 
+  // The window follows its form: each notification sets only what differs from what the window
+  // shows, so a form that changes its back colour every tick costs one palette change a tick, and
+  // its native window is made once (setting the flags of a shown window makes it anew).
   void ApplyForm(Form& f) {
     auto it = formViews.find(&f);
     if (it == formViews.end()) return;
     FormView& fv = *it->second;
-    fv.window->setWindowTitle(Q(f.WindowTitle()));
-    fv.window->setFixedSize(std::max(1, Px(f.ScaleWidth())), std::max(1, Px(f.ScaleHeight())));
-    fv.window->move(Px(f.Left()), Px(f.Top()));
-    QPalette pal = fv.client->palette();
-    pal.setColor(QPalette::Window, ToQ(f.BackColor()));
-    fv.client->setPalette(pal);
-    fv.window->setPalette(pal);
-    fv.window->setEnabled(f.Enabled());
+    const QString title = Q(f.WindowTitle());
+    if (fv.window->windowTitle() != title) fv.window->setWindowTitle(title);
+    const QSize size(std::max(1, Px(f.ScaleWidth())), std::max(1, Px(f.ScaleHeight())));
+    if (fv.window->minimumSize() != size || fv.window->maximumSize() != size) fv.window->setFixedSize(size);
+    const QColor back = ToQ(f.BackColor());
+    if (fv.client->palette().color(QPalette::Window) != back) {
+      QPalette pal = fv.client->palette();
+      pal.setColor(QPalette::Window, back);
+      fv.client->setPalette(pal);
+      QPalette outer = fv.window->palette();
+      outer.setColor(QPalette::Window, back);
+      fv.window->setPalette(outer);
+      // Text on a transparent ground is shown in a colour that reads on the form's colour.
+      for (Control* c : f.Controls())
+        if (c->kind() == Kind::Label && static_cast<Label*>(c)->BackStyle() == 0) MarkDirty(*c);
+    }
+    if (fv.window->isEnabled() != f.Enabled()) fv.window->setEnabled(f.Enabled());
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint;
     if (f.ControlBox()) flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
     if (f.TopMost()) flags |= Qt::WindowStaysOnTopHint;
-    if (fv.window->windowFlags() != flags) {
+    // Qt reads flags back with hints of its own added (a system menu with the title): what it
+    // reported for the flags asked last is what the window shows while the form wants the same.
+    if (flags != fv.askedFlags || fv.window->windowFlags() != fv.reportedFlags) {
       bool vis = fv.window->isVisible();
       fv.window->setWindowFlags(flags);
+      fv.askedFlags = flags;
+      fv.reportedFlags = fv.window->windowFlags();
+      ++fv.flagsSet;
       if (vis) fv.window->show();
     }
     GrowClient(f);
+    Place(f, fv);
     SyncGroups(f, fv);
+  }
+
+  // The window's place: the form's, moved as little as needed for the whole window (frame and
+  // title bar included, at the size it really has) to stand on the screen. The window is moved
+  // only when that place changes, so a window the user dragged stays where it is until the
+  // form moves it.
+  void Place(Form& f, FormView& fv) {
+    QPoint want(Px(f.Left()), Px(f.Top()));
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      const QRect screen = s->geometry();
+      // The frame the window system put around it (none before it is shown, or without a
+      // window manager); placed again once shown.
+      QSize outer = fv.window->size();
+      const QRect frame = fv.window->frameGeometry();
+      const QRect inner = fv.window->geometry();
+      const int fw = std::max(0, frame.width() - inner.width()), fh = std::max(0, frame.height() - inner.height());
+      outer += QSize(fw, fh);
+      want.setX(std::max(screen.left(), std::min(want.x(), screen.left() + screen.width() - outer.width())));
+      want.setY(std::max(screen.top(), std::min(want.y(), screen.top() + screen.height() - outer.height())));
+    }
+    if (fv.placed && *fv.placed == want) return;
+    fv.placed = want;
+    fv.window->move(want);
   }
 
   // The layout's groups as titled frames behind the controls, and its headings, their titles in
@@ -702,9 +816,30 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   d_->repaint.setInterval(100);
   QObject::connect(&d_->repaint, &QTimer::timeout, d_.get(), [this] {
     for (auto& [c, v] : d_->controlViews)
-      if (c->kind() == Kind::PictureBox && v->w && v->w->isVisible()) v->w->update();
+      if (c->kind() == Kind::PictureBox && v->w && v->w->isVisible()) static_cast<PictureWidget*>(v->w)->UpdateWhenChanged();
   });
   d_->repaint.start();
+  // For the benchmark of programs at rest: with DYELAB_TIMER_REPORT naming a file, the intervals
+  // of the timers running (one line, in milliseconds) are written there once a second when
+  // they changed.
+  if (const char* report = std::getenv("DYELAB_TIMER_REPORT"); report && *report) {
+    const std::string path = report;
+    d_->timerReport.setInterval(1000);
+    QObject::connect(&d_->timerReport, &QTimer::timeout, d_.get(), [this, path] {
+      std::vector<int> running;
+      for (auto& [t, q] : d_->timers)
+        if (q->isActive()) running.push_back(q->interval());
+      std::sort(running.begin(), running.end());
+      if (running == d_->reported) return;
+      d_->reported = running;
+      if (FILE* out = std::fopen(path.c_str(), "w")) {
+        for (size_t i = 0; i < running.size(); ++i) std::fprintf(out, "%s%d", i ? " " : "", running[i]);
+        std::fprintf(out, "\n");
+        std::fclose(out);
+      }
+    });
+    d_->timerReport.start();
+  }
   SetApp(this);
 }
 
@@ -824,10 +959,16 @@ void QtApp::ViewFormShown(Form& f) {
     d_->ApplyForm(f);
   }
   auto& fv = *d_->formViews[&f];
-  fv.window->setWindowModality(f.IsModal() ? Qt::ApplicationModal : Qt::NonModal);
-  if (f.WindowState() == 1) fv.window->showMinimized();
-  else if (f.WindowState() == 2) fv.window->showMaximized();
-  else fv.window->show();
+  const Qt::WindowModality modality = f.IsModal() ? Qt::ApplicationModal : Qt::NonModal;
+  if (fv.window->windowModality() != modality) fv.window->setWindowModality(modality);
+  if (f.WindowState() == 1) {
+    if (!fv.window->isMinimized()) fv.window->showMinimized();
+  } else if (f.WindowState() == 2) {
+    if (!fv.window->isMaximized()) fv.window->showMaximized();
+  } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
+    fv.window->showNormal();
+  }
+  d_->Place(f, fv);   // now with the frame the window system gave it
   fv.window->raise();
   fv.window->activateWindow();
   // Start-up measurement: with DYELAB_EXIT_WHEN_SHOWN set the program ends as soon as its first

@@ -33,7 +33,7 @@ const std::vector<std::string>& tres::StartFolders() {
 tres::tres() : ::tres(Build::Browser) {
   SetSize(15045 + 2 * forms::Form::kFrameTwips, 10590 + forms::Form::kTitleTwips + forms::Form::kFrameTwips);
   // The price takes the place of the card printer's "---" title; the selection count and the
-  // watched file's row stand below the card layout values.
+  // watched file's row stand beside the card preview, below the choices.
   Label1[12].SetCaption("Price");
   for (int i = 51; i <= 54; ++i) Label1.Load(i);
   Label1[51].SetCaption("0");
@@ -51,10 +51,10 @@ tres::tres() : ::tres(Build::Browser) {
   Command1[10].SetCaption("DEL");
   {
     using namespace forms::lay;
-    Layout({Row({Group("選取 Selected", Cell(Label1[51]).Chars(3)),
-                 Group("監視檔 Watched file",
-                       Row({Cell(Command1[10]), Cell(Label1[52]), Cell(Text2[46]).Chars(14), Cell(Label1[53]),
-                            Cell(Text2[47]).Chars(16), Cell(Label1[54]).Chars(6), Cell(Command1[9])}))})});
+    Layout({Group("選取 Selected", Cell(Label1[51]).Chars(3)),
+            Group("監視檔 Watched file",
+                  Col({Row({Cell(Command1[10]), Cell(Label1[52]), Cell(Text2[46]).Chars(14)}),
+                       Row({Cell(Label1[53]), Cell(Text2[47]).Chars(16), Cell(Label1[54]).Chars(6), Cell(Command1[9])})}))});
   }
   // The amounts show in bright white, their tolerance colours light: on a dark ground.
   for (int i = 0; i < 15; ++i) Label4[i].SetBackColor(0);

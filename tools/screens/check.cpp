@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "platform/files/files.h"
+#include "platform/forms/colours.h"
 #include "platform/qtview/qtview.h"
 #include "tools/prepare/prepare.h"
 #include "tools/screens/screens.h"
@@ -74,6 +76,20 @@ std::string Px(QSize s) { return std::to_string(s.width()) + "x" + std::to_strin
 
 }  // namespace
 
+void UseOffscreenScreen(int w, int h) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && std::string(platform) != "offscreen") return;
+  const fs::path config = fs::temp_directory_path() / ("dyelab-screen-" + std::to_string(w) + "x" + std::to_string(h) + ".json");
+  if (FILE* out = std::fopen(config.c_str(), "w")) {
+    std::fprintf(out,
+                 "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":%d,\"height\":%d,"
+                 "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}\n",
+                 w, h);
+    std::fclose(out);
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+  }
+}
+
 std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int maxW, int maxH) {
   std::vector<std::string> out;
   auto problem = [&](const std::string& what) { out.push_back(f.Name() + ": " + what); };
@@ -84,6 +100,11 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
   }
   if (win->width() > maxW || win->height() > maxH)
     problem("window is " + Px(win->size()) + " pixels, more than " + std::to_string(maxW) + "x" + std::to_string(maxH));
+  // The whole window, frame included, where it really stands.
+  const QRect outer = win->frameGeometry();
+  if (!QRect(0, 0, maxW, maxH).contains(outer))
+    problem("window at " + std::to_string(outer.x()) + "," + std::to_string(outer.y()) + " (" + Px(outer.size()) +
+            ") reaches outside the " + std::to_string(maxW) + "x" + std::to_string(maxH) + " screen");
   if (auto* scroll = win->findChild<QScrollArea*>()) {
     QWidget* client = scroll->widget();
     if (client && (client->width() > scroll->viewport()->width() || client->height() > scroll->viewport()->height()))
@@ -120,13 +141,10 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
       if (holder(a, b) || holder(b, a)) continue;
       problem(a.c->FullName() + " and " + b.c->FullName() + " overlap by " + Px(x.size()));
     }
-  // Texts that do not fit, colours that do not read.
-  for (const Item& it : items) {
-    const Control& c = *it.c;
-    QWidget* w = app.WidgetOf(c);
+  // Whether a text fits its control by the font's metrics: the size it needs, or an invalid size
+  // when the control's kind has no such measure.
+  auto needed = [&](const Control& c, QWidget* w, const QString& t) {
     QFontMetrics fm(w->font());
-    std::string text = TextOf(c);
-    QString t = Q(text);
     QSize have = w->size();
     QSize need;
     switch (c.kind()) {
@@ -164,22 +182,70 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
       default:
         break;
     }
-    if (need.isValid() && (need.width() > have.width() || need.height() > have.height()))
+    return need;
+  };
+  auto fits = [](QSize need, QSize have) {
+    return !need.isValid() || (need.width() <= have.width() && need.height() <= have.height());
+  };
+  // Texts that do not fit, colours that do not read.
+  struct Colours {
+    const Control* c;
+    uint32_t setFore, setGround;
+    forms::ShownColors shown;
+  };
+  std::vector<Colours> coloured;
+  for (const Item& it : items) {
+    const Control& c = *it.c;
+    QWidget* w = app.WidgetOf(c);
+    std::string text = TextOf(c);
+    QString t = Q(text);
+    QSize have = w->size();
+    QSize need = needed(c, w, t);
+    if (!fits(need, have))
       problem(c.FullName() + ": \"" + text + "\" does not fit: needs " + Px(need) + ", has " + Px(have));
+    // The widest values the form's description says the control must hold.
+    for (const std::string& sample : forms::SamplesOf(f, c)) {
+      QSize sneed = needed(c, w, Q(sample));
+      if (!fits(sneed, have))
+        problem(c.FullName() + ": its widest value \"" + sample + "\" does not fit: needs " + Px(sneed) + ", has " + Px(have));
+    }
     bool readable = !t.isEmpty() || c.kind() == Kind::TextBox || c.kind() == Kind::ListBox;
-    bool coloured = c.kind() == Kind::Label || c.kind() == Kind::TextBox || c.kind() == Kind::ListBox ||
-                    c.kind() == Kind::CheckBox || c.kind() == Kind::OptionButton;
-    if (readable && coloured) {
-      uint32_t back = c.BackColor().ToRgb();
-      if (c.kind() == Kind::Label && static_cast<const forms::Label&>(c).BackStyle() == 0) back = f.BackColor().ToRgb();
-      double ratio = forms::ContrastRatio(c.ShownForeColor().ToRgb(), back);
+    bool colouredKind = c.kind() == Kind::Label || c.kind() == Kind::TextBox || c.kind() == Kind::ListBox ||
+                        c.kind() == Kind::CheckBox || c.kind() == Kind::OptionButton;
+    if (readable && colouredKind) {
+      const forms::ShownColors shown = forms::ShownColorsOf(c);
+      double ratio = forms::ContrastRatio(shown.fore, shown.ground);
       if (ratio < 4.5) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.2f", ratio);
         problem(c.FullName() + ": text colour on its back colour has a contrast of " + buf + " : 1");
       }
+      if (c.ForeColorSet()) coloured.push_back({&c, c.ForeColor().ToRgb(), forms::GroundOf(c), shown});
     }
   }
+  // Colours the form sets apart on one ground (states told by the text's colour) are shown apart.
+  auto apart = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int sh = 0; sh < 24; sh += 8)
+      d = std::max(d, std::abs(static_cast<int>((a >> sh) & 255) - static_cast<int>((b >> sh) & 255)));
+    return d >= 48;
+  };
+  std::set<std::pair<uint32_t, uint32_t>> reported;
+  for (size_t i = 0; i < coloured.size(); ++i)
+    for (size_t j = i + 1; j < coloured.size(); ++j) {
+      const Colours& a = coloured[i];
+      const Colours& b = coloured[j];
+      if (a.setGround != b.setGround || !apart(a.setFore, b.setFore)) continue;
+      if (apart(a.shown.fore, b.shown.fore) || apart(a.shown.ground, b.shown.ground)) continue;
+      if (!reported.insert({std::min(a.setFore, b.setFore), std::max(a.setFore, b.setFore)}).second) continue;
+      auto hex = [](uint32_t v) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "#%02X%02X%02X", v & 255, (v >> 8) & 255, (v >> 16) & 255);
+        return std::string(buf);
+      };
+      problem(a.c->FullName() + " and " + b.c->FullName() + ": colours " + hex(a.setFore) + " and " + hex(b.setFore) +
+              " on " + hex(a.setGround) + " are shown alike");
+    }
   // Titles of the layout's groups.
   QFont bold = win->font();
   bold.setBold(true);

@@ -41,9 +41,22 @@ Program ProductionScreens() {
     });
   };
   p.screens.push_back({"QZAD5X2", [](Session& s) -> forms::Form* {
-                         lundr::MainScreen().Show();
+                         QZAD5X2& f = lundr::MainScreen();
+                         f.Show();
                          s.Run(100);
-                         return &lundr::MainScreen();
+                         // The two-unit machine running its tanks' stirrers (389 s left) with
+                         // both tanks filled, as the next tick shows it.
+                         auto& t = prodtables::T();
+                         t.MachineMode = 2;
+                         for (int k : {14, 27}) {
+                           t.OutputTableB[static_cast<size_t>(k)] = 400;
+                           t.OutputTableB[static_cast<size_t>(t.OutputStartOffsetB + k)] = prodtables::Now() - 11;
+                         }
+                         t.TankReference = {1000, 1000};
+                         t.BalanceTable[30] = 998.88f;
+                         t.BalanceTable[50] = 998.88f;
+                         f.Timer1.Tick();
+                         return &f;
                        }});
   AddProductionPanelScreens(p);
   // A question of the homing search with its countdown.

@@ -19,6 +19,12 @@ void AddProductionOperationScreens(Program& p) {
                          f.SetWindowState(0);
                          f.Show();
                          s.Run(100);
+                         // Tank 1 at its heaviest, in the balance's finest format, as the next
+                         // tick shows it.
+                         auto& t = prodtables::T();
+                         t.BalanceTable[10] = 125492.58f;
+                         t.BalanceDisplayFormats[1] = "######0.000";
+                         f.Timer1.Tick();
                          return &f;
                        }});
   p.screens.push_back({"qzprint", [](Session& s) -> forms::Form* {

@@ -106,10 +106,16 @@ Program WeighingStationScreens();
 Program ValveCalibrationScreens();  // mabbo (station set)
 void AddProductionPanelScreens(Program& p);  // lundr's set-up screens, in its program
 
+// Before the QApplication is made: an offscreen window system (the default when none is named)
+// gets one screen of w x h pixels, the size the programs are checked on.
+void UseOffscreenScreen(int w = 1600, int h = 900);
+
 // What is wrong with a shown form's window, one line each naming the form and the control:
-// larger than maxW x maxH pixels, visible controls that overlap (unless a frame or picture box
-// holds the other), a text that does not fit its control by the font's metrics, text and
-// back colour with a contrast below 4.5 : 1.
+// larger than maxW x maxH pixels or reaching outside a screen of that size where it stands,
+// visible controls that overlap (unless a frame or picture box holds the other), a text (or a
+// sample text of the form's description: the widest value of a field) that does not fit its
+// control by the font's metrics, text with a contrast below 4.5 : 1 on the ground it is shown
+// on, and two fore colours the form sets apart on one ground shown alike.
 std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int maxW = 1600, int maxH = 900);
 
 // Runs the screens of one program (or all when `program` is empty) on a fresh prepared data

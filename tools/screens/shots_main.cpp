@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  screens::UseOffscreenScreen();
   qtview::QtApp app(argc, argv);
   namespace fs = std::filesystem;
   fs::path out = fs::path(root) / "shots";

@@ -120,6 +120,31 @@ TEST_F(FormsTest, OvertypeReplacesTheCharacterAtTheCaret) {
   EXPECT_EQ(t.Text(), "13");
 }
 
+// Whatever character a view passes with a key, a text box never types a control character:
+// Delete (which window systems pass as DEL, 127) removes the character at the caret, in an
+// overtype box too.
+TEST_F(FormsTest, ControlCharactersAreNeverTyped) {
+  Entry f;
+  f.Show();
+  for (bool overtype : {false, true}) {
+    SCOPED_TRACE(overtype ? "overtype" : "plain");
+    TextBox& t = f.Text1[1];
+    t.SetFocus();
+    t.SetOvertype(overtype);
+    t.SetText("150");
+    t.SetSelStart(0);
+    t.Key(vbKeyDelete, 0, 127);
+    EXPECT_EQ(t.Text(), "50");
+    EXPECT_EQ(t.SelStart(), 0);
+    for (int ch : {1, 2, 7, 9, 10, 11, 12, 27, 31, 127}) t.Key(0, 0, ch);
+    EXPECT_EQ(t.Text(), "50");
+    t.SetText("");
+    for (int i = 0; i < 8; ++i) t.Key(vbKeyDelete, 0, 127);
+    t.Type("NAVY2");
+    EXPECT_EQ(t.Text(), "NAVY2");
+  }
+}
+
 // A main form whose button opens a dialog modally; the dialog hands a value back through a global
 // that the main form takes over in its activation.
 struct Dialog : Form {
@@ -350,6 +375,14 @@ TEST_F(FormsTest, CenterOnScreen) {
   f.CenterOnScreen(-100);
   EXPECT_EQ(f.Left(), 1250);
   EXPECT_EQ(f.Top(), 1300);
+  // Grown afterwards (its layout arranged with the catalogue's captions) it stays centred...
+  f.SetSize(18000, 12000);
+  EXPECT_EQ(f.Left(), 600);
+  EXPECT_EQ(f.Top(), 1100);
+  // ... until it is moved.
+  f.SetLeft(300);
+  f.SetSize(16000, 12000);
+  EXPECT_EQ(f.Left(), 300);
 }
 
 }  // namespace

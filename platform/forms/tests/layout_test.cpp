@@ -3,6 +3,10 @@
 // lettering that reads on its back colour; window titles without placeholders.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
+#include "platform/forms/colours.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/headless.h"
 
@@ -139,25 +143,81 @@ TEST(Layout, LetteringReadsOnItsBackColour) {
   Panel f;
   struct Case {
     int back, fore;   // fore -1: none set
-    int shown;
+    int shown;        // -1: a colour of the fore colour's hue
+    int ground;       // the ground it is shown on
   } cases[] = {
-      {0, -1, 15},    // black panel: white lettering
-      {12, -1, 0},    // light red: black
-      {9, -1, 15},    // light blue: white
-      {14, -1, 0},    // light yellow: black
-      {0, 12, 12},    // light red on black reads: it stands
-      {7, 15, 0},     // white on light grey does not: black
-      {0, 0, 15},     // black on black: white
+      {0, -1, 15, 0},    // black panel: white lettering
+      {12, -1, 0, 12},   // light red: black
+      {9, -1, 15, 9},    // light blue: white
+      {14, -1, 0, 14},   // light yellow: black
+      {0, 12, 12, 0},    // light red on black reads: it stands
+      {7, 15, 15, 0},    // white on light grey does not: white on a black band
+      {0, 0, 0, 15},     // black on black: black on a white band
+      {7, 12, -1, 7},    // light red on light grey: a darker red
+      {1, 12, -1, 1},    // light red on blue: a lighter red
+      {15, 10, -1, 15},  // light green on white: a darker green
   };
   for (const Case& c : cases) {
     Label fresh(&f, "Fresh");
     fresh.SetBackColor(c.back);
     if (c.fore >= 0) fresh.SetForeColor(c.fore);
-    EXPECT_EQ(fresh.ShownForeColor().ToRgb(), QBColor(c.shown).ToRgb()) << c.back << " " << c.fore;
-    EXPECT_GE(ContrastRatio(fresh.ShownForeColor().ToRgb(), fresh.BackColor().ToRgb()), kReadableContrast);
+    SCOPED_TRACE(std::to_string(c.back) + " " + std::to_string(c.fore));
+    const uint32_t shown = fresh.ShownForeColor().ToRgb(), ground = ShownColorsOf(fresh).ground;
+    if (c.shown >= 0) {
+      EXPECT_EQ(shown, QBColor(c.shown).ToRgb());
+    } else {
+      // Same hue: the channels keep their order (the strongest stays the strongest).
+      const uint32_t set = QBColor(c.fore).ToRgb();
+      auto top = [](uint32_t v) { uint32_t r = v & 255, g = (v >> 8) & 255, b = v >> 16; return r >= g && r >= b ? 0 : g >= b ? 1 : 2; };
+      EXPECT_EQ(top(shown), top(set));
+      EXPECT_NE(shown, set);
+      EXPECT_NE(shown, 0u);
+      EXPECT_NE(shown, 0xFFFFFFu);
+    }
+    EXPECT_EQ(ground, QBColor(c.ground).ToRgb());
+    EXPECT_GE(ContrastRatio(shown, ground), kReadableContrast);
   }
   // Without any colour set the lettering is the default black.
   EXPECT_EQ(f.Status.ShownForeColor().ToRgb(), QBColor(0).ToRgb());
+}
+
+// Colours that tell states apart stay apart on the screen: each reads on what it is shown on,
+// and no two look alike (the cup numbers of the sample robot on its grey and blue grounds, the
+// slot labels of the dispensing stations: open, dosing, finished).
+TEST(Layout, StateColoursStayApartOnTheirGround) {
+  HeadlessApp app;
+  Panel f;
+  struct Set {
+    int ground;
+    std::vector<int> fores;
+  } sets[] = {
+      {7, {15, 12, 0}},    // cups on grey: waiting, done, empty
+      {8, {15, 12, 0}},    // on dark grey
+      {1, {15, 12, 0}},    // on blue after the run
+      {15, {10, 12, 0}},   // slots on white: open, dosing, finished
+      {7, {10, 12, 0}},
+      {14, {10, 12, 0}},
+      {3, {10, 12, 0}},
+  };
+  auto apart = [](uint32_t a, uint32_t b) {
+    int d = 0;
+    for (int sh = 0; sh < 24; sh += 8) d = std::max(d, std::abs(static_cast<int>((a >> sh) & 255) - static_cast<int>((b >> sh) & 255)));
+    return d >= 48;
+  };
+  for (const Set& s : sets) {
+    std::vector<ShownColors> shown;
+    for (int fore : s.fores) {
+      Label l(&f, "Cup");
+      l.SetBackColor(s.ground);
+      l.SetForeColor(fore);
+      shown.push_back(ShownColorsOf(l));
+      EXPECT_GE(ContrastRatio(shown.back().fore, shown.back().ground), kReadableContrast) << s.ground << " " << fore;
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        EXPECT_TRUE(apart(shown[i].fore, shown[j].fore) || apart(shown[i].ground, shown[j].ground))
+            << "on " << s.ground << ": " << s.fores[i] << " and " << s.fores[j] << " look alike";
+  }
 }
 
 TEST(Layout, WindowTitleIsNeverAPlaceholder) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "platform/qtview/qtview.h"
@@ -195,6 +199,238 @@ TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
   EXPECT_GT(TitleInk(app, f, false), 20);
   EXPECT_EQ(TitleInk(app, f, true), 0);
   f.Hide();
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the window events that show a window being made, moved, resized or painted again.
+struct EventCount : QObject {
+  std::map<QEvent::Type, int> n;
+  bool eventFilter(QObject*, QEvent* e) override {
+    ++n[e->type()];
+    return false;
+  }
+  int operator[](QEvent::Type t) const {
+    auto it = n.find(t);
+    return it == n.end() ? 0 : it->second;
+  }
+};
+
+// A panel without a close command whose timer shows the machine's state in the form's back
+// colour every tick, as the production line's main screen does.
+struct Blinking : Form {
+  Label Label1{this, "Label1"};
+  Label Label2{this, "Label2"};
+  PictureBox Picture1{this, "Picture1"};
+  Timer Timer1{this, "Timer1"};
+  int ticks = 0;
+  bool blink = true, changeLabel2 = false;
+  Blinking() : Form("Blinking") {
+    SetCaption("生產線");
+    SetControlBox(false);
+    SetSize(6000, 4000);
+    Label1.Move(240, 120, 2400, 300);
+    Label2.Move(240, 600, 2400, 300);
+    Label2.SetCaption("0");
+    Picture1.Move(240, 1100, 2400, 1500);
+    Timer1.SetInterval(1);
+    Timer1.OnTimer([this] {
+      ++ticks;
+      if (blink) SetBackColor(ticks % 2 ? 12 : 10);
+      // The same state again: the same caption, colours and drawing.
+      Label1.SetCaption("待機 Idle");
+      Label1.SetBackColor(14);
+      Label1.SetForeColor(0);
+      Picture1.canvas.Cls();
+      Picture1.canvas.Line(0, 0, 2000, 1000, QBColor(9));
+      if (changeLabel2) Label2.SetCaption(std::to_string(ticks));
+    });
+  }
+};
+
+TEST(QtView, AWindowIsMadeOnceAndChangesOnlyWhatChanged) {
+  qtview::QtApp app(argc, argv);
+  Blinking f;
+  f.Show();
+  QWidget* win = app.WindowOf(f);
+  ASSERT_NE(win, nullptr);
+  app.DoEvents();
+  const WId id = win->winId();   // the native window as first shown
+  ASSERT_TRUE(app.WaitUntil([&] { return f.ticks >= 3; }, 5000));
+  app.DoEvents();
+  EXPECT_EQ(win->winId(), id);
+  QWidget* client = app.WidgetOf(f.Label1)->parentWidget();
+  EventCount onWindow, onClient, onLabel;
+  win->installEventFilter(&onWindow);
+  client->installEventFilter(&onClient);
+  app.WidgetOf(f.Label1)->installEventFilter(&onLabel);
+  const int t0 = f.ticks;
+  ASSERT_TRUE(app.WaitUntil([&] { return f.ticks >= t0 + 200; }, 20000));
+  app.DoEvents();
+  const int ticks = f.ticks - t0;
+  EXPECT_EQ(win->winId(), id);
+  EXPECT_TRUE(win->isVisible());
+  for (QEvent::Type t : {QEvent::Show, QEvent::Hide, QEvent::WinIdChange, QEvent::Move, QEvent::Resize,
+                         QEvent::WindowTitleChange, QEvent::ParentChange})
+    EXPECT_EQ(onWindow[t], 0) << "window event " << t;
+  for (QEvent::Type t : {QEvent::Move, QEvent::Resize})
+    EXPECT_EQ(onClient[t], 0) << "client event " << t;
+  // The back colour changed every tick: one palette change a tick at most, nothing else.
+  EXPECT_GE(onClient[QEvent::PaletteChange], 1);
+  EXPECT_LE(onClient[QEvent::PaletteChange], ticks + 1);
+  for (QEvent::Type t : {QEvent::StyleChange, QEvent::Move, QEvent::Resize, QEvent::FontChange})
+    EXPECT_EQ(onLabel[t], 0) << "label event " << t;
+  EXPECT_EQ(client->palette().color(QPalette::Window), QColor(f.BackColor().R(), f.BackColor().G(), f.BackColor().B()));
+  f.Hide();
+}
+
+TEST(QtView, ATickThatChangesNothingPaintsNothing) {
+  qtview::QtApp app(argc, argv);
+  Blinking f;
+  f.blink = false;
+  f.Show();
+  QWidget* win = app.WindowOf(f);
+  ASSERT_NE(win, nullptr);
+  ASSERT_TRUE(app.WaitUntil([&] { return f.ticks >= 3; }, 5000));
+  app.Sleep(150);
+  app.DoEvents();
+  QWidget* label1 = app.WidgetOf(f.Label1);
+  QWidget* label2 = app.WidgetOf(f.Label2);
+  QWidget* picture = app.WidgetOf(f.Picture1);
+  EventCount onClient, on1, on2, onPicture;
+  label1->parentWidget()->installEventFilter(&onClient);
+  label1->installEventFilter(&on1);
+  label2->installEventFilter(&on2);
+  picture->installEventFilter(&onPicture);
+  // 300 ms of ticks (and of the canvases' repaint checks) that set the same state.
+  const int t0 = f.ticks;
+  QElapsedTimer clock;
+  clock.start();
+  app.WaitUntil([&] { return clock.elapsed() >= 300 && f.ticks >= t0 + 20; }, 10000);
+  app.DoEvents();
+  EXPECT_EQ(onClient[QEvent::Paint], 0);
+  EXPECT_EQ(on1[QEvent::Paint], 0);
+  EXPECT_EQ(on2[QEvent::Paint], 0);
+  EXPECT_EQ(onPicture[QEvent::Paint], 0);
+  // A change repaints its own control only.
+  f.changeLabel2 = true;
+  const int t1 = f.ticks;
+  app.WaitUntil([&] { return f.ticks >= t1 + 5; }, 5000);
+  f.changeLabel2 = false;
+  app.Sleep(20);
+  app.DoEvents();
+  EXPECT_GE(on2[QEvent::Paint], 1);
+  EXPECT_EQ(on1[QEvent::Paint], 0);
+  EXPECT_EQ(onPicture[QEvent::Paint], 0);
+  EXPECT_EQ(qobject_cast<QLabel*>(label2)->text().toStdString(), f.Label2.Caption());
+  f.Hide();
+}
+
+struct Keys : Form {
+  TextBox Plain{this, "Plain"};
+  TextBox Over{this, "Over"};
+  Keys() : Form("Keys") {
+    SetCaption("鍵");
+    SetSize(5000, 2500);
+    Plain.Move(240, 120, 3000, 330);
+    Over.Move(240, 600, 3000, 330);
+    Over.SetOvertype(true);
+  }
+};
+
+// Real key events into a plain and an overtype box: Delete removes the character at the caret,
+// the moving and editing keys never type, and no control character reaches the text.
+TEST(QtView, KeysInTextBoxesDoWhatATextBoxDoes) {
+  qtview::QtApp app(argc, argv);
+  Keys f;
+  f.Show();
+  for (TextBox* t : {&f.Plain, &f.Over}) {
+    SCOPED_TRACE(t->Name());
+    auto* box = qobject_cast<QLineEdit*>(app.WidgetOf(*t));
+    ASSERT_NE(box, nullptr);
+    t->SetFocus();
+    t->SetText("150");
+    t->SetSelStart(0);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(t->Text(), "50");
+    // Delete as the window system passes it, with DEL as its text.
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(127)));
+    QApplication::sendEvent(box, &del);
+    EXPECT_EQ(t->Text(), "0");
+    t->SetText("");
+    for (int i = 0; i < 8; ++i) QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, "NAVY2");
+    EXPECT_EQ(t->Text(), "NAVY2");
+    for (Qt::Key k : {Qt::Key_Home, Qt::Key_Right, Qt::Key_Insert, Qt::Key_End, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down,
+                      Qt::Key_PageUp, Qt::Key_Escape, Qt::Key_F2})
+      QTest::keyClick(box, k);
+    EXPECT_EQ(t->Text(), "NAVY2");
+    EXPECT_EQ(t->SelStart(), 4);   // End, then one to the left
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(t->Text(), "NAVY");
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(t->Text(), "AVY");
+    // Control letters and other control characters as a window system may pass them.
+    for (int ch : {1, 3, 8 + 1, 22, 26, 27, 31, 127}) {
+      QKeyEvent e(QEvent::KeyPress, Qt::Key_A + (ch % 26), Qt::ControlModifier, QString(QChar(ch)));
+      QApplication::sendEvent(box, &e);
+    }
+    EXPECT_EQ(t->Text(), "AVY");
+    for (char c : t->Text()) EXPECT_GE(static_cast<unsigned char>(c), 32);
+    EXPECT_EQ(box->text().toStdString(), t->Text());
+  }
+  // Backspace deletes (before the caret in a plain box) and never types.
+  f.Plain.SetFocus();
+  f.Plain.SetText("150");
+  f.Plain.SetSelStart(3);
+  QTest::keyClick(qobject_cast<QLineEdit*>(app.WidgetOf(f.Plain)), Qt::Key_Backspace);
+  EXPECT_EQ(f.Plain.Text(), "15");
+  f.Hide();
+}
+
+// A window lies wholly on the screen at the size it really has, wherever its form put it.
+struct Wide : Form {
+  Label Label1{this, "Label1"};
+  Wide() : Form("Wide") {
+    SetCaption("寬");
+    Label1.Move(120, 120, 2000, 300);
+  }
+};
+
+TEST(QtView, EveryWindowStandsOnTheScreen) {
+  qtview::QtApp app(argc, argv);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const int sw = screen.width() * 15, sh = screen.height() * 15;
+  struct Case {
+    int left, top, width, height;
+  } cases[] = {
+      {sw - 3000, 1000, 6000, 4000},    // reaches past the right edge
+      {1000, -915, 6000, 4000},         // above the top
+      {-600, sh - 1000, 6000, 4000},    // left of the screen and below it
+      {sw / 4, sh / 4, 6000, 4000},     // on the screen: left where it is
+  };
+  for (const Case& c : cases) {
+    Wide f;
+    f.Move(c.left, c.top, c.width, c.height);
+    f.Show();
+    QWidget* win = app.WindowOf(f);
+    ASSERT_NE(win, nullptr);
+    app.DoEvents();
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top));
+    EXPECT_TRUE(screen.contains(win->frameGeometry())) << win->frameGeometry().x() << "," << win->frameGeometry().y();
+    if (c.left == sw / 4) {
+      EXPECT_EQ(win->pos(), QPoint(c.left / 15, c.top / 15));
+    }
+    // The form grows after it was centred: the window stays on the screen.
+    f.CenterOnScreen();
+    f.SetSize(sw - 300, 4000);
+    app.DoEvents();
+    EXPECT_TRUE(screen.contains(win->frameGeometry())) << win->frameGeometry().x() << "," << win->frameGeometry().width();
+    f.Hide();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Every form of every built program in an offscreen window at its natural size: no window
-// beyond 1600 x 900 pixels, no visible controls overlapping, every text fitting its control by
-// the metrics of the suite's CJK font, and text readable on its back colour.
+// Every form of every built program in an offscreen window on a 1600 x 900 screen at its natural
+// size and place: no window beyond the screen, no visible controls overlapping once the scene's
+// data are shown, every text (and every widest value the description names) fitting its control
+// by the metrics of the suite's CJK font, text readable on its ground, and the colours a form
+// tells states by shown apart.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,7 +23,10 @@ char* argv[] = {arg0, nullptr};
 TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   const char* src = std::getenv("DYELAB_SOURCE");
   ASSERT_NE(src, nullptr) << "DYELAB_SOURCE names the source tree (set by the test runner)";
+  screens::UseOffscreenScreen();
   qtview::QtApp app(argc, argv);
+  ASSERT_EQ(forms::ScreenWidth(), 1600 * forms::kTwipsPerPixel);
+  ASSERT_EQ(forms::ScreenHeight(), 900 * forms::kTwipsPerPixel);
   std::random_device rd;
   auto scratch = std::filesystem::temp_directory_path() / ("dl_layout_" + std::to_string(rd()));
   screens::RunOptions o;
