@@ -56,11 +56,12 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
   ++exchangeDepth_;
   const bool ok = robotlink::Exchange(MSComm1, command, address, count, data);
   --exchangeDepth_;
+  const std::string silent = controllerframe::SilentLineText(MSComm1.CommPort());
   if (ok) {
     // The link answers again: the failure mark goes.
-    if (Label4[2].Caption() == "< PLC ? >") Label4[2].SetCaption("COM");
+    if (Label4[2].Caption() == silent) Label4[2].SetCaption("COM");
   } else {
-    Label4[2].SetCaption("< PLC ? >");
+    Label4[2].SetCaption(silent);
   }
   RunDeferred();
 }

@@ -86,7 +86,7 @@ TEST_F(RobotLink, BadStatusIsAskedAgainForHalfASecondSilenceOnceForASecond) {
   EXPECT_GT(Sends(), 3);
   EXPECT_GE(app().NowMs() - t0, 500);
   EXPECT_LT(app().NowMs() - t0, 600);
-  EXPECT_EQ(f.Label4[2].Caption(), "< PLC ? >");
+  EXPECT_EQ(f.Label4[2].Caption(), controllerframe::SilentLineText(f.MSComm1.CommPort()));
 
   fake_->ClearWritten();
   fake_->responder = [](std::string_view) { return std::string(); };
