@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace controllerframe {
@@ -141,6 +142,41 @@ bool ReplyAccepted(std::string_view reply) {
   return reply.size() >= 7 && reply.substr(5, 2) == "00";
 }
 
+bool WholeReply(std::string_view reply, std::string_view command, int length, bool checkStatus) {
+  if (length < 10 || static_cast<int>(reply.size()) != length) return false;
+  const size_t etx = reply.size() - 3;
+  if (reply[0] != STX || reply[etx] != ETX) return false;
+  if (reply.substr(1, 2) != "00" || reply.substr(3, 2) != command) return false;
+  if (checkStatus && reply.substr(5, 2) != "00") return false;
+  // No control character (a second STX or ETX: frames run together) inside the frame.
+  for (size_t i = 1; i < etx; ++i)
+    if (static_cast<unsigned char>(reply[i]) < 0x20) return false;
+  return Checksum(reply.substr(1, etx)) == reply.substr(etx + 1, 2);
+}
+
+double LineCharSeconds(std::string_view settings) {
+  std::string parts[4];
+  int k = 0;
+  for (char c : settings) {
+    if (c == ',') {
+      if (++k > 3) return 0;
+    } else if (c != ' ') {
+      parts[k] += c;
+    }
+  }
+  const int baud = std::atoi(parts[0].c_str());
+  if (baud <= 0 || k < 1) return 0;
+  const bool parity = !(parts[1] == "N" || parts[1] == "n" || parts[1].empty());
+  const int data = k >= 2 ? std::atoi(parts[2].c_str()) : 8;
+  const int stop = k >= 3 && std::atof(parts[3].c_str()) > 1.0 ? 2 : 1;
+  if (data < 5 || data > 8) return 0;
+  return static_cast<double>(1 + data + (parity ? 1 : 0) + stop) / baud;
+}
+
+std::string SilentLineText(int port) {
+  return "控制器無回應 The controller on COM" + std::to_string(port) + " does not answer";
+}
+
 void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
             const std::string& /*text*/, std::string& data, int16_t width) {
   if (items < 1 || items > 255) return;
@@ -206,6 +242,16 @@ void CountFailedAttempt(int16_t& retryCount) {
     ++retryCount;
 }
 
+namespace {
+
+void SetLineState(Link& link, bool silent) {
+  if (link.silent == silent) return;
+  link.silent = silent;
+  if (link.onLineState) link.onLineState(silent);
+}
+
+}  // namespace
+
 bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,
               std::string& data) {
   if (link.unusable && link.unusable()) return false;
@@ -216,7 +262,15 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
   Port* port = link.port;
 
   for (int attempt = 0; attempt < s.attempts; ++attempt) {
+    bool accepted = false;
     if (port) {
+      if (link.drainPending) {
+        // The reply of the attempt that failed may still be coming: let it end, then drop it.
+        double charSeconds = 0;
+        Step([&] { charSeconds = port->CharSeconds(); });
+        wait([] { return false; }, charSeconds * link.drainChars + s.turnaround);
+        link.drainPending = false;
+      }
       Step([&] { port->SetInputLenAll(); });
       Step([&] { port->ClearInput(); });
       Step([&] { port->Output(frame); });
@@ -231,10 +285,20 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       std::string reply;
       Step([&] { reply = port->Input(); });
       data = TrimBlanks(reply);
+      accepted = WholeReply(data, command, expected, s.checkStatus);
     }
-    const bool complete = static_cast<int>(data.size()) >= expected;
-    if (port && (!s.checkStatus || (complete && ReplyAccepted(data)))) return true;
+    if (accepted) {
+      link.failedInRow = 0;
+      SetLineState(link, false);
+      return true;
+    }
+    data.clear();
     if (link.retryCount) CountFailedAttempt(*link.retryCount);
+    if (link.failedInRow < 1000000) ++link.failedInRow;
+    link.drainPending = port != nullptr;
+    link.drainChars = expected;
+    if (link.failedInRow >= std::max(1, s.attempts)) SetLineState(link, true);
+    if (link.onFailedAttempt) link.onFailedAttempt();
     wait([] { return false; }, s.retryPause);
   }
   return false;

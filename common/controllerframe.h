@@ -57,6 +57,14 @@ std::string BuildRequest(std::string_view command, int32_t number, int32_t items
 int ExpectedReplyLength(std::string_view command, int32_t items, int width = 32);
 // True when characters 6 and 7 of the reply are "00".
 bool ReplyAccepted(std::string_view reply);
+// True when reply is one whole frame answering a request with this command: STX, "00", the
+// command echoed, the status, ETX at its place and the right checksum, exactly `length`
+// characters in all, and (with checkStatus) status "00". Anything else -- a cut or doubled
+// reply, another request's reply, a garbled one -- is no answer.
+bool WholeReply(std::string_view reply, std::string_view command, int length, bool checkStatus = true);
+// Seconds one character takes on a line with this settings text ("19200,E,7,1": a start bit,
+// the data bits, a parity bit unless none, the stop bits); 0 when the text does not read.
+double LineCharSeconds(std::string_view settings);
 
 // ---- item codec --------------------------------------------------------------
 
@@ -93,6 +101,8 @@ struct Port {
   virtual void Output(const std::string& text) = 0;
   virtual int InBufferCount() = 0;
   virtual std::string Input() = 0;
+  // Seconds one character takes on the line (0: not known).
+  virtual double CharSeconds() { return 0; }
 };
 
 // The link's view of a serial control (serial::Port or alike): InputLen 0
@@ -109,6 +119,10 @@ class PortOf : public Port {
   void Output(const std::string& text) override { port_.Output(text); }
   int InBufferCount() override { return port_.InBufferCount(); }
   std::string Input() override { return port_.Input(); }
+  double CharSeconds() override {
+    if constexpr (requires { port_.Settings(); }) return LineCharSeconds(port_.Settings());
+    else return 0;
+  }
 
  private:
   SerialPort& port_;
@@ -124,10 +138,11 @@ void PlainWait(const std::function<bool()>& pred, double timeoutSeconds);
 struct LinkSettings {
   double replyTimeout = 1.0;  // seconds from sending
   int attempts = 4;           // attempts in all
-  bool checkStatus = true;    // a reply counts only when it is complete (at least the
-                              // expected characters) with status "00"; without the check
-                              // every attempt that reached the port ends the exchange
+  bool checkStatus = true;    // a reply counts only with status "00"; without the check the
+                              // status characters are not looked at (the frame's shape,
+                              // echo and sum always are)
   double retryPause = 0.1;    // pause after each failed attempt
+  double turnaround = 0.01;   // seconds the controller may take before it starts a reply
   int width = 32;             // bits per item (16, 32, or kWidth28: 32-bit items read back
                               // as their low 28 bits)
 };
@@ -143,13 +158,29 @@ struct Link {
   WaitFn wait;                       // empty: PlainWait
   std::function<bool()> unusable;    // true: the port is not usable, nothing is sent
   int16_t* retryCount = nullptr;     // failed attempts (PlcRetryCount); may be null
+
+  // Line state, kept across exchanges. The line is silent once as many attempts in a row as
+  // one exchange makes have failed, and answering again with the next accepted reply.
+  int failedInRow = 0;
+  bool silent = false;
+  std::function<void(bool silent)> onLineState;  // called when the line state changes
+  std::function<void()> onFailedAttempt;         // called after each failed attempt, at once
+
+  // A failed attempt's reply may still be on its way: before the next send the link waits
+  // its wire time and the turnaround, then drops what came in.
+  bool drainPending = false;
+  int drainChars = 0;
 };
+
+// Words for a link label: the controller on port COMn does not answer.
+std::string SilentLineText(int port);
 
 // One exchange: command "51", "61", "70" or "71"; number: register or bit;
 // items: item count of "51"/"61"; data: in the encoded items of "61", out the
-// last reply text (trimmed of blanks). Each attempt first drops what is waiting
-// in the port, then sends; a reply shorter than expected is a failed attempt
-// like a bad status, so no item of a cut-short reply is read as 0.
+// accepted reply (trimmed of blanks), or empty when none was accepted. Each attempt first
+// drops what is waiting in the port (after a failed attempt: once that attempt's reply would
+// have ended), then sends; only one whole frame (WholeReply) answers it, so no item of a cut,
+// doubled, stale or corrupt reply is ever read.
 // Returns true when a reply was accepted
 // (the procedure itself gives no result; callers read data).
 // With the port unusable it returns at once and leaves data as it was.

@@ -57,6 +57,8 @@ PP01::PP01() : Form("PP01") {
   };
   link_.unusable = [this] { return PortUnusable[1] == 1; };
   link_.retryCount = &T().PlcRetryCount;
+  link_.onFailedAttempt = [this] { ShowRetryCount(); };
+  link_.onLineState = [this](bool silent) { ShowLineWords(silent); };
   PortUnusable = {0, 1, 1, 1};
   screens.show = [](const char* name) { consolescreens::Show(name); };
   Layout();
@@ -283,7 +285,7 @@ void PP01::Timer1_Timer() {
     if (t.Register3150Request > 0) pppyyuu();
   }
   // 7. failed exchanges; a controller line that went down is tried again
-  Label4[140].SetCaption(text::Format(t.PlcRetryCount, "####0"));
+  ShowRetryCount();
   if (ControllerLine == LineState::Down && text::ElapsedSince(LineReopenStamp) >= kReopenSeconds)
     ReopenControllerPort();
 }

@@ -50,6 +50,8 @@ class PP01 : public forms::Form {
   // Indicators of axis a at 7(a-1): +0 moving up, +1 moving down, +2..+4 origin status 0..2,
   // +5 move sent, +6 homing sent.
   forms::ControlArray<forms::Label> Label21{this, "Label21", 0, 27};
+  // The controller line in words, beside the port box: empty while the controller answers.
+  forms::Label LineLabel{this, "LineLabel"};
   forms::ControlArray<forms::Label> Label18{this, "Label18", 0, 1};  // balance port reopen counts
   forms::ControlArray<forms::Label> Label19{this, "Label19", 0, 1};  // pending drip time per balance
   forms::Timer Timer1{this, "Timer1"};
@@ -81,6 +83,10 @@ class PP01 : public forms::Form {
   static constexpr int kReopenAfterFailures = 3;
   static constexpr double kReopenSeconds = 2.0;
   void ShowControllerLine(LineState s);
+  // The line label and the retry count, shown as the link reports them (not at the end of
+  // the cycle, which a silent controller holds up for many seconds).
+  void ShowLineWords(bool silent);
+  void ShowRetryCount();
   void ReopenControllerPort();
   std::array<int16_t, 3> BalancePortFailed{};
   std::array<int16_t, 3> BalanceReopenCount{};
@@ -109,7 +115,8 @@ class PP01 : public forms::Form {
   void plcDDD(int32_t number, std::string& address) { controllerframe::plcDDD(number, address); }
   void plcmmm(int32_t number, std::string& address) { controllerframe::plcmmm(number, address); }
   // Reads n items from register `reg` into PlcTable[0..n-1]; writes PlcTable[0..n-1] to it.
-  void ReadRegisters(int16_t reg, int16_t n);
+  // Reads n items into PlcTable; false (PlcTable left as it was) when no reply was accepted.
+  bool ReadRegisters(int16_t reg, int16_t n);
   void WriteRegisters(int16_t reg, int16_t n);
   void BitCommand(const char* command, int16_t bit);
 

@@ -28,7 +28,7 @@ int16_t Round16(double v) { return text::CInt(v); }
 
 void PP01::KPLC2() {
   PlcTable.fill(0);
-  ReadRegisters(3100, 8);
+  if (!ReadRegisters(3100, 8)) return;
   for (int a = 1; a <= 4; ++a) {
     int32_t dist = PlcTable[2 * a - 2];
     int32_t status = PlcTable[2 * a - 1];
@@ -286,8 +286,7 @@ void PP01::pppyyuu() {
   auto& t = T();
   if (t.Register3150Request == 1) {
     PlcTable.fill(0);
-    ReadRegisters(3150, 1);
-    if (std::abs(PlcTable[0]) < 20000) {
+    if (ReadRegisters(3150, 1) && std::abs(PlcTable[0]) < 20000) {
       t.Register3150Value = static_cast<int16_t>(PlcTable[0]);
       Label16.SetCaption(text::Format(t.Register3150Value, "#0"));
     }

@@ -73,10 +73,11 @@ void PP01::Layout() {
       Group("繼電器與攪拌 Tray relays and stirring",
             Col({Row({Text("時間 Time"), Cell(Label11[0]).Chars(5)}), Grid(7, Each(Label11, 1, 7)).Uniform().Chars(2),
                  Cells(Label11, 8, 13).Chars(3)})),
-      Group("運轉 Run", Grid(4, {Cell(Label9[0]), Cell(Label9[1]), Text("D3150"), Cell(Label16).Chars(6),
-                                 Text("控制器埠 Port"), Cell(Label7[5]).Chars(3), Text("警鈴 Alarm"), Cell(Text2[3]).Chars(4),
-                                 Cell(Label7[0]).Chars(4), Cell(Label7[6]).Chars(4), Cell(Label7[7]).Chars(4),
-                                 Cell(Label7[10]).Chars(4), Cell(Label7[11]).Chars(4)})),
+      Group("運轉 Run", Col({Grid(4, {Cell(Label9[0]), Cell(Label9[1]), Text("D3150"), Cell(Label16).Chars(6),
+                                      Text("控制器埠 Port"), Cell(Label7[5]).Chars(3), Text("警鈴 Alarm"), Cell(Text2[3]).Chars(4),
+                                      Cell(Label7[0]).Chars(4), Cell(Label7[6]).Chars(4), Cell(Label7[7]).Chars(4),
+                                      Cell(Label7[10]).Chars(4), Cell(Label7[11]).Chars(4)}),
+                             Cell(LineLabel).Sample(controllerframe::SilentLineText(10))})),
   });
 
   SetLayout(Col({

@@ -35,6 +35,13 @@ void PP01::PLCPPPb2(const std::string& command, int16_t number, int16_t items, s
   if (FailedExchanges >= kReopenAfterFailures) ReopenControllerPort();
 }
 
+void PP01::ShowRetryCount() { Label4[140].SetCaption(text::Format(T().PlcRetryCount, "####0")); }
+
+void PP01::ShowLineWords(bool silent) {
+  LineLabel.SetCaption(silent ? controllerframe::SilentLineText(PortNumber[1]) : "");
+  LineLabel.SetBackColor(silent ? kLightRed : kGrey);
+}
+
 void PP01::ShowControllerLine(LineState s) {
   ControllerLine = s;
   switch (s) {
@@ -65,10 +72,13 @@ void PP01::KPLCss(int16_t direction, int16_t items, std::span<int32_t> table, co
   controllerframe::KPLCss(direction, items, table, text, data, width);
 }
 
-void PP01::ReadRegisters(int16_t reg, int16_t n) {
+bool PP01::ReadRegisters(int16_t reg, int16_t n) {
   std::string reply;
   PLCPPPb2("51", reg, n, reply);
+  // Only an accepted reply is decoded: a failed read changes no value.
+  if (reply.empty()) return false;
   KPLCss(1, n, PlcTable, "", reply, 32);
+  return true;
 }
 
 void PP01::WriteRegisters(int16_t reg, int16_t n) {
@@ -122,7 +132,10 @@ void PP01::plc000() {
       Command3[8].SetEnabled(true);
       break;
     case 8:
-      ReadRegisters(3152, 5);
+      if (!ReadRegisters(3152, 5)) {
+        t.Register3152Values[0] = 1;  // the homing goes on with the values it had
+        break;
+      }
       for (int i = 1; i <= 5; ++i) {
         t.Register3152Values[i] = 0;
         if (std::abs(PlcTable[i - 1]) < 20000) t.Register3152Values[i] = static_cast<int16_t>(PlcTable[i - 1]);
@@ -215,7 +228,7 @@ void PP01::ptsoooo() {
     }
   }
   PlcTable.fill(0);
-  ReadRegisters(3132, 12);
+  if (!ReadRegisters(3132, 12)) return;
   for (int j = 1; j <= 9; ++j) {
     int32_t v = PlcTable[j - 1];
     if (std::abs(v) < 20000 && j <= 7 && v < 3) {

@@ -49,6 +49,9 @@ PLCINPUT::PLCINPUT() : Form("PLCINPUT") {
   settings.checkStatus = false;
   settings.retryPause = 0;
   controllerframe::AttachFormPort(MSComm1, linkPort_, link_, settings);
+  link_.onLineState = [this](bool silent) {
+    if (lineShown) lineShown(silent);
+  };
 }
 
 PLCINPUT::~PLCINPUT() { MSComm1.SetPortOpen(false); }

@@ -91,6 +91,10 @@ struct PLCINPUT : forms::Form {
 
   bool PassRunning() const { return passRunning_; }
   bool LastReadComplete() const { return lastReadComplete_; }
+  // The controller has not answered as many attempts in a row as one exchange makes.
+  bool LineSilent() const { return link_.silent; }
+  // Told at once when the line goes silent or answers again (the screen's port box).
+  std::function<void(bool silent)> lineShown;
   int Port() const;
 
  private:

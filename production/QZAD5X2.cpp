@@ -323,8 +323,10 @@ void QZAD5X2::ShowLink() {
     Label19[9].SetBackColor(12);
     Label19[3].SetCaption("-");
   } else {
-    Label19[3].SetCaption("COM" + text::Trim(text::Format(port, "##0")));
-    Label19[9].SetBackColor(9);
+    // In words when the controller on the port does not answer.
+    const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
+    Label19[3].SetCaption(silent ? controllerframe::SilentLineText(port) : "COM" + text::Trim(text::Format(port, "##0")));
+    Label19[9].SetBackColor(silent ? 12 : 9);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/controllerframe.h"
 #include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -213,6 +214,12 @@ void QZAD5X5B::Form_Load() {
   cfgkit::RegisterScreens();
   // 7. The controller window: machine configuration, link and cycle.
   lundr::Link().Load();
+  // The port box tells in words when the controller on the port does not answer.
+  lundr::Link().lineShown = [this](bool silent) {
+    const int32_t port = T().PlcWordBuffer[0];
+    Label2[3].SetCaption(silent ? controllerframe::SilentLineText(port) : "COM");
+    Label2[3].SetBackColor(silent || port == 0 ? 12 : 9);
+  };
   // 11-13 (the panel's load): jog step 10, the settings, jog step 30, the 10 ms display and
   // the captions; then the window's place.
   QZAD5X5::Form_Load();
@@ -244,6 +251,10 @@ void QZAD5X5B::Form_Load() {
   Command1[0].SetEnabled(false);
   for (int i : {15, 17}) Command1[i].SetEnabled(false);
   for (int i : {2, 16, 18}) Label4[i].SetEnabled(false);
+}
+
+QZAD5X5B::~QZAD5X5B() {
+  if (lundr::LinkLoaded()) lundr::Link().lineShown = nullptr;
 }
 
 void QZAD5X5B::Form_Activate() {

@@ -16,6 +16,7 @@
 
 struct QZAD5X5B : QZAD5X5 {
   QZAD5X5B();
+  ~QZAD5X5B() override;
 
   void Form_Load();
   void Form_Activate();

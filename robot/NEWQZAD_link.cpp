@@ -56,8 +56,14 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
   ++exchangeDepth_;
   const bool ok = robotlink::Exchange(MSComm1, command, address, count, data);
   --exchangeDepth_;
-  // The failure mark stays after the link answers again: it tells that an exchange was lost.
-  if (!ok) Label4[2].SetCaption("< PLC ? >");
+  // A failed exchange says in words that the controller does not answer; once it answers again
+  // the words go, and the failure mark "< PLC ? >" stays: it tells that an exchange was lost.
+  const std::string silent = controllerframe::SilentLineText(MSComm1.CommPort());
+  if (!ok) {
+    Label4[2].SetCaption(silent);
+  } else if (Label4[2].Caption() == silent) {
+    Label4[2].SetCaption("< PLC ? >");
+  }
   RunDeferred();
 }
 

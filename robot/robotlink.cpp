@@ -16,10 +16,12 @@ bool Exchange(serial::Port& port, const std::string& command, int16_t address, i
   const double start = app.NowMs();
   for (;;) {
     port.SetInputLen(0);
+    port.SetInBufferCount(0);  // what came after an earlier exchange gave up is no answer to this one
     port.Output(frame);
     forms::WaitUntil([&port, expected] { return port.InBufferCount() >= expected; }, 1000);
     const std::string reply = text::Trim(port.Input());
-    if (text::Mid(reply, 6, 2) == "00") {
+    // Only one whole frame answering this request, with its right sum and status "00".
+    if (controllerframe::WholeReply(reply, command, expected)) {
       data = reply;
       return true;
     }

@@ -47,6 +47,8 @@ struct PLC09B : forms::Form {
 
   bool PassRunning() const { return passRunning_; }
   bool OpenFailed() const { return openFailed_; }
+  // The controller has not answered as many attempts in a row as one exchange makes.
+  bool LineSilent() const { return link_.silent; }
 
  private:
   // Tries one port with the line's settings; true when it opened.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "common/controllerframe.h"
 #include "platform/text/text.h"
+#include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
@@ -336,6 +338,12 @@ void QZKELVA::Text1_KeyDown(int index, int& code, int) {
 void QZKELVA::Timer1_Timer() {
   auto& t = T();
   const bool second = stockbuild::Second();
+  // The port box: the controller's port, or in words that the controller there does not answer.
+  if (LinkLoaded() && t.LinkWords[0] >= 1) {
+    const bool silent = Link().LineSilent();
+    Label3[39].SetCaption(silent ? controllerframe::SilentLineText(t.LinkWords[0]) : text::Format(t.LinkWords[0], "#0"));
+    Label3[39].SetBackColor(silent ? kLightRed : kLightBlue);
+  }
   SetBackColor(t.MachineStopped == 1 ? kLightRed : kLightGrey);
   if (!second) {
     Label3[59].SetBackColor(t.HeaterBlock[3] > 0 ? kLightRed : kBlack);

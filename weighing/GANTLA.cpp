@@ -31,6 +31,7 @@ GANTLA& gantl::Link() {
   return *g_link;
 }
 void gantl::ResetLink() { g_link.reset(); }
+bool gantl::LinkMade() { return g_link != nullptr; }
 
 GANTLA::GANTLA() : Form("GANTLA") {
   SetCaption("GANTLA");

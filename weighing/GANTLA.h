@@ -37,6 +37,8 @@ struct GANTLA : forms::Form {
   static void PeeCCC(float amount, float& seconds);
 
   bool TickRunning() const { return tickRunning_; }
+  // The controller has not answered as many attempts in a row as one exchange makes.
+  bool LineSilent() const { return link_.silent; }
   int Ticks() const { return ticks_; }
 
  private:
@@ -54,4 +56,5 @@ namespace gantl {
 // The program's one link form (loaded by the main screen).
 GANTLA& Link();
 void ResetLink();
+bool LinkMade();
 }  // namespace gantl

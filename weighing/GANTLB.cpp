@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/controllerframe.h"
 #include "platform/forms/layout.h"
 #include "platform/text/text.h"
+#include "weighing/GANTLA.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
 
@@ -288,6 +290,9 @@ void GANTLB::Text1_KeyDown(int index, int& keyCode, int) {
 
 void GANTLB::Timer1_Timer() {
   auto& g = gantl::G();
+  // The port heading: in words when the controller on the port does not answer.
+  const bool silent = g.PlcPortNumber > 0 && gantl::LinkMade() && gantl::Link().LineSilent();
+  Label1[21].SetCaption(silent ? controllerframe::SilentLineText(g.PlcPortNumber) : "COM");
   if (g.PlcPortNumber == -99) {
     Label3[5].SetBackColor(12);
     Label3[5].SetCaption("9999.99");

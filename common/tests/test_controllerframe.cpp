@@ -200,7 +200,7 @@ TEST_F(Exchange, BadStatusFourTimes) {
   EXPECT_FALSE(cf::PLCPPPb2(link, "71", 1300, 0, data));
   EXPECT_EQ(port.sent.size(), 4u);
   EXPECT_EQ(retries, 4);
-  EXPECT_EQ(data, kBad);
+  EXPECT_EQ(data, "");  // a refused reply is no answer: nothing is left for the caller to decode
 }
 
 TEST_F(Exchange, SilentControllerTakesFourTimeouts) {
@@ -209,12 +209,12 @@ TEST_F(Exchange, SilentControllerTakesFourTimeouts) {
   EXPECT_EQ(port.sent.size(), 4u);
   EXPECT_EQ(retries, 4);
   EXPECT_EQ(data, "");
-  EXPECT_NEAR(now, 4 * 1.1, 0.05);
+  EXPECT_NEAR(now, 4 * 1.1 + 3 * link.settings.turnaround, 0.05);
 }
 
 TEST_F(Exchange, ReadWaitsForTheFullReply) {
   // 12 items: 106 characters. The full reply ends the wait as soon as it is there.
-  std::string full = Frame("005100" + std::string(96, '0'), "00");
+  std::string full = cf::FrameBody("005100" + std::string(96, '0'));
   ASSERT_EQ(full.size(), 106u);
   port.script = {full};
   std::string data;
@@ -225,10 +225,10 @@ TEST_F(Exchange, ReadWaitsForTheFullReply) {
   // failed attempt: the request goes out again and the complete reply is read.
   now = 0;
   port.sent.clear();
-  std::string second = Frame("005100" "2C010000" + std::string(88, '0'), "00");
-  port.script = {Frame("005100" "2C01", "00"), second};
+  std::string second = cf::FrameBody("005100" "2C010000" + std::string(88, '0'));
+  port.script = {cf::FrameBody("005100" "2C01"), second};
   EXPECT_TRUE(cf::PLCPPPb2(link, "51", 3132, 12, data));
-  EXPECT_NEAR(now, 1.1, 0.02);
+  EXPECT_NEAR(now, 1.1 + link.settings.turnaround + 0.01, 0.02);
   EXPECT_EQ(port.sent.size(), 2u);
   EXPECT_EQ(retries, 1);
   EXPECT_EQ(data, second);
@@ -241,8 +241,8 @@ TEST_F(Exchange, ReadWaitsForTheFullReply) {
 // What is waiting in the port when an attempt starts (a reply that came too late for an
 // earlier exchange) is dropped before the request goes out.
 TEST_F(Exchange, InputWaitingBeforeASendIsDropped) {
-  port.buffer = Frame("005100" "6F000000", "00");   // a stale reply of one item, value 111
-  std::string fresh = Frame("005100" "DE000000", "00");
+  port.buffer = cf::FrameBody("005100" "6F000000");   // a stale reply of one item, value 111
+  std::string fresh = cf::FrameBody("005100" "DE000000");
   port.script = {fresh};
   std::string data;
   EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
@@ -285,10 +285,147 @@ TEST_F(Exchange, SettingsForOtherPrograms) {
   EXPECT_FALSE(cf::PLCPPPb2(link, "51", 100, 2, data));
   EXPECT_EQ(retries, 1);
   EXPECT_NEAR(now, 0.6, 0.02);
+  now = 0;
   link.settings.width = 16;
   port.sent.clear();
   cf::PLCPPPb2(link, "51", 100, 2, data);
   EXPECT_EQ(port.sent.at(0), Frame("00511CC8" "04", "1C"));
+}
+
+// What answers a request: one whole frame of the request's length, its own echo, the right sum
+// and (where the program checks it) status "00". Every other reply is a failed attempt.
+TEST(ControllerFrame, WholeReplyTable) {
+  const std::string read2 = cf::FrameBody("005100" "2C010000" "58020000");   // 26 characters
+  const std::string write = cf::FrameBody("006100");
+  std::string badSum = read2;
+  badSum.back() = badSum.back() == '0' ? '1' : '0';
+  std::string garbled = read2;
+  garbled[9] = 'X';
+  struct Case {
+    const char* what;
+    std::string reply, command;
+    int length;
+    bool checkStatus, accepted;
+  };
+  const std::vector<Case> cases = {
+      {"right read", read2, "51", 26, true, true},
+      {"right write", write, "61", 10, true, true},
+      {"wrong sum", badSum, "51", 26, true, false},
+      {"garbled data", garbled, "51", 26, true, false},
+      {"echo of another command", cf::FrameBody("007100"), "61", 10, true, false},
+      {"read reply for a write", read2, "61", 10, true, false},
+      {"reply of a read of another length", cf::FrameBody("005100" "2C010000"), "51", 26, true, false},
+      {"doubled", write + write, "61", 10, true, false},
+      {"two replies run together", cf::FrameBody("007100") + read2, "51", 26, true, false},
+      {"cut short", read2.substr(0, 20), "51", 26, true, false},
+      {"no ETX", read2.substr(0, 23) + "X" + read2.substr(24), "51", 26, true, false},
+      {"another station", cf::FrameBody("016100"), "61", 10, true, false},
+      {"status 01", cf::FrameBody("006101"), "61", 10, true, false},
+      {"status 01, status not checked", cf::FrameBody("006101"), "61", 10, false, true},
+      {"wrong sum, status not checked", badSum, "51", 26, false, false},
+      {"empty", "", "61", 10, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(cf::WholeReply(c.reply, c.command, c.length, c.checkStatus), c.accepted);
+  }
+}
+
+TEST(ControllerFrame, LineCharSeconds) {
+  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("19200,E,7,1"), 10.0 / 19200);
+  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("9600,E,8,1"), 11.0 / 9600);
+  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("9600,N,8,2"), 11.0 / 9600);
+  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("9600,E,7"), 10.0 / 9600);
+  EXPECT_EQ(cf::LineCharSeconds("fast"), 0);
+}
+
+// Each refused reply is a failed attempt; the values read are those of the right reply that
+// follows, never of the refused ones.
+TEST_F(Exchange, RefusedRepliesAreFailedAttempts) {
+  const std::string right = cf::FrameBody("005100" "DE000000");
+  std::string badSum = right;
+  badSum.back() = badSum.back() == '0' ? '1' : '0';
+  port.script = {badSum, cf::FrameBody("006100"), right + right, cf::FrameBody("005100" "6F000000" "00"), right};
+  std::string data;
+  link.settings.attempts = 5;
+  EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
+  EXPECT_EQ(retries, 4);
+  EXPECT_EQ(data, right);
+  std::vector<int32_t> items(1);
+  cf::KPLCss(1, 1, items, "", data, 32);
+  EXPECT_EQ(items[0], 222);
+}
+
+// A program that does not check the status still refuses a frame that fails its shape or sum,
+// and still counts a reply that never came as a failed attempt.
+TEST_F(Exchange, WithoutStatusCheckTheFrameIsStillChecked) {
+  link.settings.checkStatus = false;
+  link.settings.attempts = 1;
+  std::string data;
+  port.script = {cf::FrameBody("006101")};
+  EXPECT_TRUE(cf::PLCPPPb2(link, "61", 100, 1, data));
+  port.script = {cf::FrameBody("005100")};
+  EXPECT_FALSE(cf::PLCPPPb2(link, "61", 100, 1, data));
+  port.script = {std::nullopt};
+  EXPECT_FALSE(cf::PLCPPPb2(link, "61", 100, 1, data));
+  EXPECT_EQ(retries, 2);
+}
+
+// A reply that comes after its attempt timed out, before the next send, is dropped: the link
+// waits for it to end and empties the input before it sends again.
+TEST_F(Exchange, LateReplyBeforeTheNextSendIsDropped) {
+  link.settings.attempts = 1;
+  link.settings.retryPause = 0;
+  link.settings.turnaround = 0.5;
+  std::string data;
+  EXPECT_FALSE(cf::PLCPPPb2(link, "51", 200, 1, data));  // no reply in time
+  // The late reply arrives while the program is between two exchanges.
+  port.buffer = cf::FrameBody("005100" "6F000000");
+  port.due = now + 0.005;
+  const std::string fresh = cf::FrameBody("005100" "DE000000");
+  port.script = {fresh};
+  const double before = now;
+  EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
+  EXPECT_EQ(data, fresh);
+  EXPECT_GE(now - before, link.settings.turnaround);
+  // After an answered exchange the next one sends at once.
+  port.script = {fresh};
+  const double start = now;
+  EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
+  EXPECT_LT(now - start, 0.1);
+}
+
+// The line state: silent once an exchange's worth of attempts in a row failed, told at once,
+// and answering again with the first accepted reply.
+TEST_F(Exchange, LineStateFollowsTheReplies) {
+  link.settings.attempts = 3;
+  std::vector<bool> states;
+  int failures = 0;
+  bool silentAtThird = false;
+  link.onLineState = [&](bool silent) { states.push_back(silent); };
+  link.onFailedAttempt = [&] {
+    ++failures;
+    if (failures == 5) silentAtThird = link.silent;
+  };
+  std::string data;
+  port.script = {std::nullopt, std::nullopt, kOk};
+  EXPECT_TRUE(cf::PLCPPPb2(link, "71", 1300, 0, data));
+  EXPECT_TRUE(states.empty());  // two failures in a row are not yet a silent line
+  EXPECT_EQ(failures, 2);
+  EXPECT_FALSE(link.silent);
+
+  port.script = {std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_FALSE(cf::PLCPPPb2(link, "71", 1300, 0, data));
+  EXPECT_TRUE(silentAtThird);  // told as the third failure in a row happens, not later
+  EXPECT_EQ(states, std::vector<bool>{true});
+  EXPECT_FALSE(cf::PLCPPPb2(link, "71", 1300, 0, data));
+  EXPECT_EQ(states, std::vector<bool>{true});  // told once
+
+  port.script = {kOk};
+  EXPECT_TRUE(cf::PLCPPPb2(link, "71", 1300, 0, data));
+  EXPECT_EQ(states, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(link.silent);
+  EXPECT_EQ(cf::SilentLineText(3), "控制器無回應 The controller on COM3 does not answer");
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ struct PLC999 : forms::Form {
   static void hexpp(int32_t number, std::string& highBits, std::string& lowBits);
   static void sw888(int16_t mode, std::string& bits, int32_t& number);
   bool LastReplyGood() const { return replyGood_; }
+  // The controller has not answered as many attempts in a row as one exchange makes.
+  bool LineSilent() const { return link_.silent; }
 
   void QQ11A();
   void TemperatureFilter();

@@ -14,6 +14,13 @@ using namespace sorbi;
 void RD88A::Timer1_Timer() {
   auto& t = T();
   const double now = Now();
+  // The port box: the controller's port, or in words that the controller there does not answer.
+  if (sorbi::LinkMade() && t.PlcWordBuffer[0] > 0) {
+    const bool silent = sorbi::Link().LineSilent();
+    const int port = static_cast<int>(t.PlcWordBuffer[0]);
+    Label1[9].SetCaption(silent ? controllerframe::SilentLineText(port) : text::Format(port, "###0"));
+    Label1[9].SetBackColor(silent ? 12 : 8);
+  }
   Label10[4].SetCaption(text::Format(t.PositionResetRequest[1], "###0"));
   if (TurnStartTime != 0 && SelectedPot >= 1) {
     // Seconds of the turn test, across midnight too.

@@ -1,5 +1,7 @@
 // The controller link (frames, waits, retries, failure mark), the axis moves and the read-back,
 // the balance line and the status read.
+#include <functional>
+
 #include "common/controllerframe.h"
 #include "platform/text/text.h"
 #include "robot/plcne.h"
@@ -86,7 +88,7 @@ TEST_F(RobotLink, BadStatusIsAskedAgainForHalfASecondSilenceOnceForASecond) {
   EXPECT_GT(Sends(), 3);
   EXPECT_GE(app().NowMs() - t0, 500);
   EXPECT_LT(app().NowMs() - t0, 600);
-  EXPECT_EQ(f.Label4[2].Caption(), "< PLC ? >");
+  EXPECT_EQ(f.Label4[2].Caption(), controllerframe::SilentLineText(f.MSComm1.CommPort()));
 
   fake_->ClearWritten();
   fake_->responder = [](std::string_view) { return std::string(); };
@@ -97,11 +99,41 @@ TEST_F(RobotLink, BadStatusIsAskedAgainForHalfASecondSilenceOnceForASecond) {
   EXPECT_GE(app().NowMs() - t0, 1000);
   EXPECT_LT(app().NowMs() - t0, 1100);
 
-  // The mark stays after a good exchange: it tells that an exchange was lost.
+  // After a good exchange the words go and the mark stays: it tells that an exchange was lost.
   fake_->responder = GoodReply;
   f.PLCPPPb2("71", 1107, 0, data);
   EXPECT_EQ(data.substr(5, 2), "00");
   EXPECT_EQ(f.Label4[2].Caption(), "< PLC ? >");
+}
+
+// A reply that is not one whole frame answering the request (a wrong sum, another command's
+// echo, a doubled reply) is asked again like a bad status and never taken.
+TEST_F(RobotLink, OnlyAWholeFrameAnsweringTheRequestIsTaken) {
+  NEWQZAD& f = StartOnFake();
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string_view)> spoil;
+  };
+  const Case cases[] = {
+      {"wrong sum",
+       [](std::string_view frame) {
+         std::string r = GoodReply(frame);
+         r.back() = r.back() == '0' ? '1' : '0';
+         return r;
+       }},
+      {"another command's echo", [](std::string_view) { return controllerframe::FrameBody("007100"); }},
+      {"doubled", [](std::string_view frame) { return GoodReply(frame) + GoodReply(frame); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_->responder = c.spoil;
+    std::string data;
+    f.PLCPPPb2("61", 4100, 1, data);
+    EXPECT_EQ(data, "-99");
+    fake_->responder = GoodReply;
+    f.PLCPPPb2("61", 4100, 1, data);
+    EXPECT_EQ(data, controllerframe::FrameBody("006100"));
+  }
 }
 
 TEST_F(RobotLink, UnknownCommandsAndAddressZeroSendNothing) {

@@ -141,6 +141,21 @@ void Simulator::HandleFrame(const std::string& frame) {
     for (size_t i = 1; i + 3 < reply.size(); ++i) reply[i] = static_cast<char>(reply[i] + 1);
   }
   if (fault == Fault::Short) reply.resize(std::max<size_t>(7, reply.size() / 2));
+  if (fault == Fault::BadSum && reply.size() >= 2) {
+    char& last = reply.back();
+    last = last == '0' ? '1' : '0';
+  }
+  if (fault == Fault::WrongEcho && reply.size() >= 10) {
+    const std::string other = reply.substr(3, 2) == "51" ? "61" : "51";
+    reply = controllerframe::FrameBody("00" + other + reply.substr(5, reply.size() - 8));
+  }
+  if (fault == Fault::Doubled) reply += reply;
+  if (fault == Fault::OtherPeer) {
+    // What another peer on the line would have been told: a read of one item (its value
+    // stands out) when this request was no read, else a bit command's acknowledgement.
+    const bool read = frame.size() >= 5 && frame.substr(3, 2) == "51";
+    reply = (read ? Reply("71", "00") : Reply("51", "00", "78563412")) + reply;
+  }
   // Replies leave in order: one never overtakes an earlier one, nor shares the line with it.
   if (!outbox_.empty()) due = std::max(due, outbox_.back().End() + ct);
   outbox_.push_back({due, reply, ct});

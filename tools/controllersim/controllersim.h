@@ -46,6 +46,10 @@ enum class Fault {
   BadStatus,  // the reply carries a status other than "00"
   Garble,     // the reply's characters are corrupted (status, data and checksum)
   Short,      // the reply is cut short: only its first half comes (status "00" included)
+  BadSum,     // the right reply with a wrong checksum
+  WrongEcho,  // a well-formed reply echoing another command
+  Doubled,    // the right reply, sent twice back to back
+  OtherPeer,  // another peer's reply to another request comes first, then the right one
 };
 
 struct Options {

@@ -1,6 +1,7 @@
 // dyelab-controllersim: a simulated controller on a pseudo-terminal.
 //
-//   dyelab-controllersim [--link PATH | --port N] [--silent | --late SECONDS | --bad-status [SS] | --garble]
+//   dyelab-controllersim [--link PATH | --port N] [--silent | --late SECONDS | --bad-status [SS] | --garble | --bad-sum |
+//    --wrong-echo | --doubled | --other-peer]
 //                        [--reply-delay SECONDS] [--tray-seconds SECONDS]
 //                        [--balance-port N | --balance-link PATH]... [--line-length L] [--column C]
 //                        [--decimals D] [--positions FILE] [--cup-place B Y]... [--cup-grams G]
@@ -74,7 +75,7 @@ double Now() {
 int Usage() {
   std::fprintf(stderr,
                "usage: dyelab-controllersim [--link PATH | --port N] [--silent | --late SECONDS | "
-               "--bad-status [SS] | --garble] [--reply-delay SECONDS] [--tray-seconds SECONDS] "
+               "--bad-status [SS] | --garble | --bad-sum | --wrong-echo | --doubled | --other-peer] [--reply-delay SECONDS] [--tray-seconds SECONDS] "
                "[--balance-port N | --balance-link PATH]... [--line-length L] [--column C] [--decimals D] "
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
@@ -198,6 +199,14 @@ int main(int argc, char** argv) {
       if (i + 1 < argc && argv[i + 1][0] != '-') status = argv[++i];
     } else if (a == "--garble") {
       fault = controllersim::Fault::Garble;
+    } else if (a == "--bad-sum") {
+      fault = controllersim::Fault::BadSum;
+    } else if (a == "--wrong-echo") {
+      fault = controllersim::Fault::WrongEcho;
+    } else if (a == "--doubled") {
+      fault = controllersim::Fault::Doubled;
+    } else if (a == "--other-peer") {
+      fault = controllersim::Fault::OtherPeer;
     } else if (a == "--reply-delay") {
       if (!next(v)) return Usage();
       options.replyDelay = std::atof(v.c_str());

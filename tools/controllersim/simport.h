@@ -15,6 +15,7 @@ class SimPort : public controllerframe::Port {
   void Output(const std::string& text) override { sim_.Receive(text); }
   int InBufferCount() override { return sim_.OutputCount(); }
   std::string Input() override { return sim_.TakeOutput(); }
+  double CharSeconds() override { return sim_.CharSecondsOfLine(); }
 
  private:
   Simulator& sim_;

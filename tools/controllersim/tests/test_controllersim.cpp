@@ -183,7 +183,8 @@ TEST_F(Machine, FaultsCountAsFailedAttempts) {
       {"silent twice", Fault::Silent, 2, true, 2, true, 0},
       {"bad status", Fault::BadStatus, -1, false, 4, false, 4 * 0.105},
       {"garbled", Fault::Garble, -1, false, 4, true, 4 * 0.105},
-      {"late once", Fault::Late, 1, true, 1, true, 0},
+      // The late reply and the second attempt's reply come together: two frames are no answer.
+      {"late once", Fault::Late, 1, true, 2, true, 0},
       {"cut short", Fault::Short, -1, false, 4, true, 4 * 1.1},
   };
   for (const auto& c : cases) {
@@ -199,7 +200,8 @@ TEST_F(Machine, FaultsCountAsFailedAttempts) {
     EXPECT_EQ(sim.Bit(1300), c.executed);
     if (!c.accepted) {
       EXPECT_EQ(sim.Requests().size() - before, 4u);
-      EXPECT_NEAR(now - start, c.seconds, 0.05);
+      // Before each new attempt the link lets a failed attempt's reply end (the turnaround).
+      EXPECT_NEAR(now - start, c.seconds + 3 * link.settings.turnaround, 0.06);
     }
     sim.SetFault(Fault::None);
     now += 2;
