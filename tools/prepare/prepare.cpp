@@ -46,17 +46,18 @@ const char kHubSettings[] =
     "# store-clear-word: the word that clears the whole recipe store.\n"
     "# LibraryDeleteWord: the word that deletes a year of the colour library.\n"
     "# TechnicianCode: unlocks DEL of the line-order export.\n"
-    "# Station1..Station4: the station PCs the dye master is copied to and from (\\\\<name>\\C);\n"
-    "# FirstStationHost: the PC the history and label window copies from.\n"
+    "# Station1..Station4: the PCs of the dye master's data sets 1..4, copied to and from\n"
+    "# \\\\<name>\\C (set 1 is this PC's own master, the others the stations that read one);\n"
+    "# FirstStationHost: the dispensing station the history and label window copies from.\n"
     "operator-code\t1234567890*\n"
     "store-clear-word\tzorzor\n"
     "LibraryDeleteWord\tzorzor\n"
     "TechnicianCode\t1234567890123\n"
     "Station1\tSTATION1\n"
-    "Station2\tSTATION2\n"
-    "Station3\tSTATION3\n"
-    "Station4\tSTATION4\n"
-    "FirstStationHost\tSTATION1\n";
+    "Station2\tKELVB\n"
+    "Station3\tDORL\n"
+    "Station4\tGANTL\n"
+    "FirstStationHost\tKELVB\n";
 
 const char kTechnicianCode[] = "1234567890123\n";
 const char kConsolePassword[] = "1234567890*\n";
@@ -307,14 +308,25 @@ bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, c
   ok = WriteIfMissing(root / "config" / "technician-code.txt", kTechnicianCode, result) && ok;
   ok = WriteIfMissing(root / "config" / "console-password.txt", kConsolePassword, result) && ok;
   ok = WriteIfMissing(root / "config" / "console-technician.txt", kConsoleTechnician, result) && ok;
-  if (!station)
+  if (!station) {
     ok = AddShareLine(root / "config" / "shares.txt", "\\\\STATION1\\C", "c", result) && ok;
+    // The dispensing PCs the console copies its stock table to: none of them is a PC of this
+    // line, so their folders stay absent and a copy to them shows as not done until an
+    // installation mounts them here.
+    for (int n = 1; n <= 6; ++n)
+      ok = AddShareLine(root / "config" / "shares.txt", "\\\\DIPC" + std::to_string(n) + "\\C",
+                        "shares/DIPC" + std::to_string(n) + "/C", result) && ok;
+  }
   StartDataFailure().clear();
   bool data = true;
   if (!station)
     data = AddStartData(result.added) && AddQcStartData(catalog, result.added);
-  else if (station->startData)
-    data = station->startData(result.added);
+  else {
+    if (station->startData) data = station->startData(result.added);
+    // The hub that the station program starts on its PC: what the station keeps of its own
+    // (its dye master, its machine files) stays; the rest is the lab hub's.
+    data = AddStationHubStartData(result.added) && data;
+  }
   if (!data) {
     result.problems.push_back(StartDataFailure().empty() ? "start data of " + root.string() + ": cannot be written"
                                                          : StartDataFailure());

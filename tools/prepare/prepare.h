@@ -81,6 +81,10 @@ inline constexpr int kJobPadHeaderRecord = 101;
 inline constexpr const char* kCardLayoutPath = "c:\\veskexe\\data\\tres.dat";
 inline constexpr int kCardLayouts = 8;
 bool AddStartData(std::vector<std::string>& added);
+// The start data of the hub on a station's PC (`hollck P` started by the station program):
+// the lab hub's share box, header, balance table, card layouts and sample dye master, each
+// only when the station root lacks it.
+bool AddStationHubStartData(std::vector<std::string>& added);
 // Start data of the printing tools (card layout, browser history, ticket layout).
 bool AddPrintingStartData(std::vector<std::string>& added);
 // Start data of the service tools (the serial-port tester's presets).

@@ -347,6 +347,15 @@ bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector
   return true;
 }
 
+bool AddStationHubStartData(std::vector<std::string>& added) {
+  bool ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added);
+  ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
+  ok = WriteWhenMissing(kPathSettingsPath, PathSettingsFile(), added) && ok;
+  ok = WriteWhenMissing(kJobPadPath, JobPadFile(), added) && ok;
+  ok = WriteWhenMissing(kCardLayoutPath, CardLayoutFile(), added) && ok;
+  return ok;
+}
+
 bool AddStartData(std::vector<std::string>& added) {
   bool ok = WriteWhenMissing(kMachineParameterPath, MachineParameterFile(), added);
   ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added) && ok;
