@@ -216,3 +216,69 @@ TEST_F(StationRoadTest, MatchingButtonWhoseProgramIsNotNamedSaysSo) {
   EXPECT_TRUE(app_->messages().empty());
 }
 
+
+// The hub that a station program starts on its own PC (`hollck P` on the station root) starts
+// with the lab hub's share box and header and sends a typed recipe where that station reads
+// it, with no hand edit: the stock-solution machine's fixed slot, the weighing station's queue.
+TEST_F(StationRoadTest, StationHubSendsATypedRecipeWithNoHandEdit) {
+  struct Case {
+    const char* station;
+    const char* dye;
+    size_t record;   // 1-based record of the job in the station's queue
+    size_t records;  // records in the queue afterwards
+  } cases[] = {{"kelvb", "SR-301", 1, 4608}, {"gantl", "LR-101", 2, 2}};
+  auto upper = [](std::string s) {
+    for (char& ch : s)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.station);
+    files::SetRoot(root_ / "stations" / c.station);
+    adppdat::Reset();
+    vbdat::Reset();
+    vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
+    hollck::Reset();
+    app_->ClearMessages();
+    adppd& f = Start("P");
+    EXPECT_EQ(f.Text1[38].Text(), "C:");
+    f.Label4_Click(0);
+    for (int box : {1, 2, 8, 9}) f.Text1[box].SetText("");
+    Enter(1, std::string("ST-") + c.station);
+    Enter(2, "COTTON");
+    EXPECT_EQ(f.Text1[3].Text(), "200");   // the header of the job pad
+    Enter(7, "3");
+    Enter(8, c.dye);
+    Enter(9, "1");
+    ASSERT_EQ(f.SaveBlockLevel, 0);
+    f.Command1[1].Click();
+    f.Label4_Click(0);
+    f.Command1[2].Click();
+    for (const auto& m : app_->messages()) ADD_FAILURE() << "hub message: " << m.prompt;
+    const std::string q = Bytes("c:\\ROROZA\\AD000.DAT");
+    ASSERT_EQ(q.size(), c.records * 872);
+    EXPECT_EQ(q.substr((c.record - 1) * 872, 30), Pad(upper(std::string("ST-") + c.station), 30));
+    EXPECT_EQ(f.Label12[7].Caption(), "1");
+    EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(9));
+    form_.reset();
+  }
+  files::SetRoot(root_);
+}
+
+// The lab hub's job to the weighing station lands behind the station's own jobs, where the
+// station lists its queue.
+TEST_F(StationRoadTest, WeighingStationTakesTheLabsJobAppended) {
+  StandardDyes();
+  adppd& f = Start();
+  f.Label4_Click(0);
+  TypeAndSave("TO-GANTL");
+  f.Label4_Click(0);
+  Target("GANTL\\C");
+  f.Command1[2].Click();
+  const std::string q = StationFile("GANTL", "roroza\\AD000.DAT");
+  ASSERT_EQ(q.size(), 2u * 872);
+  EXPECT_EQ(q.substr(0, 6), "G-0001");
+  EXPECT_EQ(q.substr(872, 30), Pad("TO-GANTL", 30));
+  EXPECT_EQ(f.Label12[6].Caption(), "2");
+  EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(9));
+}
