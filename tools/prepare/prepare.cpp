@@ -271,6 +271,31 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
                       result) && ok;
   }
   files::SetRoot(root);
+  // The hub's dye master data sets 2..4 are those of its stations 2..4, as the master copy
+  // takes them from the stations' masters.
+  for (int n = 2; n <= 4; ++n) {
+    const std::string pc = files::ConfigValue("hollck.txt", "Station" + std::to_string(n), "");
+    std::string program = pc;
+    for (char& c : program)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const fs::path master = root / StationFolder(program) / "c" / "veskexe" / "data" / "vesk50.80";
+    const char* set = n == 2 ? "c:\\veskexe\\data\\VESK50b.80" : n == 3 ? "c:\\veskexe\\data\\VESK50C.80"
+                                                                   : "c:\\veskexe\\data\\VESK50D.80";
+    std::error_code ec;
+    if (program.empty() || !fs::exists(master, ec) || fs::exists(files::Map(set), ec)) continue;
+    std::string bytes;
+    {
+      std::ifstream in(master, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    errno = 0;
+    if (bytes.empty() || !files::ReplaceAtomic(set, bytes)) {
+      result.problems.push_back(Why(files::Map(set), errno));
+      ok = false;
+      continue;
+    }
+    result.added.push_back(files::Map(set).string());
+  }
   return ok;
 }
 

@@ -1,0 +1,189 @@
+// The roads from the lab hub to the stations on one prepared lab root with its station roots:
+// a recipe typed in the lab hub is metered through a station's share, and the station's own
+// program, on its station root, reads it where it reads its jobs and finds its dyes in its own
+// master. A station that reads no queue is refused in words and nothing is written there.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/vbdat.h"
+#include "hub/adppd.h"
+#include "hub/adppd_services.h"
+#include "hub/adppdat.h"
+#include "hub/ccm.h"
+#include "platform/files/files.h"
+#include "platform/forms/headless.h"
+#include "platform/launch/launch.h"
+#include "platform/serial/serial.h"
+#include "platform/text/text.h"
+#include "stockmachine/QZKELVB.h"
+#include "stockmachine/W901.h"
+#include "stockmachine/kelvbwindows.h"
+#include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
+#include "tools/prepare/prepare.h"
+#include "weighing/a2006dat.h"
+#include "weighing/gantltables.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class StationRoads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    root_ = fs::temp_directory_path() / ("dl_roads_" + std::to_string(rd()) + std::to_string(rd()));
+    const char* src = std::getenv("DYELAB_SOURCE");
+    prepare::Result r;
+    ASSERT_TRUE(prepare::Prepare(root_, fs::path(src ? src : ".") / "catalog", r));
+    files::SetRoot(root_);
+    serial::UnplugAll();
+    launch::SetRecorder([](const launch::Start&) { return true; });
+    app_ = std::make_unique<forms::HeadlessApp>(text::DateTime{2024, 3, 15, 9, 0, 0, 0});
+  }
+  void TearDown() override {
+    hub_.reset();
+    serial::UnplugAll();
+    launch::ClearRecorder();
+    app_.reset();
+    files::SetRoot(root_);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // The lab hub with a recipe of the line's dyes typed and saved in row `row` of group A1,
+  // metered with 計量 1 to the station of button `station` (2..7).
+  void MeterFromTheLab(int station, int row, const std::string& code) {
+    files::SetRoot(root_);
+    adppdat::Reset();
+    vbdat::Reset();
+    vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
+    hollck::Reset();
+    ccm::Reset();
+    hub_ = std::make_unique<adppd>();
+    hub_->Show();
+    auto enter = [&](int box, const std::string& t) {
+      hub_->Text1[box].SetFocus();
+      hub_->Text1[box].Type(t);
+      hub_->Text1[box].PressKey(forms::vbKeyReturn);
+    };
+    hub_->Label4_Click(row);
+    enter(1, code);
+    enter(2, "COTTON");
+    enter(3, "200");
+    enter(4, "10");
+    enter(5, "20");
+    enter(8, "LR-101");
+    enter(9, "1");
+    enter(10, "LY-102");
+    enter(11, "0.5");
+    ASSERT_EQ(hub_->SaveBlockLevel, 0);
+    hub_->Command1[1].Click();   // 存檔
+    hub_->Label4_Click(row);
+    int s = station;
+    hub_->Label24_Click(s);      // the station's share button
+    app_->ClearMessages();
+    hub_->Command1[2].Click();   // 計量 1
+  }
+
+  fs::path root_;
+  std::unique_ptr<forms::HeadlessApp> app_;
+  std::unique_ptr<adppd> hub_;
+};
+
+}  // namespace
+
+// The stock-solution machine: the job stands in the fixed slot of its cup position, the
+// machine's tray list shows it there, and each line finds a stock bottle of the machine.
+TEST_F(StationRoads, LabRecipeReachesTheStockSolutionMachinesTrayList) {
+  MeterFromTheLab(2, 2, "ROAD-K");
+  ASSERT_EQ(hub_->Text1[38].Text(), "KELVB\\C");
+  for (const auto& m : app_->messages()) ADD_FAILURE() << "hub message: " << m.prompt;
+  EXPECT_EQ(hub_->Label12[6].Caption(), "ok");
+  hub_.reset();
+
+  files::SetRoot(root_ / "stations" / "kelvb");
+  stockbuild::Set(stockbuild::Build::kelvb);
+  W901::Reset();
+  machinetables::Reset();
+  kelvbmain::Reset();
+  vbdat::Reset();
+  ResetMainScreen();
+  int16_t count = 0, err = 0;
+  W901::JobQueueFile(0, count, 0, 0, 0, err);
+  EXPECT_EQ(count, 4608);
+  int16_t rec = 3;   // group A, tray 1, position 3
+  W901::JobQueueFile(1, rec, 0, 0, 0, err);
+  ASSERT_EQ(err, 0);
+  const records::JobRecord job = W901::G().Job;
+  EXPECT_EQ(text::Trim(job.JobCode()), "ROAD-K");
+  for (int k = 1; k <= 2; ++k) {
+    std::string type, unit, stored;
+    int16_t bottle = 0;
+    float conc = 0, quantity = 0;
+    W901::LineDispenseAmount(text::Trim(job.ComponentCode(k)), static_cast<float>(text::Val(job.Amount(k))),
+                             static_cast<float>(text::Val(job.GoodsWeight())),
+                             static_cast<float>(text::Val(job.TotalBath())), type, unit, stored, bottle, conc, quantity);
+    EXPECT_GT(bottle, 160) << "line " << k << " has no bottle of the machine";
+    EXPECT_GT(quantity, 0.025f) << "line " << k;
+  }
+  QZKELVB& main = MainScreen();
+  main.Show();
+  EXPECT_EQ(main.Label12[0].Caption(), "K-0001");
+  EXPECT_EQ(main.Label12[2].Caption(), "ROAD-K");
+  ResetMainScreen();
+  kelvbwindows::Reset();
+  serial::UnplugAll();
+}
+
+// The weighing station: the job is appended to the queue it lists, behind its own job, and
+// its dyes are in the station's master.
+TEST_F(StationRoads, LabRecipeReachesTheWeighingStationsQueue) {
+  MeterFromTheLab(4, 0, "ROAD-G");
+  ASSERT_EQ(hub_->Text1[38].Text(), "GANTL\\C");
+  for (const auto& m : app_->messages()) ADD_FAILURE() << "hub message: " << m.prompt;
+  hub_.reset();
+
+  files::SetRoot(root_ / "stations" / "gantl");
+  gantl::Reset();
+  int32_t count = 0;
+  a2006dat::JobQueueFile(0, count, 4);
+  ASSERT_EQ(count, 2);
+  int32_t rec = 2;
+  a2006dat::JobQueueFile(1, rec, 0);
+  const records::JobRecord job = gantl::G().QueueJob;
+  EXPECT_EQ(text::Trim(job.JobCode()), "ROAD-G");
+  for (int k = 1; k <= 2; ++k) {
+    int16_t found = 0;
+    std::string key = a2006dat::LowerAscii(text::PadRight(text::Trim(job.ComponentCode(k)), 12));
+    float value = 0;
+    ASSERT_TRUE(a2006dat::DyeMasterFile(6, found, key, value));
+    EXPECT_GT(found, 0) << "line " << k;
+  }
+}
+
+// The robot drips what its own PC's hub saved: from the lab the job is refused in words, the
+// labels show it as not sent and nothing is written on the robot's PC.
+TEST_F(StationRoads, LabJobToTheRobotIsRefusedWithNothingWritten) {
+  const fs::path station = root_ / "stations" / "dorl" / "c";
+  std::vector<std::pair<fs::path, uintmax_t>> before;
+  for (const auto& e : fs::recursive_directory_iterator(station))
+    if (e.is_regular_file()) before.emplace_back(e.path(), e.file_size());
+  MeterFromTheLab(5, 0, "ROAD-D");
+  ASSERT_EQ(hub_->Text1[38].Text(), "DORL\\C");
+  bool said = false;
+  for (const auto& m : app_->messages()) said = said || m.prompt.find("the robot reads no job queue") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_EQ(hub_->Label12[7].BackColor(), forms::QBColor(12));
+  std::vector<std::pair<fs::path, uintmax_t>> after;
+  for (const auto& e : fs::recursive_directory_iterator(station))
+    if (e.is_regular_file()) after.emplace_back(e.path(), e.file_size());
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+}
