@@ -398,3 +398,37 @@ TEST_F(StartDataTest, StationRootsCarryTheirHubsStartData) {
 }
 
 }  // namespace
+
+namespace {
+
+// One set of dye codes for the whole line: every PC whose programs read a dye master finds
+// the lab's codes in it, and the hub's data sets 2..4 are its stations' masters byte for byte.
+TEST_F(StartDataTest, EveryMasterOfTheLineHoldsTheLabsCodes) {
+  ASSERT_TRUE(Prepare());
+  auto codes = [&](const fs::path& root, const char* path) {
+    files::SetRoot(root);
+    std::string bytes;
+    files::ReadAll(path, bytes);
+    std::set<std::string> out;
+    for (size_t at = 0; at + 256 <= bytes.size(); at += 256) {
+      const std::string c = text::Trim(bytes.substr(at, 12));
+      if (!c.empty() && c[0] != '\0') out.insert(c);
+    }
+    return out;
+  };
+  const std::set<std::string> lab = codes(root_, prepare::kDyeMasterPath);
+  ASSERT_TRUE(lab.count("LR-101"));
+  for (const char* st : {"kelvb", "kelv", "dorl", "gantl"}) {
+    const std::set<std::string> here = codes(root_ / "stations" / st, prepare::kDyeMasterPath);
+    for (const auto& c : lab) EXPECT_TRUE(here.count(c)) << st << " lacks " << c;
+  }
+  files::SetRoot(root_);
+  const char* sets[] = {"c:\\veskexe\\data\\VESK50b.80", "c:\\veskexe\\data\\VESK50C.80", "c:\\veskexe\\data\\VESK50D.80"};
+  for (int n = 2; n <= 4; ++n) {
+    const std::string pc = files::ConfigValue("hollck.txt", "Station" + std::to_string(n), "?");
+    files::SetRoot(root_);
+    EXPECT_EQ(Slurp(files::Map(sets[n - 2])), Slurp(files::Map("\\\\" + pc + "\\C\\veskexe\\data\\vesk50.80"))) << pc;
+  }
+}
+
+}  // namespace
