@@ -94,7 +94,7 @@ adppd::QueueRoad adppd::TargetRoad(const std::string& share, std::string& why) c
     why = here ? "On the robot's PC the robot drips the recipes saved in this hub's store: save the recipe "
                  "(存檔) and choose its tray on the robot. Nothing was sent. (機械手直接讀取本機配方庫，無需計量)"
                : "\\\\" + text::UCase(station) + "\\C: the robot reads no job queue; it drips the recipes saved by "
-                 "the hub on its own PC. Enter and save the recipe there (配方輸入 on the robot). Nothing was sent. "
+                 "the hub on its own PC. Enter and save the recipe in the hub on the robot's PC. Nothing was sent. "
                  "(機械手不讀取計量佇列，請在機械手電腦上輸入配方)";
     return QueueRoad::Refused;
   }
