@@ -282,3 +282,29 @@ TEST_F(StationRoadTest, WeighingStationTakesTheLabsJobAppended) {
   EXPECT_EQ(f.Label12[6].Caption(), "2");
   EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(9));
 }
+
+// The hub's weighing-station label starts the weighing station on its station root, not on
+// the lab root where the console's queue lies.
+TEST_F(StationRoadTest, WeighingStationStartsOnItsStationRoot) {
+  const std::filesystem::path bin = root_ / "bin";
+  std::filesystem::create_directories(bin);
+  {
+    std::ofstream(bin / "gantl") << "#!/bin/sh\n";
+  }
+  std::filesystem::permissions(bin / "gantl", std::filesystem::perms::owner_all);
+  const char* kept = std::getenv("DYELAB_BIN");
+  const std::string keptBin = kept ? kept : "";
+  setenv("DYELAB_BIN", bin.c_str(), 1);
+  std::vector<launch::Start> starts;
+  launch::SetRecorder([&](const launch::Start& s) {
+    starts.push_back(s);
+    return true;
+  });
+  adppd& f = Start();
+  f.Label1_Click(37);
+  if (kept) setenv("DYELAB_BIN", keptBin.c_str(), 1);
+  else unsetenv("DYELAB_BIN");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].program, (bin / "gantl").string());
+  EXPECT_EQ(starts[0].root, root_ / "stations" / "gantl");
+}
