@@ -20,6 +20,7 @@
 #include "platform/launch/launch.h"
 #include "platform/serial/serial.h"
 #include "platform/text/text.h"
+#include "robot/plsdat.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
@@ -186,4 +187,66 @@ TEST_F(StationRoads, LabJobToTheRobotIsRefusedWithNothingWritten) {
   std::sort(before.begin(), before.end());
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, before);
+}
+
+// The robot's road: the hub on the robot's PC saves a recipe of the line's dyes into its store,
+// and the robot finds it where it reads its trays (the slot order and the recipe store) and
+// drips each line from one of its seat bottles.
+TEST_F(StationRoads, RecipeSavedByTheRobotsHubIsWhatTheRobotReads) {
+  files::SetRoot(root_ / "stations" / "dorl");
+  adppdat::Reset();
+  vbdat::Reset();
+  vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
+  hollck::Reset();
+  ccm::Reset();
+  hub_ = std::make_unique<adppd>();
+  hub_->Show();
+  auto enter = [&](int box, const std::string& t) {
+    hub_->Text1[box].SetFocus();
+    hub_->Text1[box].Type(t);
+    hub_->Text1[box].PressKey(forms::vbKeyReturn);
+  };
+  hub_->Label4_Click(3);   // position 4 of tray A1; the start data fill 1..3
+  enter(1, "ROAD-D");
+  enter(2, "COTTON");
+  enter(3, "200");
+  enter(4, "10");
+  enter(5, "10");
+  enter(7, "3");
+  enter(8, "LR-101");
+  enter(9, "1");
+  enter(10, "LY-102");
+  enter(11, "0.5");
+  ASSERT_EQ(hub_->SaveBlockLevel, 0);
+  hub_->Command1[1].Click();   // 存檔
+  for (const auto& m : app_->messages()) ADD_FAILURE() << "hub message: " << m.prompt;
+  hub_.reset();
+
+  namespace rp = robot::plsdat;
+  rp::Reset();
+  int32_t order = 4;
+  ASSERT_TRUE(rp::SlotOrderFile(1, order));
+  const std::string digits = rp::G().SlotOrder.Order();
+  int best = 0, at = 0;
+  for (int i = 1; i <= 9; ++i)
+    if (digits[static_cast<size_t>(i - 1)] - '0' > best) {
+      best = digits[static_cast<size_t>(i - 1)] - '0';
+      at = i;
+    }
+  ASSERT_GT(at, 0) << digits;
+  int32_t rec = 9 * 3 + at;
+  ASSERT_TRUE(rp::RecipeJobFile(1, rec, 1));
+  const records::JobRecord job = rp::G().Job;
+  EXPECT_EQ(text::Trim(job.JobCode()), "ROAD-D");
+  for (int k = 1; k <= 2; ++k) {
+    std::string kind, unit, unitText;
+    int16_t bottle = 0;
+    float conc = 0, quantity = 0;
+    rp::StockBottleChoice(text::Trim(job.ComponentCode(k)), static_cast<float>(text::Val(job.Amount(k))),
+                          static_cast<float>(text::Val(job.GoodsWeight())), static_cast<float>(text::Val(job.TotalBath())),
+                          kind, unit, unitText, bottle, conc, quantity);
+    EXPECT_GE(bottle, 1) << "line " << k;
+    EXPECT_LE(bottle, 12) << "line " << k << ": not a seat bottle";
+    EXPECT_GT(quantity, 0) << "line " << k;
+  }
 }
