@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,11 +22,15 @@
 #include "platform/serial/serial.h"
 #include "platform/text/text.h"
 #include "robot/plsdat.h"
+#include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
+#include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/simdevice.h"
+#include "tools/controllersim/stockmodel.h"
 #include "tools/prepare/prepare.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
@@ -74,6 +79,7 @@ class StationRoads : public ::testing::Test {
       hub_->Text1[box].PressKey(forms::vbKeyReturn);
     };
     hub_->Label4_Click(row);
+    for (int box = 1; box <= 11; ++box) hub_->Text1[box].SetText("");
     enter(1, code);
     enter(2, "COTTON");
     enter(3, "200");
@@ -99,21 +105,32 @@ class StationRoads : public ::testing::Test {
 
 }  // namespace
 
-// The stock-solution machine: the job stands in the fixed slot of its cup position, the
-// machine's tray list shows it there, and each line finds a stock bottle of the machine.
-TEST_F(StationRoads, LabRecipeReachesTheStockSolutionMachinesTrayList) {
-  MeterFromTheLab(2, 2, "ROAD-K");
-  ASSERT_EQ(hub_->Text1[38].Text(), "KELVB\\C");
+// The stock-solution machines: the job stands in the fixed slot of its cup position, the
+// machine's tray list shows it there, each line finds a stock bottle of the machine, and
+// station 1 doses it on the simulated machine.
+TEST_F(StationRoads, LabRecipeIsDosedByTheStockSolutionMachines) {
+ struct Case {
+    const char* program;
+    int button;
+    stockbuild::Build build;
+  } cases[] = {{"kelvb", 2, stockbuild::Build::kelvb}, {"kelv", 3, stockbuild::Build::kelv}};
+ for (const auto& c : cases) {
+  SCOPED_TRACE(c.program);
+  MeterFromTheLab(c.button, 2, "ROAD-K");
+  std::string pc = c.program;
+  for (char& ch : pc) ch = static_cast<char>(ch - 'a' + 'A');
+  ASSERT_EQ(hub_->Text1[38].Text(), pc + "\\C");
   for (const auto& m : app_->messages()) ADD_FAILURE() << "hub message: " << m.prompt;
   EXPECT_EQ(hub_->Label12[6].Caption(), "ok");
   hub_.reset();
 
-  files::SetRoot(root_ / "stations" / "kelvb");
-  stockbuild::Set(stockbuild::Build::kelvb);
+  files::SetRoot(root_ / "stations" / c.program);
+  stockbuild::Set(c.build);
   W901::Reset();
   machinetables::Reset();
   kelvbmain::Reset();
   vbdat::Reset();
+  ResetLink();
   ResetMainScreen();
   int16_t count = 0, err = 0;
   W901::JobQueueFile(0, count, 0, 0, 0, err);
@@ -133,13 +150,48 @@ TEST_F(StationRoads, LabRecipeReachesTheStockSolutionMachinesTrayList) {
     EXPECT_GT(bottle, 160) << "line " << k << " has no bottle of the machine";
     EXPECT_GT(quantity, 0.025f) << "line " << k;
   }
+  // The machine on its simulated controller: station 1 takes the tray and doses every job.
+  controllersim::Simulator sim([this] { return app_->NowMs() / 1000.0; });
+  controllersim::StockModel::Settings settings;
+  for (int t = 0; t < 2; ++t)
+    for (int i = 0; i < 10; ++i) {
+      settings.seats[static_cast<size_t>(t)][static_cast<size_t>(i)] = 1000 * (i + 1);
+      settings.vessels[static_cast<size_t>(t)][static_cast<size_t>(i)] = 600;
+    }
+  controllersim::StockModel model(sim, settings);
+  sim.SetModel(&model);
+  serial::Plug(1, std::make_shared<controllersim::SimDevice>(sim));
+  auto runUntil = [&](const std::function<bool()>& pred, double ms) {
+    for (double t = 0; t < ms; t += 50) {
+      if (pred()) return true;
+      app_->Advance(50);
+    }
+    return pred();
+  };
+  using machinetables::St;
+  using machinetables::Tt;
   QZKELVB& main = MainScreen();
   main.Show();
   EXPECT_EQ(main.Label12[0].Caption(), "K-0001");
   EXPECT_EQ(main.Label12[2].Caption(), "ROAD-K");
+  ASSERT_TRUE(runUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000));
+  main.Command1[4].Click();   // TO 1
+  EXPECT_EQ(main.Label2[2].Caption(), "ROAD-K");
+  const double red = model.Vessel(1, 1), yellow = model.Vessel(1, 2);
+  main.Command1[8].Click();   // 計量
+  ASSERT_TRUE(runUntil([] { return kelvbmain::G().StationRunFlags[1] == 0; }, 900000));
+  for (const auto& m : app_->messages()) ADD_FAILURE() << "kelvb message: " << m.prompt;
+  // Bottle 161 gave K-0001's 10 g and the lab's 1 % of 20 g (20 g of the 1 % solution);
+  // bottle 162 K-0001's 6 g and the lab's 10 g.
+  EXPECT_NEAR(red - model.Vessel(1, 1), 30, 0.08);
+  EXPECT_NEAR(yellow - model.Vessel(1, 2), 16, 0.08);
   ResetMainScreen();
   kelvbwindows::Reset();
+  ResetLink();
   serial::UnplugAll();
+  app_->ClearMessages();
+ }
+  stockbuild::Set(stockbuild::Build::kelvb);
 }
 
 // The weighing station: the job is appended to the queue it lists, behind its own job, and
