@@ -270,6 +270,14 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
     ok = AddShareLine(root / "config" / "shares.txt", st.share, StationFolder(st.program) + "/c",
                       result) && ok;
   }
+  // Each station's PC reaches the lab PC and the other stations through the same shares.
+  for (const auto& st : Stations()) {
+    const fs::path table = root / StationFolder(st.program) / "config" / "shares.txt";
+    ok = AddShareLine(table, "\\\\STATION1\\C", "../../c", result) && ok;
+    for (const auto& other : Stations())
+      if (std::string(other.program) != st.program)
+        ok = AddShareLine(table, other.share, std::string("../") + other.program + "/c", result) && ok;
+  }
   files::SetRoot(root);
   // The hub's dye master data sets 2..4 are those of its stations 2..4, as the master copy
   // takes them from the stations' masters.

@@ -365,6 +365,19 @@ TEST_F(StartDataTest, EveryShareTheStartDataNamesIsInTheShareTable) {
     EXPECT_EQ(files::Map(n.share + "\\veskexe\\data\\vesk50.80"), n.folder / "veskexe" / "data" / "vesk50.80") << n.share;
     EXPECT_TRUE(fs::is_directory(n.folder)) << n.share;
   }
+  // From a station's PC the lab PC and the other stations are reached through the same shares.
+  for (const auto& st : prepare::Stations()) {
+    files::SetRoot(root_ / "stations" / st.program);
+    EXPECT_EQ(fs::weakly_canonical(files::Map("\\\\STATION1\\C\\veskexe")), root_ / "c" / "veskexe") << st.program;
+    EXPECT_TRUE(files::MapPath("\\\\STATION1\\C\\veskexe\\x").reachable()) << st.program;
+    for (const auto& other : prepare::Stations()) {
+      if (std::string(other.program) == st.program) continue;
+      EXPECT_EQ(fs::weakly_canonical(files::Map(std::string(other.share) + "\\ROROZA")),
+                stationC(other.program) / "ROROZA")
+          << st.program << " to " << other.share;
+    }
+  }
+  files::SetRoot(root_);
   // The stations are not the hub itself.
   EXPECT_NE(files::Map("\\\\" + files::ConfigValue("hollck.txt", "Station2", "?") + "\\C\\x"), files::Map("c:\\x"));
   EXPECT_NE(files::Map("\\\\" + host + "\\C\\x"), files::Map("c:\\x"));
