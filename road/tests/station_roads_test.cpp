@@ -30,8 +30,13 @@
 #include "stockmachine/stockbuild.h"
 #include "tools/controllersim/controllersim.h"
 #include "tools/controllersim/simdevice.h"
+#include "tools/controllersim/stationmodel.h"
 #include "tools/controllersim/stockmodel.h"
 #include "tools/prepare/prepare.h"
+#include "weighing/GANTLA.h"
+#include "weighing/QZ06B.h"
+#include "weighing/TTBB01.h"
+#include "weighing/TTBB02.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
 
@@ -218,6 +223,44 @@ TEST_F(StationRoads, LabRecipeReachesTheWeighingStationsQueue) {
     ASSERT_TRUE(a2006dat::DyeMasterFile(6, found, key, value));
     EXPECT_GT(found, 0) << "line " << k;
   }
+
+  // The station weighs it on the simulated station with its operator, and the weighed
+  // amounts stand in the job, where the station keeps them.
+  gantl::ResetLink();
+  gantl::ResetMainScreen();
+  gantl::ResetWeighDialog();
+  gantl::ResetStockScreen();
+  gantl::Reset();
+  controllersim::Simulator sim([this] { return app_->NowMs() / 1000.0; });
+  controllersim::StationModel::Settings settings;
+  settings.flow[122] = 400;
+  settings.operatorOn = true;
+  controllersim::StationModel model(sim, settings);
+  serial::Plug(prepare::kGantlControllerPort, std::make_shared<controllersim::SimDevice>(sim));
+  QZ06B& s = gantl::MainScreen();
+  s.Show();
+  app_->Advance(300);
+  s.Label14_Click(1);
+  ASSERT_EQ(s.Text1[0].Text(), "ROAD-G");
+  s.Command1_Click(2);
+  bool done = false;
+  for (double t = 0; t < 900000 && !done; t += 50) {
+    done = s.CycleState == 0;
+    if (!done) app_->Advance(50);
+  }
+  ASSERT_TRUE(done) << "stuck in state " << s.CycleState << " prompt " << s.Label15[3].Caption();
+  rec = 2;
+  a2006dat::JobQueueFile(1, rec, 0);
+  const records::JobRecord& weighed = gantl::G().QueueJob;
+  EXPECT_EQ(text::Trim(weighed.JobCode()), "ROAD-G");
+  // 1 % and 0.5 % of 20 g of goods: 20 g and 10 g of the 1 % stock solutions.
+  EXPECT_NEAR(text::Val(weighed.ActualAmount(1)), 20, 0.2);
+  EXPECT_NEAR(text::Val(weighed.ActualAmount(2)), 10, 0.2);
+  gantl::ResetStockScreen();
+  gantl::ResetWeighDialog();
+  gantl::ResetMainScreen();
+  gantl::ResetLink();
+  serial::UnplugAll();
 }
 
 // The robot drips what its own PC's hub saved: from the lab the job is refused in words, the
