@@ -154,6 +154,14 @@ class adppd : public forms::Form {
 
   // Path of the station queue for the share in box 38; empty when the share is refused.
   static std::string QueuePath(const std::string& share);
+  // How the target of box 38 takes jobs: appended, at the fixed record of their cup position,
+  // or not at all (a station that reads no queue of the hub; `why` says so in words).
+  enum class QueueRoad { Append, FixedSlots, Refused };
+  QueueRoad TargetRoad(const std::string& share, std::string& why) const;
+  // The station program the target stands for ("" for the lab or an outside PC).
+  static std::string TargetStation(const std::string& share);
+  // The check of the single send (job code, dye codes and stock, bath): true when it passes.
+  bool SendCheckPasses() const;
   // Record number of a fixed cup position / a row: 192 x page + 24 x group + row + 1.
   static int32_t RowNumber(int page, int group, int row) { return 192 * page + 24 * group + row + 1; }
   static int32_t StoreBase(int page, int group, int row) { return 1728 * page + 216 * group + 9 * row; }

@@ -111,7 +111,7 @@ void adppd::Command1_Click(int index) {
     case 3: {
       // The single send sends only what a save would take: a job code, no line short of stock,
       // nothing red (an unknown code, a bath above the cup, too little water).
-      if (text::Trim(Text1[1].Text()).empty() || g.DispenseBlocked == -9999 || SaveBlockLevel != 0) {
+      if (!SendCheckPasses()) {
         forms::MsgBox(CatalogueText(kSingleSendRefusedText, "not sent"), forms::vbOKOnly | forms::vbExclamation);
         return;
       }

@@ -1,12 +1,18 @@
 // adppd: job dispatch. Turns the recipe in CurrentJob into a job and writes it into the queue
 // file of the station whose share box 38 names, appended or at the fixed record of its cup
-// position, and counts the occupied positions of a group in that queue.
+// position, and counts the occupied positions of a group in that queue. Each target is
+// written as its own program reads it: the stock-solution machines keep fixed slots, the
+// weighing station appends; a station that reads no queue of the hub is refused in words.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
 #include "hub/adppd_util.h"
 #include "hub/adppdat.h"
+#include "platform/files/files.h"
+#include "platform/launch/launch.h"
 #include "platform/text/text.h"
 
 using namespace adppd_util;
@@ -42,6 +48,65 @@ void TellSendFailed(bool shareRefused) {
                              : CatalogueText(kMeterFailedText, "metering failed"),
                 forms::vbOKOnly | forms::vbExclamation);
 }
+
+// "1, 2, 5" of the rows (0-based) in the list, as the screen numbers them.
+std::string RowList(const std::vector<int>& rows) {
+  std::string t;
+  for (int r : rows) t += (t.empty() ? "" : ", ") + std::to_string(r + 1);
+  return t;
+}
+
+// Both labels red: nothing of this call was sent.
+void ShowNothingSent(adppd& f) {
+  f.Label12[6].SetCaption("0");
+  f.Label12[7].SetCaption("0");
+  f.Label12[6].SetBackColor(12);
+  f.Label12[7].SetBackColor(12);
+}
+
+}  // namespace
+
+// The station a target stands for: the program whose PC box 38 names (\\KELVB\C is kelvb's PC),
+// or, for the hub's own PC, the station whose root the hub runs on; "" for the lab or a PC
+// that is no station of the line.
+std::string adppd::TargetStation(const std::string& shareIn) {
+  std::string share = text::Trim(shareIn);
+  if (share.empty() || share == "c:" || share == "C:") return launch::StationOfRoot(files::Root());
+  const std::string pc = share.substr(0, share.find_first_of("\\/"));
+  if (!launch::IsStationProgram(pc)) return {};
+  std::string lower = pc;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+adppd::QueueRoad adppd::TargetRoad(const std::string& share, std::string& why) const {
+  why.clear();
+  const std::string station = TargetStation(share);
+  if (station.empty()) return FixedSlotMode != 0 ? QueueRoad::FixedSlots : QueueRoad::Append;
+  // The stock-solution machines keep their queue at 4608 records, one per cup position.
+  if (station == "kelvb" || station == "kelv") return QueueRoad::FixedSlots;
+  // The weighing station lists its queue as it grows.
+  if (station == "gantl") return QueueRoad::Append;
+  const bool here = launch::StationOfRoot(files::Root()) == station &&
+                    (text::Trim(share).empty() || text::UCase(text::Trim(share)) == "C:");
+  if (station == "dorl") {
+    why = here ? "On the robot's PC the robot drips the recipes saved in this hub's store: save the recipe "
+                 "(存檔) and choose its tray on the robot. Nothing was sent. (機械手直接讀取本機配方庫，無需計量)"
+               : "\\\\" + text::UCase(station) + "\\C: the robot reads no job queue; it drips the recipes saved by "
+                 "the hub on its own PC. Enter and save the recipe in the hub on the robot's PC. Nothing was sent. "
+                 "(機械手不讀取計量佇列，請在機械手電腦上輸入配方)";
+    return QueueRoad::Refused;
+  }
+  why = (here ? std::string("This PC") : "\\\\" + text::UCase(station) + "\\C") + " (" + station +
+        ") reads no job queue of the hub. Nothing was sent. (此站不讀取計量佇列，工作未送出)";
+  return QueueRoad::Refused;
+}
+
+namespace {
+
+// The fixed record of a cup position in a fixed-slot queue of 24 pages x 8 groups x 24 rows.
+constexpr int32_t kFixedSlots = 4608;
 
 }  // namespace
 
@@ -81,12 +146,37 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     Command1[15].SetEnabled(true);
   };
 
+  std::string refusal;
+  const QueueRoad road = queue.empty() ? QueueRoad::Append : TargetRoad(share, refusal);
+
   if (mode == 1) {
     prepareJob();
     for (int k = 1; k <= 15; ++k) job.SetActualAmount(k, "0000000000");
     result = 0;
     if (CountLines(job) > 0) {
       int16_t record = 0;
+      if (road == QueueRoad::Refused) {
+        ShowNothingSent(*this);
+        forms::MsgBox(refusal, forms::vbOKOnly | forms::vbExclamation);
+        result = adppdat::kFail;
+        enableMeters();
+        return;
+      }
+      if (road == QueueRoad::FixedSlots) {
+        // A fixed-slot queue takes the job at the cup position of the recipe's row.
+        const int32_t stored = static_cast<int32_t>(text::Val(Label1[21].Caption()));
+        const int32_t slot = stored >= 1 ? (stored - 1) / 9 + 1 : 0;
+        if (slot < 1 || slot > kFixedSlots) {
+          ShowNothingSent(*this);
+          forms::MsgBox("\\\\" + share + ": this station keeps one queue record per cup position; save the recipe "
+                        "in a row first, its row is its position. Nothing was sent. (請先儲存配方，工作未送出)",
+                        forms::vbOKOnly | forms::vbExclamation);
+          result = adppdat::kFail;
+          enableMeters();
+          return;
+        }
+        record = static_cast<int16_t>(slot);
+      }
       result = WriteJob(queue, record);
       Label12[7].SetCaption(text::Format(record, "##0"));
       Label12[7].SetBackColor(result == adppdat::kFail ? 12 : 9);
@@ -101,7 +191,7 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     // The group's 24 rows are 24 records in a row: read in one opening of the queue, each
     // through the job buffer as a read of its own would leave it.
     std::string rows;
-    if (!queue.empty() && adppdat::JobFileRange(queue, RowNumber(CurrentPage, CurrentGroup, 0), 24, rows, count)) {
+    if (!queue.empty() && road != QueueRoad::Refused && adppdat::JobFileRange(queue, RowNumber(CurrentPage, CurrentGroup, 0), 24, rows, count)) {
       constexpr size_t kLen = records::JobRecord::kLength;
       for (size_t at = 0; at + kLen <= rows.size(); at += kLen) {
         std::copy_n(rows.data() + at, kLen, job.bytes.begin());
@@ -115,17 +205,34 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
 
   // The metering run over the 24 rows of the current group or of the position set. Every row
   // gets its own four attempts; a row that still fails stays red and the run goes on.
+  if (road == QueueRoad::Refused) {
+    ShowNothingSent(*this);
+    enableMeters();
+    forms::MsgBox(refusal, forms::vbOKOnly | forms::vbExclamation);
+    result = 0;
+    return;
+  }
   print01(2);
   int16_t ok = 0, failedRows = 0;
+  std::vector<int> heldRows, refusedRows;
   for (int row = 0; row <= 23; ++row) {
     RecipeHasLines = 0;
     if (MeterButton == 2) {
       Label4_Click(row);
-      if (text::Trim(Label7[row].Caption()) != "0") RecipeHasLines = 0;
+      if (text::Trim(Label7[row].Caption()) != "0") {
+        if (RecipeHasLines == 1) heldRows.push_back(row);
+        RecipeHasLines = 0;
+      }
     } else {
       Label27_Click(row);
     }
     if (RecipeHasLines != 1) continue;
+    // The check of the single send: a row it would refuse (an unknown dye code, too little
+    // stock, a bath above the cup, no job code) is not metered either.
+    if (!SendCheckPasses()) {
+      refusedRows.push_back(row);
+      continue;
+    }
     prepareJob();
     bool hadActual = false;
     for (int k = 1; k <= 15; ++k) {
@@ -137,14 +244,14 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     bool sent = false;
     for (int attempts = 1; attempts <= 4 && !sent; ++attempts) {
       int16_t record = 0;
-      if (FixedSlotMode != 0)
+      if (road == QueueRoad::FixedSlots)
         record = static_cast<int16_t>(MeterButton == 2 ? RowNumber(CurrentPage, CurrentGroup, row) : SecondMeterTarget + 1 + row);
       int16_t r = WriteJob(queue, record);
       sent = r != adppdat::kFail;
       if (sent) ++ok;
       const int shownFailed = failedRows + (sent ? 0 : 1);
       Label12[7].SetCaption(text::Format(ok, "##0"));
-      if (FixedSlotMode == 0) Label12[6].SetCaption(text::Format(record, "##0"));
+      if (road == QueueRoad::Append) Label12[6].SetCaption(text::Format(record, "##0"));
       else Label12[6].SetCaption(shownFailed == 0 ? "ok" : text::Format(shownFailed, "#0"));
       const int colour = shownFailed > 0 ? 12 : 9;
       Label12[6].SetBackColor(colour);
@@ -165,5 +272,22 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
   enableMeters();
   forms::DoEvents();
   if (failedRows > 0) TellSendFailed(queue.empty());
+  const std::string group = CurrentPageLetter + std::to_string(CurrentGroup + 1);
+  if (!refusedRows.empty())
+    forms::MsgBox("Rows " + RowList(refusedRows) + " of group " + group +
+                      " were not metered: their recipes do not pass the check of the single send (a dye code "
+                      "not in the dye master, too little stock, a bath above the cup or no job code; the red "
+                      "cells show which). (配方未通過檢查，未計量)",
+                  forms::vbOKOnly | forms::vbExclamation);
+  if (!heldRows.empty())
+    forms::MsgBox("Rows " + RowList(heldRows) + " of group " + group +
+                      " are held and were not metered. Choosing a group holds all its rows: release a row "
+                      "with its hold mark (the 1 beside it turns 0), or all of them with the hold-all mark, "
+                      "and meter again. (保留的列未計量，請解除保留後再計量)",
+                  forms::vbOKOnly | forms::vbInformation);
   result = 0;
+}
+
+bool adppd::SendCheckPasses() const {
+  return !text::Trim(Text1[1].Text()).empty() && hollck::G().DispenseBlocked != -9999 && SaveBlockLevel == 0;
 }

@@ -101,7 +101,18 @@ void Command2_Click(adppd& f, int index) {
     WriteMeasurementRequest(index);
     f.Timer2.SetInterval(1);
   }
-  launch::Shell(kPrograms[index]);
+  if (launch::Shell(kPrograms[index])) return;
+  // Nothing will answer the request: the waits stop and the operator is told which program
+  // is missing and where it is named.
+  if ((index >= 1 && index <= 5) || index == 10) f.Timer3.SetInterval(0);
+  if (index == 8 || index == 9) f.Timer2.SetInterval(0);
+  std::string name = kPrograms[index];
+  name = name.substr(name.find_last_of('\\') + 1);
+  const std::string stem = name.substr(0, name.rfind('.'));
+  forms::MsgBox(name + " was not started: the program table (config/programs.txt) names no program \"" + stem +
+                    "\" here, or it could not be run. The request was written but nothing will answer it. (" +
+                    stem + " 未啟動：程式表未列出此程式)",
+                forms::vbOKOnly | forms::vbExclamation, "hollck");
 }
 
 void Timer2_Timer(adppd& f) {

@@ -352,10 +352,15 @@ void tres::PUTPP(int mode) {
   if (last < first) last = first;
   Text2[43].SetText(text::Format(first, "####0"));
   Text2[44].SetText(text::Format(last, "####0"));
-  if (first < 1) return;
-
-  for (int32_t r : RunRecords(first, last))
+  // A range without a first record prints nothing, but the browser's selection prints
+  // whatever the range boxes hold.
+  bool any = false;
+  for (int32_t r : RunRecords(first, last)) {
+    if (r < 1) continue;
+    any = true;
     if (!CardAt(r, g)) break;
+  }
+  if (!any) return;
 
   // The console's window ends its print run itself once the last card of the range is drawn.
   if (build_ == Build::Console && PrintToPrinter == 1) {

@@ -12,6 +12,10 @@ void StoreRow(int row, const std::string& code, const std::string& mark = "0") {
   j.SetJobCode(code);
   j.SetComponentCode(1, "R1");
   j.SetAmount(1, "0001.00000");
+  // A recipe that can be dispensed: 10 g of goods in a 100 ml bath in a 200 ml cup.
+  j.SetVolume("200");
+  j.SetGoodsWeight("0010.00000");
+  j.SetTotalBath("0100.00000");
   int32_t rec = adppd::StoreBase(0, 0, row) + 1;
   adppdat::LocalJobFile(2, rec, 1);
   adppdat::G().CurrentSlotOrder.SetOrder("100000000" + mark);

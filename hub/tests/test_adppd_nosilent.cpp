@@ -25,12 +25,17 @@ TEST_F(AdppdTest, PreparedRootStartsOnTheLocalQueueWithTheDefaultHeader) {
   EXPECT_EQ(f.Text1[3].Text(), "200");
   EXPECT_EQ(text::Val(f.Text1[4].Text()), 10);
   EXPECT_EQ(text::Val(f.Text1[5].Text()), 10);
-  // Stations 2 to 7 have their shares; their labels select them.
+  // Stations 2 to 7 are the station PCs of the line; their labels select their shares, and
+  // each share leads to that station's root.
+  const char* stations[] = {"kelvb", "kelv", "gantl", "dorl", "lundr", "sorbi"};
   for (int s = 2; s <= 7; ++s) {
     int i = s;
     f.Label24_Click(i);
-    EXPECT_EQ(f.Text1[38].Text(), "STATION" + std::to_string(s) + "\\C");
+    std::string pc = stations[s - 2];
+    for (char& c : pc) c = static_cast<char>(c - 'a' + 'A');
+    EXPECT_EQ(f.Text1[38].Text(), pc + "\\C");
     EXPECT_EQ(i, s);
+    EXPECT_EQ(files::Map("\\\\" + f.Text1[38].Text() + "\\ROROZA"), root_ / "stations" / stations[s - 2] / "c" / "ROROZA");
   }
 }
 

@@ -124,6 +124,7 @@ std::vector<std::string> TableCommand(const std::string& name) {
 bool MapProgram(std::string_view path, std::vector<std::string> args, Start& start) {
   std::string name = ProgramName(path);
   if (name.empty()) return false;
+  start.root = RootFor(name, files::Root());
   if (IsFamilyProgram(name)) {
     std::string bin = FamilyBinary(name);
     if (bin.empty()) return false;
@@ -146,11 +147,12 @@ bool Spawn(const Start& s) {
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  // The started program works on the same data root as this one.
+  // The started program works on the data root Resolve chose: this one, or the station root
+  // of a station program.
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
     if (std::strncmp(*e, "DYELAB_ROOT=", 12) != 0) env.emplace_back(*e);
-  env.push_back("DYELAB_ROOT=" + files::Root().string());
+  env.push_back("DYELAB_ROOT=" + (s.root.empty() ? files::Root() : s.root).string());
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -245,6 +247,38 @@ std::vector<std::string> SplitCommandLine(std::string_view s) {
     out.push_back(cur);
   }
   return out;
+}
+
+const std::vector<std::string>& StationPrograms() {
+  static const std::vector<std::string> s = {"kelvb", "kelv", "dorl", "gantl", "lundr", "ferra_2", "sorbi"};
+  return s;
+}
+
+bool IsStationProgram(std::string_view name) {
+  const std::string n = Lower(name);
+  for (const auto& s : StationPrograms())
+    if (n == s) return true;
+  return false;
+}
+
+std::string StationOfRoot(const fs::path& root) {
+  fs::path r = root.lexically_normal();
+  if (!r.empty() && !r.has_filename()) r = r.parent_path();
+  const std::string name = r.filename().string();
+  if (r.parent_path().filename() == "stations" && IsStationProgram(name)) return Lower(name);
+  return {};
+}
+
+fs::path LabRoot(const fs::path& root) {
+  fs::path r = root.lexically_normal();
+  if (!r.empty() && !r.has_filename()) r = r.parent_path();
+  return StationOfRoot(r).empty() ? root : r.parent_path().parent_path();
+}
+
+fs::path RootFor(std::string_view program, const fs::path& root) {
+  const std::string n = Lower(program);
+  if (!IsStationProgram(n) || StationOfRoot(root) == n) return root;
+  return LabRoot(root) / "stations" / n;
 }
 
 bool IsFamilyProgram(std::string_view name) {

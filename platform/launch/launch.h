@@ -21,6 +21,8 @@ bool Shell(std::string_view commandLine);
 struct Start {
   std::string program;
   std::vector<std::string> args;
+  // The data root it runs on: a station program's station root, else the caller's root.
+  std::filesystem::path root;
 };
 
 // Maps the command line without starting anything; false when the program is unknown.
@@ -29,6 +31,17 @@ bool Resolve(std::string_view commandLine, Start& start);
 // Splits a Windows command line into its words: blanks separate, double quotes group,
 // backslashes escape quotes as Windows programs read their command line.
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// Station programs (kelvb, kelv, dorl, gantl, lundr, ferra_2, sorbi): each stands for a machine
+// PC of its own and runs on its station root <lab root>/stations/<program>, whoever starts it.
+bool IsStationProgram(std::string_view name);
+const std::vector<std::string>& StationPrograms();
+// The station program whose station root the data root is ("" on the lab root).
+std::string StationOfRoot(const std::filesystem::path& root);
+// The lab root: the data root itself, or the lab root above it when it is a station root.
+std::filesystem::path LabRoot(const std::filesystem::path& root);
+// Where a program runs when started from `root`.
+std::filesystem::path RootFor(std::string_view program, const std::filesystem::path& root);
 
 // True for the programs of the family (hollck, tarv, sindl, ...), any letter case.
 bool IsFamilyProgram(std::string_view name);

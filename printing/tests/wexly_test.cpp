@@ -207,6 +207,28 @@ TEST_F(Wexly, PrintsTheSelectionInOrderWithPrices) {
   EXPECT_EQ(prices[0]->y1, 300);
 }
 
+// The selection prints whatever the range boxes hold, also when they are empty.
+TEST_F(Wexly, PrintsTheSelectionWithEmptyRangeBoxes) {
+  Master(1, "LR-101", "D", "%", "800");
+  for (int i = 1; i <= 5; ++i) Append(HistoryOf("J" + std::to_string(i), {{"LR-101", i / 100.0}}));
+  files::RecordFile f("c:\\veskexe\\data\\tres.dat", 100);
+  records::PrintLayoutRecord l;
+  for (auto [k, v] : std::vector<std::pair<int, int>>{{40, 100}, {41, 50}, {21, 3000}, {22, 3000}, {24, 2}, {25, 5}})
+    l.SetValue(k, static_cast<int16_t>(v));
+  ASSERT_TRUE(f.Write(1, l.data()));
+  auto w = Open();
+  w->Label8[5 - 4].Click();   // record 4
+  ASSERT_EQ(w->Label1[51].Caption(), "1");
+  ASSERT_TRUE(w->Command1[7].Enabled());
+  w->Text2[43].SetText("");
+  w->Text2[44].SetText("");
+  w->Command1[7].Click();
+  ASSERT_FALSE(print::Printer().documents.empty()) << "the selection was not printed";
+  std::vector<std::string> cards;
+  for (const auto* op : Texts(print::Printer().documents.back().ops, "No. ")) cards.push_back(op->text);
+  EXPECT_EQ(cards, (std::vector<std::string>{"No. 24084"}));
+}
+
 TEST_F(Wexly, PriceItemNeedsTheTechnicianY) {
   Append(HistoryOf("J1", {{"C1", 1}}));
   files::RecordFile f("c:\\veskexe\\data\\tres.dat", 100);

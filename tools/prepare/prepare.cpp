@@ -46,17 +46,18 @@ const char kHubSettings[] =
     "# store-clear-word: the word that clears the whole recipe store.\n"
     "# LibraryDeleteWord: the word that deletes a year of the colour library.\n"
     "# TechnicianCode: unlocks DEL of the line-order export.\n"
-    "# Station1..Station4: the station PCs the dye master is copied to and from (\\\\<name>\\C);\n"
-    "# FirstStationHost: the PC the history and label window copies from.\n"
+    "# Station1..Station4: the PCs of the dye master's data sets 1..4, copied to and from\n"
+    "# \\\\<name>\\C (set 1 is this PC's own master, the others the stations that read one);\n"
+    "# FirstStationHost: the dispensing station the history and label window copies from.\n"
     "operator-code\t1234567890*\n"
     "store-clear-word\tzorzor\n"
     "LibraryDeleteWord\tzorzor\n"
     "TechnicianCode\t1234567890123\n"
     "Station1\tSTATION1\n"
-    "Station2\tSTATION2\n"
-    "Station3\tSTATION3\n"
-    "Station4\tSTATION4\n"
-    "FirstStationHost\tSTATION1\n";
+    "Station2\tKELVB\n"
+    "Station3\tDORL\n"
+    "Station4\tGANTL\n"
+    "FirstStationHost\tKELVB\n";
 
 const char kTechnicianCode[] = "1234567890123\n";
 const char kConsolePassword[] = "1234567890*\n";
@@ -269,7 +270,40 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
     ok = AddShareLine(root / "config" / "shares.txt", st.share, StationFolder(st.program) + "/c",
                       result) && ok;
   }
+  // Each station's PC reaches the lab PC and the other stations through the same shares.
+  for (const auto& st : Stations()) {
+    const fs::path table = root / StationFolder(st.program) / "config" / "shares.txt";
+    ok = AddShareLine(table, "\\\\STATION1\\C", "../../c", result) && ok;
+    for (const auto& other : Stations())
+      if (std::string(other.program) != st.program)
+        ok = AddShareLine(table, other.share, std::string("../") + other.program + "/c", result) && ok;
+  }
   files::SetRoot(root);
+  // The hub's dye master data sets 2..4 are those of its stations 2..4, as the master copy
+  // takes them from the stations' masters.
+  for (int n = 2; n <= 4; ++n) {
+    const std::string pc = files::ConfigValue("hollck.txt", "Station" + std::to_string(n), "");
+    std::string program = pc;
+    for (char& c : program)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const fs::path master = root / StationFolder(program) / "c" / "veskexe" / "data" / "vesk50.80";
+    const char* set = n == 2 ? "c:\\veskexe\\data\\VESK50b.80" : n == 3 ? "c:\\veskexe\\data\\VESK50C.80"
+                                                                   : "c:\\veskexe\\data\\VESK50D.80";
+    std::error_code ec;
+    if (program.empty() || !fs::exists(master, ec) || fs::exists(files::Map(set), ec)) continue;
+    std::string bytes;
+    {
+      std::ifstream in(master, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    errno = 0;
+    if (bytes.empty() || !files::ReplaceAtomic(set, bytes)) {
+      result.problems.push_back(Why(files::Map(set), errno));
+      ok = false;
+      continue;
+    }
+    result.added.push_back(files::Map(set).string());
+  }
   return ok;
 }
 
@@ -307,14 +341,25 @@ bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, c
   ok = WriteIfMissing(root / "config" / "technician-code.txt", kTechnicianCode, result) && ok;
   ok = WriteIfMissing(root / "config" / "console-password.txt", kConsolePassword, result) && ok;
   ok = WriteIfMissing(root / "config" / "console-technician.txt", kConsoleTechnician, result) && ok;
-  if (!station)
+  if (!station) {
     ok = AddShareLine(root / "config" / "shares.txt", "\\\\STATION1\\C", "c", result) && ok;
+    // The dispensing PCs the console copies its stock table to: none of them is a PC of this
+    // line, so their folders stay absent and a copy to them shows as not done until an
+    // installation mounts them here.
+    for (int n = 1; n <= 6; ++n)
+      ok = AddShareLine(root / "config" / "shares.txt", "\\\\DIPC" + std::to_string(n) + "\\C",
+                        "shares/DIPC" + std::to_string(n) + "/C", result) && ok;
+  }
   StartDataFailure().clear();
   bool data = true;
   if (!station)
     data = AddStartData(result.added) && AddQcStartData(catalog, result.added);
-  else if (station->startData)
-    data = station->startData(result.added);
+  else {
+    if (station->startData) data = station->startData(result.added);
+    // The hub that the station program starts on its PC: what the station keeps of its own
+    // (its dye master, its machine files) stays; the rest is the lab hub's.
+    data = AddStationHubStartData(result.added) && data;
+  }
   if (!data) {
     result.problems.push_back(StartDataFailure().empty() ? "start data of " + root.string() + ": cannot be written"
                                                          : StartDataFailure());

@@ -1,6 +1,7 @@
 // Data-root preparation: adds what a fresh data root lacks (folders, tables, catalogue
 // files) and never changes what is there already.
 #pragma once
+#include "common/records/dyemaster.h"
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -81,6 +82,18 @@ inline constexpr int kJobPadHeaderRecord = 101;
 inline constexpr const char* kCardLayoutPath = "c:\\veskexe\\data\\tres.dat";
 inline constexpr int kCardLayouts = 8;
 bool AddStartData(std::vector<std::string>& added);
+// The line's sample dye master: one set of codes for every PC of the line. Each PC's master
+// holds dye i (0 .. LineDyeCount() - 1) with the stock solutions of the bottles it has.
+struct StockEntry {
+  float concentration;
+  int16_t bottle;
+};
+size_t LineDyeCount();
+records::DyeMasterRecord LineDyeRecord(size_t i, const std::vector<StockEntry>& stock);
+// The start data of the hub on a station's PC (`hollck P` started by the station program):
+// the lab hub's share box, header, balance table, card layouts and sample dye master, each
+// only when the station root lacks it.
+bool AddStationHubStartData(std::vector<std::string>& added);
 // Start data of the printing tools (card layout, browser history, ticket layout).
 bool AddPrintingStartData(std::vector<std::string>& added);
 // Start data of the service tools (the serial-port tester's presets).

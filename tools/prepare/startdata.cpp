@@ -123,7 +123,7 @@ std::string SerialDeviceTable() {
   return std::string(reinterpret_cast<const char*>(r.data()), r.kLength);
 }
 
-// A few invented dyes and auxiliaries, each with its stock solutions and bottles.
+// The line's sample dyes and auxiliaries, each with the lab's stock solutions and bottles.
 struct SampleDye {
   const char* code;
   const char* kind;
@@ -144,26 +144,42 @@ const SampleDye kSampleDyes[] = {
     {"AL-203", "A", "g/l", "試驗勻染劑", {10.0f, 0, 0, 0}, {23, 0, 0, 0}},
 };
 
+}  // namespace
+
+size_t LineDyeCount() { return std::size(kSampleDyes); }
+
+records::DyeMasterRecord LineDyeRecord(size_t i, const std::vector<StockEntry>& stock) {
+  const SampleDye& d = kSampleDyes[i];
+  records::DyeMasterRecord r;
+  r.SetCode(d.code);
+  for (int s = 1; s <= 4; ++s) {
+    const bool have = static_cast<size_t>(s) <= stock.size();
+    r.SetConcentration(s, have ? stock[static_cast<size_t>(s - 1)].concentration : 0);
+    r.SetBottle(s, have ? stock[static_cast<size_t>(s - 1)].bottle : 0);
+  }
+  r.SetValidity("72");
+  r.SetKind(d.kind);
+  r.SetUnit(d.unit);
+  r.SetLimit("");
+  r.SetName(d.name);
+  r.SetHac("");
+  r.SetPrice("");
+  r.SetSaveTime("");
+  return r;
+}
+
+namespace {
+
 std::string DyeMasterFile() {
   constexpr long kRecords = 660;
   const records::DyeMasterRecord zero{};
   std::string bytes;
   bytes.reserve(static_cast<size_t>(kRecords) * zero.kLength);
-  for (const auto& d : kSampleDyes) {
-    records::DyeMasterRecord r;
-    r.SetCode(d.code);
-    for (int s = 1; s <= 4; ++s) {
-      r.SetConcentration(s, d.concentrations[s - 1]);
-      r.SetBottle(s, d.bottles[s - 1]);
-    }
-    r.SetValidity("72");
-    r.SetKind(d.kind);
-    r.SetUnit(d.unit);
-    r.SetLimit("");
-    r.SetName(d.name);
-    r.SetHac("");
-    r.SetPrice("");
-    r.SetSaveTime("");
+  for (size_t i = 0; i < std::size(kSampleDyes); ++i) {
+    const SampleDye& d = kSampleDyes[i];
+    std::vector<StockEntry> stock;
+    for (int s = 0; s < 4; ++s) stock.push_back({d.concentrations[s], d.bottles[s]});
+    const records::DyeMasterRecord r = LineDyeRecord(i, stock);
     bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
   }
   for (long n = static_cast<long>(std::size(kSampleDyes)); n < kRecords; ++n)
@@ -345,6 +361,15 @@ bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector
   }
   added.push_back(local.string());
   return true;
+}
+
+bool AddStationHubStartData(std::vector<std::string>& added) {
+  bool ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added);
+  ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
+  ok = WriteWhenMissing(kPathSettingsPath, PathSettingsFile(), added) && ok;
+  ok = WriteWhenMissing(kJobPadPath, JobPadFile(), added) && ok;
+  ok = WriteWhenMissing(kCardLayoutPath, CardLayoutFile(), added) && ok;
+  return ok;
 }
 
 bool AddStartData(std::vector<std::string>& added) {

@@ -181,6 +181,13 @@ bool DyeMaster(std::vector<std::string>& added) {
     r.SetName(d.code);
     bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
   }
+  // The line's sample dyes, as the lab enters them, from the seat bottles of the same shade;
+  // the auxiliaries have no bottle on the robot.
+  const std::vector<std::vector<StockEntry>> line = {{{1.0f, 1}}, {{1.0f, 2}}, {{0.5f, 3}}, {{1.0f, 7}}, {{1.0f, 11}}};
+  for (size_t i = 0; i < LineDyeCount(); ++i) {
+    const records::DyeMasterRecord r = LineDyeRecord(i, i < line.size() ? line[i] : std::vector<StockEntry>{});
+    bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
+  }
   if (!files::ReplaceAtomic(rp::kDyeMasterFile, bytes)) return false;
   Note(rp::kDyeMasterFile, added);
   return true;

@@ -273,6 +273,14 @@ std::string DyeMaster() {
     r.SetName(d.name);
     Put(bytes, n++, r);
   }
+  // The line's sample dyes, as the lab enters them, from this machine's fixed-seat bottles;
+  // behind the machine's own stocks, so that a bottle is found under its own code first.
+  const std::vector<std::vector<StockEntry>> line = {
+      {{1.0f, 161}, {0.1f, 165}}, {{1.0f, 162}, {0.1f, 166}}, {{1.0f, 163}, {0.1f, 167}},
+      {{1.0f, 164}, {0.1f, 168}}, {{1.0f, 171}, {0.1f, 175}}, {{20.0f, 172}},
+      {{20.0f, 173}},             {{10.0f, 174}},
+  };
+  for (size_t i = 0; i < LineDyeCount() && i < line.size(); ++i) Put(bytes, n++, LineDyeRecord(i, line[i]));
   return bytes;
 }
 

@@ -166,3 +166,48 @@ TEST(InstanceLock, ASecondStartOnTheSameRootIsRefusedUntilTheFirstEnds) {
   std::error_code ec;
   fs::remove_all(root, ec);
 }
+
+// A station program runs on its station root wherever it is started from: the lab root, its
+// own station root or another station's root; every other program stays on the caller's root.
+TEST_F(LaunchTest, StationProgramsStartOnTheirStationRoots) {
+  for (const char* p : {"gantl", "kelvb", "kelv", "dorl", "lundr", "ferra_2", "sorbi"}) MakeExecutable(bin_ / p);
+  const fs::path kelvb = root_ / "stations" / "kelvb";
+  struct Case {
+    fs::path from;
+    const char* command;
+    fs::path root;
+  } cases[] = {
+      {root_, "c:\\veskexe\\gantl.exe", root_ / "stations" / "gantl"},
+      {root_, "C:\\VESKEXE\\KELVB.EXE", kelvb},
+      {root_, "c:\\veskexe\\ferra_2.exe", root_ / "stations" / "ferra_2"},
+      {root_, "c:\\veskexe\\sindl.exe 12 13", root_},
+      {kelvb, "c:\\veskexe\\hollck.exe P", kelvb},    // the station's own hub
+      {kelvb, "c:\\veskexe\\kelvb.exe", kelvb},
+      {kelvb, "c:\\veskexe\\dorl.exe", root_ / "stations" / "dorl"},
+      {root_ / "stations" / "gantl" / "", "c:\\veskexe\\gantl.exe", root_ / "stations" / "gantl" / ""},
+  };
+  for (const auto& c : cases) {
+    files::SetRoot(c.from);
+    starts_.clear();
+    ASSERT_TRUE(launch::Shell(c.command)) << c.command;
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].root, c.root) << c.command << " from " << c.from;
+  }
+  EXPECT_EQ(launch::StationOfRoot(kelvb), "kelvb");
+  EXPECT_EQ(launch::StationOfRoot(root_), "");
+  EXPECT_EQ(launch::LabRoot(kelvb), root_);
+}
+
+// The started process itself sees the station root as its data root.
+TEST_F(LaunchTest, RealStartOfAStationProgramRunsOnItsStationRoot) {
+  launch::ClearRecorder();
+  fs::path marker = root_ / "seen.txt";
+  MakeExecutable(bin_ / "gantl", "#!/bin/sh\necho \"$DYELAB_ROOT\" > " + marker.string() + ".tmp && mv " +
+                                     marker.string() + ".tmp " + marker.string() + "\n");
+  ASSERT_TRUE(launch::Shell("c:\\veskexe\\gantl.exe"));
+  for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(marker);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, (root_ / "stations" / "gantl").string());
+}

@@ -13,6 +13,7 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "tools/prepare/prepare.h"
+#include "tools/prepare/stations.h"
 
 namespace fs = std::filesystem;
 
@@ -287,8 +288,11 @@ TEST_F(StartDataTest, MainRoadStartData) {
       {"hollck.txt", "store-clear-word", "zorzor"},
       {"hollck.txt", "LibraryDeleteWord", "zorzor"},
       {"hollck.txt", "TechnicianCode", "1234567890123"},
-      {"hollck.txt", "Station2", "STATION2"},
-      {"hollck.txt", "FirstStationHost", "STATION1"},
+      {"hollck.txt", "Station1", "STATION1"},
+      {"hollck.txt", "Station2", "KELVB"},
+      {"hollck.txt", "Station3", "DORL"},
+      {"hollck.txt", "Station4", "GANTL"},
+      {"hollck.txt", "FirstStationHost", "KELVB"},
       {"sindl.txt", "TechnicianCode", "7316284059"},
       {"hadr.txt", "TableAccessCode", "58204729150"},
       {"hadr.txt", "TechnicianCode", "7316284059*"},
@@ -331,6 +335,125 @@ TEST_F(StartDataTest, StandInsAreNamedOnlyWhereTheTableHasNoLine) {
   EXPECT_EQ(Slurp(table), once);
   if (kept) setenv("DYELAB_BIN", keptBin.c_str(), 1);
   else unsetenv("DYELAB_BIN");
+}
+
+}  // namespace
+
+namespace {
+
+// Every share that a prepared root's start data names is in its share table, and each one
+// that stands for a PC of the line leads to that PC's root: the master copy's data sets, the
+// history copy's source, the stations' queues.
+TEST_F(StartDataTest, EveryShareTheStartDataNamesIsInTheShareTable) {
+  ASSERT_TRUE(Prepare());
+  files::SetRoot(root_);
+  const std::string table = Slurp(root_ / "config" / "shares.txt");
+  auto listed = [&](const std::string& share) { return table.find(share + "\t") != std::string::npos; };
+  struct Named {
+    std::string share;
+    fs::path folder;   // empty: no PC of this line stands behind it
+  };
+  std::vector<Named> named;
+  // The station roots are named in lower case, the PCs in upper case.
+  auto stationC = [&](std::string pc) {
+    for (char& c : pc)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return root_ / "stations" / pc / "c";
+  };
+  const std::string host = files::ConfigValue("hollck.txt", "FirstStationHost", "?");
+  named.push_back({"\\\\" + host + "\\C", stationC(host)});
+  for (int n = 1; n <= 4; ++n) {
+    const std::string pc = files::ConfigValue("hollck.txt", "Station" + std::to_string(n), "?");
+    named.push_back({"\\\\" + pc + "\\C", n == 1 ? root_ / "c" : stationC(pc)});
+  }
+  for (const auto& st : prepare::Stations()) named.push_back({st.share, stationC(st.program)});
+  for (int n = 1; n <= 6; ++n) named.push_back({"\\\\DIPC" + std::to_string(n) + "\\C", {}});
+  for (const auto& n : named) {
+    EXPECT_TRUE(listed(n.share)) << n.share << " is not in the share table";
+    if (n.folder.empty()) {
+      EXPECT_FALSE(files::MapPath(n.share + "\\x").reachable()) << n.share;
+      continue;
+    }
+    EXPECT_EQ(files::Map(n.share + "\\veskexe\\data\\vesk50.80"), n.folder / "veskexe" / "data" / "vesk50.80") << n.share;
+    EXPECT_TRUE(fs::is_directory(n.folder)) << n.share;
+  }
+  // From a station's PC the lab PC and the other stations are reached through the same shares.
+  for (const auto& st : prepare::Stations()) {
+    files::SetRoot(root_ / "stations" / st.program);
+    EXPECT_EQ(fs::weakly_canonical(files::Map("\\\\STATION1\\C\\veskexe")), root_ / "c" / "veskexe") << st.program;
+    EXPECT_TRUE(files::MapPath("\\\\STATION1\\C\\veskexe\\x").reachable()) << st.program;
+    for (const auto& other : prepare::Stations()) {
+      if (std::string(other.program) == st.program) continue;
+      EXPECT_EQ(fs::weakly_canonical(files::Map(std::string(other.share) + "\\ROROZA")),
+                stationC(other.program) / "ROROZA")
+          << st.program << " to " << other.share;
+    }
+  }
+  files::SetRoot(root_);
+  // The stations are not the hub itself.
+  EXPECT_NE(files::Map("\\\\" + files::ConfigValue("hollck.txt", "Station2", "?") + "\\C\\x"), files::Map("c:\\x"));
+  EXPECT_NE(files::Map("\\\\" + host + "\\C\\x"), files::Map("c:\\x"));
+}
+
+// The hub that a station program starts on its PC finds the lab hub's share box, header and
+// balance table there, and the station's own files stay the station's.
+TEST_F(StartDataTest, StationRootsCarryTheirHubsStartData) {
+  ASSERT_TRUE(Prepare());
+  for (const auto& st : prepare::Stations()) {
+    SCOPED_TRACE(st.program);
+    files::SetRoot(root_ / "stations" / st.program);
+    std::string paths;
+    ASSERT_TRUE(files::ReadAll(prepare::kPathSettingsPath, paths));
+    EXPECT_EQ(text::Trim(paths.substr(prepare::kPathSettingLength, prepare::kPathSettingLength)), "C:");
+    std::string pad;
+    ASSERT_TRUE(files::ReadAll(prepare::kJobPadPath, pad));
+    ASSERT_GE(pad.size(), static_cast<size_t>(prepare::kJobPadHeaderRecord) * 872);
+    const std::string header = pad.substr(static_cast<size_t>(prepare::kJobPadHeaderRecord - 1) * 872, 872);
+    EXPECT_EQ(text::Val(header.substr(770, 10)), 200);   // volume
+    EXPECT_EQ(text::Val(header.substr(790, 10)), 10);    // goods weight
+    EXPECT_TRUE(fs::exists(files::Map(HADRA::kSerialDeviceFile)));
+    EXPECT_TRUE(fs::exists(files::Map(prepare::kDyeMasterPath)));
+    EXPECT_EQ(files::ConfigValue("hollck.txt", "operator-code", "?"), "1234567890*");
+  }
+  // The console's machine parameters are not the robot's.
+  files::SetRoot(root_ / "stations" / "dorl");
+  const std::string robot = Slurp(files::Map(prepare::kMachineParameterPath));
+  files::SetRoot(root_);
+  EXPECT_NE(robot, Slurp(files::Map(prepare::kMachineParameterPath)));
+}
+
+}  // namespace
+
+namespace {
+
+// One set of dye codes for the whole line: every PC whose programs read a dye master finds
+// the lab's codes in it, and the hub's data sets 2..4 are its stations' masters byte for byte.
+TEST_F(StartDataTest, EveryMasterOfTheLineHoldsTheLabsCodes) {
+  ASSERT_TRUE(Prepare());
+  auto codes = [&](const fs::path& root, const char* path) {
+    files::SetRoot(root);
+    std::string bytes;
+    files::ReadAll(path, bytes);
+    std::set<std::string> out;
+    for (size_t at = 0; at + 256 <= bytes.size(); at += 256) {
+      const std::string c = text::Trim(bytes.substr(at, 12));
+      if (!c.empty() && c[0] != '\0') out.insert(c);
+    }
+    return out;
+  };
+  const std::set<std::string> lab = codes(root_, prepare::kDyeMasterPath);
+  ASSERT_TRUE(lab.count("LR-101"));
+  for (const char* st : {"kelvb", "kelv", "dorl", "gantl"}) {
+    const std::set<std::string> here = codes(root_ / "stations" / st, prepare::kDyeMasterPath);
+    for (const auto& c : lab) EXPECT_TRUE(here.count(c)) << st << " lacks " << c;
+  }
+  files::SetRoot(root_);
+  const char* sets[] = {"c:\\veskexe\\data\\VESK50b.80", "c:\\veskexe\\data\\VESK50C.80", "c:\\veskexe\\data\\VESK50D.80"};
+  for (int n = 2; n <= 4; ++n) {
+    const std::string pc = files::ConfigValue("hollck.txt", "Station" + std::to_string(n), "?");
+    files::SetRoot(root_);
+    EXPECT_EQ(Slurp(files::Map(sets[n - 2])), Slurp(files::Map("\\\\" + pc + "\\C\\veskexe\\data\\vesk50.80"))) << pc;
+  }
 }
 
 }  // namespace
