@@ -7,6 +7,9 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/text/text.h"
@@ -55,38 +59,6 @@ std::vector<std::string> SplitComponents(std::string_view s) {
   return out;
 }
 
-// Joins components under base, matching existing ones without regard to case. Every file
-// call maps its path, so the path is built in one string with one lstat a component.
-fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps) {
-  std::string cur = base.native();
-  bool missing = false;
-  struct stat st;
-  for (const auto& c : comps) {
-    const size_t parent = cur.size();
-    if (!cur.empty() && cur.back() != '/') cur += '/';
-    const size_t name = cur.size();
-    cur += c;
-    if (missing || ::lstat(cur.c_str(), &st) == 0) continue;
-    std::string want = Lower(c);
-    std::string best;
-    std::error_code ec;
-    const fs::path dir(cur.substr(0, parent));
-    if (fs::is_directory(dir, ec)) {
-      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string found = it->path().filename().string();
-        if (Lower(found) == want && (best.empty() || found < best)) best = found;
-      }
-    }
-    if (best.empty()) {
-      missing = true;
-    } else {
-      cur.resize(name);
-      cur += best;
-    }
-  }
-  return fs::path(std::move(cur));
-}
-
 // Drops "." and resolves ".."; false when ".." climbs above the start.
 bool Normalise(std::vector<std::string>& comps) {
   std::vector<std::string> out;
@@ -112,10 +84,15 @@ struct ShareTable {
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
-  struct timespec mtime {};
+  struct timespec mtime {}, ctime {};
   std::string bytes;
+  // The table's lines parsed once per change: "\\pc\share" in lower case, and its folder.
+  std::vector<std::pair<std::string, fs::path>> shares;
+  unsigned version = 0;  // counts the changes seen, so that a remembered mapping can tell
   std::shared_ptr<const std::vector<fs::path>> bases;  // resolved lazily
 };
+
+std::vector<std::pair<std::string, fs::path>> ParseShares(const std::string& bytes);
 
 std::mutex& ShareTableMutex() {
   static std::mutex mu;
@@ -135,9 +112,12 @@ ShareTable& CurrentShareTable() {
   const bool missing = ::stat(table.c_str(), &st) != 0;
   const bool same = t.root == root.string() && t.missing == missing &&
                     (missing || (t.dev == st.st_dev && t.ino == st.st_ino && t.size == st.st_size &&
-                                 t.mtime.tv_sec == st.st_mtim.tv_sec && t.mtime.tv_nsec == st.st_mtim.tv_nsec));
+                                 t.mtime.tv_sec == st.st_mtim.tv_sec && t.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                                 t.ctime.tv_sec == st.st_ctim.tv_sec && t.ctime.tv_nsec == st.st_ctim.tv_nsec));
   if (same) return t;
+  const unsigned version = t.version + 1;
   t = ShareTable();
+  t.version = version;
   t.root = root.string();
   t.missing = missing;
   if (!missing) {
@@ -145,11 +125,13 @@ ShareTable& CurrentShareTable() {
     t.ino = st.st_ino;
     t.size = st.st_size;
     t.mtime = st.st_mtim;
+    t.ctime = st.st_ctim;
     if (FILE* f = std::fopen(table.c_str(), "rb")) {
       char buf[4096];
       size_t n;
       while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) t.bytes.append(buf, n);
       std::fclose(f);
+      t.shares = ParseShares(t.bytes);
     } else {
       t.missing = true;
     }
@@ -157,19 +139,30 @@ ShareTable& CurrentShareTable() {
   return t;
 }
 
-std::string ShareTableBytes(bool& present) {
+// The version of the share table as it is now.
+unsigned ShareTableVersion() {
   std::lock_guard<std::mutex> g(ShareTableMutex());
-  ShareTable& t = CurrentShareTable();
-  present = !t.missing;
-  return t.bytes;
+  return CurrentShareTable().version;
 }
 
-// The share table: "\\PC\share <TAB> /local/folder" per line, '#' starts a comment.
-bool LookupShare(const std::string& pc, const std::string& share, fs::path& folder) {
-  bool present = false;
-  const std::string bytes = ShareTableBytes(present);
-  if (!present) return false;
-  std::string key = "\\\\" + Lower(pc) + "\\" + Lower(share);
+// The share table: "\\PC\share <TAB> /local/folder" per line, '#' starts a comment. The
+// first line of a share counts. `version` gets the table's version looked at.
+bool LookupShare(const std::string& pc, const std::string& share, fs::path& folder, unsigned& version) {
+  std::lock_guard<std::mutex> g(ShareTableMutex());
+  ShareTable& t = CurrentShareTable();
+  version = t.version;
+  if (t.missing) return false;
+  const std::string key = "\\\\" + Lower(pc) + "\\" + Lower(share);
+  for (const auto& [name, f] : t.shares)
+    if (name == key) {
+      folder = f.is_absolute() ? f : Root() / f;
+      return true;
+    }
+  return false;
+}
+
+std::vector<std::pair<std::string, fs::path>> ParseShares(const std::string& bytes) {
+  std::vector<std::pair<std::string, fs::path>> out;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t eol = bytes.find('\n', pos);
@@ -190,12 +183,243 @@ bool LookupShare(const std::string& pc, const std::string& share, fs::path& fold
     while (!local.empty() && (local.back() == ' ' || local.back() == '\t')) local.pop_back();
     std::replace(name.begin(), name.end(), '/', '\\');
     while (name.size() > 2 && name.back() == '\\') name.pop_back();
-    if (Lower(name) != key) continue;
-    fs::path p(local);
-    folder = p.is_absolute() ? p : Root() / p;
-    return true;
+    out.emplace_back(Lower(name), fs::path(local));
   }
-  return false;
+  return out;
+}
+
+// --- remembered walks -------------------------------------------------------------------
+//
+// Mapping a path walks its folders and looks at each name (a name in other letter case reads
+// the folder). A walk is remembered with the folders it went through, each held open (O_PATH)
+// with its identity, link count and modification and change times as they were before its
+// names were looked at. A name added, removed, renamed or replaced in a folder changes the
+// folder's times, and a folder moved, removed or replaced by a link changes those of its
+// parent (and its own change time). So while one look at the folders (a stat of the first
+// folder's path, an fstat of each) finds them as they were, the walk gives what it gave: the
+// same local path, naming the same file, with or without a rewrite journal beside it, inside
+// the data root or the share's folder. Only walks without links below their first folder, on
+// local file systems whose times the kernel keeps, are remembered; a folder changed within
+// kTrustMargin of the walk is not trusted (a change under way in the same clock tick), so
+// such a walk is made again on each call until its folders have settled.
+
+constexpr long long kTrustMarginNs = 10'000'000;  // 10 ms
+constexpr size_t kMaxWalks = 4096, kMaxFolders = 512;
+
+struct Snap {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  nlink_t nlink = 0;
+  struct timespec mtime {}, ctime {};
+};
+
+Snap SnapOf(const struct stat& st) { return Snap{st.st_dev, st.st_ino, st.st_nlink, st.st_mtim, st.st_ctim}; }
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameSnap(const Snap& a, const Snap& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.nlink == b.nlink && SameTime(a.mtime, b.mtime) &&
+         SameTime(a.ctime, b.ctime);
+}
+
+long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+// A folder held open for remembered walks (one descriptor a folder, shared by the walks).
+struct FolderFd {
+  int fd = -1;
+  explicit FolderFd(int f) : fd(f) {}
+  ~FolderFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+};
+
+// File systems whose folder times change with every change of their names, kept by this
+// kernel (not a network file system's server).
+bool LocalTimes(int fd) {
+  struct statfs sf;
+  if (::fstatfs(fd, &sf) != 0) return false;
+  switch (static_cast<unsigned long>(sf.f_type)) {
+    case 0xEF53UL:      // ext2/3/4
+    case 0x01021994UL:  // tmpfs
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// What a remembered walk found: its folders, and the last name as it was then.
+struct Walk {
+  bool remembered = false;  // every folder is held and trusted
+  std::string base;         // path of the first folder
+  std::vector<std::pair<std::shared_ptr<FolderFd>, Snap>> dirs;
+  unsigned shares = 0;      // version of the share table looked at (share paths); 0: none
+  bool reached = false;     // the last name's folder is dirs.back()
+  bool exists = false;      // the last name names a regular file (not a link) ...
+  dev_t dev = 0;            // ... this one
+  ino_t ino = 0;
+  bool journal = false;     // a rewrite journal lies beside it
+  ino_t journalIno = 0;
+};
+
+struct MapEntry {
+  Mapped m;
+  Walk walk;
+};
+
+namespace {
+
+struct WalkCache {
+  std::mutex mu;
+  std::unordered_map<std::string, std::shared_ptr<const MapEntry>> maps;
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<FolderFd>> folders;
+  void Clear() {
+    maps.clear();
+    folders.clear();
+  }
+};
+
+void ForkSeen();
+
+WalkCache& Walks() {
+  static WalkCache* c = [] {
+    auto* w = new WalkCache;
+    // A child process starts without the parent's remembered walks.
+    pthread_atfork([] { Walks().mu.lock(); }, [] { Walks().mu.unlock(); },
+                   [] {
+                     Walks().mu.unlock();
+                     Walks().Clear();
+                     ForkSeen();
+                   });
+    return w;
+  }();
+  return *c;
+}
+
+// The folder held for an open descriptor: one already held for the same folder, or this one.
+std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
+  WalkCache& c = Walks();
+  std::lock_guard<std::mutex> g(c.mu);
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  auto it = c.folders.find(key);
+  if (it != c.folders.end()) {
+    ::close(fd);
+    return it->second;
+  }
+  if (c.folders.size() >= kMaxFolders) c.Clear();
+  auto f = std::make_shared<FolderFd>(fd);
+  c.folders.emplace(key, f);
+  return f;
+}
+
+// True when the walk's folders are as they were: the walk would give what it gave.
+bool Fresh(const Walk& w) {
+  if (!w.remembered || w.dirs.empty()) return false;
+  struct stat st;
+  if (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].second.dev || st.st_ino != w.dirs[0].second.ino)
+    return false;
+  for (const auto& [f, snap] : w.dirs)
+    if (::fstat(f->fd, &st) != 0 || !SameSnap(SnapOf(st), snap)) return false;
+  return w.shares == 0 || ShareTableVersion() == w.shares;
+}
+
+// Joins comps under base, matching existing names without regard to case (the first
+// `literal` are taken as spelled); `anchorAt` components in, `anchor` gets the path so far.
+// When `w` is given, the walk is recorded in it (remembered when it may be).
+fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, size_t literal, size_t anchorAt,
+                 fs::path* anchor, Walk* w) {
+  std::string cur = base.native();
+  bool missing = false, remember = w != nullptr;
+  struct timespec began {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+  struct stat st;
+  int dfd = -1;
+  auto snapshot = [&](int fd) {
+    // The folder is looked at before any of its names.
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
+      if (fd >= 0) ::close(fd);
+      remember = false;
+      dfd = -1;
+      return;
+    }
+    const long long before = Ns(began) - kTrustMarginNs;
+    if (Ns(st.st_mtim) >= before || Ns(st.st_ctim) >= before) remember = false;
+    const Snap s = SnapOf(st);
+    std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
+    dfd = f->fd;
+    w->dirs.emplace_back(std::move(f), s);
+  };
+  if (remember) {
+    w->base = cur;
+    snapshot(::open(cur.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (i == anchorAt && anchor) *anchor = fs::path(cur);
+    const std::string& c = comps[i];
+    const size_t parent = cur.size();
+    if (!cur.empty() && cur.back() != '/') cur += '/';
+    const size_t name = cur.size();
+    cur += c;
+    if (missing) continue;
+    const bool last = i + 1 == comps.size();
+    bool found = remember ? ::fstatat(dfd, c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 : ::lstat(cur.c_str(), &st) == 0;
+    if (!found && i >= literal) {
+      std::string want = Lower(c);
+      std::string best;
+      std::error_code ec;
+      const fs::path dir(cur.substr(0, parent));
+      if (fs::is_directory(dir, ec)) {
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+          std::string f = it->path().filename().string();
+          if (Lower(f) == want && (best.empty() || f < best)) best = f;
+        }
+      }
+      if (!best.empty()) {
+        cur.resize(name);
+        cur += best;
+        found = remember ? ::fstatat(dfd, best.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 : ::lstat(cur.c_str(), &st) == 0;
+        if (!found) remember = false;  // gone meanwhile: named as found, not remembered
+        found = true;
+      }
+    }
+    if (!found) {
+      missing = true;
+      if (remember && last) w->reached = true;
+      continue;
+    }
+    if (!remember) continue;
+    if (last) {
+      w->reached = true;
+      w->exists = S_ISREG(st.st_mode);
+      w->dev = st.st_dev;
+      w->ino = st.st_ino;
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) remember = false;  // a link, or no file
+    } else if (S_ISDIR(st.st_mode)) {
+      snapshot(::openat(dfd, cur.c_str() + name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    } else if (S_ISLNK(st.st_mode)) {
+      remember = false;  // the rest is walked by path, through the link
+    } else {
+      missing = true;  // a file where a folder should be: nothing below it
+    }
+  }
+  if (comps.size() <= anchorAt && anchor) *anchor = fs::path(cur);
+  if (remember && w->reached && !comps.empty()) {
+    const size_t slash = cur.rfind('/');
+    const std::string j = "." + cur.substr(slash + 1) + ".~rw";
+    if (::fstatat(dfd, j.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      w->journal = true;
+      w->journalIno = st.st_ino;
+    } else if (errno != ENOENT) {
+      remember = false;
+    }
+  }
+  if (w) w->remembered = remember && !w->dirs.empty();
+  return fs::path(std::move(cur));
 }
 
 // Locks this process holds through RecordFile::Hold, by file identity. Calls of this
@@ -389,7 +613,8 @@ class Fnv64Stream {
 // stretches and the check sum, the table of stretches, then their bytes. The bytes go out
 // through a small buffer (or straight from the caller's memory when large) rather than one
 // copy of them all, which for a whole-store rewrite is as large as the store.
-bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size) {
+// `kept`: an empty journal held open (a kept record file's), written in place of a new one.
+bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   size_t total = 0;
@@ -413,7 +638,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   const uint64_t h = sum.Sum();
   for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
-  int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
   bool ok = WriteAllAt(jfd, hb, head.size(), 0);
   off_t at = static_cast<off_t>(head.size());
@@ -438,6 +663,10 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     stage.insert(stage.end(), e.p, e.p + e.n);
   }
   flush();
+  if (kept >= 0) {
+    if (!ok && ::ftruncate(jfd, 0) != 0) ::unlink(jp.c_str());
+    return ok;
+  }
   ok = ::close(jfd) == 0 && ok;
   if (!ok) ::unlink(jp.c_str());
   return ok;
@@ -513,7 +742,8 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
 bool Settle(int fd, const fs::path& path, int lockOp, bool locked) {
   const fs::path jp = JournalOf(path);
   struct stat js;
-  if (::lstat(jp.c_str(), &js) != 0) return true;
+  // An empty journal is one a loop keeps open between its rewrites: nothing to replay.
+  if (::lstat(jp.c_str(), &js) != 0 || (S_ISREG(js.st_mode) && js.st_size == 0)) return true;
   const bool convert = locked && lockOp != LOCK_EX;
   if (convert && !TakeLock(fd, LOCK_EX)) {
     // Another call holds the file too; it replays the journal when this one cannot.
@@ -533,7 +763,9 @@ bool OpenFileWithin(int fd, const fs::path& p);
 // Opens p with `flags`; O_CREAT makes a missing file, never through a link at its name. A
 // descriptor for writing is given only for a file within the data root or a share folder (a
 // file this call made elsewhere, through a linked folder, is removed again).
-int OpenChecked(const fs::path& p, int flags, int& err) {
+// `defer`: the check is left to the caller (made after the lock), `made` tells whether this
+// call made the file.
+int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool* madeOut = nullptr) {
   const bool create = (flags & O_CREAT) != 0;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   flags &= ~O_CREAT;
@@ -548,7 +780,8 @@ int OpenChecked(const fs::path& p, int flags, int& err) {
     err = errno;
     return -1;
   }
-  if (writing && !OpenFileWithin(fd, p)) {
+  if (madeOut) *madeOut = made;
+  if (writing && !defer && !OpenFileWithin(fd, p)) {
     if (made) ::unlink(p.c_str());
     ::close(fd);
     err = EACCES;
@@ -557,10 +790,17 @@ int OpenChecked(const fs::path& p, int flags, int& err) {
   return fd;
 }
 
+//
+// With the walk that mapped the path: when the file opened is the one the walk found and the
+// walk's folders are still as they were after the lock, the path names the file held, the file
+// lies within the data root or its share, and a journal lies beside it only if the walk saw one.
 int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bool* lockedOut = nullptr,
-                struct stat* stOut = nullptr) {
+                struct stat* stOut = nullptr, const Walk* w = nullptr) {
+  const bool known = w && w->remembered && w->reached && w->exists;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = OpenChecked(p, flags, err);
+    bool made = false;
+    int fd = OpenChecked(p, flags, err, known, &made);
     if (fd < 0) return -1;
     struct stat st, now;
     if (fstat(fd, &st) != 0) {
@@ -575,7 +815,28 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
     }
     if (locked && !TakeLock(fd, lockOp)) {
       err = errno == EINTR ? EWOULDBLOCK : errno;
+      if (made && known && writing && !OpenFileWithin(fd, p)) ::unlink(p.c_str());
       ::close(fd);
+      return -1;
+    }
+    if (known && st.st_dev == w->dev && st.st_ino == w->ino && Fresh(*w)) {
+      if (lockedOut) *lockedOut = locked;
+      if (w->journal && !Settle(fd, p, lockOp, locked)) {
+        err = EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+      }
+      if (stOut && fstat(fd, stOut) != 0) {
+        err = errno;
+        ::close(fd);
+        return -1;
+      }
+      return fd;
+    }
+    if (known && writing && !OpenFileWithin(fd, p)) {
+      if (made) ::unlink(p.c_str());
+      ::close(fd);
+      err = EACCES;
       return -1;
     }
     if (::stat(p.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
@@ -745,44 +1006,72 @@ bool Mapped::reachable() const {
   return fs::is_directory(anchor, ec);
 }
 
-Mapped MapPath(std::string_view winPath) {
-  Mapped m;
+namespace {
+
+// Maps a path, with the walk that found it; a walk remembered for the same path and root is
+// used while its folders are as they were.
+std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath) {
+  auto e = std::make_shared<MapEntry>();
+  Mapped& m = e->m;
   std::string s = text::Trim(winPath);
-  if (s.empty()) return m;
+  if (s.empty()) return e;
   std::replace(s.begin(), s.end(), '/', '\\');
+  const fs::path root = Root();
+  std::string key = root.native();
+  key.push_back('\0');
+  key += s;
+  WalkCache& cache = Walks();
+  std::shared_ptr<const MapEntry> known;
+  {
+    std::lock_guard<std::mutex> g(cache.mu);
+    auto it = cache.maps.find(key);
+    if (it != cache.maps.end()) known = it->second;
+  }
+  if (known && Fresh(known->walk)) return known;
   std::vector<std::string> rest;
+  Walk& w = e->walk;
   if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
     std::vector<std::string> parts = SplitComponents(s.substr(2));
-    if (parts.size() < 2) return m;
+    if (parts.size() < 2) return e;
     for (int i = 0; i < 2; ++i)
-      if (parts[i] == "." || parts[i] == "..") return m;
-    fs::path folder;
-    if (LookupShare(parts[0], parts[1], folder))
-      m.anchor = folder;
-    else
-      m.anchor = Resolve(Root(), {"shares", parts[0], parts[1]});
+      if (parts[i] == "." || parts[i] == "..") return e;
     m.share = true;
     rest.assign(parts.begin() + 2, parts.end());
-  } else if (s.size() >= 2 && s[1] == ':' &&
-             ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
-    m.anchor = Root() / std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(s[0]))));
-    rest = SplitComponents(s.substr(2));
-  } else if (s[0] == '\\') {
-    // Root of the current drive: the programs run from c:.
-    m.anchor = Root() / "c";
-    rest = SplitComponents(s);
+    if (!Normalise(rest)) return e;
+    fs::path folder;
+    if (LookupShare(parts[0], parts[1], folder, w.shares)) {
+      m.local = Resolve(folder, rest, 0, 0, &m.anchor, &w);
+    } else {
+      std::vector<std::string> comps = {"shares", parts[0], parts[1]};
+      comps.insert(comps.end(), rest.begin(), rest.end());
+      m.local = Resolve(root, comps, 0, 3, &m.anchor, &w);
+    }
+    if (w.shares == 0) w.remembered = false;  // no version to tell a change of the table by
   } else {
-    // No drive or share: the programs' own drive, never the working folder of the process.
-    m.anchor = Root() / "c";
-    rest = SplitComponents(s);
+    std::string drive = "c";
+    if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
+      drive[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+      rest = SplitComponents(s.substr(2));
+    } else {
+      // The root of the current drive, or no drive at all: the programs' own drive, c:,
+      // never the working folder of the process.
+      rest = SplitComponents(s);
+    }
+    if (!Normalise(rest)) return e;
+    rest.insert(rest.begin(), drive);
+    m.local = Resolve(root, rest, 1, 1, &m.anchor, &w);
   }
-  if (!Normalise(rest)) {
-    m.anchor.clear();
-    return m;
+  if (w.remembered) {
+    std::lock_guard<std::mutex> g(cache.mu);
+    if (cache.maps.size() >= kMaxWalks) cache.maps.clear();
+    cache.maps[key] = e;
   }
-  m.local = Resolve(m.anchor, rest);
-  return m;
+  return e;
 }
+
+}  // namespace
+
+Mapped MapPath(std::string_view winPath) { return MapEntryOf(winPath)->m; }
 
 fs::path Map(std::string_view winPath) { return MapPath(winPath).local; }
 
@@ -892,10 +1181,10 @@ namespace {
 
 // Opens a record file for writing, made (with its folders) when missing; `size` gets its
 // length. -1 when it cannot be opened or measured, or lies outside the data root.
-int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH) {
+int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, const Walk* w = nullptr) {
   int err = 0;
   struct stat st;
-  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st);
+  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st, w);
   if (fd < 0 && err == ENOENT) {
     // A new file: its folders are made first, and only within the data root.
     if (!WithinDataRoot(path)) return -1;
@@ -1094,6 +1383,189 @@ bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   return true;
 }
 
+// --- record files kept open for a loop ----------------------------------------------------
+
+namespace {
+
+// A record file kept open by a KeepOpen, with the empty rewrite journal its rewrites across a
+// page keep beside it meanwhile.
+struct Kept {
+  int fd = -1;
+  bool writable = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int jfd = -1;
+  ino_t jino = 0;
+  fs::path path;
+  Kept() = default;
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+  void DropJournalFd() {
+    if (jfd < 0) return;
+    // Still the empty journal this loop kept: it goes, as a rewrite's journal does.
+    struct stat js;
+    const fs::path jp = JournalOf(path);
+    if (::lstat(jp.c_str(), &js) == 0 && js.st_ino == jino && js.st_size == 0) ::unlink(jp.c_str());
+    ::close(jfd);
+    jfd = -1;
+  }
+  ~Kept() {
+    DropJournalFd();
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::atomic<unsigned> g_forks{0};  // a child process keeps none of its parent's loop files
+
+void ForkSeen() { g_forks.fetch_add(1); }
+
+}  // namespace
+
+struct KeepOpen::Files {
+  unsigned forks = 0;
+  std::unordered_map<std::string, std::unique_ptr<Kept>> byPath;
+};
+
+namespace {
+
+thread_local KeepOpen::Files* t_keep = nullptr;
+
+KeepOpen::Files* Keeping() {
+  KeepOpen::Files* f = t_keep;
+  return f && f->forks == g_forks.load(std::memory_order_relaxed) ? f : nullptr;
+}
+
+// One call through a kept descriptor: locked as the call's own open would lock it, and used
+// only while the walk that mapped the path shows that the path still names the file kept (and
+// no journal but the loop's own empty one lies beside it). Otherwise the call goes the usual
+// way (`ready` false), or fails when the lock could not be had (`failed`).
+class KeptCall {
+ public:
+  KeptCall(const fs::path& p, const Walk* w, bool write, int lockOp) {
+    KeepOpen::Files* files = Keeping();
+    if (!files || !w || !w->remembered || !w->exists) return;
+    auto it = files->byPath.find(p.native());
+    if (it == files->byPath.end()) return;
+    Kept* k = it->second.get();
+    if (k->dev != w->dev || k->ino != w->ino) {
+      files->byPath.erase(it);
+      return;
+    }
+    if (write && !k->writable) return;
+    {
+      std::lock_guard<std::mutex> g(Held().mu);
+      locked_ = Held().count.count({k->dev, k->ino}) == 0;
+    }
+    if (locked_ && !TakeLock(k->fd, lockOp)) {
+      locked_ = false;
+      failed = true;
+      return;
+    }
+    fd_ = k->fd;
+    bool usable = Fresh(*w);
+    if (usable && w->journal) {
+      struct stat js;
+      usable = k->jfd >= 0 && w->journalIno == k->jino && ::fstat(k->jfd, &js) == 0 && js.st_size == 0;
+    }
+    if (!usable) {
+      Unlock();
+      if (!w->journal) files->byPath.erase(it);  // else the usual call replays the journal first
+      return;
+    }
+    k_ = k;
+    w_ = w;
+    ready = true;
+  }
+  ~KeptCall() { Unlock(); }
+  KeptCall(const KeptCall&) = delete;
+  KeptCall& operator=(const KeptCall&) = delete;
+  int fd() const { return k_->fd; }
+  bool Size(off_t& size) const {
+    struct stat st;
+    if (::fstat(k_->fd, &st) != 0) return false;
+    size = st.st_size;
+    return true;
+  }
+  // n bytes at off, in place across a page: through the loop's journal, kept empty after.
+  bool JournaledWrite(const uint8_t* p, size_t n, off_t off, off_t size) {
+    Kept& k = *k_;
+    if (!w_->journal) {
+      k.DropJournalFd();  // one that another call removed meanwhile
+      const fs::path jp = JournalOf(k.path);
+      k.jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+      struct stat js;
+      if (k.jfd < 0 || ::fstat(k.jfd, &js) != 0) {
+        if (k.jfd >= 0) ::close(k.jfd);
+        k.jfd = -1;
+        return false;
+      }
+      k.jino = js.st_ino;
+    }
+    if (!WriteJournal(k.fd, k.path, {Extent{off, p, n}}, size, k.jfd)) return false;
+    // A failed write in place keeps the journal: the next call on the file completes it.
+    if (!WriteAllAt(k.fd, p, n, off)) return false;
+    if (::ftruncate(k.jfd, 0) != 0) {
+      ::unlink(JournalOf(k.path).c_str());
+      ::close(k.jfd);
+      k.jfd = -1;
+    }
+    return true;
+  }
+  bool ready = false, failed = false;
+
+ private:
+  void Unlock() {
+    if (locked_ && fd_ >= 0) ::flock(fd_, LOCK_UN);
+    locked_ = false;
+  }
+  Kept* k_ = nullptr;
+  const Walk* w_ = nullptr;
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+// After a call made the usual way inside a KeepOpen: the file is kept open for the next calls
+// when the walk that mapped its path is remembered and names it.
+void Adopt(const fs::path& p, const Walk* w, bool write) {
+  KeepOpen::Files* files = Keeping();
+  if (!files || !w || !w->remembered || !w->exists) return;
+  auto it = files->byPath.find(p.native());
+  if (it != files->byPath.end() && (it->second->writable || !write) && it->second->ino == w->ino &&
+      it->second->dev == w->dev)
+    return;
+  int err = 0;
+  int fd = OpenChecked(p, write ? O_RDWR : O_RDONLY, err);
+  struct stat st;
+  if (fd < 0) return;
+  if (::fstat(fd, &st) != 0 || st.st_dev != w->dev || st.st_ino != w->ino || !Fresh(*w)) {
+    ::close(fd);
+    return;
+  }
+  auto k = std::make_unique<Kept>();
+  k->fd = fd;
+  k->writable = write;
+  k->dev = st.st_dev;
+  k->ino = st.st_ino;
+  k->path = p;
+  if (it != files->byPath.end()) {
+    // The journal descriptor stays with the file.
+    std::swap(k->jfd, it->second->jfd);
+    std::swap(k->jino, it->second->jino);
+    it->second = std::move(k);
+  } else {
+    files->byPath.emplace(p.native(), std::move(k));
+  }
+}
+
+}  // namespace
+
+KeepOpen::KeepOpen() : files_(std::make_unique<Files>()), outer_(t_keep) {
+  files_->forks = g_forks.load(std::memory_order_relaxed);
+  t_keep = files_.get();
+}
+
+KeepOpen::~KeepOpen() { t_keep = outer_; }
+
 // A Windows path is mapped by each call (reachable), not here.
 RecordFile::RecordFile(std::string_view winPath, size_t recordLength)
     : win_(winPath), len_(recordLength) {}
@@ -1107,7 +1579,8 @@ RecordFile::RecordFile(const fs::path& local, size_t recordLength) : path_(local
 
 bool RecordFile::reachable() const {
   if (!win_.empty()) {
-    Mapped m = MapPath(win_);
+    entry_ = MapEntryOf(win_);
+    const Mapped& m = entry_->m;
     path_ = m.local;
     share_ = m.share;
     anchor_ = m.anchor;
@@ -1117,6 +1590,8 @@ bool RecordFile::reachable() const {
   std::error_code ec;
   return fs::is_directory(anchor_, ec);
 }
+
+const Walk* RecordFile::walk() const { return entry_ ? &entry_->walk : nullptr; }
 
 bool RecordFile::exists() const {
   std::error_code ec;
@@ -1135,7 +1610,7 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
   bool locked = true;
   struct stat st;
-  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st);
+  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
   if (fd < 0) return h;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -1152,8 +1627,14 @@ bool RecordFile::Open() const { return Use(true).ok(); }
 
 long RecordFile::Count(Rounding) const {
   if (!reachable()) return -1;
+  {
+    KeptCall kept(path_, walk(), false, LOCK_SH);
+    if (kept.failed) return -1;
+    off_t size = 0;
+    if (kept.ready) return kept.Size(size) ? WholeRecords(size, len_) : -1;
+  }
   int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err));
+  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -1;
@@ -1164,11 +1645,22 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   std::vector<uint8_t> b = Blanks(blank, len_);
   std::memcpy(buf, b.data(), len_);
   if (n < 1 || !reachable()) return false;
-  int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err));
-  if (!fd.ok()) return false;
-  off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   size_t got = 0;
+  KeptCall kept(path_, walk(), false, LOCK_SH);
+  if (kept.failed) return false;
+  if (kept.ready) {
+    if (!ReadAllAt(kept.fd(), buf, len_, off, got)) {
+      std::memcpy(buf, b.data(), len_);
+      return false;
+    }
+    if (got < len_) std::memcpy(buf + got, b.data() + got, len_ - got);
+    return got > 0;
+  }
+  int err = 0;
+  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
+  if (!fd.ok()) return false;
+  Adopt(path_, walk(), false);
   if (!ReadAllAt(fd.get(), buf, len_, off, got)) {
     std::memcpy(buf, b.data(), len_);
     return false;
@@ -1184,8 +1676,20 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A record across a page boundary may need the journal, which needs the file alone.
   const bool spans = off / kPage != (off + static_cast<off_t>(len_) - 1) / kPage;
-  Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH));
+  {
+    KeptCall kept(path_, walk(), true, spans ? LOCK_EX : LOCK_SH);
+    if (kept.failed) return false;
+    if (kept.ready) {
+      if (!kept.Size(size)) return false;
+      std::vector<uint8_t> b = Blanks(blank, len_);
+      if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
+      if (NeedsJournal(off, len_, size)) return kept.JournaledWrite(buf, len_, off, size);
+      return WriteAllAt(kept.fd(), buf, len_, off);
+    }
+  }
+  Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk()));
   if (!fd.ok()) return false;
+  Adopt(path_, walk(), true);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
   if (NeedsJournal(off, len_, size)) return SameFile(fd.get(), path_) && JournaledWrite(fd.get(), path_, buf, len_, off, size);
@@ -1196,7 +1700,7 @@ long RecordFile::Append(const uint8_t* buf) const {
   if (!reachable()) return -1;
   off_t size = 0;
   // Counted under the exclusive lock, so two appenders never take the same number.
-  Fd fd(OpenForWriting(path_, size, LOCK_EX));
+  Fd fd(OpenForWriting(path_, size, LOCK_EX, walk()));
   if (!fd.ok()) return -1;
   long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
@@ -1206,7 +1710,7 @@ long RecordFile::Append(const uint8_t* buf) const {
 bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   if (!reachable()) return false;
   off_t size = 0;
-  Fd fd(OpenForWriting(path_, size));
+  Fd fd(OpenForWriting(path_, size, LOCK_SH, walk()));
   if (!fd.ok()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
