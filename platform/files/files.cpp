@@ -200,10 +200,10 @@ std::vector<std::pair<std::string, fs::path>> ParseShares(const std::string& byt
 // same local path, naming the same file, with or without a rewrite journal beside it, inside
 // the data root or the share's folder. Only walks without links below their first folder, on
 // local file systems whose times the kernel keeps, are remembered; a folder changed within
-// kTrustMargin of the walk is not trusted (a change under way in the same clock tick), so
+// the trust margin (10 ms) before the walk is not trusted (a change under way in the same clock tick), so
 // such a walk is made again on each call until its folders have settled.
 
-constexpr long long kTrustMarginNs = 10'000'000;  // 10 ms
+std::atomic<long long> g_trustMarginNs{10'000'000};  // 10 ms
 constexpr size_t kMaxWalks = 4096, kMaxFolders = 512;
 
 struct Snap {
@@ -347,7 +347,7 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
       dfd = -1;
       return;
     }
-    const long long before = Ns(began) - kTrustMarginNs;
+    const long long before = Ns(began) - g_trustMarginNs.load(std::memory_order_relaxed);
     if (Ns(st.st_mtim) >= before || Ns(st.st_ctim) >= before) remember = false;
     const Snap s = SnapOf(st);
     std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
@@ -431,6 +431,26 @@ struct HeldFiles {
 HeldFiles& Held() {
   static HeldFiles h;
   return h;
+}
+
+// Empty rewrite journals that loops of this process keep open (KeepOpen), by identity.
+struct KeptJournals {
+  std::mutex mu;
+  std::map<std::pair<dev_t, ino_t>, int> count;
+};
+KeptJournals& Journals() {
+  static KeptJournals j;
+  return j;
+}
+bool KeptJournal(dev_t dev, ino_t ino) {
+  std::lock_guard<std::mutex> g(Journals().mu);
+  return Journals().count.count({dev, ino}) > 0;
+}
+void KeepJournal(dev_t dev, ino_t ino, bool keep) {
+  std::lock_guard<std::mutex> g(Journals().mu);
+  auto& c = Journals().count;
+  if (keep) ++c[{dev, ino}];
+  else if (auto it = c.find({dev, ino}); it != c.end() && --it->second == 0) c.erase(it);
 }
 
 bool HeldHere(int fd) {
@@ -742,12 +762,16 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
 bool Settle(int fd, const fs::path& path, int lockOp, bool locked) {
   const fs::path jp = JournalOf(path);
   struct stat js;
-  // An empty journal is one a loop keeps open between its rewrites: nothing to replay.
-  if (::lstat(jp.c_str(), &js) != 0 || (S_ISREG(js.st_mode) && js.st_size == 0)) return true;
+  if (::lstat(jp.c_str(), &js) != 0) return true;
+  // An empty journal holds no rewrite: one that a loop of this process keeps open between
+  // its rewrites stays; another (a writer killed before its first byte, or a loop of another
+  // program) goes when the file can be had alone.
+  const bool empty = S_ISREG(js.st_mode) && js.st_size == 0;
+  if (empty && KeptJournal(js.st_dev, js.st_ino)) return true;
   const bool convert = locked && lockOp != LOCK_EX;
   if (convert && !TakeLock(fd, LOCK_EX)) {
     // Another call holds the file too; it replays the journal when this one cannot.
-    return TakeLock(fd, lockOp) && ::lstat(jp.c_str(), &js) != 0;
+    return TakeLock(fd, lockOp) && (empty || ::lstat(jp.c_str(), &js) != 0);
   }
   ApplyJournal(fd, path, jp);
   return !convert || TakeLock(fd, lockOp);
@@ -988,6 +1012,8 @@ fs::path Usable(std::string_view winPath) {
 
 void EndAfterWriting(long long bytes) { g_writeBudget.store(bytes); }
 
+void TrustFoldersAtOnce(bool on) { g_trustMarginNs.store(on ? -1'000'000'000'000LL : 10'000'000); }
+
 // --- root and mapping --------------------------------------------------------------
 
 fs::path Root() {
@@ -1010,7 +1036,9 @@ namespace {
 
 // Maps a path, with the walk that found it; a walk remembered for the same path and root is
 // used while its folders are as they were.
-std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath) {
+// `unchecked`: a remembered walk is given without looking at its folders (a kept call looks
+// at them under its lock).
+std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked = false) {
   auto e = std::make_shared<MapEntry>();
   Mapped& m = e->m;
   std::string s = text::Trim(winPath);
@@ -1027,7 +1055,7 @@ std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath) {
     auto it = cache.maps.find(key);
     if (it != cache.maps.end()) known = it->second;
   }
-  if (known && Fresh(known->walk)) return known;
+  if (known && (unchecked || Fresh(known->walk))) return known;
   std::vector<std::string> rest;
   Walk& w = e->walk;
   if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
@@ -1395,6 +1423,7 @@ struct Kept {
   dev_t dev = 0;
   ino_t ino = 0;
   int jfd = -1;
+  dev_t jdev = 0;
   ino_t jino = 0;
   fs::path path;
   Kept() = default;
@@ -1406,6 +1435,7 @@ struct Kept {
     struct stat js;
     const fs::path jp = JournalOf(path);
     if (::lstat(jp.c_str(), &js) == 0 && js.st_ino == jino && js.st_size == 0) ::unlink(jp.c_str());
+    KeepJournal(jdev, jino, false);
     ::close(jfd);
     jfd = -1;
   }
@@ -1499,13 +1529,16 @@ class KeptCall {
         k.jfd = -1;
         return false;
       }
+      k.jdev = js.st_dev;
       k.jino = js.st_ino;
+      KeepJournal(k.jdev, k.jino, true);
     }
     if (!WriteJournal(k.fd, k.path, {Extent{off, p, n}}, size, k.jfd)) return false;
     // A failed write in place keeps the journal: the next call on the file completes it.
     if (!WriteAllAt(k.fd, p, n, off)) return false;
     if (::ftruncate(k.jfd, 0) != 0) {
       ::unlink(JournalOf(k.path).c_str());
+      KeepJournal(k.jdev, k.jino, false);
       ::close(k.jfd);
       k.jfd = -1;
     }
@@ -1550,6 +1583,7 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
   if (it != files->byPath.end()) {
     // The journal descriptor stays with the file.
     std::swap(k->jfd, it->second->jfd);
+    std::swap(k->jdev, it->second->jdev);
     std::swap(k->jino, it->second->jino);
     it->second = std::move(k);
   } else {
@@ -1577,9 +1611,9 @@ const fs::path& RecordFile::path() const {
 
 RecordFile::RecordFile(const fs::path& local, size_t recordLength) : path_(local), len_(recordLength) {}
 
-bool RecordFile::reachable() const {
+bool RecordFile::reachable(bool unchecked) const {
   if (!win_.empty()) {
-    entry_ = MapEntryOf(win_);
+    entry_ = MapEntryOf(win_, unchecked);
     const Mapped& m = entry_->m;
     path_ = m.local;
     share_ = m.share;
@@ -1626,13 +1660,15 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
 bool RecordFile::Open() const { return Use(true).ok(); }
 
 long RecordFile::Count(Rounding) const {
-  if (!reachable()) return -1;
+  const bool loop = Keeping() != nullptr;
+  if (!reachable(loop)) return -1;
   {
     KeptCall kept(path_, walk(), false, LOCK_SH);
     if (kept.failed) return -1;
     off_t size = 0;
     if (kept.ready) return kept.Size(size) ? WholeRecords(size, len_) : -1;
   }
+  if (loop && !reachable()) return -1;
   int err = 0;
   Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
@@ -1644,11 +1680,13 @@ long RecordFile::Count(Rounding) const {
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   std::vector<uint8_t> b = Blanks(blank, len_);
   std::memcpy(buf, b.data(), len_);
-  if (n < 1 || !reachable()) return false;
+  const bool loop = Keeping() != nullptr;
+  if (n < 1 || !reachable(loop)) return false;
   const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   size_t got = 0;
   KeptCall kept(path_, walk(), false, LOCK_SH);
   if (kept.failed) return false;
+  if (!kept.ready && loop && !reachable()) return false;
   if (kept.ready) {
     if (!ReadAllAt(kept.fd(), buf, len_, off, got)) {
       std::memcpy(buf, b.data(), len_);
@@ -1671,7 +1709,8 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
 }
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
-  if (n < 1 || !reachable()) return false;
+  const bool loop = Keeping() != nullptr;
+  if (n < 1 || !reachable(loop)) return false;
   off_t size = 0;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A record across a page boundary may need the journal, which needs the file alone.
@@ -1687,6 +1726,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       return WriteAllAt(kept.fd(), buf, len_, off);
     }
   }
+  if (loop && !reachable()) return false;
   Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk()));
   if (!fd.ok()) return false;
   Adopt(path_, walk(), true);

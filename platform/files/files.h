@@ -196,7 +196,7 @@ class RecordFile {
   mutable bool share_ = false;   // path_ lies on a share that must exist (anchor_)
   mutable fs::path anchor_;
   mutable std::shared_ptr<const MapEntry> entry_;  // the mapping of the last call
-  bool reachable() const;
+  bool reachable(bool unchecked = false) const;
   const Walk* walk() const;
 };
 
@@ -223,6 +223,9 @@ class KeepOpen {
 // Fault tests: the process ends as if killed (SIGKILL) once it has written `bytes` more bytes
 // to files through this layer; the write under way is cut at that byte. Negative: no limit.
 void EndAfterWriting(long long bytes);
+// Fault tests: folders are trusted by remembered mappings however recently they changed (so
+// that a test's loop reaches its file through a kept descriptor at once).
+void TrustFoldersAtOnce(bool on);
 
 // Whole-file operations (Windows or mapped paths given as Windows text).
 bool Exists(std::string_view winPath);
