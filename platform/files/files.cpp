@@ -659,7 +659,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (jfd < 0) return false;
+  if (jfd < 0 || (kept >= 0 && ::ftruncate(jfd, 0) != 0)) return false;
   bool ok = WriteAllAt(jfd, hb, head.size(), 0);
   off_t at = static_cast<off_t>(head.size());
   constexpr size_t kStage = 1 << 20;
@@ -692,12 +692,24 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   return ok;
 }
 
-void DropJournal(const fs::path& path) { ::unlink(JournalOf(path).c_str()); }
+bool KeptJournal(dev_t dev, ino_t ino);
+
+// A journal that a loop of this process keeps open stays, emptied (its folder unchanged).
+void DropJournal(const fs::path& path) {
+  const fs::path jp = JournalOf(path);
+  struct stat js;
+  if (::lstat(jp.c_str(), &js) == 0 && S_ISREG(js.st_mode) && KeptJournal(js.st_dev, js.st_ino) &&
+      ::truncate(jp.c_str(), 0) == 0)
+    return;
+  ::unlink(jp.c_str());
+}
 
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
 // A failed write in place keeps the journal: the next call on the file completes it.
+int LoopJournal(const fs::path& path);
+
 bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
-  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size)) return false;
+  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size, LoopJournal(path))) return false;
   if (!WriteAllAt(fd, p, n, off)) return false;
   DropJournal(path);
   return true;
@@ -1233,7 +1245,10 @@ RecordHandle::RecordHandle(RecordHandle&& o) noexcept
 
 RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      if (lock_ != 0) ::flock(fd_, LOCK_UN);
+      ::close(fd_);
+    }
     fd_ = o.fd_;
     len_ = o.len_;
     size_ = o.size_;
@@ -1244,8 +1259,12 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
   return *this;
 }
 
+// A handle may share its open file with a loop's kept descriptor (KeepOpen): its lock goes
+// when it closes, the kept descriptor stays.
 RecordHandle::~RecordHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  if (lock_ != 0) ::flock(fd_, LOCK_UN);
+  ::close(fd_);
 }
 
 FileId RecordHandle::id() const {
@@ -1454,6 +1473,9 @@ void ForkSeen() { g_forks.fetch_add(1); }
 struct KeepOpen::Files {
   unsigned forks = 0;
   std::unordered_map<std::string, std::unique_ptr<Kept>> byPath;
+  // The empty journals kept beside the files this loop rewrites across pages (jfd of a Kept
+  // with no record descriptor), so that no rewrite makes and removes one each time.
+  std::unordered_map<std::string, std::unique_ptr<Kept>> journals;
 };
 
 namespace {
@@ -1495,7 +1517,9 @@ class KeptCall {
     bool usable = Fresh(*w);
     if (usable && w->journal) {
       struct stat js;
-      usable = k->jfd >= 0 && w->journalIno == k->jino && ::fstat(k->jfd, &js) == 0 && js.st_size == 0;
+      auto j = files->journals.find(p.native());
+      usable = j != files->journals.end() && j->second->jfd >= 0 && w->journalIno == j->second->jino &&
+               ::fstat(j->second->jfd, &js) == 0 && js.st_size == 0;
     }
     if (!usable) {
       Unlock();
@@ -1518,32 +1542,11 @@ class KeptCall {
   }
   // n bytes at off, in place across a page: through the loop's journal, kept empty after.
   bool JournaledWrite(const uint8_t* p, size_t n, off_t off, off_t size) {
-    Kept& k = *k_;
-    if (!w_->journal) {
-      k.DropJournalFd();  // one that another call removed meanwhile
-      const fs::path jp = JournalOf(k.path);
-      k.jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-      struct stat js;
-      if (k.jfd < 0 || ::fstat(k.jfd, &js) != 0) {
-        if (k.jfd >= 0) ::close(k.jfd);
-        k.jfd = -1;
-        return false;
-      }
-      k.jdev = js.st_dev;
-      k.jino = js.st_ino;
-      KeepJournal(k.jdev, k.jino, true);
-    }
-    if (!WriteJournal(k.fd, k.path, {Extent{off, p, n}}, size, k.jfd)) return false;
-    // A failed write in place keeps the journal: the next call on the file completes it.
-    if (!WriteAllAt(k.fd, p, n, off)) return false;
-    if (::ftruncate(k.jfd, 0) != 0) {
-      ::unlink(JournalOf(k.path).c_str());
-      KeepJournal(k.jdev, k.jino, false);
-      ::close(k.jfd);
-      k.jfd = -1;
-    }
-    return true;
+    return files::JournaledWrite(k_->fd, k_->path, p, n, off, size);
   }
+  bool Locked() const { return locked_; }
+  // The lock goes with a handle made on the descriptor (it lets go when it closes).
+  void Release() { locked_ = false; }
   bool ready = false, failed = false;
 
  private:
@@ -1591,6 +1594,34 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
   }
 }
 
+// The empty journal that the loop of this thread keeps beside a file it keeps open (made now
+// when it has none); -1 when no loop keeps the file. The caller holds the file alone.
+int LoopJournal(const fs::path& path) {
+  KeepOpen::Files* files = Keeping();
+  if (!files) return -1;
+  std::unique_ptr<Kept>& slot = files->journals[path.native()];
+  if (!slot) {
+    slot = std::make_unique<Kept>();
+    slot->path = path;
+  }
+  Kept& k = *slot;
+  const fs::path jp = JournalOf(path);
+  struct stat js;
+  if (k.jfd >= 0 && ::lstat(jp.c_str(), &js) == 0 && js.st_dev == k.jdev && js.st_ino == k.jino) return k.jfd;
+  k.DropJournalFd();
+  k.jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (k.jfd < 0) return -1;
+  if (::fstat(k.jfd, &js) != 0) {
+    ::close(k.jfd);
+    k.jfd = -1;
+    return -1;
+  }
+  k.jdev = js.st_dev;
+  k.jino = js.st_ino;
+  KeepJournal(k.jdev, k.jino, true);
+  return k.jfd;
+}
+
 }  // namespace
 
 KeepOpen::KeepOpen() : files_(std::make_unique<Files>()), outer_(t_keep) {
@@ -1636,12 +1667,34 @@ bool RecordFile::exists() const {
 RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   RecordHandle h;
   h.len_ = len_;
-  if (!reachable()) return h;
+  const bool loop = Keeping() != nullptr;
+  if (!reachable(loop)) return h;
+  const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
+  if (loop) {
+    // In a loop: a handle on the descriptor kept (its own descriptor of the same open file),
+    // locked as an open would lock it.
+    KeptCall kept(path_, walk(), write || create, lockOp);
+    if (kept.failed) return h;
+    if (kept.ready) {
+      off_t size = 0;
+      const int fd = ::fcntl(kept.fd(), F_DUPFD_CLOEXEC, 0);
+      if (fd < 0 || !kept.Size(size)) {
+        if (fd >= 0) ::close(fd);
+        return h;
+      }
+      h.fd_ = fd;
+      h.size_ = size;
+      h.path_ = path_;
+      h.lock_ = kept.Locked() ? lockOp : 0;
+      kept.Release();
+      return h;
+    }
+    if (!reachable()) return h;
+  }
   // Writes and a created file only within the data root (checked on the file opened).
   int flags = write || create ? O_RDWR : O_RDONLY;
   if (create) flags |= O_CREAT;  // a missing file is made when its folder is there
   int err = 0;
-  const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
   bool locked = true;
   struct stat st;
   int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
@@ -1650,6 +1703,7 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
     ::close(fd);
     return h;
   }
+  if (loop) Adopt(path_, walk(), write || create);
   h.fd_ = fd;
   h.size_ = st.st_size;
   h.path_ = path_;
