@@ -148,7 +148,9 @@ TEST_F(Index, OneWriterFindsKeysWhereSingleInsertsFindThem) {
   EXPECT_EQ(DAPPP::LookupAll("QCA", "~~X"), (std::vector<int32_t>{200, 1}));
   EXPECT_EQ(DAPPP::LookupAll("QCA", "K96"), (std::vector<int32_t>{201, 96}));
   EXPECT_EQ(DAPPP::LookupAll("QCA", "K50"), (std::vector<int32_t>{202, 50}));
-  EXPECT_EQ(DAPPP::LookupAll("QCA", "K150"), (std::vector<int32_t>{203, 150}));
+  // "K150" has the key of "K15" (the first three characters), as "K151".."K159" have.
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "K150"),
+            (std::vector<int32_t>{203, 159, 158, 157, 156, 155, 154, 153, 152, 151, 150, 15}));
   DAPPP::DeleteIndex("QCA");
   ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "Q", 1));
   ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "X", 2));
