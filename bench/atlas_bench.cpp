@@ -1,7 +1,7 @@
 // Benchmarks of the colour generators: the sample-set generator's Save batch (31 models of 37
-// swatches: 1147 three-dye solves, each swatch record written with its own open and close) and
-// the atlas generator's clearing pass of the recipe store, each set against writing the same
-// bytes in one sequential pass.
+// swatches: 1147 three-dye solves, each swatch record written by its own call) and the atlas
+// generator's clearing pass of the recipe store, each set against writing the same bytes in one
+// sequential pass; the -x10 rows run ten batches or passes in a row (ten stores' bytes).
 #include <cstdio>
 
 #include "atlas/model/SOLID_0.h"
@@ -17,8 +17,8 @@
 
 namespace {
 
-void SaveBatch(const bench::Filter& filter) {
-  const std::string name = "quillo-save-1147";
+// `times`: batches in a row, each over the file the one before wrote.
+void SaveBatch(const bench::Filter& filter, int times, const std::string& name) {
   if (!filter.Wants(name)) return;
   bench::TempRoot root("quillo");
   files::SetRoot(root.path);
@@ -30,16 +30,20 @@ void SaveBatch(const bench::Filter& filter) {
   quillo::KRV02& second = first.ShowSecond();
   const auto mod = files::Map(atlas::kSwatchRecipePath);
   bench::Measure(
-      name, [&] { files::DeleteFile(atlas::kSwatchRecipePath); }, [&] { second.Command1[2].Click(); },
-      [&] { return bench::SequentialWrite(root.path / "scratch", 1147 * 40); }, "same bytes in one write pass");
+      name, [&] { files::DeleteFile(atlas::kSwatchRecipePath); },
+      [&] {
+        for (int t = 0; t < times; ++t) second.Command1[2].Click();
+      },
+      [&] { return bench::SequentialWrite(root.path / "scratch", times * 1147LL * 40); },
+      times == 1 ? "same bytes in one write pass" : "same bytes (x" + std::to_string(times) + ") in one pass");
   if (bench::SizeOf(mod) != 1147 * 40) std::printf("  (warning: the swatch-recipe file is not 1147 records)\n");
   files::SetRoot({});
 }
 
 // The atlas generator's clearing pass of the recipe store: 41472 store and 4608 slot-order
-// writes, each with its own open and close, against writing the same bytes in one pass.
-void ClearingPass(const bench::Filter& filter) {
-  const std::string name = "navt-clear-store";
+// writes, each by its own call, against writing the same bytes in one pass.
+// `times`: passes in a row, each clearing the store the one before cleared.
+void ClearingPass(const bench::Filter& filter, int times, const std::string& name) {
   if (!filter.Wants(name)) return;
   bench::TempRoot root("navt");
   files::SetRoot(root.path);
@@ -54,8 +58,12 @@ void ClearingPass(const bench::Filter& filter) {
   form.Label1_Click(30);
   const long long bytes = 41472LL * 872 + 4608LL * 10;
   bench::Measure(
-      name, nullptr, [&] { form.putaaa(); },
-      [&] { return bench::SequentialWrite(root.path / "scratch", bytes); }, "same bytes in one write pass");
+      name, nullptr,
+      [&] {
+        for (int t = 0; t < times; ++t) form.putaaa();
+      },
+      [&] { return bench::SequentialWrite(root.path / "scratch", times * bytes); },
+      times == 1 ? "same bytes in one write pass" : "same bytes (x" + std::to_string(times) + ") in one pass");
   if (bench::SizeOf(files::Map(DER2::kStorePath)) != 41472LL * 872)
     std::printf("  (warning: the recipe store is not 41472 records)\n");
   files::SetRoot({});
@@ -65,7 +73,9 @@ void ClearingPass(const bench::Filter& filter) {
 
 int main(int argc, char** argv) {
   const bench::Start st = bench::StartOf(argc, argv, DYELAB_SOURCE_DIR);
-  SaveBatch(st.filter);
-  ClearingPass(st.filter);
+  SaveBatch(st.filter, 1, "quillo-save-1147");
+  SaveBatch(st.filter, 10, "quillo-save-1147-x10");
+  ClearingPass(st.filter, 1, "navt-clear-store");
+  ClearingPass(st.filter, 10, "navt-clear-store-x10");
   return 0;
 }

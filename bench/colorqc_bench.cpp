@@ -1,9 +1,9 @@
 // dyelab-bench-colorqc [--no-header] [name]: the QC station's standards database.
 //
 //   qc-index-rebuild   the search dialog's rebuild of the three keyword indexes over 5,000
-//                      standards and 20,000 details
+//                      standards and 20,000 details (and -50k: over 50,000 and 200,000)
 //   qc-compaction      the compaction dialog's run over the same database (every standard kept,
-//                      so every record is renumbered and copied)
+//                      so every record is renumbered and copied; and -50k)
 //   qc-list-refresh    the main screen's evaluation refresh of a batch of 500 stored samples in
 //                      list view (each sample read, converted, compared and plotted)
 //   qc-batch-analysis  one evaluation of the analysis form over a batch of 500 samples (grid,
@@ -40,12 +40,12 @@ void Append(std::string& out, const R& r) {
 
 // A database as years of use leave it: codes of colour names and numbers, four details per
 // standard (newest first), one batch entry per detail, a curve per entry and two per standard.
-void Fill() {
+void Fill(int standardsCount) {
   const char* names[] = {"NAVY", "RED", "BLACK", "OLIVE", "ROYAL", "KHAKI", "BEIGE", "WINE"};
   std::string standards, details, notes, curves;
   int32_t detail = 0, curve = 0;
   std::mt19937 rnd(7);
-  for (int s = 1; s <= kStandards; ++s) {
+  for (int s = 1; s <= standardsCount; ++s) {
     int32_t previous = 0;
     for (int d = 0; d < kDetailsEach; ++d) {
       ++detail;
@@ -92,11 +92,12 @@ long long IndexBytes() {
   return n;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  const Start st = StartOf(argc, argv, DYELAB_SOURCE_DIR);
-  TempRoot root("colorqc");
+// The database rows on a database of `count` standards, named with `suffix`.
+void DatabaseRows(const Start& st, int count, const std::string& suffix) {
+  const std::string rebuild = "qc-index-rebuild" + suffix, compaction = "qc-compaction" + suffix;
+  if (!st.filter.Wants(rebuild) && !st.filter.Wants(compaction)) return;
+  TempRoot root("colorqc-db");
   files::SetRoot(root.path);
   prepare::Result r;
   prepare::Prepare(root.path, st.catalog, r);
@@ -104,12 +105,11 @@ int main(int argc, char** argv) {
   NEQC::Reset();
   VBDATM::Reset();
   colorqc::ResetShared();
-  forms::HeadlessApp app;
-  Fill();
+  Fill(count);
   const std::vector<fs::path> db = {files::Map(NEQC::StandardPath()), files::Map(NEQC::StandardDetailPath()),
                                     files::Map(NEQC::NotePath()), files::Map(NEQC::CurvePath())};
-  if (st.filter.Wants("qc-index-rebuild")) {
-    Measure("qc-index-rebuild", nullptr,
+  if (st.filter.Wants(rebuild)) {
+    Measure(rebuild, nullptr,
             [] {
               colorqc::G().SearchMode = "3";
               colorqc::G().SearchAutoRun = "1";
@@ -119,20 +119,39 @@ int main(int argc, char** argv) {
             [&] { return SequentialRead({db[0], db[1]}) + SequentialWrite(root.path / "scratch", IndexBytes()); },
             "read of lists + write of indexes");
   }
-  if (st.filter.Wants("qc-compaction")) {
+  if (st.filter.Wants(compaction)) {
     long long bytes = 0;
     for (const auto& p : db) bytes += SizeOf(p);
-    Measure("qc-compaction", nullptr,
-            [] {
+    Measure(compaction, nullptr,
+            [count] {
               delpp d;
               d.Show();
-              d.Label2[4].SetCaption(std::to_string(kStandards));
+              d.Label2[4].SetCaption(std::to_string(count));
               d.pppjjj();
               if (colorqc::G().CompactionDone != 1) std::printf("  (warning: the compaction did not complete)\n");
             },
             [&] { return SequentialRead(db) + 2 * SequentialWrite(root.path / "scratch", bytes); },
             "read of the database + 2 writes");
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Start st = StartOf(argc, argv, DYELAB_SOURCE_DIR);
+  forms::HeadlessApp app;
+  DatabaseRows(st, kStandards, "");
+  DatabaseRows(st, 10 * kStandards, "-50k");
+  if (!st.filter.Wants("qc-list-refresh") && !st.filter.Wants("qc-batch-analysis")) return 0;
+  TempRoot root("colorqc");
+  files::SetRoot(root.path);
+  prepare::Result r;
+  prepare::Prepare(root.path, st.catalog, r);
+  files::SetRoot(root.path);
+  NEQC::Reset();
+  VBDATM::Reset();
+  colorqc::ResetShared();
+  Fill(kStandards);
   if (st.filter.Wants("qc-list-refresh")) {
     NEQCA m;
     m.Show();

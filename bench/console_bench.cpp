@@ -1,6 +1,7 @@
 // dyelab-bench-console [--no-header] [name]: the console's queue and its controller cycle.
 //
 //   queue-compaction   compaction of a queue of 2000 finished jobs into the recipe store
+//                      (-20000: of 20000)
 //   console-cycle      the main screen's controller cycle against the simulated controller on a
 //                      pseudo-terminal paced at 19200 baud 7E1: exchanges per second and the
 //                      cycle period against the wire time and the controller's turnaround of
@@ -47,13 +48,14 @@ void Prepare(const fs::path& root) {
   serial::UnplugAll();
 }
 
-void Compaction(const Filter& filter) {
-  if (!filter.Wants("queue-compaction")) return;
+// `kJobs` finished jobs in the queue (20000 for the -20000 row).
+void Compaction(const Filter& filter, int kJobs, const std::string& name) {
+  if (!filter.Wants(name)) return;
   TempRoot root("compaction");
   Prepare(root.path);
   forms::HeadlessApp app;
   const char* kStore = "c:\\veskexe\\dAT\\AD001.DAT";
-  constexpr int kStoreRecords = 43224, kJobs = 2000;
+  constexpr int kStoreRecords = 43224;
   files::MkDir("c:\\veskexe\\dAT");
   {
     records::JobRecord blank;
@@ -74,14 +76,14 @@ void Compaction(const Filter& filter) {
       j.SetActualAmount(l, "1.4900");
     }
     j.SetPath(kStore);
-    j.SetReturnRecord(text::Format(i * 20, "0000000000"));
+    j.SetReturnRecord(text::Format((i * 20 - 1) % kStoreRecords + 1, "0000000000"));
     j.SetCrLf();
     queue.append(reinterpret_cast<const char*>(j.data()), records::JobRecord::kLength);
   }
   const fs::path queuePath = files::Map(plsdat::kQueueFile);
   const fs::path storePath = files::Map(kStore);
   long left = -1;
-  Measure("queue-compaction", [&] { files::ReplaceAtomic(plsdat::kQueueFile, queue); },
+  Measure(name, [&] { files::ReplaceAtomic(plsdat::kQueueFile, queue); },
           [&] {
             int16_t mode = 0, sel = 2;
             int32_t rec = 0;
@@ -184,7 +186,8 @@ int main(int argc, char** argv) {
   g_bin = st.bin;
   g_catalog = st.catalog;
   const Filter& filter = st.filter;
-  Compaction(filter);
+  Compaction(filter, 2000, "queue-compaction");
+  Compaction(filter, 20000, "queue-compaction-20000");
   int qtArgc = 1;
   Cycle(filter, qtArgc, argv);
   return 0;

@@ -3,7 +3,7 @@
 //   history-hit     history look-up over 37 full months of 5000 records, hit in the oldest month
 //   history-miss    the same look-up for a code that is in no month
 //   store-count     first count of a missing recipe store (it grows to 43224 records)
-//   store-clear     the whole-store clear
+//   store-clear     the whole-store clear (-x10: ten clears in a row, ten stores' bytes)
 //   slot-count      the hub's slot count D63999 on a full queue
 //   tresb-100       printing 100 cards to PDF with tresb
 //   start-hollck    start of hollck to its first shown window (offscreen)
@@ -117,7 +117,9 @@ void Store(const Filter& filter) {
             },
             [&] { return SequentialWrite(root.path / "scratch", SizeOf(store)); }, "write of the same bytes");
   }
-  if (filter.Wants("store-clear")) {
+  for (int times : {1, 10}) {
+    const std::string name = times == 1 ? "store-clear" : "store-clear-x10";
+    if (!filter.Wants(name)) continue;
     TempRoot root("clear");
     Prepare(root.path);
     forms::HeadlessApp app(kToday);
@@ -127,7 +129,13 @@ void Store(const Filter& filter) {
     adppdat::LocalJobFile(0, count, 1);
     long long bytes = 0;
     // The operator's way: the confirmation word in the password box, then the delete label.
-    Measure("store-clear", [&] { form.Text1[41].SetText(form.StoreClearWord); }, [&] { form.Label12_Click(4); },
+    Measure(name, nullptr,
+            [&] {
+              for (int t = 0; t < times; ++t) {
+                form.Text1[41].SetText(form.StoreClearWord);
+                form.Label12_Click(4);
+              }
+            },
             [&] {
               bytes = 0;
               // Every file the clear writes: the job store, the slot orders, the name index
@@ -135,9 +143,9 @@ void Store(const Filter& filter) {
               for (const char* f : {kStore, "c:\\veskexe\\dat\\AD003.DAT", "c:\\veskexe\\data\\namead.DAT",
                                     ccm::kStandardCurvePath, ccm::kSampleCurvePath})
                 bytes += SizeOf(files::Map(f));
-              return SequentialWrite(root.path / "scratch", bytes);
+              return SequentialWrite(root.path / "scratch", times * bytes);
             },
-            "write of the same bytes");
+            times == 1 ? "write of the same bytes" : "write of the same bytes (x10)");
   }
 }
 

@@ -1,6 +1,9 @@
 #include "colorqc/dappp.h"
 
 #include <cstdlib>
+#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
@@ -122,6 +125,45 @@ struct IndexWriter::Impl {
     cells[static_cast<size_t>(r - 1)] = rec;
     return true;
   }
+
+  // A key is looked for as a text in each cell record in turn, the first record holding it
+  // anywhere in its cell text wins. The records before the last are never written again by
+  // the writer (keys go into the last one, or a new one), so where each text of a key's length
+  // first stands in them is kept in a table (one per key length, made when a key of that
+  // length first comes); only the last record is searched as text.
+  static constexpr size_t kText = 475;
+  long frozen = 0;  // records 1..frozen are in the tables
+  std::map<size_t, std::unordered_map<std::string, std::pair<long, size_t>>> first;
+  void Enter(std::unordered_map<std::string, std::pair<long, size_t>>& table, size_t len, long k) {
+    const char* text = reinterpret_cast<const char*>(cells[static_cast<size_t>(k - 1)].data());
+    for (size_t p = 0; p + len <= kText; ++p) table.emplace(std::string(text + p, len), std::make_pair(k, p));
+  }
+  // The first record holding the key and the key's place in its text (0-based).
+  bool Find(const std::string& key, long& record, size_t& pos) {
+    const long n = static_cast<long>(cells.size());
+    if (n == 0 || key.size() > kText) return false;
+    if (frozen < n - 1) {
+      for (auto& [len, table] : first)
+        for (long k = frozen + 1; k <= n - 1; ++k) Enter(table, len, k);
+      frozen = n - 1;
+    }
+    auto t = first.find(key.size());
+    if (t == first.end()) {
+      t = first.emplace(key.size(), std::unordered_map<std::string, std::pair<long, size_t>>()).first;
+      for (long k = 1; k <= frozen; ++k) Enter(t->second, key.size(), k);
+    }
+    auto hit = t->second.find(key);
+    if (hit != t->second.end()) {
+      record = hit->second.first;
+      pos = hit->second.second;
+      return true;
+    }
+    const std::string_view last(reinterpret_cast<const char*>(cells.back().data()), kText);
+    pos = last.find(key);
+    if (pos == std::string_view::npos) return false;
+    record = n;
+    return true;
+  }
 };
 
 IndexWriter::IndexWriter(const std::string& indexName) : impl_(new Impl) { impl_->f = Open(indexName); }
@@ -137,13 +179,8 @@ bool IndexWriter::Add(const std::string& textIn, int32_t record) {
   if (!x.Load()) return false;
   long r = 0;
   int c = 0;
-  for (size_t k = 0; k < x.cells.size() && r == 0; ++k) {
-    const std::string_view cellText(reinterpret_cast<const char*>(x.cells[k].data()), 475);
-    size_t pos = cellText.find(key);
-    if (pos == std::string::npos) continue;
-    r = static_cast<long>(k + 1);
-    c = static_cast<int>((pos + 1) / 5 + 1);
-  }
+  size_t pos = 0;
+  if (x.Find(key, r, pos)) c = static_cast<int>((pos + 1) / 5 + 1);
   if (r > 0) {
     const long slot = (r - 1) * kCells + c;
     IndexPointerRecord s;

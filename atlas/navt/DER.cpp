@@ -545,6 +545,9 @@ bool DER::WriteSlotOrder(int32_t record) {
 }
 
 void DER::putaaa() {
+  // The clearing pass rewrites the whole store and slot-order file record by record: both
+  // stay open for the pass.
+  files::KeepOpen keep;
   int16_t op = -1, sel = 1;
   int32_t rec = 0;
   DER2::JobFile(op, rec, sel);

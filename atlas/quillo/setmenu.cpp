@@ -1,6 +1,7 @@
 #include "atlas/quillo/setmenu.h"
 
 #include "atlas/model/SOLID_0.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 namespace quillo {
@@ -140,6 +141,8 @@ void SetMenuForm::pclsss() {
 }
 
 void SetMenuForm::p25() {
+  // The batch writes the swatch-recipe file record by record: it stays open for the batch.
+  files::KeepOpen keep;
   auto& g = GETPUT::G();
   g.BatchRunning = true;
   g.SwatchWriteFailures = 0;

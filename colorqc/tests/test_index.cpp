@@ -122,3 +122,45 @@ TEST_F(Index, NoKeyBeyondTheLastCellNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key is looked for as text in each cell record in turn, the first record holding it
+// anywhere wins, also across two cells: one writer for a whole rebuild finds the same places
+// as an insert of its own, in the records before the last as in the last.
+TEST_F(Index, OneWriterFindsKeysWhereSingleInsertsFindThem) {
+  {
+    DAPPP::IndexWriter w("QCA");
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.Add("Q", 1));
+    ASSERT_TRUE(w.Add("X", 2));
+    for (int k = 3; k <= 96; ++k) ASSERT_TRUE(w.Add("K" + std::to_string(k), k));
+    // "~~X~~" stands across cells 1 and 2 of the first record ("Q~~~~X~~~~"): it joins the
+    // first cell's chain there.
+    ASSERT_TRUE(w.Add("~~X", 200));
+    ASSERT_TRUE(w.Add("K96", 201));   // in the last record
+    ASSERT_TRUE(w.Add("K50", 202));   // in the first
+    for (int k = 97; k <= 300; ++k) ASSERT_TRUE(w.Add("K" + std::to_string(k), k));
+    ASSERT_TRUE(w.Add("K150", 203));  // in a record that was the last when the key came
+  }
+  const std::string withWriter = File("480") + File("4") + File("80");
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "Q"), (std::vector<int32_t>{200, 1}));
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "~~X"), (std::vector<int32_t>{200, 1}));
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "K96"), (std::vector<int32_t>{201, 96}));
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "K50"), (std::vector<int32_t>{202, 50}));
+  // "K150" has the key of "K15" (the first three characters), as "K151".."K159" have.
+  EXPECT_EQ(DAPPP::LookupAll("QCA", "K150"),
+            (std::vector<int32_t>{203, 159, 158, 157, 156, 155, 154, 153, 152, 151, 150, 15}));
+  DAPPP::DeleteIndex("QCA");
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "Q", 1));
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "X", 2));
+  for (int k = 3; k <= 96; ++k) ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "K" + std::to_string(k), k));
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "~~X", 200));
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "K96", 201));
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "K50", 202));
+  for (int k = 97; k <= 300; ++k) ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "K" + std::to_string(k), k));
+  ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "K150", 203));
+  EXPECT_EQ(File("480") + File("4") + File("80"), withWriter);
+}
+
+}  // namespace

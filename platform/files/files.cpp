@@ -7,6 +7,9 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/text/text.h"
@@ -55,38 +59,6 @@ std::vector<std::string> SplitComponents(std::string_view s) {
   return out;
 }
 
-// Joins components under base, matching existing ones without regard to case. Every file
-// call maps its path, so the path is built in one string with one lstat a component.
-fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps) {
-  std::string cur = base.native();
-  bool missing = false;
-  struct stat st;
-  for (const auto& c : comps) {
-    const size_t parent = cur.size();
-    if (!cur.empty() && cur.back() != '/') cur += '/';
-    const size_t name = cur.size();
-    cur += c;
-    if (missing || ::lstat(cur.c_str(), &st) == 0) continue;
-    std::string want = Lower(c);
-    std::string best;
-    std::error_code ec;
-    const fs::path dir(cur.substr(0, parent));
-    if (fs::is_directory(dir, ec)) {
-      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string found = it->path().filename().string();
-        if (Lower(found) == want && (best.empty() || found < best)) best = found;
-      }
-    }
-    if (best.empty()) {
-      missing = true;
-    } else {
-      cur.resize(name);
-      cur += best;
-    }
-  }
-  return fs::path(std::move(cur));
-}
-
 // Drops "." and resolves ".."; false when ".." climbs above the start.
 bool Normalise(std::vector<std::string>& comps) {
   std::vector<std::string> out;
@@ -112,10 +84,15 @@ struct ShareTable {
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
-  struct timespec mtime {};
+  struct timespec mtime {}, ctime {};
   std::string bytes;
+  // The table's lines parsed once per change: "\\pc\share" in lower case, and its folder.
+  std::vector<std::pair<std::string, fs::path>> shares;
+  unsigned version = 0;  // counts the changes seen, so that a remembered mapping can tell
   std::shared_ptr<const std::vector<fs::path>> bases;  // resolved lazily
 };
+
+std::vector<std::pair<std::string, fs::path>> ParseShares(const std::string& bytes);
 
 std::mutex& ShareTableMutex() {
   static std::mutex mu;
@@ -135,9 +112,12 @@ ShareTable& CurrentShareTable() {
   const bool missing = ::stat(table.c_str(), &st) != 0;
   const bool same = t.root == root.string() && t.missing == missing &&
                     (missing || (t.dev == st.st_dev && t.ino == st.st_ino && t.size == st.st_size &&
-                                 t.mtime.tv_sec == st.st_mtim.tv_sec && t.mtime.tv_nsec == st.st_mtim.tv_nsec));
+                                 t.mtime.tv_sec == st.st_mtim.tv_sec && t.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                                 t.ctime.tv_sec == st.st_ctim.tv_sec && t.ctime.tv_nsec == st.st_ctim.tv_nsec));
   if (same) return t;
+  const unsigned version = t.version + 1;
   t = ShareTable();
+  t.version = version;
   t.root = root.string();
   t.missing = missing;
   if (!missing) {
@@ -145,11 +125,13 @@ ShareTable& CurrentShareTable() {
     t.ino = st.st_ino;
     t.size = st.st_size;
     t.mtime = st.st_mtim;
+    t.ctime = st.st_ctim;
     if (FILE* f = std::fopen(table.c_str(), "rb")) {
       char buf[4096];
       size_t n;
       while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) t.bytes.append(buf, n);
       std::fclose(f);
+      t.shares = ParseShares(t.bytes);
     } else {
       t.missing = true;
     }
@@ -157,19 +139,30 @@ ShareTable& CurrentShareTable() {
   return t;
 }
 
-std::string ShareTableBytes(bool& present) {
+// The version of the share table as it is now.
+unsigned ShareTableVersion() {
   std::lock_guard<std::mutex> g(ShareTableMutex());
-  ShareTable& t = CurrentShareTable();
-  present = !t.missing;
-  return t.bytes;
+  return CurrentShareTable().version;
 }
 
-// The share table: "\\PC\share <TAB> /local/folder" per line, '#' starts a comment.
-bool LookupShare(const std::string& pc, const std::string& share, fs::path& folder) {
-  bool present = false;
-  const std::string bytes = ShareTableBytes(present);
-  if (!present) return false;
-  std::string key = "\\\\" + Lower(pc) + "\\" + Lower(share);
+// The share table: "\\PC\share <TAB> /local/folder" per line, '#' starts a comment. The
+// first line of a share counts. `version` gets the table's version looked at.
+bool LookupShare(const std::string& pc, const std::string& share, fs::path& folder, unsigned& version) {
+  std::lock_guard<std::mutex> g(ShareTableMutex());
+  ShareTable& t = CurrentShareTable();
+  version = t.version;
+  if (t.missing) return false;
+  const std::string key = "\\\\" + Lower(pc) + "\\" + Lower(share);
+  for (const auto& [name, f] : t.shares)
+    if (name == key) {
+      folder = f.is_absolute() ? f : Root() / f;
+      return true;
+    }
+  return false;
+}
+
+std::vector<std::pair<std::string, fs::path>> ParseShares(const std::string& bytes) {
+  std::vector<std::pair<std::string, fs::path>> out;
   size_t pos = 0;
   while (pos < bytes.size()) {
     size_t eol = bytes.find('\n', pos);
@@ -190,12 +183,243 @@ bool LookupShare(const std::string& pc, const std::string& share, fs::path& fold
     while (!local.empty() && (local.back() == ' ' || local.back() == '\t')) local.pop_back();
     std::replace(name.begin(), name.end(), '/', '\\');
     while (name.size() > 2 && name.back() == '\\') name.pop_back();
-    if (Lower(name) != key) continue;
-    fs::path p(local);
-    folder = p.is_absolute() ? p : Root() / p;
-    return true;
+    out.emplace_back(Lower(name), fs::path(local));
   }
-  return false;
+  return out;
+}
+
+// --- remembered walks -------------------------------------------------------------------
+//
+// Mapping a path walks its folders and looks at each name (a name in other letter case reads
+// the folder). A walk is remembered with the folders it went through, each held open (O_PATH)
+// with its identity, link count and modification and change times as they were before its
+// names were looked at. A name added, removed, renamed or replaced in a folder changes the
+// folder's times, and a folder moved, removed or replaced by a link changes those of its
+// parent (and its own change time). So while one look at the folders (a stat of the first
+// folder's path, an fstat of each) finds them as they were, the walk gives what it gave: the
+// same local path, naming the same file, with or without a rewrite journal beside it, inside
+// the data root or the share's folder. Only walks without links below their first folder, on
+// local file systems whose times the kernel keeps, are remembered; a folder changed within
+// the trust margin (10 ms) before the walk is not trusted (a change under way in the same clock tick), so
+// such a walk is made again on each call until its folders have settled.
+
+std::atomic<long long> g_trustMarginNs{10'000'000};  // 10 ms
+constexpr size_t kMaxWalks = 4096, kMaxFolders = 512;
+
+struct Snap {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  nlink_t nlink = 0;
+  struct timespec mtime {}, ctime {};
+};
+
+Snap SnapOf(const struct stat& st) { return Snap{st.st_dev, st.st_ino, st.st_nlink, st.st_mtim, st.st_ctim}; }
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool SameSnap(const Snap& a, const Snap& b) {
+  return a.dev == b.dev && a.ino == b.ino && a.nlink == b.nlink && SameTime(a.mtime, b.mtime) &&
+         SameTime(a.ctime, b.ctime);
+}
+
+long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
+
+// A folder held open for remembered walks (one descriptor a folder, shared by the walks).
+struct FolderFd {
+  int fd = -1;
+  explicit FolderFd(int f) : fd(f) {}
+  ~FolderFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+};
+
+// File systems whose folder times change with every change of their names, kept by this
+// kernel (not a network file system's server).
+bool LocalTimes(int fd) {
+  struct statfs sf;
+  if (::fstatfs(fd, &sf) != 0) return false;
+  switch (static_cast<unsigned long>(sf.f_type)) {
+    case 0xEF53UL:      // ext2/3/4
+    case 0x01021994UL:  // tmpfs
+    case 0x58465342UL:  // xfs
+    case 0x9123683EUL:  // btrfs
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// What a remembered walk found: its folders, and the last name as it was then.
+struct Walk {
+  bool remembered = false;  // every folder is held and trusted
+  std::string base;         // path of the first folder
+  std::vector<std::pair<std::shared_ptr<FolderFd>, Snap>> dirs;
+  unsigned shares = 0;      // version of the share table looked at (share paths); 0: none
+  bool reached = false;     // the last name's folder is dirs.back()
+  bool exists = false;      // the last name names a regular file (not a link) ...
+  dev_t dev = 0;            // ... this one
+  ino_t ino = 0;
+  bool journal = false;     // a rewrite journal lies beside it
+  ino_t journalIno = 0;
+};
+
+struct MapEntry {
+  Mapped m;
+  Walk walk;
+};
+
+namespace {
+
+struct WalkCache {
+  std::mutex mu;
+  std::unordered_map<std::string, std::shared_ptr<const MapEntry>> maps;
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<FolderFd>> folders;
+  void Clear() {
+    maps.clear();
+    folders.clear();
+  }
+};
+
+void ForkSeen();
+
+WalkCache& Walks() {
+  static WalkCache* c = [] {
+    auto* w = new WalkCache;
+    // A child process starts without the parent's remembered walks.
+    pthread_atfork([] { Walks().mu.lock(); }, [] { Walks().mu.unlock(); },
+                   [] {
+                     Walks().mu.unlock();
+                     Walks().Clear();
+                     ForkSeen();
+                   });
+    return w;
+  }();
+  return *c;
+}
+
+// The folder held for an open descriptor: one already held for the same folder, or this one.
+std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
+  WalkCache& c = Walks();
+  std::lock_guard<std::mutex> g(c.mu);
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  auto it = c.folders.find(key);
+  if (it != c.folders.end()) {
+    ::close(fd);
+    return it->second;
+  }
+  if (c.folders.size() >= kMaxFolders) c.Clear();
+  auto f = std::make_shared<FolderFd>(fd);
+  c.folders.emplace(key, f);
+  return f;
+}
+
+// True when the walk's folders are as they were: the walk would give what it gave.
+bool Fresh(const Walk& w) {
+  if (!w.remembered || w.dirs.empty()) return false;
+  struct stat st;
+  if (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].second.dev || st.st_ino != w.dirs[0].second.ino)
+    return false;
+  for (const auto& [f, snap] : w.dirs)
+    if (::fstat(f->fd, &st) != 0 || !SameSnap(SnapOf(st), snap)) return false;
+  return w.shares == 0 || ShareTableVersion() == w.shares;
+}
+
+// Joins comps under base, matching existing names without regard to case (the first
+// `literal` are taken as spelled); `anchorAt` components in, `anchor` gets the path so far.
+// When `w` is given, the walk is recorded in it (remembered when it may be).
+fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, size_t literal, size_t anchorAt,
+                 fs::path* anchor, Walk* w) {
+  std::string cur = base.native();
+  bool missing = false, remember = w != nullptr;
+  struct timespec began {};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+  struct stat st;
+  int dfd = -1;
+  auto snapshot = [&](int fd) {
+    // The folder is looked at before any of its names.
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
+      if (fd >= 0) ::close(fd);
+      remember = false;
+      dfd = -1;
+      return;
+    }
+    const long long before = Ns(began) - g_trustMarginNs.load(std::memory_order_relaxed);
+    if (Ns(st.st_mtim) >= before || Ns(st.st_ctim) >= before) remember = false;
+    const Snap s = SnapOf(st);
+    std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
+    dfd = f->fd;
+    w->dirs.emplace_back(std::move(f), s);
+  };
+  if (remember) {
+    w->base = cur;
+    snapshot(::open(cur.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  }
+  for (size_t i = 0; i < comps.size(); ++i) {
+    if (i == anchorAt && anchor) *anchor = fs::path(cur);
+    const std::string& c = comps[i];
+    const size_t parent = cur.size();
+    if (!cur.empty() && cur.back() != '/') cur += '/';
+    const size_t name = cur.size();
+    cur += c;
+    if (missing) continue;
+    const bool last = i + 1 == comps.size();
+    bool found = remember ? ::fstatat(dfd, c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 : ::lstat(cur.c_str(), &st) == 0;
+    if (!found && i >= literal) {
+      std::string want = Lower(c);
+      std::string best;
+      std::error_code ec;
+      const fs::path dir(cur.substr(0, parent));
+      if (fs::is_directory(dir, ec)) {
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+          std::string f = it->path().filename().string();
+          if (Lower(f) == want && (best.empty() || f < best)) best = f;
+        }
+      }
+      if (!best.empty()) {
+        cur.resize(name);
+        cur += best;
+        found = remember ? ::fstatat(dfd, best.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 : ::lstat(cur.c_str(), &st) == 0;
+        if (!found) remember = false;  // gone meanwhile: named as found, not remembered
+        found = true;
+      }
+    }
+    if (!found) {
+      missing = true;
+      if (remember && last) w->reached = true;
+      continue;
+    }
+    if (!remember) continue;
+    if (last) {
+      w->reached = true;
+      w->exists = S_ISREG(st.st_mode);
+      w->dev = st.st_dev;
+      w->ino = st.st_ino;
+      if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) remember = false;  // a link, or no file
+    } else if (S_ISDIR(st.st_mode)) {
+      snapshot(::openat(dfd, cur.c_str() + name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    } else if (S_ISLNK(st.st_mode)) {
+      remember = false;  // the rest is walked by path, through the link
+    } else {
+      missing = true;  // a file where a folder should be: nothing below it
+    }
+  }
+  if (comps.size() <= anchorAt && anchor) *anchor = fs::path(cur);
+  if (remember && w->reached && !comps.empty()) {
+    const size_t slash = cur.rfind('/');
+    const std::string j = "." + cur.substr(slash + 1) + ".~rw";
+    if (::fstatat(dfd, j.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      w->journal = true;
+      w->journalIno = st.st_ino;
+    } else if (errno != ENOENT) {
+      remember = false;
+    }
+  }
+  if (w) w->remembered = remember && !w->dirs.empty();
+  return fs::path(std::move(cur));
 }
 
 // Locks this process holds through RecordFile::Hold, by file identity. Calls of this
@@ -207,6 +431,26 @@ struct HeldFiles {
 HeldFiles& Held() {
   static HeldFiles h;
   return h;
+}
+
+// Empty rewrite journals that loops of this process keep open (KeepOpen), by identity.
+struct KeptJournals {
+  std::mutex mu;
+  std::map<std::pair<dev_t, ino_t>, int> count;
+};
+KeptJournals& Journals() {
+  static KeptJournals j;
+  return j;
+}
+bool KeptJournal(dev_t dev, ino_t ino) {
+  std::lock_guard<std::mutex> g(Journals().mu);
+  return Journals().count.count({dev, ino}) > 0;
+}
+void KeepJournal(dev_t dev, ino_t ino, bool keep) {
+  std::lock_guard<std::mutex> g(Journals().mu);
+  auto& c = Journals().count;
+  if (keep) ++c[{dev, ino}];
+  else if (auto it = c.find({dev, ino}); it != c.end() && --it->second == 0) c.erase(it);
 }
 
 bool HeldHere(int fd) {
@@ -389,7 +633,8 @@ class Fnv64Stream {
 // stretches and the check sum, the table of stretches, then their bytes. The bytes go out
 // through a small buffer (or straight from the caller's memory when large) rather than one
 // copy of them all, which for a whole-store rewrite is as large as the store.
-bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size) {
+// `kept`: an empty journal held open (a kept record file's), written in place of a new one.
+bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   size_t total = 0;
@@ -413,8 +658,8 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   const uint64_t h = sum.Sum();
   for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
-  int jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (jfd < 0) return false;
+  int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (jfd < 0 || (kept >= 0 && ::ftruncate(jfd, 0) != 0)) return false;
   bool ok = WriteAllAt(jfd, hb, head.size(), 0);
   off_t at = static_cast<off_t>(head.size());
   constexpr size_t kStage = 1 << 20;
@@ -438,17 +683,33 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     stage.insert(stage.end(), e.p, e.p + e.n);
   }
   flush();
+  if (kept >= 0) {
+    if (!ok && ::ftruncate(jfd, 0) != 0) ::unlink(jp.c_str());
+    return ok;
+  }
   ok = ::close(jfd) == 0 && ok;
   if (!ok) ::unlink(jp.c_str());
   return ok;
 }
 
-void DropJournal(const fs::path& path) { ::unlink(JournalOf(path).c_str()); }
+bool KeptJournal(dev_t dev, ino_t ino);
+
+// A journal that a loop of this process keeps open stays, emptied (its folder unchanged).
+void DropJournal(const fs::path& path) {
+  const fs::path jp = JournalOf(path);
+  struct stat js;
+  if (::lstat(jp.c_str(), &js) == 0 && S_ISREG(js.st_mode) && KeptJournal(js.st_dev, js.st_ino) &&
+      ::truncate(jp.c_str(), 0) == 0)
+    return;
+  ::unlink(jp.c_str());
+}
 
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
 // A failed write in place keeps the journal: the next call on the file completes it.
+int LoopJournal(const fs::path& path);
+
 bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
-  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size)) return false;
+  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size, LoopJournal(path))) return false;
   if (!WriteAllAt(fd, p, n, off)) return false;
   DropJournal(path);
   return true;
@@ -514,10 +775,15 @@ bool Settle(int fd, const fs::path& path, int lockOp, bool locked) {
   const fs::path jp = JournalOf(path);
   struct stat js;
   if (::lstat(jp.c_str(), &js) != 0) return true;
+  // An empty journal holds no rewrite: one that a loop of this process keeps open between
+  // its rewrites stays; another (a writer killed before its first byte, or a loop of another
+  // program) goes when the file can be had alone.
+  const bool empty = S_ISREG(js.st_mode) && js.st_size == 0;
+  if (empty && KeptJournal(js.st_dev, js.st_ino)) return true;
   const bool convert = locked && lockOp != LOCK_EX;
   if (convert && !TakeLock(fd, LOCK_EX)) {
     // Another call holds the file too; it replays the journal when this one cannot.
-    return TakeLock(fd, lockOp) && ::lstat(jp.c_str(), &js) != 0;
+    return TakeLock(fd, lockOp) && (empty || ::lstat(jp.c_str(), &js) != 0);
   }
   ApplyJournal(fd, path, jp);
   return !convert || TakeLock(fd, lockOp);
@@ -533,7 +799,9 @@ bool OpenFileWithin(int fd, const fs::path& p);
 // Opens p with `flags`; O_CREAT makes a missing file, never through a link at its name. A
 // descriptor for writing is given only for a file within the data root or a share folder (a
 // file this call made elsewhere, through a linked folder, is removed again).
-int OpenChecked(const fs::path& p, int flags, int& err) {
+// `defer`: the check is left to the caller (made after the lock), `made` tells whether this
+// call made the file.
+int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool* madeOut = nullptr) {
   const bool create = (flags & O_CREAT) != 0;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   flags &= ~O_CREAT;
@@ -548,7 +816,8 @@ int OpenChecked(const fs::path& p, int flags, int& err) {
     err = errno;
     return -1;
   }
-  if (writing && !OpenFileWithin(fd, p)) {
+  if (madeOut) *madeOut = made;
+  if (writing && !defer && !OpenFileWithin(fd, p)) {
     if (made) ::unlink(p.c_str());
     ::close(fd);
     err = EACCES;
@@ -557,10 +826,17 @@ int OpenChecked(const fs::path& p, int flags, int& err) {
   return fd;
 }
 
+//
+// With the walk that mapped the path: when the file opened is the one the walk found and the
+// walk's folders are still as they were after the lock, the path names the file held, the file
+// lies within the data root or its share, and a journal lies beside it only if the walk saw one.
 int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bool* lockedOut = nullptr,
-                struct stat* stOut = nullptr) {
+                struct stat* stOut = nullptr, const Walk* w = nullptr) {
+  const bool known = w && w->remembered && w->reached && w->exists;
+  const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = OpenChecked(p, flags, err);
+    bool made = false;
+    int fd = OpenChecked(p, flags, err, known, &made);
     if (fd < 0) return -1;
     struct stat st, now;
     if (fstat(fd, &st) != 0) {
@@ -575,7 +851,28 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
     }
     if (locked && !TakeLock(fd, lockOp)) {
       err = errno == EINTR ? EWOULDBLOCK : errno;
+      if (made && known && writing && !OpenFileWithin(fd, p)) ::unlink(p.c_str());
       ::close(fd);
+      return -1;
+    }
+    if (known && st.st_dev == w->dev && st.st_ino == w->ino && Fresh(*w)) {
+      if (lockedOut) *lockedOut = locked;
+      if (w->journal && !Settle(fd, p, lockOp, locked)) {
+        err = EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+      }
+      if (stOut && fstat(fd, stOut) != 0) {
+        err = errno;
+        ::close(fd);
+        return -1;
+      }
+      return fd;
+    }
+    if (known && writing && !OpenFileWithin(fd, p)) {
+      if (made) ::unlink(p.c_str());
+      ::close(fd);
+      err = EACCES;
       return -1;
     }
     if (::stat(p.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
@@ -727,6 +1024,8 @@ fs::path Usable(std::string_view winPath) {
 
 void EndAfterWriting(long long bytes) { g_writeBudget.store(bytes); }
 
+void TrustFoldersAtOnce(bool on) { g_trustMarginNs.store(on ? -1'000'000'000'000LL : 10'000'000); }
+
 // --- root and mapping --------------------------------------------------------------
 
 fs::path Root() {
@@ -745,44 +1044,74 @@ bool Mapped::reachable() const {
   return fs::is_directory(anchor, ec);
 }
 
-Mapped MapPath(std::string_view winPath) {
-  Mapped m;
+namespace {
+
+// Maps a path, with the walk that found it; a walk remembered for the same path and root is
+// used while its folders are as they were.
+// `unchecked`: a remembered walk is given without looking at its folders (a kept call looks
+// at them under its lock).
+std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked = false) {
+  auto e = std::make_shared<MapEntry>();
+  Mapped& m = e->m;
   std::string s = text::Trim(winPath);
-  if (s.empty()) return m;
+  if (s.empty()) return e;
   std::replace(s.begin(), s.end(), '/', '\\');
+  const fs::path root = Root();
+  std::string key = root.native();
+  key.push_back('\0');
+  key += s;
+  WalkCache& cache = Walks();
+  std::shared_ptr<const MapEntry> known;
+  {
+    std::lock_guard<std::mutex> g(cache.mu);
+    auto it = cache.maps.find(key);
+    if (it != cache.maps.end()) known = it->second;
+  }
+  if (known && (unchecked || Fresh(known->walk))) return known;
   std::vector<std::string> rest;
+  Walk& w = e->walk;
   if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
     std::vector<std::string> parts = SplitComponents(s.substr(2));
-    if (parts.size() < 2) return m;
+    if (parts.size() < 2) return e;
     for (int i = 0; i < 2; ++i)
-      if (parts[i] == "." || parts[i] == "..") return m;
-    fs::path folder;
-    if (LookupShare(parts[0], parts[1], folder))
-      m.anchor = folder;
-    else
-      m.anchor = Resolve(Root(), {"shares", parts[0], parts[1]});
+      if (parts[i] == "." || parts[i] == "..") return e;
     m.share = true;
     rest.assign(parts.begin() + 2, parts.end());
-  } else if (s.size() >= 2 && s[1] == ':' &&
-             ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
-    m.anchor = Root() / std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(s[0]))));
-    rest = SplitComponents(s.substr(2));
-  } else if (s[0] == '\\') {
-    // Root of the current drive: the programs run from c:.
-    m.anchor = Root() / "c";
-    rest = SplitComponents(s);
+    if (!Normalise(rest)) return e;
+    fs::path folder;
+    if (LookupShare(parts[0], parts[1], folder, w.shares)) {
+      m.local = Resolve(folder, rest, 0, 0, &m.anchor, &w);
+    } else {
+      std::vector<std::string> comps = {"shares", parts[0], parts[1]};
+      comps.insert(comps.end(), rest.begin(), rest.end());
+      m.local = Resolve(root, comps, 0, 3, &m.anchor, &w);
+    }
+    if (w.shares == 0) w.remembered = false;  // no version to tell a change of the table by
   } else {
-    // No drive or share: the programs' own drive, never the working folder of the process.
-    m.anchor = Root() / "c";
-    rest = SplitComponents(s);
+    std::string drive = "c";
+    if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
+      drive[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+      rest = SplitComponents(s.substr(2));
+    } else {
+      // The root of the current drive, or no drive at all: the programs' own drive, c:,
+      // never the working folder of the process.
+      rest = SplitComponents(s);
+    }
+    if (!Normalise(rest)) return e;
+    rest.insert(rest.begin(), drive);
+    m.local = Resolve(root, rest, 1, 1, &m.anchor, &w);
   }
-  if (!Normalise(rest)) {
-    m.anchor.clear();
-    return m;
+  if (w.remembered) {
+    std::lock_guard<std::mutex> g(cache.mu);
+    if (cache.maps.size() >= kMaxWalks) cache.maps.clear();
+    cache.maps[key] = e;
   }
-  m.local = Resolve(m.anchor, rest);
-  return m;
+  return e;
 }
+
+}  // namespace
+
+Mapped MapPath(std::string_view winPath) { return MapEntryOf(winPath)->m; }
 
 fs::path Map(std::string_view winPath) { return MapPath(winPath).local; }
 
@@ -892,10 +1221,10 @@ namespace {
 
 // Opens a record file for writing, made (with its folders) when missing; `size` gets its
 // length. -1 when it cannot be opened or measured, or lies outside the data root.
-int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH) {
+int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, const Walk* w = nullptr) {
   int err = 0;
   struct stat st;
-  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st);
+  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st, w);
   if (fd < 0 && err == ENOENT) {
     // A new file: its folders are made first, and only within the data root.
     if (!WithinDataRoot(path)) return -1;
@@ -916,7 +1245,10 @@ RecordHandle::RecordHandle(RecordHandle&& o) noexcept
 
 RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      if (lock_ != 0) ::flock(fd_, LOCK_UN);
+      ::close(fd_);
+    }
     fd_ = o.fd_;
     len_ = o.len_;
     size_ = o.size_;
@@ -927,8 +1259,12 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
   return *this;
 }
 
+// A handle may share its open file with a loop's kept descriptor (KeepOpen): its lock goes
+// when it closes, the kept descriptor stays.
 RecordHandle::~RecordHandle() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  if (lock_ != 0) ::flock(fd_, LOCK_UN);
+  ::close(fd_);
 }
 
 FileId RecordHandle::id() const {
@@ -1094,6 +1430,207 @@ bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   return true;
 }
 
+// --- record files kept open for a loop ----------------------------------------------------
+
+namespace {
+
+// A record file kept open by a KeepOpen, with the empty rewrite journal its rewrites across a
+// page keep beside it meanwhile.
+struct Kept {
+  int fd = -1;
+  bool writable = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int jfd = -1;
+  dev_t jdev = 0;
+  ino_t jino = 0;
+  fs::path path;
+  Kept() = default;
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+  void DropJournalFd() {
+    if (jfd < 0) return;
+    // Still the empty journal this loop kept: it goes, as a rewrite's journal does.
+    struct stat js;
+    const fs::path jp = JournalOf(path);
+    if (::lstat(jp.c_str(), &js) == 0 && js.st_ino == jino && js.st_size == 0) ::unlink(jp.c_str());
+    KeepJournal(jdev, jino, false);
+    ::close(jfd);
+    jfd = -1;
+  }
+  ~Kept() {
+    DropJournalFd();
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::atomic<unsigned> g_forks{0};  // a child process keeps none of its parent's loop files
+
+void ForkSeen() { g_forks.fetch_add(1); }
+
+}  // namespace
+
+struct KeepOpen::Files {
+  unsigned forks = 0;
+  std::unordered_map<std::string, std::unique_ptr<Kept>> byPath;
+  // The empty journals kept beside the files this loop rewrites across pages (jfd of a Kept
+  // with no record descriptor), so that no rewrite makes and removes one each time.
+  std::unordered_map<std::string, std::unique_ptr<Kept>> journals;
+};
+
+namespace {
+
+thread_local KeepOpen::Files* t_keep = nullptr;
+
+KeepOpen::Files* Keeping() {
+  KeepOpen::Files* f = t_keep;
+  return f && f->forks == g_forks.load(std::memory_order_relaxed) ? f : nullptr;
+}
+
+// One call through a kept descriptor: locked as the call's own open would lock it, and used
+// only while the walk that mapped the path shows that the path still names the file kept (and
+// no journal but the loop's own empty one lies beside it). Otherwise the call goes the usual
+// way (`ready` false), or fails when the lock could not be had (`failed`).
+class KeptCall {
+ public:
+  KeptCall(const fs::path& p, const Walk* w, bool write, int lockOp) {
+    KeepOpen::Files* files = Keeping();
+    if (!files || !w || !w->remembered || !w->exists) return;
+    auto it = files->byPath.find(p.native());
+    if (it == files->byPath.end()) return;
+    Kept* k = it->second.get();
+    if (k->dev != w->dev || k->ino != w->ino) {
+      files->byPath.erase(it);
+      return;
+    }
+    if (write && !k->writable) return;
+    {
+      std::lock_guard<std::mutex> g(Held().mu);
+      locked_ = Held().count.count({k->dev, k->ino}) == 0;
+    }
+    if (locked_ && !TakeLock(k->fd, lockOp)) {
+      locked_ = false;
+      failed = true;
+      return;
+    }
+    fd_ = k->fd;
+    bool usable = Fresh(*w);
+    if (usable && w->journal) {
+      struct stat js;
+      auto j = files->journals.find(p.native());
+      usable = j != files->journals.end() && j->second->jfd >= 0 && w->journalIno == j->second->jino &&
+               ::fstat(j->second->jfd, &js) == 0 && js.st_size == 0;
+    }
+    if (!usable) {
+      Unlock();
+      if (!w->journal) files->byPath.erase(it);  // else the usual call replays the journal first
+      return;
+    }
+    k_ = k;
+    w_ = w;
+    ready = true;
+  }
+  ~KeptCall() { Unlock(); }
+  KeptCall(const KeptCall&) = delete;
+  KeptCall& operator=(const KeptCall&) = delete;
+  int fd() const { return k_->fd; }
+  bool Size(off_t& size) const {
+    struct stat st;
+    if (::fstat(k_->fd, &st) != 0) return false;
+    size = st.st_size;
+    return true;
+  }
+  // n bytes at off, in place across a page: through the loop's journal, kept empty after.
+  bool JournaledWrite(const uint8_t* p, size_t n, off_t off, off_t size) {
+    return files::JournaledWrite(k_->fd, k_->path, p, n, off, size);
+  }
+  bool Locked() const { return locked_; }
+  // The lock goes with a handle made on the descriptor (it lets go when it closes).
+  void Release() { locked_ = false; }
+  bool ready = false, failed = false;
+
+ private:
+  void Unlock() {
+    if (locked_ && fd_ >= 0) ::flock(fd_, LOCK_UN);
+    locked_ = false;
+  }
+  Kept* k_ = nullptr;
+  const Walk* w_ = nullptr;
+  int fd_ = -1;
+  bool locked_ = false;
+};
+
+// After a call made the usual way inside a KeepOpen: the file is kept open for the next calls
+// when the walk that mapped its path is remembered and names it.
+void Adopt(const fs::path& p, const Walk* w, bool write) {
+  KeepOpen::Files* files = Keeping();
+  if (!files || !w || !w->remembered || !w->exists) return;
+  auto it = files->byPath.find(p.native());
+  if (it != files->byPath.end() && (it->second->writable || !write) && it->second->ino == w->ino &&
+      it->second->dev == w->dev)
+    return;
+  int err = 0;
+  int fd = OpenChecked(p, write ? O_RDWR : O_RDONLY, err);
+  struct stat st;
+  if (fd < 0) return;
+  if (::fstat(fd, &st) != 0 || st.st_dev != w->dev || st.st_ino != w->ino || !Fresh(*w)) {
+    ::close(fd);
+    return;
+  }
+  auto k = std::make_unique<Kept>();
+  k->fd = fd;
+  k->writable = write;
+  k->dev = st.st_dev;
+  k->ino = st.st_ino;
+  k->path = p;
+  if (it != files->byPath.end()) {
+    // The journal descriptor stays with the file.
+    std::swap(k->jfd, it->second->jfd);
+    std::swap(k->jdev, it->second->jdev);
+    std::swap(k->jino, it->second->jino);
+    it->second = std::move(k);
+  } else {
+    files->byPath.emplace(p.native(), std::move(k));
+  }
+}
+
+// The empty journal that the loop of this thread keeps beside a file it keeps open (made now
+// when it has none); -1 when no loop keeps the file. The caller holds the file alone.
+int LoopJournal(const fs::path& path) {
+  KeepOpen::Files* files = Keeping();
+  if (!files) return -1;
+  std::unique_ptr<Kept>& slot = files->journals[path.native()];
+  if (!slot) {
+    slot = std::make_unique<Kept>();
+    slot->path = path;
+  }
+  Kept& k = *slot;
+  const fs::path jp = JournalOf(path);
+  struct stat js;
+  if (k.jfd >= 0 && ::lstat(jp.c_str(), &js) == 0 && js.st_dev == k.jdev && js.st_ino == k.jino) return k.jfd;
+  k.DropJournalFd();
+  k.jfd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (k.jfd < 0) return -1;
+  if (::fstat(k.jfd, &js) != 0) {
+    ::close(k.jfd);
+    k.jfd = -1;
+    return -1;
+  }
+  k.jdev = js.st_dev;
+  k.jino = js.st_ino;
+  KeepJournal(k.jdev, k.jino, true);
+  return k.jfd;
+}
+
+}  // namespace
+
+KeepOpen::KeepOpen() : files_(std::make_unique<Files>()), outer_(t_keep) {
+  files_->forks = g_forks.load(std::memory_order_relaxed);
+  t_keep = files_.get();
+}
+
+KeepOpen::~KeepOpen() { t_keep = outer_; }
+
 // A Windows path is mapped by each call (reachable), not here.
 RecordFile::RecordFile(std::string_view winPath, size_t recordLength)
     : win_(winPath), len_(recordLength) {}
@@ -1105,9 +1642,10 @@ const fs::path& RecordFile::path() const {
 
 RecordFile::RecordFile(const fs::path& local, size_t recordLength) : path_(local), len_(recordLength) {}
 
-bool RecordFile::reachable() const {
+bool RecordFile::reachable(bool unchecked) const {
   if (!win_.empty()) {
-    Mapped m = MapPath(win_);
+    entry_ = MapEntryOf(win_, unchecked);
+    const Mapped& m = entry_->m;
     path_ = m.local;
     share_ = m.share;
     anchor_ = m.anchor;
@@ -1118,6 +1656,8 @@ bool RecordFile::reachable() const {
   return fs::is_directory(anchor_, ec);
 }
 
+const Walk* RecordFile::walk() const { return entry_ ? &entry_->walk : nullptr; }
+
 bool RecordFile::exists() const {
   std::error_code ec;
   if (!reachable()) return false;
@@ -1127,20 +1667,43 @@ bool RecordFile::exists() const {
 RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   RecordHandle h;
   h.len_ = len_;
-  if (!reachable()) return h;
+  const bool loop = Keeping() != nullptr;
+  if (!reachable(loop)) return h;
+  const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
+  if (loop) {
+    // In a loop: a handle on the descriptor kept (its own descriptor of the same open file),
+    // locked as an open would lock it.
+    KeptCall kept(path_, walk(), write || create, lockOp);
+    if (kept.failed) return h;
+    if (kept.ready) {
+      off_t size = 0;
+      const int fd = ::fcntl(kept.fd(), F_DUPFD_CLOEXEC, 0);
+      if (fd < 0 || !kept.Size(size)) {
+        if (fd >= 0) ::close(fd);
+        return h;
+      }
+      h.fd_ = fd;
+      h.size_ = size;
+      h.path_ = path_;
+      h.lock_ = kept.Locked() ? lockOp : 0;
+      kept.Release();
+      return h;
+    }
+    if (!reachable()) return h;
+  }
   // Writes and a created file only within the data root (checked on the file opened).
   int flags = write || create ? O_RDWR : O_RDONLY;
   if (create) flags |= O_CREAT;  // a missing file is made when its folder is there
   int err = 0;
-  const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
   bool locked = true;
   struct stat st;
-  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st);
+  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
   if (fd < 0) return h;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return h;
   }
+  if (loop) Adopt(path_, walk(), write || create);
   h.fd_ = fd;
   h.size_ = st.st_size;
   h.path_ = path_;
@@ -1151,9 +1714,17 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
 bool RecordFile::Open() const { return Use(true).ok(); }
 
 long RecordFile::Count(Rounding) const {
-  if (!reachable()) return -1;
+  const bool loop = Keeping() != nullptr;
+  if (!reachable(loop)) return -1;
+  {
+    KeptCall kept(path_, walk(), false, LOCK_SH);
+    if (kept.failed) return -1;
+    off_t size = 0;
+    if (kept.ready) return kept.Size(size) ? WholeRecords(size, len_) : -1;
+  }
+  if (loop && !reachable()) return -1;
   int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err));
+  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -1;
@@ -1163,12 +1734,25 @@ long RecordFile::Count(Rounding) const {
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   std::vector<uint8_t> b = Blanks(blank, len_);
   std::memcpy(buf, b.data(), len_);
-  if (n < 1 || !reachable()) return false;
-  int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err));
-  if (!fd.ok()) return false;
-  off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
+  const bool loop = Keeping() != nullptr;
+  if (n < 1 || !reachable(loop)) return false;
+  const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   size_t got = 0;
+  KeptCall kept(path_, walk(), false, LOCK_SH);
+  if (kept.failed) return false;
+  if (!kept.ready && loop && !reachable()) return false;
+  if (kept.ready) {
+    if (!ReadAllAt(kept.fd(), buf, len_, off, got)) {
+      std::memcpy(buf, b.data(), len_);
+      return false;
+    }
+    if (got < len_) std::memcpy(buf + got, b.data() + got, len_ - got);
+    return got > 0;
+  }
+  int err = 0;
+  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
+  if (!fd.ok()) return false;
+  Adopt(path_, walk(), false);
   if (!ReadAllAt(fd.get(), buf, len_, off, got)) {
     std::memcpy(buf, b.data(), len_);
     return false;
@@ -1179,13 +1763,27 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
 }
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
-  if (n < 1 || !reachable()) return false;
+  const bool loop = Keeping() != nullptr;
+  if (n < 1 || !reachable(loop)) return false;
   off_t size = 0;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A record across a page boundary may need the journal, which needs the file alone.
   const bool spans = off / kPage != (off + static_cast<off_t>(len_) - 1) / kPage;
-  Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH));
+  {
+    KeptCall kept(path_, walk(), true, spans ? LOCK_EX : LOCK_SH);
+    if (kept.failed) return false;
+    if (kept.ready) {
+      if (!kept.Size(size)) return false;
+      std::vector<uint8_t> b = Blanks(blank, len_);
+      if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
+      if (NeedsJournal(off, len_, size)) return kept.JournaledWrite(buf, len_, off, size);
+      return WriteAllAt(kept.fd(), buf, len_, off);
+    }
+  }
+  if (loop && !reachable()) return false;
+  Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk()));
   if (!fd.ok()) return false;
+  Adopt(path_, walk(), true);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
   if (NeedsJournal(off, len_, size)) return SameFile(fd.get(), path_) && JournaledWrite(fd.get(), path_, buf, len_, off, size);
@@ -1196,7 +1794,7 @@ long RecordFile::Append(const uint8_t* buf) const {
   if (!reachable()) return -1;
   off_t size = 0;
   // Counted under the exclusive lock, so two appenders never take the same number.
-  Fd fd(OpenForWriting(path_, size, LOCK_EX));
+  Fd fd(OpenForWriting(path_, size, LOCK_EX, walk()));
   if (!fd.ok()) return -1;
   long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
@@ -1206,7 +1804,7 @@ long RecordFile::Append(const uint8_t* buf) const {
 bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   if (!reachable()) return false;
   off_t size = 0;
-  Fd fd(OpenForWriting(path_, size));
+  Fd fd(OpenForWriting(path_, size, LOCK_SH, walk()));
   if (!fd.ok()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,8 @@ enum class Rounding { Down, Up, Nearest };
 long WholeRecords(long long bytes, size_t length);
 
 class RecordFile;
+struct MapEntry;  // a mapping with the walk that found it (files.cpp)
+struct Walk;
 
 // A record file opened for one procedure call: opened, locked and measured once, then any
 // number of reads and writes on the same descriptor, closed when it goes out of scope. A
@@ -192,12 +195,37 @@ class RecordFile {
   size_t len_;
   mutable bool share_ = false;   // path_ lies on a share that must exist (anchor_)
   mutable fs::path anchor_;
-  bool reachable() const;
+  mutable std::shared_ptr<const MapEntry> entry_;  // the mapping of the last call
+  bool reachable(bool unchecked = false) const;
+  const Walk* walk() const;
+};
+
+// While one lives, the record calls of this thread (RecordFile's Read, Write and Count) reach
+// their files through descriptors kept open, rather than opening each file again on every
+// call: for a loop that reads or rewrites a whole file record by record. Each call still locks
+// the file as its own open would, and lets go after it; it reaches the file only while the
+// folders its path went through are unchanged (else it opens the file the path names now);
+// its bytes go to the file in the same order. Another program sees what it would see between
+// separate calls. Scopes nest; each belongs to the thread that made it.
+class KeepOpen {
+ public:
+  KeepOpen();
+  ~KeepOpen();
+  KeepOpen(const KeepOpen&) = delete;
+  KeepOpen& operator=(const KeepOpen&) = delete;
+  struct Files;
+
+ private:
+  std::unique_ptr<Files> files_;
+  Files* outer_;
 };
 
 // Fault tests: the process ends as if killed (SIGKILL) once it has written `bytes` more bytes
 // to files through this layer; the write under way is cut at that byte. Negative: no limit.
 void EndAfterWriting(long long bytes);
+// Fault tests: folders are trusted by remembered mappings however recently they changed (so
+// that a test's loop reaches its file through a kept descriptor at once).
+void TrustFoldersAtOnce(bool on);
 
 // Whole-file operations (Windows or mapped paths given as Windows text).
 bool Exists(std::string_view winPath);

@@ -361,6 +361,15 @@ TEST_F(PageRewrite, CutAnywhereLeavesTheOldOrTheNewRecord) {
          files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true, true);
          return h.WriteRange(kSpanning, std::string_view(reinterpret_cast<const char*>(b), kLen));
        }},
+      {"loop keeping the file open",
+       [&](const uint8_t* b) {
+         files::TrustFoldersAtOnce(true);
+         files::KeepOpen loop;
+         files::RecordFile f(file, kLen);
+         // The first call (record 1 as it is) opens the file for the loop; the rewrite goes
+         // through the descriptor kept.
+         return f.Write(1, reinterpret_cast<const uint8_t*>(old.data())) && f.Write(kSpanning, b);
+       }},
       {"several records, one journal",
        [&](const uint8_t* b) {
          files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);

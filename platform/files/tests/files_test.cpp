@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <sys/stat.h>
 
 #include "platform/files/files.h"
 
@@ -467,4 +469,158 @@ TEST_F(FilesTest, ReplaceRemovesScratchCopiesOfKilledPrograms) {
   EXPECT_TRUE(fs::exists(dir / running));
   EXPECT_TRUE(fs::exists(dir / other));
   EXPECT_EQ(Slurp(dir / "set.dat"), "v2");
+}
+
+namespace {
+// Long enough for the folders a test just made to be trusted by a remembered walk.
+void Settled() { usleep(30000); }
+}  // namespace
+
+// A remembered mapping never leads a write out of the data root: a folder the mapping went
+// through, replaced by a link to a folder outside (moved there with its files, or made anew),
+// makes the next write refuse, with or without a loop keeping the file open.
+TEST_F(FilesTest, FolderReplacedByALinkAfterARememberedMappingRefusesTheWrite) {
+  auto r = Rec('n', 8);
+  for (bool keep : {false, true}) {
+    for (bool moved : {true, false}) {
+      SCOPED_TRACE(std::string(keep ? "kept open, " : "") + (moved ? "folder moved out" : "folder made outside"));
+      char tmpl[] = "/tmp/dyelab-outside-XXXXXX";
+      const fs::path outside = mkdtemp(tmpl);
+      const char* win = "c:\\veskexe\\dat\\store.dat";
+      RecordFile f(win, 8);
+      ASSERT_TRUE(f.Write(1, Rec('a', 8).data()));
+      const fs::path dat = root_ / "c/veskexe/dat";
+      Settled();
+      std::optional<files::KeepOpen> loop;
+      if (keep) loop.emplace();
+      // The walk is remembered now (and the file kept open in the loop).
+      ASSERT_TRUE(f.Write(2, Rec('b', 8).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 8).data()));
+      if (moved) {
+        fs::rename(dat, outside / "dat");
+      } else {
+        fs::remove_all(dat);
+        Spit(outside / "dat/store.dat", "ssssssssssssssss");
+      }
+      fs::create_symlink(outside / "dat", dat);
+      EXPECT_FALSE(f.Write(1, r.data()));
+      EXPECT_FALSE(f.Write(3, r.data()));
+      EXPECT_FALSE(RecordFile(win, 8).Write(1, r.data()));
+      EXPECT_FALSE(files::ReplaceAtomic(win, "replaced"));
+      EXPECT_EQ(Slurp(outside / "dat/store.dat"), moved ? "aaaaaaaabbbbbbbb" : "ssssssssssssssss");
+      loop.reset();
+      fs::remove(dat);
+      fs::remove_all(outside);
+    }
+  }
+}
+
+// A remembered mapping follows changes of its folders: a file made meanwhile under other
+// letter case, a share added to the table, a file renamed over the one a loop keeps open.
+TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) {
+  fs::create_directories(root_ / "c/veskexe/dat");
+  Settled();
+  const char* win = "c:\\VESKEXE\\DAT\\job.DAT";
+  EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/job.DAT");
+  EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/job.DAT");
+  Spit(root_ / "c/veskexe/dat/JOB.dat", "x");
+  EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/JOB.dat");
+  Settled();
+  EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/JOB.dat");
+
+  fs::create_directories(root_ / "st2");
+  Settled();
+  EXPECT_EQ(files::Map("\\\\ST2\\D\\a.dat"), root_ / "shares/ST2/D/a.dat");
+  EXPECT_EQ(files::Map("\\\\ST2\\D\\a.dat"), root_ / "shares/ST2/D/a.dat");
+  Spit(root_ / "config" / "shares.txt", "\\\\ST2\\D\tst2\n");
+  EXPECT_EQ(files::Map("\\\\ST2\\D\\a.dat"), root_ / "st2/a.dat");
+
+  RecordFile q("c:\\veskexe\\dat\\queue.dat", 4);
+  ASSERT_TRUE(q.Write(1, reinterpret_cast<const uint8_t*>("old1")));
+  Settled();
+  files::KeepOpen loop;
+  ASSERT_TRUE(q.Write(2, reinterpret_cast<const uint8_t*>("old2")));
+  ASSERT_TRUE(q.Write(2, reinterpret_cast<const uint8_t*>("old2")));
+  Spit(root_ / "c/veskexe/dat/fresh", "new1");
+  fs::rename(root_ / "c/veskexe/dat/fresh", root_ / "c/veskexe/dat/queue.dat");
+  ASSERT_TRUE(q.Write(2, reinterpret_cast<const uint8_t*>("new2")));
+  EXPECT_EQ(q.Count(), 2);
+  EXPECT_EQ(Slurp(root_ / "c/veskexe/dat/queue.dat"), "new1new2");
+}
+
+// In a loop that keeps its file open, each call locks the file only for itself: between the
+// calls another program reads every record written so far, appends, and holds the file (the
+// loop's calls then fail at once); records across a page still go through the journal, which
+// the loop keeps empty between them and removes at its end.
+TEST_F(FilesTest, LoopKeepingAFileOpenLocksEachCallAlone) {
+  constexpr size_t kLen = 872;  // records across pages
+  RecordFile f("c:\\veskexe\\dat\\AD001.DAT", kLen);
+  ASSERT_TRUE(f.Write(1, Rec('0', kLen).data()));
+  ASSERT_TRUE(f.ExtendTo(20, Rec('0', kLen).data()));
+  Settled();
+  const fs::path local = f.path();
+  const fs::path journal = local.parent_path() / ("." + local.filename().string() + ".~rw");
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The other program: at each word from the loop, checks what it sees.
+    RecordFile g("c:\\veskexe\\dat\\AD001.DAT", kLen);
+    char c;
+    int bad = 0;
+    for (int k = 1; read(toChild[0], &c, 1) == 1 && c != 'q'; ++k) {
+      std::vector<uint8_t> buf(kLen);
+      if (c == 'r') {
+        for (int n = 1; n <= k; ++n) bad += !g.Read(n, buf.data()) || buf[0] != static_cast<uint8_t>('A' + n % 26);
+      } else if (c == 'h') {
+        auto lock = g.Hold();
+        bad += !lock.held();
+        char y = 'y';
+        (void)!write(toParent[1], &y, 1);
+        (void)!read(toChild[0], &c, 1);  // held until the loop has tried
+        continue;
+      }
+      char y = bad ? 'n' : 'y';
+      (void)!write(toParent[1], &y, 1);
+    }
+    _exit(bad ? 1 : 0);
+  }
+  auto ask = [&](char what) {
+    char c = 0;
+    EXPECT_EQ(write(toChild[1], &what, 1), 1);
+    EXPECT_EQ(read(toParent[0], &c, 1), 1);
+    return c;
+  };
+  {
+    files::KeepOpen loop;
+    for (int n = 1; n <= 20; ++n) {
+      ASSERT_TRUE(f.Write(n, Rec(static_cast<char>('A' + n % 26), kLen).data())) << n;
+      EXPECT_EQ(ask('r'), 'y') << n;
+      struct stat js;
+      EXPECT_TRUE(::stat(journal.c_str(), &js) != 0 || js.st_size == 0) << n;
+    }
+    EXPECT_EQ(ask('h'), 'y');
+    EXPECT_FALSE(f.Write(3, Rec('!', kLen).data()));
+    EXPECT_EQ(f.Count(), -1);
+    char go = 'g';
+    ASSERT_EQ(write(toChild[1], &go, 1), 1);
+    usleep(10000);
+    EXPECT_TRUE(f.Write(3, Rec('D', kLen).data()));
+    EXPECT_EQ(f.Append(Rec('Z', kLen).data()), 21);
+    EXPECT_EQ(f.Count(), 21);
+  }
+  char q = 'q';
+  ASSERT_EQ(write(toChild[1], &q, 1), 1);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(journal));
+  const std::string all = Slurp(local);
+  ASSERT_EQ(all.size(), 21 * kLen);
+  for (int n = 1; n <= 21; ++n) {
+    const char want = n == 3 ? 'D' : n == 21 ? 'Z' : static_cast<char>('A' + n % 26);
+    EXPECT_EQ(all.substr((n - 1) * kLen, kLen), std::string(kLen, want)) << n;
+  }
+  for (int p : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(p);
 }
