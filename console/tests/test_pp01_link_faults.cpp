@@ -4,22 +4,11 @@
 #include "console/tests/test_pp01_fixture.h"
 
 #include "common/controllerframe.h"
+#include "tools/controllersim/cyclefaults.h"
 
 namespace {
 
-struct FaultCase {
-  const char* name;
-  controllersim::Fault fault;
-  int requests;  // requests the fault spoils (-1: until the test ends it)
-  double delay;
-};
-
-const FaultCase kCases[] = {
-    {"Late", controllersim::Fault::Late, 8, 1.5},    {"OtherPeer", controllersim::Fault::OtherPeer, 8, 0},
-    {"BadSum", controllersim::Fault::BadSum, 8, 0},  {"WrongEcho", controllersim::Fault::WrongEcho, 8, 0},
-    {"Doubled", controllersim::Fault::Doubled, 8, 0}, {"Garble", controllersim::Fault::Garble, 8, 0},
-    {"Silent", controllersim::Fault::Silent, -1, 0},
-};
+using controllersim::FaultCase;
 
 // Looks at the screen every 50 ms of the virtual clock, also while the cycle waits for the
 // controller (its waits let timers run).
@@ -95,7 +84,7 @@ TEST_P(ConsoleFault, ScreenKeepsRightValuesAndTellsTheLine) {
   probe.Timer1.SetInterval(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ConsoleFault, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, ConsoleFault, ::testing::ValuesIn(controllersim::kCycleFaults),
+                         controllersim::FaultCaseName());
 
 }  // namespace

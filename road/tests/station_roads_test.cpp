@@ -69,8 +69,9 @@ class StationRoads : public ::testing::Test {
 
   // The lab hub with a recipe of the line's dyes typed and saved in row `row` of group A1,
   // metered with 計量 1 to the station of button `station` (2..7).
-  void MeterFromTheLab(int station, int row, const std::string& code) {
-    files::SetRoot(root_);
+  // Opens the hub's main screen on `root`, as a fresh start of the hub there.
+  void OpenHub(const fs::path& root) {
+    files::SetRoot(root);
     adppdat::Reset();
     vbdat::Reset();
     vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
@@ -78,11 +79,17 @@ class StationRoads : public ::testing::Test {
     ccm::Reset();
     hub_ = std::make_unique<adppd>();
     hub_->Show();
-    auto enter = [&](int box, const std::string& t) {
-      hub_->Text1[box].SetFocus();
-      hub_->Text1[box].Type(t);
-      hub_->Text1[box].PressKey(forms::vbKeyReturn);
-    };
+  }
+  // Types `t` into the hub's box `box` and ends it with Enter.
+  void Enter(int box, const std::string& t) {
+    hub_->Text1[box].SetFocus();
+    hub_->Text1[box].Type(t);
+    hub_->Text1[box].PressKey(forms::vbKeyReturn);
+  }
+
+  void MeterFromTheLab(int station, int row, const std::string& code) {
+    OpenHub(root_);
+    auto enter = [&](int box, const std::string& t) { Enter(box, t); };
     hub_->Label4_Click(row);
     for (int box = 1; box <= 11; ++box) hub_->Text1[box].SetText("");
     enter(1, code);
@@ -288,20 +295,9 @@ TEST_F(StationRoads, LabJobToTheRobotIsRefusedWithNothingWritten) {
 // and the robot finds it where it reads its trays (the slot order and the recipe store) and
 // drips each line from one of its seat bottles.
 TEST_F(StationRoads, RecipeSavedByTheRobotsHubIsWhatTheRobotReads) {
-  files::SetRoot(root_ / "stations" / "dorl");
-  adppdat::Reset();
-  vbdat::Reset();
-  vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
-  hollck::Reset();
-  ccm::Reset();
-  hub_ = std::make_unique<adppd>();
-  hub_->Show();
-  auto enter = [&](int box, const std::string& t) {
-    hub_->Text1[box].SetFocus();
-    hub_->Text1[box].Type(t);
-    hub_->Text1[box].PressKey(forms::vbKeyReturn);
-  };
-  hub_->Label4_Click(3);   // position 4 of tray A1; the start data fill 1..3
+  OpenHub(root_ / "stations" / "dorl");
+  auto enter = [&](int box, const std::string& t) { Enter(box, t); };
+  hub_->Label4_Click(4);   // position 5 of tray A1; the start data fill 1..4
   enter(1, "ROAD-D");
   enter(2, "COTTON");
   enter(3, "200");
@@ -319,7 +315,7 @@ TEST_F(StationRoads, RecipeSavedByTheRobotsHubIsWhatTheRobotReads) {
 
   namespace rp = robot::plsdat;
   rp::Reset();
-  int32_t order = 4;
+  int32_t order = 5;
   ASSERT_TRUE(rp::SlotOrderFile(1, order));
   const std::string digits = rp::G().SlotOrder.Order();
   int best = 0, at = 0;
@@ -329,7 +325,7 @@ TEST_F(StationRoads, RecipeSavedByTheRobotsHubIsWhatTheRobotReads) {
       at = i;
     }
   ASSERT_GT(at, 0) << digits;
-  int32_t rec = 9 * 3 + at;
+  int32_t rec = 9 * 4 + at;
   ASSERT_TRUE(rp::RecipeJobFile(1, rec, 1));
   const records::JobRecord job = rp::G().Job;
   EXPECT_EQ(text::Trim(job.JobCode()), "ROAD-D");

@@ -4,24 +4,13 @@
 #include "dyeing/sorbi/tests/sorbi_fixture.h"
 
 #include "common/controllerframe.h"
+#include "tools/controllersim/cyclefaults.h"
 
 using namespace sorbi;
 
 namespace {
 
-struct FaultCase {
-  const char* name;
-  controllersim::Fault fault;
-  int requests;  // requests the fault spoils (-1: until the test ends it)
-  double delay;
-};
-
-const FaultCase kCases[] = {
-    {"Late", controllersim::Fault::Late, 8, 1.5},    {"OtherPeer", controllersim::Fault::OtherPeer, 8, 0},
-    {"BadSum", controllersim::Fault::BadSum, 8, 0},  {"WrongEcho", controllersim::Fault::WrongEcho, 8, 0},
-    {"Doubled", controllersim::Fault::Doubled, 8, 0}, {"Garble", controllersim::Fault::Garble, 8, 0},
-    {"Silent", controllersim::Fault::Silent, -1, 0},
-};
+using controllersim::FaultCase;
 
 class SorbiFault : public Sorbi, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -68,7 +57,7 @@ TEST_P(SorbiFault, CycleKeepsRightValuesAndTellsTheLine) {
   EXPECT_NEAR(t.PlcInputValues[1], 60.1f, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SorbiFault, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, SorbiFault, ::testing::ValuesIn(controllersim::kCycleFaults),
+                         controllersim::FaultCaseName());
 
 }  // namespace
