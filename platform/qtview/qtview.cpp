@@ -864,14 +864,38 @@ void QtApp::DoEvents() {
 
 void QtApp::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(std::max(0, ms))); }
 
+int QtApp::NextTimerDueMs() const {
+  int due = -1;
+  auto consider = [&](const QTimer& q) {
+    if (!q.isActive()) return;
+    const int r = q.remainingTime();
+    if (r >= 0 && (due < 0 || r < due)) due = r;
+  };
+  for (const auto& [t, q] : d_->timers) consider(*q);
+  consider(d_->repaint);
+  consider(d_->timerReport);
+  return due;
+}
+
 bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
+  // Between turns the loop sleeps on the outside input (the open serial lines) for at most a
+  // few milliseconds, so that window events are still handled at once to the eye, and never
+  // past the next timer due or the end of the wait. A reply that arrives ends the sleep.
+  constexpr int kInputSleepMs = 5;
   double start = NowMs();
   while (!pred()) {
     if (ended_) return false;
     if (NowMs() - start >= timeoutMs) return false;
     DoEvents();
-    // A short nap: a reply that completes is seen within a quarter of a millisecond.
-    if (!pred()) QThread::usleep(250);
+    if (pred()) break;
+    ++waitTurns_;
+    int bound = std::min(kInputSleepMs, static_cast<int>(std::ceil(timeoutMs - (NowMs() - start))));
+    if (const int due = NextTimerDueMs(); due >= 0) bound = std::min(bound, due);
+    // A coarse timer may fire a little after it fell due: sleep at least a millisecond.
+    bound = std::max(bound, 1);
+    // Nothing to sleep on (no serial line open, or only fake ones): a short nap, so that a reply
+    // that completes is seen within a quarter of a millisecond.
+    if (!forms::WaitForInput(bound)) QThread::usleep(250);
   }
   return true;
 }
