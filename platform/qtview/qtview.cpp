@@ -878,24 +878,33 @@ int QtApp::NextTimerDueMs() const {
 }
 
 bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-  // Between turns the loop sleeps on the outside input (the open serial lines) for at most a
-  // few milliseconds, so that window events are still handled at once to the eye, and never
-  // past the next timer due or the end of the wait. A reply that arrives ends the sleep.
-  constexpr int kInputSleepMs = 5;
-  double start = NowMs();
+  // Between its checks the loop sleeps on the outside input (the open serial lines). Bytes that
+  // arrive end the sleep, and the check runs at once; the window events and timers run at least
+  // every few milliseconds (so that the screen still answers at once to the eye) and whenever a
+  // timer falls due, but not at every byte of a reply coming in.
+  constexpr double kEventsEveryMs = 5;
+  const double start = NowMs();
+  double events = -kEventsEveryMs;  // when the events last ran
+  bool sleeping = false;            // the last turn slept on the input
   while (!pred()) {
     if (ended_) return false;
-    if (NowMs() - start >= timeoutMs) return false;
-    DoEvents();
-    if (pred()) break;
+    double now = NowMs();
+    if (now - start >= timeoutMs) return false;
+    int due = NextTimerDueMs();
+    if (!sleeping || now - events >= kEventsEveryMs || due == 0) {
+      DoEvents();
+      now = events = NowMs();
+      if (pred()) break;
+      due = NextTimerDueMs();
+    }
     ++waitTurns_;
-    int bound = std::min(kInputSleepMs, static_cast<int>(std::ceil(timeoutMs - (NowMs() - start))));
-    if (const int due = NextTimerDueMs(); due >= 0) bound = std::min(bound, due);
+    double bound = std::min(kEventsEveryMs - (now - events), timeoutMs - (now - start));
+    if (due >= 0) bound = std::min(bound, static_cast<double>(due));
     // A coarse timer may fire a little after it fell due: sleep at least a millisecond.
-    bound = std::max(bound, 1);
-    // Nothing to sleep on (no serial line open, or only fake ones): a short nap, so that a reply
-    // that completes is seen within a quarter of a millisecond.
-    if (!forms::WaitForInput(bound)) QThread::usleep(250);
+    sleeping = forms::WaitForInput(std::max(1, static_cast<int>(std::ceil(bound))));
+    // Nothing to sleep on (no serial line open, or only fake ones): a short nap, so that a
+    // reply that completes is seen within a quarter of a millisecond.
+    if (!sleeping) QThread::usleep(250);
   }
   return true;
 }

@@ -424,6 +424,8 @@ bool TtyDevice::Read(std::string& append) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
       append.append(buf, static_cast<size_t>(n));
+      // A short read took all there was: asking again would only hear EAGAIN.
+      if (static_cast<size_t>(n) < sizeof buf) return true;
       continue;
     }
     if (n == 0) return true;
