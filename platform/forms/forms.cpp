@@ -101,7 +101,7 @@ namespace {
 std::atomic<InputWaiter> g_inputWaiter{nullptr};
 }
 void SetInputWaiter(InputWaiter w) { g_inputWaiter.store(w); }
-bool WaitForInput(int maxMs) {
+bool WaitForInput(double maxMs) {
   InputWaiter w = g_inputWaiter.load();
   return w != nullptr && w(maxMs);
 }

@@ -879,10 +879,10 @@ int QtApp::NextTimerDueMs() const {
 
 bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
   // Between its checks the loop sleeps on the outside input (the open serial lines). Bytes that
-  // arrive end the sleep, and the check runs at once; the window events and timers run at least
-  // every few milliseconds (so that the screen still answers at once to the eye) and whenever a
-  // timer falls due, but not at every byte of a reply coming in.
-  constexpr double kEventsEveryMs = 5;
+  // arrive end the sleep, and the check runs at once; the window events and timers run every
+  // millisecond and whenever a timer falls due, but not at every byte of a reply coming in.
+  // (Running them only every few milliseconds was seen to slow the machine cycles down.)
+  constexpr double kEventsEveryMs = 1;
   const double start = NowMs();
   double events = -kEventsEveryMs;  // when the events last ran
   bool sleeping = false;            // the last turn slept on the input
@@ -892,16 +892,17 @@ bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     if (now - start >= timeoutMs) return false;
     int due = NextTimerDueMs();
     if (!sleeping || now - events >= kEventsEveryMs || due == 0) {
+      ++waitTurns_;
       DoEvents();
       now = events = NowMs();
       if (pred()) break;
       due = NextTimerDueMs();
     }
-    ++waitTurns_;
     double bound = std::min(kEventsEveryMs - (now - events), timeoutMs - (now - start));
     if (due >= 0) bound = std::min(bound, static_cast<double>(due));
-    // A coarse timer may fire a little after it fell due: sleep at least a millisecond.
-    sleeping = forms::WaitForInput(std::max(1, static_cast<int>(std::ceil(bound))));
+    // A coarse timer may fire a little after it fell due (or one of no interval is always due):
+    // look again within a quarter of a millisecond.
+    sleeping = forms::WaitForInput(std::max(0.25, bound));
     // Nothing to sleep on (no serial line open, or only fake ones): a short nap, so that a
     // reply that completes is seen within a quarter of a millisecond.
     if (!sleeping) QThread::usleep(250);

@@ -39,8 +39,8 @@ class QtApp : public forms::App {
   // The window of a shown form and the widget of a control (nullptr before the form was shown).
   QWidget* WindowOf(const forms::Form& f) const;
   QWidget* WidgetOf(const forms::Control& c) const;
-  // Turns the WaitUntil loops have taken between their checks so far (a wait at rest sleeps
-  // rather than spins; the tests count them).
+  // Turns of the event loop the WaitUntil loops have run so far (a wait at rest sleeps rather
+  // than spins; the tests count them).
   long WaitTurns() const { return waitTurns_; }
   // Renders the form's window into a PNG file.
   bool SavePng(const forms::Form& f, const std::string& path) const;

@@ -293,7 +293,7 @@ void CountRead(const void* device) {
 
 }  // namespace
 
-bool WaitForInput(int maxMs) {
+bool WaitForInput(double maxMs) {
   using Clock = std::chrono::steady_clock;
   auto& w = Watching();
   std::vector<pollfd> fds;
@@ -304,12 +304,14 @@ bool WaitForInput(int maxMs) {
       // Bytes nobody took since the last wait would end every sleep at once.
       if (!(e.seenReadable && e.seenAt == e.reads)) fds.push_back(pollfd{e.fd, POLLIN, 0});
   }
-  const auto end = Clock::now() + std::chrono::milliseconds(std::max(0, maxMs));
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double, std::milli>(std::max(0.0, maxMs)));
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
     if (left <= 0) return true;
+    const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     // With no device left to watch this is a plain sleep.
-    const int n = ::poll(fds.empty() ? nullptr : fds.data(), fds.size(), static_cast<int>(left));
+    const int n = ::ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &wait, nullptr);
     if (n < 0 && errno != EINTR) return true;
     if (n <= 0) continue;
     bool arrived = false;

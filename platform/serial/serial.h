@@ -118,7 +118,7 @@ class TtyDevice : public Device {
 // does one whose other end is gone (a pseudo-terminal without its master). False at once when
 // no termios device is open (fake devices have nothing to wait on). Opening a termios device
 // makes this the window layer's input waiter, so that a program waiting for a reply sleeps.
-bool WaitForInput(int maxMs);
+bool WaitForInput(double maxMs);
 
 // --- port table and fake devices ----------------------------------------------------------
 // Device path of port n from the port table; empty when the table does not name it. A line

@@ -409,8 +409,9 @@ struct Wide : Form {
 };
 
 // A program waiting for a reply on a real line sleeps between its checks: over 200 ms without
-// input the wait takes some dozens of turns at most (a loop around a quarter-millisecond nap
-// takes hundreds), also when the other end of the line is gone; bytes that arrive end it at once.
+// input its events run about once a millisecond (a loop without a sleep runs them thousands of
+// times, one around a quarter-millisecond nap some 300 to 800), also when the other end of the
+// line is gone; bytes that arrive end the wait at once.
 TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
   char tmpl[] = "/tmp/dyelab-qtwait-XXXXXX";
   const std::filesystem::path root = mkdtemp(tmpl);
@@ -433,7 +434,7 @@ TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
 
     long turns = app.WaitTurns();
     EXPECT_FALSE(app.WaitUntil(reply, 200));
-    EXPECT_LT(app.WaitTurns() - turns, 100);
+    EXPECT_LT(app.WaitTurns() - turns, 250);
 
     std::thread machine([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -450,7 +451,7 @@ TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
     got.clear();
     turns = app.WaitTurns();
     EXPECT_FALSE(app.WaitUntil(reply, 200));
-    EXPECT_LT(app.WaitTurns() - turns, 100);
+    EXPECT_LT(app.WaitTurns() - turns, 250);
   }
   close(slave);
   files::SetRoot({});
