@@ -1,6 +1,7 @@
 #include "platform/forms/forms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "platform/forms/headless.h"
@@ -95,6 +96,15 @@ void SetApp(App* a) {
 }
 
 App* CurrentAppOrNull() { return g_app; }
+
+namespace {
+std::atomic<InputWaiter> g_inputWaiter{nullptr};
+}
+void SetInputWaiter(InputWaiter w) { g_inputWaiter.store(w); }
+bool WaitForInput(double maxMs) {
+  InputWaiter w = g_inputWaiter.load();
+  return w != nullptr && w(maxMs);
+}
 
 int MsgBox(std::string_view prompt, int buttons, std::string_view title) { return app().MsgBox(prompt, buttons, title); }
 std::string InputBox(std::string_view prompt, std::string_view title, std::string_view deflt) {

@@ -762,6 +762,15 @@ App& app();
 void SetApp(App* a);   // does not take ownership; nullptr goes back to the default
 App* CurrentAppOrNull();
 
+// Outside input a waiting window layer can sleep on (bytes arriving on an open serial line), so
+// that a program waiting for a reply does not spin. The waiter sleeps until input may have
+// arrived or maxMs passed; it returns false at once when it has nothing to wait on. The layer
+// that owns the input sets it; the window layer calls WaitForInput between turns of its loop.
+using InputWaiter = bool (*)(double maxMs);
+void SetInputWaiter(InputWaiter w);
+// False, without waiting, when no waiter is set or it has nothing to wait on.
+bool WaitForInput(double maxMs);
+
 // Shorthands for the forms.
 int MsgBox(std::string_view prompt, int buttons = vbOKOnly, std::string_view title = "");
 std::string InputBox(std::string_view prompt, std::string_view title = "", std::string_view deflt = "");

@@ -864,14 +864,48 @@ void QtApp::DoEvents() {
 
 void QtApp::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(std::max(0, ms))); }
 
+int QtApp::NextTimerDueMs() const {
+  int due = -1;
+  auto consider = [&](const QTimer& q) {
+    if (!q.isActive()) return;
+    const int r = q.remainingTime();
+    if (r >= 0 && (due < 0 || r < due)) due = r;
+  };
+  for (const auto& [t, q] : d_->timers) consider(*q);
+  consider(d_->repaint);
+  consider(d_->timerReport);
+  return due;
+}
+
 bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-  double start = NowMs();
+  // Between its checks the loop sleeps on the outside input (the open serial lines). Bytes that
+  // arrive end the sleep, and the check runs at once; the window events and timers run every
+  // millisecond and whenever a timer falls due, but not at every byte of a reply coming in.
+  // (Running them only every few milliseconds was seen to slow the machine cycles down.)
+  constexpr double kEventsEveryMs = 1;
+  const double start = NowMs();
+  double events = -kEventsEveryMs;  // when the events last ran
+  bool sleeping = false;            // the last turn slept on the input
   while (!pred()) {
     if (ended_) return false;
-    if (NowMs() - start >= timeoutMs) return false;
-    DoEvents();
-    // A short nap: a reply that completes is seen within a quarter of a millisecond.
-    if (!pred()) QThread::usleep(250);
+    double now = NowMs();
+    if (now - start >= timeoutMs) return false;
+    int due = NextTimerDueMs();
+    if (!sleeping || now - events >= kEventsEveryMs || due == 0) {
+      ++waitTurns_;
+      DoEvents();
+      now = events = NowMs();
+      if (pred()) break;
+      due = NextTimerDueMs();
+    }
+    double bound = std::min(kEventsEveryMs - (now - events), timeoutMs - (now - start));
+    if (due >= 0) bound = std::min(bound, static_cast<double>(due));
+    // A coarse timer may fire a little after it fell due (or one of no interval is always due):
+    // look again within a quarter of a millisecond.
+    sleeping = forms::WaitForInput(std::max(0.25, bound));
+    // Nothing to sleep on (no serial line open, or only fake ones): a short nap, so that a
+    // reply that completes is seen within a quarter of a millisecond.
+    if (!sleeping) QThread::usleep(250);
   }
   return true;
 }

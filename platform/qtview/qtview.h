@@ -39,6 +39,9 @@ class QtApp : public forms::App {
   // The window of a shown form and the widget of a control (nullptr before the form was shown).
   QWidget* WindowOf(const forms::Form& f) const;
   QWidget* WidgetOf(const forms::Control& c) const;
+  // Turns of the event loop the WaitUntil loops have run so far (a wait at rest sleeps rather
+  // than spins; the tests count them).
+  long WaitTurns() const { return waitTurns_; }
   // Renders the form's window into a PNG file.
   bool SavePng(const forms::Form& f, const std::string& path) const;
 
@@ -64,8 +67,11 @@ class QtApp : public forms::App {
 
  private:
   forms::Extent Measure(std::string_view fontName, double points, bool bold, std::string_view text) const;
+  // Milliseconds until the next running timer falls due; -1 when none runs.
+  int NextTimerDueMs() const;
   friend struct Impl;
   std::unique_ptr<Impl> d_;
+  long waitTurns_ = 0;
 };
 
 }  // namespace qtview

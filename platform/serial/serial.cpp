@@ -2,6 +2,7 @@
 #include "platform/serial/serial.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,11 +10,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "platform/files/files.h"
+#include "platform/forms/forms.h"
 
 namespace serial {
 
@@ -246,6 +251,91 @@ void FakePort::SetRts(bool on) {
   rts_ = on;
 }
 
+// --- the open termios devices, for WaitForInput ------------------------------------------
+
+namespace {
+
+struct Watched {
+  const void* device;
+  int fd;
+  unsigned reads = 0;       // Read calls so far
+  bool seenReadable = false;
+  unsigned seenAt = 0;      // `reads` when poll last found the device readable
+};
+struct Watch {
+  std::mutex mu;
+  std::vector<Watched> open;
+};
+Watch& Watching() {
+  static Watch w;
+  return w;
+}
+
+void StartWatching(const void* device, int fd) {
+  auto& w = Watching();
+  {
+    std::lock_guard<std::mutex> lock(w.mu);
+    w.open.push_back(Watched{device, fd});
+  }
+  forms::SetInputWaiter(&WaitForInput);
+}
+void StopWatching(const void* device) {
+  auto& w = Watching();
+  std::lock_guard<std::mutex> lock(w.mu);
+  std::erase_if(w.open, [&](const Watched& e) { return e.device == device; });
+}
+void CountRead(const void* device) {
+  auto& w = Watching();
+  std::lock_guard<std::mutex> lock(w.mu);
+  for (auto& e : w.open)
+    if (e.device == device) ++e.reads;
+}
+
+}  // namespace
+
+bool WaitForInput(double maxMs) {
+  using Clock = std::chrono::steady_clock;
+  auto& w = Watching();
+  std::vector<pollfd> fds;
+  {
+    std::lock_guard<std::mutex> lock(w.mu);
+    if (w.open.empty()) return false;
+    for (const auto& e : w.open)
+      // Bytes nobody took since the last wait would end every sleep at once.
+      if (!(e.seenReadable && e.seenAt == e.reads)) fds.push_back(pollfd{e.fd, POLLIN, 0});
+  }
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double, std::milli>(std::max(0.0, maxMs)));
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+    if (left <= 0) return true;
+    const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+    // With no device left to watch this is a plain sleep.
+    const int n = ::ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &wait, nullptr);
+    if (n < 0 && errno != EINTR) return true;
+    if (n <= 0) continue;
+    bool arrived = false;
+    std::vector<pollfd> still;
+    for (const auto& p : fds) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) continue;  // other end gone: poll returns at once
+      if (p.revents & POLLIN) arrived = true;
+      still.push_back(pollfd{p.fd, POLLIN, 0});
+    }
+    if (arrived) {
+      std::lock_guard<std::mutex> lock(w.mu);
+      for (const auto& p : fds)
+        if (p.revents & POLLIN)
+          for (auto& e : w.open)
+            if (e.fd == p.fd) {
+              e.seenReadable = true;
+              e.seenAt = e.reads;
+            }
+      return true;
+    }
+    fds.swap(still);
+  }
+}
+
 // --- termios device ----------------------------------------------------------------------
 
 int TtyDevice::Open(const LineSettings& s, bool dtr, bool rts) {
@@ -296,11 +386,13 @@ int TtyDevice::Open(const LineSettings& s, bool dtr, bool rts) {
   fd_ = fd;
   SetDtr(dtr);
   SetRts(rts);
+  StartWatching(this, fd_);
   return 0;
 }
 
 void TtyDevice::Close() {
   if (fd_ < 0) return;
+  StopWatching(this);
   ::close(fd_);  // also releases the lock
   fd_ = -1;
 }
@@ -328,11 +420,14 @@ bool TtyDevice::Write(std::string_view bytes) {
 
 bool TtyDevice::Read(std::string& append) {
   if (fd_ < 0) return false;
+  CountRead(this);
   char buf[4096];
   for (;;) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
       append.append(buf, static_cast<size_t>(n));
+      // A short read took all there was: asking again would only hear EAGAIN.
+      if (static_cast<size_t>(n) < sizeof buf) return true;
       continue;
     }
     if (n == 0) return true;

@@ -113,6 +113,13 @@ class TtyDevice : public Device {
   int fd_ = -1;
 };
 
+// Sleeps until bytes may have arrived on an open termios device or maxMs passed; true when it
+// waited. A device whose bytes arrived and were not read since does not end the sleep again, nor
+// does one whose other end is gone (a pseudo-terminal without its master). False at once when
+// no termios device is open (fake devices have nothing to wait on). Opening a termios device
+// makes this the window layer's input waiter, so that a program waiting for a reply sleeps.
+bool WaitForInput(double maxMs);
+
 // --- port table and fake devices ----------------------------------------------------------
 // Device path of port n from the port table; empty when the table does not name it. A line
 // with a number and no device stands for /dev/ttyS<n-1>.

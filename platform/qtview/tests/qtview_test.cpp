@@ -11,12 +11,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
+#include "platform/serial/serial.h"
 
 using namespace forms;
 
@@ -399,6 +407,57 @@ struct Wide : Form {
     Label1.Move(120, 120, 2000, 300);
   }
 };
+
+// A program waiting for a reply on a real line sleeps between its checks: over 200 ms without
+// input its events run about once a millisecond (a loop without a sleep runs them thousands of
+// times, one around a quarter-millisecond nap some 300 to 800), also when the other end of the
+// line is gone; bytes that arrive end the wait at once.
+TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
+  char tmpl[] = "/tmp/dyelab-qtwait-XXXXXX";
+  const std::filesystem::path root = mkdtemp(tmpl);
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  std::filesystem::create_directories(root / "config");
+  std::ofstream(root / "config" / "ports.txt") << "4\t" << name << "\n";
+  files::SetRoot(root);
+  {
+    qtview::QtApp app(argc, argv);
+    serial::Port port;
+    port.SetCommPort(4);
+    ASSERT_TRUE(port.SetPortOpen(true));
+    std::string got;
+    auto reply = [&] {
+      got += port.Input();
+      return got.find('\r') != std::string::npos;
+    };
+
+    long turns = app.WaitTurns();
+    EXPECT_FALSE(app.WaitUntil(reply, 200));
+    EXPECT_LT(app.WaitTurns() - turns, 250);
+
+    std::thread machine([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(write(master, "OK\r", 3), 3);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(app.WaitUntil(reply, 30000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    machine.join();
+    EXPECT_EQ(got, "OK\r");
+
+    close(master);
+    got.clear();
+    turns = app.WaitTurns();
+    EXPECT_FALSE(app.WaitUntil(reply, 200));
+    EXPECT_LT(app.WaitTurns() - turns, 250);
+  }
+  close(slave);
+  files::SetRoot({});
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
 
 TEST(QtView, EveryWindowStandsOnTheScreen) {
   qtview::QtApp app(argc, argv);

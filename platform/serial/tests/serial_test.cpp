@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -241,6 +243,75 @@ TEST_F(SerialTest, FakeDeviceAnswersWhatTheTestScripts) {
   serial::Unplug(7);
   EXPECT_FALSE(p.SetPortOpen(true));
   EXPECT_EQ(p.LastError(), serial::kInvalidPortNumber);
+}
+
+// Sleeping on the open lines (what a program waiting for a reply does): bytes that arrive end
+// the sleep long before its bound; bytes nobody took yet, a line whose other end is gone and a
+// fake line do not end it (a loop around it would spin).
+TEST_F(SerialTest, WaitForInputSleepsUntilBytesArrive) {
+  using Clock = std::chrono::steady_clock;
+  auto msSince = [](Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  };
+  // Processor time of this thread: a sleep takes next to none, a spin all of its time.
+  auto cpuMs = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000 + static_cast<double>(ts.tv_nsec) / 1e6;
+  };
+  auto fake = std::make_shared<serial::FakePort>();
+  serial::Plug(7, fake);
+  Port f;
+  f.SetCommPort(7);
+  ASSERT_TRUE(f.SetPortOpen(true));
+  EXPECT_FALSE(serial::WaitForInput(50));  // a fake line: nothing to sleep on
+
+  Pty(3);
+  Port p;
+  p.SetCommPort(3);
+  ASSERT_TRUE(p.SetPortOpen(true));
+  auto t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(100));  // nothing arrives: the whole bound
+  EXPECT_GE(msSince(t), 100);
+
+  auto writeLater = [&](const char* bytes) {
+    return std::thread([this, bytes] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      EXPECT_EQ(write(master_, bytes, strlen(bytes)), static_cast<ssize_t>(strlen(bytes)));
+    });
+  };
+  std::thread writer = writeLater("ACK\r");
+  t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(30000));
+  EXPECT_LT(msSince(t), 10000);
+  writer.join();
+
+  // Not taken yet: they do not end the next sleep; once taken, new bytes do again.
+  t = Clock::now();
+  double cpu = cpuMs();
+  EXPECT_TRUE(serial::WaitForInput(100));
+  EXPECT_GE(msSince(t), 100);
+  EXPECT_LT(cpuMs() - cpu, 30);
+  EXPECT_EQ(p.Input(), "ACK\r");
+  writer = writeLater("X");
+  t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(30000));
+  EXPECT_LT(msSince(t), 10000);
+  writer.join();
+  EXPECT_EQ(p.Input(), "X");
+
+  // The simulator is gone: poll reports the hang-up at once, the sleep still lasts its bound.
+  close(master_);
+  master_ = -1;
+  t = Clock::now();
+  cpu = cpuMs();
+  EXPECT_TRUE(serial::WaitForInput(100));
+  EXPECT_GE(msSince(t), 100);
+  EXPECT_LT(cpuMs() - cpu, 30);
+  EXPECT_EQ(p.InBufferCount(), 0);
+
+  p.SetPortOpen(false);
+  EXPECT_FALSE(serial::WaitForInput(50));
 }
 
 TEST_F(SerialTest, TableLines) {
