@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace controllerframe {
@@ -152,25 +151,6 @@ bool WholeReply(std::string_view reply, std::string_view command, int length, bo
   for (size_t i = 1; i < etx; ++i)
     if (static_cast<unsigned char>(reply[i]) < 0x20) return false;
   return Checksum(reply.substr(1, etx)) == reply.substr(etx + 1, 2);
-}
-
-double LineCharSeconds(std::string_view settings) {
-  std::string parts[4];
-  int k = 0;
-  for (char c : settings) {
-    if (c == ',') {
-      if (++k > 3) return 0;
-    } else if (c != ' ') {
-      parts[k] += c;
-    }
-  }
-  const int baud = std::atoi(parts[0].c_str());
-  if (baud <= 0 || k < 1) return 0;
-  const bool parity = !(parts[1] == "N" || parts[1] == "n" || parts[1].empty());
-  const int data = k >= 2 ? std::atoi(parts[2].c_str()) : 8;
-  const int stop = k >= 3 && std::atof(parts[3].c_str()) > 1.0 ? 2 : 1;
-  if (data < 5 || data > 8) return 0;
-  return static_cast<double>(1 + data + (parity ? 1 : 0) + stop) / baud;
 }
 
 std::string SilentLineText(int port) {

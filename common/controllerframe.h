@@ -62,9 +62,6 @@ bool ReplyAccepted(std::string_view reply);
 // characters in all, and (with checkStatus) status "00". Anything else -- a cut or doubled
 // reply, another request's reply, a garbled one -- is no answer.
 bool WholeReply(std::string_view reply, std::string_view command, int length, bool checkStatus = true);
-// Seconds one character takes on a line with this settings text ("19200,E,7,1": a start bit,
-// the data bits, a parity bit unless none, the stop bits); 0 when the text does not read.
-double LineCharSeconds(std::string_view settings);
 
 // ---- item codec --------------------------------------------------------------
 
@@ -120,7 +117,7 @@ class PortOf : public Port {
   int InBufferCount() override { return port_.InBufferCount(); }
   std::string Input() override { return port_.Input(); }
   double CharSeconds() override {
-    if constexpr (requires { port_.Settings(); }) return LineCharSeconds(port_.Settings());
+    if constexpr (requires { port_.CharSeconds(); }) return port_.CharSeconds();
     else return 0;
   }
 

@@ -331,14 +331,6 @@ TEST(ControllerFrame, WholeReplyTable) {
   }
 }
 
-TEST(ControllerFrame, LineCharSeconds) {
-  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("19200,E,7,1"), 10.0 / 19200);
-  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("9600,E,8,1"), 11.0 / 9600);
-  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("9600,N,8,2"), 11.0 / 9600);
-  EXPECT_DOUBLE_EQ(cf::LineCharSeconds("9600,E,7"), 10.0 / 9600);
-  EXPECT_EQ(cf::LineCharSeconds("fast"), 0);
-}
-
 // Each refused reply is a failed attempt; the values read are those of the right reply that
 // follows, never of the refused ones.
 TEST_F(Exchange, RefusedRepliesAreFailedAttempts) {

@@ -123,6 +123,10 @@ bool LineSettings::Parse(std::string_view text, LineSettings& out) {
   return true;
 }
 
+double LineSettings::CharSeconds() const {
+  return static_cast<double>(1 + dataBits + (parity == 'N' ? 0 : 1) + stopBits) / baud;
+}
+
 // --- port table and registry -------------------------------------------------------------
 
 std::string DevicePath(int n) {

@@ -37,6 +37,9 @@ struct LineSettings {
   int stopBits = 1;    // 1 or 2 (1.5 is taken as 2)
   // False when the text cannot be read; `out` is then left unchanged.
   static bool Parse(std::string_view text, LineSettings& out);
+  // Seconds one character takes on the line: a start bit, the data bits, a parity bit unless
+  // none, the stop bits.
+  double CharSeconds() const;
 };
 
 // What is at the other end of a port: the real device or a fake one.
@@ -145,6 +148,8 @@ class Port {
   // Settings text: refused (380) when it cannot be read; takes effect at once on an open port.
   bool SetSettings(std::string_view text);
   const std::string& Settings() const { return settingsText_; }
+  // Seconds one character takes at the present settings.
+  double CharSeconds() const { return settings_.CharSeconds(); }
   void SetDTREnable(bool on);
   void SetRTSEnable(bool on);
   bool DTREnable() const { return dtr_; }

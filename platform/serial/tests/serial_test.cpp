@@ -95,6 +95,19 @@ TEST(LineSettingsTest, ParsesTheSettingsTexts) {
   }
 }
 
+// The wire time of one character: start bit, data bits, parity bit unless none, stop bits.
+TEST(LineSettingsTest, CharSeconds) {
+  auto charSeconds = [](std::string_view text) {
+    LineSettings s;
+    return LineSettings::Parse(text, s) ? s.CharSeconds() : 0.0;
+  };
+  EXPECT_DOUBLE_EQ(charSeconds("19200,E,7,1"), 10.0 / 19200);
+  EXPECT_DOUBLE_EQ(charSeconds("9600,E,8,1"), 11.0 / 9600);
+  EXPECT_DOUBLE_EQ(charSeconds("9600,N,8,2"), 11.0 / 9600);
+  EXPECT_DOUBLE_EQ(charSeconds("9600,E,7"), 10.0 / 9600);
+  EXPECT_EQ(charSeconds("fast"), 0);
+}
+
 TEST_F(SerialTest, RealPortExchangesBytesThroughAPseudoTerminal) {
   Pty(3);
   Port p;

@@ -9,6 +9,7 @@
 
 #include "common/controllerframe.h"
 #include "tools/controllersim/controllersim.h"
+#include "tools/controllersim/linepace.h"
 #include "tools/controllersim/simport.h"
 
 namespace cf = controllerframe;
@@ -68,7 +69,7 @@ class LinkFault : public ::testing::TestWithParam<FaultCase> {
     link.onFailedAttempt = [this] {
       if (firstFailure < 0) firstFailure = now;
     };
-    sim.SetCharSeconds(paced ? cf::LineCharSeconds("19200,E,7,1") : 0);
+    sim.SetCharSeconds(paced ? linepace::CharSeconds(19200, 'E', 7, 1) : 0);
     for (int i = 0; i < 12; ++i) sim.SetValue(5000 + 2 * i, 1000 + 7 * i);
     sim.SetValue(5100, -4242);
   }
