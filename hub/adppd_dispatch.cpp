@@ -56,6 +56,12 @@ std::string RowList(const std::vector<int>& rows) {
   return t;
 }
 
+// Share box empty or "C:": the queue of the PC the hub runs on.
+bool IsLocalShare(const std::string& share) {
+  const std::string t = text::Trim(share);
+  return t.empty() || text::UCase(t) == "C:";
+}
+
 // Both labels red: nothing of this call was sent.
 void ShowNothingSent(adppd& f) {
   f.Label12[6].SetCaption("0");
@@ -70,8 +76,8 @@ void ShowNothingSent(adppd& f) {
 // or, for the hub's own PC, the station whose root the hub runs on; "" for the lab or a PC
 // that is no station of the line.
 std::string adppd::TargetStation(const std::string& shareIn) {
-  std::string share = text::Trim(shareIn);
-  if (share.empty() || share == "c:" || share == "C:") return launch::StationOfRoot(files::Root());
+  if (IsLocalShare(shareIn)) return launch::StationOfRoot(files::Root());
+  const std::string share = text::Trim(shareIn);
   const std::string pc = share.substr(0, share.find_first_of("\\/"));
   if (!launch::IsStationProgram(pc)) return {};
   std::string lower = pc;
@@ -88,8 +94,7 @@ adppd::QueueRoad adppd::TargetRoad(const std::string& share, std::string& why) c
   if (station == "kelvb" || station == "kelv") return QueueRoad::FixedSlots;
   // The weighing station lists its queue as it grows.
   if (station == "gantl") return QueueRoad::Append;
-  const bool here = launch::StationOfRoot(files::Root()) == station &&
-                    (text::Trim(share).empty() || text::UCase(text::Trim(share)) == "C:");
+  const bool here = IsLocalShare(share) && launch::StationOfRoot(files::Root()) == station;
   if (station == "dorl") {
     why = here ? "On the robot's PC the robot drips the recipes saved in this hub's store: save the recipe "
                  "(存檔) and choose its tray on the robot. Nothing was sent. (機械手直接讀取本機配方庫，無需計量)"
@@ -148,6 +153,13 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
 
   std::string refusal;
   const QueueRoad road = queue.empty() ? QueueRoad::Append : TargetRoad(share, refusal);
+  // Nothing of this call goes out: both labels red, the meters back, the reason in words.
+  auto refuse = [&](const std::string& why, int16_t code) {
+    ShowNothingSent(*this);
+    enableMeters();
+    forms::MsgBox(why, forms::vbOKOnly | forms::vbExclamation);
+    result = code;
+  };
 
   if (mode == 1) {
     prepareJob();
@@ -155,26 +167,15 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     result = 0;
     if (CountLines(job) > 0) {
       int16_t record = 0;
-      if (road == QueueRoad::Refused) {
-        ShowNothingSent(*this);
-        forms::MsgBox(refusal, forms::vbOKOnly | forms::vbExclamation);
-        result = adppdat::kFail;
-        enableMeters();
-        return;
-      }
+      if (road == QueueRoad::Refused) return refuse(refusal, adppdat::kFail);
       if (road == QueueRoad::FixedSlots) {
         // A fixed-slot queue takes the job at the cup position of the recipe's row.
         const int32_t stored = static_cast<int32_t>(text::Val(Label1[21].Caption()));
         const int32_t slot = stored >= 1 ? (stored - 1) / 9 + 1 : 0;
-        if (slot < 1 || slot > kFixedSlots) {
-          ShowNothingSent(*this);
-          forms::MsgBox("\\\\" + share + ": this station keeps one queue record per cup position; save the recipe "
+        if (slot < 1 || slot > kFixedSlots)
+          return refuse("\\\\" + share + ": this station keeps one queue record per cup position; save the recipe "
                         "in a row first, its row is its position. Nothing was sent. (請先儲存配方，工作未送出)",
-                        forms::vbOKOnly | forms::vbExclamation);
-          result = adppdat::kFail;
-          enableMeters();
-          return;
-        }
+                        adppdat::kFail);
         record = static_cast<int16_t>(slot);
       }
       result = WriteJob(queue, record);
@@ -205,13 +206,7 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
 
   // The metering run over the 24 rows of the current group or of the position set. Every row
   // gets its own four attempts; a row that still fails stays red and the run goes on.
-  if (road == QueueRoad::Refused) {
-    ShowNothingSent(*this);
-    enableMeters();
-    forms::MsgBox(refusal, forms::vbOKOnly | forms::vbExclamation);
-    result = 0;
-    return;
-  }
+  if (road == QueueRoad::Refused) return refuse(refusal, 0);
   print01(2);
   int16_t ok = 0, failedRows = 0;
   std::vector<int> heldRows, refusedRows;
