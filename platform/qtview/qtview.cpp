@@ -147,9 +147,9 @@ bool SameOp(const print::Op& a, const print::Op& b) {
 }
 
 // Draws a canvas's recorded operations. Drawing on a canvas tells no view, so the view looks
-// for changes now and then (UpdateWhenChanged) and repaints only a canvas whose drawing differs
-// from what it painted last: a program that clears and draws the same picture every tick
-// costs no painting.
+// for changes after each handler (UpdateWhenChanged) and repaints only a canvas whose drawing
+// differs from what it painted last: a program that clears and draws the same picture every
+// tick costs no painting.
 class PictureWidget : public QWidget {
  public:
   PictureWidget(PictureBox& pb, QWidget* parent) : QWidget(parent), pb_(pb) { setMouseTracking(true); }
@@ -224,8 +224,13 @@ struct QtApp::Impl : public QObject {
   std::map<const Form*, std::unique_ptr<FormView>> formViews;
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
   std::map<Timer*, QTimer*> timers;
-  QTimer repaint;
   QTimer timerReport;
+  // Timers whose handler is running: they cannot fire again until it returns, so a wait inside
+  // the handler does not count them as due.
+  std::set<const QTimer*> firing;
+  // Timers that owe a tick, their handler having outlasted the interval: it runs at the next
+  // events (a timer deleted meanwhile owes nothing).
+  std::multiset<const QTimer*> owing;
   std::vector<int> reported{-1};
   bool syncing = false;
 
@@ -242,6 +247,7 @@ struct QtApp::Impl : public QObject {
     }
     // What the handler changed shows before the next window event is taken.
     Flush();
+    CheckPictures();
   }
 
   // One tick of a timer. A tick that outlasted its interval is followed by the next one at
@@ -250,11 +256,19 @@ struct QtApp::Impl : public QObject {
   void FireTimer(Timer* t, QTimer* q) {
     QPointer<QTimer> guard(q);
     const qint64 start = clock.nsecsElapsed();
+    firing.insert(q);
+    struct Done {
+      std::set<const QTimer*>& firing;
+      const QTimer* q;
+      ~Done() { firing.erase(q); }
+    } done{firing, q};
     FromQt([&] { t->Tick(); });
     if (!guard || !guard->isActive()) return;
     if (static_cast<double>(clock.nsecsElapsed() - start) / 1e6 < guard->interval()) return;
     guard->start();  // the regular countdown from now
+    owing.insert(q);
     QTimer::singleShot(0, guard.data(), [this, t, guard] {
+      if (auto it = owing.find(guard.data()); it != owing.end()) owing.erase(it);
       if (guard && guard->isActive()) FireTimer(t, guard.data());
     });
   }
@@ -442,6 +456,7 @@ struct QtApp::Impl : public QObject {
       }
       case Kind::PictureBox:
         w = new PictureWidget(static_cast<PictureBox&>(c), parent);
+        pictures[&c] = static_cast<PictureWidget*>(w);
         break;
       case Kind::Frame:
         w = new QGroupBox(parent);
@@ -528,6 +543,15 @@ struct QtApp::Impl : public QObject {
   }
   void Forget(Control& c) {
     if (dirtySet.erase(&c)) dirty.erase(std::remove(dirty.begin(), dirty.end(), &c), dirty.end());
+    pictures.erase(&c);
+  }
+  // The pictures whose drawing changed are painted anew.
+  std::map<const Control*, PictureWidget*> pictures;
+  double picturesChecked = 0;  // ms on the clock
+  void CheckPictures() {
+    picturesChecked = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    for (auto& [c, w] : pictures)
+      if (w->isVisible()) w->UpdateWhenChanged();
   }
   void Flush() {
     flushPosted = false;
@@ -813,12 +837,6 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);
   d_->clock.start();
-  d_->repaint.setInterval(100);
-  QObject::connect(&d_->repaint, &QTimer::timeout, d_.get(), [this] {
-    for (auto& [c, v] : d_->controlViews)
-      if (c->kind() == Kind::PictureBox && v->w && v->w->isVisible()) static_cast<PictureWidget*>(v->w)->UpdateWhenChanged();
-  });
-  d_->repaint.start();
   // For the benchmark of programs at rest: with DYELAB_TIMER_REPORT naming a file, the intervals
   // of the timers running (one line, in milliseconds) are written there once a second when
   // they changed.
@@ -859,30 +877,33 @@ QtApp::~QtApp() {
 void QtApp::DoEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   RunPosted();
+  // A handler that draws while it waits (a long run) shows its drawing as it goes.
+  if (NowMs() - d_->picturesChecked >= 100) d_->CheckPictures();
   if (ended_ && DispatchDepth() > 0) throw ProgramEnded{};
 }
 
 void QtApp::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(std::max(0, ms))); }
 
 int QtApp::NextTimerDueMs() const {
+  if (!d_->owing.empty()) return 0;
   int due = -1;
   auto consider = [&](const QTimer& q) {
-    if (!q.isActive()) return;
+    if (!q.isActive() || d_->firing.count(&q)) return;
     const int r = q.remainingTime();
     if (r >= 0 && (due < 0 || r < due)) due = r;
   };
   for (const auto& [t, q] : d_->timers) consider(*q);
-  consider(d_->repaint);
   consider(d_->timerReport);
   return due;
 }
 
 bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
   // Between its checks the loop sleeps on the outside input (the open serial lines). Bytes that
-  // arrive end the sleep, and the check runs at once; the window events and timers run every
-  // millisecond and whenever a timer falls due, but not at every byte of a reply coming in.
-  // (Running them only every few milliseconds was seen to slow the machine cycles down.)
-  constexpr double kEventsEveryMs = 1;
+  // arrive end the sleep (a reply of known length: once it is whole), and the check runs at
+  // once; the window events run every ten milliseconds (soon enough for a person), whenever a
+  // timer falls due or owes a tick, and when something was posted. A timer whose tick is
+  // running (this wait may be inside it) is never due.
+  constexpr double kEventsEveryMs = 10;
   const double start = NowMs();
   double events = -kEventsEveryMs;  // when the events last ran
   bool sleeping = false;            // the last turn slept on the input
@@ -891,7 +912,7 @@ bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     double now = NowMs();
     if (now - start >= timeoutMs) return false;
     int due = NextTimerDueMs();
-    if (!sleeping || now - events >= kEventsEveryMs || due == 0) {
+    if (!sleeping || now - events >= kEventsEveryMs || due == 0 || !posted_.empty()) {
       ++waitTurns_;
       DoEvents();
       now = events = NowMs();
@@ -914,6 +935,7 @@ double QtApp::NowMs() const { return static_cast<double>(d_->clock.nsecsElapsed(
 
 int QtApp::Run() {
   RunPosted();
+  d_->CheckPictures();
   if (ended_) return exitCode_;
   bool anyLoaded = false;
   for (Form* f : Forms()) anyLoaded = anyLoaded || f->Loaded();
@@ -981,6 +1003,7 @@ void QtApp::TimerChanged(Timer& t) {
 void QtApp::TimerDestroyed(Timer& t) {
   auto it = d_->timers.find(&t);
   if (it == d_->timers.end()) return;
+  d_->owing.erase(it->second);
   delete it->second;
   d_->timers.erase(it);
 }

@@ -409,7 +409,7 @@ struct Wide : Form {
 };
 
 // A program waiting for a reply on a real line sleeps between its checks: over 200 ms without
-// input its events run about once a millisecond (a loop without a sleep runs them thousands of
+// input its events run about once in ten milliseconds (a loop without a sleep runs them thousands of
 // times, one around a quarter-millisecond nap some 300 to 800), also when the other end of the
 // line is gone; bytes that arrive end the wait at once.
 TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
@@ -453,6 +453,50 @@ TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
     EXPECT_FALSE(app.WaitUntil(reply, 200));
     EXPECT_LT(app.WaitTurns() - turns, 250);
   }
+  close(slave);
+  files::SetRoot({});
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
+// A tick that waits for a reply longer than its timer's interval: the timer cannot fire again
+// while its handler runs, so the wait does not take it for due and sleeps on the line rather
+// than running the events at every turn; the tick it owes comes at the next events.
+TEST(QtView, AWaitInsideATimersTickSleepsThoughTheTimerIsOverdue) {
+  char tmpl[] = "/tmp/dyelab-qttick-XXXXXX";
+  const std::filesystem::path root = mkdtemp(tmpl);
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  std::filesystem::create_directories(root / "config");
+  std::ofstream(root / "config" / "ports.txt") << "4\t" << name << "\n";
+  files::SetRoot(root);
+  {
+    qtview::QtApp app(argc, argv);
+    serial::Port port;
+    port.SetCommPort(4);
+    ASSERT_TRUE(port.SetPortOpen(true));
+    Wide f;
+    f.Show();
+    forms::Timer timer(&f, "Timer9");
+    int ticks = 0;
+    long turnsInTick = -1;
+    timer.OnTimer([&] {
+      if (++ticks > 1) return;
+      const long before = app.WaitTurns();
+      app.WaitUntil([&] { return port.InBufferCount() > 0; }, 300);
+      turnsInTick = app.WaitTurns() - before;
+    });
+    timer.SetInterval(1);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(app.WaitUntil([&] { return ticks >= 2; }, 30000));
+    timer.SetEnabled(false);
+    // About one turn each 10 ms of events (30); taking the timer for due, about one each
+    // millisecond (300).
+    EXPECT_GE(turnsInTick, 1);
+    EXPECT_LT(turnsInTick, 100);
+  }
+  close(master);
   close(slave);
   files::SetRoot({});
   std::error_code ec;
