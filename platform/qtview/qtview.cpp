@@ -231,7 +231,7 @@ struct QtApp::Impl : public QObject {
   // Timers that owe a tick, their handler having outlasted the interval: it runs at the next
   // events (a timer deleted meanwhile owes nothing).
   std::multiset<const QTimer*> owing;
-  std::vector<int> reported{-1};
+  std::string reported = "-";
   bool syncing = false;
 
   explicit Impl(QtApp& a) : app(a) {}
@@ -848,11 +848,14 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
       for (auto& [t, q] : d_->timers)
         if (q->isActive()) running.push_back(q->interval());
       std::sort(running.begin(), running.end());
-      if (running == d_->reported) return;
-      d_->reported = running;
+      std::string line;
+      for (int ms : running) line += (line.empty() ? "" : " ") + std::to_string(ms);
+      // A text box with the focus blinks its caret: a timer of the window system's own.
+      if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) line += line.empty() ? "caret" : " caret";
+      if (line == d_->reported) return;
+      d_->reported = line;
       if (FILE* out = std::fopen(path.c_str(), "w")) {
-        for (size_t i = 0; i < running.size(); ++i) std::fprintf(out, "%s%d", i ? " " : "", running[i]);
-        std::fprintf(out, "\n");
+        std::fprintf(out, "%s\n", line.c_str());
         std::fclose(out);
       }
     });
@@ -903,7 +906,7 @@ bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
   // once; the window events run every ten milliseconds (soon enough for a person), whenever a
   // timer falls due or owes a tick, and when something was posted. A timer whose tick is
   // running (this wait may be inside it) is never due.
-  constexpr double kEventsEveryMs = 10;
+  constexpr double kEventsEveryMs = 25;
   const double start = NowMs();
   double events = -kEventsEveryMs;  // when the events last ran
   bool sleeping = false;            // the last turn slept on the input
