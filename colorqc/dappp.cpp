@@ -1,6 +1,9 @@
 #include "colorqc/dappp.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -221,6 +224,214 @@ bool IndexWriter::Add(const std::string& textIn, int32_t record) {
   std::string zeros(static_cast<size_t>(kCells) * IndexPointerRecord::kLength, '\0');
   if (!f.pointers.WriteRange(first, zeros)) return false;
   return SetHead(f, first, fresh);
+}
+
+namespace {
+
+// The key of a text field's bytes, as IndexKey(Trim(GetField(field, 1, width))): straight from
+// the bytes when they are all single-byte characters, through the text otherwise.
+std::string FieldKey(const uint8_t* field, size_t width) {
+  size_t a = 0, b = width;
+  bool ascii = true;
+  for (size_t i = 0; i < width; ++i) ascii = ascii && field[i] < 0x80;
+  if (!ascii) return IndexKey(text::Trim(text::GetField(field, 1, width)));
+  while (a < b && field[a] == ' ') ++a;
+  while (b > a && field[b - 1] == ' ') --b;
+  const size_t len = b - a;
+  if (len == 0) return {};
+  const size_t start = len > 7 ? len / 2 - 2 : 1;
+  std::string key(reinterpret_cast<const char*>(field) + a + start - 1, std::min<size_t>(3, len - start + 1));
+  while (key.size() < 5) key += '~';
+  return key;
+}
+
+}  // namespace
+
+struct IndexBuilder::Impl {
+  static constexpr size_t kText = 475;
+  std::string name;
+  IndexFiles f;
+  std::unique_ptr<IndexWriter> through;  // an index that had records: inserts go to its files
+  std::vector<IndexCellRecord> cells;
+  std::vector<int32_t> pointers;
+  std::vector<IndexPostingRecord> postings;
+
+  // Where each text of one key length first stands in the cell texts, for the places that no
+  // later insert can change: every place of the records before the last, and the places of
+  // the last that lie wholly within its cells in use (cells are only ever added after them).
+  // Places are entered in file order, so the first one stays.
+  struct Table {
+    std::unordered_map<uint64_t, std::pair<long, size_t>> first;
+    long record = 1;  // places before (record, next) are entered
+    size_t next = 0;
+  };
+  std::map<size_t, Table> tables;
+
+  static uint64_t Packed(const char* p, size_t len) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, len);
+    return v;
+  }
+  size_t Filled(long r) const {
+    const int used = std::clamp<int>(cells[static_cast<size_t>(r - 1)].CellCount(), 0, kCells);
+    return static_cast<size_t>(used) * 5;
+  }
+  // The first place of record r not entered for keys of `len` characters.
+  size_t Settled(long r, size_t len) const {
+    const size_t end = r < static_cast<long>(cells.size()) ? kText : Filled(r);
+    return end >= len ? end - len + 1 : 0;
+  }
+  void Enter(Table& t, size_t len) {
+    const long n = static_cast<long>(cells.size());
+    while (t.record <= n) {
+      const size_t limit = Settled(t.record, len);
+      const char* text = reinterpret_cast<const char*>(cells[static_cast<size_t>(t.record - 1)].data());
+      for (size_t p = t.next; p < limit; ++p) t.first.emplace(Packed(text + p, len), std::make_pair(t.record, p));
+      if (t.record == n) {
+        t.next = std::max(t.next, limit);
+        break;
+      }
+      ++t.record;
+      t.next = 0;
+    }
+  }
+  // The first record holding the key anywhere in its cell text, and the key's place (0-based).
+  bool Find(const std::string& key, long& record, size_t& pos) {
+    const long n = static_cast<long>(cells.size());
+    const size_t len = key.size();
+    if (n == 0 || len > kText) return false;
+    size_t from = 0;
+    if (len <= sizeof(uint64_t)) {
+      Table& t = tables[len];
+      Enter(t, len);
+      auto hit = t.first.find(Packed(key.data(), len));
+      if (hit != t.first.end()) {
+        record = hit->second.first;
+        pos = hit->second.second;
+        return true;
+      }
+      from = Settled(n, len);
+    } else {
+      for (long k = 1; k < n; ++k) {
+        pos = std::string_view(reinterpret_cast<const char*>(cells[static_cast<size_t>(k - 1)].data()), kText).find(key);
+        if (pos != std::string_view::npos) {
+          record = k;
+          return true;
+        }
+      }
+    }
+    pos = std::string_view(reinterpret_cast<const char*>(cells.back().data()), kText).find(key, from);
+    if (pos == std::string_view::npos) return false;
+    record = n;
+    return true;
+  }
+  int32_t NewPosting(int32_t record, int32_t next) {
+    IndexPostingRecord p;
+    p.SetSlot(1, record);
+    p.SetCount(1);
+    p.SetNext(next);
+    postings.push_back(p);
+    return static_cast<int32_t>(postings.size());
+  }
+  void SetHead(long slot, int32_t head) {
+    if (static_cast<long>(pointers.size()) < slot) pointers.resize(static_cast<size_t>(slot), 0);
+    pointers[static_cast<size_t>(slot - 1)] = head;
+  }
+  // AddIndexKey's insert, on the records in memory.
+  void Insert(const std::string& key, int32_t record) {
+    long r = 0;
+    int c = 0;
+    size_t pos = 0;
+    if (Find(key, r, pos)) c = static_cast<int>((pos + 1) / 5 + 1);
+    if (r > 0) {
+      const long slot = (r - 1) * kCells + c;
+      const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
+      IndexPostingRecord blank;
+      IndexPostingRecord& post = p > 0 && p <= static_cast<int32_t>(postings.size())
+                                     ? postings[static_cast<size_t>(p - 1)]
+                                     : blank;
+      if (p > 0 && post.Count() >= 0 && post.Count() < IndexPostingRecord::kSlots) {
+        post.SetCount(post.Count() + 1);
+        post.SetSlot(post.Count(), record);
+        if (&post == &blank) {
+          // A head past the end of the postings: written there, the gap blank.
+          postings.resize(static_cast<size_t>(p - 1));
+          postings.push_back(post);
+        }
+        return;
+      }
+      SetHead(slot, NewPosting(record, p > 0 ? p : 0));
+      return;
+    }
+    const long n = static_cast<long>(cells.size());
+    if (n > 0 && cells.back().CellCount() < kCells) {
+      IndexCellRecord& last = cells.back();
+      const int cell = last.CellCount() + 1;
+      const long slot = (n - 1) * kCells + cell;
+      if (slot > kMaxCells) return;  // a cell the 16-bit cell number cannot name
+      last.SetCell(cell, key);
+      last.SetCellCount(static_cast<int16_t>(cell));
+      SetHead(slot, NewPosting(record, 0));
+      return;
+    }
+    const long m = n + 1;
+    const long first = (m - 1) * kCells + 1;
+    if (first > kMaxCells) return;
+    IndexCellRecord rec;
+    rec.SetCell(1, key);
+    rec.SetCellCount(1);
+    rec.SetSpare(0);
+    cells.push_back(rec);
+    const int32_t fresh = NewPosting(record, 0);
+    pointers.resize(static_cast<size_t>(m * kCells), 0);
+    SetHead(first, fresh);
+  }
+  void Add(const std::string& key, int32_t record) {
+    if (!key.empty() && f.ok()) Insert(key, record);
+  }
+};
+
+IndexBuilder::IndexBuilder(const std::string& indexName) : impl_(new Impl) {
+  impl_->name = indexName;
+  impl_->f = Open(indexName);
+  if (impl_->f.ok() && (impl_->f.cells.size() > 0 || impl_->f.pointers.size() > 0 || impl_->f.postings.size() > 0)) {
+    impl_->f = IndexFiles();
+    impl_->through = std::make_unique<IndexWriter>(indexName);
+  }
+}
+IndexBuilder::~IndexBuilder() { delete impl_; }
+
+void IndexBuilder::Add(const std::string& textIn, int32_t record) {
+  if (impl_->through)
+    impl_->through->Add(textIn, record);
+  else
+    impl_->Add(IndexKey(textIn), record);
+}
+
+void IndexBuilder::AddField(const uint8_t* field, size_t width, int32_t record) {
+  if (impl_->through)
+    impl_->through->Add(text::Trim(text::GetField(field, 1, width)), record);
+  else
+    impl_->Add(FieldKey(field, width), record);
+}
+
+bool IndexBuilder::Finish() {
+  Impl& x = *impl_;
+  if (x.through) return true;
+  if (!x.f.ok()) return false;
+  std::string bytes;
+  bytes.reserve(x.postings.size() * IndexPostingRecord::kLength);
+  for (const auto& p : x.postings) bytes.append(reinterpret_cast<const char*>(p.data()), IndexPostingRecord::kLength);
+  bool ok = bytes.empty() || x.f.postings.WriteRange(1, bytes);
+  bytes.assign(x.pointers.size() * IndexPointerRecord::kLength, '\0');
+  for (size_t k = 0; k < x.pointers.size(); ++k)
+    text::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), k * IndexPointerRecord::kLength + 1, x.pointers[k]);
+  ok = (bytes.empty() || x.f.pointers.WriteRange(1, bytes)) && ok;
+  bytes.clear();
+  for (const auto& c : x.cells) bytes.append(reinterpret_cast<const char*>(c.data()), IndexCellRecord::kLength);
+  ok = (bytes.empty() || x.f.cells.WriteRange(1, bytes)) && ok;
+  x.f = IndexFiles();
+  return ok;
 }
 
 bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_t record) {

@@ -220,10 +220,10 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     count = h.Count();
     if (count > 0 && !h.ReadRange(1, count, bytes)) bytes.clear();
   }
-  // The index files stay open for the whole rebuild; nothing else writes them meanwhile.
-  DAPPP::IndexWriter first(indexName);
-  std::unique_ptr<DAPPP::IndexWriter> second;
-  if (which == 2) second = std::make_unique<DAPPP::IndexWriter>(secondIndexName);
+  // Each index is made in memory and its files written once at the end.
+  DAPPP::IndexBuilder first(indexName);
+  std::unique_ptr<DAPPP::IndexBuilder> second;
+  if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName);
   for (long k = 1; k <= count; ++k) {
     if (ProgressPoint(k)) {
       Label1[1].SetCaption(text::Format(static_cast<double>(count - k), "###########"));
@@ -232,9 +232,11 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     const size_t at = static_cast<size_t>(k - 1) * len;
     if (at + len > bytes.size()) continue;  // a record that cannot be read is passed over
     const auto* rec = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-    first.Add(text::Trim(text::GetField(rec, 1, 16)), static_cast<int32_t>(k));
-    if (second) second->Add(text::Trim(text::GetField(rec, 17, 16)), static_cast<int32_t>(k));
+    first.AddField(rec, 16, static_cast<int32_t>(k));
+    if (second) second->AddField(rec + 16, 16, static_cast<int32_t>(k));
   }
+  first.Finish();
+  if (second) second->Finish();
 }
 
 bool neqcb::u9999() {
