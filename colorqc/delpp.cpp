@@ -1,5 +1,6 @@
 #include "colorqc/delpp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "colorqc/neqc.h"
@@ -35,14 +36,25 @@ struct Database {
     return true;
   }
   // Record numbers along a list from `first` (at most the screens' 500, no record twice).
+  // A record met before on this walk is told by its stamp: the walk's number, so that no
+  // walk clears what an earlier one marked.
+  mutable std::vector<uint32_t> stamps[4];
+  mutable uint32_t walks = 0;
   NEQC::Walk List(int file, size_t length, size_t nextPos, int32_t first, std::vector<int32_t>& out) const {
     out.clear();
-    std::vector<bool> seen;
+    std::vector<uint32_t>& seen = stamps[file];
+    if (++walks == 0) {
+      for (auto& v : stamps) std::fill(v.begin(), v.end(), 0u);
+      walks = 1;
+    }
+    seen.resize(bytes[file].size() / length + 1, 0u);
     for (int32_t r = first; r > 0;) {
       if (static_cast<int>(out.size()) >= NEQC::kListSlots) return NEQC::Walk::TooLong;
-      if (static_cast<size_t>(r) >= seen.size()) seen.resize(static_cast<size_t>(r) + 1, false);
-      if (seen[static_cast<size_t>(r)]) return NEQC::Walk::Loop;
-      seen[static_cast<size_t>(r)] = true;
+      // A link past the file's records ends the walk there (it reads as a blank record).
+      if (static_cast<size_t>(r) < seen.size()) {
+        if (seen[static_cast<size_t>(r)] == walks) return NEQC::Walk::Loop;
+        seen[static_cast<size_t>(r)] = walks;
+      }
       out.push_back(r);
       const size_t at = static_cast<size_t>(r - 1) * length;
       r = at + length <= bytes[file].size()
@@ -282,6 +294,9 @@ bool delpp::pppjjj() {
       return Fail("資料檔無法讀取 " + targets[f] + " cannot be read");
   }
   g_db = &db;
+  // The compacted files are at most as long as the database's (a curve named twice is copied
+  // twice): room for them is made once.
+  for (int f = 0; f < 4; ++f) out.bytes[f].reserve(db.bytes[f].size());
   int32_t n = 0;
   if (!NEQC::StandardFile(0, n)) return Fail("標準清單無法讀取 The standards list cannot be read");
   const long keep = std::min<long>(n, static_cast<long>(text::Val(Label2[4].Caption())));
@@ -307,9 +322,11 @@ bool delpp::pppjjj() {
   for (int f = 0; f < 4; ++f)
     if (!out.bytes[f].empty() && !handles[f]->WriteRange(1, out.bytes[f]))
       return Fail("壓縮檔無法寫入 " + CompactedPath(names[f]) + " cannot be written: nothing was replaced");
-  out = Out{};
-  // Every compacted file must be whole before one database file is replaced.
+  // Every compacted file must be whole before one database file is replaced. It is read back
+  // into the room its bytes were collected in.
   std::string bytes[4];
+  for (int f = 0; f < 4; ++f) bytes[f] = std::move(out.bytes[f]);
+  out = Out{};
   for (int f = 0; f < 4; ++f) {
     if (!files::ReadAll(CompactedPath(names[f]), bytes[f]) && written[f] > 0)
       return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
