@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "colorqc/cie.h"
 #include "colorqc/lch555.h"
@@ -11,6 +12,7 @@
 #include "colorqc/neqceval.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -193,6 +195,10 @@ void lch555::RunEvaluation() {
     get999(2, ReferenceSample, ReferenceCurve, name);
   }
   forms::DoEvents();
+  // The pass reads every sample and writes its chart point: the batch files stay open for it,
+  // each read and write still locked alone.
+  std::optional<files::KeepOpen> keep;
+  keep.emplace();
   float Rs = 0;
   const Lab ref = TakeReference("#0.0#", "##0.0", Rs);
 
@@ -252,6 +258,7 @@ void lch555::RunEvaluation() {
   if (DrawKind == 59) PP04(2, ReferenceKsCurve, 12, 16, 0);
   CIE3();
   qcp333();
+  keep.reset();
   forms::DoEvents();
 }
 
