@@ -58,7 +58,8 @@ class IndexWriter {
 // it inserts through an IndexWriter instead.
 class IndexBuilder {
  public:
-  explicit IndexBuilder(const std::string& indexName);
+  // `records`: how many inserts are to come, room for which is made at once.
+  explicit IndexBuilder(const std::string& indexName, long records = 0);
   ~IndexBuilder();
   IndexBuilder(const IndexBuilder&) = delete;
   IndexBuilder& operator=(const IndexBuilder&) = delete;

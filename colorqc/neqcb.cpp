@@ -221,9 +221,9 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     if (count > 0 && !h.ReadRange(1, count, bytes)) bytes.clear();
   }
   // Each index is made in memory and its files written once at the end.
-  DAPPP::IndexBuilder first(indexName);
+  DAPPP::IndexBuilder first(indexName, count);
   std::unique_ptr<DAPPP::IndexBuilder> second;
-  if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName);
+  if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count);
   for (long k = 1; k <= count; ++k) {
     if (ProgressPoint(k)) {
       Label1[1].SetCaption(text::Format(static_cast<double>(count - k), "###########"));
