@@ -1,5 +1,6 @@
 #include "colorqc/neqcb.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -212,14 +213,19 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   if (which == 2) DAPPP::DeleteIndex(secondIndexName);
   const std::string dataPath = NEQC::G().QcFolder + (which == 1 ? "\\QC60.qzs" : "\\QC100.qzs");
   const size_t len = which == 1 ? colorqc::QcStandardRecord::kLength : colorqc::QcStandardDetailRecord::kLength;
-  std::string bytes;
+  // The records are read a piece of about a megabyte at a time, each piece one call, through
+  // the descriptor kept open for the loop.
+  files::KeepOpen keep;
+  const RecordFile data(dataPath, len);
   long count = 0;
   {
-    RecordHandle h = RecordFile(dataPath, len).Use(true, false);
+    RecordHandle h = data.Use(true, false);
     if (!h.ok()) return;
     count = h.Count();
-    if (count > 0 && !h.ReadRange(1, count, bytes)) bytes.clear();
   }
+  const long piece = std::max<long>(1, static_cast<long>((1u << 20) / len));
+  std::string bytes;
+  long from = 1;  // the first record in `bytes`
   // Each index is made in memory and its files written once at the end.
   DAPPP::IndexBuilder first(indexName, count);
   std::unique_ptr<DAPPP::IndexBuilder> second;
@@ -229,7 +235,12 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
       Label1[1].SetCaption(text::Format(static_cast<double>(count - k), "###########"));
       forms::app().DoEvents();
     }
-    const size_t at = static_cast<size_t>(k - 1) * len;
+    if (k == 1 || k >= from + piece) {
+      from = k;
+      RecordHandle h = data.Use(true, false);
+      if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes.clear();
+    }
+    const size_t at = static_cast<size_t>(k - from) * len;
     if (at + len > bytes.size()) continue;  // a record that cannot be read is passed over
     const auto* rec = reinterpret_cast<const uint8_t*>(bytes.data() + at);
     first.AddField(rec, 16, static_cast<int32_t>(k));

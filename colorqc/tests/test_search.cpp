@@ -218,4 +218,32 @@ TEST_F(Search, RebuildWritesWhatTheInsertsWrite) {
   EXPECT_EQ(rebuilt, files());
 }
 
+// A detail file of more than a megabyte is read in pieces: the indexes over it are those of
+// every record, across the pieces' bounds as within them.
+TEST_F(Search, RebuildReadsALargeFileInPieces) {
+  constexpr int kDetails = 25000;  // 2.5 megabytes: three pieces
+  std::string details;
+  DAPPP::IndexBuilder b("QCB"), c("QCC");
+  for (int k = 1; k <= kDetails; ++k) {
+    colorqc::QcStandardDetailRecord d;
+    d.SetText1("T" + std::to_string(k * 7919 % 100000));
+    d.SetText2(k % 5 ? "LOT" + std::to_string(k % 977) : "");
+    details.append(reinterpret_cast<const char*>(d.data()), d.kLength);
+    b.AddField(d.data(), 16, k);
+    c.AddField(d.data() + 16, 16, k);
+  }
+  ASSERT_TRUE(b.Finish());
+  ASSERT_TRUE(c.Finish());
+  std::string expected;
+  for (const char* name : {"QCB", "QCC"})
+    for (const char* ext : {"480", "4", "80"}) expected += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
+  PutBytes(NEQC::StandardDetailPath(), details);
+  Rebuild();
+  std::string rebuilt;
+  for (const char* name : {"QCB", "QCC"})
+    for (const char* ext : {"480", "4", "80"}) rebuilt += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
+  EXPECT_TRUE(rebuilt == expected);
+  EXPECT_EQ(DAPPP::LookupAll("QCB", "T" + std::to_string(kDetails * 7919 % 100000)).front(), kDetails);
+}
+
 }  // namespace
