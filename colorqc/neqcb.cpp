@@ -20,6 +20,12 @@ using files::RecordHandle;
 // Progress is shown at the 100th item and every 99 after it.
 bool ProgressPoint(long k) { return k >= 100 && (k - 100) % 99 == 0; }
 
+// A count of records left as "###########" shows it: the plain digits of a positive number
+// (made without the general number formatting, which costs more than the records between).
+std::string Remaining(long n) {
+  return n > 0 ? std::to_string(n) : text::Format(static_cast<double>(n), "###########");
+}
+
 }  // namespace
 
 neqcb::neqcb() : Form("neqcb") {
@@ -232,7 +238,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count);
   for (long k = 1; k <= count; ++k) {
     if (ProgressPoint(k)) {
-      Label1[1].SetCaption(text::Format(static_cast<double>(count - k), "###########"));
+      Label1[1].SetCaption(Remaining(count - k));
       forms::app().DoEvents();
     }
     if (k == 1 || k >= from + piece) {
