@@ -1,6 +1,7 @@
 #include "colorqc/cie.h"
 
 #include <cmath>
+#include <string>
 
 #include "colorqc/qcshared.h"
 #include "platform/files/files.h"
@@ -17,11 +18,15 @@ float Sgn(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 // Round to the nearest whole number, halves to even.
 int16_t RoundEven(float v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
+void TableFrom(const uint8_t* rec, std::array<float, kPoints + 1>& into) {
+  for (int i = 1; i <= kPoints; ++i) into[static_cast<size_t>(i)] = text::GetF32(rec, static_cast<size_t>(13 + 4 * (i - 1)));
+}
+
 bool ReadTable(const files::RecordHandle& h, long record, std::array<float, kPoints + 1>& into) {
   if (record > h.Count()) return false;
   uint8_t buf[kTableRecordLength];
   if (!h.Read(record, buf)) return false;
-  for (int i = 1; i <= kPoints; ++i) into[static_cast<size_t>(i)] = text::GetF32(buf, static_cast<size_t>(13 + 4 * (i - 1)));
+  TableFrom(buf, into);
   return true;
 }
 
@@ -45,8 +50,16 @@ bool LoadWeightingTables(int16_t mode, int32_t& count) {
   if (mode != 1) return true;
   const colorqc::Shared& s = colorqc::G();
   const long first = s.ObserverAngle == 2 ? 1 : 4;
-  const bool ok = ReadTable(h, first, g_state.xbar) && ReadTable(h, first + 1, g_state.ybar) &&
-                  ReadTable(h, first + 2, g_state.zbar) && ReadTable(h, s.IlluminantIndex + 6, g_state.power);
+  // The three observer tables stand one after the other: one read for them.
+  std::string bytes;
+  if (!h.ReadRange(first, 3, bytes)) bytes.clear();
+  std::array<float, kPoints + 1>* observer[3] = {&g_state.xbar, &g_state.ybar, &g_state.zbar};
+  bool ok = true;
+  for (size_t t = 0; t < 3 && ok; ++t) {
+    ok = (t + 1) * kTableRecordLength <= bytes.size();
+    if (ok) TableFrom(reinterpret_cast<const uint8_t*>(bytes.data()) + t * kTableRecordLength, *observer[t]);
+  }
+  ok = ok && ReadTable(h, s.IlluminantIndex + 6, g_state.power);
   g_state.loaded = ok;
   return ok;
 }
