@@ -469,8 +469,9 @@ struct IndexBuilder::Impl {
 
 IndexBuilder::IndexBuilder(const std::string& indexName, long records) : impl_(new Impl) {
   impl_->name = indexName;
-  // At most a posting record per insert; the room is only taken as the postings come.
-  if (records > 0) impl_->postings.reserve(static_cast<size_t>(records));
+  // At most a posting record per insert; the room is only taken as the postings come (and past
+  // a million the vector grows as it will).
+  if (records > 0) impl_->postings.reserve(static_cast<size_t>(std::min<long>(records, 1L << 20)));
   impl_->f = Open(indexName);
   if (impl_->f.ok() && (impl_->f.cells.size() > 0 || impl_->f.pointers.size() > 0 || impl_->f.postings.size() > 0)) {
     impl_->f = IndexFiles();
