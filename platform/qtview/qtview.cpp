@@ -214,6 +214,7 @@ struct QtApp::Impl : public QObject {
     Qt::WindowFlags askedFlags{}, reportedFlags{};   // the flags set last, and as Qt reads them back
     int flagsSet = 0;
     std::optional<QPoint> placed;                    // where the window was moved last
+    std::optional<int> shownState;                   // the form's window state shown last (while shown)
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
     std::vector<GroupBox> shownGroups;
     uint32_t groupInk = 0;            // the colour their titles are drawn in
@@ -724,6 +725,27 @@ struct QtApp::Impl : public QObject {
     GrowClient(f);
     Place(f, fv);
     SyncGroups(f, fv);
+    // A shown form that is minimised, maximised or restored: the window follows when the form's
+    // state changes, not when the window's differs (one the user minimised stays so).
+    if (fv.shownState && *fv.shownState != f.WindowState()) {
+      ShowState(f, fv);
+      if (f.WindowState() == 0) {
+        fv.window->raise();
+        fv.window->activateWindow();
+      }
+    }
+  }
+
+  // Shows the window in the form's window state (normal, minimised or maximised).
+  void ShowState(Form& f, FormView& fv) {
+    fv.shownState = f.WindowState();
+    if (f.WindowState() == 1) {
+      if (!fv.window->isMinimized()) fv.window->showMinimized();
+    } else if (f.WindowState() == 2) {
+      if (!fv.window->isMaximized()) fv.window->showMaximized();
+    } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
+      fv.window->showNormal();
+    }
   }
 
   // The window's place: the form's, moved as little as needed for the whole window (frame and
@@ -995,13 +1017,7 @@ void QtApp::ViewFormShown(Form& f) {
   auto& fv = *d_->formViews[&f];
   const Qt::WindowModality modality = f.IsModal() ? Qt::ApplicationModal : Qt::NonModal;
   if (fv.window->windowModality() != modality) fv.window->setWindowModality(modality);
-  if (f.WindowState() == 1) {
-    if (!fv.window->isMinimized()) fv.window->showMinimized();
-  } else if (f.WindowState() == 2) {
-    if (!fv.window->isMaximized()) fv.window->showMaximized();
-  } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
-    fv.window->showNormal();
-  }
+  d_->ShowState(f, fv);
   d_->Place(f, fv);   // now with the frame the window system gave it
   fv.window->raise();
   fv.window->activateWindow();
@@ -1017,9 +1033,21 @@ void QtApp::ViewFormShown(Form& f) {
   }
 }
 
+// Shown again while it is shown: a window behind others comes to the front (a minimised one
+// stays minimised unless its form restores it).
+void QtApp::ViewFormRaised(Form& f) {
+  auto it = d_->formViews.find(&f);
+  if (it == d_->formViews.end() || !it->second->window->isVisible()) return;
+  QWidget* w = it->second->window;
+  if (w->isMinimized() || w->isActiveWindow()) return;
+  w->raise();
+  w->activateWindow();
+}
+
 void QtApp::ViewFormHidden(Form& f) {
   auto it = d_->formViews.find(&f);
   if (it == d_->formViews.end()) return;
+  it->second->shownState.reset();
   it->second->window->hide();
   if (it->second->loop) it->second->loop->quit();
 }

@@ -492,4 +492,52 @@ TEST(QtView, EveryWindowStandsOnTheScreen) {
   }
 }
 
+// A form that minimises itself once shown, as a screen that waits in the task bar does, is
+// minimised; its form restores it and it comes to the front on the same native window. A window
+// the user minimised stays so while its form changes other things. Shown again while shown
+// behind another window, a form's window becomes the active one.
+TEST(QtView, AFormsWindowStateAndShowAgainReachTheWindow) {
+  qtview::QtApp app(argc, argv);
+  Wide waiting, front;
+  waiting.Move(600, 600, 4000, 3000);
+  front.Move(3000, 3000, 4000, 3000);
+  waiting.Show();
+  waiting.SetWindowState(1);
+  app.DoEvents();
+  QWidget* win = app.WindowOf(waiting);
+  ASSERT_NE(win, nullptr);
+  const WId id = win->winId();
+  EXPECT_TRUE(win->isMinimized());
+  front.Show();
+  app.DoEvents();
+  waiting.SetWindowState(0);
+  app.DoEvents();
+  EXPECT_FALSE(win->isMinimized());
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(win->winId(), id);
+  EXPECT_EQ(QApplication::activeWindow(), win);
+
+  // The user minimises it; the form's caption changes, the window stays minimised.
+  win->showMinimized();
+  app.DoEvents();
+  waiting.SetCaption("寬 2");
+  app.DoEvents();
+  EXPECT_TRUE(win->isMinimized());
+  waiting.SetWindowState(0);
+  win->showNormal();
+  app.DoEvents();
+
+  // Shown again behind the other window: to the front.
+  front.Show();
+  QWidget* other = app.WindowOf(front);
+  other->activateWindow();
+  app.DoEvents();
+  ASSERT_TRUE(app.WaitUntil([&] { return QApplication::activeWindow() == other; }, 2000));
+  waiting.Show();
+  ASSERT_TRUE(app.WaitUntil([&] { return QApplication::activeWindow() == win; }, 2000));
+  EXPECT_EQ(win->winId(), id);
+  waiting.Hide();
+  front.Hide();
+}
+
 }  // namespace
