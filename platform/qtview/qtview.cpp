@@ -26,6 +26,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -190,10 +191,24 @@ class PictureWidget : public QWidget {
   bool painted_ = false, pending_ = false;
 };
 
+// Calls back each time its window is exposed (mapped and shown on the screen).
+class ExposeWatch : public QObject {
+ public:
+  ExposeWatch(QObject* parent, std::function<void()> exposed) : QObject(parent), exposed_(std::move(exposed)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) exposed_();
+    return false;
+  }
+
+ private:
+  std::function<void()> exposed_;
+};
+
 class FormWindow : public QWidget {
  public:
   FormWindow(Form& f, QtApp::Impl& d) : f_(f), d_(d) {}
   void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   Form& f_;
@@ -214,6 +229,9 @@ struct QtApp::Impl : public QObject {
     Qt::WindowFlags askedFlags{}, reportedFlags{};   // the flags set last, and as Qt reads them back
     int flagsSet = 0;
     std::optional<QPoint> placed;                    // where the window was moved last
+    QSize placedFrame;                               // the frame's width and height it was placed with
+    bool minimiseWhenExposed = false;                // minimised before the window system mapped it
+    ExposeWatch* exposeWatch = nullptr;
     std::optional<int> shownState;                   // the form's window state shown last (while shown)
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
     std::vector<GroupBox> shownGroups;
@@ -379,6 +397,8 @@ struct QtApp::Impl : public QObject {
     auto it = controlViews.find(f);
     if (it == controlViews.end() || !it->second->w) return;
     QWidget* w = it->second->w;
+    // A minimised window keeps its focus for when it is restored: activating it would restore it.
+    if (w->window()->isMinimized()) return;
     if (!w->hasFocus()) {
       syncing = true;
       w->window()->activateWindow();
@@ -695,7 +715,12 @@ struct QtApp::Impl : public QObject {
     const QString title = Q(f.WindowTitle());
     if (fv.window->windowTitle() != title) fv.window->setWindowTitle(title);
     const QSize size(std::max(1, Px(f.ScaleWidth())), std::max(1, Px(f.ScaleHeight())));
-    if (fv.window->minimumSize() != size || fv.window->maximumSize() != size) fv.window->setFixedSize(size);
+    if (fv.window->minimumSize() != size || fv.window->maximumSize() != size) {
+      fv.window->setFixedSize(size);
+      // Resizing a made window has the window system take its place as the client's: placed
+      // again, by its frame.
+      fv.placed.reset();
+    }
     const QColor back = ToQ(f.BackColor());
     if (fv.client->palette().color(QPalette::Window) != back) {
       QPalette pal = fv.client->palette();
@@ -739,13 +764,38 @@ struct QtApp::Impl : public QObject {
   // Shows the window in the form's window state (normal, minimised or maximised).
   void ShowState(Form& f, FormView& fv) {
     fv.shownState = f.WindowState();
+    fv.minimiseWhenExposed = false;
     if (f.WindowState() == 1) {
       if (!fv.window->isMinimized()) fv.window->showMinimized();
+      // A window minimised before it was mapped: the window system activates it once mapped
+      // (as it was asked when shown), which restores it, so it is minimised again then.
+      QWindow* h = fv.window->windowHandle();
+      if (h && !h->isExposed()) {
+        fv.minimiseWhenExposed = true;
+        if (!fv.exposeWatch) {
+          Form* form = &f;
+          fv.exposeWatch = new ExposeWatch(fv.window, [this, form] { MinimiseWhenExposed(*form); });
+          h->installEventFilter(fv.exposeWatch);
+        }
+      }
     } else if (f.WindowState() == 2) {
       if (!fv.window->isMaximized()) fv.window->showMaximized();
     } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
       fv.window->showNormal();
     }
+  }
+
+  void MinimiseWhenExposed(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end() || !it->second->minimiseWhenExposed) return;
+    FormView& fv = *it->second;
+    fv.minimiseWhenExposed = false;
+    if (f.WindowState() != 1 || !fv.window->isVisible()) return;
+    // Qt takes the window for minimised already: the state is asked of the window system anew.
+    QTimer::singleShot(0, fv.window, [w = fv.window] {
+      w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      w->showMinimized();
+    });
   }
 
   // The window's place: the form's, moved as little as needed for the whole window (frame and
@@ -754,21 +804,37 @@ struct QtApp::Impl : public QObject {
   // form moves it.
   void Place(Form& f, FormView& fv) {
     QPoint want(Px(f.Left()), Px(f.Top()));
+    QSize frame;   // the frame's width and height beyond the window's
     if (QScreen* s = QGuiApplication::primaryScreen()) {
       const QRect screen = s->geometry();
       // The frame the window system put around it (none before it is shown, or without a
-      // window manager); placed again once shown.
-      QSize outer = fv.window->size();
-      const QRect frame = fv.window->frameGeometry();
-      const QRect inner = fv.window->geometry();
-      const int fw = std::max(0, frame.width() - inner.width()), fh = std::max(0, frame.height() - inner.height());
-      outer += QSize(fw, fh);
-      want.setX(std::max(screen.left(), std::min(want.x(), screen.left() + screen.width() - outer.width())));
-      want.setY(std::max(screen.top(), std::min(want.y(), screen.top() + screen.height() - outer.height())));
+      // window manager); placed again once framed.
+      const QRect outer = fv.window->frameGeometry(), inner = fv.window->geometry();
+      frame = QSize(std::max(0, outer.width() - inner.width()), std::max(0, outer.height() - inner.height()));
+      const QSize whole = fv.window->size() + frame;
+      want.setX(std::max(screen.left(), std::min(want.x(), screen.left() + screen.width() - whole.width())));
+      want.setY(std::max(screen.top(), std::min(want.y(), screen.top() + screen.height() - whole.height())));
     }
-    if (fv.placed && *fv.placed == want) return;
+    if (fv.placed && *fv.placed == want && fv.placedFrame == frame) return;
     fv.placed = want;
-    fv.window->move(want);
+    fv.placedFrame = frame;
+    // The place is that of the frame's top-left corner, also for a window that the window
+    // manager has not framed yet (moving a made window's client would leave its title bar
+    // above the screen once framed).
+    if (QWindow* h = fv.window->windowHandle()) h->setFramePosition(want);
+    else fv.window->move(want);
+  }
+
+  // The window moved: once the window manager has put its frame around it (the frame's size
+  // differs from the one it was placed with), it is placed again for the whole of it to stand
+  // on the screen. A window the user moves keeps its frame and stays where it was put.
+  void Moved(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end() || !it->second->window->isVisible() || !it->second->placed) return;
+    FormView& fv = *it->second;
+    const QRect outer = fv.window->frameGeometry(), inner = fv.window->geometry();
+    const QSize frame(std::max(0, outer.width() - inner.width()), std::max(0, outer.height() - inner.height()));
+    if (frame != fv.placedFrame) Place(f, fv);
   }
 
   // The layout's groups as titled frames behind the controls, and its headings, their titles in
@@ -824,6 +890,11 @@ namespace {
 void FormWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   d_.FromQt([&] { f_.UserClose(); });
+}
+
+void FormWindow::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  d_.Moved(f_);
 }
 }  // namespace
 
