@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyleOption>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -189,6 +190,45 @@ class PictureWidget : public QWidget {
   uint32_t back_ = 0;
   int border_ = 0;
   bool painted_ = false, pending_ = false;
+};
+
+// A label whose text does not read on its ground is drawn on a band of a colour it reads on,
+// behind the text only: the rest of the label keeps its back colour, which may carry a state
+// of its own (the cup being dripped, a balance's row).
+class BandLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void SetBand(std::optional<QColor> band) {
+    if (band == band_) return;
+    band_ = band;
+    update();
+  }
+  const std::optional<QColor>& band() const { return band_; }
+  // Where the band lies in the label: around the text as the label lays it out.
+  QRect BandRect() const {
+    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    return fontMetrics().boundingRect(inside, flags, text()).adjusted(-2, 0, 2, 0).intersected(contentsRect());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!band_ || text().isEmpty()) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QPainter p(this);
+    QStyleOption opt;
+    opt.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);   // the back colour and border
+    p.fillRect(BandRect(), *band_);
+    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&p, inside, flags, palette(), isEnabled(), text(), foregroundRole());
+  }
+
+ private:
+  std::optional<QColor> band_;
 };
 
 // Calls back each time its window is exposed (mapped and shown on the screen).
@@ -442,7 +482,7 @@ struct QtApp::Impl : public QObject {
     QWidget* w = nullptr;
     switch (c.kind()) {
       case Kind::Label: {
-        auto* l = new QLabel(parent);
+        auto* l = new BandLabel(parent);
         l->setTextFormat(Qt::PlainText);
         l->setAutoFillBackground(true);
         w = l;
@@ -525,11 +565,14 @@ struct QtApp::Impl : public QObject {
 
   // The text in its shown colour; the ground in the control's back colour, or in the band a
   // fore colour needs to read (then also under a transparent label).
-  static QString ColorStyle(const char* sel, Control& c, bool back = true) {
+  static QColor Colour(uint32_t v) {
+    return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
+  }
+  static QString ColorStyle(const char* sel, Control& c, bool back = true, bool bandAsBack = true) {
     const ShownColors shown = ShownColorsOf(c);
-    auto name = [](uint32_t v) { return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255)).name(); };
-    QString s = QString("%1{color:%2;").arg(sel, name(shown.fore));
-    if (back || shown.band) s += QString("background-color:%1;").arg(name(shown.band ? shown.ground : c.BackColor().ToRgb()));
+    const bool band = shown.band && bandAsBack;
+    QString s = QString("%1{color:%2;").arg(sel, Colour(shown.fore).name());
+    if (back || band) s += QString("background-color:%1;").arg(Colour(band ? shown.ground : c.BackColor().ToRgb()).name());
     return s;
   }
 
@@ -588,14 +631,16 @@ struct QtApp::Impl : public QObject {
     switch (c.kind()) {
       case Kind::Label: {
         auto& l = static_cast<Label&>(c);
-        auto* q = static_cast<QLabel*>(w);
+        auto* q = static_cast<BandLabel*>(w);
         const QString caption = Q(l.Caption());
         if (q->text() != caption) q->setText(caption);
         if (!q->wordWrap()) q->setWordWrap(true);  // captions wrap inside the label, as on the platform
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
-        QString st = ColorStyle("QLabel", c, l.BackStyle() != 0);
-        if (l.BackStyle() == 0 && !ShownColorsOf(c).band) st += "background:transparent;";
+        const ShownColors shown = ShownColorsOf(c);
+        q->SetBand(shown.band ? std::optional<QColor>(Colour(shown.ground)) : std::nullopt);
+        QString st = ColorStyle("QLabel", c, l.BackStyle() != 0, false);
+        if (l.BackStyle() == 0) st += "background:transparent;";
         st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
         style(q, st);
         break;
