@@ -5,15 +5,18 @@
 
 Every sample finds each top-level window whose title holds one of the NAMEs and records its
 native window id, whether it is viewable, its place and size on the screen and, with a window
-manager, the place and size of its frame (the window manager's title bar and border). It also
-reads the screen over the window and counts the black pixels there: a window that is made anew
-or unmapped between two samples shows as a new id, an unviewable sample or a screen area gone
-black. With --shots every K-th sample's screen area is written as a PNG.
+manager, the place and size of its frame (the window manager's title bar and border). For the first
+NAME (the main window) it also reads the screen over the window and counts the black pixels
+there: a window that is made anew or unmapped between two samples shows as a new id, an
+unviewable sample or a screen area gone black. With --shots every K-th sample's screen area of
+the main window is written as a PNG. A sample takes some 10 to 40 ms of its own, so samples
+stand about 50 to 70 ms apart; the summary gives the real spacing.
 
 The summary at the end gives, per window: the samples it was viewable in, the ids it had, the
-places it stood at, the largest black share of its area, and whether the window (with its frame)
-lay wholly on the screen in every sample. The exit code is 1 when a window was not viewable in
-every sample, had more than one id or place, or left the screen.
+places it stood at (the client's and the frame's), the range of the black share of its area, and
+in how many viewable samples the window with its frame reached off the screen. The exit code is
+1 when the main window was not viewable in every sample or had more than one id or place, or
+when a window reached off the screen.
 
 Only the X client library (libX11) is used, through ctypes; this is a tool for a person's check
 on a display, not part of the test suite.
@@ -79,7 +82,6 @@ x.XFree.argtypes = [ctypes.c_void_p]
 x.XGetImage.restype = ctypes.POINTER(XImage)
 x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
                         ctypes.c_ulong, ctypes.c_int]
-x.XDestroyImage = None  # a macro; the image is freed through its data and XFree below
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
 
