@@ -23,9 +23,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyleOption>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -190,10 +192,63 @@ class PictureWidget : public QWidget {
   bool painted_ = false, pending_ = false;
 };
 
+// A label whose text does not read on its ground is drawn on a band of a colour it reads on,
+// behind the text only: the rest of the label keeps its back colour, which may carry a state
+// of its own (the cup being dripped, a balance's row).
+class BandLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void SetBand(std::optional<QColor> band) {
+    if (band == band_) return;
+    band_ = band;
+    update();
+  }
+  const std::optional<QColor>& band() const { return band_; }
+  // Where the band lies in the label: around the text as the label lays it out.
+  QRect BandRect() const {
+    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    return fontMetrics().boundingRect(inside, flags, text()).adjusted(-2, 0, 2, 0).intersected(contentsRect());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!band_ || text().isEmpty()) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QPainter p(this);
+    QStyleOption opt;
+    opt.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);   // the back colour and border
+    p.fillRect(BandRect(), *band_);
+    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&p, inside, flags, palette(), isEnabled(), text(), foregroundRole());
+  }
+
+ private:
+  std::optional<QColor> band_;
+};
+
+// Calls back each time its window is exposed (mapped and shown on the screen).
+class ExposeWatch : public QObject {
+ public:
+  ExposeWatch(QObject* parent, std::function<void()> exposed) : QObject(parent), exposed_(std::move(exposed)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) exposed_();
+    return false;
+  }
+
+ private:
+  std::function<void()> exposed_;
+};
+
 class FormWindow : public QWidget {
  public:
   FormWindow(Form& f, QtApp::Impl& d) : f_(f), d_(d) {}
   void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   Form& f_;
@@ -214,6 +269,10 @@ struct QtApp::Impl : public QObject {
     Qt::WindowFlags askedFlags{}, reportedFlags{};   // the flags set last, and as Qt reads them back
     int flagsSet = 0;
     std::optional<QPoint> placed;                    // where the window was moved last
+    QSize placedFrame;                               // the frame's width and height it was placed with
+    bool minimiseWhenExposed = false;                // minimised before the window system mapped it
+    ExposeWatch* exposeWatch = nullptr;
+    std::optional<int> shownState;                   // the form's window state shown last (while shown)
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
     std::vector<GroupBox> shownGroups;
     uint32_t groupInk = 0;            // the colour their titles are drawn in
@@ -392,6 +451,8 @@ struct QtApp::Impl : public QObject {
     auto it = controlViews.find(f);
     if (it == controlViews.end() || !it->second->w) return;
     QWidget* w = it->second->w;
+    // A minimised window keeps its focus for when it is restored: activating it would restore it.
+    if (w->window()->isMinimized()) return;
     if (!w->hasFocus()) {
       syncing = true;
       w->window()->activateWindow();
@@ -435,7 +496,7 @@ struct QtApp::Impl : public QObject {
     QWidget* w = nullptr;
     switch (c.kind()) {
       case Kind::Label: {
-        auto* l = new QLabel(parent);
+        auto* l = new BandLabel(parent);
         l->setTextFormat(Qt::PlainText);
         l->setAutoFillBackground(true);
         w = l;
@@ -519,11 +580,14 @@ struct QtApp::Impl : public QObject {
 
   // The text in its shown colour; the ground in the control's back colour, or in the band a
   // fore colour needs to read (then also under a transparent label).
-  static QString ColorStyle(const char* sel, Control& c, bool back = true) {
+  static QColor Colour(uint32_t v) {
+    return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
+  }
+  static QString ColorStyle(const char* sel, Control& c, bool back = true, bool bandAsBack = true) {
     const ShownColors shown = ShownColorsOf(c);
-    auto name = [](uint32_t v) { return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255)).name(); };
-    QString s = QString("%1{color:%2;").arg(sel, name(shown.fore));
-    if (back || shown.band) s += QString("background-color:%1;").arg(name(shown.band ? shown.ground : c.BackColor().ToRgb()));
+    const bool band = shown.band && bandAsBack;
+    QString s = QString("%1{color:%2;").arg(sel, Colour(shown.fore).name());
+    if (back || band) s += QString("background-color:%1;").arg(Colour(band ? shown.ground : c.BackColor().ToRgb()).name());
     return s;
   }
 
@@ -591,14 +655,16 @@ struct QtApp::Impl : public QObject {
     switch (c.kind()) {
       case Kind::Label: {
         auto& l = static_cast<Label&>(c);
-        auto* q = static_cast<QLabel*>(w);
+        auto* q = static_cast<BandLabel*>(w);
         const QString caption = Q(l.Caption());
         if (q->text() != caption) q->setText(caption);
         if (!q->wordWrap()) q->setWordWrap(true);  // captions wrap inside the label, as on the platform
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
-        QString st = ColorStyle("QLabel", c, l.BackStyle() != 0);
-        if (l.BackStyle() == 0 && !ShownColorsOf(c).band) st += "background:transparent;";
+        const ShownColors shown = ShownColorsOf(c);
+        q->SetBand(shown.band ? std::optional<QColor>(Colour(shown.ground)) : std::nullopt);
+        QString st = ColorStyle("QLabel", c, l.BackStyle() != 0, false);
+        if (l.BackStyle() == 0) st += "background:transparent;";
         st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
         style(q, st);
         break;
@@ -718,7 +784,12 @@ struct QtApp::Impl : public QObject {
     const QString title = Q(f.WindowTitle());
     if (fv.window->windowTitle() != title) fv.window->setWindowTitle(title);
     const QSize size(std::max(1, Px(f.ScaleWidth())), std::max(1, Px(f.ScaleHeight())));
-    if (fv.window->minimumSize() != size || fv.window->maximumSize() != size) fv.window->setFixedSize(size);
+    if (fv.window->minimumSize() != size || fv.window->maximumSize() != size) {
+      fv.window->setFixedSize(size);
+      // Resizing a made window has the window system take its place as the client's: placed
+      // again, by its frame.
+      fv.placed.reset();
+    }
     const QColor back = ToQ(f.BackColor());
     if (fv.client->palette().color(QPalette::Window) != back) {
       QPalette pal = fv.client->palette();
@@ -748,6 +819,52 @@ struct QtApp::Impl : public QObject {
     GrowClient(f);
     Place(f, fv);
     SyncGroups(f, fv);
+    // A shown form that is minimised, maximised or restored: the window follows when the form's
+    // state changes, not when the window's differs (one the user minimised stays so).
+    if (fv.shownState && *fv.shownState != f.WindowState()) {
+      ShowState(f, fv);
+      if (f.WindowState() == 0) {
+        fv.window->raise();
+        fv.window->activateWindow();
+      }
+    }
+  }
+
+  // Shows the window in the form's window state (normal, minimised or maximised).
+  void ShowState(Form& f, FormView& fv) {
+    fv.shownState = f.WindowState();
+    fv.minimiseWhenExposed = false;
+    if (f.WindowState() == 1) {
+      if (!fv.window->isMinimized()) fv.window->showMinimized();
+      // A window minimised before it was mapped: the window system activates it once mapped
+      // (as it was asked when shown), which restores it, so it is minimised again then.
+      QWindow* h = fv.window->windowHandle();
+      if (h && !h->isExposed()) {
+        fv.minimiseWhenExposed = true;
+        if (!fv.exposeWatch) {
+          Form* form = &f;
+          fv.exposeWatch = new ExposeWatch(fv.window, [this, form] { MinimiseWhenExposed(*form); });
+          h->installEventFilter(fv.exposeWatch);
+        }
+      }
+    } else if (f.WindowState() == 2) {
+      if (!fv.window->isMaximized()) fv.window->showMaximized();
+    } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
+      fv.window->showNormal();
+    }
+  }
+
+  void MinimiseWhenExposed(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end() || !it->second->minimiseWhenExposed) return;
+    FormView& fv = *it->second;
+    fv.minimiseWhenExposed = false;
+    if (f.WindowState() != 1 || !fv.window->isVisible()) return;
+    // Qt takes the window for minimised already: the state is asked of the window system anew.
+    QTimer::singleShot(0, fv.window, [w = fv.window] {
+      w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      w->showMinimized();
+    });
   }
 
   // The window's place: the form's, moved as little as needed for the whole window (frame and
@@ -756,21 +873,37 @@ struct QtApp::Impl : public QObject {
   // form moves it.
   void Place(Form& f, FormView& fv) {
     QPoint want(Px(f.Left()), Px(f.Top()));
+    QSize frame;   // the frame's width and height beyond the window's
     if (QScreen* s = QGuiApplication::primaryScreen()) {
       const QRect screen = s->geometry();
       // The frame the window system put around it (none before it is shown, or without a
-      // window manager); placed again once shown.
-      QSize outer = fv.window->size();
-      const QRect frame = fv.window->frameGeometry();
-      const QRect inner = fv.window->geometry();
-      const int fw = std::max(0, frame.width() - inner.width()), fh = std::max(0, frame.height() - inner.height());
-      outer += QSize(fw, fh);
-      want.setX(std::max(screen.left(), std::min(want.x(), screen.left() + screen.width() - outer.width())));
-      want.setY(std::max(screen.top(), std::min(want.y(), screen.top() + screen.height() - outer.height())));
+      // window manager); placed again once framed.
+      const QRect outer = fv.window->frameGeometry(), inner = fv.window->geometry();
+      frame = QSize(std::max(0, outer.width() - inner.width()), std::max(0, outer.height() - inner.height()));
+      const QSize whole = fv.window->size() + frame;
+      want.setX(std::max(screen.left(), std::min(want.x(), screen.left() + screen.width() - whole.width())));
+      want.setY(std::max(screen.top(), std::min(want.y(), screen.top() + screen.height() - whole.height())));
     }
-    if (fv.placed && *fv.placed == want) return;
+    if (fv.placed && *fv.placed == want && fv.placedFrame == frame) return;
     fv.placed = want;
-    fv.window->move(want);
+    fv.placedFrame = frame;
+    // The place is that of the frame's top-left corner, also for a window that the window
+    // manager has not framed yet (moving a made window's client would leave its title bar
+    // above the screen once framed).
+    if (QWindow* h = fv.window->windowHandle()) h->setFramePosition(want);
+    else fv.window->move(want);
+  }
+
+  // The window moved: once the window manager has put its frame around it (the frame's size
+  // differs from the one it was placed with), it is placed again for the whole of it to stand
+  // on the screen. A window the user moves keeps its frame and stays where it was put.
+  void Moved(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end() || !it->second->window->isVisible() || !it->second->placed) return;
+    FormView& fv = *it->second;
+    const QRect outer = fv.window->frameGeometry(), inner = fv.window->geometry();
+    const QSize frame(std::max(0, outer.width() - inner.width()), std::max(0, outer.height() - inner.height()));
+    if (frame != fv.placedFrame) Place(f, fv);
   }
 
   // The layout's groups as titled frames behind the controls, and its headings, their titles in
@@ -826,6 +959,11 @@ namespace {
 void FormWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   d_.FromQt([&] { f_.UserClose(); });
+}
+
+void FormWindow::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  d_.Moved(f_);
 }
 }  // namespace
 
@@ -1021,13 +1159,7 @@ void QtApp::ViewFormShown(Form& f) {
   auto& fv = *d_->formViews[&f];
   const Qt::WindowModality modality = f.IsModal() ? Qt::ApplicationModal : Qt::NonModal;
   if (fv.window->windowModality() != modality) fv.window->setWindowModality(modality);
-  if (f.WindowState() == 1) {
-    if (!fv.window->isMinimized()) fv.window->showMinimized();
-  } else if (f.WindowState() == 2) {
-    if (!fv.window->isMaximized()) fv.window->showMaximized();
-  } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
-    fv.window->showNormal();
-  }
+  d_->ShowState(f, fv);
   d_->Place(f, fv);   // now with the frame the window system gave it
   fv.window->raise();
   fv.window->activateWindow();
@@ -1043,9 +1175,21 @@ void QtApp::ViewFormShown(Form& f) {
   }
 }
 
+// Shown again while it is shown: a window behind others comes to the front (a minimised one
+// stays minimised unless its form restores it).
+void QtApp::ViewFormRaised(Form& f) {
+  auto it = d_->formViews.find(&f);
+  if (it == d_->formViews.end() || !it->second->window->isVisible()) return;
+  QWidget* w = it->second->window;
+  if (w->isMinimized() || w->isActiveWindow()) return;
+  w->raise();
+  w->activateWindow();
+}
+
 void QtApp::ViewFormHidden(Form& f) {
   auto it = d_->formViews.find(&f);
   if (it == d_->formViews.end()) return;
+  it->second->shownState.reset();
   it->second->window->hide();
   if (it->second->loop) it->second->loop->quit();
 }

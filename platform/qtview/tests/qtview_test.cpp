@@ -23,6 +23,8 @@
 #include <thread>
 
 #include "platform/files/files.h"
+#include "platform/forms/colours.h"
+#include "platform/forms/layout.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 
@@ -534,6 +536,97 @@ TEST(QtView, EveryWindowStandsOnTheScreen) {
     EXPECT_TRUE(screen.contains(win->frameGeometry())) << win->frameGeometry().x() << "," << win->frameGeometry().width();
     f.Hide();
   }
+}
+
+// A form that minimises itself once shown, as a screen that waits in the task bar does, is
+// minimised; its form restores it and it comes to the front on the same native window. A window
+// the user minimised stays so while its form changes other things. Shown again while shown
+// behind another window, a form's window becomes the active one.
+TEST(QtView, AFormsWindowStateAndShowAgainReachTheWindow) {
+  qtview::QtApp app(argc, argv);
+  Wide waiting, front;
+  waiting.Move(600, 600, 4000, 3000);
+  front.Move(3000, 3000, 4000, 3000);
+  waiting.Show();
+  waiting.SetWindowState(1);
+  app.DoEvents();
+  QWidget* win = app.WindowOf(waiting);
+  ASSERT_NE(win, nullptr);
+  const WId id = win->winId();
+  EXPECT_TRUE(win->isMinimized());
+  front.Show();
+  app.DoEvents();
+  waiting.SetWindowState(0);
+  app.DoEvents();
+  EXPECT_FALSE(win->isMinimized());
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(win->winId(), id);
+  EXPECT_EQ(QApplication::activeWindow(), win);
+
+  // The user minimises it; the form's caption changes, the window stays minimised.
+  win->showMinimized();
+  app.DoEvents();
+  waiting.SetCaption("寬 2");
+  app.DoEvents();
+  EXPECT_TRUE(win->isMinimized());
+  waiting.SetWindowState(0);
+  win->showNormal();
+  app.DoEvents();
+
+  // Shown again behind the other window: to the front.
+  front.Show();
+  QWidget* other = app.WindowOf(front);
+  other->activateWindow();
+  app.DoEvents();
+  ASSERT_TRUE(app.WaitUntil([&] { return QApplication::activeWindow() == other; }, 2000));
+  waiting.Show();
+  ASSERT_TRUE(app.WaitUntil([&] { return QApplication::activeWindow() == win; }, 2000));
+  EXPECT_EQ(win->winId(), id);
+  waiting.Hide();
+  front.Hide();
+}
+
+// A state shown by a label's back colour stays on the screen when its text needs a band to
+// read: the cup being dripped (white on light red) and an empty cup of the balance in its
+// cycle (black on light blue) keep their grounds around a band behind the text only.
+TEST(QtView, ABandBehindTheTextKeepsTheLabelsBackColour) {
+  qtview::QtApp app(argc, argv);
+  Wide f;
+  f.SetSize(6000, 3000);
+  struct Case {
+    int back, fore;
+  } cases[] = {{12, 15}, {9, 0}};
+  std::vector<std::unique_ptr<Label>> labels;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    labels.push_back(std::make_unique<Label>(&f, "Cup" + std::to_string(i)));
+    labels.back()->Move(240, 600 + 600 * static_cast<int>(i), 3000, 450);
+    labels.back()->SetCaption("1");
+    labels.back()->SetBackColor(cases[i].back);
+    labels.back()->SetForeColor(cases[i].fore);
+  }
+  f.Show();
+  app.DoEvents();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ShownColors shown = ShownColorsOf(*labels[i]);
+    ASSERT_TRUE(shown.band) << i;
+    QWidget* w = app.WidgetOf(*labels[i]);
+    ASSERT_NE(w, nullptr);
+    const QImage img = w->grab().toImage();
+    auto rgb = [](uint32_t v) { return QColor(int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255)); };
+    const QColor back = rgb(QBColor(cases[i].back).ToRgb()), band = rgb(shown.ground);
+    // The far end of the label is its back colour; the band stands behind the text at its start.
+    EXPECT_EQ(img.pixelColor(img.width() - 3, img.height() - 3), back) << i;
+    EXPECT_EQ(img.pixelColor(0, 1), band) << i;
+    // The text itself reads on the band.
+    double best = 1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width() / 4; ++x) {
+        const QColor p = img.pixelColor(x, y);
+        best = std::max(best, ContrastRatio(static_cast<uint32_t>(p.red() | p.green() << 8 | p.blue() << 16), shown.ground));
+      }
+    EXPECT_GE(best, 4.5) << i;
+  }
+  f.Hide();
 }
 
 }  // namespace
