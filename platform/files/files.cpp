@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -224,11 +225,131 @@ bool SameSnap(const Snap& a, const Snap& b) {
 
 long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
-// A folder held open for remembered walks (one descriptor a folder, shared by the walks).
+// --- folder watches ------------------------------------------------------------------------
+//
+// A folder held for remembered walks is also watched (inotify) for every change of its names
+// (a name made, removed, renamed in or out), of its own attributes, and of itself (moved,
+// removed). The kernel queues the event before the call that made the change returns, so one
+// read of the queue at the start of a call tells whether any change came since a walk looked
+// at the folder: a walk through watched folders is checked by that read instead of a stat of
+// each folder, and a folder just changed needs no settling time (a change after the watch
+// was placed is queued; one before it is seen by the walk's own look at the names). A lost
+// event (queue overflow) counts as a change of every folder; a watch the kernel drops (the
+// folder removed, its file system unmounted) as a change of its folder for good. A child
+// process starts without the parent's watches (the queue is the parent's).
+
+struct Watch;
+
+struct WatchState {
+  std::mutex mu;
+  int fd = -1;               // the inotify queue; -1 while there is none
+  bool failed = false;       // none to be had: walks fall back on folder stats
+  unsigned generation = 0;   // of the queue (a child process makes its own)
+  uint64_t overflows = 0;    // events lost: every folder counts as changed
+  std::unordered_map<int, Watch*> byWd;
+};
+
+WatchState& Watches() {
+  static WatchState* w = new WatchState;  // never destroyed: watches may outlive statics
+  return *w;
+}
+
+struct Watch : std::enable_shared_from_this<Watch> {
+  int wd = -1;
+  unsigned generation = 0;
+  uint64_t changes = 0;  // events seen for the folder
+  bool dead = false;     // the kernel dropped the watch
+  ~Watch() {
+    WatchState& s = Watches();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (wd < 0 || generation != s.generation) return;
+    auto it = s.byWd.find(wd);
+    if (it == s.byWd.end() || it->second != this) return;
+    s.byWd.erase(it);
+    if (s.fd >= 0) ::inotify_rm_watch(s.fd, wd);
+  }
+};
+
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+
+// Reads every queued event and counts it to its folder; called with the mutex held.
+void DrainWatches(WatchState& s) {
+  if (s.fd < 0) return;
+  alignas(struct inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(s.fd, buf, sizeof buf);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) ++s.overflows;  // the queue cannot be read: trust none
+      return;
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+      if (ev->mask & IN_Q_OVERFLOW) ++s.overflows;
+      auto it = s.byWd.find(ev->wd);
+      if (it == s.byWd.end()) continue;
+      Watch* w = it->second;
+      ++w->changes;
+      if (ev->mask & IN_IGNORED) {
+        w->dead = true;
+        w->wd = -1;
+        s.byWd.erase(it);
+      }
+    }
+  }
+}
+
+// A watch on the folder open on fd (null when none can be placed).
+std::shared_ptr<Watch> WatchFolder(int fd) {
+  WatchState& s = Watches();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (s.fd < 0) {
+    if (s.failed) return nullptr;
+    s.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (s.fd < 0) {
+      s.failed = true;
+      return nullptr;
+    }
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  const int wd = ::inotify_add_watch(s.fd, proc, kWatchMask);
+  if (wd < 0) return nullptr;
+  // Events of a watch placed before on the same folder count for it too.
+  DrainWatches(s);
+  auto it = s.byWd.find(wd);
+  if (it != s.byWd.end()) {
+    if (auto same = it->second->weak_from_this().lock()) return same;
+    s.byWd.erase(it);  // going: its end leaves the watch to the new one
+  }
+  auto w = std::make_shared<Watch>();
+  w->wd = wd;
+  w->generation = s.generation;
+  s.byWd[wd] = w.get();
+  return w;
+}
+
+// In a child process after fork: the queue is shared with the parent, so the child lets go
+// of its descriptor without touching the watches and makes its own queue when it needs one.
+void WatchesForked() {
+  WatchState& s = Watches();
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
+  s.failed = false;
+  ++s.generation;
+  s.byWd.clear();
+}
+
+// A folder held open for remembered walks (one descriptor a folder, shared by the walks),
+// with its watch.
 struct FolderFd {
   int fd = -1;
+  std::shared_ptr<Watch> watch;
   explicit FolderFd(int f) : fd(f) {}
   ~FolderFd() {
+    watch.reset();
     if (fd >= 0) ::close(fd);
   }
   FolderFd(const FolderFd&) = delete;
@@ -257,7 +378,15 @@ bool LocalTimes(int fd) {
 struct Walk {
   bool remembered = false;  // every folder is held and trusted
   std::string base;         // path of the first folder
-  std::vector<std::pair<std::shared_ptr<FolderFd>, Snap>> dirs;
+  struct Dir {
+    std::shared_ptr<FolderFd> folder;
+    Snap snap;
+    uint64_t changes = 0;  // of its watch, before its names were looked at
+  };
+  std::vector<Dir> dirs;
+  bool watched = false;     // every folder is watched (checked by the watches, not by stats)
+  unsigned generation = 0;  // of the watches
+  uint64_t overflows = 0;
   unsigned shares = 0;      // version of the share table looked at (share paths); 0: none
   bool reached = false;     // the last name's folder is dirs.back()
   bool exists = false;      // the last name names a regular file (not a link) ...
@@ -290,9 +419,19 @@ WalkCache& Walks() {
   static WalkCache* c = [] {
     auto* w = new WalkCache;
     // A child process starts without the parent's remembered walks.
-    pthread_atfork([] { Walks().mu.lock(); }, [] { Walks().mu.unlock(); },
+    pthread_atfork(
+        [] {
+          Walks().mu.lock();
+          Watches().mu.lock();
+        },
+        [] {
+          Watches().mu.unlock();
+          Walks().mu.unlock();
+        },
                    [] {
                      Walks().mu.unlock();
+                     Watches().mu.unlock();
+                     WatchesForked();
                      Walks().Clear();
                      ForkSeen();
                    });
@@ -301,30 +440,59 @@ WalkCache& Walks() {
   return *c;
 }
 
+// A folder's watch tells its changes (or none can be had, and the folder is checked by stats).
+bool Watching(const Watch* w) {
+  WatchState& s = Watches();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (!w) return s.failed;
+  return !w->dead && w->generation == s.generation;
+}
+
 // The folder held for an open descriptor: one already held for the same folder, or this one.
 std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
   WalkCache& c = Walks();
   std::lock_guard<std::mutex> g(c.mu);
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto it = c.folders.find(key);
-  if (it != c.folders.end()) {
+  if (it != c.folders.end() && Watching(it->second->watch.get())) {
     ::close(fd);
     return it->second;
   }
   if (c.folders.size() >= kMaxFolders) c.Clear();
+  // A folder held before whose watch was dropped is held anew, with a new watch (the walks
+  // that hold the old one count it as changed).
   auto f = std::make_shared<FolderFd>(fd);
-  c.folders.emplace(key, f);
+  f->watch = WatchFolder(fd);
+  c.folders[key] = f;
   return f;
+}
+
+// True when no event came for the walk's folders since it looked at them.
+bool Unchanged(const Walk& w) {
+  WatchState& s = Watches();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (s.generation != w.generation) return false;
+  DrainWatches(s);
+  if (s.overflows != w.overflows) return false;
+  for (const Walk::Dir& d : w.dirs) {
+    const Watch* watch = d.folder->watch.get();
+    if (!watch || watch->dead || watch->generation != s.generation || watch->changes != d.changes) return false;
+  }
+  return true;
 }
 
 // True when the walk's folders are as they were: the walk would give what it gave.
 bool Fresh(const Walk& w) {
   if (!w.remembered || w.dirs.empty()) return false;
   struct stat st;
-  if (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].second.dev || st.st_ino != w.dirs[0].second.ino)
+  if (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].snap.dev || st.st_ino != w.dirs[0].snap.ino)
     return false;
-  for (const auto& [f, snap] : w.dirs)
-    if (::fstat(f->fd, &st) != 0 || !SameSnap(SnapOf(st), snap)) return false;
+  if (w.watched) {
+    if (!Unchanged(w)) return false;
+  } else {
+    for (const Walk::Dir& d : w.dirs)
+      if (::fstat(d.folder->fd, &st) != 0 || !SameSnap(SnapOf(st), d.snap)) return false;
+  }
   return w.shares == 0 || ShareTableVersion() == w.shares;
 }
 
@@ -347,15 +515,34 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
       dfd = -1;
       return;
     }
-    const long long before = Ns(began) - g_trustMarginNs.load(std::memory_order_relaxed);
-    if (Ns(st.st_mtim) >= before || Ns(st.st_ctim) >= before) remember = false;
     const Snap s = SnapOf(st);
     std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
     dfd = f->fd;
-    w->dirs.emplace_back(std::move(f), s);
+    Walk::Dir d{std::move(f), s, 0};
+    {
+      // The watch's count before the names are looked at: a change after it is an event.
+      WatchState& ws = Watches();
+      std::lock_guard<std::mutex> g(ws.mu);
+      const Watch* watch = d.folder->watch.get();
+      if (watch && !watch->dead && watch->generation == ws.generation && w->generation == ws.generation &&
+          w->overflows == ws.overflows) {
+        d.changes = watch->changes;
+      } else {
+        w->watched = false;
+      }
+    }
+    w->dirs.push_back(std::move(d));
   };
   if (remember) {
     w->base = cur;
+    {
+      WatchState& ws = Watches();
+      std::lock_guard<std::mutex> g(ws.mu);
+      DrainWatches(ws);
+      w->watched = true;
+      w->generation = ws.generation;
+      w->overflows = ws.overflows;
+    }
     snapshot(::open(cur.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
   for (size_t i = 0; i < comps.size(); ++i) {
@@ -417,6 +604,12 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
     } else if (errno != ENOENT) {
       remember = false;
     }
+  }
+  if (remember && !w->watched) {
+    // Folders that are not all watched are trusted by their times once these have settled.
+    const long long before = Ns(began) - g_trustMarginNs.load(std::memory_order_relaxed);
+    for (const Walk::Dir& d : w->dirs)
+      if (Ns(d.snap.mtime) >= before || Ns(d.snap.ctime) >= before) remember = false;
   }
   if (w) w->remembered = remember && !w->dirs.empty();
   return fs::path(std::move(cur));

@@ -515,6 +515,74 @@ TEST_F(FilesTest, FolderReplacedByALinkAfterARememberedMappingRefusesTheWrite) {
   }
 }
 
+// Folders just made are watched at once: a mapping through them is remembered without
+// waiting for their times to settle, and any folder of it (the file's, one above, the drive
+// folder) replaced by a link to a folder outside at once afterwards makes the next write
+// refuse, with or without a loop keeping the file open.
+TEST_F(FilesTest, WatchedFolderReplacedByALinkAtOnceRefusesTheWrite) {
+  auto r = Rec('n', 8);
+  for (const char* folder : {"c/veskexe/dat", "c/veskexe", "c"}) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(folder) + (keep ? ", kept open" : ""));
+      char tmpl[] = "/tmp/dyelab-outside-XXXXXX";
+      const fs::path outside = mkdtemp(tmpl);
+      const char* win = "c:\\veskexe\\dat\\store.dat";
+      std::optional<files::KeepOpen> loop;
+      if (keep) loop.emplace();
+      RecordFile f(win, 8);
+      ASSERT_TRUE(f.Write(1, Rec('a', 8).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 8).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 8).data()));
+      const fs::path moved = root_ / folder;
+      fs::rename(moved, outside / "moved");
+      fs::create_symlink(outside / "moved", moved);
+      EXPECT_FALSE(f.Write(1, r.data()));
+      EXPECT_FALSE(f.Write(3, r.data()));
+      EXPECT_FALSE(RecordFile(win, 8).Write(1, r.data()));
+      const fs::path store = outside / "moved" / fs::path(root_ / "c/veskexe/dat/store.dat").lexically_relative(moved);
+      EXPECT_EQ(Slurp(store), "aaaaaaaabbbbbbbb");
+      loop.reset();
+      fs::remove(moved);
+      fs::rename(outside / "moved", moved);
+      fs::remove_all(outside);
+      fs::remove_all(root_ / "c");
+    }
+  }
+}
+
+// A child process watches its own folders: what it maps and writes leaves the parent's
+// events alone, so the parent still sees a folder replaced by a link before the fork.
+TEST_F(FilesTest, ChildProcessLeavesTheParentsFolderEventsAlone) {
+  char tmpl[] = "/tmp/dyelab-outside-XXXXXX";
+  const fs::path outside = mkdtemp(tmpl);
+  const char* win = "c:\\veskexe\\dat\\store.dat";
+  RecordFile f(win, 8);
+  ASSERT_TRUE(f.Write(1, Rec('a', 8).data()));
+  ASSERT_TRUE(f.Write(1, Rec('a', 8).data()));
+  ASSERT_TRUE(RecordFile("c:\\veskexe\\other.dat", 8).Write(1, Rec('o', 8).data()));
+  const fs::path dat = root_ / "c/veskexe/dat";
+  fs::rename(dat, outside / "dat");
+  fs::create_symlink(outside / "dat", dat);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The child's own mappings (one of them the parent's file), each made and checked twice.
+    int bad = 0;
+    for (int i = 0; i < 2; ++i) {
+      bad += !RecordFile("c:\\veskexe\\other.dat", 8).Write(2, Rec('c', 8).data());
+      bad += RecordFile(win, 8).Write(2, Rec('c', 8).data());
+    }
+    _exit(bad);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(f.Write(3, Rec('p', 8).data()));
+  EXPECT_EQ(Slurp(outside / "dat/store.dat"), "aaaaaaaa");
+  EXPECT_EQ(Slurp(root_ / "c/veskexe/other.dat"), "oooooooocccccccc");
+  fs::remove(dat);
+  fs::remove_all(outside);
+}
+
 // A remembered mapping follows changes of its folders: a file made meanwhile under other
 // letter case, a share added to the table, a file renamed over the one a loop keeps open.
 TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) {
