@@ -1023,14 +1023,20 @@ int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool
 // With the walk that mapped the path: when the file opened is the one the walk found and the
 // walk's folders are still as they were after the lock, the path names the file held, the file
 // lies within the data root or its share, and a journal lies beside it only if the walk saw one.
+// `stale`: the walk was taken unchecked; when it does not hold (the file opened is not the
+// one it found, or its folders changed), nothing is opened and *stale is set, for the caller
+// to map the path again.
 int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bool* lockedOut = nullptr,
-                struct stat* stOut = nullptr, const Walk* w = nullptr) {
+                struct stat* stOut = nullptr, const Walk* w = nullptr, bool* stale = nullptr) {
   const bool known = w && w->remembered && w->reached && w->exists;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   for (int attempt = 0; attempt < 16; ++attempt) {
     bool made = false;
     int fd = OpenChecked(p, flags, err, known, &made);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+      if (known && stale) *stale = true;
+      return -1;
+    }
     struct stat st, now;
     if (fstat(fd, &st) != 0) {
       err = errno;
@@ -1061,6 +1067,13 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
         return -1;
       }
       return fd;
+    }
+    if (known && stale && !made) {
+      if (locked) ::flock(fd, LOCK_UN);
+      ::close(fd);
+      *stale = true;
+      err = ESTALE;
+      return -1;
     }
     if (known && writing && !OpenFileWithin(fd, p)) {
       if (made) ::unlink(p.c_str());
@@ -1260,7 +1273,8 @@ std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchec
     auto it = cache.maps.find(key);
     if (it != cache.maps.end()) known = it->second;
   }
-  if (known && (unchecked || Fresh(known->walk))) return known;
+  // Unchecked, a walk is given only when it found the file (the call's open checks it then).
+  if (known && ((unchecked && known->walk.reached && known->walk.exists) || Fresh(known->walk))) return known;
   std::vector<std::string> rest;
   Walk& w = e->walk;
   if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
@@ -1414,10 +1428,12 @@ namespace {
 
 // Opens a record file for writing, made (with its folders) when missing; `size` gets its
 // length. -1 when it cannot be opened or measured, or lies outside the data root.
-int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, const Walk* w = nullptr) {
+int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, const Walk* w = nullptr,
+                   bool* stale = nullptr) {
   int err = 0;
   struct stat st;
-  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st, w);
+  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st, w, stale);
+  if (fd < 0 && stale && *stale) return -1;
   if (fd < 0 && err == ENOENT) {
     // A new file: its folders are made first, and only within the data root.
     if (!WithinDataRoot(path)) return -1;
@@ -1432,33 +1448,36 @@ int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, cons
 }  // namespace
 
 RecordHandle::RecordHandle(RecordHandle&& o) noexcept
-    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), lock_(o.lock_) {
+    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), lock_(o.lock_),
+      shared_(std::move(o.shared_)) {
   o.fd_ = -1;
 }
 
 RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) {
-      if (lock_ != 0) ::flock(fd_, LOCK_UN);
-      ::close(fd_);
-    }
+    Close();
     fd_ = o.fd_;
     len_ = o.len_;
     size_ = o.size_;
     path_ = std::move(o.path_);
     lock_ = o.lock_;
+    shared_ = std::move(o.shared_);
     o.fd_ = -1;
   }
   return *this;
 }
 
-// A handle may share its open file with a loop's kept descriptor (KeepOpen): its lock goes
-// when it closes, the kept descriptor stays.
-RecordHandle::~RecordHandle() {
+// A handle may use a loop's kept descriptor (KeepOpen): its lock goes when it closes, the
+// kept descriptor stays open for the loop.
+void RecordHandle::Close() {
   if (fd_ < 0) return;
   if (lock_ != 0) ::flock(fd_, LOCK_UN);
-  ::close(fd_);
+  if (!shared_) ::close(fd_);
+  shared_.reset();
+  fd_ = -1;
 }
+
+RecordHandle::~RecordHandle() { Close(); }
 
 FileId RecordHandle::id() const {
   FileId id;
@@ -1629,8 +1648,20 @@ namespace {
 
 // A record file kept open by a KeepOpen, with the empty rewrite journal its rewrites across a
 // page keep beside it meanwhile.
-struct Kept {
+// A descriptor that a loop keeps open, shared with the handles made on it.
+struct KeptFd {
   int fd = -1;
+  explicit KeptFd(int f) : fd(f) {}
+  ~KeptFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  KeptFd(const KeptFd&) = delete;
+  KeptFd& operator=(const KeptFd&) = delete;
+};
+
+struct Kept {
+  int fd = -1;  // holder->fd
+  std::shared_ptr<KeptFd> holder;
   bool writable = false;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -1651,10 +1682,7 @@ struct Kept {
     ::close(jfd);
     jfd = -1;
   }
-  ~Kept() {
-    DropJournalFd();
-    if (fd >= 0) ::close(fd);
-  }
+  ~Kept() { DropJournalFd(); }
 };
 
 std::atomic<unsigned> g_forks{0};  // a child process keeps none of its parent's loop files
@@ -1727,6 +1755,7 @@ class KeptCall {
   KeptCall(const KeptCall&) = delete;
   KeptCall& operator=(const KeptCall&) = delete;
   int fd() const { return k_->fd; }
+  std::shared_ptr<KeptFd> Holder() const { return k_->holder; }
   bool Size(off_t& size) const {
     struct stat st;
     if (::fstat(k_->fd, &st) != 0) return false;
@@ -1771,6 +1800,7 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
     return;
   }
   auto k = std::make_unique<Kept>();
+  k->holder = std::make_shared<KeptFd>(fd);
   k->fd = fd;
   k->writable = write;
   k->dev = st.st_dev;
@@ -1861,36 +1891,33 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   RecordHandle h;
   h.len_ = len_;
   const bool loop = Keeping() != nullptr;
-  if (!reachable(loop)) return h;
+  if (!reachable(true)) return h;
   const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
   if (loop) {
-    // In a loop: a handle on the descriptor kept (its own descriptor of the same open file),
-    // locked as an open would lock it.
+    // In a loop: a handle on the descriptor kept (shared with the loop, which keeps it open
+    // as long as the handle lives), locked as an open would lock it.
     KeptCall kept(path_, walk(), write || create, lockOp);
     if (kept.failed) return h;
     if (kept.ready) {
       off_t size = 0;
-      const int fd = ::fcntl(kept.fd(), F_DUPFD_CLOEXEC, 0);
-      if (fd < 0 || !kept.Size(size)) {
-        if (fd >= 0) ::close(fd);
-        return h;
-      }
-      h.fd_ = fd;
+      if (!kept.Size(size)) return h;
+      h.fd_ = kept.fd();
+      h.shared_ = kept.Holder();
       h.size_ = size;
       h.path_ = path_;
       h.lock_ = kept.Locked() ? lockOp : 0;
       kept.Release();
       return h;
     }
-    if (!reachable()) return h;
   }
   // Writes and a created file only within the data root (checked on the file opened).
   int flags = write || create ? O_RDWR : O_RDONLY;
   if (create) flags |= O_CREAT;  // a missing file is made when its folder is there
   int err = 0;
-  bool locked = true;
+  bool locked = true, stale = false;
   struct stat st;
-  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
+  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk(), &stale);
+  if (fd < 0 && stale && reachable()) fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
   if (fd < 0) return h;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -1907,17 +1934,21 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
 bool RecordFile::Open() const { return Use(true).ok(); }
 
 long RecordFile::Count(Rounding) const {
-  const bool loop = Keeping() != nullptr;
-  if (!reachable(loop)) return -1;
+  if (!reachable(true)) return -1;
   {
     KeptCall kept(path_, walk(), false, LOCK_SH);
     if (kept.failed) return -1;
     off_t size = 0;
     if (kept.ready) return kept.Size(size) ? WholeRecords(size, len_) : -1;
   }
-  if (loop && !reachable()) return -1;
   int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
+  bool stale = false;
+  int opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return -1;
+    opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -1;
@@ -1927,13 +1958,11 @@ long RecordFile::Count(Rounding) const {
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   std::vector<uint8_t> b = Blanks(blank, len_);
   std::memcpy(buf, b.data(), len_);
-  const bool loop = Keeping() != nullptr;
-  if (n < 1 || !reachable(loop)) return false;
+  if (n < 1 || !reachable(true)) return false;
   const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   size_t got = 0;
   KeptCall kept(path_, walk(), false, LOCK_SH);
   if (kept.failed) return false;
-  if (!kept.ready && loop && !reachable()) return false;
   if (kept.ready) {
     if (!ReadAllAt(kept.fd(), buf, len_, off, got)) {
       std::memcpy(buf, b.data(), len_);
@@ -1943,7 +1972,13 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
     return got > 0;
   }
   int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
+  bool stale = false;
+  int opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return false;
+    opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return false;
   Adopt(path_, walk(), false);
   if (!ReadAllAt(fd.get(), buf, len_, off, got)) {
@@ -1956,8 +1991,7 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
 }
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
-  const bool loop = Keeping() != nullptr;
-  if (n < 1 || !reachable(loop)) return false;
+  if (n < 1 || !reachable(true)) return false;
   off_t size = 0;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A record across a page boundary may need the journal, which needs the file alone.
@@ -1973,8 +2007,13 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       return WriteAllAt(kept.fd(), buf, len_, off);
     }
   }
-  if (loop && !reachable()) return false;
-  Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk()));
+  bool stale = false;
+  int opened = OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return false;
+    opened = OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return false;
   Adopt(path_, walk(), true);
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -1984,10 +2023,16 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
 }
 
 long RecordFile::Append(const uint8_t* buf) const {
-  if (!reachable()) return -1;
+  if (!reachable(true)) return -1;
   off_t size = 0;
   // Counted under the exclusive lock, so two appenders never take the same number.
-  Fd fd(OpenForWriting(path_, size, LOCK_EX, walk()));
+  bool stale = false;
+  int opened = OpenForWriting(path_, size, LOCK_EX, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return -1;
+    opened = OpenForWriting(path_, size, LOCK_EX, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return -1;
   long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
@@ -1995,9 +2040,15 @@ long RecordFile::Append(const uint8_t* buf) const {
 }
 
 bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
-  if (!reachable()) return false;
+  if (!reachable(true)) return false;
   off_t size = 0;
-  Fd fd(OpenForWriting(path_, size, LOCK_SH, walk()));
+  bool stale = false;
+  int opened = OpenForWriting(path_, size, LOCK_SH, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return false;
+    opened = OpenForWriting(path_, size, LOCK_SH, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);

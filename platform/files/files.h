@@ -110,11 +110,13 @@ class RecordHandle {
   bool Exclusive();
   void Shared();
   bool WriteAt(long long off, const uint8_t* p, size_t n);
+  void Close();
   int fd_ = -1;
   size_t len_ = 0;
   long long size_ = 0;
   fs::path path_;
   int lock_ = 0;  // the lock taken (shared or exclusive); 0 when this process holds the file
+  std::shared_ptr<void> shared_;  // a loop's kept descriptor (fd_), held open while this lives
 };
 
 // A record count as a 16-bit record argument (32767 at the most).
