@@ -1533,6 +1533,24 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   return true;
 }
 
+bool RecordHandle::ReadRange(long first, long count, LargeBuffer& bytes) const {
+  bytes = LargeBuffer();
+  if (fd_ < 0 || first < 1 || count < 0) return false;
+  long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
+  long long want = static_cast<long long>(count) * static_cast<long long>(len_);
+  if (off >= size_) return true;
+  want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+  bytes = LargeBuffer(static_cast<size_t>(want));
+  size_t got = 0;
+  if (!bytes.resize(static_cast<size_t>(want)) ||
+      !ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<size_t>(want), static_cast<off_t>(off), got)) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(got / len_ * len_);
+  return true;
+}
+
 // Changing the lock lets go of it for a moment, so the path must still name this file
 // afterwards (no replace came between).
 bool RecordHandle::Exclusive() {
@@ -1639,6 +1657,74 @@ bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), want, b.data(), len_)) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(want));
+  return true;
+}
+
+// --- large buffers ---------------------------------------------------------------------
+
+namespace {
+constexpr size_t kLargePage = 2u << 20;
+constexpr size_t kSmallBuffer = 8u << 20;  // below this, ordinary memory (reused by the heap)
+}  // namespace
+
+LargeBuffer::LargeBuffer(size_t capacity) : capacity_(capacity) {
+  if (capacity == 0) return;
+  if (capacity >= kSmallBuffer) {
+    // Aligned on a large page inside a mapping one large page longer.
+    mapped_ = (capacity + 2 * kLargePage - 1) / kLargePage * kLargePage;
+    void* m = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) {
+      map_ = m;
+      const uintptr_t at = (reinterpret_cast<uintptr_t>(m) + kLargePage - 1) / kLargePage * kLargePage;
+      data_ = reinterpret_cast<char*>(at);
+#ifdef MADV_HUGEPAGE
+      ::madvise(data_, mapped_ - (at - reinterpret_cast<uintptr_t>(m)), MADV_HUGEPAGE);
+#endif
+      return;
+    }
+    mapped_ = 0;
+  }
+  data_ = static_cast<char*>(std::malloc(capacity));
+  if (!data_) capacity_ = 0;
+}
+
+LargeBuffer::~LargeBuffer() {
+  if (map_) ::munmap(map_, mapped_);
+  else std::free(data_);
+}
+
+LargeBuffer::LargeBuffer(LargeBuffer&& o) noexcept
+    : data_(o.data_), size_(o.size_), capacity_(o.capacity_), map_(o.map_), mapped_(o.mapped_) {
+  o.data_ = nullptr;
+  o.map_ = nullptr;
+  o.size_ = o.capacity_ = o.mapped_ = 0;
+}
+
+LargeBuffer& LargeBuffer::operator=(LargeBuffer&& o) noexcept {
+  if (this != &o) {
+    LargeBuffer old(std::move(*this));
+    data_ = o.data_;
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    map_ = o.map_;
+    mapped_ = o.mapped_;
+    o.data_ = nullptr;
+    o.map_ = nullptr;
+    o.size_ = o.capacity_ = o.mapped_ = 0;
+  }
+  return *this;
+}
+
+bool LargeBuffer::append(std::string_view bytes) {
+  if (bytes.size() > capacity_ - size_) return false;
+  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+  return true;
+}
+
+bool LargeBuffer::resize(size_t n) {
+  if (n > capacity_) return false;
+  size_ = n;
   return true;
 }
 

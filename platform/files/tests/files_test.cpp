@@ -692,3 +692,28 @@ TEST_F(FilesTest, LoopKeepingAFileOpenLocksEachCallAlone) {
   }
   for (int p : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(p);
 }
+
+// A whole file's records read into a large buffer are the records a string gets, also when
+// the buffer is large enough to take large pages; appends stop at the capacity.
+TEST_F(FilesTest, LargeBufferHoldsTheRecordsOfAWholeFile) {
+  for (long records : {3L, 40000L}) {
+    SCOPED_TRACE(records);
+    RecordFile f("c:\\veskexe\\dat\\big.dat", 250);
+    std::string bytes;
+    for (long n = 0; n < records; ++n) bytes += std::string(250, static_cast<char>('a' + n % 26));
+    bytes += "cut";  // a record cut short is no record
+    ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\dat\\big.dat", bytes));
+    files::RecordHandle h = f.Use();
+    std::string s;
+    files::LargeBuffer b;
+    ASSERT_TRUE(h.ReadRange(2, records, s));
+    ASSERT_TRUE(h.ReadRange(2, records, b));
+    EXPECT_EQ(b.size(), static_cast<size_t>(records - 1) * 250);
+    EXPECT_EQ(b.view(), s);
+    files::LargeBuffer c(b.size() + 1);
+    EXPECT_TRUE(c.append(b.view()));
+    EXPECT_TRUE(c.append("x"));
+    EXPECT_FALSE(c.append("y"));
+    EXPECT_EQ(c.view().substr(b.size()), "x");
+  }
+}
