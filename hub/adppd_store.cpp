@@ -31,10 +31,10 @@ void FillRecords(const std::string& winPath, size_t len, long first, long last, 
                  const uint8_t* gap) {
   files::RecordHandle f = files::RecordFile(winPath, len).Use(false, true);
   if (!f.ok() || last < first) return;
-  std::string block;
-  block.reserve(static_cast<size_t>(last - first + 1) * len);
-  for (long i = first; i <= last; ++i) block.append(reinterpret_cast<const char*>(rec), len);
-  f.WriteRange(first, block, gap);
+  // A whole store's bytes: in large pages, far fewer page faults than a string of that size.
+  files::LargeBuffer block(static_cast<size_t>(last - first + 1) * len);
+  for (long i = first; i <= last; ++i) block.append(std::string_view(reinterpret_cast<const char*>(rec), len));
+  f.WriteRange(first, block.view(), gap);
 }
 
 }  // namespace
