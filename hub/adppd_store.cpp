@@ -25,16 +25,14 @@ void WriteOrder(int32_t record, const std::string& order) {
   adppdat::SlotOrderFile(2, record);
 }
 
-// Writes records first..last of an existing record file with `rec` in one pass; a gap between
-// the end of the file and `first` gets `gap` as a record write would give it.
+// Writes records first..last of an existing record file with `rec` in one pass, each record
+// whole after a kill as record writes leave them; a gap between the end of the file and
+// `first` gets `gap` as a record write would give it.
 void FillRecords(const std::string& winPath, size_t len, long first, long last, const uint8_t* rec,
                  const uint8_t* gap) {
   files::RecordHandle f = files::RecordFile(winPath, len).Use(false, true);
   if (!f.ok() || last < first) return;
-  // A whole store's bytes: in large pages, far fewer page faults than a string of that size.
-  files::LargeBuffer block(static_cast<size_t>(last - first + 1) * len);
-  for (long i = first; i <= last; ++i) block.append(std::string_view(reinterpret_cast<const char*>(rec), len));
-  f.WriteRange(first, block.view(), gap);
+  f.FillRange(first, last - first + 1, rec, gap);
 }
 
 }  // namespace

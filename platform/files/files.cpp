@@ -1651,6 +1651,51 @@ bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t*
   return true;
 }
 
+bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
+  if (first < 1 || count < 0 || fd_ < 0 || len_ == 0) return false;
+  if (count == 0) return true;
+  const off_t L = static_cast<off_t>(len_);
+  const off_t from = static_cast<off_t>(first - 1) * L, to = from + static_cast<off_t>(count) * L;
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), from, b.data(), len_)) return false;
+  size_ = std::max<long long>(size_, from);
+  // The pattern: as many copies of the record as fill about 1 MiB, written again and again.
+  const size_t per = std::max<size_t>(1, (1u << 20) / len_);
+  std::vector<uint8_t> chunk;
+  chunk.reserve(per * len_);
+  for (size_t i = 0; i < per; ++i) chunk.insert(chunk.end(), rec, rec + len_);
+  auto writeSpan = [&](off_t a, off_t z) {
+    for (off_t at = a; at < z;) {
+      const size_t n = static_cast<size_t>(std::min<off_t>(z - at, static_cast<off_t>(chunk.size())));
+      if (!WriteAllAt(fd_, chunk.data(), n, at)) return false;
+      at += static_cast<off_t>(n);
+    }
+    return true;
+  };
+  // In place: a kill ends a write between pages, so only the records across a page can be
+  // left half new; their new bytes go to the journal first.
+  const off_t inside = std::min<off_t>(to, static_cast<off_t>(size_));
+  std::vector<Extent> spanning;
+  for (off_t at = from; at < inside; at += L)
+    if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, rec, len_});
+  if (from < inside) {
+    const bool journal = !spanning.empty();
+    if (journal && !Exclusive()) return false;
+    bool ok = !journal || WriteJournal(fd_, path_, spanning, size_, LoopJournal(path_));
+    ok = ok && writeSpan(from, inside);
+    // A failed write keeps the journal: the next call on the file completes the rewrites.
+    if (ok && journal) DropJournal(path_);
+    if (journal) Shared();
+    if (!ok) return false;
+  }
+  // Then the records past the end, appended in order.
+  if (inside < to) {
+    if (!writeSpan(inside, to)) return false;
+    size_ = std::max<long long>(size_, static_cast<long long>(to));
+  }
+  return true;
+}
+
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   if (fd_ < 0) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);

@@ -134,6 +134,11 @@ class RecordHandle {
   // records. The records rewritten in place across a page share one journal.
   bool WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank = nullptr);
   bool ExtendTo(long count, const uint8_t* blank);
+  // Records `first` .. first + count - 1 all set to `rec` (a gap before them gets `blank`
+  // records), in order, as that many record writes would leave them: after a kill every
+  // record is whole, old or new (the ones across a page go through the journal, the rest
+  // are written in place).
+  bool FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank = nullptr);
 
  private:
   friend class RecordFile;
