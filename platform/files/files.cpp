@@ -1038,19 +1038,31 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
       return -1;
     }
     struct stat st, now;
-    if (fstat(fd, &st) != 0) {
-      err = errno;
-      ::close(fd);
-      return -1;
-    }
-    bool locked = true;
+    bool locked = true, holding;
     {
+      std::lock_guard<std::mutex> g(Held().mu);
+      holding = !Held().count.empty();
+    }
+    // The identity comes first only when this process holds files (a held file is not locked
+    // again); else one look after the lock gives the identity and the length under the lock.
+    if (holding) {
+      if (fstat(fd, &st) != 0) {
+        err = errno;
+        ::close(fd);
+        return -1;
+      }
       std::lock_guard<std::mutex> g(Held().mu);
       locked = Held().count.count({st.st_dev, st.st_ino}) == 0;
     }
     if (locked && !TakeLock(fd, lockOp)) {
       err = errno == EINTR ? EWOULDBLOCK : errno;
       if (made && known && writing && !OpenFileWithin(fd, p)) ::unlink(p.c_str());
+      ::close(fd);
+      return -1;
+    }
+    if (!holding && fstat(fd, &st) != 0) {
+      err = errno;
+      if (locked) ::flock(fd, LOCK_UN);
       ::close(fd);
       return -1;
     }
@@ -1061,10 +1073,14 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
         ::close(fd);
         return -1;
       }
-      if (stOut && fstat(fd, stOut) != 0) {
-        err = errno;
-        ::close(fd);
-        return -1;
+      // Measured after the lock (and after a journal's replay, which may lengthen the file).
+      if (stOut) {
+        if (!holding && !w->journal) *stOut = st;
+        else if (fstat(fd, stOut) != 0) {
+          err = errno;
+          ::close(fd);
+          return -1;
+        }
       }
       return fd;
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -547,6 +548,36 @@ TEST_F(FilesTest, WatchedFolderReplacedByALinkAtOnceRefusesTheWrite) {
       fs::remove_all(outside);
       fs::remove_all(root_ / "c");
     }
+  }
+}
+
+// A call opens its file on the mapping it remembers and checks it under the lock: a file
+// renamed meanwhile to other letter case (or replaced) is found under its new name by every
+// kind of call, never made again under the old one.
+TEST_F(FilesTest, CallsFollowAFileRenamedSinceTheirLastMapping) {
+  const fs::path dat = root_ / "c/veskexe/dat";
+  struct Case {
+    const char* what;
+    std::function<bool(RecordFile&)> call;
+    const char* after;  // JOB.dat afterwards
+  } cases[] = {
+      {"write", [](RecordFile& f) { return f.Write(2, Rec('w', 4).data()); }, "aaaawwww"},
+      {"read", [](RecordFile& f) { std::vector<uint8_t> b(4); return f.Read(1, b.data()) && b[0] == 'a'; }, "aaaa"},
+      {"count", [](RecordFile& f) { return f.Count() == 1; }, "aaaa"},
+      {"append", [](RecordFile& f) { return f.Append(Rec('p', 4).data()) == 2; }, "aaaapppp"},
+      {"handle", [](RecordFile& f) { auto h = f.Use(false, true); return h.ok() && h.Write(2, Rec('h', 4).data()); },
+       "aaaahhhh"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dat);
+    RecordFile f("c:\\veskexe\\dat\\job.DAT", 4);
+    ASSERT_TRUE(f.Write(1, Rec('a', 4).data()));
+    ASSERT_EQ(f.Count(), 1);  // the mapping is remembered now
+    fs::rename(dat / "job.DAT", dat / "JOB.dat");
+    EXPECT_TRUE(c.call(f));
+    EXPECT_FALSE(fs::exists(dat / "job.DAT"));
+    EXPECT_EQ(Slurp(dat / "JOB.dat"), c.after);
   }
 }
 
