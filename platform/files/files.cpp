@@ -258,6 +258,9 @@ struct Watch : std::enable_shared_from_this<Watch> {
   int wd = -1;
   unsigned generation = 0;
   uint64_t changes = 0;  // events seen for the folder
+  // Events naming each of these (the folder above a walk's first folder, watched for the name
+  // that leads down to it), or of the folder itself.
+  std::unordered_map<std::string, uint64_t> names;
   bool dead = false;     // the kernel dropped the watch
   ~Watch() {
     WatchState& s = Watches();
@@ -292,6 +295,14 @@ void DrainWatches(WatchState& s) {
       if (it == s.byWd.end()) continue;
       Watch* w = it->second;
       ++w->changes;
+      if (!w->names.empty()) {
+        if (ev->len > 0) {
+          auto n = w->names.find(std::string(ev->name));
+          if (n != w->names.end()) ++n->second;
+        } else {
+          for (auto& n : w->names) ++n.second;
+        }
+      }
       if (ev->mask & IN_IGNORED) {
         w->dead = true;
         w->wd = -1;
@@ -385,6 +396,15 @@ struct Walk {
   };
   std::vector<Dir> dirs;
   bool watched = false;     // every folder is watched (checked by the watches, not by stats)
+  // The folders above the first, each watched for the name leading down (when `anchored`,
+  // the first folder's path is known to name it without a stat of the path).
+  struct Above {
+    std::shared_ptr<FolderFd> folder;
+    std::string name;
+    uint64_t changes = 0;
+  };
+  std::vector<Above> above;
+  bool anchored = false;
   unsigned generation = 0;  // of the watches
   uint64_t overflows = 0;
   unsigned shares = 0;      // version of the share table looked at (share paths); 0: none
@@ -467,7 +487,8 @@ std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
   return f;
 }
 
-// True when no event came for the walk's folders since it looked at them.
+// True when no event came for the walk's folders since it looked at them (nor for the names
+// leading down to its first folder, when it is anchored).
 bool Unchanged(const Walk& w) {
   WatchState& s = Watches();
   std::lock_guard<std::mutex> g(s.mu);
@@ -478,14 +499,60 @@ bool Unchanged(const Walk& w) {
     const Watch* watch = d.folder->watch.get();
     if (!watch || watch->dead || watch->generation != s.generation || watch->changes != d.changes) return false;
   }
+  if (w.anchored) {
+    for (const Walk::Above& a : w.above) {
+      const Watch* watch = a.folder->watch.get();
+      if (!watch || watch->dead || watch->generation != s.generation) return false;
+      auto n = watch->names.find(a.name);
+      if (n == watch->names.end() || n->second != a.changes) return false;
+    }
+  }
   return true;
+}
+
+// Watches the folders above `base` (an absolute path), each for the name leading down to it,
+// before that name is looked at; `dev`/`ino` get the identity of the folder the names lead to.
+// False when a name is no folder (a link on the way: the path is then checked by a stat).
+bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
+  if (base.empty() || base[0] != '/') return false;
+  std::vector<std::string> names;
+  for (const std::string& c : SplitComponents(base)) {
+    if (c == "." || c == "..") return false;
+    names.push_back(c);
+  }
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; i < names.size(); ++i) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
+    {
+      WatchState& ws = Watches();
+      std::lock_guard<std::mutex> g(ws.mu);
+      Watch* watch = f->watch.get();
+      if (!watch || watch->dead || watch->generation != ws.generation) return false;
+      w.above.push_back(Walk::Above{f, names[i], watch->names[names[i]]});
+    }
+    fd = ::openat(f->fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  struct stat st;
+  const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  if (ok) {
+    dev = st.st_dev;
+    ino = st.st_ino;
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 // True when the walk's folders are as they were: the walk would give what it gave.
 bool Fresh(const Walk& w) {
   if (!w.remembered || w.dirs.empty()) return false;
   struct stat st;
-  if (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].snap.dev || st.st_ino != w.dirs[0].snap.ino)
+  if (!(w.watched && w.anchored) &&
+      (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].snap.dev || st.st_ino != w.dirs[0].snap.ino))
     return false;
   if (w.watched) {
     if (!Unchanged(w)) return false;
@@ -543,7 +610,12 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
       w->generation = ws.generation;
       w->overflows = ws.overflows;
     }
+    dev_t baseDev = 0;
+    ino_t baseIno = 0;
+    const bool above = WatchAbove(cur, *w, baseDev, baseIno);
     snapshot(::open(cur.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Anchored when the names above led to the very folder the walk starts from.
+    w->anchored = above && !w->dirs.empty() && w->dirs[0].snap.dev == baseDev && w->dirs[0].snap.ino == baseIno;
   }
   for (size_t i = 0; i < comps.size(); ++i) {
     if (i == anchorAt && anchor) *anchor = fs::path(cur);

@@ -581,6 +581,35 @@ TEST_F(FilesTest, CallsFollowAFileRenamedSinceTheirLastMapping) {
   }
 }
 
+// The data root's own path is watched too: the folder above the root moved away and its
+// path made a link to another folder, the next write never goes into the folder moved away
+// (it goes to the file the path names now, or is refused), with or without a loop keeping
+// the file open.
+TEST_F(FilesTest, DataRootPathReplacedByALinkLeadsTheWriteToTheNewRoot) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept open" : "");
+    const fs::path above = root_ / "above", moved = root_ / "moved", other = root_ / "other";
+    fs::create_directories(above / "root/c/veskexe/dat");
+    fs::create_directories(other / "root/c/veskexe/dat");
+    files::SetRoot(above / "root");
+    {
+      std::optional<files::KeepOpen> loop;
+      if (keep) loop.emplace();
+      RecordFile f("c:\\veskexe\\dat\\store.dat", 4);
+      ASSERT_TRUE(f.Write(1, Rec('a', 4).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 4).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 4).data()));
+      fs::rename(above, moved);
+      fs::create_symlink(other, above);
+      const bool written = f.Write(1, Rec('n', 4).data());
+      EXPECT_EQ(Slurp(moved / "root/c/veskexe/dat/store.dat"), "aaaabbbb");
+      EXPECT_EQ(Slurp(other / "root/c/veskexe/dat/store.dat"), written ? "nnnn" : "");
+    }
+    files::SetRoot(root_);
+    for (const fs::path& p : {above, moved, other}) fs::remove_all(p);
+  }
+}
+
 // A child process watches its own folders: what it maps and writes leaves the parent's
 // events alone, so the parent still sees a folder replaced by a link before the fork.
 TEST_F(FilesTest, ChildProcessLeavesTheParentsFolderEventsAlone) {
