@@ -1102,6 +1102,9 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
                 struct stat* stOut = nullptr, const Walk* w = nullptr, bool* stale = nullptr) {
   const bool known = w && w->remembered && w->reached && w->exists;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  // On an unchecked mapping a missing file is no reason to make one: the path is mapped
+  // again first (the file may lie under another spelling now).
+  if (known && stale) flags &= ~O_CREAT;
   for (int attempt = 0; attempt < 16; ++attempt) {
     bool made = false;
     int fd = OpenChecked(p, flags, err, known, &made);

@@ -567,6 +567,7 @@ TEST_F(FilesTest, CallsFollowAFileRenamedSinceTheirLastMapping) {
       {"append", [](RecordFile& f) { return f.Append(Rec('p', 4).data()) == 2; }, "aaaapppp"},
       {"handle", [](RecordFile& f) { auto h = f.Use(false, true); return h.ok() && h.Write(2, Rec('h', 4).data()); },
        "aaaahhhh"},
+      {"open", [](RecordFile& f) { auto h = f.Use(true, true); return h.ok() && h.Count() == 1; }, "aaaa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
