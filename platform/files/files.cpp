@@ -899,7 +899,8 @@ class Fnv64Stream {
 // through a small buffer (or straight from the caller's memory when large) rather than one
 // copy of them all, which for a whole-store rewrite is as large as the store.
 // `kept`: an empty journal held open (a kept record file's), written in place of a new one.
-bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1) {
+bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1,
+                  bool keptEmpty = false) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   size_t total = 0;
@@ -924,7 +925,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (jfd < 0 || (kept >= 0 && ::ftruncate(jfd, 0) != 0)) return false;
+  if (jfd < 0 || (kept >= 0 && !keptEmpty && ::ftruncate(jfd, 0) != 0)) return false;
   bool ok = WriteAllAt(jfd, hb, head.size(), 0);
   off_t at = static_cast<off_t>(head.size());
   constexpr size_t kStage = 1 << 20;
@@ -1956,6 +1957,7 @@ class KeptCall {
       failed = true;
       return;
     }
+    lockOp_ = lockOp;
     fd_ = k->fd;
     bool usable = Fresh(*w);
     if (usable && w->journal) {
@@ -1963,6 +1965,7 @@ class KeptCall {
       auto j = files->journals.find(p.native());
       usable = j != files->journals.end() && j->second->jfd >= 0 && w->journalIno == j->second->jino &&
                ::fstat(j->second->jfd, &js) == 0 && js.st_size == 0;
+      if (usable) jfd_ = j->second->jfd;
     }
     if (!usable) {
       Unlock();
@@ -1985,8 +1988,14 @@ class KeptCall {
     return true;
   }
   // n bytes at off, in place across a page: through the loop's journal, kept empty after.
+  // With the loop's journal found empty under this call's lock and still the one the walk
+  // saw beside the file (its folder unchanged), it is written in place and emptied after.
   bool JournaledWrite(const uint8_t* p, size_t n, off_t off, off_t size) {
-    return files::JournaledWrite(k_->fd, k_->path, p, n, off, size);
+    if (jfd_ < 0 || !locked_ || lockOp_ != LOCK_EX) return files::JournaledWrite(k_->fd, k_->path, p, n, off, size);
+    if (!WriteJournal(k_->fd, k_->path, {Extent{off, p, n}}, size, jfd_, true)) return false;
+    if (!WriteAllAt(k_->fd, p, n, off)) return false;
+    if (::ftruncate(jfd_, 0) != 0) DropJournal(k_->path);
+    return true;
   }
   bool Locked() const { return locked_; }
   // The lock goes with a handle made on the descriptor (it lets go when it closes).
@@ -2001,6 +2010,8 @@ class KeptCall {
   Kept* k_ = nullptr;
   const Walk* w_ = nullptr;
   int fd_ = -1;
+  int jfd_ = -1;  // the loop's empty journal, checked by this call
+  int lockOp_ = 0;
   bool locked_ = false;
 };
 

@@ -407,6 +407,16 @@ TEST_F(PageRewrite, CutAnywhereLeavesTheOldOrTheNewRecord) {
          // through the descriptor kept.
          return f.Write(1, reinterpret_cast<const uint8_t*>(old.data())) && f.Write(kSpanning, b);
        }},
+      {"loop keeping the file and its journal open",
+       [&](const uint8_t* b) {
+         files::TrustFoldersAtOnce(true);
+         files::KeepOpen loop;
+         files::RecordFile f(file, kLen);
+         // The first rewrite across the page makes the loop's journal, which the next call's
+         // mapping sees beside the file; the rewrite under test then goes through it.
+         const auto* o = reinterpret_cast<const uint8_t*>(old.data());
+         return f.Write(kSpanning, o) && f.Write(1, o) && f.Write(kSpanning, b);
+       }},
       {"several records, one journal",
        [&](const uint8_t* b) {
          files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
