@@ -1,7 +1,8 @@
 // Benchmarks of the colour generators: the sample-set generator's Save batch (31 models of 37
 // swatches: 1147 three-dye solves, each swatch record written by its own call) and the atlas
 // generator's clearing pass of the recipe store, each set against writing the same bytes in one
-// sequential pass; the -x10 rows run ten batches or passes in a row (ten stores' bytes).
+// sequential pass; the -x10 rows run ten batches or passes in a row, set against ten such
+// write passes.
 #include <cstdio>
 
 #include "atlas/model/SOLID_0.h"
@@ -34,8 +35,8 @@ void SaveBatch(const bench::Filter& filter, int times, const std::string& name) 
       [&] {
         for (int t = 0; t < times; ++t) second.Command1[2].Click();
       },
-      [&] { return bench::SequentialWrite(root.path / "scratch", times * 1147LL * 40); },
-      times == 1 ? "same bytes in one write pass" : "same bytes (x" + std::to_string(times) + ") in one pass");
+      [&] { return bench::SequentialWrites(root.path / "scratch", 1147LL * 40, times); },
+      times == 1 ? "same bytes in one write pass" : "same bytes in " + std::to_string(times) + " write passes");
   if (bench::SizeOf(mod) != 1147 * 40) std::printf("  (warning: the swatch-recipe file is not 1147 records)\n");
   files::SetRoot({});
 }
@@ -62,8 +63,8 @@ void ClearingPass(const bench::Filter& filter, int times, const std::string& nam
       [&] {
         for (int t = 0; t < times; ++t) form.putaaa();
       },
-      [&] { return bench::SequentialWrite(root.path / "scratch", times * bytes); },
-      times == 1 ? "same bytes in one write pass" : "same bytes (x" + std::to_string(times) + ") in one pass");
+      [&] { return bench::SequentialWrites(root.path / "scratch", bytes, times); },
+      times == 1 ? "same bytes in one write pass" : "same bytes in " + std::to_string(times) + " write passes");
   if (bench::SizeOf(files::Map(DER2::kStorePath)) != 41472LL * 872)
     std::printf("  (warning: the recipe store is not 41472 records)\n");
   files::SetRoot({});

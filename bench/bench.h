@@ -90,6 +90,15 @@ inline double SequentialWrite(const fs::path& scratch, long long bytes) {
   return took;
 }
 
+// Seconds for `passes` such write passes of `bytes` each: the limit of an operation that
+// writes the same files again and again (ten stores' bytes as ten passes over one store's
+// files, not one pass of ten times the bytes, which the page cache would throttle).
+inline double SequentialWrites(const fs::path& scratch, long long bytes, int passes) {
+  double took = 0;
+  for (int i = 0; i < passes; ++i) took += SequentialWrite(scratch, bytes);
+  return took;
+}
+
 inline long long SizeOf(const fs::path& p) {
   std::error_code ec;
   auto n = fs::file_size(p, ec);

@@ -3,7 +3,7 @@
 //   history-hit     history look-up over 37 full months of 5000 records, hit in the oldest month
 //   history-miss    the same look-up for a code that is in no month
 //   store-count     first count of a missing recipe store (it grows to 43224 records)
-//   store-clear     the whole-store clear (-x10: ten clears in a row, ten stores' bytes)
+//   store-clear     the whole-store clear (-x10: ten clears in a row, against ten write passes)
 //   slot-count      the hub's slot count D63999 on a full queue
 //   tresb-100       printing 100 cards to PDF with tresb
 //   start-hollck    start of hollck to its first shown window (offscreen)
@@ -143,9 +143,9 @@ void Store(const Filter& filter) {
               for (const char* f : {kStore, "c:\\veskexe\\dat\\AD003.DAT", "c:\\veskexe\\data\\namead.DAT",
                                     ccm::kStandardCurvePath, ccm::kSampleCurvePath})
                 bytes += SizeOf(files::Map(f));
-              return SequentialWrite(root.path / "scratch", times * bytes);
+              return SequentialWrites(root.path / "scratch", bytes, times);
             },
-            times == 1 ? "write of the same bytes" : "write of the same bytes (x10)");
+            times == 1 ? "write of the same bytes" : "10 writes of the same bytes");
   }
 }
 

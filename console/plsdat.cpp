@@ -51,6 +51,8 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
 // in one go after the queue's scan.
 class WriteBacks {
  public:
+  // `jobs`: the most jobs that are staged (the queue's length).
+  explicit WriteBacks(long jobs) : capacity_(static_cast<size_t>(std::max(jobs, 0L)) * kJobLength) {}
   // Stages a finished job for the file it came from. The return path and record come from
   // other stations, so the write goes only into an existing job file inside the data root or
   // a configured share, whose length is a whole number of job records, at a record inside it
@@ -64,8 +66,8 @@ class WriteBacks {
     Target& f = targets_[static_cast<size_t>(t)];
     if (rec > f.count + 1) return false;
     if (rec == f.count + 1) ++f.count;
+    if (!f.bytes.append(std::string_view(reinterpret_cast<const char*>(job.data()), kJobLength))) return false;
     f.records.push_back(rec);
-    f.bytes.append(reinterpret_cast<const char*>(job.data()), kJobLength);
     f.jobs.push_back(queueRecord);
     return true;
   }
@@ -73,7 +75,7 @@ class WriteBacks {
   void Write(std::vector<bool>& handed) {
     for (Target& f : targets_) {
       if (f.records.empty()) continue;
-      if (f.h.WriteMany(f.records, f.bytes))
+      if (f.h.WriteMany(f.records, f.bytes.view()))
         for (long q : f.jobs) handed[static_cast<size_t>(q)] = true;
       f.h = files::RecordHandle();
     }
@@ -84,7 +86,7 @@ class WriteBacks {
     files::RecordHandle h;
     long count = 0;
     std::vector<long> records;
-    std::string bytes;
+    files::LargeBuffer bytes;
     std::vector<long> jobs;
   };
   int TargetOf(const std::string& path) {
@@ -108,12 +110,14 @@ class WriteBacks {
     files::RecordHandle h = RecordFile(m.local, kJobLength).Use(false, true, true);
     if (!h.ok() || h.size() % static_cast<long long>(kJobLength) != 0 || !(h.id() == id)) return -1;
     Target f;
+    f.bytes = files::LargeBuffer(capacity_);
     f.count = h.Count();
     f.h = std::move(h);
     targets_.push_back(std::move(f));
     ids_.push_back(id);
     return static_cast<int>(targets_.size() - 1);
   }
+  size_t capacity_;
   std::map<std::string, int> byPath_;
   std::vector<Target> targets_;
   std::vector<files::FileId> ids_;
@@ -203,7 +207,7 @@ void CompactQueue() {
   if (!hold.held()) return;  // the hub is writing the queue: compact at the next call
   if (!FinishMerge()) return;
   // The queue is read in one pass through one opening.
-  std::string all;
+  files::LargeBuffer all;
   {
     files::RecordHandle h = queue.Use();
     if (h.ok()) {
@@ -216,12 +220,12 @@ void CompactQueue() {
 
   std::array<int32_t, 28> slots{};
   std::array<int32_t, 8> active{};
-  std::string kept;
+  files::LargeBuffer kept(all.size());
   long k = 0;
   const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
   // Finished jobs go back to their files first, all of them after the scan; the queue keeps
   // every job whose write-back did not succeed.
-  WriteBacks backs;
+  WriteBacks backs(n);
   std::vector<bool> handedBack(static_cast<size_t>(n) + 1, false);
   for (long i = 1; i <= n; ++i) {
     records::JobRecord handed;
@@ -230,7 +234,10 @@ void CompactQueue() {
     // The numbers straight from the record's bytes (digits are the same in either code),
     // the metered amount only where an amount was ordered.
     auto number = [&](size_t pos) {
-      return text::Val(std::string_view(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10));
+      const std::string_view field(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10);
+      // Blanks, zeros and points alone are zero (most lines of a job are empty).
+      if (field.find_first_not_of(" 0.") == std::string_view::npos) return 0.0;
+      return text::Val(field);
     };
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
       double a = number(records::JobRecord::kAmounts + 10 * (line - 1));
@@ -257,7 +264,7 @@ void CompactQueue() {
       if (t.QueueSlotRecords[s] == i) slots[s] = static_cast<int32_t>(k);
     for (size_t s = 0; s < active.size(); ++s)
       if (t.ActiveJobRecords[s] == i) active[s] = static_cast<int32_t>(k);
-    kept.append(job, kJobLength);
+    kept.append(std::string_view(job, kJobLength));
   }
 
   // Jobs waiting in the second queue file follow the kept ones.
@@ -273,7 +280,12 @@ void CompactQueue() {
     files::RecordHandle h = second.Use();
     merge = h.ok() && h.ReadRange(1, h.Count(), merged);
   }
-  if (merge) kept += merged;
+  if (merge && !merged.empty()) {
+    files::LargeBuffer both(kept.size() + merged.size());
+    both.append(kept.view());
+    both.append(merged);
+    kept = std::move(both);
+  }
   MergeMarker marker;
   if (merge && !merged.empty()) {
     marker.bytes = merged.size();
@@ -291,7 +303,7 @@ void CompactQueue() {
     files::DeleteFile(kMergeMarkerFile);
     return files::AppendBytes(kMergeMarkerFile, MarkerText(marker));
   };
-  if (!files::ReplaceAtomic(kQueueFile, kept, mark)) {
+  if (!files::ReplaceAtomic(kQueueFile, kept.view(), mark)) {
     if (merge && !merged.empty()) files::DeleteFile(kMergeMarkerFile);
     return;  // old queue stands; slots unchanged
   }

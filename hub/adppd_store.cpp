@@ -25,16 +25,14 @@ void WriteOrder(int32_t record, const std::string& order) {
   adppdat::SlotOrderFile(2, record);
 }
 
-// Writes records first..last of an existing record file with `rec` in one pass; a gap between
-// the end of the file and `first` gets `gap` as a record write would give it.
+// Writes records first..last of an existing record file with `rec` in one pass, each record
+// whole after a kill as record writes leave them; a gap between the end of the file and
+// `first` gets `gap` as a record write would give it.
 void FillRecords(const std::string& winPath, size_t len, long first, long last, const uint8_t* rec,
                  const uint8_t* gap) {
   files::RecordHandle f = files::RecordFile(winPath, len).Use(false, true);
   if (!f.ok() || last < first) return;
-  std::string block;
-  block.reserve(static_cast<size_t>(last - first + 1) * len);
-  for (long i = first; i <= last; ++i) block.append(reinterpret_cast<const char*>(rec), len);
-  f.WriteRange(first, block, gap);
+  f.FillRange(first, last - first + 1, rec, gap);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -224,11 +225,142 @@ bool SameSnap(const Snap& a, const Snap& b) {
 
 long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec; }
 
-// A folder held open for remembered walks (one descriptor a folder, shared by the walks).
+// --- folder watches ------------------------------------------------------------------------
+//
+// A folder held for remembered walks is also watched (inotify) for every change of its names
+// (a name made, removed, renamed in or out), of its own attributes, and of itself (moved,
+// removed). The kernel queues the event before the call that made the change returns, so one
+// read of the queue at the start of a call tells whether any change came since a walk looked
+// at the folder: a walk through watched folders is checked by that read instead of a stat of
+// each folder, and a folder just changed needs no settling time (a change after the watch
+// was placed is queued; one before it is seen by the walk's own look at the names). A lost
+// event (queue overflow) counts as a change of every folder; a watch the kernel drops (the
+// folder removed, its file system unmounted) as a change of its folder for good. A child
+// process starts without the parent's watches (the queue is the parent's).
+
+struct Watch;
+
+struct WatchState {
+  std::mutex mu;
+  int fd = -1;               // the inotify queue; -1 while there is none
+  bool failed = false;       // none to be had: walks fall back on folder stats
+  unsigned generation = 0;   // of the queue (a child process makes its own)
+  uint64_t overflows = 0;    // events lost: every folder counts as changed
+  std::unordered_map<int, Watch*> byWd;
+};
+
+WatchState& Watches() {
+  static WatchState* w = new WatchState;  // never destroyed: watches may outlive statics
+  return *w;
+}
+
+struct Watch : std::enable_shared_from_this<Watch> {
+  int wd = -1;
+  unsigned generation = 0;
+  uint64_t changes = 0;  // events seen for the folder
+  // Events naming each of these (the folder above a walk's first folder, watched for the name
+  // that leads down to it), or of the folder itself.
+  std::unordered_map<std::string, uint64_t> names;
+  bool dead = false;     // the kernel dropped the watch
+  ~Watch() {
+    WatchState& s = Watches();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (wd < 0 || generation != s.generation) return;
+    auto it = s.byWd.find(wd);
+    if (it == s.byWd.end() || it->second != this) return;
+    s.byWd.erase(it);
+    if (s.fd >= 0) ::inotify_rm_watch(s.fd, wd);
+  }
+};
+
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+
+// Reads every queued event and counts it to its folder; called with the mutex held.
+void DrainWatches(WatchState& s) {
+  if (s.fd < 0) return;
+  alignas(struct inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(s.fd, buf, sizeof buf);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) ++s.overflows;  // the queue cannot be read: trust none
+      return;
+    }
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= n;) {
+      const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(struct inotify_event) + ev->len);
+      if (ev->mask & IN_Q_OVERFLOW) ++s.overflows;
+      auto it = s.byWd.find(ev->wd);
+      if (it == s.byWd.end()) continue;
+      Watch* w = it->second;
+      ++w->changes;
+      if (!w->names.empty()) {
+        if (ev->len > 0) {
+          auto n = w->names.find(std::string(ev->name));
+          if (n != w->names.end()) ++n->second;
+        } else {
+          for (auto& n : w->names) ++n.second;
+        }
+      }
+      if (ev->mask & IN_IGNORED) {
+        w->dead = true;
+        w->wd = -1;
+        s.byWd.erase(it);
+      }
+    }
+  }
+}
+
+// A watch on the folder open on fd (null when none can be placed).
+std::shared_ptr<Watch> WatchFolder(int fd) {
+  WatchState& s = Watches();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (s.fd < 0) {
+    if (s.failed) return nullptr;
+    s.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (s.fd < 0) {
+      s.failed = true;
+      return nullptr;
+    }
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  const int wd = ::inotify_add_watch(s.fd, proc, kWatchMask);
+  if (wd < 0) return nullptr;
+  // Events of a watch placed before on the same folder count for it too.
+  DrainWatches(s);
+  auto it = s.byWd.find(wd);
+  if (it != s.byWd.end()) {
+    if (auto same = it->second->weak_from_this().lock()) return same;
+    s.byWd.erase(it);  // going: its end leaves the watch to the new one
+  }
+  auto w = std::make_shared<Watch>();
+  w->wd = wd;
+  w->generation = s.generation;
+  s.byWd[wd] = w.get();
+  return w;
+}
+
+// In a child process after fork: the queue is shared with the parent, so the child lets go
+// of its descriptor without touching the watches and makes its own queue when it needs one.
+void WatchesForked() {
+  WatchState& s = Watches();
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
+  s.failed = false;
+  ++s.generation;
+  s.byWd.clear();
+}
+
+// A folder held open for remembered walks (one descriptor a folder, shared by the walks),
+// with its watch.
 struct FolderFd {
   int fd = -1;
+  std::shared_ptr<Watch> watch;
   explicit FolderFd(int f) : fd(f) {}
   ~FolderFd() {
+    watch.reset();
     if (fd >= 0) ::close(fd);
   }
   FolderFd(const FolderFd&) = delete;
@@ -257,7 +389,24 @@ bool LocalTimes(int fd) {
 struct Walk {
   bool remembered = false;  // every folder is held and trusted
   std::string base;         // path of the first folder
-  std::vector<std::pair<std::shared_ptr<FolderFd>, Snap>> dirs;
+  struct Dir {
+    std::shared_ptr<FolderFd> folder;
+    Snap snap;
+    uint64_t changes = 0;  // of its watch, before its names were looked at
+  };
+  std::vector<Dir> dirs;
+  bool watched = false;     // every folder is watched (checked by the watches, not by stats)
+  // The folders above the first, each watched for the name leading down (when `anchored`,
+  // the first folder's path is known to name it without a stat of the path).
+  struct Above {
+    std::shared_ptr<FolderFd> folder;
+    std::string name;
+    uint64_t changes = 0;
+  };
+  std::vector<Above> above;
+  bool anchored = false;
+  unsigned generation = 0;  // of the watches
+  uint64_t overflows = 0;
   unsigned shares = 0;      // version of the share table looked at (share paths); 0: none
   bool reached = false;     // the last name's folder is dirs.back()
   bool exists = false;      // the last name names a regular file (not a link) ...
@@ -290,9 +439,19 @@ WalkCache& Walks() {
   static WalkCache* c = [] {
     auto* w = new WalkCache;
     // A child process starts without the parent's remembered walks.
-    pthread_atfork([] { Walks().mu.lock(); }, [] { Walks().mu.unlock(); },
+    pthread_atfork(
+        [] {
+          Walks().mu.lock();
+          Watches().mu.lock();
+        },
+        [] {
+          Watches().mu.unlock();
+          Walks().mu.unlock();
+        },
                    [] {
                      Walks().mu.unlock();
+                     Watches().mu.unlock();
+                     WatchesForked();
                      Walks().Clear();
                      ForkSeen();
                    });
@@ -301,30 +460,106 @@ WalkCache& Walks() {
   return *c;
 }
 
+// A folder's watch tells its changes (or none can be had, and the folder is checked by stats).
+bool Watching(const Watch* w) {
+  WatchState& s = Watches();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (!w) return s.failed;
+  return !w->dead && w->generation == s.generation;
+}
+
 // The folder held for an open descriptor: one already held for the same folder, or this one.
 std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
   WalkCache& c = Walks();
   std::lock_guard<std::mutex> g(c.mu);
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto it = c.folders.find(key);
-  if (it != c.folders.end()) {
+  if (it != c.folders.end() && Watching(it->second->watch.get())) {
     ::close(fd);
     return it->second;
   }
   if (c.folders.size() >= kMaxFolders) c.Clear();
+  // A folder held before whose watch was dropped is held anew, with a new watch (the walks
+  // that hold the old one count it as changed).
   auto f = std::make_shared<FolderFd>(fd);
-  c.folders.emplace(key, f);
+  f->watch = WatchFolder(fd);
+  c.folders[key] = f;
   return f;
+}
+
+// True when no event came for the walk's folders since it looked at them (nor for the names
+// leading down to its first folder, when it is anchored).
+bool Unchanged(const Walk& w) {
+  WatchState& s = Watches();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (s.generation != w.generation) return false;
+  DrainWatches(s);
+  if (s.overflows != w.overflows) return false;
+  for (const Walk::Dir& d : w.dirs) {
+    const Watch* watch = d.folder->watch.get();
+    if (!watch || watch->dead || watch->generation != s.generation || watch->changes != d.changes) return false;
+  }
+  if (w.anchored) {
+    for (const Walk::Above& a : w.above) {
+      const Watch* watch = a.folder->watch.get();
+      if (!watch || watch->dead || watch->generation != s.generation) return false;
+      auto n = watch->names.find(a.name);
+      if (n == watch->names.end() || n->second != a.changes) return false;
+    }
+  }
+  return true;
+}
+
+// Watches the folders above `base` (an absolute path), each for the name leading down to it,
+// before that name is looked at; `dev`/`ino` get the identity of the folder the names lead to.
+// False when a name is no folder (a link on the way: the path is then checked by a stat).
+bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
+  if (base.empty() || base[0] != '/') return false;
+  std::vector<std::string> names;
+  for (const std::string& c : SplitComponents(base)) {
+    if (c == "." || c == "..") return false;
+    names.push_back(c);
+  }
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; i < names.size(); ++i) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
+    {
+      WatchState& ws = Watches();
+      std::lock_guard<std::mutex> g(ws.mu);
+      Watch* watch = f->watch.get();
+      if (!watch || watch->dead || watch->generation != ws.generation) return false;
+      w.above.push_back(Walk::Above{f, names[i], watch->names[names[i]]});
+    }
+    fd = ::openat(f->fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  struct stat st;
+  const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  if (ok) {
+    dev = st.st_dev;
+    ino = st.st_ino;
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 // True when the walk's folders are as they were: the walk would give what it gave.
 bool Fresh(const Walk& w) {
   if (!w.remembered || w.dirs.empty()) return false;
   struct stat st;
-  if (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].second.dev || st.st_ino != w.dirs[0].second.ino)
+  if (!(w.watched && w.anchored) &&
+      (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].snap.dev || st.st_ino != w.dirs[0].snap.ino))
     return false;
-  for (const auto& [f, snap] : w.dirs)
-    if (::fstat(f->fd, &st) != 0 || !SameSnap(SnapOf(st), snap)) return false;
+  if (w.watched) {
+    if (!Unchanged(w)) return false;
+  } else {
+    for (const Walk::Dir& d : w.dirs)
+      if (::fstat(d.folder->fd, &st) != 0 || !SameSnap(SnapOf(st), d.snap)) return false;
+  }
   return w.shares == 0 || ShareTableVersion() == w.shares;
 }
 
@@ -347,16 +582,40 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
       dfd = -1;
       return;
     }
-    const long long before = Ns(began) - g_trustMarginNs.load(std::memory_order_relaxed);
-    if (Ns(st.st_mtim) >= before || Ns(st.st_ctim) >= before) remember = false;
     const Snap s = SnapOf(st);
     std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
     dfd = f->fd;
-    w->dirs.emplace_back(std::move(f), s);
+    Walk::Dir d{std::move(f), s, 0};
+    {
+      // The watch's count before the names are looked at: a change after it is an event.
+      WatchState& ws = Watches();
+      std::lock_guard<std::mutex> g(ws.mu);
+      const Watch* watch = d.folder->watch.get();
+      if (watch && !watch->dead && watch->generation == ws.generation && w->generation == ws.generation &&
+          w->overflows == ws.overflows) {
+        d.changes = watch->changes;
+      } else {
+        w->watched = false;
+      }
+    }
+    w->dirs.push_back(std::move(d));
   };
   if (remember) {
     w->base = cur;
+    {
+      WatchState& ws = Watches();
+      std::lock_guard<std::mutex> g(ws.mu);
+      DrainWatches(ws);
+      w->watched = true;
+      w->generation = ws.generation;
+      w->overflows = ws.overflows;
+    }
+    dev_t baseDev = 0;
+    ino_t baseIno = 0;
+    const bool above = WatchAbove(cur, *w, baseDev, baseIno);
     snapshot(::open(cur.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Anchored when the names above led to the very folder the walk starts from.
+    w->anchored = above && !w->dirs.empty() && w->dirs[0].snap.dev == baseDev && w->dirs[0].snap.ino == baseIno;
   }
   for (size_t i = 0; i < comps.size(); ++i) {
     if (i == anchorAt && anchor) *anchor = fs::path(cur);
@@ -417,6 +676,12 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
     } else if (errno != ENOENT) {
       remember = false;
     }
+  }
+  if (remember && !w->watched) {
+    // Folders that are not all watched are trusted by their times once these have settled.
+    const long long before = Ns(began) - g_trustMarginNs.load(std::memory_order_relaxed);
+    for (const Walk::Dir& d : w->dirs)
+      if (Ns(d.snap.mtime) >= before || Ns(d.snap.ctime) >= before) remember = false;
   }
   if (w) w->remembered = remember && !w->dirs.empty();
   return fs::path(std::move(cur));
@@ -634,7 +899,8 @@ class Fnv64Stream {
 // through a small buffer (or straight from the caller's memory when large) rather than one
 // copy of them all, which for a whole-store rewrite is as large as the store.
 // `kept`: an empty journal held open (a kept record file's), written in place of a new one.
-bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1) {
+bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1,
+                  bool keptEmpty = false) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   size_t total = 0;
@@ -659,7 +925,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (jfd < 0 || (kept >= 0 && ::ftruncate(jfd, 0) != 0)) return false;
+  if (jfd < 0 || (kept >= 0 && !keptEmpty && ::ftruncate(jfd, 0) != 0)) return false;
   bool ok = WriteAllAt(jfd, hb, head.size(), 0);
   off_t at = static_cast<off_t>(head.size());
   constexpr size_t kStage = 1 << 20;
@@ -830,28 +1096,49 @@ int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool
 // With the walk that mapped the path: when the file opened is the one the walk found and the
 // walk's folders are still as they were after the lock, the path names the file held, the file
 // lies within the data root or its share, and a journal lies beside it only if the walk saw one.
+// `stale`: the walk was taken unchecked; when it does not hold (the file opened is not the
+// one it found, or its folders changed), nothing is opened and *stale is set, for the caller
+// to map the path again.
 int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bool* lockedOut = nullptr,
-                struct stat* stOut = nullptr, const Walk* w = nullptr) {
+                struct stat* stOut = nullptr, const Walk* w = nullptr, bool* stale = nullptr) {
   const bool known = w && w->remembered && w->reached && w->exists;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+  // On an unchecked mapping a missing file is no reason to make one: the path is mapped
+  // again first (the file may lie under another spelling now).
+  if (known && stale) flags &= ~O_CREAT;
   for (int attempt = 0; attempt < 16; ++attempt) {
     bool made = false;
     int fd = OpenChecked(p, flags, err, known, &made);
-    if (fd < 0) return -1;
-    struct stat st, now;
-    if (fstat(fd, &st) != 0) {
-      err = errno;
-      ::close(fd);
+    if (fd < 0) {
+      if (known && stale) *stale = true;
       return -1;
     }
-    bool locked = true;
+    struct stat st, now;
+    bool locked = true, holding;
     {
+      std::lock_guard<std::mutex> g(Held().mu);
+      holding = !Held().count.empty();
+    }
+    // The identity comes first only when this process holds files (a held file is not locked
+    // again); else one look after the lock gives the identity and the length under the lock.
+    if (holding) {
+      if (fstat(fd, &st) != 0) {
+        err = errno;
+        ::close(fd);
+        return -1;
+      }
       std::lock_guard<std::mutex> g(Held().mu);
       locked = Held().count.count({st.st_dev, st.st_ino}) == 0;
     }
     if (locked && !TakeLock(fd, lockOp)) {
       err = errno == EINTR ? EWOULDBLOCK : errno;
       if (made && known && writing && !OpenFileWithin(fd, p)) ::unlink(p.c_str());
+      ::close(fd);
+      return -1;
+    }
+    if (!holding && fstat(fd, &st) != 0) {
+      err = errno;
+      if (locked) ::flock(fd, LOCK_UN);
       ::close(fd);
       return -1;
     }
@@ -862,12 +1149,23 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bo
         ::close(fd);
         return -1;
       }
-      if (stOut && fstat(fd, stOut) != 0) {
-        err = errno;
-        ::close(fd);
-        return -1;
+      // Measured after the lock (and after a journal's replay, which may lengthen the file).
+      if (stOut) {
+        if (!holding && !w->journal) *stOut = st;
+        else if (fstat(fd, stOut) != 0) {
+          err = errno;
+          ::close(fd);
+          return -1;
+        }
       }
       return fd;
+    }
+    if (known && stale && !made) {
+      if (locked) ::flock(fd, LOCK_UN);
+      ::close(fd);
+      *stale = true;
+      err = ESTALE;
+      return -1;
     }
     if (known && writing && !OpenFileWithin(fd, p)) {
       if (made) ::unlink(p.c_str());
@@ -1067,7 +1365,8 @@ std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchec
     auto it = cache.maps.find(key);
     if (it != cache.maps.end()) known = it->second;
   }
-  if (known && (unchecked || Fresh(known->walk))) return known;
+  // Unchecked, a walk is given only when it found the file (the call's open checks it then).
+  if (known && ((unchecked && known->walk.reached && known->walk.exists) || Fresh(known->walk))) return known;
   std::vector<std::string> rest;
   Walk& w = e->walk;
   if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
@@ -1221,10 +1520,12 @@ namespace {
 
 // Opens a record file for writing, made (with its folders) when missing; `size` gets its
 // length. -1 when it cannot be opened or measured, or lies outside the data root.
-int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, const Walk* w = nullptr) {
+int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, const Walk* w = nullptr,
+                   bool* stale = nullptr) {
   int err = 0;
   struct stat st;
-  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st, w);
+  int fd = OpenForCall(path, O_RDWR, err, lockOp, nullptr, &st, w, stale);
+  if (fd < 0 && stale && *stale) return -1;
   if (fd < 0 && err == ENOENT) {
     // A new file: its folders are made first, and only within the data root.
     if (!WithinDataRoot(path)) return -1;
@@ -1239,33 +1540,36 @@ int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, cons
 }  // namespace
 
 RecordHandle::RecordHandle(RecordHandle&& o) noexcept
-    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), lock_(o.lock_) {
+    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), lock_(o.lock_),
+      shared_(std::move(o.shared_)) {
   o.fd_ = -1;
 }
 
 RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) {
-      if (lock_ != 0) ::flock(fd_, LOCK_UN);
-      ::close(fd_);
-    }
+    Close();
     fd_ = o.fd_;
     len_ = o.len_;
     size_ = o.size_;
     path_ = std::move(o.path_);
     lock_ = o.lock_;
+    shared_ = std::move(o.shared_);
     o.fd_ = -1;
   }
   return *this;
 }
 
-// A handle may share its open file with a loop's kept descriptor (KeepOpen): its lock goes
-// when it closes, the kept descriptor stays.
-RecordHandle::~RecordHandle() {
+// A handle may use a loop's kept descriptor (KeepOpen): its lock goes when it closes, the
+// kept descriptor stays open for the loop.
+void RecordHandle::Close() {
   if (fd_ < 0) return;
   if (lock_ != 0) ::flock(fd_, LOCK_UN);
-  ::close(fd_);
+  if (!shared_) ::close(fd_);
+  shared_.reset();
+  fd_ = -1;
 }
+
+RecordHandle::~RecordHandle() { Close(); }
 
 FileId RecordHandle::id() const {
   FileId id;
@@ -1314,6 +1618,24 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   bytes.resize(static_cast<size_t>(want));
   size_t got = 0;
   if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), static_cast<off_t>(off), got)) {
+    bytes.clear();
+    return false;
+  }
+  bytes.resize(got / len_ * len_);
+  return true;
+}
+
+bool RecordHandle::ReadRange(long first, long count, LargeBuffer& bytes) const {
+  bytes = LargeBuffer();
+  if (fd_ < 0 || first < 1 || count < 0) return false;
+  long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
+  long long want = static_cast<long long>(count) * static_cast<long long>(len_);
+  if (off >= size_) return true;
+  want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+  bytes = LargeBuffer(static_cast<size_t>(want));
+  size_t got = 0;
+  if (!bytes.resize(static_cast<size_t>(want)) ||
+      !ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<size_t>(want), static_cast<off_t>(off), got)) {
     bytes.clear();
     return false;
   }
@@ -1421,6 +1743,51 @@ bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t*
   return true;
 }
 
+bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
+  if (first < 1 || count < 0 || fd_ < 0 || len_ == 0) return false;
+  if (count == 0) return true;
+  const off_t L = static_cast<off_t>(len_);
+  const off_t from = static_cast<off_t>(first - 1) * L, to = from + static_cast<off_t>(count) * L;
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), from, b.data(), len_)) return false;
+  size_ = std::max<long long>(size_, from);
+  // The pattern: as many copies of the record as fill about 1 MiB, written again and again.
+  const size_t per = std::max<size_t>(1, (1u << 20) / len_);
+  std::vector<uint8_t> chunk;
+  chunk.reserve(per * len_);
+  for (size_t i = 0; i < per; ++i) chunk.insert(chunk.end(), rec, rec + len_);
+  auto writeSpan = [&](off_t a, off_t z) {
+    for (off_t at = a; at < z;) {
+      const size_t n = static_cast<size_t>(std::min<off_t>(z - at, static_cast<off_t>(chunk.size())));
+      if (!WriteAllAt(fd_, chunk.data(), n, at)) return false;
+      at += static_cast<off_t>(n);
+    }
+    return true;
+  };
+  // In place: a kill ends a write between pages, so only the records across a page can be
+  // left half new; their new bytes go to the journal first.
+  const off_t inside = std::min<off_t>(to, static_cast<off_t>(size_));
+  std::vector<Extent> spanning;
+  for (off_t at = from; at < inside; at += L)
+    if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, rec, len_});
+  if (from < inside) {
+    const bool journal = !spanning.empty();
+    if (journal && !Exclusive()) return false;
+    bool ok = !journal || WriteJournal(fd_, path_, spanning, size_, LoopJournal(path_));
+    ok = ok && writeSpan(from, inside);
+    // A failed write keeps the journal: the next call on the file completes the rewrites.
+    if (ok && journal) DropJournal(path_);
+    if (journal) Shared();
+    if (!ok) return false;
+  }
+  // Then the records past the end, appended in order.
+  if (inside < to) {
+    if (!writeSpan(inside, to)) return false;
+    size_ = std::max<long long>(size_, static_cast<long long>(to));
+  }
+  return true;
+}
+
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   if (fd_ < 0) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -1430,14 +1797,94 @@ bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   return true;
 }
 
+// --- large buffers ---------------------------------------------------------------------
+
+namespace {
+constexpr size_t kLargePage = 2u << 20;
+constexpr size_t kSmallBuffer = 8u << 20;  // below this, ordinary memory (reused by the heap)
+}  // namespace
+
+LargeBuffer::LargeBuffer(size_t capacity) : capacity_(capacity) {
+  if (capacity == 0) return;
+  if (capacity >= kSmallBuffer) {
+    // Aligned on a large page inside a mapping one large page longer.
+    mapped_ = (capacity + 2 * kLargePage - 1) / kLargePage * kLargePage;
+    void* m = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) {
+      map_ = m;
+      const uintptr_t at = (reinterpret_cast<uintptr_t>(m) + kLargePage - 1) / kLargePage * kLargePage;
+      data_ = reinterpret_cast<char*>(at);
+#ifdef MADV_HUGEPAGE
+      ::madvise(data_, mapped_ - (at - reinterpret_cast<uintptr_t>(m)), MADV_HUGEPAGE);
+#endif
+      return;
+    }
+    mapped_ = 0;
+  }
+  data_ = static_cast<char*>(std::malloc(capacity));
+  if (!data_) capacity_ = 0;
+}
+
+LargeBuffer::~LargeBuffer() {
+  if (map_) ::munmap(map_, mapped_);
+  else std::free(data_);
+}
+
+LargeBuffer::LargeBuffer(LargeBuffer&& o) noexcept
+    : data_(o.data_), size_(o.size_), capacity_(o.capacity_), map_(o.map_), mapped_(o.mapped_) {
+  o.data_ = nullptr;
+  o.map_ = nullptr;
+  o.size_ = o.capacity_ = o.mapped_ = 0;
+}
+
+LargeBuffer& LargeBuffer::operator=(LargeBuffer&& o) noexcept {
+  if (this != &o) {
+    LargeBuffer old(std::move(*this));
+    data_ = o.data_;
+    size_ = o.size_;
+    capacity_ = o.capacity_;
+    map_ = o.map_;
+    mapped_ = o.mapped_;
+    o.data_ = nullptr;
+    o.map_ = nullptr;
+    o.size_ = o.capacity_ = o.mapped_ = 0;
+  }
+  return *this;
+}
+
+bool LargeBuffer::append(std::string_view bytes) {
+  if (bytes.size() > capacity_ - size_) return false;
+  if (!bytes.empty()) std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+  return true;
+}
+
+bool LargeBuffer::resize(size_t n) {
+  if (n > capacity_) return false;
+  size_ = n;
+  return true;
+}
+
 // --- record files kept open for a loop ----------------------------------------------------
 
 namespace {
 
 // A record file kept open by a KeepOpen, with the empty rewrite journal its rewrites across a
 // page keep beside it meanwhile.
-struct Kept {
+// A descriptor that a loop keeps open, shared with the handles made on it.
+struct KeptFd {
   int fd = -1;
+  explicit KeptFd(int f) : fd(f) {}
+  ~KeptFd() {
+    if (fd >= 0) ::close(fd);
+  }
+  KeptFd(const KeptFd&) = delete;
+  KeptFd& operator=(const KeptFd&) = delete;
+};
+
+struct Kept {
+  int fd = -1;  // holder->fd
+  std::shared_ptr<KeptFd> holder;
   bool writable = false;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -1458,10 +1905,7 @@ struct Kept {
     ::close(jfd);
     jfd = -1;
   }
-  ~Kept() {
-    DropJournalFd();
-    if (fd >= 0) ::close(fd);
-  }
+  ~Kept() { DropJournalFd(); }
 };
 
 std::atomic<unsigned> g_forks{0};  // a child process keeps none of its parent's loop files
@@ -1513,6 +1957,7 @@ class KeptCall {
       failed = true;
       return;
     }
+    lockOp_ = lockOp;
     fd_ = k->fd;
     bool usable = Fresh(*w);
     if (usable && w->journal) {
@@ -1520,6 +1965,7 @@ class KeptCall {
       auto j = files->journals.find(p.native());
       usable = j != files->journals.end() && j->second->jfd >= 0 && w->journalIno == j->second->jino &&
                ::fstat(j->second->jfd, &js) == 0 && js.st_size == 0;
+      if (usable) jfd_ = j->second->jfd;
     }
     if (!usable) {
       Unlock();
@@ -1534,6 +1980,7 @@ class KeptCall {
   KeptCall(const KeptCall&) = delete;
   KeptCall& operator=(const KeptCall&) = delete;
   int fd() const { return k_->fd; }
+  std::shared_ptr<KeptFd> Holder() const { return k_->holder; }
   bool Size(off_t& size) const {
     struct stat st;
     if (::fstat(k_->fd, &st) != 0) return false;
@@ -1541,8 +1988,14 @@ class KeptCall {
     return true;
   }
   // n bytes at off, in place across a page: through the loop's journal, kept empty after.
+  // With the loop's journal found empty under this call's lock and still the one the walk
+  // saw beside the file (its folder unchanged), it is written in place and emptied after.
   bool JournaledWrite(const uint8_t* p, size_t n, off_t off, off_t size) {
-    return files::JournaledWrite(k_->fd, k_->path, p, n, off, size);
+    if (jfd_ < 0 || !locked_ || lockOp_ != LOCK_EX) return files::JournaledWrite(k_->fd, k_->path, p, n, off, size);
+    if (!WriteJournal(k_->fd, k_->path, {Extent{off, p, n}}, size, jfd_, true)) return false;
+    if (!WriteAllAt(k_->fd, p, n, off)) return false;
+    if (::ftruncate(jfd_, 0) != 0) DropJournal(k_->path);
+    return true;
   }
   bool Locked() const { return locked_; }
   // The lock goes with a handle made on the descriptor (it lets go when it closes).
@@ -1557,6 +2010,8 @@ class KeptCall {
   Kept* k_ = nullptr;
   const Walk* w_ = nullptr;
   int fd_ = -1;
+  int jfd_ = -1;  // the loop's empty journal, checked by this call
+  int lockOp_ = 0;
   bool locked_ = false;
 };
 
@@ -1578,6 +2033,7 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
     return;
   }
   auto k = std::make_unique<Kept>();
+  k->holder = std::make_shared<KeptFd>(fd);
   k->fd = fd;
   k->writable = write;
   k->dev = st.st_dev;
@@ -1668,36 +2124,33 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   RecordHandle h;
   h.len_ = len_;
   const bool loop = Keeping() != nullptr;
-  if (!reachable(loop)) return h;
+  if (!reachable(true)) return h;
   const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
   if (loop) {
-    // In a loop: a handle on the descriptor kept (its own descriptor of the same open file),
-    // locked as an open would lock it.
+    // In a loop: a handle on the descriptor kept (shared with the loop, which keeps it open
+    // as long as the handle lives), locked as an open would lock it.
     KeptCall kept(path_, walk(), write || create, lockOp);
     if (kept.failed) return h;
     if (kept.ready) {
       off_t size = 0;
-      const int fd = ::fcntl(kept.fd(), F_DUPFD_CLOEXEC, 0);
-      if (fd < 0 || !kept.Size(size)) {
-        if (fd >= 0) ::close(fd);
-        return h;
-      }
-      h.fd_ = fd;
+      if (!kept.Size(size)) return h;
+      h.fd_ = kept.fd();
+      h.shared_ = kept.Holder();
       h.size_ = size;
       h.path_ = path_;
       h.lock_ = kept.Locked() ? lockOp : 0;
       kept.Release();
       return h;
     }
-    if (!reachable()) return h;
   }
   // Writes and a created file only within the data root (checked on the file opened).
   int flags = write || create ? O_RDWR : O_RDONLY;
   if (create) flags |= O_CREAT;  // a missing file is made when its folder is there
   int err = 0;
-  bool locked = true;
+  bool locked = true, stale = false;
   struct stat st;
-  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
+  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk(), &stale);
+  if (fd < 0 && stale && reachable()) fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
   if (fd < 0) return h;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -1714,17 +2167,21 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
 bool RecordFile::Open() const { return Use(true).ok(); }
 
 long RecordFile::Count(Rounding) const {
-  const bool loop = Keeping() != nullptr;
-  if (!reachable(loop)) return -1;
+  if (!reachable(true)) return -1;
   {
     KeptCall kept(path_, walk(), false, LOCK_SH);
     if (kept.failed) return -1;
     off_t size = 0;
     if (kept.ready) return kept.Size(size) ? WholeRecords(size, len_) : -1;
   }
-  if (loop && !reachable()) return -1;
   int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
+  bool stale = false;
+  int opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return -1;
+    opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -1;
@@ -1734,13 +2191,11 @@ long RecordFile::Count(Rounding) const {
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   std::vector<uint8_t> b = Blanks(blank, len_);
   std::memcpy(buf, b.data(), len_);
-  const bool loop = Keeping() != nullptr;
-  if (n < 1 || !reachable(loop)) return false;
+  if (n < 1 || !reachable(true)) return false;
   const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   size_t got = 0;
   KeptCall kept(path_, walk(), false, LOCK_SH);
   if (kept.failed) return false;
-  if (!kept.ready && loop && !reachable()) return false;
   if (kept.ready) {
     if (!ReadAllAt(kept.fd(), buf, len_, off, got)) {
       std::memcpy(buf, b.data(), len_);
@@ -1750,7 +2205,13 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
     return got > 0;
   }
   int err = 0;
-  Fd fd(OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk()));
+  bool stale = false;
+  int opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return false;
+    opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return false;
   Adopt(path_, walk(), false);
   if (!ReadAllAt(fd.get(), buf, len_, off, got)) {
@@ -1763,8 +2224,7 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
 }
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
-  const bool loop = Keeping() != nullptr;
-  if (n < 1 || !reachable(loop)) return false;
+  if (n < 1 || !reachable(true)) return false;
   off_t size = 0;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A record across a page boundary may need the journal, which needs the file alone.
@@ -1780,8 +2240,13 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       return WriteAllAt(kept.fd(), buf, len_, off);
     }
   }
-  if (loop && !reachable()) return false;
-  Fd fd(OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk()));
+  bool stale = false;
+  int opened = OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return false;
+    opened = OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return false;
   Adopt(path_, walk(), true);
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -1791,10 +2256,16 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
 }
 
 long RecordFile::Append(const uint8_t* buf) const {
-  if (!reachable()) return -1;
+  if (!reachable(true)) return -1;
   off_t size = 0;
   // Counted under the exclusive lock, so two appenders never take the same number.
-  Fd fd(OpenForWriting(path_, size, LOCK_EX, walk()));
+  bool stale = false;
+  int opened = OpenForWriting(path_, size, LOCK_EX, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return -1;
+    opened = OpenForWriting(path_, size, LOCK_EX, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return -1;
   long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
@@ -1802,9 +2273,15 @@ long RecordFile::Append(const uint8_t* buf) const {
 }
 
 bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
-  if (!reachable()) return false;
+  if (!reachable(true)) return false;
   off_t size = 0;
-  Fd fd(OpenForWriting(path_, size, LOCK_SH, walk()));
+  bool stale = false;
+  int opened = OpenForWriting(path_, size, LOCK_SH, walk(), &stale);
+  if (opened < 0 && stale) {
+    if (!reachable()) return false;
+    opened = OpenForWriting(path_, size, LOCK_SH, walk());
+  }
+  Fd fd(opened);
   if (!fd.ok()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);

@@ -64,6 +64,35 @@ enum class Rounding { Down, Up, Nearest };
 // -1 for a negative size or a zero length.
 long WholeRecords(long long bytes, size_t length);
 
+// A byte buffer for the records of a whole file, of a capacity fixed when made: its memory is
+// taken in large pages where the system gives them, so that filling a buffer of many
+// megabytes costs a few page faults instead of one a page. Appends past the capacity fail.
+class LargeBuffer {
+ public:
+  explicit LargeBuffer(size_t capacity = 0);
+  ~LargeBuffer();
+  LargeBuffer(const LargeBuffer&) = delete;
+  LargeBuffer& operator=(const LargeBuffer&) = delete;
+  LargeBuffer(LargeBuffer&& o) noexcept;
+  LargeBuffer& operator=(LargeBuffer&& o) noexcept;
+  const char* data() const { return data_; }
+  char* data() { return data_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+  bool append(std::string_view bytes);
+  // Size up to the capacity; bytes past the old size are undefined until written.
+  bool resize(size_t n);
+  void clear() { size_ = 0; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0, capacity_ = 0;
+  void* map_ = nullptr;
+  size_t mapped_ = 0;
+};
+
 class RecordFile;
 struct MapEntry;  // a mapping with the walk that found it (files.cpp)
 struct Walk;
@@ -94,6 +123,8 @@ class RecordHandle {
   bool ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
   // Whole records from `first` (1-based) on, `count` of them (fewer at the end), in one read.
   bool ReadRange(long first, long count, std::string& bytes) const;
+  // The same into a large buffer (made anew, of the capacity the records need).
+  bool ReadRange(long first, long count, LargeBuffer& bytes) const;
   bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr);
   // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
   // before `first` gets `blank` records.
@@ -103,6 +134,11 @@ class RecordHandle {
   // records. The records rewritten in place across a page share one journal.
   bool WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank = nullptr);
   bool ExtendTo(long count, const uint8_t* blank);
+  // Records `first` .. first + count - 1 all set to `rec` (a gap before them gets `blank`
+  // records), in order, as that many record writes would leave them: after a kill every
+  // record is whole, old or new (the ones across a page go through the journal, the rest
+  // are written in place).
+  bool FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank = nullptr);
 
  private:
   friend class RecordFile;
@@ -110,11 +146,13 @@ class RecordHandle {
   bool Exclusive();
   void Shared();
   bool WriteAt(long long off, const uint8_t* p, size_t n);
+  void Close();
   int fd_ = -1;
   size_t len_ = 0;
   long long size_ = 0;
   fs::path path_;
   int lock_ = 0;  // the lock taken (shared or exclusive); 0 when this process holds the file
+  std::shared_ptr<void> shared_;  // a loop's kept descriptor (fd_), held open while this lives
 };
 
 // A record count as a 16-bit record argument (32767 at the most).

@@ -1,6 +1,7 @@
 // Writers killed by SIGKILL at random moments: after every kill each file is the old or the
 // new whole version, no job is lost or doubled and no scratch copy piles up.
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "common/plsdatfiles.h"
@@ -83,6 +84,42 @@ TEST_F(Crash, RecordWritesAreWholeRecords) {
     for (size_t off = 0; off < all.size(); off += kJob) {
       std::string_view r(all.data() + off, kJob - 2);
       ASSERT_EQ(r.find_first_not_of(r[0]), std::string_view::npos) << "round " << round << " at " << off;
+    }
+  }
+}
+
+// A whole file rewritten with one record again and again (the store clear), the file kept
+// open by a loop or opened for each fill: after every kill each record is one whole version,
+// also the records across a page, and the file keeps its length.
+TEST_F(Crash, FilledRecordsAreWholeRecords) {
+  constexpr size_t kLen = 100;  // every 41st record spans a page boundary
+  constexpr long kRecords = 3000;
+  const char* file = "c:\\veskexe\\dat\\AD001.DAT";
+  {
+    files::RecordHandle h = files::RecordFile(file, kLen).Use(true, true);
+    const std::string zero(kLen, '0');
+    ASSERT_TRUE(h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(zero.data())));
+  }
+  for (int round = 0; round < Rounds(); ++round) {
+    const bool loop = round % 2 == 1;
+    RunKilled(
+        [&] {
+          std::optional<files::KeepOpen> keep;
+          if (loop) keep.emplace();
+          files::RecordFile f(file, kLen);
+          for (long v = 1;; ++v) {
+            const std::string rec(kLen, static_cast<char>('A' + (v + round) % 26));
+            files::RecordHandle h = f.Use(false, true);
+            h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(rec.data()));
+          }
+        },
+        3000);
+    ASSERT_EQ(files::RecordFile(file, kLen).Count(), kRecords) << "round " << round;
+    const std::string all = Bytes(file);
+    ASSERT_EQ(all.size(), kRecords * kLen) << "round " << round;
+    for (size_t off = 0; off < all.size(); off += kLen) {
+      std::string_view r(all.data() + off, kLen);
+      ASSERT_EQ(r.find_first_not_of(r[0]), std::string_view::npos) << "round " << round << " record " << off / kLen + 1;
     }
   }
 }
@@ -370,6 +407,16 @@ TEST_F(PageRewrite, CutAnywhereLeavesTheOldOrTheNewRecord) {
          // through the descriptor kept.
          return f.Write(1, reinterpret_cast<const uint8_t*>(old.data())) && f.Write(kSpanning, b);
        }},
+      {"loop keeping the file and its journal open",
+       [&](const uint8_t* b) {
+         files::TrustFoldersAtOnce(true);
+         files::KeepOpen loop;
+         files::RecordFile f(file, kLen);
+         // The first rewrite across the page makes the loop's journal, which the next call's
+         // mapping sees beside the file; the rewrite under test then goes through it.
+         const auto* o = reinterpret_cast<const uint8_t*>(old.data());
+         return f.Write(kSpanning, o) && f.Write(1, o) && f.Write(kSpanning, b);
+       }},
       {"several records, one journal",
        [&](const uint8_t* b) {
          files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
@@ -435,6 +482,45 @@ TEST_F(PageRewrite, BatchOfRecordsIsAllOldOrAllNew) {
     ASSERT_LT(cut, 1 << 16);
   }
   EXPECT_TRUE(sawOld);
+}
+
+// A range filled with one record, cut where a kill cuts a write (between two pages of the
+// file) or anywhere in its journal: every record is whole, the one across the page new as
+// soon as the journal was complete, those before the cut new and those after it old.
+TEST_F(PageRewrite, FilledRangeCutBetweenPagesLeavesWholeRecords) {
+  const std::string fresh(kLen, 'n'), old(kLen, 'o');
+  auto fill = [&] {
+    files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
+    h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(fresh.data()));
+  };
+  // The journal's length: the least budget that changes the file's first byte, less one.
+  long long lo = 0, hi = 1 << 16;
+  while (lo < hi) {
+    const long long mid = (lo + hi) / 2;
+    Fill('o');
+    RunCut(mid, fill);
+    if (Record(1)[0] == 'n') hi = mid;
+    else lo = mid + 1;
+  }
+  const long long journal = lo - 1;
+  std::vector<long long> cuts;
+  for (long long c = 0; c < journal; c += 7) cuts.push_back(c);
+  cuts.push_back(journal);
+  cuts.push_back(journal + 4096);  // the file's first page written, the second not
+  for (long long cut : cuts) {
+    Fill('o');
+    ASSERT_FALSE(RunCut(cut, fill)) << cut;
+    const bool complete = cut >= journal;
+    for (long n = 1; n <= kRecords; ++n) {
+      const std::string r = Record(n);
+      const bool written = cut >= journal + static_cast<long long>(n * kLen) || (n == kSpanning && complete);
+      ASSERT_EQ(r, written ? fresh : old) << "cut after " << cut << " bytes, record " << n;
+    }
+    ASSERT_FALSE(JournalLeft()) << cut;
+  }
+  Fill('o');
+  ASSERT_TRUE(RunCut(-1, fill));
+  for (long n = 1; n <= kRecords; ++n) ASSERT_EQ(Record(n), fresh) << n;
 }
 
 // The replay itself killed anywhere: the journal stays until the record is whole.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -515,6 +516,134 @@ TEST_F(FilesTest, FolderReplacedByALinkAfterARememberedMappingRefusesTheWrite) {
   }
 }
 
+// Folders just made are watched at once: a mapping through them is remembered without
+// waiting for their times to settle, and any folder of it (the file's, one above, the drive
+// folder) replaced by a link to a folder outside at once afterwards makes the next write
+// refuse, with or without a loop keeping the file open.
+TEST_F(FilesTest, WatchedFolderReplacedByALinkAtOnceRefusesTheWrite) {
+  auto r = Rec('n', 8);
+  for (const char* folder : {"c/veskexe/dat", "c/veskexe", "c"}) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(folder) + (keep ? ", kept open" : ""));
+      char tmpl[] = "/tmp/dyelab-outside-XXXXXX";
+      const fs::path outside = mkdtemp(tmpl);
+      const char* win = "c:\\veskexe\\dat\\store.dat";
+      std::optional<files::KeepOpen> loop;
+      if (keep) loop.emplace();
+      RecordFile f(win, 8);
+      ASSERT_TRUE(f.Write(1, Rec('a', 8).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 8).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 8).data()));
+      const fs::path moved = root_ / folder;
+      fs::rename(moved, outside / "moved");
+      fs::create_symlink(outside / "moved", moved);
+      EXPECT_FALSE(f.Write(1, r.data()));
+      EXPECT_FALSE(f.Write(3, r.data()));
+      EXPECT_FALSE(RecordFile(win, 8).Write(1, r.data()));
+      const fs::path store = outside / "moved" / fs::path(root_ / "c/veskexe/dat/store.dat").lexically_relative(moved);
+      EXPECT_EQ(Slurp(store), "aaaaaaaabbbbbbbb");
+      loop.reset();
+      fs::remove(moved);
+      fs::rename(outside / "moved", moved);
+      fs::remove_all(outside);
+      fs::remove_all(root_ / "c");
+    }
+  }
+}
+
+// A call opens its file on the mapping it remembers and checks it under the lock: a file
+// renamed meanwhile to other letter case (or replaced) is found under its new name by every
+// kind of call, never made again under the old one.
+TEST_F(FilesTest, CallsFollowAFileRenamedSinceTheirLastMapping) {
+  const fs::path dat = root_ / "c/veskexe/dat";
+  struct Case {
+    const char* what;
+    std::function<bool(RecordFile&)> call;
+    const char* after;  // JOB.dat afterwards
+  } cases[] = {
+      {"write", [](RecordFile& f) { return f.Write(2, Rec('w', 4).data()); }, "aaaawwww"},
+      {"read", [](RecordFile& f) { std::vector<uint8_t> b(4); return f.Read(1, b.data()) && b[0] == 'a'; }, "aaaa"},
+      {"count", [](RecordFile& f) { return f.Count() == 1; }, "aaaa"},
+      {"append", [](RecordFile& f) { return f.Append(Rec('p', 4).data()) == 2; }, "aaaapppp"},
+      {"handle", [](RecordFile& f) { auto h = f.Use(false, true); return h.ok() && h.Write(2, Rec('h', 4).data()); },
+       "aaaahhhh"},
+      {"open", [](RecordFile& f) { auto h = f.Use(true, true); return h.ok() && h.Count() == 1; }, "aaaa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dat);
+    RecordFile f("c:\\veskexe\\dat\\job.DAT", 4);
+    ASSERT_TRUE(f.Write(1, Rec('a', 4).data()));
+    ASSERT_EQ(f.Count(), 1);  // the mapping is remembered now
+    fs::rename(dat / "job.DAT", dat / "JOB.dat");
+    EXPECT_TRUE(c.call(f));
+    EXPECT_FALSE(fs::exists(dat / "job.DAT"));
+    EXPECT_EQ(Slurp(dat / "JOB.dat"), c.after);
+  }
+}
+
+// The data root's own path is watched too: the folder above the root moved away and its
+// path made a link to another folder, the next write never goes into the folder moved away
+// (it goes to the file the path names now, or is refused), with or without a loop keeping
+// the file open.
+TEST_F(FilesTest, DataRootPathReplacedByALinkLeadsTheWriteToTheNewRoot) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept open" : "");
+    const fs::path above = root_ / "above", moved = root_ / "moved", other = root_ / "other";
+    fs::create_directories(above / "root/c/veskexe/dat");
+    fs::create_directories(other / "root/c/veskexe/dat");
+    files::SetRoot(above / "root");
+    {
+      std::optional<files::KeepOpen> loop;
+      if (keep) loop.emplace();
+      RecordFile f("c:\\veskexe\\dat\\store.dat", 4);
+      ASSERT_TRUE(f.Write(1, Rec('a', 4).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 4).data()));
+      ASSERT_TRUE(f.Write(2, Rec('b', 4).data()));
+      fs::rename(above, moved);
+      fs::create_symlink(other, above);
+      const bool written = f.Write(1, Rec('n', 4).data());
+      EXPECT_EQ(Slurp(moved / "root/c/veskexe/dat/store.dat"), "aaaabbbb");
+      EXPECT_EQ(Slurp(other / "root/c/veskexe/dat/store.dat"), written ? "nnnn" : "");
+    }
+    files::SetRoot(root_);
+    for (const fs::path& p : {above, moved, other}) fs::remove_all(p);
+  }
+}
+
+// A child process watches its own folders: what it maps and writes leaves the parent's
+// events alone, so the parent still sees a folder replaced by a link before the fork.
+TEST_F(FilesTest, ChildProcessLeavesTheParentsFolderEventsAlone) {
+  char tmpl[] = "/tmp/dyelab-outside-XXXXXX";
+  const fs::path outside = mkdtemp(tmpl);
+  const char* win = "c:\\veskexe\\dat\\store.dat";
+  RecordFile f(win, 8);
+  ASSERT_TRUE(f.Write(1, Rec('a', 8).data()));
+  ASSERT_TRUE(f.Write(1, Rec('a', 8).data()));
+  ASSERT_TRUE(RecordFile("c:\\veskexe\\other.dat", 8).Write(1, Rec('o', 8).data()));
+  const fs::path dat = root_ / "c/veskexe/dat";
+  fs::rename(dat, outside / "dat");
+  fs::create_symlink(outside / "dat", dat);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // The child's own mappings (one of them the parent's file), each made and checked twice.
+    int bad = 0;
+    for (int i = 0; i < 2; ++i) {
+      bad += !RecordFile("c:\\veskexe\\other.dat", 8).Write(2, Rec('c', 8).data());
+      bad += RecordFile(win, 8).Write(2, Rec('c', 8).data());
+    }
+    _exit(bad);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(f.Write(3, Rec('p', 8).data()));
+  EXPECT_EQ(Slurp(outside / "dat/store.dat"), "aaaaaaaa");
+  EXPECT_EQ(Slurp(root_ / "c/veskexe/other.dat"), "oooooooocccccccc");
+  fs::remove(dat);
+  fs::remove_all(outside);
+}
+
 // A remembered mapping follows changes of its folders: a file made meanwhile under other
 // letter case, a share added to the table, a file renamed over the one a loop keeps open.
 TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) {
@@ -623,4 +752,29 @@ TEST_F(FilesTest, LoopKeepingAFileOpenLocksEachCallAlone) {
     EXPECT_EQ(all.substr((n - 1) * kLen, kLen), std::string(kLen, want)) << n;
   }
   for (int p : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(p);
+}
+
+// A whole file's records read into a large buffer are the records a string gets, also when
+// the buffer is large enough to take large pages; appends stop at the capacity.
+TEST_F(FilesTest, LargeBufferHoldsTheRecordsOfAWholeFile) {
+  for (long records : {3L, 40000L}) {
+    SCOPED_TRACE(records);
+    RecordFile f("c:\\veskexe\\dat\\big.dat", 250);
+    std::string bytes;
+    for (long n = 0; n < records; ++n) bytes += std::string(250, static_cast<char>('a' + n % 26));
+    bytes += "cut";  // a record cut short is no record
+    ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\dat\\big.dat", bytes));
+    files::RecordHandle h = f.Use();
+    std::string s;
+    files::LargeBuffer b;
+    ASSERT_TRUE(h.ReadRange(2, records, s));
+    ASSERT_TRUE(h.ReadRange(2, records, b));
+    EXPECT_EQ(b.size(), static_cast<size_t>(records - 1) * 250);
+    EXPECT_EQ(b.view(), s);
+    files::LargeBuffer c(b.size() + 1);
+    EXPECT_TRUE(c.append(b.view()));
+    EXPECT_TRUE(c.append("x"));
+    EXPECT_FALSE(c.append("y"));
+    EXPECT_EQ(c.view().substr(b.size()), "x");
+  }
 }
