@@ -189,6 +189,21 @@ void ColourDifference(float L1, float a1, float b1, float L2, float a2, float b2
   }
 }
 
+namespace {
+
+// The CMC weights of lightness, chroma and hue for a standard of lightness L, chroma C and hue h.
+void CmcWeights(float L, float C, float h, float& SL, float& SC, float& SH) {
+  const float T = (h > 164 && h < 345) ? 0.56f + std::fabs(0.2f * std::cos((h + 168) / kDegPerRad))
+                                       : 0.36f + std::fabs(0.4f * std::cos((h + 35) / kDegPerRad));
+  SL = L <= 16 ? 0.511f : 0.040975f * L / (1 + 0.01765f * L);
+  SC = 0.0638f * C / (1 + 0.0131f * C) + 0.638f;
+  const float c4 = C * C * C * C;
+  const float F = std::sqrt(c4 / (c4 + 1900));
+  SH = SC * (F * T + 1 - F);
+}
+
+}  // namespace
+
 void CmcDifference(float L1, float a1, float b1, float& C1, float& h1, float L2, float a2, float b2, float& C2,
                    float& h2, float& dE, float& dL, float& dC, float& dH, int16_t formula) {
   const float l = formula == 3 ? 1.0f : 2.0f;
@@ -200,13 +215,8 @@ void CmcDifference(float L1, float a1, float b1, float& C1, float& h1, float L2,
   dH = dH2 > 0 ? std::sqrt(dH2) : 0;
   h1 = Hue(a1, b1);
   h2 = Hue(a2, b2);
-  const float T = (h1 > 164 && h1 < 345) ? 0.56f + std::fabs(0.2f * std::cos((h1 + 168) / kDegPerRad))
-                                         : 0.36f + std::fabs(0.4f * std::cos((h1 + 35) / kDegPerRad));
-  const float SL = L1 <= 16 ? 0.511f : 0.040975f * L1 / (1 + 0.01765f * L1);
-  const float SC = 0.0638f * C1 / (1 + 0.0131f * C1) + 0.638f;
-  const float c4 = C1 * C1 * C1 * C1;
-  const float F = std::sqrt(c4 / (c4 + 1900));
-  const float SH = SC * (F * T + 1 - F);
+  float SL = 0, SC = 0, SH = 0;
+  CmcWeights(L1, C1, h1, SL, SC, SH);
   dL = dL / (l * SL);
   dC = dC / SC;
   dH = dH / SH;
@@ -224,16 +234,9 @@ DifferenceSide SideOf(float L, float a, float b, int16_t formula) {
   ChromaHue(a, b, s.C, s.h);
   if (formula == 0 || formula == 3) {
     const float l = formula == 3 ? 1.0f : 2.0f;
-    const float C1 = s.C, h1 = s.h, L1 = L;
-    const float T = (h1 > 164 && h1 < 345) ? 0.56f + std::fabs(0.2f * std::cos((h1 + 168) / kDegPerRad))
-                                           : 0.36f + std::fabs(0.4f * std::cos((h1 + 35) / kDegPerRad));
-    const float SL = L1 <= 16 ? 0.511f : 0.040975f * L1 / (1 + 0.01765f * L1);
-    const float SC = 0.0638f * C1 / (1 + 0.0131f * C1) + 0.638f;
-    const float c4 = C1 * C1 * C1 * C1;
-    const float F = std::sqrt(c4 / (c4 + 1900));
+    float SL = 0;
+    CmcWeights(L, s.C, s.h, SL, s.SC, s.SH);
     s.lSL = l * SL;
-    s.SC = SC;
-    s.SH = SC * (F * T + 1 - F);
   }
   return s;
 }

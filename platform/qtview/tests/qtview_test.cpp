@@ -410,19 +410,36 @@ struct Wide : Form {
   }
 };
 
-// A program waiting for a reply on a real line sleeps between its checks: over 200 ms without
-// input its events run about once in ten milliseconds (a loop without a sleep runs them thousands of
-// times, one around a quarter-millisecond nap some 300 to 800), also when the other end of the
-// line is gone; bytes that arrive end the wait at once.
-TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
-  char tmpl[] = "/tmp/dyelab-qtwait-XXXXXX";
-  const std::filesystem::path root = mkdtemp(tmpl);
+// A data root whose port 4 is a pseudo-terminal: the program's end is the slave, the test
+// plays the machine on the master.
+struct PtyRoot {
+  std::filesystem::path root;
   int master = -1, slave = -1;
-  char name[256];
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  std::filesystem::create_directories(root / "config");
-  std::ofstream(root / "config" / "ports.txt") << "4\t" << name << "\n";
-  files::SetRoot(root);
+  PtyRoot() {
+    char tmpl[] = "/tmp/dyelab-qtwait-XXXXXX";
+    root = mkdtemp(tmpl);
+    char name[256];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) ADD_FAILURE() << "no pseudo-terminal";
+    std::filesystem::create_directories(root / "config");
+    std::ofstream(root / "config" / "ports.txt") << "4\t" << name << "\n";
+    files::SetRoot(root);
+  }
+  ~PtyRoot() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+    files::SetRoot({});
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+// A program waiting for a reply on a real line sleeps between its checks: over 200 ms without
+// input its events run about once in 25 milliseconds (a loop without a sleep runs them thousands
+// of times, one around a quarter-millisecond nap some 300 to 800), also when the other end of
+// the line is gone; bytes that arrive end the wait at once.
+TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
+  PtyRoot line;
+  int& master = line.master;
   {
     qtview::QtApp app(argc, argv);
     serial::Port port;
@@ -450,29 +467,19 @@ TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
     EXPECT_EQ(got, "OK\r");
 
     close(master);
+    master = -1;
     got.clear();
     turns = app.WaitTurns();
     EXPECT_FALSE(app.WaitUntil(reply, 200));
     EXPECT_LT(app.WaitTurns() - turns, 250);
   }
-  close(slave);
-  files::SetRoot({});
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
 }
 
 // A tick that waits for a reply longer than its timer's interval: the timer cannot fire again
 // while its handler runs, so the wait does not take it for due and sleeps on the line rather
 // than running the events at every turn; the tick it owes comes at the next events.
 TEST(QtView, AWaitInsideATimersTickSleepsThoughTheTimerIsOverdue) {
-  char tmpl[] = "/tmp/dyelab-qttick-XXXXXX";
-  const std::filesystem::path root = mkdtemp(tmpl);
-  int master = -1, slave = -1;
-  char name[256];
-  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  std::filesystem::create_directories(root / "config");
-  std::ofstream(root / "config" / "ports.txt") << "4\t" << name << "\n";
-  files::SetRoot(root);
+  PtyRoot line;
   {
     qtview::QtApp app(argc, argv);
     serial::Port port;
@@ -493,16 +500,11 @@ TEST(QtView, AWaitInsideATimersTickSleepsThoughTheTimerIsOverdue) {
     timer.SetEnabled(true);
     EXPECT_TRUE(app.WaitUntil([&] { return ticks >= 2; }, 30000));
     timer.SetEnabled(false);
-    // About one turn each 10 ms of events (30); taking the timer for due, about one each
+    // About one turn each 25 ms of events (12); taking the timer for due, about one each
     // millisecond (300).
     EXPECT_GE(turnsInTick, 1);
     EXPECT_LT(turnsInTick, 100);
   }
-  close(master);
-  close(slave);
-  files::SetRoot({});
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
 }
 
 TEST(QtView, EveryWindowStandsOnTheScreen) {
