@@ -48,10 +48,11 @@ namespace {
 constexpr const char* kDefaultFace = "WenQuanYi Micro Hei";
 
 int Px(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
-QColor ToQ(const Color& c) {
-  uint32_t v = c.ToRgb();
+// A packed r + 256*g + 65536*b colour.
+QColor Packed(uint32_t v) {
   return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
 }
+QColor ToQ(const Color& c) { return Packed(c.ToRgb()); }
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -190,6 +191,52 @@ class PictureWidget : public QWidget {
   bool painted_ = false, pending_ = false;
 };
 
+// The colours a style sheet of "color" and "background-color" would give a widget, set in its
+// palette: the same roles in every colour group (a disabled control keeps its colours), so the
+// widget draws as it would under the sheet. A style sheet costs each widget a parse of its own
+// and a style object, which made a form of some hundred labels slow to show.
+void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
+  QPalette p = w->palette();
+  for (QPalette::ColorRole r : {QPalette::Base, QPalette::Button, w->backgroundRole(), QPalette::Window}) p.setColor(r, ground);
+  for (QPalette::ColorRole r : {QPalette::ButtonText, w->foregroundRole(), QPalette::WindowText, QPalette::Text})
+    p.setColor(r, fore);
+  QColor placeholder = fore;
+  placeholder.setAlpha((fore.alpha() + 1) / 2);
+  p.setColor(QPalette::PlaceholderText, placeholder);
+  w->setPalette(p);
+}
+
+// A label: its text and ground from the palette (SetSheetColours) and, with a border, a frame of
+// one pixel in dark grey. The frame Qt lays out for a plain box keeps the text inside it and
+// indented as in a bordered label; its line is drawn over in the border's colour.
+class LabelWidget : public QLabel {
+ public:
+  using QLabel::QLabel;
+  void SetBorder(bool on) {
+    if (on == border_) return;
+    border_ = on;
+    setFrameStyle(on ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    setLineWidth(1);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QLabel::paintEvent(e);
+    if (!border_) return;
+    QPainter p(this);
+    const QColor line(0x40, 0x40, 0x40);
+    const QRect r = rect();
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), line);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), line);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+  }
+
+ private:
+  bool border_ = false;
+};
+
 class FormWindow : public QWidget {
  public:
   FormWindow(Form& f, QtApp::Impl& d) : f_(f), d_(d) {}
@@ -215,11 +262,13 @@ struct QtApp::Impl : public QObject {
     int flagsSet = 0;
     std::optional<QPoint> placed;                    // where the window was moved last
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
+    QWidget* groupLayer = nullptr;  // what the titled frames stand on (GroupLayer)
     std::vector<GroupBox> shownGroups;
     uint32_t groupInk = 0;            // the colour their titles are drawn in
   };
   struct ControlView {
     QWidget* w = nullptr;
+    std::optional<std::pair<QRgb, QRgb>> colours;   // the text and ground colours set last (ARGB)
   };
   std::map<const Form*, std::unique_ptr<FormView>> formViews;
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
@@ -421,7 +470,7 @@ struct QtApp::Impl : public QObject {
     QWidget* w = nullptr;
     switch (c.kind()) {
       case Kind::Label: {
-        auto* l = new QLabel(parent);
+        auto* l = new LabelWidget(parent);
         l->setTextFormat(Qt::PlainText);
         l->setAutoFillBackground(true);
         w = l;
@@ -573,10 +622,15 @@ struct QtApp::Impl : public QObject {
         if (!q->wordWrap()) q->setWordWrap(true);  // captions wrap inside the label, as on the platform
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
-        QString st = ColorStyle("QLabel", c, l.BackStyle() != 0);
-        if (l.BackStyle() == 0 && !ShownColorsOf(c).band) st += "background:transparent;";
-        st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
-        style(q, st);
+        const ShownColors shown = ShownColorsOf(c);
+        QColor ground = Qt::transparent;
+        if (l.BackStyle() != 0 || shown.band) ground = Packed(shown.band ? shown.ground : c.BackColor().ToRgb());
+        const std::pair<QRgb, QRgb> colours{Packed(shown.fore).rgba(), ground.rgba()};
+        if (it->second->colours != colours) {
+          SetSheetColours(q, QColor::fromRgba(colours.first), ground);
+          it->second->colours = colours;
+        }
+        static_cast<LabelWidget*>(q)->SetBorder(l.BorderStyle() == 1);
         break;
       }
       case Kind::TextBox: {
@@ -771,9 +825,7 @@ struct QtApp::Impl : public QObject {
     for (const GroupBox& g : gs) {
       QWidget* w = nullptr;
       if (g.frame) {
-        auto* box = new QGroupBox(fv.client);
-        box->setStyleSheet("QGroupBox{font-weight:bold;border:1px solid #8a8a8a;border-radius:3px;margin-top:0.6em;}"
-                           "QGroupBox::title{subcontrol-origin:margin;left:6px;padding:0 3px;}");
+        auto* box = new QGroupBox(GroupLayer(fv));
         box->setTitle(Q(g.title));
         QPalette pal = box->palette();
         pal.setColor(QPalette::WindowText, inkColour);
@@ -784,7 +836,7 @@ struct QtApp::Impl : public QObject {
         l->setTextFormat(Qt::PlainText);
         l->setText(Q(g.title));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        l->setStyleSheet(QString("QLabel{color:%1;background:transparent;}").arg(inkColour.name()));
+        SetSheetColours(l, inkColour, Qt::transparent);
         w = l;
       }
       w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -795,6 +847,30 @@ struct QtApp::Impl : public QObject {
       w->lower();
       fv.groups.push_back(w);
     }
+    if (fv.groupLayer) {
+      // As large as the frames it holds, behind every control.
+      QRect reach;
+      for (QWidget* w : fv.groups)
+        if (w->parentWidget() == fv.groupLayer) reach |= w->geometry();
+      fv.groupLayer->setGeometry(0, 0, std::max(0, reach.right() + 1), std::max(0, reach.bottom() + 1));
+      fv.groupLayer->lower();
+    }
+  }
+
+  // The layout's titled frames stand on a transparent layer of their own that carries their
+  // style sheet: one sheet for all of a form's frames (a sheet on each frame costs a parse and a
+  // style object per frame), and none on the form's controls.
+  QWidget* GroupLayer(FormView& fv) {
+    if (!fv.groupLayer) {
+      fv.groupLayer = new QWidget(fv.client);
+      fv.groupLayer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+      fv.groupLayer->setFocusPolicy(Qt::NoFocus);
+      fv.groupLayer->setStyleSheet(
+          "QGroupBox{font-weight:bold;border:1px solid #8a8a8a;border-radius:3px;margin-top:0.6em;}"
+          "QGroupBox::title{subcontrol-origin:margin;left:6px;padding:0 3px;}");
+      fv.groupLayer->show();
+    }
+    return fv.groupLayer;
   }
 };
 
