@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "platform/files/files.h"
+#include "platform/forms/colours.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 
@@ -206,6 +207,86 @@ TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
   app.DoEvents();
   EXPECT_GT(TitleInk(app, f, false), 20);
   EXPECT_EQ(TitleInk(app, f, true), 0);
+  f.Hide();
+}
+
+// Labels in the colours, grounds, borders and states a form gives them.
+struct Coloured : Form {
+  struct Case {
+    int fore, back, backStyle, border;
+    bool enabled;
+  };
+  static constexpr Case kCases[] = {
+      {0, 15, 1, 1, true},  {12, 7, 1, 0, true},  {15, 0, 1, 1, false}, {0, 14, 0, 1, true},
+      {1, 14, 0, 0, true},  {7, 15, 1, 0, false}, {15, 1, 1, 1, true},  {0, 7, 0, 0, false},
+  };
+  ControlArray<Label> Label1{this, "Label1", 0, static_cast<int>(std::size(kCases)) - 1};
+  Coloured() : Form("Coloured") {
+    SetCaption("顏色 Colours");
+    SetSize(9000, 600 * static_cast<int>(std::size(kCases)) + 900);
+    SetBackColor(11);
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+      Label& l = Label1[static_cast<int>(i)];
+      const Case& c = kCases[i];
+      l.SetCaption("重量 Weight 88.8 — a caption long enough to wrap");
+      l.SetForeColor(c.fore);
+      l.SetBackColor(c.back);
+      l.SetBackStyle(c.backStyle);
+      l.SetBorderStyle(c.border);
+      l.SetEnabled(c.enabled);
+      l.Move(120, 120 + 600 * static_cast<int>(i), 3600, 480);
+    }
+  }
+};
+
+// A label shows exactly what the style sheet of its colours and border showed (each label
+// carried one; the form's first window took most of its start to make them), beside a
+// reference label that still carries such a sheet.
+TEST(QtView, LabelsLookAsTheirStyleSheetsDrewThem) {
+  qtview::QtApp app(argc, argv);
+  Coloured f;
+  f.Show();
+  app.DoEvents();
+  QWidget* client = app.WidgetOf(f.Label1[0])->parentWidget();
+  ASSERT_NE(client, nullptr);
+  const int dx = 280;
+  for (size_t i = 0; i < std::size(Coloured::kCases); ++i) {
+    const Label& c = f.Label1[static_cast<int>(i)];
+    auto* w = qobject_cast<QLabel*>(app.WidgetOf(c));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->styleSheet().isEmpty()) << "label " << i;
+    auto* ref = new QLabel(client);
+    ref->setTextFormat(Qt::PlainText);
+    ref->setAutoFillBackground(true);
+    ref->setWordWrap(true);
+    ref->setAlignment(w->alignment());
+    ref->setFont(w->font());
+    ref->setText(w->text());
+    ref->setEnabled(w->isEnabled());
+    const ShownColors shown = ShownColorsOf(c);
+    auto name = [](uint32_t v) { return QColor(v & 255, (v >> 8) & 255, (v >> 16) & 255).name(); };
+    QString sheet = "QLabel{color:" + name(shown.fore) + ";";
+    if (c.BackStyle() != 0 || shown.band)
+      sheet += "background-color:" + name(shown.band ? shown.ground : c.BackColor().ToRgb()) + ";";
+    if (c.BackStyle() == 0 && !shown.band) sheet += "background:transparent;";
+    sheet += c.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
+    ref->setStyleSheet(sheet);
+    ref->setGeometry(w->geometry().translated(dx, 0));
+    ref->show();
+  }
+  app.DoEvents();
+  const QImage img = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (size_t i = 0; i < std::size(Coloured::kCases); ++i) {
+    const QRect r = app.WidgetOf(f.Label1[static_cast<int>(i)])->geometry();
+    int differ = 0, dark = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        differ += img.pixel(x, y) != img.pixel(x + dx, y);
+        dark += qGray(img.pixel(x, y)) < 128;
+      }
+    EXPECT_EQ(differ, 0) << "label " << i << " differs from its style sheet's drawing";
+    EXPECT_GT(dark + differ, 0);
+  }
   f.Hide();
 }
 
