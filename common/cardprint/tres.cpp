@@ -464,11 +464,10 @@ void tres::PRINTSS(int mode) {
       continue;
     }
     Label7[i].SetCaption(text::Format(n, "####0"));
-    int32_t rec = n;
-    HistoryFile(1, rec, HistoryName);
-    Label8[i].SetCaption(text::Trim(HistoryBuffer().JobCode()));
+    // The record's lines give its colour; the read for them leaves the record in the buffer.
     int16_t worst = 7;
     PRINTS2(n, worst);
+    Label8[i].SetCaption(text::Trim(HistoryBuffer().JobCode()));
     Label8[i].SetForeColor(worst);
     --n;
   }

@@ -34,6 +34,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "platform/forms/colours.h"
 #include "platform/print/print.h"
@@ -195,15 +196,27 @@ class PictureWidget : public QWidget {
 // palette: the same roles in every colour group (a disabled control keeps its colours), so the
 // widget draws as it would under the sheet. A style sheet costs each widget a parse of its own
 // and a style object, which made a form of some hundred labels slow to show.
+// The palette holds only those roles: the others the widget takes from its parent, as it did
+// under the sheet. Palettes are kept by colours and roles, so the labels of a form share a few.
 void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
-  QPalette p = w->palette();
-  for (QPalette::ColorRole r : {QPalette::Base, QPalette::Button, w->backgroundRole(), QPalette::Window}) p.setColor(r, ground);
-  for (QPalette::ColorRole r : {QPalette::ButtonText, w->foregroundRole(), QPalette::WindowText, QPalette::Text})
-    p.setColor(r, fore);
-  QColor placeholder = fore;
-  placeholder.setAlpha((fore.alpha() + 1) / 2);
-  p.setColor(QPalette::PlaceholderText, placeholder);
-  w->setPalette(p);
+  using Key = std::tuple<QRgb, QRgb, int, int>;
+  static std::map<Key, QPalette> made;
+  const Key key{fore.rgba(), ground.rgba(), w->backgroundRole(), w->foregroundRole()};
+  auto it = made.find(key);
+  if (it == made.end()) {
+    QPalette p;
+    p.setResolveMask(0);
+    for (QPalette::ColorRole r : {QPalette::Base, QPalette::Button, w->backgroundRole(), QPalette::Window})
+      p.setColor(r, ground);
+    for (QPalette::ColorRole r : {QPalette::ButtonText, w->foregroundRole(), QPalette::WindowText, QPalette::Text})
+      p.setColor(r, fore);
+    QColor placeholder = fore;
+    placeholder.setAlpha((fore.alpha() + 1) / 2);
+    p.setColor(QPalette::PlaceholderText, placeholder);
+    if (made.size() > 1000) made.clear();
+    it = made.emplace(key, p).first;
+  }
+  w->setPalette(it->second);
 }
 
 // A label: its text and ground from the palette (SetSheetColours) and, with a border, a frame of
@@ -497,6 +510,7 @@ struct QtApp::Impl : public QObject {
         break;
       case Kind::CheckBox: {
         auto* b = new QCheckBox(parent);
+        b->setAutoFillBackground(true);   // the ground (ApplyColours) under the whole box
         QObject::connect(b, &QCheckBox::clicked, this, [this, &c] {
           FromQt([&] { c.Click(); });
           Apply(c);
@@ -506,6 +520,7 @@ struct QtApp::Impl : public QObject {
       }
       case Kind::OptionButton: {
         auto* b = new QRadioButton(parent);
+        b->setAutoFillBackground(true);
         b->setAutoExclusive(false);
         QObject::connect(b, &QRadioButton::clicked, this, [this, &c] {
           FromQt([&] { c.Click(); });
@@ -552,13 +567,16 @@ struct QtApp::Impl : public QObject {
   }
 
   // The text in its shown colour; the ground in the control's back colour, or in the band a
-  // fore colour needs to read (then also under a transparent label).
-  static QString ColorStyle(const char* sel, Control& c, bool back = true) {
+  // fore colour needs to read (then also under a transparent label), or none. Set only when
+  // they changed.
+  static void ApplyColours(ControlView& v, Control& c, bool back) {
     const ShownColors shown = ShownColorsOf(c);
-    auto name = [](uint32_t v) { return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255)).name(); };
-    QString s = QString("%1{color:%2;").arg(sel, name(shown.fore));
-    if (back || shown.band) s += QString("background-color:%1;").arg(name(shown.band ? shown.ground : c.BackColor().ToRgb()));
-    return s;
+    QColor ground = Qt::transparent;
+    if (back || shown.band) ground = Packed(shown.band ? shown.ground : c.BackColor().ToRgb());
+    const std::pair<QRgb, QRgb> colours{Packed(shown.fore).rgba(), ground.rgba()};
+    if (v.colours == colours) return;
+    SetSheetColours(v.w, Packed(shown.fore), ground);
+    v.colours = colours;
   }
 
   // Changes of the model reach the widgets once per pass of the event loop: a handler that
@@ -610,9 +628,6 @@ struct QtApp::Impl : public QObject {
     const QFont font = MakeFont(c.FontName(), c.FontSize(), c.FontBold());
     if (w->font() != font) w->setFont(font);
     if (w->isEnabled() != c.Enabled()) w->setEnabled(c.Enabled());
-    auto style = [](QWidget* q, const QString& st) {
-      if (q->styleSheet() != st) q->setStyleSheet(st);
-    };
     switch (c.kind()) {
       case Kind::Label: {
         auto& l = static_cast<Label&>(c);
@@ -622,14 +637,7 @@ struct QtApp::Impl : public QObject {
         if (!q->wordWrap()) q->setWordWrap(true);  // captions wrap inside the label, as on the platform
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
-        const ShownColors shown = ShownColorsOf(c);
-        QColor ground = Qt::transparent;
-        if (l.BackStyle() != 0 || shown.band) ground = Packed(shown.band ? shown.ground : c.BackColor().ToRgb());
-        const std::pair<QRgb, QRgb> colours{Packed(shown.fore).rgba(), ground.rgba()};
-        if (it->second->colours != colours) {
-          SetSheetColours(q, QColor::fromRgba(colours.first), ground);
-          it->second->colours = colours;
-        }
+        ApplyColours(*it->second, c, l.BackStyle() != 0);
         static_cast<LabelWidget*>(q)->SetBorder(l.BorderStyle() == 1);
         break;
       }
@@ -648,7 +656,7 @@ struct QtApp::Impl : public QObject {
         } else if (le->hasSelectedText() || le->cursorPosition() != t.SelStart()) {
           le->setCursorPosition(t.SelStart());
         }
-        style(le, ColorStyle("QLineEdit", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::CommandButton: {
@@ -673,7 +681,7 @@ struct QtApp::Impl : public QObject {
         if (q->text() != caption) q->setText(caption);
         const Qt::CheckState state = cb.Value() == vbChecked ? Qt::Checked : cb.Value() == vbGrayed ? Qt::PartiallyChecked : Qt::Unchecked;
         if (q->checkState() != state) q->setCheckState(state);
-        style(q, ColorStyle("QCheckBox", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::OptionButton: {
@@ -682,7 +690,7 @@ struct QtApp::Impl : public QObject {
         const QString caption = Q(ob.Caption());
         if (q->text() != caption) q->setText(caption);
         if (q->isChecked() != ob.Value()) q->setChecked(ob.Value());
-        style(q, ColorStyle("QRadioButton", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::ListBox: {
@@ -697,7 +705,7 @@ struct QtApp::Impl : public QObject {
           lw->addItems(items);
         }
         if (lw->currentRow() != lb.ListIndex()) lw->setCurrentRow(lb.ListIndex());
-        style(lw, ColorStyle("QListWidget", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::ComboBox: {
