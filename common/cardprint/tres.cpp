@@ -6,6 +6,7 @@
 
 #include "common/cardprint/cardfiles.h"
 #include "common/vbdat.h"
+#include "platform/files/files.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -355,6 +356,8 @@ void tres::PUTPP(int mode) {
   // A range without a first record prints nothing, but the browser's selection prints
   // whatever the range boxes hold.
   bool any = false;
+  // The run reads its records one call each, through the history files kept open for it.
+  files::KeepOpen keep;
   for (int32_t r : RunRecords(first, last)) {
     if (r < 1) continue;
     any = true;
@@ -372,6 +375,7 @@ void tres::PUTPP(int mode) {
 void tres::PUTPP2() {
   ShowPreview();
   cardprint::CardGrid g = GridFromBoxes();
+  files::KeepOpen keep;
   int32_t count = HistoryCount(HistoryName);
   for (int j = 1; j <= 8; ++j) {
     int32_t r = PrintList[j];
@@ -457,6 +461,7 @@ void tres::PRINTSS(int mode) {
     Text1.SetText(count);
   }
   int32_t n = IntOf(Text1.Text());
+  files::KeepOpen keep;   // the list's records, one call each, through files kept open
   for (int i = 0; i < 60; ++i) {
     if (n < 1) {
       Label7[i].SetCaption("");
