@@ -356,12 +356,14 @@ void tres::PUTPP(int mode) {
   // A range without a first record prints nothing, but the browser's selection prints
   // whatever the range boxes hold.
   bool any = false;
-  // The run reads its records one call each, through the history files kept open for it.
-  files::KeepOpen keep;
-  for (int32_t r : RunRecords(first, last)) {
-    if (r < 1) continue;
-    any = true;
-    if (!CardAt(r, g)) break;
+  {
+    // The run reads its records one call each, through the history files kept open for it.
+    files::KeepOpen keep;
+    for (int32_t r : RunRecords(first, last)) {
+      if (r < 1) continue;
+      any = true;
+      if (!CardAt(r, g)) break;
+    }
   }
   if (!any) return;
 
