@@ -286,6 +286,7 @@ void PP01::PKSSSS() {
 }
 
 void PP01::pvbvb() {
+  files::KeepOpen keep;   // the screen's texts, a text store call each, through the store kept open
   auto& vb = vbdat::G();
   {
     int16_t mode = 1, rec = 1000, set = 1;

@@ -286,6 +286,7 @@ void tres::EndCardPrinter() {
 }
 
 void tres::pvbvb() {
+  files::KeepOpen keep;   // the screen's texts, a text store call each, through the store kept open
   auto text = [](int record) {
     int16_t mode = 1, rec = static_cast<int16_t>(record), set = 0;
     if (!vbdat::TextStoreFile(mode, rec, set)) return std::string();
