@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
     r.idle = r.failed.empty() ? Spawn(args, {"QT_QPA_PLATFORM=offscreen"}) : -1;
     idles.push_back(r.idle);
   }
-  usleep(1000000);
+  // They settle as the programs did, so that the limit holds no start.
+  usleep(static_cast<useconds_t>(kSettle * 1e6));
   std::vector<double> limits = Measure(idles);
   for (size_t i = 0; i < runs.size(); ++i) {
     Run& r = runs[i];

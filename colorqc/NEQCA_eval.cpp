@@ -95,6 +95,9 @@ void NEQCA::prints(int16_t mode, int32_t& value) {
     }
     q.CurrentStandardDetail.SetQty(0);
   } else if (mode == 3) {
+    // The refresh reads the curve of every sample: the curve file stays open for it, each
+    // read still locked alone.
+    files::KeepOpen keep;
     if (ViewMode == 70) ClearBatchRows();
     pkkpp();
     if (StandardLab[0] > 0) {

@@ -1,6 +1,7 @@
 #include "colorqc/cie.h"
 
 #include <cmath>
+#include <string>
 
 #include "colorqc/qcshared.h"
 #include "platform/files/files.h"
@@ -17,11 +18,15 @@ float Sgn(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 // Round to the nearest whole number, halves to even.
 int16_t RoundEven(float v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
+void TableFrom(const uint8_t* rec, std::array<float, kPoints + 1>& into) {
+  for (int i = 1; i <= kPoints; ++i) into[static_cast<size_t>(i)] = text::GetF32(rec, static_cast<size_t>(13 + 4 * (i - 1)));
+}
+
 bool ReadTable(const files::RecordHandle& h, long record, std::array<float, kPoints + 1>& into) {
   if (record > h.Count()) return false;
   uint8_t buf[kTableRecordLength];
   if (!h.Read(record, buf)) return false;
-  for (int i = 1; i <= kPoints; ++i) into[static_cast<size_t>(i)] = text::GetF32(buf, static_cast<size_t>(13 + 4 * (i - 1)));
+  TableFrom(buf, into);
   return true;
 }
 
@@ -45,8 +50,16 @@ bool LoadWeightingTables(int16_t mode, int32_t& count) {
   if (mode != 1) return true;
   const colorqc::Shared& s = colorqc::G();
   const long first = s.ObserverAngle == 2 ? 1 : 4;
-  const bool ok = ReadTable(h, first, g_state.xbar) && ReadTable(h, first + 1, g_state.ybar) &&
-                  ReadTable(h, first + 2, g_state.zbar) && ReadTable(h, s.IlluminantIndex + 6, g_state.power);
+  // The three observer tables stand one after the other: one read for them.
+  std::string bytes;
+  if (!h.ReadRange(first, 3, bytes)) bytes.clear();
+  std::array<float, kPoints + 1>* observer[3] = {&g_state.xbar, &g_state.ybar, &g_state.zbar};
+  bool ok = true;
+  for (size_t t = 0; t < 3 && ok; ++t) {
+    ok = (t + 1) * kTableRecordLength <= bytes.size();
+    if (ok) TableFrom(reinterpret_cast<const uint8_t*>(bytes.data()) + t * kTableRecordLength, *observer[t]);
+  }
+  ok = ok && ReadTable(h, s.IlluminantIndex + 6, g_state.power);
   g_state.loaded = ok;
   return ok;
 }
@@ -199,6 +212,54 @@ void CmcDifference(float L1, float a1, float b1, float& C1, float& h1, float L2,
   dH = dH / SH;
   if (h2 - h1 < 0) dH = -dH;
   dE = std::sqrt(dC * dC + dL * dL + dH * dH);
+}
+
+// The same operations in the same order as ColourDifference and CmcDifference, so that the
+// numbers are the same to the last bit.
+DifferenceSide SideOf(float L, float a, float b, int16_t formula) {
+  DifferenceSide s;
+  s.L = L;
+  s.a = a;
+  s.b = b;
+  ChromaHue(a, b, s.C, s.h);
+  if (formula == 0 || formula == 3) {
+    const float l = formula == 3 ? 1.0f : 2.0f;
+    const float C1 = s.C, h1 = s.h, L1 = L;
+    const float T = (h1 > 164 && h1 < 345) ? 0.56f + std::fabs(0.2f * std::cos((h1 + 168) / kDegPerRad))
+                                           : 0.36f + std::fabs(0.4f * std::cos((h1 + 35) / kDegPerRad));
+    const float SL = L1 <= 16 ? 0.511f : 0.040975f * L1 / (1 + 0.01765f * L1);
+    const float SC = 0.0638f * C1 / (1 + 0.0131f * C1) + 0.638f;
+    const float c4 = C1 * C1 * C1 * C1;
+    const float F = std::sqrt(c4 / (c4 + 1900));
+    s.lSL = l * SL;
+    s.SC = SC;
+    s.SH = SC * (F * T + 1 - F);
+  }
+  return s;
+}
+
+float SideDifference(const DifferenceSide& r, const DifferenceSide& s, int16_t formula) {
+  if (formula == 0 || formula == 3) {
+    float dL = s.L - r.L;
+    float dC = s.C - r.C;
+    const float dH2 = dL * dL + (s.a - r.a) * (s.a - r.a) + (s.b - r.b) * (s.b - r.b) - dL * dL - dC * dC;
+    float dH = dH2 > 0 ? std::sqrt(dH2) : 0;
+    dL = dL / r.lSL;
+    dC = dC / r.SC;
+    dH = dH / r.SH;
+    if (s.h - r.h < 0) dH = -dH;
+    return std::sqrt(dC * dC + dL * dL + dH * dH);
+  }
+  const float dL = s.L - r.L, da = s.a - r.a, db = s.b - r.b;
+  float dE = std::sqrt(dL * dL + da * da + db * db);
+  if (formula == 2) {
+    const float dC = s.C - r.C;
+    float dH = std::sqrt(std::fabs(dE * dE - dL * dL - dC * dC));
+    if (s.h < r.h) dH = -dH;
+    const float sc = 1 + 0.045f * r.C, sh = 1 + 0.015f * r.C;
+    dE = std::sqrt(dL * dL + (dC / sc) * (dC / sc) + (dH / sh) * (dH / sh));
+  }
+  return dE;
 }
 
 std::string TableRecord(const std::string& label, const std::array<float, kPoints>& values) {

@@ -53,6 +53,17 @@ void ColourDifference(float L1, float a1, float b1, float L2, float a2, float b2
 void CmcDifference(float L1, float a1, float b1, float& C1, float& h1, float L2, float a2, float b2, float& C2,
                    float& h2, float& dE, float& dL, float& dC, float& dH, int16_t formula);
 
+// The parts of a difference that depend on one colour only, worked out once for a colour
+// compared with many (a ranking over all pairs). `formula` as in the two routines above.
+struct DifferenceSide {
+  float L = 0, a = 0, b = 0, C = 0, h = 0;
+  float lSL = 0, SC = 0, SH = 0;  // its CMC weights as the standard
+};
+DifferenceSide SideOf(float L, float a, float b, int16_t formula);
+// dE of the sample against the standard: the number ColourDifference gives, followed by
+// CmcDifference for formulas 0 and 3.
+float SideDifference(const DifferenceSide& standard, const DifferenceSide& sample, int16_t formula);
+
 // The writer of the table file's records (the data-root preparation): label and 41 values.
 std::string TableRecord(const std::string& label, const std::array<float, kPoints>& values);
 

@@ -1,6 +1,10 @@
 #include "colorqc/dappp.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -221,6 +225,301 @@ bool IndexWriter::Add(const std::string& textIn, int32_t record) {
   std::string zeros(static_cast<size_t>(kCells) * IndexPointerRecord::kLength, '\0');
   if (!f.pointers.WriteRange(first, zeros)) return false;
   return SetHead(f, first, fresh);
+}
+
+namespace {
+
+// A key as the builder holds it: its bytes in a small buffer (a key is 5 bytes, a few more for
+// an odd text).
+struct Key {
+  char b[16];
+  size_t n = 0;
+  std::string_view view() const { return std::string_view(b, n); }
+};
+
+bool KeyOf(const std::string& key, Key& k) {
+  if (key.size() > sizeof k.b) return false;
+  std::memcpy(k.b, key.data(), key.size());
+  k.n = key.size();
+  return true;
+}
+
+// The key of a text field's bytes, as IndexKey(Trim(GetField(field, 1, width))): straight from
+// the bytes when they are all single-byte characters, through the text otherwise. False when
+// the key does not fit a Key.
+bool FieldKey(const uint8_t* field, size_t width, Key& k) {
+  unsigned high = 0;
+  for (size_t i = 0; i < width; ++i) high |= field[i];
+  if (high & 0x80) return KeyOf(IndexKey(text::Trim(text::GetField(field, 1, width))), k);
+  size_t a = 0, b = width;
+  while (a < b && field[a] == ' ') ++a;
+  while (b > a && field[b - 1] == ' ') --b;
+  const size_t len = b - a;
+  k.n = 0;
+  if (len == 0) return true;
+  const size_t start = len > 7 ? len / 2 - 2 : 1;
+  const size_t take = std::min<size_t>(3, len - start + 1);
+  std::memcpy(k.b, field + a + start - 1, take);
+  std::memset(k.b + take, '~', 5 - take);
+  k.n = 5;
+  return true;
+}
+
+// Keys of up to 8 bytes as one number (the table of each key length holds one length only).
+uint64_t Packed(const char* p, size_t len) {
+  uint64_t v = 0;
+  switch (len) {  // copies of a fixed length, which the compiler makes single loads
+    case 1: std::memcpy(&v, p, 1); break;
+    case 2: std::memcpy(&v, p, 2); break;
+    case 3: std::memcpy(&v, p, 3); break;
+    case 4: std::memcpy(&v, p, 4); break;
+    case 5: std::memcpy(&v, p, 5); break;
+    case 6: std::memcpy(&v, p, 6); break;
+    case 7: std::memcpy(&v, p, 7); break;
+    default: std::memcpy(&v, p, 8); break;
+  }
+  return v;
+}
+
+// Open-addressed table from a packed key to its first place (record, position); record 0
+// marks a free entry.
+class PlaceTable {
+ public:
+  struct Place {
+    uint64_t key = 0;
+    int32_t record = 0;
+    int32_t pos = 0;
+  };
+  PlaceTable() : places_(64) {}
+  const Place* Find(uint64_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & (places_.size() - 1)) {
+      const Place& p = places_[i];
+      if (p.record == 0) return nullptr;
+      if (p.key == key) return &p;
+    }
+  }
+  // Enters the place unless the key has one already (the first place stays).
+  void Enter(uint64_t key, int32_t record, int32_t pos) {
+    if (2 * (used_ + 1) > places_.size()) Grow();
+    for (size_t i = Home(key);; i = (i + 1) & (places_.size() - 1)) {
+      Place& p = places_[i];
+      if (p.record == 0) {
+        p = Place{key, record, pos};
+        ++used_;
+        return;
+      }
+      if (p.key == key) return;
+    }
+  }
+
+ private:
+  size_t Home(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (places_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Place> old(places_.size() * 2);
+    old.swap(places_);
+    used_ = 0;
+    for (const Place& p : old)
+      if (p.record != 0) Enter(p.key, p.record, p.pos);
+  }
+  std::vector<Place> places_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+struct IndexBuilder::Impl {
+  static constexpr size_t kText = 475;
+  static constexpr int kSlots = IndexPostingRecord::kSlots;
+  std::string name;
+  IndexFiles f;
+  std::unique_ptr<IndexWriter> through;  // an index that had records: inserts go to its files
+  std::vector<IndexCellRecord> cells;
+  std::vector<int32_t> pointers;
+  // Posting records as their twenty numbers: slots 1-18, the count, the next record.
+  using Posting = std::array<int32_t, 20>;
+  std::vector<Posting> postings;
+
+  // Where each text of one key length first stands in the cell texts, for the places that no
+  // later insert can change: every place of the records before the last, and the places of
+  // the last that lie wholly within its cells in use (cells are only ever added after them).
+  // Places are entered in file order, so the first one stays.
+  struct Table {
+    PlaceTable first;
+    long record = 1;  // places before (record, next) are entered
+    size_t next = 0;
+  };
+  Table tables[9];  // by key length, 1 to 8
+
+  size_t Filled(long r) const {
+    const int used = std::clamp<int>(cells[static_cast<size_t>(r - 1)].CellCount(), 0, kCells);
+    return static_cast<size_t>(used) * 5;
+  }
+  // The first place of record r not entered for keys of `len` characters.
+  size_t Settled(long r, size_t len) const {
+    const size_t end = r < static_cast<long>(cells.size()) ? kText : Filled(r);
+    return end >= len ? end - len + 1 : 0;
+  }
+  void Enter(Table& t, size_t len) {
+    const long n = static_cast<long>(cells.size());
+    while (t.record <= n) {
+      const size_t limit = Settled(t.record, len);
+      const char* text = reinterpret_cast<const char*>(cells[static_cast<size_t>(t.record - 1)].data());
+      for (size_t p = t.next; p < limit; ++p)
+        t.first.Enter(Packed(text + p, len), static_cast<int32_t>(t.record), static_cast<int32_t>(p));
+      if (t.record == n) {
+        t.next = std::max(t.next, limit);
+        break;
+      }
+      ++t.record;
+      t.next = 0;
+    }
+  }
+  // The first record holding the key anywhere in its cell text, and the key's place (0-based).
+  bool Find(std::string_view key, long& record, size_t& pos) {
+    const long n = static_cast<long>(cells.size());
+    const size_t len = key.size();
+    if (n == 0 || len > kText) return false;
+    size_t from = 0;
+    if (len <= sizeof(uint64_t)) {
+      Table& t = tables[len];
+      // Places become settled only when a cell is added or a record begins.
+      if (t.record < n || t.next < Settled(n, len)) Enter(t, len);
+      if (const PlaceTable::Place* hit = t.first.Find(Packed(key.data(), len))) {
+        record = hit->record;
+        pos = static_cast<size_t>(hit->pos);
+        return true;
+      }
+      from = Settled(n, len);
+    } else {
+      for (long k = 1; k < n; ++k) {
+        pos = std::string_view(reinterpret_cast<const char*>(cells[static_cast<size_t>(k - 1)].data()), kText).find(key);
+        if (pos != std::string_view::npos) {
+          record = k;
+          return true;
+        }
+      }
+    }
+    pos = std::string_view(reinterpret_cast<const char*>(cells.back().data()), kText).find(key, from);
+    if (pos == std::string_view::npos) return false;
+    record = n;
+    return true;
+  }
+  int32_t NewPosting(int32_t record, int32_t next) {
+    Posting p{};
+    p[0] = record;
+    p[18] = 1;
+    p[19] = next;
+    postings.push_back(p);
+    return static_cast<int32_t>(postings.size());
+  }
+  void SetHead(long slot, int32_t head) {
+    if (static_cast<long>(pointers.size()) < slot) pointers.resize(static_cast<size_t>(slot), 0);
+    pointers[static_cast<size_t>(slot - 1)] = head;
+  }
+  // AddIndexKey's insert, on the records in memory.
+  void Insert(std::string_view key, int32_t record) {
+    long r = 0;
+    int c = 0;
+    size_t pos = 0;
+    if (Find(key, r, pos)) c = static_cast<int>((pos + 1) / 5 + 1);
+    if (r > 0) {
+      const long slot = (r - 1) * kCells + c;
+      const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
+      if (p > static_cast<int32_t>(postings.size())) postings.resize(static_cast<size_t>(p), Posting{});  // blank
+      if (p > 0) {
+        Posting& post = postings[static_cast<size_t>(p - 1)];
+        if (post[18] >= 0 && post[18] < kSlots) {
+          post[static_cast<size_t>(post[18])] = record;
+          ++post[18];
+          return;
+        }
+      }
+      SetHead(slot, NewPosting(record, p > 0 ? p : 0));
+      return;
+    }
+    const long n = static_cast<long>(cells.size());
+    if (n > 0 && cells.back().CellCount() < kCells) {
+      IndexCellRecord& last = cells.back();
+      const int cell = last.CellCount() + 1;
+      const long slot = (n - 1) * kCells + cell;
+      if (slot > kMaxCells) return;  // a cell the 16-bit cell number cannot name
+      last.SetCell(cell, key);
+      last.SetCellCount(static_cast<int16_t>(cell));
+      SetHead(slot, NewPosting(record, 0));
+      return;
+    }
+    const long m = n + 1;
+    const long first = (m - 1) * kCells + 1;
+    if (first > kMaxCells) return;
+    IndexCellRecord rec;
+    rec.SetCell(1, key);
+    rec.SetCellCount(1);
+    rec.SetSpare(0);
+    cells.push_back(rec);
+    const int32_t fresh = NewPosting(record, 0);
+    pointers.resize(static_cast<size_t>(m * kCells), 0);
+    SetHead(first, fresh);
+  }
+  void Add(std::string_view key, int32_t record) {
+    if (!key.empty() && f.ok()) Insert(key, record);
+  }
+};
+
+IndexBuilder::IndexBuilder(const std::string& indexName, long records) : impl_(new Impl) {
+  impl_->name = indexName;
+  // At most a posting record per insert; the room is only taken as the postings come (and past
+  // a million the vector grows as it will).
+  if (records > 0) impl_->postings.reserve(static_cast<size_t>(std::min<long>(records, 1L << 20)));
+  impl_->f = Open(indexName);
+  if (impl_->f.ok() && (impl_->f.cells.size() > 0 || impl_->f.pointers.size() > 0 || impl_->f.postings.size() > 0)) {
+    impl_->f = IndexFiles();
+    impl_->through = std::make_unique<IndexWriter>(indexName);
+  }
+}
+IndexBuilder::~IndexBuilder() { delete impl_; }
+
+void IndexBuilder::Add(const std::string& textIn, int32_t record) {
+  if (impl_->through) {
+    impl_->through->Add(textIn, record);
+    return;
+  }
+  const std::string key = IndexKey(textIn);
+  impl_->Add(key, record);
+}
+
+void IndexBuilder::AddField(const uint8_t* field, size_t width, int32_t record) {
+  Key k;
+  if (impl_->through)
+    impl_->through->Add(text::Trim(text::GetField(field, 1, width)), record);
+  else if (FieldKey(field, width, k))
+    impl_->Add(k.view(), record);
+  else
+    impl_->Add(IndexKey(text::Trim(text::GetField(field, 1, width))), record);
+}
+
+bool IndexBuilder::Finish() {
+  Impl& x = *impl_;
+  if (x.through) return true;
+  if (!x.f.ok()) return false;
+  std::string bytes(x.postings.size() * IndexPostingRecord::kLength, '\0');
+  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+  for (const auto& p : x.postings)
+    for (int32_t v : p) {
+      text::PutI32(out, 1, v);
+      out += 4;
+    }
+  bool ok = bytes.empty() || x.f.postings.WriteRange(1, bytes);
+  bytes.assign(x.pointers.size() * IndexPointerRecord::kLength, '\0');
+  for (size_t k = 0; k < x.pointers.size(); ++k)
+    text::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), k * IndexPointerRecord::kLength + 1, x.pointers[k]);
+  ok = (bytes.empty() || x.f.pointers.WriteRange(1, bytes)) && ok;
+  bytes.clear();
+  for (const auto& c : x.cells) bytes.append(reinterpret_cast<const char*>(c.data()), IndexCellRecord::kLength);
+  ok = (bytes.empty() || x.f.cells.WriteRange(1, bytes)) && ok;
+  x.f = IndexFiles();
+  return ok;
 }
 
 bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_t record) {

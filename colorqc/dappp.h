@@ -50,6 +50,31 @@ class IndexWriter {
   Impl* impl_;
 };
 
+// A whole index made in memory, for a rebuild into an index whose files are missing or empty:
+// the inserts go as AddIndexKey's would, record by record, and Finish writes each of the three
+// files once with the bytes those inserts would have left (the posting records first, then
+// the slots that point at them, then the key cells that name the slots, so that a lookup
+// meanwhile finds a key only with its chain on disk). Into an index that already has records
+// it inserts through an IndexWriter instead.
+class IndexBuilder {
+ public:
+  // `records`: how many inserts are to come, room for which is made at once.
+  explicit IndexBuilder(const std::string& indexName, long records = 0);
+  ~IndexBuilder();
+  IndexBuilder(const IndexBuilder&) = delete;
+  IndexBuilder& operator=(const IndexBuilder&) = delete;
+  // The key of the text trimmed, under the record number.
+  void Add(const std::string& text, int32_t record);
+  // The same for a text field of a record (CP950 bytes): Add(Trim(GetField(field, 1, width))).
+  void AddField(const uint8_t* field, size_t width, int32_t record);
+  // Writes the files; false when one could not be written.
+  bool Finish();
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
 // Deletes the three files of an index (missing ones are passed over).
 void DeleteIndex(const std::string& indexName);
 

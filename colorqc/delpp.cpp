@@ -1,5 +1,6 @@
 #include "colorqc/delpp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "colorqc/neqc.h"
@@ -35,14 +36,25 @@ struct Database {
     return true;
   }
   // Record numbers along a list from `first` (at most the screens' 500, no record twice).
+  // A record met before on this walk is told by its stamp: the walk's number, so that no
+  // walk clears what an earlier one marked.
+  mutable std::vector<uint32_t> stamps[4];
+  mutable uint32_t walks = 0;
   NEQC::Walk List(int file, size_t length, size_t nextPos, int32_t first, std::vector<int32_t>& out) const {
     out.clear();
-    std::vector<bool> seen;
+    std::vector<uint32_t>& seen = stamps[file];
+    if (++walks == 0) {
+      for (auto& v : stamps) std::fill(v.begin(), v.end(), 0u);
+      walks = 1;
+    }
+    seen.resize(bytes[file].size() / length + 1, 0u);
     for (int32_t r = first; r > 0;) {
       if (static_cast<int>(out.size()) >= NEQC::kListSlots) return NEQC::Walk::TooLong;
-      if (static_cast<size_t>(r) >= seen.size()) seen.resize(static_cast<size_t>(r) + 1, false);
-      if (seen[static_cast<size_t>(r)]) return NEQC::Walk::Loop;
-      seen[static_cast<size_t>(r)] = true;
+      // A link past the file's records ends the walk there (it reads as a blank record).
+      if (static_cast<size_t>(r) < seen.size()) {
+        if (seen[static_cast<size_t>(r)] == walks) return NEQC::Walk::Loop;
+        seen[static_cast<size_t>(r)] = walks;
+      }
       out.push_back(r);
       const size_t at = static_cast<size_t>(r - 1) * length;
       r = at + length <= bytes[file].size()
@@ -61,12 +73,27 @@ std::string Count9(long n) { return std::to_string(n); }
 }  // namespace
 
 // The four compacted files, open for the run. Their records are numbered from 1 in the order
-// the run makes them, so each is collected whole and written in one go at the end.
+// the run makes them: each file's records are collected and written in pieces of about a
+// megabyte, in order, one write a piece.
 struct delpp::Out {
-  RecordHandle standards, details, entries, curves;
+  static constexpr size_t kPiece = 1 << 20;
+  RecordHandle handles[4];  // standards, details, entries, curves
   std::string bytes[4];
+  long written[4] = {0, 0, 0, 0};  // records already in each file
+  bool failed[4] = {false, false, false, false};
   template <class R>
-  void Add(int file, const R& r) { bytes[file].append(reinterpret_cast<const char*>(r.data()), R::kLength); }
+  void Add(int file, const R& r) {
+    std::string& b = bytes[file];
+    b.append(reinterpret_cast<const char*>(r.data()), R::kLength);
+    if (b.size() >= kPiece) Flush(file, R::kLength);
+  }
+  void Flush(int file, size_t length) {
+    std::string& b = bytes[file];
+    if (b.empty()) return;
+    if (!failed[file] && !handles[file].WriteRange(written[file] + 1, b)) failed[file] = true;
+    written[file] += static_cast<long>(b.size() / length);
+    b.clear();
+  }
 };
 
 delpp::delpp() : Form("delpp") {
@@ -266,10 +293,9 @@ bool delpp::pppjjj() {
   for (const char* name : names) files::DeleteFile(CompactedPath(name));
   files::MkDir(NEQC::G().QcRootFolder + "\\NEQC\\DAT");
   Out out;
-  RecordHandle* handles[4] = {&out.standards, &out.details, &out.entries, &out.curves};
   for (int f = 0; f < 4; ++f) {
-    *handles[f] = RecordFile(CompactedPath(names[f]), lengths[f]).Use(true, true);
-    if (!handles[f]->ok()) return Fail("壓縮檔無法開啟 " + CompactedPath(names[f]) + " cannot be opened");
+    out.handles[f] = RecordFile(CompactedPath(names[f]), lengths[f]).Use(true, true);
+    if (!out.handles[f].ok()) return Fail("壓縮檔無法開啟 " + CompactedPath(names[f]) + " cannot be opened");
   }
   out_ = &out;
   const std::string targets[4] = {NEQC::StandardPath(), NEQC::StandardDetailPath(), NEQC::NotePath(),
@@ -282,6 +308,7 @@ bool delpp::pppjjj() {
       return Fail("資料檔無法讀取 " + targets[f] + " cannot be read");
   }
   g_db = &db;
+  for (int f = 0; f < 4; ++f) out.bytes[f].reserve(Out::kPiece + lengths[f]);
   int32_t n = 0;
   if (!NEQC::StandardFile(0, n)) return Fail("標準清單無法讀取 The standards list cannot be read");
   const long keep = std::min<long>(n, static_cast<long>(text::Val(Label2[4].Caption())));
@@ -304,12 +331,20 @@ bool delpp::pppjjj() {
     out.Add(0, s);
   }
   const long written[4] = {i, j, k, l};
-  for (int f = 0; f < 4; ++f)
-    if (!out.bytes[f].empty() && !handles[f]->WriteRange(1, out.bytes[f]))
+  for (int f = 0; f < 4; ++f) {
+    out.Flush(f, lengths[f]);
+    if (out.failed[f])
       return Fail("壓縮檔無法寫入 " + CompactedPath(names[f]) + " cannot be written: nothing was replaced");
-  out = Out{};
-  // Every compacted file must be whole before one database file is replaced.
+  }
+  for (auto& h : out.handles) h = RecordHandle();
+  // Every compacted file must be whole before one database file is replaced. It is read back
+  // into the room the database file was read into.
   std::string bytes[4];
+  for (int f = 0; f < 4; ++f) {
+    bytes[f] = std::move(db.bytes[f]);
+    bytes[f].clear();
+  }
+  g_db = nullptr;
   for (int f = 0; f < 4; ++f) {
     if (!files::ReadAll(CompactedPath(names[f]), bytes[f]) && written[f] > 0)
       return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 #include "colorqc/cie.h"
 #include "colorqc/lch555.h"
@@ -11,6 +12,7 @@
 #include "colorqc/neqceval.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -91,6 +93,14 @@ lch555::Lab lch555::SampleLab(int16_t rec) {
 }
 
 namespace {
+
+template <class Lab>
+std::vector<cie::DifferenceSide> Sides(const std::vector<Lab>& labs, int16_t formula) {
+  std::vector<cie::DifferenceSide> sides;
+  sides.reserve(labs.size());
+  for (const auto& l : labs) sides.push_back(cie::SideOf(l.L, l.a, l.b, formula));
+  return sides;
+}
 
 float Difference(const auto& ref, const auto& s) {
   float dL = 0, da = 0, db = 0, C1 = 0, C2 = 0, h1 = 0, h2 = 0, dC = 0, dH = 0, dE = 0;
@@ -193,6 +203,10 @@ void lch555::RunEvaluation() {
     get999(2, ReferenceSample, ReferenceCurve, name);
   }
   forms::DoEvents();
+  // The pass reads every sample and writes its chart point: the batch files stay open for it,
+  // each read and write still locked alone.
+  std::optional<files::KeepOpen> keep;
+  keep.emplace();
   float Rs = 0;
   const Lab ref = TakeReference("#0.0#", "##0.0", Rs);
 
@@ -252,6 +266,7 @@ void lch555::RunEvaluation() {
   if (DrawKind == 59) PP04(2, ReferenceKsCurve, 12, 16, 0);
   CIE3();
   qcp333();
+  keep.reset();
   forms::DoEvents();
 }
 
@@ -331,6 +346,9 @@ void lch555::CIE3() {
   int16_t pi = 0, pj = 0, centre = 0;
   std::vector<Lab> labs(static_cast<size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) labs[static_cast<size_t>(i)] = SampleLab(static_cast<int16_t>(i));
+  // Every pair: what depends on one sample alone is worked out once per sample.
+  const int16_t formula = colorqc::G().DifferenceFormula;
+  const std::vector<cie::DifferenceSide> sides = Sides(labs, formula);
   for (int i = 1; i <= n; ++i) {
     const Lab& li = labs[static_cast<size_t>(i)];
     if (!li.ok) continue;
@@ -338,7 +356,7 @@ void lch555::CIE3() {
     for (int j = 1; j <= n; ++j) {
       const Lab& lj = labs[static_cast<size_t>(j)];
       if (!lj.ok) continue;
-      const float d = Difference(li, lj);
+      const float d = cie::SideDifference(sides[static_cast<size_t>(i)], sides[static_cast<size_t>(j)], formula);
       if (d > largest) {
         largest = d;
         pi = static_cast<int16_t>(i);
@@ -376,10 +394,12 @@ void lch555::CIE2() {
       if (k > 0) {
         float best = 30000;
         size_t centre = 0;
+        const int16_t formula = colorqc::G().DifferenceFormula;
+        const std::vector<cie::DifferenceSide> sides = Sides(labs, formula);
         for (size_t i = 1; i <= k; ++i) {
           float sum = 0;
           for (size_t j = 1; j <= k; ++j) {
-            const float d = Difference(labs[i], labs[j]);
+            const float d = cie::SideDifference(sides[i], sides[j], formula);
             if (d > largest) largest = d;
             sum += d;
           }

@@ -1,5 +1,6 @@
 #include "colorqc/neqcb.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,6 +19,12 @@ using files::RecordHandle;
 
 // Progress is shown at the 100th item and every 99 after it.
 bool ProgressPoint(long k) { return k >= 100 && (k - 100) % 99 == 0; }
+
+// A count of records left as "###########" shows it: the plain digits of a positive number
+// (made without the general number formatting, which costs more than the records between).
+std::string Remaining(long n) {
+  return n > 0 ? std::to_string(n) : text::Format(static_cast<double>(n), "###########");
+}
 
 }  // namespace
 
@@ -212,29 +219,41 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   if (which == 2) DAPPP::DeleteIndex(secondIndexName);
   const std::string dataPath = NEQC::G().QcFolder + (which == 1 ? "\\QC60.qzs" : "\\QC100.qzs");
   const size_t len = which == 1 ? colorqc::QcStandardRecord::kLength : colorqc::QcStandardDetailRecord::kLength;
-  std::string bytes;
+  // The records are read a piece of about a megabyte at a time, each piece one call, through
+  // the descriptor kept open for the loop.
+  files::KeepOpen keep;
+  const RecordFile data(dataPath, len);
   long count = 0;
   {
-    RecordHandle h = RecordFile(dataPath, len).Use(true, false);
+    RecordHandle h = data.Use(true, false);
     if (!h.ok()) return;
     count = h.Count();
-    if (count > 0 && !h.ReadRange(1, count, bytes)) bytes.clear();
   }
-  // The index files stay open for the whole rebuild; nothing else writes them meanwhile.
-  DAPPP::IndexWriter first(indexName);
-  std::unique_ptr<DAPPP::IndexWriter> second;
-  if (which == 2) second = std::make_unique<DAPPP::IndexWriter>(secondIndexName);
+  const long piece = std::max<long>(1, static_cast<long>((1u << 20) / len));
+  std::string bytes;
+  long from = 1;  // the first record in `bytes`
+  // Each index is made in memory and its files written once at the end.
+  DAPPP::IndexBuilder first(indexName, count);
+  std::unique_ptr<DAPPP::IndexBuilder> second;
+  if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count);
   for (long k = 1; k <= count; ++k) {
     if (ProgressPoint(k)) {
-      Label1[1].SetCaption(text::Format(static_cast<double>(count - k), "###########"));
+      Label1[1].SetCaption(Remaining(count - k));
       forms::app().DoEvents();
     }
-    const size_t at = static_cast<size_t>(k - 1) * len;
+    if (k == 1 || k >= from + piece) {
+      from = k;
+      RecordHandle h = data.Use(true, false);
+      if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes.clear();
+    }
+    const size_t at = static_cast<size_t>(k - from) * len;
     if (at + len > bytes.size()) continue;  // a record that cannot be read is passed over
     const auto* rec = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-    first.Add(text::Trim(text::GetField(rec, 1, 16)), static_cast<int32_t>(k));
-    if (second) second->Add(text::Trim(text::GetField(rec, 17, 16)), static_cast<int32_t>(k));
+    first.AddField(rec, 16, static_cast<int32_t>(k));
+    if (second) second->AddField(rec + 16, 16, static_cast<int32_t>(k));
   }
+  first.Finish();
+  if (second) second->Finish();
 }
 
 bool neqcb::u9999() {

@@ -253,6 +253,7 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       }
       Step([&] { port->SetInputLenAll(); });
       Step([&] { port->ClearInput(); });
+      Step([&] { port->AwaitCount(expected); });
       Step([&] { port->Output(frame); });
       // The wait is measured from the sending of the frame.
       wait(
@@ -264,6 +265,7 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
           s.replyTimeout);
       std::string reply;
       Step([&] { reply = port->Input(); });
+      Step([&] { port->AwaitCount(0); });
       data = TrimBlanks(reply);
       accepted = WholeReply(data, command, expected, s.checkStatus);
     }

@@ -100,6 +100,9 @@ struct Port {
   virtual std::string Input() = 0;
   // Seconds one character takes on the line (0: not known).
   virtual double CharSeconds() { return 0; }
+  // A reply of n characters is awaited (0: none): the line need wake a waiting program only
+  // when that many are there.
+  virtual void AwaitCount(int) {}
 };
 
 // The link's view of a serial control (serial::Port or alike): InputLen 0
@@ -119,6 +122,9 @@ class PortOf : public Port {
   double CharSeconds() override {
     if constexpr (requires { port_.CharSeconds(); }) return port_.CharSeconds();
     else return 0;
+  }
+  void AwaitCount(int n) override {
+    if constexpr (requires { port_.AwaitCount(n); }) port_.AwaitCount(n);
   }
 
  private:

@@ -114,7 +114,9 @@ void ADPPE::Layout() {
                       Cell(Text1[45]).Chars(7), Cell(Text1[46]).Chars(7), Cell(Label1[20]).Sample("8888888"),
                       Cell(Label1[19]).Sample("8888888")})),
            Group("最近筆號 Recent records",
-                 Row({Col({Cell(Label1[21]), Cell(Text1[44]).Chars(7)}), Grid(13, Each(Label11)).Chars(5).Uniform()}))}),
+                 // The record number box beside its caption: above it, the window would be too
+                 // high for a title bar above it on a 900 pixel screen.
+                 Row({Cell(Label1[21]), Cell(Text1[44]).Chars(7), Grid(13, Each(Label11)).Chars(5).Uniform()}))}),
       Row({Group("路徑 Library path", Row({Cell(Text1[48]).Chars(10), Cell(Label1[18]), Cell(Text1[47]).Chars(40)})),
            Group("交付 Hand-offs", Row({Cell(Command1[8]), Cell(Text1[49]).Chars(7), Cell(Text1[50]).Chars(7), Cell(Command1[6]),
                                        Cell(Label1[22]).Sample("888888"), Cell(Command1[7]), Cell(Command1[9])}))}),

@@ -67,7 +67,10 @@ void Link::Timer1_Timer() {
   // The wait ends when the reply is complete, when the port was closed meanwhile (the device
   // tool or the end button) or after the time-out; the last two give no reading.
   const int16_t need = ReplyLength;
-  forms::WaitUntil([&] { return !MSComm3.PortOpen() || MSComm3.InBufferCount() >= need; }, kReplyTimeoutMs);
+  {
+    serial::Awaiting awaiting(MSComm3, need);
+    forms::WaitUntil([&] { return !MSComm3.PortOpen() || MSComm3.InBufferCount() >= need; }, kReplyTimeoutMs);
+  }
   if (!MSComm3.PortOpen() || MSComm3.InBufferCount() < need) {
     MarkUnstable();
     return;

@@ -110,11 +110,12 @@ void QZAD5X2::Place() {
   cell(Label28[29], 1560, 1680, 465);
   cell(Label28[2], 1080, 1920, 465, 240, "0.3");
   cell(Label28[3], 1560, 1920, 465, 240, "1");
-  // The tanks: number (or the seconds their stirrers have left, "389") and level.
+  // The tanks: number (or the seconds their stirrers have left, "389") and level (a tank read
+  // far from its reference shows four digits and a sign, "-810.00").
   cell(Label28[0], 120, 2640, 375, 240, "1");
   cell(Label28[1], 120, 2880, 375, 240, "5");
-  cell(Label1[31], 480, 2640, 600);
-  cell(Label1[32], 480, 2880, 600);
+  cell(Label1[31], 480, 2640, 840);
+  cell(Label1[32], 480, 2880, 840);
   for (int k = 1; k <= 12; ++k) {
     cell(Label28[29 + k], 2160, 240 + 240 * (k - 1), 375, 240, std::to_string(k));
     cell(Label28[41 + k], 2520, 240 + 240 * (k - 1), 375, 240, "-");

@@ -45,7 +45,10 @@ void NEWQZAD::autoc(int16_t index) {
   if (!port.PortOpen()) return;
   const int c = 50 * index;
   port.SetInputLen(0);
-  forms::WaitUntil([&port] { return port.InBufferCount() >= 25; }, 80);
+  {
+    serial::Awaiting awaiting(port, 25);
+    forms::WaitUntil([&port] { return port.InBufferCount() >= 25; }, 80);
+  }
   const std::string L = text::Trim(port.Input());
   const size_t commaAt = L.find(','), stAt = L.find("ST");
   const size_t comma = commaAt == std::string::npos ? 0 : commaAt + 1;

@@ -284,7 +284,10 @@ void kdaaa::Timer1_Timer() {
 void kdaaa::autoc() {
   if (!MSComm2.PortOpen()) return;
   MSComm2.SetInputLen(0);
-  forms::WaitUntil([this] { return MSComm2.InBufferCount() >= 25; }, 80);
+  {
+    serial::Awaiting awaiting(MSComm2, 25);
+    forms::WaitUntil([this] { return MSComm2.InBufferCount() >= 25; }, 80);
+  }
   const std::string L = text::Trim(MSComm2.Input());
   const bool st = L.find("ST") != std::string::npos;
   if (!st) LastUnstableTime = Now();

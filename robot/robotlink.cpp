@@ -14,6 +14,7 @@ bool Exchange(serial::Port& port, const std::string& command, int16_t address, i
   const int expected = command == "51" ? 8 * count + 10 : 10;
   forms::App& app = forms::app();
   const double start = app.NowMs();
+  serial::Awaiting awaiting(port, expected);
   for (;;) {
     port.SetInputLen(0);
     port.SetInBufferCount(0);  // what came after an earlier exchange gave up is no answer to this one

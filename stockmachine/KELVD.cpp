@@ -82,13 +82,16 @@ void KELVD::Layout() {
     }
     return Group(label == 2 ? "Cup turntable 1" : "Cup turntable 2", Col({Cell(Label1[label]), Grid(2, g)}));
   };
+  // The 30 fixed positions in two columns of 15 (1..15 beside 16..30): one column of 30 would
+  // make the window too high for a title bar above it on the screen.
   std::vector<Node> fixed;
-  for (int i = 0; i < 30; ++i) {
-    fixed.push_back(Cell(Label2[60 + i]).Chars(2));
-    fixed.push_back(Cell(Label3[i]).Sample("轉盤 1 電磁閥座標"));
-    fixed.push_back(Cell(Label5[i]).Chars(1));
-    fixed.push_back(Cell(Text1[60 + i]).Chars(7));
-  }
+  for (int r = 0; r < 15; ++r)
+    for (int i : {r, r + 15}) {
+      fixed.push_back(Cell(Label2[60 + i]).Chars(2));
+      fixed.push_back(Cell(Label3[i]).Sample("轉盤 1 電磁閥座標"));
+      fixed.push_back(Cell(Label5[i]).Chars(1));
+      fixed.push_back(Cell(Text1[60 + i]).Chars(7));
+    }
   Node turntable1 = Col({seats(0, 0, 0), Row({Cell(Command1[6]), Cell(Command1[10])}),
                          Row({Cell(Command1[2]), Cell(Command1[4])}),
                          Row({Cell(Label1[7]).Sample("8888.88"), Cell(Label1[8]).Sample("-88888.888")})});
@@ -99,7 +102,7 @@ void KELVD::Layout() {
   Node cup2 = Col({cups(40, 3), Row({Cell(Command1[8]), Cell(Command1[13])})});
   Node end = Col({Group("狀態 State", Cell(Label1[6]).Chars(3)),
                   Group("密碼 Code", Cell(Text1[kCodeBox]).Chars(10)), Cell(Command1[1]), Cell(Command1[0])});
-  SetLayout(Row({turntable1, turntable2, cup1, cup2, Group("固定座標 Fixed positions", Grid(4, fixed)), end}));
+  SetLayout(Row({turntable1, turntable2, cup1, cup2, Group("固定座標 Fixed positions", Grid(8, fixed)), end}));
 }
 
 void KELVD::Stirrers(int16_t value) {

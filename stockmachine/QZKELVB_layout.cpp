@@ -2,7 +2,8 @@
 // the 24 positions of the tray with job name and worst line); the job slots of both stations
 // with their numbers between them and the lines of the shown slot below, mirrored for station 2;
 // on the right each station's pause, buttons, needed bottles and turntable seats, the balances,
-// the axis lamps under the unit names, the modes and the program's buttons.
+// the axis lamps under the unit names, the modes with the stations' water and the program's
+// buttons.
 #include "platform/forms/layout.h"
 #include "stockmachine/QZKELVB.h"
 
@@ -36,9 +37,11 @@ void QZKELVB::Layout() {
     lines.push_back(Cell(Label2[109 + 3 * j]).Sample("8888.88"));
     lines.push_back(Cell(Label2[110 + 3 * j]).Chars(3));
   }
-  Node lineGroup = Group("配方行 Lines",
-                         Col({Grid(7, lines), Row({Text("水 Water"), Cell(Label4[9]).Sample("8888.88"), Gap(300, 0),
-                                                   Text("水 Water"), Cell(Label4[10]).Sample("8888.88")})}));
+  Node lineGroup = Group("配方行 Lines", Grid(7, lines));
+  // The water of each station stands beside the modes: below the lines it would make the
+  // window too high for a title bar above it on the screen.
+  Node water = Group("水 Water", Row({Text("1"), Cell(Label4[9]).Sample("8888.88"), Gap(150, 0), Text("2"),
+                                      Cell(Label4[10]).Sample("8888.88")}));
 
   auto station = [&](int s) {
     const int i = s - 1;
@@ -57,5 +60,5 @@ void QZKELVB::Layout() {
   std::vector<Node> buttons;
   for (int i : {3, 6, 7, 10, 11, 12, 13, 14, 15, 16}) buttons.push_back(Cell(Command1[i]));
   Node program = Group("操作 Operation", Col({Grid(5, buttons).Uniform(), Row({Cell(Label6[16]), Cell(Command1[0])})}));
-  SetLayout(Row({queue, Col({slotGroup, lineGroup}), Col({station(1), station(2), balances, axes, Row({modes}), program})}));
+  SetLayout(Row({queue, Col({slotGroup, lineGroup}), Col({station(1), station(2), balances, axes, Row({modes, water}), program})}));
 }

@@ -2,7 +2,10 @@
 // tables the data-root preparation writes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <cstdlib>
 
 #include "colorqc/cie.h"
@@ -118,6 +121,27 @@ TEST_F(Colour, DifferenceFormulas) {
   cie::ColourDifference(40, 3, 4, 40, 3, 4, dL, da, db, C1, C2, h1, h2, dC, dH, dE, 1);
   EXPECT_EQ(dE, 0);
   EXPECT_FALSE(std::signbit(dH));
+}
+
+// The difference of two colours worked out once per colour gives the very numbers of the two
+// routines, for every formula, also at the weights' bounds and for grey colours.
+TEST_F(Colour, DifferenceFromSidesIsTheRoutinesNumber) {
+  std::mt19937 rnd(3);
+  auto some = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rnd() % 100000) / 100000.0f; };
+  std::vector<std::array<float, 3>> colours = {{50, 0, 0}, {16, 5, -3}, {15.9f, 0, 7}, {100, -40, 0}, {0, 0, 0}};
+  for (int k = 0; k < 300; ++k) colours.push_back({some(0, 100), some(-80, 80), some(-80, 80)});
+  for (int16_t formula = 0; formula <= 4; ++formula)
+    for (const auto& x : colours)
+      for (const auto& y : colours) {
+        float dL, da, db, C1, C2, h1, h2, dC, dH, dE;
+        cie::ColourDifference(x[0], x[1], x[2], y[0], y[1], y[2], dL, da, db, C1, C2, h1, h2, dC, dH, dE, formula);
+        if (formula == 0 || formula == 3)
+          cie::CmcDifference(x[0], x[1], x[2], C1, h1, y[0], y[1], y[2], C2, h2, dE, dL, dC, dH, formula);
+        const float d = cie::SideDifference(cie::SideOf(x[0], x[1], x[2], formula), cie::SideOf(y[0], y[1], y[2], formula),
+                                            formula);
+        ASSERT_TRUE(std::memcmp(&d, &dE, sizeof d) == 0)
+            << formula << ": " << x[0] << "," << x[1] << "," << x[2] << " / " << y[0] << "," << y[1] << "," << y[2];
+      }
 }
 
 TEST_F(Colour, CmcWeightsAtTheirBounds) {

@@ -2,6 +2,8 @@
 // database files it replaces only when the copies are whole.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "colorqc/dappp.h"
 #include "colorqc/delpp.h"
 #include "colorqc/tests/fixture.h"
@@ -178,6 +180,63 @@ TEST_F(Compaction, ButtonsWaitWhileARunIsInProgress) {
   EXPECT_EQ(Count(NEQC::StandardFile), 196);
   d->Command1[1].Click();
   EXPECT_FALSE(d->Loaded());
+}
+
+// A database already in the order a compaction writes (each detail list and entry list newest
+// first, the entries' curves before the standard's two) and larger than the pieces the copies
+// are written in: keeping every standard gives back the same four files byte for byte.
+TEST_F(Compaction, AWholeDatabaseInItsOwnOrderComesBackUnchanged) {
+  constexpr int kStandards = 3000, kEach = 4;  // 12 000 details: more than a megabyte
+  std::string standards, details, notes, curves;
+  auto append = [](std::string& out, const auto& r) {
+    out.append(reinterpret_cast<const char*>(r.data()), std::decay_t<decltype(r)>::kLength);
+  };
+  int32_t detail = 0, curve = 0;
+  for (int s = 1; s <= kStandards; ++s) {
+    int32_t previous = 0;
+    for (int k = 0; k < kEach; ++k) {
+      ++detail;
+      colorqc::QcNoteRecord e;
+      e.SetName("B" + std::to_string(detail));
+      e.SetCurve(++curve);
+      append(notes, e);
+      colorqc::QcCurveRecord c;
+      c.SetValue(1, static_cast<int16_t>(curve % 30000));
+      append(curves, c);
+      colorqc::QcStandardDetailRecord r;
+      r.SetText1("LOT" + std::to_string(detail));
+      r.SetOwner(s);
+      r.SetNextDetail(previous);
+      r.SetFirstEntry(detail);
+      append(details, r);
+      previous = detail;
+    }
+    colorqc::QcStandardRecord st;
+    st.SetCode("S" + std::to_string(s));
+    st.SetFirstDetail(previous);
+    for (int k = 0; k < 2; ++k) {
+      colorqc::QcCurveRecord c;
+      c.SetValue(2, static_cast<int16_t>(s));
+      append(curves, c);
+    }
+    st.SetSampleCurve(curve + 1);
+    st.SetConfirmCurve(curve + 2);
+    curve += 2;
+    append(standards, st);
+  }
+  PutBytes(NEQC::StandardPath(), standards);
+  PutBytes(NEQC::StandardDetailPath(), details);
+  PutBytes(NEQC::NotePath(), notes);
+  PutBytes(NEQC::CurvePath(), curves);
+  Open();
+  d->Label2[4].SetCaption(std::to_string(kStandards));
+  ASSERT_TRUE(d->pppjjj());
+  EXPECT_EQ(colorqc::G().CompactionDone, 1);
+  EXPECT_TRUE(Bytes(NEQC::StandardPath()) == standards);
+  EXPECT_TRUE(Bytes(NEQC::StandardDetailPath()) == details);
+  EXPECT_TRUE(Bytes(NEQC::NotePath()) == notes);
+  EXPECT_TRUE(Bytes(NEQC::CurvePath()) == curves);
+  EXPECT_TRUE(Bytes(delpp::CompactedPath("QC100k.qzs")) == details);
 }
 
 }  // namespace

@@ -163,4 +163,34 @@ TEST_F(Index, OneWriterFindsKeysWhereSingleInsertsFindThem) {
   EXPECT_EQ(File("480") + File("4") + File("80"), withWriter);
 }
 
+// A builder into an index that already has records inserts as the single inserts do; into an
+// empty one it writes the same files at the end, created also when nothing was added.
+TEST_F(Index, BuilderWritesWhatTheInsertsWrite) {
+  auto texts = [](int k) { return k % 4 ? "K" + std::to_string(k) : std::string("RED"); };
+  for (bool existing : {false, true}) {
+    DAPPP::DeleteIndex("QCA");
+    if (existing) {
+      ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "OLD", 1));
+    }
+    {
+      DAPPP::IndexBuilder b("QCA");
+      for (int k = 2; k <= 300; ++k) b.Add(texts(k), k);
+      ASSERT_TRUE(b.Finish());
+    }
+    const std::string built = File("480") + "|" + File("4") + "|" + File("80");
+    DAPPP::DeleteIndex("QCA");
+    if (existing) {
+      ASSERT_TRUE(DAPPP::AddIndexKey("QCA", "OLD", 1));
+    }
+    for (int k = 2; k <= 300; ++k) ASSERT_TRUE(DAPPP::AddIndexKey("QCA", texts(k), k));
+    EXPECT_EQ(built, File("480") + "|" + File("4") + "|" + File("80")) << existing;
+  }
+  DAPPP::DeleteIndex("QCA");
+  ASSERT_TRUE(DAPPP::IndexBuilder("QCA").Finish());
+  for (const char* ext : {"480", "4", "80"}) {
+    EXPECT_TRUE(Exists(DAPPP::IndexFilePath("QCA", ext))) << ext;
+    EXPECT_TRUE(File(ext).empty()) << ext;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // the removal of marked standards, driven through the shared state.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "colorqc/dappp.h"
@@ -174,6 +175,75 @@ TEST_F(Search, RebuildListsEveryKeyInDescendingOrder) {
   EXPECT_EQ(DAPPP::LookupAll("QCA", "ODD"), (std::vector<int32_t>{5, 3, 1}));
   EXPECT_EQ(DAPPP::LookupAll("QCA", "EVEN"), (std::vector<int32_t>{4, 2}));
   EXPECT_TRUE(DAPPP::LookupAll("QCA", "STALE").empty());
+}
+
+// The rebuild makes each index in memory and writes its files once: they hold byte for byte
+// what inserting every record in turn leaves. Codes from a small alphabet with "~" and blanks
+// give keys across cells and after blanks, keys that first stand in an earlier cell record,
+// long chains, texts without a key and double-byte texts.
+TEST_F(Search, RebuildWritesWhatTheInsertsWrite) {
+  std::mt19937 rnd(5);
+  const std::string dbcs = text::FromCp950("\xA4\xA4\xB0\x40");
+  auto some = [&] {
+    if (rnd() % 17 == 0) return dbcs + (rnd() % 2 ? "A" : "");
+    std::string t;
+    const size_t len = 1 + rnd() % 16;
+    for (size_t i = 0; i < len; ++i) t += "AB~ 1"[rnd() % 5];
+    return t;
+  };
+  std::vector<std::string> codes, text1, text2;
+  for (int k = 1; k <= 700; ++k) {
+    codes.push_back(some());
+    text1.push_back(some());
+    text2.push_back(k % 3 ? some() : "RED");
+    qcfix::AddStandard(codes.back());
+    qcfix::PutDetail(k, text1.back(), text2.back(), k, 0, 0);
+  }
+  Rebuild();
+  auto files = [&] {
+    std::string all;
+    for (const char* name : {"QCA", "QCB", "QCC"})
+      for (const char* ext : {"480", "4", "80"}) all += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
+    return all;
+  };
+  const std::string rebuilt = files();
+  ASSERT_GT(Bytes(DAPPP::IndexFilePath("QCA", "480")).size(), 480u);  // more than one cell record
+  for (const char* name : {"QCA", "QCB", "QCC"}) DAPPP::DeleteIndex(name);
+  for (int k = 1; k <= 700; ++k) {
+    const auto n = static_cast<size_t>(k - 1);
+    ASSERT_TRUE(DAPPP::AddIndexKey("QCA", text::Trim(codes[n]), k));
+    ASSERT_TRUE(DAPPP::AddIndexKey("QCB", text::Trim(text1[n]), k));
+    ASSERT_TRUE(DAPPP::AddIndexKey("QCC", text::Trim(text2[n]), k));
+  }
+  EXPECT_EQ(rebuilt, files());
+}
+
+// A detail file of more than a megabyte is read in pieces: the indexes over it are those of
+// every record, across the pieces' bounds as within them.
+TEST_F(Search, RebuildReadsALargeFileInPieces) {
+  constexpr int kDetails = 25000;  // 2.5 megabytes: three pieces
+  std::string details;
+  DAPPP::IndexBuilder b("QCB"), c("QCC");
+  for (int k = 1; k <= kDetails; ++k) {
+    colorqc::QcStandardDetailRecord d;
+    d.SetText1("T" + std::to_string(k * 7919 % 100000));
+    d.SetText2(k % 5 ? "LOT" + std::to_string(k % 977) : "");
+    details.append(reinterpret_cast<const char*>(d.data()), d.kLength);
+    b.AddField(d.data(), 16, k);
+    c.AddField(d.data() + 16, 16, k);
+  }
+  ASSERT_TRUE(b.Finish());
+  ASSERT_TRUE(c.Finish());
+  std::string expected;
+  for (const char* name : {"QCB", "QCC"})
+    for (const char* ext : {"480", "4", "80"}) expected += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
+  PutBytes(NEQC::StandardDetailPath(), details);
+  Rebuild();
+  std::string rebuilt;
+  for (const char* name : {"QCB", "QCC"})
+    for (const char* ext : {"480", "4", "80"}) rebuilt += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
+  EXPECT_TRUE(rebuilt == expected);
+  EXPECT_EQ(DAPPP::LookupAll("QCB", "T" + std::to_string(kDetails * 7919 % 100000)).front(), kDetails);
 }
 
 }  // namespace

@@ -963,6 +963,8 @@ void App::FormShown(Form& f, bool modal) {
   if (!f.visible_) {
     f.visible_ = true;
     ViewFormShown(f);
+  } else {
+    ViewFormRaised(f);  // a window behind another comes to the front, as a shown one does
   }
   Activate(f);
   // Captions set by the first activation after a load (catalogue texts) size the controls.

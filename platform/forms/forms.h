@@ -722,6 +722,7 @@ class App {
 
   // --- view hooks (no-ops headless) -------------------------------------------
   virtual void ViewFormShown(Form& f) {}
+  virtual void ViewFormRaised(Form& f) {}   // shown again while visible: to the front
   virtual void ViewFormHidden(Form& f) {}
   virtual void ViewFormChanged(Form& f) {}
   virtual void ViewControlChanged(Control& c, Change what) {}

@@ -23,9 +23,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyleOption>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -149,9 +151,9 @@ bool SameOp(const print::Op& a, const print::Op& b) {
 }
 
 // Draws a canvas's recorded operations. Drawing on a canvas tells no view, so the view looks
-// for changes now and then (UpdateWhenChanged) and repaints only a canvas whose drawing differs
-// from what it painted last: a program that clears and draws the same picture every tick
-// costs no painting.
+// for changes after each handler (UpdateWhenChanged) and repaints only a canvas whose drawing
+// differs from what it painted last: a program that clears and draws the same picture every
+// tick costs no painting.
 class PictureWidget : public QWidget {
  public:
   PictureWidget(PictureBox& pb, QWidget* parent) : QWidget(parent), pb_(pb) { setMouseTracking(true); }
@@ -222,7 +224,10 @@ void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
 // A label: its text and ground from the palette (SetSheetColours) and, with a border, a frame of
 // one pixel in dark grey. The frame Qt lays out for a plain box keeps the text inside it and
 // indented as in a bordered label; its line is drawn over in the border's colour.
-class LabelWidget : public QLabel {
+// A label whose text does not read on its ground is drawn on a band of a colour it reads on,
+// behind the text only: the rest of the label keeps its back colour, which may carry a state
+// of its own (the cup being dripped, a balance's row).
+class BandLabel : public QLabel {
  public:
   using QLabel::QLabel;
   void SetBorder(bool on) {
@@ -232,12 +237,39 @@ class LabelWidget : public QLabel {
     setLineWidth(1);
     update();
   }
+  void SetBand(std::optional<QColor> band) {
+    if (band == band_) return;
+    band_ = band;
+    update();
+  }
+  const std::optional<QColor>& band() const { return band_; }
+  // Where the band lies in the label: around the text as the label lays it out.
+  QRect BandRect() const {
+    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    return fontMetrics().boundingRect(inside, flags, text()).adjusted(-2, 0, 2, 0).intersected(contentsRect());
+  }
 
  protected:
   void paintEvent(QPaintEvent* e) override {
-    QLabel::paintEvent(e);
-    if (!border_) return;
+    if (!band_ || text().isEmpty()) {
+      QLabel::paintEvent(e);
+      QPainter p(this);
+      DrawBorder(p);
+      return;
+    }
+    // The back colour is the label's ground, filled before it paints.
     QPainter p(this);
+    p.fillRect(BandRect(), *band_);
+    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    style()->drawItemText(&p, inside, flags, palette(), isEnabled(), text(), foregroundRole());
+    DrawBorder(p);
+  }
+
+ private:
+  void DrawBorder(QPainter& p) const {
+    if (!border_) return;
     const QColor line(0x40, 0x40, 0x40);
     const QRect r = rect();
     p.fillRect(QRect(r.left(), r.top(), r.width(), 1), line);
@@ -246,14 +278,28 @@ class LabelWidget : public QLabel {
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
   }
 
- private:
   bool border_ = false;
+  std::optional<QColor> band_;
+};
+
+// Calls back each time its window is exposed (mapped and shown on the screen).
+class ExposeWatch : public QObject {
+ public:
+  ExposeWatch(QObject* parent, std::function<void()> exposed) : QObject(parent), exposed_(std::move(exposed)) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) exposed_();
+    return false;
+  }
+
+ private:
+  std::function<void()> exposed_;
 };
 
 class FormWindow : public QWidget {
  public:
   FormWindow(Form& f, QtApp::Impl& d) : f_(f), d_(d) {}
   void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
 
  private:
   Form& f_;
@@ -274,6 +320,10 @@ struct QtApp::Impl : public QObject {
     Qt::WindowFlags askedFlags{}, reportedFlags{};   // the flags set last, and as Qt reads them back
     int flagsSet = 0;
     std::optional<QPoint> placed;                    // where the window was moved last
+    QSize placedFrame;                               // the frame's width and height it was placed with
+    bool minimiseWhenExposed = false;                // minimised before the window system mapped it
+    ExposeWatch* exposeWatch = nullptr;
+    std::optional<int> shownState;                   // the form's window state shown last (while shown)
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
     QWidget* groupLayer = nullptr;  // what the titled frames stand on (GroupLayer)
     std::vector<GroupBox> shownGroups;
@@ -286,9 +336,14 @@ struct QtApp::Impl : public QObject {
   std::map<const Form*, std::unique_ptr<FormView>> formViews;
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
   std::map<Timer*, QTimer*> timers;
-  QTimer repaint;
   QTimer timerReport;
-  std::vector<int> reported{-1};
+  // Timers whose handler is running: they cannot fire again until it returns, so a wait inside
+  // the handler does not count them as due.
+  std::set<const QTimer*> firing;
+  // Timers that owe a tick, their handler having outlasted the interval: it runs at the next
+  // events (a timer deleted meanwhile owes nothing).
+  std::multiset<const QTimer*> owing;
+  std::string reported = "-";
   bool syncing = false;
 
   explicit Impl(QtApp& a) : app(a) {}
@@ -304,6 +359,7 @@ struct QtApp::Impl : public QObject {
     }
     // What the handler changed shows before the next window event is taken.
     Flush();
+    CheckPictures();
   }
 
   // One tick of a timer. A tick that outlasted its interval is followed by the next one at
@@ -312,11 +368,19 @@ struct QtApp::Impl : public QObject {
   void FireTimer(Timer* t, QTimer* q) {
     QPointer<QTimer> guard(q);
     const qint64 start = clock.nsecsElapsed();
+    firing.insert(q);
+    struct Done {
+      std::set<const QTimer*>& firing;
+      const QTimer* q;
+      ~Done() { firing.erase(q); }
+    } done{firing, q};
     FromQt([&] { t->Tick(); });
     if (!guard || !guard->isActive()) return;
     if (static_cast<double>(clock.nsecsElapsed() - start) / 1e6 < guard->interval()) return;
     guard->start();  // the regular countdown from now
+    owing.insert(q);
     QTimer::singleShot(0, guard.data(), [this, t, guard] {
+      if (auto it = owing.find(guard.data()); it != owing.end()) owing.erase(it);
       if (guard && guard->isActive()) FireTimer(t, guard.data());
     });
   }
@@ -440,6 +504,8 @@ struct QtApp::Impl : public QObject {
     auto it = controlViews.find(f);
     if (it == controlViews.end() || !it->second->w) return;
     QWidget* w = it->second->w;
+    // A minimised window keeps its focus for when it is restored: activating it would restore it.
+    if (w->window()->isMinimized()) return;
     if (!w->hasFocus()) {
       syncing = true;
       w->window()->activateWindow();
@@ -483,7 +549,7 @@ struct QtApp::Impl : public QObject {
     QWidget* w = nullptr;
     switch (c.kind()) {
       case Kind::Label: {
-        auto* l = new LabelWidget(parent);
+        auto* l = new BandLabel(parent);
         l->setTextFormat(Qt::PlainText);
         l->setAutoFillBackground(true);
         w = l;
@@ -504,6 +570,7 @@ struct QtApp::Impl : public QObject {
       }
       case Kind::PictureBox:
         w = new PictureWidget(static_cast<PictureBox&>(c), parent);
+        pictures[&c] = static_cast<PictureWidget*>(w);
         break;
       case Kind::Frame:
         w = new QGroupBox(parent);
@@ -567,12 +634,13 @@ struct QtApp::Impl : public QObject {
   }
 
   // The text in its shown colour; the ground in the control's back colour, or in the band a
-  // fore colour needs to read (then also under a transparent label), or none. Set only when
-  // they changed.
-  static void ApplyColours(ControlView& v, Control& c, bool back) {
+  // fore colour needs to read (then also under a transparent label; a label draws its band
+  // itself, behind its text), or none. Set only when they changed.
+  static void ApplyColours(ControlView& v, Control& c, bool back, bool bandAsBack = true) {
     const ShownColors shown = ShownColorsOf(c);
+    const bool band = shown.band && bandAsBack;
     QColor ground = Qt::transparent;
-    if (back || shown.band) ground = Packed(shown.band ? shown.ground : c.BackColor().ToRgb());
+    if (back || band) ground = Packed(band ? shown.ground : c.BackColor().ToRgb());
     const std::pair<QRgb, QRgb> colours{Packed(shown.fore).rgba(), ground.rgba()};
     if (v.colours == colours) return;
     SetSheetColours(v.w, Packed(shown.fore), ground);
@@ -595,6 +663,15 @@ struct QtApp::Impl : public QObject {
   }
   void Forget(Control& c) {
     if (dirtySet.erase(&c)) dirty.erase(std::remove(dirty.begin(), dirty.end(), &c), dirty.end());
+    pictures.erase(&c);
+  }
+  // The pictures whose drawing changed are painted anew.
+  std::map<const Control*, PictureWidget*> pictures;
+  double picturesChecked = 0;  // ms on the clock
+  void CheckPictures() {
+    picturesChecked = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    for (auto& [c, w] : pictures)
+      if (w->isVisible()) w->UpdateWhenChanged();
   }
   void Flush() {
     flushPosted = false;
@@ -631,14 +708,16 @@ struct QtApp::Impl : public QObject {
     switch (c.kind()) {
       case Kind::Label: {
         auto& l = static_cast<Label&>(c);
-        auto* q = static_cast<QLabel*>(w);
+        auto* q = static_cast<BandLabel*>(w);
         const QString caption = Q(l.Caption());
         if (q->text() != caption) q->setText(caption);
         if (!q->wordWrap()) q->setWordWrap(true);  // captions wrap inside the label, as on the platform
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
-        ApplyColours(*it->second, c, l.BackStyle() != 0);
-        static_cast<LabelWidget*>(q)->SetBorder(l.BorderStyle() == 1);
+        ApplyColours(*it->second, c, l.BackStyle() != 0, false);
+        const ShownColors shown = ShownColorsOf(c);
+        q->SetBand(shown.band ? std::optional<QColor>(Packed(shown.ground)) : std::nullopt);
+        q->SetBorder(l.BorderStyle() == 1);
         break;
       }
       case Kind::TextBox: {
@@ -756,7 +835,12 @@ struct QtApp::Impl : public QObject {
     const QString title = Q(f.WindowTitle());
     if (fv.window->windowTitle() != title) fv.window->setWindowTitle(title);
     const QSize size(std::max(1, Px(f.ScaleWidth())), std::max(1, Px(f.ScaleHeight())));
-    if (fv.window->minimumSize() != size || fv.window->maximumSize() != size) fv.window->setFixedSize(size);
+    if (fv.window->minimumSize() != size || fv.window->maximumSize() != size) {
+      fv.window->setFixedSize(size);
+      // Resizing a made window has the window system take its place as the client's: placed
+      // again, by its frame.
+      fv.placed.reset();
+    }
     const QColor back = ToQ(f.BackColor());
     if (fv.client->palette().color(QPalette::Window) != back) {
       QPalette pal = fv.client->palette();
@@ -786,6 +870,52 @@ struct QtApp::Impl : public QObject {
     GrowClient(f);
     Place(f, fv);
     SyncGroups(f, fv);
+    // A shown form that is minimised, maximised or restored: the window follows when the form's
+    // state changes, not when the window's differs (one the user minimised stays so).
+    if (fv.shownState && *fv.shownState != f.WindowState()) {
+      ShowState(f, fv);
+      if (f.WindowState() == 0) {
+        fv.window->raise();
+        fv.window->activateWindow();
+      }
+    }
+  }
+
+  // Shows the window in the form's window state (normal, minimised or maximised).
+  void ShowState(Form& f, FormView& fv) {
+    fv.shownState = f.WindowState();
+    fv.minimiseWhenExposed = false;
+    if (f.WindowState() == 1) {
+      if (!fv.window->isMinimized()) fv.window->showMinimized();
+      // A window minimised before it was mapped: the window system activates it once mapped
+      // (as it was asked when shown), which restores it, so it is minimised again then.
+      QWindow* h = fv.window->windowHandle();
+      if (h && !h->isExposed()) {
+        fv.minimiseWhenExposed = true;
+        if (!fv.exposeWatch) {
+          Form* form = &f;
+          fv.exposeWatch = new ExposeWatch(fv.window, [this, form] { MinimiseWhenExposed(*form); });
+          h->installEventFilter(fv.exposeWatch);
+        }
+      }
+    } else if (f.WindowState() == 2) {
+      if (!fv.window->isMaximized()) fv.window->showMaximized();
+    } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
+      fv.window->showNormal();
+    }
+  }
+
+  void MinimiseWhenExposed(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end() || !it->second->minimiseWhenExposed) return;
+    FormView& fv = *it->second;
+    fv.minimiseWhenExposed = false;
+    if (f.WindowState() != 1 || !fv.window->isVisible()) return;
+    // Qt takes the window for minimised already: the state is asked of the window system anew.
+    QTimer::singleShot(0, fv.window, [w = fv.window] {
+      w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      w->showMinimized();
+    });
   }
 
   // The window's place: the form's, moved as little as needed for the whole window (frame and
@@ -794,21 +924,37 @@ struct QtApp::Impl : public QObject {
   // form moves it.
   void Place(Form& f, FormView& fv) {
     QPoint want(Px(f.Left()), Px(f.Top()));
+    QSize frame;   // the frame's width and height beyond the window's
     if (QScreen* s = QGuiApplication::primaryScreen()) {
       const QRect screen = s->geometry();
       // The frame the window system put around it (none before it is shown, or without a
-      // window manager); placed again once shown.
-      QSize outer = fv.window->size();
-      const QRect frame = fv.window->frameGeometry();
-      const QRect inner = fv.window->geometry();
-      const int fw = std::max(0, frame.width() - inner.width()), fh = std::max(0, frame.height() - inner.height());
-      outer += QSize(fw, fh);
-      want.setX(std::max(screen.left(), std::min(want.x(), screen.left() + screen.width() - outer.width())));
-      want.setY(std::max(screen.top(), std::min(want.y(), screen.top() + screen.height() - outer.height())));
+      // window manager); placed again once framed.
+      const QRect outer = fv.window->frameGeometry(), inner = fv.window->geometry();
+      frame = QSize(std::max(0, outer.width() - inner.width()), std::max(0, outer.height() - inner.height()));
+      const QSize whole = fv.window->size() + frame;
+      want.setX(std::max(screen.left(), std::min(want.x(), screen.left() + screen.width() - whole.width())));
+      want.setY(std::max(screen.top(), std::min(want.y(), screen.top() + screen.height() - whole.height())));
     }
-    if (fv.placed && *fv.placed == want) return;
+    if (fv.placed && *fv.placed == want && fv.placedFrame == frame) return;
     fv.placed = want;
-    fv.window->move(want);
+    fv.placedFrame = frame;
+    // The place is that of the frame's top-left corner, also for a window that the window
+    // manager has not framed yet (moving a made window's client would leave its title bar
+    // above the screen once framed).
+    if (QWindow* h = fv.window->windowHandle()) h->setFramePosition(want);
+    else fv.window->move(want);
+  }
+
+  // The window moved: once the window manager has put its frame around it (the frame's size
+  // differs from the one it was placed with), it is placed again for the whole of it to stand
+  // on the screen. A window the user moves keeps its frame and stays where it was put.
+  void Moved(Form& f) {
+    auto it = formViews.find(&f);
+    if (it == formViews.end() || !it->second->window->isVisible() || !it->second->placed) return;
+    FormView& fv = *it->second;
+    const QRect outer = fv.window->frameGeometry(), inner = fv.window->geometry();
+    const QSize frame(std::max(0, outer.width() - inner.width()), std::max(0, outer.height() - inner.height()));
+    if (frame != fv.placedFrame) Place(f, fv);
   }
 
   // The layout's groups as titled frames behind the controls, and its headings, their titles in
@@ -887,6 +1033,11 @@ void FormWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   d_.FromQt([&] { f_.UserClose(); });
 }
+
+void FormWindow::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  d_.Moved(f_);
+}
 }  // namespace
 
 // ===========================================================================
@@ -897,12 +1048,6 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);
   d_->clock.start();
-  d_->repaint.setInterval(100);
-  QObject::connect(&d_->repaint, &QTimer::timeout, d_.get(), [this] {
-    for (auto& [c, v] : d_->controlViews)
-      if (c->kind() == Kind::PictureBox && v->w && v->w->isVisible()) static_cast<PictureWidget*>(v->w)->UpdateWhenChanged();
-  });
-  d_->repaint.start();
   // For the benchmark of programs at rest: with DYELAB_TIMER_REPORT naming a file, the intervals
   // of the timers running (one line, in milliseconds) are written there once a second when
   // they changed.
@@ -914,11 +1059,14 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
       for (auto& [t, q] : d_->timers)
         if (q->isActive()) running.push_back(q->interval());
       std::sort(running.begin(), running.end());
-      if (running == d_->reported) return;
-      d_->reported = running;
+      std::string line;
+      for (int ms : running) line += (line.empty() ? "" : " ") + std::to_string(ms);
+      // A text box with the focus blinks its caret: a timer of the window system's own.
+      if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) line += line.empty() ? "caret" : " caret";
+      if (line == d_->reported) return;
+      d_->reported = line;
       if (FILE* out = std::fopen(path.c_str(), "w")) {
-        for (size_t i = 0; i < running.size(); ++i) std::fprintf(out, "%s%d", i ? " " : "", running[i]);
-        std::fprintf(out, "\n");
+        std::fprintf(out, "%s\n", line.c_str());
         std::fclose(out);
       }
     });
@@ -943,30 +1091,33 @@ QtApp::~QtApp() {
 void QtApp::DoEvents() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   RunPosted();
+  // A handler that draws while it waits (a long run) shows its drawing as it goes.
+  if (NowMs() - d_->picturesChecked >= 100) d_->CheckPictures();
   if (ended_ && DispatchDepth() > 0) throw ProgramEnded{};
 }
 
 void QtApp::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(std::max(0, ms))); }
 
 int QtApp::NextTimerDueMs() const {
+  if (!d_->owing.empty()) return 0;
   int due = -1;
   auto consider = [&](const QTimer& q) {
-    if (!q.isActive()) return;
+    if (!q.isActive() || d_->firing.count(&q)) return;
     const int r = q.remainingTime();
     if (r >= 0 && (due < 0 || r < due)) due = r;
   };
   for (const auto& [t, q] : d_->timers) consider(*q);
-  consider(d_->repaint);
   consider(d_->timerReport);
   return due;
 }
 
 bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
   // Between its checks the loop sleeps on the outside input (the open serial lines). Bytes that
-  // arrive end the sleep, and the check runs at once; the window events and timers run every
-  // millisecond and whenever a timer falls due, but not at every byte of a reply coming in.
-  // (Running them only every few milliseconds was seen to slow the machine cycles down.)
-  constexpr double kEventsEveryMs = 1;
+  // arrive end the sleep (a reply of known length: once it is whole), and the check runs at
+  // once; the window events run every ten milliseconds (soon enough for a person), whenever a
+  // timer falls due or owes a tick, and when something was posted. A timer whose tick is
+  // running (this wait may be inside it) is never due.
+  constexpr double kEventsEveryMs = 25;
   const double start = NowMs();
   double events = -kEventsEveryMs;  // when the events last ran
   bool sleeping = false;            // the last turn slept on the input
@@ -975,7 +1126,7 @@ bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     double now = NowMs();
     if (now - start >= timeoutMs) return false;
     int due = NextTimerDueMs();
-    if (!sleeping || now - events >= kEventsEveryMs || due == 0) {
+    if (!sleeping || now - events >= kEventsEveryMs || due == 0 || !posted_.empty()) {
       ++waitTurns_;
       DoEvents();
       now = events = NowMs();
@@ -998,6 +1149,7 @@ double QtApp::NowMs() const { return static_cast<double>(d_->clock.nsecsElapsed(
 
 int QtApp::Run() {
   RunPosted();
+  d_->CheckPictures();
   if (ended_) return exitCode_;
   bool anyLoaded = false;
   for (Form* f : Forms()) anyLoaded = anyLoaded || f->Loaded();
@@ -1065,6 +1217,7 @@ void QtApp::TimerChanged(Timer& t) {
 void QtApp::TimerDestroyed(Timer& t) {
   auto it = d_->timers.find(&t);
   if (it == d_->timers.end()) return;
+  d_->owing.erase(it->second);
   delete it->second;
   d_->timers.erase(it);
 }
@@ -1079,13 +1232,7 @@ void QtApp::ViewFormShown(Form& f) {
   auto& fv = *d_->formViews[&f];
   const Qt::WindowModality modality = f.IsModal() ? Qt::ApplicationModal : Qt::NonModal;
   if (fv.window->windowModality() != modality) fv.window->setWindowModality(modality);
-  if (f.WindowState() == 1) {
-    if (!fv.window->isMinimized()) fv.window->showMinimized();
-  } else if (f.WindowState() == 2) {
-    if (!fv.window->isMaximized()) fv.window->showMaximized();
-  } else if (!fv.window->isVisible() || fv.window->isMinimized() || fv.window->isMaximized()) {
-    fv.window->showNormal();
-  }
+  d_->ShowState(f, fv);
   d_->Place(f, fv);   // now with the frame the window system gave it
   fv.window->raise();
   fv.window->activateWindow();
@@ -1101,9 +1248,21 @@ void QtApp::ViewFormShown(Form& f) {
   }
 }
 
+// Shown again while it is shown: a window behind others comes to the front (a minimised one
+// stays minimised unless its form restores it).
+void QtApp::ViewFormRaised(Form& f) {
+  auto it = d_->formViews.find(&f);
+  if (it == d_->formViews.end() || !it->second->window->isVisible()) return;
+  QWidget* w = it->second->window;
+  if (w->isMinimized() || w->isActiveWindow()) return;
+  w->raise();
+  w->activateWindow();
+}
+
 void QtApp::ViewFormHidden(Form& f) {
   auto it = d_->formViews.find(&f);
   if (it == d_->formViews.end()) return;
+  it->second->shownState.reset();
   it->second->window->hide();
   if (it->second->loop) it->second->loop->quit();
 }

@@ -48,6 +48,7 @@ class QtApp : public forms::App {
   void TimerChanged(forms::Timer& t) override;
   void TimerDestroyed(forms::Timer& t) override;
   void ViewFormShown(forms::Form& f) override;
+  void ViewFormRaised(forms::Form& f) override;
   void ViewFormHidden(forms::Form& f) override;
   void ViewFormChanged(forms::Form& f) override;
   void ViewControlChanged(forms::Control& c, forms::Change what) override;

@@ -24,6 +24,7 @@ namespace serial {
 
 namespace detail {
 bool SetCustomBaud(int fd, int baud);
+bool SetMinimumCount(int fd, int count);
 }
 
 namespace {
@@ -262,6 +263,8 @@ namespace {
 struct Watched {
   const void* device;
   int fd;
+  int wakeCount = 1;        // characters that should wake a sleeper (VMIN)
+  int lineCount = 1;        // what the line discipline was last given
   unsigned reads = 0;       // Read calls so far
   bool seenReadable = false;
   unsigned seenAt = 0;      // `reads` when poll last found the device readable
@@ -288,6 +291,12 @@ void StopWatching(const void* device) {
   std::lock_guard<std::mutex> lock(w.mu);
   std::erase_if(w.open, [&](const Watched& e) { return e.device == device; });
 }
+void WantWakeCount(const void* device, int n) {
+  auto& w = Watching();
+  std::lock_guard<std::mutex> lock(w.mu);
+  for (auto& e : w.open)
+    if (e.device == device) e.wakeCount = n;
+}
 void CountRead(const void* device) {
   auto& w = Watching();
   std::lock_guard<std::mutex> lock(w.mu);
@@ -304,9 +313,17 @@ bool WaitForInput(double maxMs) {
   {
     std::lock_guard<std::mutex> lock(w.mu);
     if (w.open.empty()) return false;
-    for (const auto& e : w.open)
+    for (auto& e : w.open) {
       // Bytes nobody took since the last wait would end every sleep at once.
-      if (!(e.seenReadable && e.seenAt == e.reads)) fds.push_back(pollfd{e.fd, POLLIN, 0});
+      if (e.seenReadable && e.seenAt == e.reads) continue;
+      // A reply of known length wakes the sleeper when it is whole, not at each character
+      // (a line that refuses it goes on waking at every character.)
+      if (e.wakeCount != e.lineCount) {
+        detail::SetMinimumCount(e.fd, e.wakeCount);
+        e.lineCount = e.wakeCount;
+      }
+      fds.push_back(pollfd{e.fd, POLLIN, 0});
+    }
   }
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double, std::milli>(std::max(0.0, maxMs)));
@@ -452,6 +469,12 @@ void TtyDevice::SetModemLine(int bit, bool on) {
   // Pseudo-terminals have no modem lines: the request fails and is of no consequence.
   (void)ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &b);
 }
+void TtyDevice::SetWakeCount(int n) {
+  // The line discipline counts to 255 at most; a longer reply wakes at its 255th character.
+  // The count is set on the line only when a wait goes to sleep on it.
+  if (fd_ >= 0) WantWakeCount(this, std::clamp(n, 1, 255));
+}
+
 void TtyDevice::SetDtr(bool on) { SetModemLine(TIOCM_DTR, on); }
 void TtyDevice::SetRts(bool on) { SetModemLine(TIOCM_RTS, on); }
 
@@ -484,6 +507,7 @@ bool Port::SetSettings(std::string_view text) {
       buffer_.clear();
       return Fail(err);
     }
+    if (awaited_ > 0) UpdateWakeCount();
   }
   return true;
 }
@@ -500,6 +524,7 @@ void Port::SetRTSEnable(bool on) {
 
 bool Port::SetPortOpen(bool open) {
   error_ = 0;
+  awaited_ = 0;
   if (!open) {
     if (device_) {
       device_->Close();
@@ -524,8 +549,21 @@ bool Port::SetPortOpen(bool open) {
 
 bool Port::Pull() {
   if (!device_) return Fail(kPortNotOpen);
+  const size_t had = buffer_.size();
   if (!device_->Read(buffer_)) return Fail(kPortNotOpen);
+  if (awaited_ > 0 && buffer_.size() != had) UpdateWakeCount();
   return true;
+}
+
+void Port::UpdateWakeCount() {
+  if (!device_) return;
+  const int held = static_cast<int>(std::min<size_t>(buffer_.size(), 1 << 20));
+  device_->SetWakeCount(awaited_ > held ? awaited_ - held : 1);
+}
+
+void Port::AwaitCount(int n) {
+  awaited_ = std::max(0, n);
+  UpdateWakeCount();
 }
 
 int Port::InBufferCount() {
@@ -543,6 +581,7 @@ bool Port::SetInBufferCount(int n) {
   std::string drop;
   device_->Read(drop);
   buffer_.clear();
+  if (awaited_ > 0) UpdateWakeCount();
   return true;
 }
 
@@ -563,6 +602,7 @@ std::string Port::Input() {
     out = buffer_.substr(0, static_cast<size_t>(inputLen_));
     buffer_.erase(0, static_cast<size_t>(inputLen_));
   }
+  if (awaited_ > 0) UpdateWakeCount();
   return out;
 }
 

@@ -56,6 +56,9 @@ class Device {
   virtual void Flush() {}
   virtual void SetDtr(bool) {}
   virtual void SetRts(bool) {}
+  // A program sleeping on the line is woken only once this many characters wait unread (at
+  // least 1). Reads are not affected: they take whatever has arrived.
+  virtual void SetWakeCount(int) {}
 };
 
 // A device scripted by a test. Plug it in with Plug(n, fake); the program then opens
@@ -108,6 +111,9 @@ class TtyDevice : public Device {
   void Flush() override;
   void SetDtr(bool on) override;
   void SetRts(bool on) override;
+  // The line discipline's minimum count (VMIN, with no inter-character timer), set when a wait
+  // sleeps on the line: poll reports it readable only once that many characters are there.
+  void SetWakeCount(int n) override;
   const std::string& path() const { return path_; }
 
  private:
@@ -171,6 +177,10 @@ class Port {
   bool Output(std::string_view bytes);
   // Takes the received characters (all, or InputLen of them); empty when closed (8018).
   std::string Input();
+  // A reply of n characters is awaited: a program that sleeps on the line is woken when the
+  // buffer holds n characters, not at each one coming in (0: at every character, as after
+  // opening). What the port holds already counts; the counts and reads are not affected.
+  void AwaitCount(int n);
 
   // Error number of the last failed operation (0 when it succeeded).
   int LastError() const { return error_; }
@@ -181,15 +191,29 @@ class Port {
     return false;
   }
   bool Pull();  // moves what the device received into the buffer
+  void UpdateWakeCount();  // tells the device how many more characters the awaited count needs
 
   int port_ = 1;
   std::string settingsText_ = "9600,N,8,1";
   LineSettings settings_;
   bool dtr_ = false, rts_ = false;
   int inputLen_ = 0;
+  int awaited_ = 0;
   std::shared_ptr<Device> device_;
   std::string buffer_;
   int error_ = 0;
+};
+
+// Awaits n characters on a port while the scope lasts (a wait for a reply of known length).
+class Awaiting {
+ public:
+  Awaiting(Port& port, int n) : port_(port) { port_.AwaitCount(n); }
+  ~Awaiting() { port_.AwaitCount(0); }
+  Awaiting(const Awaiting&) = delete;
+  Awaiting& operator=(const Awaiting&) = delete;
+
+ private:
+  Port& port_;
 };
 
 }  // namespace serial

@@ -237,6 +237,8 @@ double Balance::Pump() {
   size_t due = 0;
   if (now >= nextDue_) due = charSeconds_ > 0 ? static_cast<size_t>((now - nextDue_) / charSeconds_) + 1 : queued_.size();
   if (due > queued_.size()) due = queued_.size();
+  // The program's port hands the characters over in its receive FIFO's groups.
+  if (charSeconds_ > 0) due = linepace::HandedOver(due, queued_.size());
   if (due > 0) {
     ssize_t n = ::write(master_, queued_.data(), due);
     if (n < 0) n = static_cast<ssize_t>(due);  // nobody reading: the characters are lost on the line
@@ -244,7 +246,8 @@ double Balance::Pump() {
     nextDue_ += charSeconds_ * static_cast<double>(n);
   }
   if (queued_.empty()) return -1;
-  return std::max(0.0, nextDue_ - now);
+  const size_t next = charSeconds_ > 0 ? linepace::NextHandOver(0, queued_.size()) : 1;
+  return std::max(0.0, nextDue_ + charSeconds_ * static_cast<double>(next - 1) - now);
 }
 
 void Balance::Start(int intervalMs) {

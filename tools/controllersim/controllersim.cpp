@@ -337,7 +337,7 @@ std::string Simulator::TakeOutput() {
   std::string out;
   while (!outbox_.empty()) {
     Pending& p = outbox_.front();
-    const size_t due = p.DueCount(now);
+    const size_t due = p.HandedOver(now);
     if (due > p.taken) {
       out.append(p.bytes, p.taken, due - p.taken);
       p.taken = due;
@@ -351,9 +351,13 @@ std::string Simulator::TakeOutput() {
 double Simulator::SecondsToNextOutput() {
   const double now = clock_();
   for (const Pending& p : outbox_) {
-    const size_t due = p.DueCount(now);
+    const size_t due = p.HandedOver(now);
     if (due > p.taken) return 0;
-    if (due < p.bytes.size()) return p.due + p.perChar * static_cast<double>(due) - now;
+    if (due < p.bytes.size()) {
+      // When the character that completes the next group crosses the wire.
+      const size_t next = p.perChar > 0 ? linepace::NextHandOver(due, p.bytes.size()) : due + 1;
+      return p.due + p.perChar * static_cast<double>(next - 1) - now;
+    }
   }
   return -1;
 }
@@ -366,12 +370,17 @@ size_t Simulator::Pending::DueCount(double now) const {
   return n >= static_cast<double>(bytes.size()) ? bytes.size() : static_cast<size_t>(n);
 }
 
+size_t Simulator::Pending::HandedOver(double now) const {
+  const size_t due = DueCount(now);
+  return perChar > 0 ? std::max(taken, linepace::HandedOver(due, bytes.size())) : due;
+}
+
 int Simulator::OutputCount() {
   Advance();
   const double now = clock_();
   size_t count = 0;
   for (const Pending& p : outbox_) {
-    const size_t due = p.DueCount(now);
+    const size_t due = p.HandedOver(now);
     count += due - std::min(due, p.taken);
     if (due < p.bytes.size()) break;
   }

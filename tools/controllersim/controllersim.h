@@ -61,7 +61,7 @@ struct Options {
   // Wire time of one character in seconds (bits per character / baud); 0 leaves the line
   // unpaced: a reply is there at once in full. Paced, a request counts as heard once its last
   // character would have crossed the wire, and each reply character becomes due one character
-  // time after the one before.
+  // time after the one before (the program's port hands them over in its FIFO's groups).
   double charSeconds = 0;
 };
 
@@ -169,6 +169,8 @@ class Simulator {
     size_t taken = 0;     // characters already handed out
     // Characters due by `now`, counted from the start of the reply.
     size_t DueCount(double now) const;
+    // Of those, the ones the receiving port has handed over (paced: in its FIFO's groups).
+    size_t HandedOver(double now) const;
     double End() const { return due + perChar * static_cast<double>(bytes.size() > 0 ? bytes.size() - 1 : 0); }
   };
   struct Tray {

@@ -6,6 +6,11 @@
 // its line. A pseudo-terminal keeps the baud that the program opened its port with but not the
 // data bits, parity and stop bits (it always reports 8N1), so the framing comes from the
 // simulator's own settings and the baud from the line as opened.
+//
+// The receiving port hands characters over as a serial port with a receive FIFO does: in
+// groups of its trigger level (8), the last characters of a burst at their own time (a real
+// port waits a few character times more for those; the model does not, so that no reply takes
+// longer than its wire time).
 #pragma once
 
 #include <termios.h>
@@ -85,6 +90,22 @@ inline double CharSecondsOfLine(int fd, const Framing& f) {
     if (baud > 0) line.baud = baud;
   }
   return CharSeconds(line);
+}
+
+// Characters of the receive FIFO's trigger level.
+inline constexpr size_t kReceiveGroup = 8;
+
+// Of a burst of `total` characters whose first `due` have crossed the wire, how many the port
+// has handed over: whole groups, and the rest once the burst is complete.
+inline size_t HandedOver(size_t due, size_t total) {
+  if (due >= total) return total;
+  return due - due % kReceiveGroup;
+}
+
+// The character count at which the port hands over next, `taken` having been handed over.
+inline size_t NextHandOver(size_t taken, size_t total) {
+  const size_t next = (taken / kReceiveGroup + 1) * kReceiveGroup;
+  return next < total ? next : total;
 }
 
 // Whether the simulator programs pace their lines when no switch says: on, unless the

@@ -29,6 +29,10 @@ namespace screens {
 using forms::Control;
 using forms::Kind;
 
+namespace {
+constexpr int kTitleBar = 20;   // a small window manager's title bar with its borders, in pixels
+}  // namespace
+
 Session::~Session() {
   for (auto& f : atEnd_) f();
   while (!kept_.empty()) kept_.pop_back();
@@ -100,6 +104,11 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
   }
   if (win->width() > maxW || win->height() > maxH)
     problem("window is " + Px(win->size()) + " pixels, more than " + std::to_string(maxW) + "x" + std::to_string(maxH));
+  // The offscreen window system frames a window with 2 pixels a side; a window manager's title
+  // bar and borders take some 20 pixels or more of the screen's height.
+  else if (win->height() + kTitleBar > maxH)
+    problem("window is " + std::to_string(win->height()) + " pixels high: with a window manager's title bar (" +
+            std::to_string(kTitleBar) + " pixels) it reaches below the " + std::to_string(maxH) + " pixel screen");
   // The whole window, frame included, where it really stands.
   const QRect outer = win->frameGeometry();
   if (!QRect(0, 0, maxW, maxH).contains(outer))

@@ -111,7 +111,8 @@ void AddProductionPanelScreens(Program& p);  // lundr's set-up screens, in its p
 void UseOffscreenScreen(int w = 1600, int h = 900);
 
 // What is wrong with a shown form's window, one line each naming the form and the control:
-// larger than maxW x maxH pixels or reaching outside a screen of that size where it stands,
+// larger than maxW x maxH pixels (or too high for a window manager's title bar above it on
+// that screen) or reaching outside a screen of that size where it stands,
 // visible controls that overlap (unless a frame or picture box holds the other), a text (or a
 // sample text of the form's description: the widest value of a field) that does not fit its
 // control by the font's metrics, text with a contrast below 4.5 : 1 on the ground it is shown

@@ -27,6 +27,7 @@
 
 #include "platform/files/files.h"
 #include "platform/forms/colours.h"
+#include "platform/forms/layout.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 
@@ -271,9 +272,11 @@ struct Coloured : Form {
 QWidget* SheetDrawn(QWidget* client, QWidget* w, const Control& c, int dy) {
   const ShownColors shown = ShownColorsOf(c);
   auto name = [](uint32_t v) { return QColor(v & 255, (v >> 8) & 255, (v >> 16) & 255).name(); };
-  const bool back = c.kind() != Kind::Label || static_cast<const Label&>(c).BackStyle() != 0;
+  const bool label = c.kind() == Kind::Label;
+  const bool back = !label || static_cast<const Label&>(c).BackStyle() != 0;
+  const bool band = shown.band && !label;   // a label draws its band itself, behind its text
   QString colours = "color:" + name(shown.fore) + ";";
-  if (back || shown.band) colours += "background-color:" + name(shown.band ? shown.ground : c.BackColor().ToRgb()) + ";";
+  if (back || band) colours += "background-color:" + name(band ? shown.ground : c.BackColor().ToRgb()) + ";";
   QWidget* ref = nullptr;
   QString sheet;
   switch (c.kind()) {
@@ -285,7 +288,7 @@ QWidget* SheetDrawn(QWidget* client, QWidget* w, const Control& c, int dy) {
       l->setWordWrap(true);
       l->setAlignment(from->alignment());
       l->setText(from->text());
-      if (!back && !shown.band) colours += "background:transparent;";
+      if (!back) colours += "background:transparent;";
       sheet = "QLabel{" + colours + (static_cast<const Label&>(c).BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}");
       ref = l;
       break;
@@ -354,7 +357,7 @@ TEST(QtView, ControlsLookAsTheirStyleSheetsDrewThem) {
   const int dy = Coloured::kRowTwips * Coloured::kRows / 15 + 60;
   std::vector<const Control*> shown;
   for (const Control* c : f.Controls())
-    if (c->kind() != Kind::CommandButton) shown.push_back(c);
+    if (c->kind() != Kind::CommandButton && !(c->kind() == Kind::Label && ShownColorsOf(*c).band)) shown.push_back(c);
   for (const Control* c : shown) {
     QWidget* w = app.WidgetOf(*c);
     ASSERT_NE(w, nullptr);
@@ -577,7 +580,7 @@ struct Wide : Form {
 };
 
 // A program waiting for a reply on a real line sleeps between its checks: over 200 ms without
-// input its events run about once a millisecond (a loop without a sleep runs them thousands of
+// input its events run about once in ten milliseconds (a loop without a sleep runs them thousands of
 // times, one around a quarter-millisecond nap some 300 to 800), also when the other end of the
 // line is gone; bytes that arrive end the wait at once.
 TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
@@ -627,6 +630,50 @@ TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
   std::filesystem::remove_all(root, ec);
 }
 
+// A tick that waits for a reply longer than its timer's interval: the timer cannot fire again
+// while its handler runs, so the wait does not take it for due and sleeps on the line rather
+// than running the events at every turn; the tick it owes comes at the next events.
+TEST(QtView, AWaitInsideATimersTickSleepsThoughTheTimerIsOverdue) {
+  char tmpl[] = "/tmp/dyelab-qttick-XXXXXX";
+  const std::filesystem::path root = mkdtemp(tmpl);
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  std::filesystem::create_directories(root / "config");
+  std::ofstream(root / "config" / "ports.txt") << "4\t" << name << "\n";
+  files::SetRoot(root);
+  {
+    qtview::QtApp app(argc, argv);
+    serial::Port port;
+    port.SetCommPort(4);
+    ASSERT_TRUE(port.SetPortOpen(true));
+    Wide f;
+    f.Show();
+    forms::Timer timer(&f, "Timer9");
+    int ticks = 0;
+    long turnsInTick = -1;
+    timer.OnTimer([&] {
+      if (++ticks > 1) return;
+      const long before = app.WaitTurns();
+      app.WaitUntil([&] { return port.InBufferCount() > 0; }, 300);
+      turnsInTick = app.WaitTurns() - before;
+    });
+    timer.SetInterval(1);
+    timer.SetEnabled(true);
+    EXPECT_TRUE(app.WaitUntil([&] { return ticks >= 2; }, 30000));
+    timer.SetEnabled(false);
+    // About one turn each 10 ms of events (30); taking the timer for due, about one each
+    // millisecond (300).
+    EXPECT_GE(turnsInTick, 1);
+    EXPECT_LT(turnsInTick, 100);
+  }
+  close(master);
+  close(slave);
+  files::SetRoot({});
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
 TEST(QtView, EveryWindowStandsOnTheScreen) {
   qtview::QtApp app(argc, argv);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -658,6 +705,97 @@ TEST(QtView, EveryWindowStandsOnTheScreen) {
     EXPECT_TRUE(screen.contains(win->frameGeometry())) << win->frameGeometry().x() << "," << win->frameGeometry().width();
     f.Hide();
   }
+}
+
+// A form that minimises itself once shown, as a screen that waits in the task bar does, is
+// minimised; its form restores it and it comes to the front on the same native window. A window
+// the user minimised stays so while its form changes other things. Shown again while shown
+// behind another window, a form's window becomes the active one.
+TEST(QtView, AFormsWindowStateAndShowAgainReachTheWindow) {
+  qtview::QtApp app(argc, argv);
+  Wide waiting, front;
+  waiting.Move(600, 600, 4000, 3000);
+  front.Move(3000, 3000, 4000, 3000);
+  waiting.Show();
+  waiting.SetWindowState(1);
+  app.DoEvents();
+  QWidget* win = app.WindowOf(waiting);
+  ASSERT_NE(win, nullptr);
+  const WId id = win->winId();
+  EXPECT_TRUE(win->isMinimized());
+  front.Show();
+  app.DoEvents();
+  waiting.SetWindowState(0);
+  app.DoEvents();
+  EXPECT_FALSE(win->isMinimized());
+  EXPECT_TRUE(win->isVisible());
+  EXPECT_EQ(win->winId(), id);
+  EXPECT_EQ(QApplication::activeWindow(), win);
+
+  // The user minimises it; the form's caption changes, the window stays minimised.
+  win->showMinimized();
+  app.DoEvents();
+  waiting.SetCaption("寬 2");
+  app.DoEvents();
+  EXPECT_TRUE(win->isMinimized());
+  waiting.SetWindowState(0);
+  win->showNormal();
+  app.DoEvents();
+
+  // Shown again behind the other window: to the front.
+  front.Show();
+  QWidget* other = app.WindowOf(front);
+  other->activateWindow();
+  app.DoEvents();
+  ASSERT_TRUE(app.WaitUntil([&] { return QApplication::activeWindow() == other; }, 2000));
+  waiting.Show();
+  ASSERT_TRUE(app.WaitUntil([&] { return QApplication::activeWindow() == win; }, 2000));
+  EXPECT_EQ(win->winId(), id);
+  waiting.Hide();
+  front.Hide();
+}
+
+// A state shown by a label's back colour stays on the screen when its text needs a band to
+// read: the cup being dripped (white on light red) and an empty cup of the balance in its
+// cycle (black on light blue) keep their grounds around a band behind the text only.
+TEST(QtView, ABandBehindTheTextKeepsTheLabelsBackColour) {
+  qtview::QtApp app(argc, argv);
+  Wide f;
+  f.SetSize(6000, 3000);
+  struct Case {
+    int back, fore;
+  } cases[] = {{12, 15}, {9, 0}};
+  std::vector<std::unique_ptr<Label>> labels;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    labels.push_back(std::make_unique<Label>(&f, "Cup" + std::to_string(i)));
+    labels.back()->Move(240, 600 + 600 * static_cast<int>(i), 3000, 450);
+    labels.back()->SetCaption("1");
+    labels.back()->SetBackColor(cases[i].back);
+    labels.back()->SetForeColor(cases[i].fore);
+  }
+  f.Show();
+  app.DoEvents();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const ShownColors shown = ShownColorsOf(*labels[i]);
+    ASSERT_TRUE(shown.band) << i;
+    QWidget* w = app.WidgetOf(*labels[i]);
+    ASSERT_NE(w, nullptr);
+    const QImage img = w->grab().toImage();
+    auto rgb = [](uint32_t v) { return QColor(int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255)); };
+    const QColor back = rgb(QBColor(cases[i].back).ToRgb()), band = rgb(shown.ground);
+    // The far end of the label is its back colour; the band stands behind the text at its start.
+    EXPECT_EQ(img.pixelColor(img.width() - 3, img.height() - 3), back) << i;
+    EXPECT_EQ(img.pixelColor(0, 1), band) << i;
+    // The text itself reads on the band.
+    double best = 1;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width() / 4; ++x) {
+        const QColor p = img.pixelColor(x, y);
+        best = std::max(best, ContrastRatio(static_cast<uint32_t>(p.red() | p.green() << 8 | p.blue() << 16), shown.ground));
+      }
+    EXPECT_GE(best, 4.5) << i;
+  }
+  f.Hide();
 }
 
 }  // namespace

@@ -327,6 +327,62 @@ TEST_F(SerialTest, WaitForInputSleepsUntilBytesArrive) {
   EXPECT_FALSE(serial::WaitForInput(50));
 }
 
+// A reply of known length wakes a sleeper once it is whole, however its characters come in;
+// what arrived before can be read at any time, and it counts towards the awaited length.
+TEST_F(SerialTest, AnAwaitedReplyWakesTheSleeperWhenItIsWhole) {
+  using Clock = std::chrono::steady_clock;
+  auto msSince = [](Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  };
+  Pty(3);
+  Port p;
+  p.SetCommPort(3);
+  ASSERT_TRUE(p.SetPortOpen(true));
+  p.AwaitCount(10);
+  ASSERT_EQ(write(master_, "01234", 5), 5);
+  auto t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(100));  // half a reply: the whole bound
+  EXPECT_GE(msSince(t), 100);
+  EXPECT_EQ(WaitCount(p, 5), 5);  // read at once all the same
+  ASSERT_EQ(write(master_, "567", 3), 3);
+  t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(100));  // 8 of 10, 5 of them taken into the port
+  EXPECT_GE(msSince(t), 100);
+  std::thread machine([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(write(master_, "89", 2), 2);
+  });
+  t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(30000));  // the tenth character ends the sleep
+  EXPECT_LT(msSince(t), 10000);
+  machine.join();
+  EXPECT_EQ(p.Input(), "0123456789");
+
+  // Nothing awaited: one character wakes the sleeper again.
+  p.AwaitCount(0);
+  machine = std::thread([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(write(master_, "A", 1), 1);
+  });
+  t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(30000));
+  EXPECT_LT(msSince(t), 10000);
+  machine.join();
+  EXPECT_EQ(p.Input(), "A");
+  {
+    // A scope awaits its count and lets go of it when it ends.
+    serial::Awaiting awaiting(p, 3);
+    ASSERT_EQ(write(master_, "B", 1), 1);
+    t = Clock::now();
+    EXPECT_TRUE(serial::WaitForInput(60));
+    EXPECT_GE(msSince(t), 60);
+  }
+  t = Clock::now();
+  EXPECT_TRUE(serial::WaitForInput(30000));
+  EXPECT_LT(msSince(t), 10000);
+  EXPECT_EQ(p.Input(), "B");
+}
+
 TEST_F(SerialTest, TableLines) {
   Table("# comment\n2\t/dev/ttyUSB0\r\n5\n 9 \t /tmp/x y\n");
   EXPECT_EQ(serial::DevicePath(2), "/dev/ttyUSB0");

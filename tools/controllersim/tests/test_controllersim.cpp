@@ -428,8 +428,9 @@ TEST(LineSpeed, CharacterTimesFollowTheFraming) {
     EXPECT_FALSE(linepace::ParseFraming(bad, f)) << bad;
 }
 
-// Paced, a reply comes one character per character time, after its request has crossed the
-// wire: a 12-item read at 19200 7E1 is 18 + 106 characters.
+// Paced, a reply crosses the wire one character per character time, after its request has
+// crossed it (a 12-item read at 19200 7E1 is 18 + 106 characters), and the port hands the
+// characters over in groups of 8, the last ones when the reply is complete.
 TEST_F(Machine, PacedRepliesComeCharacterByCharacterAfterTheRequestsWireTime) {
   const double ct = 10.0 / 19200;
   sim.SetCharSeconds(ct);
@@ -440,11 +441,18 @@ TEST_F(Machine, PacedRepliesComeCharacterByCharacterAfterTheRequestsWireTime) {
   const double first = start + ct * static_cast<double>(request.size()) + 0.005 + ct;  // reply delay 5 ms
   now = first - 1e-6;
   EXPECT_EQ(sim.OutputCount(), 0);
-  EXPECT_NEAR(sim.SecondsToNextOutput(), 1e-6, 1e-9);
+  // The first group is there when its 8th character has crossed.
+  EXPECT_NEAR(sim.SecondsToNextOutput(), 7 * ct + 1e-6, 1e-9);
+  now = first + 6.5 * ct;
+  EXPECT_EQ(sim.OutputCount(), 0);
   now = first + 9.5 * ct;
-  EXPECT_EQ(sim.OutputCount(), 10);
+  EXPECT_EQ(sim.OutputCount(), 8);
   std::string got = sim.TakeOutput();
-  EXPECT_EQ(got.size(), 10u);
+  EXPECT_EQ(got.size(), 8u);
+  EXPECT_NEAR(sim.SecondsToNextOutput(), 5.5 * ct, 1e-9);
+  // The tail of 106 (two characters after the 13th group) comes with the reply's last.
+  now = first + (static_cast<double>(replyLength) - 1.5) * ct;
+  EXPECT_EQ(sim.OutputCount(), 104 - 8);
   now = first + static_cast<double>(replyLength) * ct;
   got += sim.TakeOutput();
   EXPECT_EQ(got.size(), replyLength);
