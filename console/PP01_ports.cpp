@@ -7,6 +7,7 @@
 #include "console/PP03.h"
 #include "console/consolefiles.h"
 #include "console/consoletables.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 using consoletables::Ax;
@@ -115,6 +116,7 @@ void PP01::pkhnn(int16_t mode) {
 }
 
 void PP01::PKSSSS() {
+  files::KeepOpen keep;   // some forty parameter records, one call each, through the file kept open
   auto& t = T();
   const int axes = t.AxisCount > 0 ? t.AxisCount : 4;
   for (int a = 1; a <= axes && a <= 4; ++a) PreMoveMarker[a] = 0;
@@ -284,6 +286,7 @@ void PP01::PKSSSS() {
 }
 
 void PP01::pvbvb() {
+  files::KeepOpen keep;   // the screen's texts, a text store call each, through the store kept open
   auto& vb = vbdat::G();
   {
     int16_t mode = 1, rec = 1000, set = 1;

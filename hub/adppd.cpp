@@ -474,6 +474,7 @@ void adppd::t566() {
 
 // ---------------------------------------------------------------------------------------------
 void adppd::pvbvb() {
+  files::KeepOpen keep;   // the screen's texts, a text store call each, through the store kept open
   vbdat::State& tv = vbdat::G();
   if (!ReadText(1000, 1)) return;
   int16_t set = tv.CurrentMessage.Number();

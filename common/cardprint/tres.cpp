@@ -6,6 +6,7 @@
 
 #include "common/cardprint/cardfiles.h"
 #include "common/vbdat.h"
+#include "platform/files/files.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
@@ -285,6 +286,7 @@ void tres::EndCardPrinter() {
 }
 
 void tres::pvbvb() {
+  files::KeepOpen keep;   // the screen's texts, a text store call each, through the store kept open
   auto text = [](int record) {
     int16_t mode = 1, rec = static_cast<int16_t>(record), set = 0;
     if (!vbdat::TextStoreFile(mode, rec, set)) return std::string();
@@ -355,10 +357,14 @@ void tres::PUTPP(int mode) {
   // A range without a first record prints nothing, but the browser's selection prints
   // whatever the range boxes hold.
   bool any = false;
-  for (int32_t r : RunRecords(first, last)) {
-    if (r < 1) continue;
-    any = true;
-    if (!CardAt(r, g)) break;
+  {
+    // The run reads its records one call each, through the history files kept open for it.
+    files::KeepOpen keep;
+    for (int32_t r : RunRecords(first, last)) {
+      if (r < 1) continue;
+      any = true;
+      if (!CardAt(r, g)) break;
+    }
   }
   if (!any) return;
 
@@ -372,6 +378,7 @@ void tres::PUTPP(int mode) {
 void tres::PUTPP2() {
   ShowPreview();
   cardprint::CardGrid g = GridFromBoxes();
+  files::KeepOpen keep;
   int32_t count = HistoryCount(HistoryName);
   for (int j = 1; j <= 8; ++j) {
     int32_t r = PrintList[j];
@@ -457,6 +464,7 @@ void tres::PRINTSS(int mode) {
     Text1.SetText(count);
   }
   int32_t n = IntOf(Text1.Text());
+  files::KeepOpen keep;   // the list's records, one call each, through files kept open
   for (int i = 0; i < 60; ++i) {
     if (n < 1) {
       Label7[i].SetCaption("");
@@ -464,11 +472,10 @@ void tres::PRINTSS(int mode) {
       continue;
     }
     Label7[i].SetCaption(text::Format(n, "####0"));
-    int32_t rec = n;
-    HistoryFile(1, rec, HistoryName);
-    Label8[i].SetCaption(text::Trim(HistoryBuffer().JobCode()));
+    // The record's lines give its colour; the read for them leaves the record in the buffer.
     int16_t worst = 7;
     PRINTS2(n, worst);
+    Label8[i].SetCaption(text::Trim(HistoryBuffer().JobCode()));
     Label8[i].SetForeColor(worst);
     --n;
   }

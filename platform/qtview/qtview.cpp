@@ -36,6 +36,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "platform/forms/colours.h"
 #include "platform/print/print.h"
@@ -50,10 +51,11 @@ namespace {
 constexpr const char* kDefaultFace = "WenQuanYi Micro Hei";
 
 int Px(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
-QColor ToQ(const Color& c) {
-  uint32_t v = c.ToRgb();
+// A packed r + 256*g + 65536*b colour.
+QColor Packed(uint32_t v) {
   return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
 }
+QColor ToQ(const Color& c) { return Packed(c.ToRgb()); }
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -192,12 +194,49 @@ class PictureWidget : public QWidget {
   bool painted_ = false, pending_ = false;
 };
 
+// The colours a style sheet of "color" and "background-color" would give a widget, set in its
+// palette: the same roles in every colour group (a disabled control keeps its colours), so the
+// widget draws as it would under the sheet. A style sheet costs each widget a parse of its own
+// and a style object, which made a form of some hundred labels slow to show.
+// The palette holds only those roles: the others the widget takes from its parent, as it did
+// under the sheet. Palettes are kept by colours and roles, so the labels of a form share a few.
+void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
+  using Key = std::tuple<QRgb, QRgb, int, int>;
+  static std::map<Key, QPalette> made;
+  const Key key{fore.rgba(), ground.rgba(), w->backgroundRole(), w->foregroundRole()};
+  auto it = made.find(key);
+  if (it == made.end()) {
+    QPalette p;
+    p.setResolveMask(0);
+    for (QPalette::ColorRole r : {QPalette::Base, QPalette::Button, w->backgroundRole(), QPalette::Window})
+      p.setColor(r, ground);
+    for (QPalette::ColorRole r : {QPalette::ButtonText, w->foregroundRole(), QPalette::WindowText, QPalette::Text})
+      p.setColor(r, fore);
+    QColor placeholder = fore;
+    placeholder.setAlpha((fore.alpha() + 1) / 2);
+    p.setColor(QPalette::PlaceholderText, placeholder);
+    if (made.size() > 1000) made.clear();
+    it = made.emplace(key, p).first;
+  }
+  w->setPalette(it->second);
+}
+
+// A label: its text and ground from the palette (SetSheetColours) and, with a border, a frame of
+// one pixel in dark grey. The frame Qt lays out for a plain box keeps the text inside it and
+// indented as in a bordered label; its line is drawn over in the border's colour.
 // A label whose text does not read on its ground is drawn on a band of a colour it reads on,
 // behind the text only: the rest of the label keeps its back colour, which may carry a state
 // of its own (the cup being dripped, a balance's row).
 class BandLabel : public QLabel {
  public:
   using QLabel::QLabel;
+  void SetBorder(bool on) {
+    if (on == border_) return;
+    border_ = on;
+    setFrameStyle(on ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    setLineWidth(1);
+    update();
+  }
   void SetBand(std::optional<QColor> band) {
     if (band == band_) return;
     band_ = band;
@@ -215,19 +254,31 @@ class BandLabel : public QLabel {
   void paintEvent(QPaintEvent* e) override {
     if (!band_ || text().isEmpty()) {
       QLabel::paintEvent(e);
+      QPainter p(this);
+      DrawBorder(p);
       return;
     }
+    // The back colour is the label's ground, filled before it paints.
     QPainter p(this);
-    QStyleOption opt;
-    opt.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);   // the back colour and border
     p.fillRect(BandRect(), *band_);
     const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
     style()->drawItemText(&p, inside, flags, palette(), isEnabled(), text(), foregroundRole());
+    DrawBorder(p);
   }
 
  private:
+  void DrawBorder(QPainter& p) const {
+    if (!border_) return;
+    const QColor line(0x40, 0x40, 0x40);
+    const QRect r = rect();
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), line);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), line);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
+  }
+
+  bool border_ = false;
   std::optional<QColor> band_;
 };
 
@@ -274,11 +325,13 @@ struct QtApp::Impl : public QObject {
     ExposeWatch* exposeWatch = nullptr;
     std::optional<int> shownState;                   // the form's window state shown last (while shown)
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
+    QWidget* groupLayer = nullptr;  // what the titled frames stand on (GroupLayer)
     std::vector<GroupBox> shownGroups;
     uint32_t groupInk = 0;            // the colour their titles are drawn in
   };
   struct ControlView {
     QWidget* w = nullptr;
+    std::optional<std::pair<QRgb, QRgb>> colours;   // the text and ground colours set last (ARGB)
   };
   std::map<const Form*, std::unique_ptr<FormView>> formViews;
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
@@ -524,6 +577,7 @@ struct QtApp::Impl : public QObject {
         break;
       case Kind::CheckBox: {
         auto* b = new QCheckBox(parent);
+        b->setAutoFillBackground(true);   // the ground (ApplyColours) under the whole box
         QObject::connect(b, &QCheckBox::clicked, this, [this, &c] {
           FromQt([&] { c.Click(); });
           Apply(c);
@@ -533,6 +587,7 @@ struct QtApp::Impl : public QObject {
       }
       case Kind::OptionButton: {
         auto* b = new QRadioButton(parent);
+        b->setAutoFillBackground(true);
         b->setAutoExclusive(false);
         QObject::connect(b, &QRadioButton::clicked, this, [this, &c] {
           FromQt([&] { c.Click(); });
@@ -579,16 +634,17 @@ struct QtApp::Impl : public QObject {
   }
 
   // The text in its shown colour; the ground in the control's back colour, or in the band a
-  // fore colour needs to read (then also under a transparent label).
-  static QColor Colour(uint32_t v) {
-    return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
-  }
-  static QString ColorStyle(const char* sel, Control& c, bool back = true, bool bandAsBack = true) {
+  // fore colour needs to read (then also under a transparent label; a label draws its band
+  // itself, behind its text), or none. Set only when they changed.
+  static void ApplyColours(ControlView& v, Control& c, bool back, bool bandAsBack = true) {
     const ShownColors shown = ShownColorsOf(c);
     const bool band = shown.band && bandAsBack;
-    QString s = QString("%1{color:%2;").arg(sel, Colour(shown.fore).name());
-    if (back || band) s += QString("background-color:%1;").arg(Colour(band ? shown.ground : c.BackColor().ToRgb()).name());
-    return s;
+    QColor ground = Qt::transparent;
+    if (back || band) ground = Packed(band ? shown.ground : c.BackColor().ToRgb());
+    const std::pair<QRgb, QRgb> colours{Packed(shown.fore).rgba(), ground.rgba()};
+    if (v.colours == colours) return;
+    SetSheetColours(v.w, Packed(shown.fore), ground);
+    v.colours = colours;
   }
 
   // Changes of the model reach the widgets once per pass of the event loop: a handler that
@@ -649,9 +705,6 @@ struct QtApp::Impl : public QObject {
     const QFont font = MakeFont(c.FontName(), c.FontSize(), c.FontBold());
     if (w->font() != font) w->setFont(font);
     if (w->isEnabled() != c.Enabled()) w->setEnabled(c.Enabled());
-    auto style = [](QWidget* q, const QString& st) {
-      if (q->styleSheet() != st) q->setStyleSheet(st);
-    };
     switch (c.kind()) {
       case Kind::Label: {
         auto& l = static_cast<Label&>(c);
@@ -661,12 +714,10 @@ struct QtApp::Impl : public QObject {
         if (!q->wordWrap()) q->setWordWrap(true);  // captions wrap inside the label, as on the platform
         Qt::Alignment a = l.Alignment() == vbRightJustify ? Qt::AlignRight : l.Alignment() == vbCenter ? Qt::AlignHCenter : Qt::AlignLeft;
         if (q->alignment() != (a | Qt::AlignTop)) q->setAlignment(a | Qt::AlignTop);
+        ApplyColours(*it->second, c, l.BackStyle() != 0, false);
         const ShownColors shown = ShownColorsOf(c);
-        q->SetBand(shown.band ? std::optional<QColor>(Colour(shown.ground)) : std::nullopt);
-        QString st = ColorStyle("QLabel", c, l.BackStyle() != 0, false);
-        if (l.BackStyle() == 0) st += "background:transparent;";
-        st += l.BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}";
-        style(q, st);
+        q->SetBand(shown.band ? std::optional<QColor>(Packed(shown.ground)) : std::nullopt);
+        q->SetBorder(l.BorderStyle() == 1);
         break;
       }
       case Kind::TextBox: {
@@ -684,7 +735,7 @@ struct QtApp::Impl : public QObject {
         } else if (le->hasSelectedText() || le->cursorPosition() != t.SelStart()) {
           le->setCursorPosition(t.SelStart());
         }
-        style(le, ColorStyle("QLineEdit", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::CommandButton: {
@@ -709,7 +760,7 @@ struct QtApp::Impl : public QObject {
         if (q->text() != caption) q->setText(caption);
         const Qt::CheckState state = cb.Value() == vbChecked ? Qt::Checked : cb.Value() == vbGrayed ? Qt::PartiallyChecked : Qt::Unchecked;
         if (q->checkState() != state) q->setCheckState(state);
-        style(q, ColorStyle("QCheckBox", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::OptionButton: {
@@ -718,7 +769,7 @@ struct QtApp::Impl : public QObject {
         const QString caption = Q(ob.Caption());
         if (q->text() != caption) q->setText(caption);
         if (q->isChecked() != ob.Value()) q->setChecked(ob.Value());
-        style(q, ColorStyle("QRadioButton", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::ListBox: {
@@ -733,7 +784,7 @@ struct QtApp::Impl : public QObject {
           lw->addItems(items);
         }
         if (lw->currentRow() != lb.ListIndex()) lw->setCurrentRow(lb.ListIndex());
-        style(lw, ColorStyle("QListWidget", c) + "}");
+        ApplyColours(*it->second, c, true);
         break;
       }
       case Kind::ComboBox: {
@@ -928,9 +979,7 @@ struct QtApp::Impl : public QObject {
     for (const GroupBox& g : gs) {
       QWidget* w = nullptr;
       if (g.frame) {
-        auto* box = new QGroupBox(fv.client);
-        box->setStyleSheet("QGroupBox{font-weight:bold;border:1px solid #8a8a8a;border-radius:3px;margin-top:0.6em;}"
-                           "QGroupBox::title{subcontrol-origin:margin;left:6px;padding:0 3px;}");
+        auto* box = new QGroupBox(GroupLayer(fv));
         box->setTitle(Q(g.title));
         QPalette pal = box->palette();
         pal.setColor(QPalette::WindowText, inkColour);
@@ -941,7 +990,7 @@ struct QtApp::Impl : public QObject {
         l->setTextFormat(Qt::PlainText);
         l->setText(Q(g.title));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        l->setStyleSheet(QString("QLabel{color:%1;background:transparent;}").arg(inkColour.name()));
+        SetSheetColours(l, inkColour, Qt::transparent);
         w = l;
       }
       w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -952,6 +1001,30 @@ struct QtApp::Impl : public QObject {
       w->lower();
       fv.groups.push_back(w);
     }
+    if (fv.groupLayer) {
+      // As large as the frames it holds, behind every control.
+      QRect reach;
+      for (QWidget* w : fv.groups)
+        if (w->parentWidget() == fv.groupLayer) reach |= w->geometry();
+      fv.groupLayer->setGeometry(0, 0, std::max(0, reach.right() + 1), std::max(0, reach.bottom() + 1));
+      fv.groupLayer->lower();
+    }
+  }
+
+  // The layout's titled frames stand on a transparent layer of their own that carries their
+  // style sheet: one sheet for all of a form's frames (a sheet on each frame costs a parse and a
+  // style object per frame), and none on the form's controls.
+  QWidget* GroupLayer(FormView& fv) {
+    if (!fv.groupLayer) {
+      fv.groupLayer = new QWidget(fv.client);
+      fv.groupLayer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+      fv.groupLayer->setFocusPolicy(Qt::NoFocus);
+      fv.groupLayer->setStyleSheet(
+          "QGroupBox{font-weight:bold;border:1px solid #8a8a8a;border-radius:3px;margin-top:0.6em;}"
+          "QGroupBox::title{subcontrol-origin:margin;left:6px;padding:0 3px;}");
+      fv.groupLayer->show();
+    }
+    return fv.groupLayer;
   }
 };
 

@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QImage>
 #include <QLabel>
+#include <QRadioButton>
+#include <QListWidget>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -208,6 +211,172 @@ TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
   app.DoEvents();
   EXPECT_GT(TitleInk(app, f, false), 20);
   EXPECT_EQ(TitleInk(app, f, true), 0);
+  f.Hide();
+}
+
+// Controls in the colours, grounds, borders and states a form gives them, a row of each kind
+// for each case.
+struct Coloured : Form {
+  struct Case {
+    int fore, back, backStyle, border;
+    bool enabled;
+  };
+  static constexpr Case kCases[] = {
+      {0, 15, 1, 1, true},  {12, 7, 1, 0, true},  {15, 0, 1, 1, false}, {0, 14, 0, 1, true},
+      {1, 14, 0, 0, true},  {7, 15, 1, 0, false}, {15, 1, 1, 1, true},  {0, 7, 0, 0, false},
+  };
+  static constexpr int kRows = static_cast<int>(std::size(kCases));
+  static constexpr int kRowTwips = 600;
+  ControlArray<CommandButton> Command1{this, "Command1", 0, 0};   // takes the focus
+  ControlArray<Label> Label1{this, "Label1", 0, kRows - 1};
+  ControlArray<TextBox> Text1{this, "Text1", 0, kRows - 1};
+  ControlArray<CheckBox> Check1{this, "Check1", 0, kRows - 1};
+  ControlArray<OptionButton> Option1{this, "Option1", 0, kRows - 1};
+  ControlArray<ListBox> List1{this, "List1", 0, kRows - 1};
+  Coloured() : Form("Coloured") {
+    SetCaption("顏色 Colours");
+    SetSize(10800, 2 * kRowTwips * kRows + 2400);
+    SetBackColor(11);
+    Command1[0].SetCaption("OK");
+    Command1[0].Move(120, kRowTwips * kRows + 120, 900, 360);
+    for (int i = 0; i < kRows; ++i) {
+      const Case& c = kCases[i];
+      const int y = 120 + kRowTwips * i;
+      Label1[i].SetCaption("重量 Weight 88.8 — a caption long enough to wrap");
+      Label1[i].SetBackStyle(c.backStyle);
+      Label1[i].SetBorderStyle(c.border);
+      Label1[i].Move(120, y, 3600, 480);
+      Text1[i].SetText("計量 12.5");
+      Text1[i].Move(3840, y, 1500, 360);
+      Check1[i].SetCaption("攪拌 Stir");
+      Check1[i].SetValue(i % 3 == 0 ? vbChecked : i % 3 == 1 ? vbUnchecked : vbGrayed);
+      Check1[i].Move(5460, y, 1500, 360);
+      Option1[i].SetCaption("熱 Hot");
+      Option1[i].SetValue(i % 2 == 0);
+      Option1[i].Move(7080, y, 1500, 360);
+      List1[i].AddItem("紅 Red");
+      List1[i].AddItem("藍 Blue");
+      List1[i].SetListIndex(i % 2 ? 1 : -1);
+      List1[i].Move(8700, y, 1500, 480);
+      for (Control* k : std::initializer_list<Control*>{&Label1[i], &Text1[i], &Check1[i], &Option1[i], &List1[i]}) {
+        k->SetForeColor(c.fore);
+        k->SetBackColor(c.back);
+        k->SetEnabled(c.enabled);
+      }
+    }
+  }
+};
+
+// A widget of the same kind, text, state, font and place (moved down by dy), drawn by the style
+// sheet its colours made before.
+QWidget* SheetDrawn(QWidget* client, QWidget* w, const Control& c, int dy) {
+  const ShownColors shown = ShownColorsOf(c);
+  auto name = [](uint32_t v) { return QColor(v & 255, (v >> 8) & 255, (v >> 16) & 255).name(); };
+  const bool label = c.kind() == Kind::Label;
+  const bool back = !label || static_cast<const Label&>(c).BackStyle() != 0;
+  const bool band = shown.band && !label;   // a label draws its band itself, behind its text
+  QString colours = "color:" + name(shown.fore) + ";";
+  if (back || band) colours += "background-color:" + name(band ? shown.ground : c.BackColor().ToRgb()) + ";";
+  QWidget* ref = nullptr;
+  QString sheet;
+  switch (c.kind()) {
+    case Kind::Label: {
+      auto* from = qobject_cast<QLabel*>(w);
+      auto* l = new QLabel(client);
+      l->setTextFormat(Qt::PlainText);
+      l->setAutoFillBackground(true);
+      l->setWordWrap(true);
+      l->setAlignment(from->alignment());
+      l->setText(from->text());
+      if (!back) colours += "background:transparent;";
+      sheet = "QLabel{" + colours + (static_cast<const Label&>(c).BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}");
+      ref = l;
+      break;
+    }
+    case Kind::TextBox: {
+      auto* from = qobject_cast<QLineEdit*>(w);
+      auto* e = new QLineEdit(client);
+      e->setFrame(true);
+      e->setText(from->text());
+      e->setAlignment(from->alignment());
+      e->setCursorPosition(from->cursorPosition());
+      sheet = "QLineEdit{" + colours + "}";
+      ref = e;
+      break;
+    }
+    case Kind::CheckBox: {
+      auto* from = qobject_cast<QCheckBox*>(w);
+      auto* b = new QCheckBox(client);
+      b->setText(from->text());
+      b->setTristate(from->isTristate());
+      b->setCheckState(from->checkState());
+      sheet = "QCheckBox{" + colours + "}";
+      ref = b;
+      break;
+    }
+    case Kind::OptionButton: {
+      auto* from = qobject_cast<QRadioButton*>(w);
+      auto* b = new QRadioButton(client);
+      b->setAutoExclusive(false);
+      b->setText(from->text());
+      b->setChecked(from->isChecked());
+      sheet = "QRadioButton{" + colours + "}";
+      ref = b;
+      break;
+    }
+    case Kind::ListBox: {
+      auto* from = qobject_cast<QListWidget*>(w);
+      auto* lw = new QListWidget(client);
+      for (int i = 0; i < from->count(); ++i) lw->addItem(from->item(i)->text());
+      lw->setCurrentRow(from->currentRow());
+      sheet = "QListWidget{" + colours + "}";
+      ref = lw;
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  ref->setFocusPolicy(Qt::NoFocus);
+  ref->setFont(w->font());
+  ref->setEnabled(w->isEnabled());
+  ref->setStyleSheet(sheet);
+  ref->setGeometry(w->geometry().translated(0, dy));
+  ref->show();
+  return ref;
+}
+
+// A control shows exactly what the style sheet of its colours (and a label's border) showed:
+// each control carried one, and a form's first window took most of its start to make them.
+TEST(QtView, ControlsLookAsTheirStyleSheetsDrewThem) {
+  qtview::QtApp app(argc, argv);
+  Coloured f;
+  f.Show();
+  app.DoEvents();
+  QWidget* client = app.WidgetOf(f.Label1[0])->parentWidget();
+  ASSERT_NE(client, nullptr);
+  const int dy = Coloured::kRowTwips * Coloured::kRows / 15 + 60;
+  std::vector<const Control*> shown;
+  for (const Control* c : f.Controls())
+    if (c->kind() != Kind::CommandButton && !(c->kind() == Kind::Label && ShownColorsOf(*c).band)) shown.push_back(c);
+  for (const Control* c : shown) {
+    QWidget* w = app.WidgetOf(*c);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->styleSheet().isEmpty()) << c->FullName();
+    ASSERT_NE(SheetDrawn(client, w, *c, dy), nullptr) << c->FullName();
+  }
+  app.DoEvents();
+  const QImage img = client->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (const Control* c : shown) {
+    const QRect r = app.WidgetOf(*c)->geometry();
+    int differ = 0, dark = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        differ += img.pixel(x, y) != img.pixel(x, y + dy);
+        dark += qGray(img.pixel(x, y)) < 128;
+      }
+    EXPECT_EQ(differ, 0) << c->FullName() << " differs from its style sheet's drawing";
+    EXPECT_GT(dark + differ, 0);
+  }
   f.Hide();
 }
 
