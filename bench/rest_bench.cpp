@@ -5,10 +5,10 @@
 //                    its station root for a station program) and left alone after it settled,
 //                    against an empty Qt program that runs the same timers and writes one label
 //                    anew at each tick (dyelab-bench-idle). The program's running timers are the
-//                    ones it reports (DYELAB_TIMER_REPORT) at the end of the 10 s.
+//                    ones it reports (DYELAB_TIMER_REPORT) once settled, and still at the end.
 //
-// The programs run side by side (each on a processor time of its own, so the figures hold on a
-// shared machine), then their limits side by side: about 30 s for the whole table.
+// The programs run side by side with their limits (each on a processor time of its own, so the
+// figures hold on a shared machine): about 20 s for the whole table.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,8 +40,9 @@ const Program kPrograms[] = {
     {"sorbi", true}, {"wexly", false},  {"vantry", false}, {"navt", false},   {"quillo", false},
 };
 
-// Processor seconds (user + system) a process has used so far; -1 when it is gone.
-double CpuSeconds(pid_t pid) {
+// Processor seconds (user + system) a process has used so far, from the clock ticks of
+// /proc/<pid>/stat; -1 when it is gone.
+double TickSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!std::getline(in, line)) return -1;
@@ -56,6 +57,23 @@ double CpuSeconds(pid_t pid) {
     if (i == 15) stime = std::stoull(field);
   }
   return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The same from the scheduler's own count, in nanoseconds over all the process's threads, where
+// the system keeps it: the clock ticks move by 10 ms, a good part of a program's figure at rest.
+double CpuSeconds(pid_t pid) {
+  std::error_code ec;
+  double ns = 0;
+  bool counted = false;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long run = 0;
+    if (in >> run) {
+      ns += static_cast<double>(run);
+      counted = true;
+    }
+  }
+  return counted ? ns / 1e9 : TickSeconds(pid);
 }
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int outFd = -1) {
@@ -181,30 +199,36 @@ int main(int argc, char** argv) {
     if (r.app < 0) r.failed = "it did not start";
   }
   usleep(static_cast<useconds_t>(kSettle * 1e6));
-  std::vector<pid_t> apps;
-  for (Run& r : runs) apps.push_back(r.app);
-  std::vector<double> used = Measure(apps);
+  // Their limits beside them: the same timers (as reported once settled), one label written a
+  // tick. They settle too, then programs and limits are measured in the same 10 s, so that both
+  // meet the same machine (on a shared machine its load moves from one 10 s to the next).
+  std::vector<pid_t> pids;
+  for (Run& r : runs) {
+    std::ifstream in(r.report);
+    std::string t;
+    while (in >> t) r.timers.push_back(t);
+    std::vector<std::string> args{(st.bin / "dyelab-bench-idle").string()};
+    args.insert(args.end(), r.timers.begin(), r.timers.end());
+    r.idle = r.failed.empty() ? Spawn(args, {"QT_QPA_PLATFORM=offscreen"}) : -1;
+  }
+  usleep(static_cast<useconds_t>(kSettle * 1e6));
+  for (Run& r : runs) pids.push_back(r.app);
+  for (Run& r : runs) pids.push_back(r.idle);
+  const std::vector<double> used = Measure(pids);
+  std::vector<double> limits(used.begin() + static_cast<long>(runs.size()), used.end());
   for (size_t i = 0; i < runs.size(); ++i) {
     Run& r = runs[i];
     r.cpu = used[i];
     if (r.app > 0 && r.cpu < 0 && r.failed.empty()) r.failed = "it ended before the measurement did";
+    // Timers the program started or stopped meanwhile make the limit another program's.
     std::ifstream in(r.report);
+    std::vector<std::string> now;
     std::string t;
-    while (in >> t) r.timers.push_back(t);
+    while (in >> t) now.push_back(t);
+    if (r.failed.empty() && now != r.timers) r.failed = "its timers changed while it was measured";
     Stop(r.app);
     Stop(r.sim);
   }
-  // Their limits side by side: the same timers, one label written a tick.
-  std::vector<pid_t> idles;
-  for (Run& r : runs) {
-    std::vector<std::string> args{(st.bin / "dyelab-bench-idle").string()};
-    args.insert(args.end(), r.timers.begin(), r.timers.end());
-    r.idle = r.failed.empty() ? Spawn(args, {"QT_QPA_PLATFORM=offscreen"}) : -1;
-    idles.push_back(r.idle);
-  }
-  // They settle as the programs did, so that the limit holds no start.
-  usleep(static_cast<useconds_t>(kSettle * 1e6));
-  std::vector<double> limits = Measure(idles);
   for (size_t i = 0; i < runs.size(); ++i) {
     Run& r = runs[i];
     r.limit = limits[i];
@@ -218,7 +242,7 @@ int main(int argc, char** argv) {
     for (const auto& t : r.timers) timers += (timers.empty() ? "" : " ") + t;
     char note[200];
     std::snprintf(note, sizeof note, "cpu in %.0f s; timers (ms): %s", kMeasured, timers.empty() ? "none" : timers.c_str());
-    // A limit below a clock tick is counted as one tick.
+    // A limit below a clock tick (a program without timers that sleeps) is counted as one.
     const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
     Row(name, r.cpu, std::max(r.limit, tick), "empty Qt program, same timers", note);
   }

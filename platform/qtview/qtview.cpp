@@ -1114,10 +1114,10 @@ int QtApp::NextTimerDueMs() const {
 bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
   // Between its checks the loop sleeps on the outside input (the open serial lines). Bytes that
   // arrive end the sleep (a reply of known length: once it is whole), and the check runs at
-  // once; the window events run every ten milliseconds (soon enough for a person), whenever a
+  // once; the window events run every 40 milliseconds (soon enough for a person), whenever a
   // timer falls due or owes a tick, and when something was posted. A timer whose tick is
   // running (this wait may be inside it) is never due.
-  constexpr double kEventsEveryMs = 25;
+  constexpr double kEventsEveryMs = 40;
   const double start = NowMs();
   double events = -kEventsEveryMs;  // when the events last ran
   bool sleeping = false;            // the last turn slept on the input

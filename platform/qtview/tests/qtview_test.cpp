@@ -603,7 +603,7 @@ struct PtyRoot {
 };
 
 // A program waiting for a reply on a real line sleeps between its checks: over 200 ms without
-// input its events run about once in 25 milliseconds (a loop without a sleep runs them thousands
+// input its events run about once in 40 milliseconds (a loop without a sleep runs them thousands
 // of times, one around a quarter-millisecond nap some 300 to 800), also when the other end of
 // the line is gone; bytes that arrive end the wait at once.
 TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
@@ -669,7 +669,7 @@ TEST(QtView, AWaitInsideATimersTickSleepsThoughTheTimerIsOverdue) {
     timer.SetEnabled(true);
     EXPECT_TRUE(app.WaitUntil([&] { return ticks >= 2; }, 30000));
     timer.SetEnabled(false);
-    // About one turn each 25 ms of events (12); taking the timer for due, about one each
+    // About one turn each 40 ms of events (8); taking the timer for due, about one each
     // millisecond (300).
     EXPECT_GE(turnsInTick, 1);
     EXPECT_LT(turnsInTick, 100);
