@@ -92,20 +92,24 @@ long long IndexBytes() {
   return n;
 }
 
+// A prepared data root, made the one the QC modules work on, with a database of `count` standards.
+void PrepareFilled(const Start& st, const fs::path& root, int count) {
+  files::SetRoot(root);
+  prepare::Result r;
+  prepare::Prepare(root, st.catalog, r);
+  files::SetRoot(root);
+  NEQC::Reset();
+  VBDATM::Reset();
+  colorqc::ResetShared();
+  Fill(count);
+}
 
 // The database rows on a database of `count` standards, named with `suffix`.
 void DatabaseRows(const Start& st, int count, const std::string& suffix) {
   const std::string rebuild = "qc-index-rebuild" + suffix, compaction = "qc-compaction" + suffix;
   if (!st.filter.Wants(rebuild) && !st.filter.Wants(compaction)) return;
   TempRoot root("colorqc-db");
-  files::SetRoot(root.path);
-  prepare::Result r;
-  prepare::Prepare(root.path, st.catalog, r);
-  files::SetRoot(root.path);
-  NEQC::Reset();
-  VBDATM::Reset();
-  colorqc::ResetShared();
-  Fill(count);
+  PrepareFilled(st, root.path, count);
   const std::vector<fs::path> db = {files::Map(NEQC::StandardPath()), files::Map(NEQC::StandardDetailPath()),
                                     files::Map(NEQC::NotePath()), files::Map(NEQC::CurvePath())};
   if (st.filter.Wants(rebuild)) {
@@ -144,14 +148,7 @@ int main(int argc, char** argv) {
   DatabaseRows(st, 10 * kStandards, "-50k");
   if (!st.filter.Wants("qc-list-refresh") && !st.filter.Wants("qc-batch-analysis")) return 0;
   TempRoot root("colorqc");
-  files::SetRoot(root.path);
-  prepare::Result r;
-  prepare::Prepare(root.path, st.catalog, r);
-  files::SetRoot(root.path);
-  NEQC::Reset();
-  VBDATM::Reset();
-  colorqc::ResetShared();
-  Fill(kStandards);
+  PrepareFilled(st, root.path, kStandards);
   if (st.filter.Wants("qc-list-refresh")) {
     NEQCA m;
     m.Show();
