@@ -224,6 +224,7 @@ void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
 // A label: its text and ground from the palette (SetSheetColours) and, with a border, a frame of
 // one pixel in dark grey. The frame Qt lays out for a plain box keeps the text inside it and
 // indented as in a bordered label; its line is drawn over in the border's colour.
+//
 // A label whose text does not read on its ground is drawn on a band of a colour it reads on,
 // behind the text only: the rest of the label keeps its back colour, which may carry a state
 // of its own (the cup being dripped, a balance's row).
@@ -245,9 +246,7 @@ class BandLabel : public QLabel {
   const std::optional<QColor>& band() const { return band_; }
   // Where the band lies in the label: around the text as the label lays it out.
   QRect BandRect() const {
-    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-    return fontMetrics().boundingRect(inside, flags, text()).adjusted(-2, 0, 2, 0).intersected(contentsRect());
+    return fontMetrics().boundingRect(TextArea(), TextFlags(), text()).adjusted(-2, 0, 2, 0).intersected(contentsRect());
   }
 
  protected:
@@ -261,13 +260,15 @@ class BandLabel : public QLabel {
     // The back colour is the label's ground, filled before it paints.
     QPainter p(this);
     p.fillRect(BandRect(), *band_);
-    const QRect inside = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
-    style()->drawItemText(&p, inside, flags, palette(), isEnabled(), text(), foregroundRole());
+    style()->drawItemText(&p, TextArea(), TextFlags(), palette(), isEnabled(), text(), foregroundRole());
     DrawBorder(p);
   }
 
  private:
+  // The area the label lays its text out in, and how.
+  QRect TextArea() const { return contentsRect().adjusted(margin(), margin(), -margin(), -margin()); }
+  int TextFlags() const { return static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0); }
+
   void DrawBorder(QPainter& p) const {
     if (!border_) return;
     const QColor line(0x40, 0x40, 0x40);
@@ -337,9 +338,6 @@ struct QtApp::Impl : public QObject {
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
   std::map<Timer*, QTimer*> timers;
   QTimer timerReport;
-  // Timers whose handler is running: they cannot fire again until it returns, so a wait inside
-  // the handler does not count them as due.
-  std::set<const QTimer*> firing;
   // Timers that owe a tick, their handler having outlasted the interval: it runs at the next
   // events (a timer deleted meanwhile owes nothing).
   std::multiset<const QTimer*> owing;
@@ -368,12 +366,6 @@ struct QtApp::Impl : public QObject {
   void FireTimer(Timer* t, QTimer* q) {
     QPointer<QTimer> guard(q);
     const qint64 start = clock.nsecsElapsed();
-    firing.insert(q);
-    struct Done {
-      std::set<const QTimer*>& firing;
-      const QTimer* q;
-      ~Done() { firing.erase(q); }
-    } done{firing, q};
     FromQt([&] { t->Tick(); });
     if (!guard || !guard->isActive()) return;
     if (static_cast<double>(clock.nsecsElapsed() - start) / 1e6 < guard->interval()) return;
@@ -1102,11 +1094,14 @@ int QtApp::NextTimerDueMs() const {
   if (!d_->owing.empty()) return 0;
   int due = -1;
   auto consider = [&](const QTimer& q) {
-    if (!q.isActive() || d_->firing.count(&q)) return;
+    if (!q.isActive()) return;
     const int r = q.remainingTime();
     if (r >= 0 && (due < 0 || r < due)) due = r;
   };
-  for (const auto& [t, q] : d_->timers) consider(*q);
+  // A timer whose tick is running cannot fire again until it returns, so a wait inside the
+  // tick does not count it as due.
+  for (const auto& [t, q] : d_->timers)
+    if (!t->InTick()) consider(*q);
   consider(d_->timerReport);
   return due;
 }

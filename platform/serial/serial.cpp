@@ -291,17 +291,19 @@ void StopWatching(const void* device) {
   std::lock_guard<std::mutex> lock(w.mu);
   std::erase_if(w.open, [&](const Watched& e) { return e.device == device; });
 }
-void WantWakeCount(const void* device, int n) {
+// Runs f on the entry of an open device, under the table's lock.
+template <class F>
+void WithEntry(const void* device, F f) {
   auto& w = Watching();
   std::lock_guard<std::mutex> lock(w.mu);
   for (auto& e : w.open)
-    if (e.device == device) e.wakeCount = n;
+    if (e.device == device) f(e);
+}
+void WantWakeCount(const void* device, int n) {
+  WithEntry(device, [n](Watched& e) { e.wakeCount = n; });
 }
 void CountRead(const void* device) {
-  auto& w = Watching();
-  std::lock_guard<std::mutex> lock(w.mu);
-  for (auto& e : w.open)
-    if (e.device == device) ++e.reads;
+  WithEntry(device, [](Watched& e) { ++e.reads; });
 }
 
 }  // namespace
