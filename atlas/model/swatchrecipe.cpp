@@ -11,12 +11,18 @@ void SwatchRecipeFile(int16_t& mode, int16_t& n, SwatchRecipeRecord& buffer) {
     if (file.exists() && !file.Delete()) mode = kFailed;
     return;
   }
+  const SwatchRecipeRecord zero;
+  if (mode == 2 && file.exists()) {
+    // The record call, which a batch's loop gathers; a missing file is made below, by the
+    // random-access open, only where its folder is.
+    if (n < 1 || !file.Write(n, buffer.data(), zero.data())) mode = kFailed;
+    return;
+  }
   auto h = file.Use(true, mode == 2);
   if (!h.ok()) {
     mode = kFailed;
     return;
   }
-  const SwatchRecipeRecord zero;
   if (mode == 0) {
     n = static_cast<int16_t>(h.Count());
   } else if (mode == 1) {

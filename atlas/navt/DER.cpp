@@ -546,8 +546,14 @@ bool DER::WriteSlotOrder(int32_t record) {
 
 void DER::putaaa() {
   // The clearing pass rewrites the whole store and slot-order file record by record: both
-  // stay open for the pass.
-  files::KeepOpen keep;
+  // stay open for the pass, and its writes reach them in runs.
+  files::KeepOpen keep(files::KeepOpen::kGather);
+  ClearingPass();
+  if (keep.Flush() > 0 && !PassFailed)
+    Failed(DER2::JobPath(JobDestination == 29 ? 999 : 1) + ", " + DER2::kSlotOrderPath);
+}
+
+void DER::ClearingPass() {
   int16_t op = -1, sel = 1;
   int32_t rec = 0;
   DER2::JobFile(op, rec, sel);

@@ -63,6 +63,7 @@ class DER : public forms::Form {
   void CCCCC(int16_t s, int16_t NO, float c, float c2, float h, float d);
   void DDDDD(int16_t s, int16_t NO, float c, float D2, float h, float d);
   void putaaa();
+  void ClearingPass();  // the pass itself, inside putaaa's scope that gathers its writes
   // False when a write failed (the pass then stops; the failure has been shown).
   bool put11(int16_t QZPA, int16_t QZPB, int16_t N37, const std::string& F1, const std::string& F2,
              const std::string& F3);

@@ -141,8 +141,9 @@ void SetMenuForm::pclsss() {
 }
 
 void SetMenuForm::p25() {
-  // The batch writes the swatch-recipe file record by record: it stays open for the batch.
-  files::KeepOpen keep;
+  // The batch writes the swatch-recipe file record by record: it stays open for the batch,
+  // and the writes reach it in runs.
+  files::KeepOpen keep(files::KeepOpen::kGather);
   auto& g = GETPUT::G();
   g.BatchRunning = true;
   g.SwatchWriteFailures = 0;
@@ -150,6 +151,7 @@ void SetMenuForm::p25() {
   for (int e = 0; e <= 30; ++e) Label13_Click(e);
   SwatchRecordNo = 0;
   g.BatchRunning = false;
+  g.SwatchWriteFailures += static_cast<int>(keep.Flush());
   if (g.SwatchWriteFailures > 0) {
     forms::MsgBox("色樣配方檔寫入失敗 Swatch recipes not written: " + std::to_string(g.SwatchWriteFailures) +
                       " 筆 records, " + atlas::kSwatchRecipePath,

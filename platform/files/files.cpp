@@ -1311,8 +1311,12 @@ bool ReplaceLocal(const fs::path& local, std::string_view bytes,
   return true;
 }
 
-// Mapped path usable for this call, or empty.
+void FlushAllGathered();
+
+// Mapped path usable for this call, or empty. A whole-file operation comes after the record
+// writes this thread's loop gathered.
 fs::path Usable(std::string_view winPath) {
+  FlushAllGathered();
   Mapped m = MapPath(winPath);
   if (m.local.empty() || !m.reachable()) return {};
   return m.local;
@@ -1349,12 +1353,13 @@ namespace {
 // `unchecked`: a remembered walk is given without looking at its folders (a kept call looks
 // at them under its lock).
 std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked = false) {
-  auto e = std::make_shared<MapEntry>();
-  Mapped& m = e->m;
   std::string s = text::Trim(winPath);
-  if (s.empty()) return e;
+  if (s.empty()) return std::make_shared<MapEntry>();
   std::replace(s.begin(), s.end(), '/', '\\');
-  const fs::path root = Root();
+  // The root set by the program is not copied for the key (a path copies its components).
+  const fs::path& set = RootOverride();
+  const fs::path env = set.empty() ? Root() : fs::path();
+  const fs::path& root = set.empty() ? env : set;
   std::string key = root.native();
   key.push_back('\0');
   key += s;
@@ -1367,6 +1372,8 @@ std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchec
   }
   // Unchecked, a walk is given only when it found the file (the call's open checks it then).
   if (known && ((unchecked && known->walk.reached && known->walk.exists) || Fresh(known->walk))) return known;
+  auto e = std::make_shared<MapEntry>();
+  Mapped& m = e->m;
   std::vector<std::string> rest;
   Walk& w = e->walk;
   if (s.size() >= 2 && s[0] == '\\' && s[1] == '\\') {
@@ -1743,6 +1750,33 @@ bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t*
   return true;
 }
 
+bool RecordHandle::WriteOver(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
+                             const std::function<bool(long long, long long)>& span) {
+  // In place: a kill ends a write between pages, so only the records across a page can be
+  // left half new; their new bytes go to the journal first.
+  const off_t L = static_cast<off_t>(len_);
+  const off_t inside = std::min<off_t>(static_cast<off_t>(to), static_cast<off_t>(size_));
+  std::vector<Extent> spanning;
+  for (off_t at = static_cast<off_t>(from); at < inside; at += L)
+    if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, rec(at), len_});
+  if (from < inside) {
+    const bool journal = !spanning.empty();
+    if (journal && !Exclusive()) return false;
+    bool ok = !journal || WriteJournal(fd_, path_, spanning, size_, LoopJournal(path_));
+    ok = ok && span(from, inside);
+    // A failed write keeps the journal: the next call on the file completes the rewrites.
+    if (ok && journal) DropJournal(path_);
+    if (journal) Shared();
+    if (!ok) return false;
+  }
+  // Then the records past the end, appended in order.
+  if (inside < to) {
+    if (!span(inside, to)) return false;
+    size_ = std::max<long long>(size_, to);
+  }
+  return true;
+}
+
 bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
   if (first < 1 || count < 0 || fd_ < 0 || len_ == 0) return false;
   if (count == 0) return true;
@@ -1756,36 +1790,31 @@ bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const u
   std::vector<uint8_t> chunk;
   chunk.reserve(per * len_);
   for (size_t i = 0; i < per; ++i) chunk.insert(chunk.end(), rec, rec + len_);
-  auto writeSpan = [&](off_t a, off_t z) {
-    for (off_t at = a; at < z;) {
-      const size_t n = static_cast<size_t>(std::min<off_t>(z - at, static_cast<off_t>(chunk.size())));
-      if (!WriteAllAt(fd_, chunk.data(), n, at)) return false;
-      at += static_cast<off_t>(n);
-    }
-    return true;
-  };
-  // In place: a kill ends a write between pages, so only the records across a page can be
-  // left half new; their new bytes go to the journal first.
-  const off_t inside = std::min<off_t>(to, static_cast<off_t>(size_));
-  std::vector<Extent> spanning;
-  for (off_t at = from; at < inside; at += L)
-    if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, rec, len_});
-  if (from < inside) {
-    const bool journal = !spanning.empty();
-    if (journal && !Exclusive()) return false;
-    bool ok = !journal || WriteJournal(fd_, path_, spanning, size_, LoopJournal(path_));
-    ok = ok && writeSpan(from, inside);
-    // A failed write keeps the journal: the next call on the file completes the rewrites.
-    if (ok && journal) DropJournal(path_);
-    if (journal) Shared();
-    if (!ok) return false;
-  }
-  // Then the records past the end, appended in order.
-  if (inside < to) {
-    if (!writeSpan(inside, to)) return false;
-    size_ = std::max<long long>(size_, static_cast<long long>(to));
-  }
-  return true;
+  return WriteOver(
+      from, to, [&](long long) { return rec; },
+      [&](long long a, long long z) {
+        for (long long at = a; at < z;) {
+          const size_t n = static_cast<size_t>(std::min<long long>(z - at, static_cast<long long>(chunk.size())));
+          if (!WriteAllAt(fd_, chunk.data(), n, static_cast<off_t>(at))) return false;
+          at += static_cast<long long>(n);
+        }
+        return true;
+      });
+}
+
+bool RecordHandle::WriteRun(long first, std::string_view bytes, const uint8_t* blank) {
+  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0) return false;
+  if (bytes.empty()) return true;
+  const long long from = static_cast<long long>(first - 1) * static_cast<long long>(len_);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), static_cast<off_t>(from), b.data(), len_)) return false;
+  size_ = std::max<long long>(size_, from);
+  return WriteOver(
+      from, from + static_cast<long long>(bytes.size()), [&](long long at) { return data + (at - from); },
+      [&](long long a, long long z) {
+        return WriteAllAt(fd_, data + (a - from), static_cast<size_t>(z - a), static_cast<off_t>(a));
+      });
 }
 
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
@@ -1914,12 +1943,36 @@ void ForkSeen() { g_forks.fetch_add(1); }
 
 }  // namespace
 
+// The record writes a gathering loop holds for one file: runs of neighbouring records, in the
+// order made.
+struct Gathered {
+  explicit Gathered(const RecordFile& f) : file(f) {}
+  RecordFile file;            // as the calls named it: the flush maps it again
+  std::vector<uint8_t> blank;  // the calls' gap record
+  long long size = 0;          // the file's size when the gathering began
+  long long end = 0;           // the end of the records gathered
+  struct Run {
+    long first;
+    size_t at;  // in data
+    long count;
+  };
+  std::vector<Run> runs;
+  std::string data;
+};
+
 struct KeepOpen::Files {
   unsigned forks = 0;
   std::unordered_map<std::string, std::unique_ptr<Kept>> byPath;
   // The empty journals kept beside the files this loop rewrites across pages (jfd of a Kept
   // with no record descriptor), so that no rewrite makes and removes one each time.
   std::unordered_map<std::string, std::unique_ptr<Kept>> journals;
+  // Gathering: the writes held, by path, the paths in the order of their first write.
+  bool gather = false, flushing = false;
+  std::unordered_map<std::string, std::unique_ptr<Gathered>> gathered;
+  std::vector<std::string> order;
+  size_t bytes = 0;
+  long failed = 0;  // records gathered that did not reach their file, since the last Flush
+  std::vector<std::string> spare;  // buffers of flushed files, kept for the next ones
 };
 
 namespace {
@@ -2078,46 +2131,169 @@ int LoopJournal(const fs::path& path) {
   return k.jfd;
 }
 
+constexpr size_t kGatherBytes = 1 << 20;  // a flush when about this much is gathered
+
+// Writes the records gathered for one file: on one handle locked alone (through the kept
+// descriptor while it still is the file the path names), else the usual way one by one.
+// Returns the records that did not reach the file.
+long FlushOne(KeepOpen::Files& files, Gathered& g) {
+  files.flushing = true;
+  long failed = 0;
+  {
+    const size_t len = g.file.recordLength();
+    RecordHandle h = g.file.Use(false, true, true);
+    for (const Gathered::Run& r : g.runs) {
+      const std::string_view bytes = std::string_view(g.data).substr(r.at, static_cast<size_t>(r.count) * len);
+      if (h.ok()) {
+        if (!h.WriteRun(r.first, bytes, g.blank.data())) failed += r.count;
+        continue;
+      }
+      for (long k = 0; k < r.count; ++k)
+        if (!g.file.Write(r.first + k, reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<size_t>(k) * len,
+                          g.blank.data()))
+          ++failed;
+    }
+  }
+  files.flushing = false;
+  return failed;
+}
+
+void FlushPath(KeepOpen::Files& files, const std::string& key) {
+  auto it = files.gathered.find(key);
+  if (it == files.gathered.end()) return;
+  std::unique_ptr<Gathered> g = std::move(it->second);
+  files.gathered.erase(it);
+  files.order.erase(std::find(files.order.begin(), files.order.end(), key));
+  files.bytes -= g->data.size();
+  files.failed += FlushOne(files, *g);
+  // The buffer serves the next file gathered: no memory is made anew for each flush.
+  g->data.clear();
+  files.spare.push_back(std::move(g->data));
+}
+
+void FlushAll(KeepOpen::Files& files) {
+  if (files.flushing) return;
+  while (!files.order.empty()) FlushPath(files, files.order.front());
+}
+
+// Before another call on a file of this thread: the writes gathered for it reach it first.
+void FlushGathered(const fs::path& p) {
+  KeepOpen::Files* files = Keeping();
+  if (files && !files->gathered.empty() && !files->flushing) FlushPath(*files, p.native());
+}
+
+// Before a whole-file operation of this thread: every gathered write reaches its file.
+void FlushAllGathered() {
+  KeepOpen::Files* files = Keeping();
+  if (files && !files->gathered.empty()) FlushAll(*files);
+}
+
+// A record write of a gathering loop: true when it is held, false when it goes the usual way
+// (the writes held for the file reached it first).
+bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long n, const uint8_t* buf,
+                 const uint8_t* blank) {
+  KeepOpen::Files* files = Keeping();
+  if (!files || !files->gather || files->flushing) return false;
+  const size_t len = file.recordLength();
+  auto kept = files->byPath.find(p.native());
+  if (kept == files->byPath.end() || !kept->second->writable) {
+    // The loop's first write to the file keeps it open, so that it is gathered too.
+    Adopt(p, w, true);
+    kept = files->byPath.find(p.native());
+  }
+  Gathered* g = nullptr;
+  auto it = files->gathered.find(p.native());
+  if (it != files->gathered.end()) g = it->second.get();
+  const bool usable = w && w->remembered && w->exists && kept != files->byPath.end() && kept->second->writable &&
+                      kept->second->dev == w->dev && kept->second->ino == w->ino;
+  const std::vector<uint8_t> b = Blanks(blank, len);
+  const long long off = static_cast<long long>(n - 1) * static_cast<long long>(len);
+  // A gap before the record, another gap record or a path that names another file now: the
+  // call goes the usual way, after what is held.
+  if (!usable || (g && (g->blank != b || off > std::max(g->size, g->end)))) {
+    if (g) FlushPath(*files, p.native());
+    return false;
+  }
+  if (!g) {
+    struct stat st;
+    if (::fstat(kept->second->fd, &st) != 0 || off > st.st_size) return false;
+    auto made = std::make_unique<Gathered>(file);
+    g = made.get();
+    if (!files->spare.empty()) {
+      g->data = std::move(files->spare.back());
+      files->spare.pop_back();
+    } else {
+      g->data.reserve(kGatherBytes + len);
+    }
+    g->blank = b;
+    g->size = st.st_size;
+    files->gathered.emplace(p.native(), std::move(made));
+    files->order.push_back(p.native());
+  }
+  if (!g->runs.empty() && g->runs.back().first + g->runs.back().count == n) {
+    ++g->runs.back().count;
+  } else {
+    g->runs.push_back(Gathered::Run{n, g->data.size(), 1});
+  }
+  g->data.append(reinterpret_cast<const char*>(buf), len);
+  g->end = std::max(g->end, off + static_cast<long long>(len));
+  files->bytes += len;
+  if (files->bytes >= kGatherBytes) FlushAll(*files);
+  return true;
+}
+
 }  // namespace
 
-KeepOpen::KeepOpen() : files_(std::make_unique<Files>()), outer_(t_keep) {
+KeepOpen::KeepOpen(Mode mode) : files_(std::make_unique<Files>()), outer_(t_keep) {
+  // The calls of this scope come after what the scope around it gathered.
+  if (KeepOpen::Files* outer = Keeping()) FlushAll(*outer);
   files_->forks = g_forks.load(std::memory_order_relaxed);
+  files_->gather = mode == kGather;
   t_keep = files_.get();
 }
 
-KeepOpen::~KeepOpen() { t_keep = outer_; }
+long KeepOpen::Flush() {
+  if (files_->forks == g_forks.load(std::memory_order_relaxed)) FlushAll(*files_);
+  const long failed = files_->failed;
+  files_->failed = 0;
+  return failed;
+}
+
+KeepOpen::~KeepOpen() {
+  // A child process leaves what its parent gathered to the parent.
+  if (files_->forks == g_forks.load(std::memory_order_relaxed)) FlushAll(*files_);
+  t_keep = outer_;
+}
 
 // A Windows path is mapped by each call (reachable), not here.
 RecordFile::RecordFile(std::string_view winPath, size_t recordLength)
     : win_(winPath), len_(recordLength) {}
 
-const fs::path& RecordFile::path() const {
+fs::path RecordFile::path() const {
   if (!win_.empty()) reachable();
-  return path_;
+  return local();
 }
 
 RecordFile::RecordFile(const fs::path& local, size_t recordLength) : path_(local), len_(recordLength) {}
 
 bool RecordFile::reachable(bool unchecked) const {
-  if (!win_.empty()) {
-    entry_ = MapEntryOf(win_, unchecked);
-    const Mapped& m = entry_->m;
-    path_ = m.local;
-    share_ = m.share;
-    anchor_ = m.anchor;
-  }
-  if (path_.empty() || len_ == 0) return false;
-  if (!share_) return true;
+  if (!win_.empty()) entry_ = MapEntryOf(win_, unchecked);
+  if (local().empty() || len_ == 0) return false;
+  if (win_.empty() || !entry_->m.share) return true;
   std::error_code ec;
-  return fs::is_directory(anchor_, ec);
+  return fs::is_directory(entry_->m.anchor, ec);
 }
+
+// The path of the last mapping (a Windows path), held by the mapping itself, or the local
+// path given.
+const fs::path& RecordFile::local() const { return !win_.empty() && entry_ ? entry_->m.local : path_; }
 
 const Walk* RecordFile::walk() const { return entry_ ? &entry_->walk : nullptr; }
 
 bool RecordFile::exists() const {
   std::error_code ec;
   if (!reachable()) return false;
-  return fs::is_regular_file(path_, ec);
+  return fs::is_regular_file(local(), ec);
 }
 
 RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
@@ -2125,11 +2301,12 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   h.len_ = len_;
   const bool loop = Keeping() != nullptr;
   if (!reachable(true)) return h;
+  FlushGathered(local());
   const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
   if (loop) {
     // In a loop: a handle on the descriptor kept (shared with the loop, which keeps it open
     // as long as the handle lives), locked as an open would lock it.
-    KeptCall kept(path_, walk(), write || create, lockOp);
+    KeptCall kept(local(), walk(), write || create, lockOp);
     if (kept.failed) return h;
     if (kept.ready) {
       off_t size = 0;
@@ -2137,7 +2314,7 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
       h.fd_ = kept.fd();
       h.shared_ = kept.Holder();
       h.size_ = size;
-      h.path_ = path_;
+      h.path_ = local();
       h.lock_ = kept.Locked() ? lockOp : 0;
       kept.Release();
       return h;
@@ -2149,17 +2326,17 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   int err = 0;
   bool locked = true, stale = false;
   struct stat st;
-  int fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk(), &stale);
-  if (fd < 0 && stale && reachable()) fd = OpenForCall(path_, flags, err, lockOp, &locked, &st, walk());
+  int fd = OpenForCall(local(), flags, err, lockOp, &locked, &st, walk(), &stale);
+  if (fd < 0 && stale && reachable()) fd = OpenForCall(local(), flags, err, lockOp, &locked, &st, walk());
   if (fd < 0) return h;
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
     return h;
   }
-  if (loop) Adopt(path_, walk(), write || create);
+  if (loop) Adopt(local(), walk(), write || create);
   h.fd_ = fd;
   h.size_ = st.st_size;
-  h.path_ = path_;
+  h.path_ = local();
   h.lock_ = locked ? lockOp : 0;
   return h;
 }
@@ -2168,18 +2345,19 @@ bool RecordFile::Open() const { return Use(true).ok(); }
 
 long RecordFile::Count(Rounding) const {
   if (!reachable(true)) return -1;
+  FlushGathered(local());
   {
-    KeptCall kept(path_, walk(), false, LOCK_SH);
+    KeptCall kept(local(), walk(), false, LOCK_SH);
     if (kept.failed) return -1;
     off_t size = 0;
     if (kept.ready) return kept.Size(size) ? WholeRecords(size, len_) : -1;
   }
   int err = 0;
   bool stale = false;
-  int opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
+  int opened = OpenForCall(local(), O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
   if (opened < 0 && stale) {
     if (!reachable()) return -1;
-    opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
+    opened = OpenForCall(local(), O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
   }
   Fd fd(opened);
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
@@ -2192,9 +2370,10 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   std::vector<uint8_t> b = Blanks(blank, len_);
   std::memcpy(buf, b.data(), len_);
   if (n < 1 || !reachable(true)) return false;
+  FlushGathered(local());
   const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   size_t got = 0;
-  KeptCall kept(path_, walk(), false, LOCK_SH);
+  KeptCall kept(local(), walk(), false, LOCK_SH);
   if (kept.failed) return false;
   if (kept.ready) {
     if (!ReadAllAt(kept.fd(), buf, len_, off, got)) {
@@ -2206,14 +2385,14 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   }
   int err = 0;
   bool stale = false;
-  int opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
+  int opened = OpenForCall(local(), O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
   if (opened < 0 && stale) {
     if (!reachable()) return false;
-    opened = OpenForCall(path_, O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
+    opened = OpenForCall(local(), O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk());
   }
   Fd fd(opened);
   if (!fd.ok()) return false;
-  Adopt(path_, walk(), false);
+  Adopt(local(), walk(), false);
   if (!ReadAllAt(fd.get(), buf, len_, off, got)) {
     std::memcpy(buf, b.data(), len_);
     return false;
@@ -2225,12 +2404,13 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (n < 1 || !reachable(true)) return false;
+  if (GatherWrite(*this, local(), walk(), n, buf, blank)) return true;
   off_t size = 0;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A record across a page boundary may need the journal, which needs the file alone.
   const bool spans = off / kPage != (off + static_cast<off_t>(len_) - 1) / kPage;
   {
-    KeptCall kept(path_, walk(), true, spans ? LOCK_EX : LOCK_SH);
+    KeptCall kept(local(), walk(), true, spans ? LOCK_EX : LOCK_SH);
     if (kept.failed) return false;
     if (kept.ready) {
       if (!kept.Size(size)) return false;
@@ -2241,29 +2421,30 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
     }
   }
   bool stale = false;
-  int opened = OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk(), &stale);
+  int opened = OpenForWriting(local(), size, spans ? LOCK_EX : LOCK_SH, walk(), &stale);
   if (opened < 0 && stale) {
     if (!reachable()) return false;
-    opened = OpenForWriting(path_, size, spans ? LOCK_EX : LOCK_SH, walk());
+    opened = OpenForWriting(local(), size, spans ? LOCK_EX : LOCK_SH, walk());
   }
   Fd fd(opened);
   if (!fd.ok()) return false;
-  Adopt(path_, walk(), true);
+  Adopt(local(), walk(), true);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
-  if (NeedsJournal(off, len_, size)) return SameFile(fd.get(), path_) && JournaledWrite(fd.get(), path_, buf, len_, off, size);
+  if (NeedsJournal(off, len_, size)) return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size);
   return WriteAllAt(fd.get(), buf, len_, off);
 }
 
 long RecordFile::Append(const uint8_t* buf) const {
   if (!reachable(true)) return -1;
+  FlushGathered(local());
   off_t size = 0;
   // Counted under the exclusive lock, so two appenders never take the same number.
   bool stale = false;
-  int opened = OpenForWriting(path_, size, LOCK_EX, walk(), &stale);
+  int opened = OpenForWriting(local(), size, LOCK_EX, walk(), &stale);
   if (opened < 0 && stale) {
     if (!reachable()) return -1;
-    opened = OpenForWriting(path_, size, LOCK_EX, walk());
+    opened = OpenForWriting(local(), size, LOCK_EX, walk());
   }
   Fd fd(opened);
   if (!fd.ok()) return -1;
@@ -2274,12 +2455,13 @@ long RecordFile::Append(const uint8_t* buf) const {
 
 bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   if (!reachable(true)) return false;
+  FlushGathered(local());
   off_t size = 0;
   bool stale = false;
-  int opened = OpenForWriting(path_, size, LOCK_SH, walk(), &stale);
+  int opened = OpenForWriting(local(), size, LOCK_SH, walk(), &stale);
   if (opened < 0 && stale) {
     if (!reachable()) return false;
-    opened = OpenForWriting(path_, size, LOCK_SH, walk());
+    opened = OpenForWriting(local(), size, LOCK_SH, walk());
   }
   Fd fd(opened);
   if (!fd.ok()) return false;
@@ -2289,9 +2471,11 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
 }
 
 bool RecordFile::Delete() const {
-  if (!reachable() || !WithinDataRoot(path_) || Busy(path_)) return false;
-  if (::unlink(path_.c_str()) != 0) return false;
-  ::unlink(JournalOf(path_).c_str());  // a rewrite journal of the file goes with it
+  if (!reachable()) return false;
+  FlushGathered(local());
+  if (!WithinDataRoot(local()) || Busy(local())) return false;
+  if (::unlink(local().c_str()) != 0) return false;
+  ::unlink(JournalOf(local()).c_str());  // a rewrite journal of the file goes with it
   return true;
 }
 
@@ -2316,10 +2500,12 @@ RecordFile::Lock::~Lock() {
 }
 
 RecordFile::Lock RecordFile::Hold() const {
-  if (!reachable() || !WithinDataRoot(path_)) return Lock();
-  MakeParents(path_);
+  if (!reachable()) return Lock();
+  FlushGathered(local());
+  if (!WithinDataRoot(local())) return Lock();
+  MakeParents(local());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(local().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return Lock();
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -2339,11 +2525,11 @@ RecordFile::Lock RecordFile::Hold() const {
     }
     // The file may have been replaced between the open and the lock: hold what the path
     // names now.
-    if (!SameFile(fd, path_)) {
+    if (!SameFile(fd, local())) {
       ::close(fd);
       continue;
     }
-    if (!Settle(fd, path_, LOCK_EX, true)) {
+    if (!Settle(fd, local(), LOCK_EX, true)) {
       ::close(fd);
       return Lock();
     }
@@ -2379,7 +2565,10 @@ bool ReplaceAtomic(std::string_view winPath, std::string_view bytes) {
   return !p.empty() && ReplaceLocal(p, bytes);
 }
 
-bool ReplaceAtomic(const fs::path& local, std::string_view bytes) { return ReplaceLocal(local, bytes); }
+bool ReplaceAtomic(const fs::path& local, std::string_view bytes) {
+  FlushAllGathered();
+  return ReplaceLocal(local, bytes);
+}
 
 bool ReplaceAtomic(std::string_view winPath, std::string_view bytes,
                    const std::function<bool(const FileId&)>& beforeRename) {

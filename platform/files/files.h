@@ -139,6 +139,9 @@ class RecordHandle {
   // record is whole, old or new (the ones across a page go through the journal, the rest
   // are written in place).
   bool FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank = nullptr);
+  // Whole records from `first` on (`bytes` a whole number of them), as that many record
+  // writes in order would leave them, like FillRange: after a kill every record is whole.
+  bool WriteRun(long first, std::string_view bytes, const uint8_t* blank = nullptr);
 
  private:
   friend class RecordFile;
@@ -146,6 +149,10 @@ class RecordHandle {
   bool Exclusive();
   void Shared();
   bool WriteAt(long long off, const uint8_t* p, size_t n);
+  // The records over [from, to) (offsets on record bounds, `from` within the file): the new
+  // bytes of the record at an offset come from `rec`, `span` writes those of a stretch.
+  bool WriteOver(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
+                 const std::function<bool(long long, long long)>& span);
   void Close();
   int fd_ = -1;
   size_t len_ = 0;
@@ -180,8 +187,8 @@ class RecordFile {
       : RecordFile(std::string_view(winPath), recordLength) {}
   // Already mapped local path.
   RecordFile(const fs::path& local, size_t recordLength);
-  // The local path (a Windows path mapped now).
-  const fs::path& path() const;
+  // The local path (a Windows path mapped now); a copy, which later calls leave alone.
+  fs::path path() const;
   size_t recordLength() const { return len_; }
   bool exists() const;
   // Opens the file for one call (see RecordHandle). `create`: a missing file is made empty,
@@ -229,12 +236,11 @@ class RecordFile {
   // A file given by Windows path is mapped again on every call, so that a file another
   // program created meanwhile under other letter case is found.
   std::string win_;
-  mutable fs::path path_;
+  fs::path path_;  // a local path given
   size_t len_;
-  mutable bool share_ = false;   // path_ lies on a share that must exist (anchor_)
-  mutable fs::path anchor_;
   mutable std::shared_ptr<const MapEntry> entry_;  // the mapping of the last call
   bool reachable(bool unchecked = false) const;
+  const fs::path& local() const;
   const Walk* walk() const;
 };
 
@@ -245,12 +251,26 @@ class RecordFile {
 // folders its path went through are unchanged (else it opens the file the path names now);
 // its bytes go to the file in the same order. Another program sees what it would see between
 // separate calls. Scopes nest; each belongs to the thread that made it.
+//
+// Gathering (for a loop that only writes the files it rewrites): a record write of this
+// thread to a file kept open is held in memory, and the writes reach the file later, in the
+// order made, in runs of neighbouring records, each flush under one exclusive lock and as
+// record writes would leave the file after a kill (every record whole, old or new). A flush
+// comes when about a megabyte is gathered, before any other call on the file (a read, a count,
+// a handle, a whole-file operation of this thread), when a scope opens inside this one, and at
+// Flush() and the scope's end. Another program sees the file as it was between two of the
+// calls. A flush goes to the file the path names when it is made; when the kept descriptor
+// no longer is that file, the gathered writes are made again one by one, the usual way.
 class KeepOpen {
  public:
-  KeepOpen();
+  enum Mode { kEach, kGather };
+  explicit KeepOpen(Mode mode = kEach);
   ~KeepOpen();
   KeepOpen(const KeepOpen&) = delete;
   KeepOpen& operator=(const KeepOpen&) = delete;
+  // Writes what is gathered; the records gathered since the last Flush that did not reach
+  // their files (0 when all did). A loop that gathers calls it and tells a failure in words.
+  long Flush();
   struct Files;
 
  private:

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -330,20 +331,23 @@ namespace {
 // returns the integer digits (no leading zeros, "" for zero) and the fraction digits.
 void RoundedDigits(double v, int decimals, std::string& intPart, std::string& fracPart) {
   v = std::fabs(v);
-  // glibc prints the exact binary value; 60 extra places are far below the smallest
-  // distance between a double and a decimal tie, so the tie test below is exact.
-  int prec = decimals + 60;
-  int n = std::snprintf(nullptr, 0, "%.*f", prec, v);
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(s.data(), s.size(), "%.*f", prec, v);
-  s.resize(static_cast<size_t>(n));
+  // The exact binary value's digits, correctly rounded at the last place shown; 60 extra
+  // places are far below the smallest distance between a double and a decimal tie, so the
+  // tie test below is exact.
+  const int prec = decimals + 60;
+  // Room for the largest double's 309 integer digits, the point and the places.
+  std::string buf(static_cast<size_t>(prec) + 320, '\0');
+  const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, prec);
+  const std::string_view s =
+      ec == std::errc() ? std::string_view(buf.data(), static_cast<size_t>(end - buf.data())) : std::string_view();
   size_t dot = s.find('.');
   if (dot == std::string::npos) {  // not a finite number: callers keep those out
     intPart.clear();
     fracPart.assign(static_cast<size_t>(decimals), '0');
     return;
   }
-  std::string digits = s.substr(0, dot) + s.substr(dot + 1, static_cast<size_t>(decimals));
+  std::string digits(s.substr(0, dot));
+  digits += s.substr(dot + 1, static_cast<size_t>(decimals));
   bool up = s[dot + 1 + static_cast<size_t>(decimals)] >= '5';
   if (up) {
     int k = static_cast<int>(digits.size()) - 1;

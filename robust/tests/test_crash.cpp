@@ -124,6 +124,40 @@ TEST_F(Crash, FilledRecordsAreWholeRecords) {
   }
 }
 
+// A loop that gathers its record writes (one call a record, the whole file again and again,
+// and a few records past the end): after every kill each record is one whole version, also
+// the records across a page, and the file is as long as its whole records.
+TEST_F(Crash, GatheredRecordsAreWholeRecords) {
+  constexpr size_t kLen = 100;  // every 41st record spans a page boundary
+  constexpr long kRecords = 3000;
+  const char* file = "c:\\veskexe\\dat\\AD002.DAT";
+  {
+    files::RecordHandle h = files::RecordFile(file, kLen).Use(true, true);
+    const std::string zero(kLen, '0');
+    ASSERT_TRUE(h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(zero.data())));
+  }
+  for (int round = 0; round < Rounds(); ++round) {
+    RunKilled(
+        [&] {
+          files::KeepOpen keep(files::KeepOpen::kGather);
+          files::RecordFile f(file, kLen);
+          for (long v = 1;; ++v) {
+            const std::string rec(kLen, static_cast<char>('A' + (v + round) % 26));
+            for (long n = 1; n <= kRecords + 5; ++n) f.Write(n, reinterpret_cast<const uint8_t*>(rec.data()));
+          }
+        },
+        20000);  // a flush every few passes over the file
+    const long count = files::RecordFile(file, kLen).Count();
+    ASSERT_GE(count, kRecords) << "round " << round;
+    const std::string all = Bytes(file);
+    ASSERT_EQ(all.size() / kLen, static_cast<size_t>(count)) << "round " << round;
+    for (size_t off = 0; off + kLen <= all.size(); off += kLen) {
+      std::string_view r(all.data() + off, kLen);
+      ASSERT_EQ(r.find_first_not_of(r[0]), std::string_view::npos) << "round " << round << " record " << off / kLen + 1;
+    }
+  }
+}
+
 // History sets: every record the count shows has its amounts and weights.
 TEST_F(Crash, HistorySetsAreNeverHalfWritten) {
   for (int round = 0; round < Rounds(); ++round) {
@@ -487,40 +521,50 @@ TEST_F(PageRewrite, BatchOfRecordsIsAllOldOrAllNew) {
 // A range filled with one record, cut where a kill cuts a write (between two pages of the
 // file) or anywhere in its journal: every record is whole, the one across the page new as
 // soon as the journal was complete, those before the cut new and those after it old.
+// The same for a loop that gathers its writes of the records one by one.
 TEST_F(PageRewrite, FilledRangeCutBetweenPagesLeavesWholeRecords) {
   const std::string fresh(kLen, 'n'), old(kLen, 'o');
-  auto fill = [&] {
-    files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
-    h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(fresh.data()));
+  const std::function<void()> fills[] = {
+      [&] {
+        files::RecordHandle h = files::RecordFile(file, kLen).Use(false, true);
+        h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(fresh.data()));
+      },
+      [&] {
+        files::KeepOpen loop(files::KeepOpen::kGather);
+        files::RecordFile f(file, kLen);
+        for (long n = 1; n <= kRecords; ++n) f.Write(n, reinterpret_cast<const uint8_t*>(fresh.data()));
+      },
   };
-  // The journal's length: the least budget that changes the file's first byte, less one.
-  long long lo = 0, hi = 1 << 16;
-  while (lo < hi) {
-    const long long mid = (lo + hi) / 2;
-    Fill('o');
-    RunCut(mid, fill);
-    if (Record(1)[0] == 'n') hi = mid;
-    else lo = mid + 1;
-  }
-  const long long journal = lo - 1;
-  std::vector<long long> cuts;
-  for (long long c = 0; c < journal; c += 7) cuts.push_back(c);
-  cuts.push_back(journal);
-  cuts.push_back(journal + 4096);  // the file's first page written, the second not
-  for (long long cut : cuts) {
-    Fill('o');
-    ASSERT_FALSE(RunCut(cut, fill)) << cut;
-    const bool complete = cut >= journal;
-    for (long n = 1; n <= kRecords; ++n) {
-      const std::string r = Record(n);
-      const bool written = cut >= journal + static_cast<long long>(n * kLen) || (n == kSpanning && complete);
-      ASSERT_EQ(r, written ? fresh : old) << "cut after " << cut << " bytes, record " << n;
+  for (const auto& fill : fills) {
+    // The journal's length: the least budget that changes the file's first byte, less one.
+    long long lo = 0, hi = 1 << 16;
+    while (lo < hi) {
+      const long long mid = (lo + hi) / 2;
+      Fill('o');
+      RunCut(mid, fill);
+      if (Record(1)[0] == 'n') hi = mid;
+      else lo = mid + 1;
     }
-    ASSERT_FALSE(JournalLeft()) << cut;
+    const long long journal = lo - 1;
+    std::vector<long long> cuts;
+    for (long long c = 0; c < journal; c += 7) cuts.push_back(c);
+    cuts.push_back(journal);
+    cuts.push_back(journal + 4096);  // the file's first page written, the second not
+    for (long long cut : cuts) {
+      Fill('o');
+      ASSERT_FALSE(RunCut(cut, fill)) << cut;
+      const bool complete = cut >= journal;
+      for (long n = 1; n <= kRecords; ++n) {
+        const std::string r = Record(n);
+        const bool written = cut >= journal + static_cast<long long>(n * kLen) || (n == kSpanning && complete);
+        ASSERT_EQ(r, written ? fresh : old) << "cut after " << cut << " bytes, record " << n;
+      }
+      ASSERT_FALSE(JournalLeft()) << cut;
+    }
+    Fill('o');
+    ASSERT_TRUE(RunCut(-1, fill));
+    for (long n = 1; n <= kRecords; ++n) ASSERT_EQ(Record(n), fresh) << n;
   }
-  Fill('o');
-  ASSERT_TRUE(RunCut(-1, fill));
-  for (long n = 1; n <= kRecords; ++n) ASSERT_EQ(Record(n), fresh) << n;
 }
 
 // The replay itself killed anywhere: the journal stays until the record is whole.

@@ -778,3 +778,66 @@ TEST_F(FilesTest, LargeBufferHoldsTheRecordsOfAWholeFile) {
     EXPECT_EQ(c.view().substr(b.size()), "x");
   }
 }
+
+// A loop that gathers its writes leaves the file as the same calls one by one leave it: in
+// place and across pages, past the end, a record written twice, a gap (made the usual way,
+// after what was gathered), a read of the thread between (it sees the writes gathered);
+// another program sees the file as it was before them until the flush.
+TEST_F(FilesTest, GatheredWritesLeaveTheFileAsTheCallsOneByOne) {
+  constexpr size_t kLen = 872;  // records across pages
+  struct Step {
+    long n;
+    char c;
+  };
+  const Step steps[] = {{3, 'a'}, {4, 'b'}, {5, 'c'}, {11, 'd'}, {12, 'e'}, {4, 'f'}, {1, 'g'},
+                        {20, 'h'}, {21, 'i'}, {6, 'j'}, {7, 'k'}, {13, 'l'}};
+  const std::vector<uint8_t> blank = Rec('_', kLen);
+  RecordFile gathered("c:\\veskexe\\dat\\G1.DAT", kLen), plain("c:\\veskexe\\dat\\G2.DAT", kLen);
+  for (RecordFile* f : {&gathered, &plain}) ASSERT_TRUE(f->ExtendTo(10, Rec('0', kLen).data()));
+  Settled();
+  const std::string before = Slurp(gathered.path());
+  for (const Step& s : steps) ASSERT_TRUE(plain.Write(s.n, Rec(s.c, kLen).data(), blank.data()));
+  {
+    files::KeepOpen loop(files::KeepOpen::kGather);
+    ASSERT_TRUE(gathered.Write(1, Rec('0', kLen).data()));  // the first call keeps the file open
+    for (size_t i = 0; i < 5; ++i) ASSERT_TRUE(gathered.Write(steps[i].n, Rec(steps[i].c, kLen).data(), blank.data()));
+    EXPECT_TRUE(Slurp(gathered.path()) == before);  // held: the file is as it was
+    std::vector<uint8_t> buf(kLen);
+    ASSERT_TRUE(gathered.Read(12, buf.data()));
+    EXPECT_EQ(buf, Rec('e', kLen));
+    for (size_t i = 5; i < std::size(steps); ++i)
+      ASSERT_TRUE(gathered.Write(steps[i].n, Rec(steps[i].c, kLen).data(), blank.data()));
+    EXPECT_EQ(loop.Flush(), 0);
+  }
+  EXPECT_TRUE(Slurp(gathered.path()) == Slurp(plain.path()));
+  EXPECT_EQ(Slurp(gathered.path()).size(), 21 * kLen);
+  EXPECT_FALSE(fs::exists(gathered.path().parent_path() / ".G1.DAT.~rw"));
+}
+
+// A flush goes to the file the path names when it is made; a flush that cannot write tells
+// how many records did not reach their file.
+TEST_F(FilesTest, GatheredWritesGoWhereThePathLeadsAtTheFlush) {
+  RecordFile f("c:\\veskexe\\dat\\G3.DAT", 4);
+  ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("old1")));
+  Settled();
+  const fs::path local = f.path();
+  {
+    files::KeepOpen loop(files::KeepOpen::kGather);
+    ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("one1")));
+    ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("new1")));
+    ASSERT_TRUE(f.Write(2, reinterpret_cast<const uint8_t*>("new2")));
+    fs::rename(local, root_ / "moved");
+    Spit(local, "xxxx");
+    EXPECT_EQ(loop.Flush(), 0);
+    EXPECT_EQ(Slurp(local), "new1new2");
+    EXPECT_EQ(Slurp(root_ / "moved"), "old1");
+
+    ASSERT_TRUE(f.Write(3, reinterpret_cast<const uint8_t*>("new3")));
+    ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("zzz1")));
+    fs::remove(local);
+    fs::create_directory(local);  // no file can be written there now
+    EXPECT_EQ(loop.Flush(), 2);
+    EXPECT_EQ(loop.Flush(), 0);
+  }
+  EXPECT_TRUE(fs::is_directory(local));
+}
