@@ -2132,6 +2132,7 @@ int LoopJournal(const fs::path& path) {
 }
 
 constexpr size_t kGatherBytes = 1 << 20;  // a flush when about this much is gathered
+constexpr int kFlushAttempts = 8, kFlushRetryMs = 20;
 
 // Writes the records gathered for one file: on one handle locked alone (through the kept
 // descriptor while it still is the file the path names), else the usual way one by one.
@@ -2142,6 +2143,12 @@ long FlushOne(KeepOpen::Files& files, Gathered& g) {
   {
     const size_t len = g.file.recordLength();
     RecordHandle h = g.file.Use(false, true, true);
+    // A queue file that another program holds for a moment: the flush waits for it as the
+    // calls' own retries would have.
+    for (int attempt = 1; !h.ok() && attempt < kFlushAttempts && g.file.exists(); ++attempt) {
+      ::usleep(kFlushRetryMs * 1000);
+      h = g.file.Use(false, true, true);
+    }
     for (const Gathered::Run& r : g.runs) {
       const std::string_view bytes = std::string_view(g.data).substr(r.at, static_cast<size_t>(r.count) * len);
       if (h.ok()) {

@@ -841,3 +841,34 @@ TEST_F(FilesTest, GatheredWritesGoWhereThePathLeadsAtTheFlush) {
   }
   EXPECT_TRUE(fs::is_directory(local));
 }
+
+// Another program holding the file for a moment delays a flush; it does not fail it.
+TEST_F(FilesTest, AGatheredFlushWaitsForAFileHeldForAMoment) {
+  RecordFile f("c:\\veskexe\\dat\\G4.DAT", 4);
+  ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("old1")));
+  Settled();
+  int held[2];
+  ASSERT_EQ(pipe(held), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    auto lock = RecordFile("c:\\veskexe\\dat\\G4.DAT", 4).Hold();
+    char c = lock.held() ? 'y' : 'n';
+    (void)!write(held[1], &c, 1);
+    usleep(80000);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  {
+    files::KeepOpen loop(files::KeepOpen::kGather);
+    ASSERT_TRUE(f.Write(1, reinterpret_cast<const uint8_t*>("new1")));
+    ASSERT_TRUE(f.Write(2, reinterpret_cast<const uint8_t*>("new2")));
+    EXPECT_EQ(loop.Flush(), 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(Slurp(f.path()), "new1new2");
+  close(held[0]);
+  close(held[1]);
+}
