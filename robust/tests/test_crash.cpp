@@ -88,6 +88,23 @@ TEST_F(Crash, RecordWritesAreWholeRecords) {
   }
 }
 
+// A file of `records` records of '0'.
+bool ZeroFile(const char* file, size_t len, long records) {
+  files::RecordHandle h = files::RecordFile(file, len).Use(true, true);
+  const std::string zero(len, '0');
+  return h.FillRange(1, records, reinterpret_cast<const uint8_t*>(zero.data()));
+}
+
+// Each whole record of a file's bytes is one version throughout.
+::testing::AssertionResult WholeRecords(const std::string& all, size_t len) {
+  for (size_t off = 0; off + len <= all.size(); off += len) {
+    std::string_view r(all.data() + off, len);
+    if (r.find_first_not_of(r[0]) != std::string_view::npos)
+      return ::testing::AssertionFailure() << "record " << off / len + 1 << " is half one version, half another";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A whole file rewritten with one record again and again (the store clear), the file kept
 // open by a loop or opened for each fill: after every kill each record is one whole version,
 // also the records across a page, and the file keeps its length.
@@ -95,11 +112,7 @@ TEST_F(Crash, FilledRecordsAreWholeRecords) {
   constexpr size_t kLen = 100;  // every 41st record spans a page boundary
   constexpr long kRecords = 3000;
   const char* file = "c:\\veskexe\\dat\\AD001.DAT";
-  {
-    files::RecordHandle h = files::RecordFile(file, kLen).Use(true, true);
-    const std::string zero(kLen, '0');
-    ASSERT_TRUE(h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(zero.data())));
-  }
+  ASSERT_TRUE(ZeroFile(file, kLen, kRecords));
   for (int round = 0; round < Rounds(); ++round) {
     const bool loop = round % 2 == 1;
     RunKilled(
@@ -117,10 +130,7 @@ TEST_F(Crash, FilledRecordsAreWholeRecords) {
     ASSERT_EQ(files::RecordFile(file, kLen).Count(), kRecords) << "round " << round;
     const std::string all = Bytes(file);
     ASSERT_EQ(all.size(), kRecords * kLen) << "round " << round;
-    for (size_t off = 0; off < all.size(); off += kLen) {
-      std::string_view r(all.data() + off, kLen);
-      ASSERT_EQ(r.find_first_not_of(r[0]), std::string_view::npos) << "round " << round << " record " << off / kLen + 1;
-    }
+    ASSERT_TRUE(WholeRecords(all, kLen)) << "round " << round;
   }
 }
 
@@ -131,11 +141,7 @@ TEST_F(Crash, GatheredRecordsAreWholeRecords) {
   constexpr size_t kLen = 100;  // every 41st record spans a page boundary
   constexpr long kRecords = 3000;
   const char* file = "c:\\veskexe\\dat\\AD002.DAT";
-  {
-    files::RecordHandle h = files::RecordFile(file, kLen).Use(true, true);
-    const std::string zero(kLen, '0');
-    ASSERT_TRUE(h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(zero.data())));
-  }
+  ASSERT_TRUE(ZeroFile(file, kLen, kRecords));
   for (int round = 0; round < Rounds(); ++round) {
     RunKilled(
         [&] {
@@ -151,10 +157,7 @@ TEST_F(Crash, GatheredRecordsAreWholeRecords) {
     ASSERT_GE(count, kRecords) << "round " << round;
     const std::string all = Bytes(file);
     ASSERT_EQ(all.size() / kLen, static_cast<size_t>(count)) << "round " << round;
-    for (size_t off = 0; off + kLen <= all.size(); off += kLen) {
-      std::string_view r(all.data() + off, kLen);
-      ASSERT_EQ(r.find_first_not_of(r[0]), std::string_view::npos) << "round " << round << " record " << off / kLen + 1;
-    }
+    ASSERT_TRUE(WholeRecords(all, kLen)) << "round " << round;
   }
 }
 
