@@ -2300,6 +2300,8 @@ const Walk* RecordFile::walk() const { return entry_ ? &entry_->walk : nullptr; 
 bool RecordFile::exists() const {
   std::error_code ec;
   if (!reachable()) return false;
+  // A remembered walk was checked (or made) by this mapping: it tells whether the file is there.
+  if (const Walk* w = walk(); w && w->remembered && w->reached) return w->exists;
   return fs::is_regular_file(local(), ec);
 }
 
