@@ -331,25 +331,44 @@ namespace {
 // returns the integer digits (no leading zeros, "" for zero) and the fraction digits.
 void RoundedDigits(double v, int decimals, std::string& intPart, std::string& fracPart) {
   v = std::fabs(v);
-  // The exact binary value's digits, correctly rounded at the last place shown; 60 extra
-  // places are far below the smallest distance between a double and a decimal tie, so the
-  // tie test below is exact.
-  const int prec = decimals + 60;
-  // Room for the largest double's 309 integer digits, the point and the places.
-  std::string buf(static_cast<size_t>(prec) + 320, '\0');
-  const auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, prec);
-  const std::string_view s =
-      ec == std::errc() ? std::string_view(buf.data(), static_cast<size_t>(end - buf.data())) : std::string_view();
-  size_t dot = s.find('.');
-  if (dot == std::string::npos) {  // not a finite number: callers keep those out
+  if (!std::isfinite(v)) {  // callers keep those out
     intPart.clear();
     fracPart.assign(static_cast<size_t>(decimals), '0');
     return;
   }
+  // to_chars rounds the exact binary value to the nearest, which is half away from zero too
+  // unless the value lies exactly halfway. With v = m * 2^e, m odd, v * 10^decimals =
+  // m * 5^decimals * 2^(e + decimals) has a fraction of exactly one half only when
+  // e == -(decimals + 1): such a value has exactly decimals + 1 places, printed whole and
+  // rounded up here.
+  int ex = 0;
+  long long m = static_cast<long long>(std::ldexp(std::frexp(v, &ex), 53));
+  int e = ex - 53;
+  bool tie = false;
+  if (m != 0) {
+    while ((m & 1) == 0) {
+      m >>= 1;
+      ++e;
+    }
+    tie = e == -(decimals + 1);
+  }
+  const int places = tie ? decimals + 1 : decimals;
+  // Room for the largest double's 309 integer digits, the point and the places.
+  char small[400];
+  std::string large;
+  char* buf = small;
+  size_t room = sizeof small;
+  if (static_cast<size_t>(places) + 320 > room) {
+    large.resize(static_cast<size_t>(places) + 320);
+    buf = large.data();
+    room = large.size();
+  }
+  const auto [end, ec] = std::to_chars(buf, buf + room, v, std::chars_format::fixed, places);
+  const std::string_view s = ec == std::errc() ? std::string_view(buf, static_cast<size_t>(end - buf)) : "0";
+  const size_t dot = s.find('.');
   std::string digits(s.substr(0, dot));
-  digits += s.substr(dot + 1, static_cast<size_t>(decimals));
-  bool up = s[dot + 1 + static_cast<size_t>(decimals)] >= '5';
-  if (up) {
+  if (dot != std::string_view::npos) digits += s.substr(dot + 1, static_cast<size_t>(decimals));
+  if (tie) {
     int k = static_cast<int>(digits.size()) - 1;
     while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
     if (k < 0)
