@@ -266,8 +266,8 @@ namespace {
 // line discipline would wake it at every group of characters the line hands over (a program
 // at rest that polls its machine would be woken hundreds of times a second). A pseudo-terminal
 // whose other end does not pace its output (a simulator in a test) brings a reply at once: the
-// wait watches the line for the first moments of each sleep, so that such a reply ends it as
-// soon as it is whole, and once that is seen again and again the line is watched throughout
+// first sleep for a reply watches the line for its first moments, so that such a reply ends it
+// as soon as it is whole, and once that is seen again and again the line is watched throughout
 // (until it is opened anew).
 enum class Pace { Unknown, Paced, Fast };
 
@@ -281,7 +281,8 @@ constexpr int kJudgedChars = 2 * kGroupChars;
 // paced. (The count a sleep begins with can miss characters the system had not yet handed to
 // the line discipline on a busy machine, so that a paced line may once seem fast.)
 constexpr int kTooFastSeen = 3;
-// The first moments of a sleep ahead, in which the line is watched all the same.
+// The first moments of the first sleep ahead for a reply, in which the line is watched all the
+// same.
 constexpr double kWatchFirstSeconds = 0.003;
 
 struct Watched {
@@ -295,6 +296,7 @@ struct Watched {
   unsigned seenAt = 0;      // `reads` when poll last found the device readable
   Pace pace = Pace::Unknown;
   int tooFast = 0;          // replies in a row seen faster than the line can carry them
+  bool fresh = false;       // a reply is awaited that no sleep has waited for yet
   // The present sleep: from `since`, for `wakeCount` characters of which `queued` were there
   // already; `ahead`: not watching the line after its first moments.
   double since = 0;
@@ -334,7 +336,11 @@ void WithEntry(const void* device, F f) {
     if (e.device == device) f(e);
 }
 void WantWakeCount(const void* device, int n) {
-  WithEntry(device, [n](Watched& e) { e.wakeCount = n; });
+  WithEntry(device, [n](Watched& e) {
+    // The count falls as a reply comes in, and rises when the next one is awaited.
+    if (n > e.wakeCount) e.fresh = true;
+    e.wakeCount = n;
+  });
 }
 void CountRead(const void* device) {
   WithEntry(device, [](Watched& e) { ++e.reads; });
@@ -377,7 +383,8 @@ void JudgePace(Watched& e, bool readable, double now) {
 bool WaitForInput(double maxMs) {
   using Clock = std::chrono::steady_clock;
   auto& w = Watching();
-  std::vector<pollfd> watched, ahead;  // the lines watched throughout, and those slept on ahead
+  // The lines watched throughout, and those slept on ahead that are watched for the first moments.
+  std::vector<pollfd> watched, ahead;
   const double begin = Seconds();
   double boundSeconds = std::max(0.0, maxMs) / 1000;
   {
@@ -402,10 +409,11 @@ bool WaitForInput(double maxMs) {
       if (e.pace == Pace::Paced && rest >= kJudgedChars) {
         e.ahead = true;
         boundSeconds = std::min(boundSeconds, (rest - 1) * e.charSeconds);
-        ahead.push_back(pollfd{e.fd, POLLIN, 0});
+        if (e.fresh) ahead.push_back(pollfd{e.fd, POLLIN, 0});
       } else {
         watched.push_back(pollfd{e.fd, POLLIN, 0});
       }
+      e.fresh = false;
     }
   }
   const auto start = Clock::now();
