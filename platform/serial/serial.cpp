@@ -266,9 +266,9 @@ namespace {
 // line discipline would wake it at every group of characters the line hands over (a program
 // at rest that polls its machine would be woken hundreds of times a second). A pseudo-terminal
 // whose other end does not pace its output (a simulator in a test) brings a reply at once: the
-// first sleep for a reply watches the line for its first moments, so that such a reply ends it
-// as soon as it is whole, and once that is seen again and again the line is watched throughout
-// (until it is opened anew).
+// first sleep for a reply lasts half its time on the line, so that a reply that is whole by
+// then shows the line faster than its speed, and once that is seen again and again the line is
+// watched throughout (until a long reply is seen coming in at the line's speed again).
 enum class Pace { Unknown, Paced, Fast };
 
 // Characters a line may hand over in one group, ahead of the line's time for them (a receive
@@ -281,9 +281,6 @@ constexpr int kJudgedChars = 2 * kGroupChars;
 // paced. (The count a sleep begins with can miss characters the system had not yet handed to
 // the line discipline on a busy machine, so that a paced line may once seem fast.)
 constexpr int kTooFastSeen = 3;
-// The first moments of the first sleep ahead for a reply, in which the line is watched all the
-// same.
-constexpr double kWatchFirstSeconds = 0.003;
 
 struct Watched {
   const void* device;
@@ -298,7 +295,7 @@ struct Watched {
   int tooFast = 0;          // replies in a row seen faster than the line can carry them
   bool fresh = false;       // a reply is awaited that no sleep has waited for yet
   // The present sleep: from `since`, for `wakeCount` characters of which `queued` were there
-  // already; `ahead`: not watching the line after its first moments.
+  // already; `ahead`: not watching the line.
   double since = 0;
   int queued = 0;
   bool ahead = false;
@@ -358,7 +355,7 @@ double Seconds() {
 
 // What the end of a sleep tells of the line's pace.
 void JudgePace(Watched& e, bool readable, double now) {
-  if (e.pace == Pace::Fast || e.charSeconds <= 0) return;
+  if (e.charSeconds <= 0) return;
   const double slept = now - e.since;
   bool tooFast = false;
   if (readable) {
@@ -374,7 +371,7 @@ void JudgePace(Watched& e, bool readable, double now) {
   } else {
     return;
   }
-  e.tooFast = tooFast ? e.tooFast + 1 : 0;
+  e.tooFast = tooFast ? std::min(e.tooFast + 1, kTooFastSeen) : 0;
   if (e.tooFast >= kTooFastSeen) e.pace = Pace::Fast;
 }
 
@@ -383,8 +380,7 @@ void JudgePace(Watched& e, bool readable, double now) {
 bool WaitForInput(double maxMs) {
   using Clock = std::chrono::steady_clock;
   auto& w = Watching();
-  // The lines watched throughout, and those slept on ahead that are watched for the first moments.
-  std::vector<pollfd> watched, ahead;
+  std::vector<pollfd> fds;  // the lines watched (not those slept on ahead)
   const double begin = Seconds();
   double boundSeconds = std::max(0.0, maxMs) / 1000;
   {
@@ -403,25 +399,19 @@ bool WaitForInput(double maxMs) {
       e.since = begin;
       e.queued = e.wakeCount >= kJudgedChars ? Queued(e.fd) : 0;
       // On a paced line the rest of a long reply cannot be whole before its time on the line:
-      // sleep until the last character of it can be there; the wait's caller looks and waits
-      // again.
+      // sleep until the last character of it can be there (for a reply just awaited, half that
+      // time); the wait's caller looks and waits again.
       const int rest = e.wakeCount - e.queued;
       if (e.pace == Pace::Paced && rest >= kJudgedChars) {
         e.ahead = true;
-        boundSeconds = std::min(boundSeconds, (rest - 1) * e.charSeconds);
-        if (e.fresh) ahead.push_back(pollfd{e.fd, POLLIN, 0});
+        boundSeconds = std::min(boundSeconds, (rest - 1) * e.charSeconds / (e.fresh ? 2 : 1));
       } else {
-        watched.push_back(pollfd{e.fd, POLLIN, 0});
+        fds.push_back(pollfd{e.fd, POLLIN, 0});
       }
       e.fresh = false;
     }
   }
-  const auto start = Clock::now();
-  auto after = [&](double seconds) {
-    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  };
-  const auto end = after(boundSeconds);
-  const auto watchAheadEnd = after(kWatchFirstSeconds);
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(boundSeconds));
   // The pace the sleep showed, and the lines found readable.
   auto judge = [&](const std::vector<pollfd>& polled) {
     const double now = Seconds();
@@ -439,42 +429,32 @@ bool WaitForInput(double maxMs) {
       e.ahead = false;
     }
   };
-  std::vector<pollfd> polled;
   for (;;) {
-    const auto now = Clock::now();
-    if (now >= end) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
+    if (left <= 0) {
       judge({});
       return true;
     }
-    const bool watchingAhead = !ahead.empty() && now < watchAheadEnd;
-    polled = watched;
-    if (watchingAhead) polled.insert(polled.end(), ahead.begin(), ahead.end());
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          (watchingAhead ? std::min(end, watchAheadEnd) : end) - now)
-                          .count();
     const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     // With no device left to watch this is a plain sleep.
-    const int n = ::ppoll(polled.empty() ? nullptr : polled.data(), polled.size(), &wait, nullptr);
+    const int n = ::ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &wait, nullptr);
     if (n < 0 && errno != EINTR) {
       judge({});
       return true;
     }
     if (n <= 0) continue;
     bool arrived = false;
-    for (auto& p : polled) {
-      // The other end is gone: poll would return at once, so that line is not watched again.
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        auto gone = [&](const pollfd& q) { return q.fd == p.fd; };
-        std::erase_if(watched, gone);
-        std::erase_if(ahead, gone);
-        p.revents = 0;
-      }
+    std::vector<pollfd> still;
+    for (const auto& p : fds) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) continue;  // other end gone: poll returns at once
       if (p.revents & POLLIN) arrived = true;
+      still.push_back(pollfd{p.fd, POLLIN, 0});
     }
     if (arrived) {
-      judge(polled);
+      judge(fds);
       return true;
     }
+    fds.swap(still);
   }
 }
 

@@ -441,6 +441,11 @@ TEST_F(SerialTest, AWaitForALongReplyOnAPacedLineSleepsItsTimeOnTheLine) {
     // group or two, and a few to spare (a watched line wakes it at each group).
     EXPECT_LE(e.wakes, 8) << "exchange " << i;
   }
+  // Replies at once for a while (the line is then watched throughout), then at the line's speed
+  // again: the wait takes the line as paced once more.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Exchange(p, master_, 192, false).got, first.got);
+  EXPECT_EQ(Exchange(p, master_, 192, true).got, first.got);
+  EXPECT_LE(Exchange(p, master_, 192, true).wakes, 8);
 }
 
 // A line that brings its replies faster than its speed (a simulator that does not pace it, even
