@@ -68,10 +68,10 @@ ADPPE::ADPPE() : Form("ADPPE") {
 
 // Top to bottom: the record's fields (boxes 0-3, 4-11, then the additional text and the
 // remark, each box beside its caption); the fifteen recipe lines with the result pages and the
-// buttons below them, the result list and the year list beside them; the cost, stamp, print
-// range, record number and result count beside the recent record numbers with the number box;
-// the library path beside the hand-offs at the foot (side by side, so that the window keeps to
-// the height of a screen).
+// buttons below them, the result list, the year list, and beside them the library path above
+// the hand-offs (there rather than at the foot, so that the window in its frame keeps to the
+// height of a 900 pixel screen); at the foot the cost, stamp, print range, record number and
+// result count beside the recent record numbers with the number box.
 void ADPPE::Layout() {
   using namespace forms::lay;
   for (auto* a : {&Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label10, &Label11})
@@ -108,7 +108,11 @@ void ADPPE::Layout() {
       Group("色庫資料 Colour record", record),
       Row({Col({Group("配方 Recipe lines 1-15", Grid(5, recipe)),
                 Row({Group("頁 Result pages", Grid(4, Each(Label10)).Chars(2).Uniform()), Group("按鈕 Buttons", Grid(3, buttons))})}),
-           Group("搜尋結果 Search results", Grid(3, results)), Group("年度 Years", Grid(2, years))}),
+           Group("搜尋結果 Search results", Grid(3, results)), Group("年度 Years", Grid(2, years)),
+           Col({Group("路徑 Library path", Col({Cell(Text1[48]).Chars(10), Cell(Label1[18]), Cell(Text1[47]).Chars(40)})),
+                Group("交付 Hand-offs", Col({Row({Cell(Command1[8]), Cell(Text1[49]).Chars(7), Cell(Text1[50]).Chars(7),
+                                                  Cell(Command1[6]), Cell(Label1[22]).Sample("888888")}),
+                                             Cell(Command1[7]), Cell(Command1[9])}))})}),
       Row({Group("成本, 日期, 列印, 筆號 Cost, date, print range, record number, results",
                  Row({Cell(Label1[24]).Sample("88888.00"), Cell(Text1[43]).Sample("2026\\12\\31 23:59"), Cell(Command1[5]),
                       Cell(Text1[45]).Chars(7), Cell(Text1[46]).Chars(7), Cell(Label1[20]).Sample("8888888"),
@@ -117,9 +121,6 @@ void ADPPE::Layout() {
                  // The record number box beside its caption: above it, the window would be too
                  // high for a title bar above it on a 900 pixel screen.
                  Row({Cell(Label1[21]), Cell(Text1[44]).Chars(7), Grid(13, Each(Label11)).Chars(5).Uniform()}))}),
-      Row({Group("路徑 Library path", Row({Cell(Text1[48]).Chars(10), Cell(Label1[18]), Cell(Text1[47]).Chars(40)})),
-           Group("交付 Hand-offs", Row({Cell(Command1[8]), Cell(Text1[49]).Chars(7), Cell(Text1[50]).Chars(7), Cell(Command1[6]),
-                                       Cell(Label1[22]).Sample("888888"), Cell(Command1[7]), Cell(Command1[9])}))}),
   }));
 }
 

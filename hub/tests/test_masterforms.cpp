@@ -471,8 +471,34 @@ TEST_F(LibraryForms, ScreenStacksFieldsLinesListsAndHandOffsInTheirOrder) {
     EXPECT_EQ(f.Label10[i].Top(), f.Label10[i - i % 4].Top()) << i;
   }
   for (int i : {4, 1, 2, 3, 0}) EXPECT_GE(f.Command1[i].Top(), line15) << i;
-  // Then the cost row, the recent record numbers beside it in two rows of thirteen, the path and
-  // at the foot the hand-offs.
+  // Beside the year list, below the fields, the path (box 48, the path caption, box 47) above
+  // the hand-offs (button 8, boxes 49 and 50, button 6 and Label1(22) in a row, buttons 7 and
+  // 9 below them): at the foot, below a 15th row, they would make the window too high for a
+  // title bar above it on a 900 pixel screen.
+  const forms::GroupBox* path = Frame(f, "路徑");
+  const forms::GroupBox* handOffs = Frame(f, "交付");
+  ASSERT_NE(path, nullptr);
+  ASSERT_NE(handOffs, nullptr);
+  EXPECT_GE(handOffs->top, path->top + path->height);
+  for (const forms::GroupBox* g : {path, handOffs}) {
+    EXPECT_GE(g->left, Right(f.Label6[0])) << g->title;
+    EXPECT_GE(g->top, Bottom(f.Text1[12])) << g->title;
+  }
+  EXPECT_GE(f.Label1[18].Top(), Bottom(f.Text1[48]));
+  EXPECT_GE(f.Text1[47].Top(), Bottom(f.Label1[18]));
+  const forms::Control* row[] = {&f.Command1[8], &f.Text1[49], &f.Text1[50], &f.Command1[6], &f.Label1[22]};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_GE(row[k]->Top(), Bottom(f.Text1[47])) << row[k]->FullName();
+    EXPECT_GE(row[k]->Left(), handOffs->left) << row[k]->FullName();
+    if (k > 0) {
+      EXPECT_EQ(row[k]->Top(), row[0]->Top()) << row[k]->FullName();
+      EXPECT_GE(row[k]->Left(), Right(*row[k - 1])) << row[k]->FullName();
+    }
+  }
+  EXPECT_GE(f.Command1[7].Top(), Bottom(f.Command1[8]));
+  EXPECT_GE(f.Command1[9].Top(), Bottom(f.Command1[7]));
+  EXPECT_LE(Bottom(f.Command1[9]), handOffs->top + handOffs->height);
+  // At the foot the cost row with the recent record numbers beside it in two rows of thirteen.
   int middle = 0;
   for (const forms::Control* c : std::vector<const forms::Control*>{&f.Label10[15], &f.Label5[0], &f.Label7[19], &f.Command1[0]})
     middle = std::max(middle, Bottom(*c));
@@ -482,20 +508,11 @@ TEST_F(LibraryForms, ScreenStacksFieldsLinesListsAndHandOffsInTheirOrder) {
   for (int i = 1; i <= 25; ++i) EXPECT_EQ(f.Label11[i].Top(), f.Label11[i < 13 ? 0 : 13].Top()) << i;
   EXPECT_GT(f.Label11[13].Top(), f.Label11[0].Top());
   EXPECT_GT(f.Label11[0].Left(), Right(f.Text1[44]));
-  const int records = std::max(Bottom(f.Label11[25]), Bottom(f.Text1[46]));
-  EXPECT_GE(f.Text1[47].Top(), records);
-  EXPECT_GT(f.Text1[47].Left(), Right(f.Label1[18]));
-  EXPECT_GT(f.Label1[18].Left(), Right(f.Text1[48]));
-  const forms::Control* foot[] = {&f.Command1[8], &f.Text1[49], &f.Text1[50], &f.Command1[6], &f.Label1[22], &f.Command1[7], &f.Command1[9]};
-  for (int k = 0; k < 7; ++k) {
-    EXPECT_GE(foot[k]->Top(), records) << foot[k]->FullName();
-    if (k > 0) {
-      EXPECT_GE(foot[k]->Left(), Right(*foot[k - 1])) << foot[k]->FullName();
-    }
-  }
+  EXPECT_GE(f.Label11[0].Left(), Right(f.Label1[19]));
+  const int foot = std::max(Bottom(f.Label11[25]), Bottom(f.Text1[46]));
   for (const forms::Control* c : f.Controls()) {
     if (c->Visible()) {
-      EXPECT_LE(Bottom(*c), Bottom(f.Command1[9]) + 120) << c->FullName();
+      EXPECT_LE(Bottom(*c), foot + 120) << c->FullName();
     }
   }
 }

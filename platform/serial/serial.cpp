@@ -260,14 +260,45 @@ void FakePort::SetRts(bool on) {
 
 namespace {
 
+// How fast a line's characters come in, as far as the waits have seen. A real line brings them
+// no faster than its settings allow, so that the rest of a long reply cannot be whole before its
+// characters' time on the line: a wait sleeps that time without watching the line, where the
+// line discipline would wake it at every group of characters the line hands over (a program
+// at rest that polls its machine would be woken hundreds of times a second). A pseudo-terminal
+// whose other end does not pace its output (a simulator in a test) brings a reply at once: the
+// first sleep for a reply lasts half its time on the line, so that a reply that is whole by
+// then shows the line faster than its speed, and once that is seen again and again the line is
+// watched throughout (until a long reply is seen coming in at the line's speed again).
+enum class Pace { Unknown, Paced, Fast };
+
+// Characters a line may hand over in one group, ahead of the line's time for them (a receive
+// FIFO, a simulated port's word).
+constexpr int kGroupChars = 16;
+// The least reply a wait judges the line's pace by, and the least rest of a reply it sleeps
+// ahead for: long enough to tell a line of its speed from one without any.
+constexpr int kJudgedChars = 2 * kGroupChars;
+// Replies in a row seen faster than the line can carry them, before the line is taken as not
+// paced. (The count a sleep begins with can miss characters the system had not yet handed to
+// the line discipline on a busy machine, so that a paced line may once seem fast.)
+constexpr int kTooFastSeen = 3;
+
 struct Watched {
   const void* device;
   int fd;
+  double charSeconds = 0;   // one character's time on the line
   int wakeCount = 1;        // characters that should wake a sleeper (VMIN)
   int lineCount = 1;        // what the line discipline was last given
   unsigned reads = 0;       // Read calls so far
   bool seenReadable = false;
   unsigned seenAt = 0;      // `reads` when poll last found the device readable
+  Pace pace = Pace::Unknown;
+  int tooFast = 0;          // replies in a row seen faster than the line can carry them
+  bool fresh = false;       // a reply is awaited that no sleep has waited for yet
+  // The present sleep: from `since`, for `wakeCount` characters of which `queued` were there
+  // already; `ahead`: not watching the line.
+  double since = 0;
+  int queued = 0;
+  bool ahead = false;
 };
 struct Watch {
   std::mutex mu;
@@ -278,11 +309,13 @@ Watch& Watching() {
   return w;
 }
 
-void StartWatching(const void* device, int fd) {
+void StartWatching(const void* device, int fd, double charSeconds) {
   auto& w = Watching();
   {
     std::lock_guard<std::mutex> lock(w.mu);
-    w.open.push_back(Watched{device, fd});
+    Watched e{device, fd};
+    e.charSeconds = charSeconds;
+    w.open.push_back(e);
   }
   forms::SetInputWaiter(&WaitForInput);
 }
@@ -300,10 +333,46 @@ void WithEntry(const void* device, F f) {
     if (e.device == device) f(e);
 }
 void WantWakeCount(const void* device, int n) {
-  WithEntry(device, [n](Watched& e) { e.wakeCount = n; });
+  WithEntry(device, [n](Watched& e) {
+    // The count falls as a reply comes in, and rises when the next one is awaited.
+    if (n > e.wakeCount) e.fresh = true;
+    e.wakeCount = n;
+  });
 }
 void CountRead(const void* device) {
   WithEntry(device, [](Watched& e) { ++e.reads; });
+}
+
+// Characters the line discipline holds unread; 0 when it cannot tell.
+int Queued(int fd) {
+  int n = 0;
+  return ioctl(fd, FIONREAD, &n) == 0 ? std::max(0, n) : 0;
+}
+
+double Seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What the end of a sleep tells of the line's pace.
+void JudgePace(Watched& e, bool readable, double now) {
+  if (e.charSeconds <= 0) return;
+  const double slept = now - e.since;
+  bool tooFast = false;
+  if (readable) {
+    // A whole reply seen coming in: in its characters' time on the line (or later, where the
+    // other end was slow to answer), or well before.
+    const int came = e.wakeCount - e.queued;
+    if (came < kJudgedChars) return;
+    tooFast = slept < (came - kGroupChars) * e.charSeconds;
+    if (!tooFast) e.pace = Pace::Paced;
+  } else if (e.ahead) {
+    // Slept ahead: did more come in than the line can carry in the time slept?
+    tooFast = Queued(e.fd) - e.queued > slept / e.charSeconds + kGroupChars;
+  } else {
+    return;
+  }
+  e.tooFast = tooFast ? std::min(e.tooFast + 1, kTooFastSeen) : 0;
+  if (e.tooFast >= kTooFastSeen) e.pace = Pace::Fast;
 }
 
 }  // namespace
@@ -311,11 +380,14 @@ void CountRead(const void* device) {
 bool WaitForInput(double maxMs) {
   using Clock = std::chrono::steady_clock;
   auto& w = Watching();
-  std::vector<pollfd> fds;
+  std::vector<pollfd> fds;  // the lines watched (not those slept on ahead)
+  const double begin = Seconds();
+  double boundSeconds = std::max(0.0, maxMs) / 1000;
   {
     std::lock_guard<std::mutex> lock(w.mu);
     if (w.open.empty()) return false;
     for (auto& e : w.open) {
+      e.ahead = false;
       // Bytes nobody took since the last wait would end every sleep at once.
       if (e.seenReadable && e.seenAt == e.reads) continue;
       // A reply of known length wakes the sleeper when it is whole, not at each character
@@ -324,18 +396,52 @@ bool WaitForInput(double maxMs) {
         detail::SetMinimumCount(e.fd, e.wakeCount);
         e.lineCount = e.wakeCount;
       }
-      fds.push_back(pollfd{e.fd, POLLIN, 0});
+      e.since = begin;
+      e.queued = e.wakeCount >= kJudgedChars ? Queued(e.fd) : 0;
+      // On a paced line the rest of a long reply cannot be whole before its time on the line:
+      // sleep until the last character of it can be there (for a reply just awaited, half that
+      // time); the wait's caller looks and waits again.
+      const int rest = e.wakeCount - e.queued;
+      if (e.pace == Pace::Paced && rest >= kJudgedChars) {
+        e.ahead = true;
+        boundSeconds = std::min(boundSeconds, (rest - 1) * e.charSeconds / (e.fresh ? 2 : 1));
+      } else {
+        fds.push_back(pollfd{e.fd, POLLIN, 0});
+      }
+      e.fresh = false;
     }
   }
-  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double, std::milli>(std::max(0.0, maxMs)));
+  const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(boundSeconds));
+  // The pace the sleep showed, and the lines found readable.
+  auto judge = [&](const std::vector<pollfd>& polled) {
+    const double now = Seconds();
+    std::lock_guard<std::mutex> lock(w.mu);
+    for (auto& e : w.open) {
+      if (e.seenReadable && e.seenAt == e.reads) continue;
+      bool readable = false;
+      for (const auto& p : polled)
+        if (p.fd == e.fd && (p.revents & POLLIN)) readable = true;
+      JudgePace(e, readable, now);
+      if (readable) {
+        e.seenReadable = true;
+        e.seenAt = e.reads;
+      }
+      e.ahead = false;
+    }
+  };
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now()).count();
-    if (left <= 0) return true;
+    if (left <= 0) {
+      judge({});
+      return true;
+    }
     const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
     // With no device left to watch this is a plain sleep.
     const int n = ::ppoll(fds.empty() ? nullptr : fds.data(), fds.size(), &wait, nullptr);
-    if (n < 0 && errno != EINTR) return true;
+    if (n < 0 && errno != EINTR) {
+      judge({});
+      return true;
+    }
     if (n <= 0) continue;
     bool arrived = false;
     std::vector<pollfd> still;
@@ -345,14 +451,7 @@ bool WaitForInput(double maxMs) {
       still.push_back(pollfd{p.fd, POLLIN, 0});
     }
     if (arrived) {
-      std::lock_guard<std::mutex> lock(w.mu);
-      for (const auto& p : fds)
-        if (p.revents & POLLIN)
-          for (auto& e : w.open)
-            if (e.fd == p.fd) {
-              e.seenReadable = true;
-              e.seenAt = e.reads;
-            }
+      judge(fds);
       return true;
     }
     fds.swap(still);
@@ -409,7 +508,7 @@ int TtyDevice::Open(const LineSettings& s, bool dtr, bool rts) {
   fd_ = fd;
   SetDtr(dtr);
   SetRts(rts);
-  StartWatching(this, fd_);
+  StartWatching(this, fd_, s.CharSeconds());
   return 0;
 }
 

@@ -30,7 +30,10 @@ using forms::Control;
 using forms::Kind;
 
 namespace {
-constexpr int kTitleBar = 20;   // a small window manager's title bar with its borders, in pixels
+// A small window manager's frame, in pixels: a title bar (with the border above it) over the
+// window, and a border on its other sides.
+constexpr int kTitleBar = 20;
+constexpr int kBorder = 1;
 }  // namespace
 
 Session::~Session() {
@@ -104,11 +107,13 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
   }
   if (win->width() > maxW || win->height() > maxH)
     problem("window is " + Px(win->size()) + " pixels, more than " + std::to_string(maxW) + "x" + std::to_string(maxH));
-  // The offscreen window system frames a window with 2 pixels a side; a window manager's title
-  // bar and borders take some 20 pixels or more of the screen's height.
-  else if (win->height() + kTitleBar > maxH)
-    problem("window is " + std::to_string(win->height()) + " pixels high: with a window manager's title bar (" +
-            std::to_string(kTitleBar) + " pixels) it reaches below the " + std::to_string(maxH) + " pixel screen");
+  // The offscreen window system frames a window with 2 pixels a side; a window manager's frame
+  // (its title bar and borders) must fit on the screen with the window inside it.
+  else if (win->height() + kTitleBar + kBorder > maxH || win->width() + 2 * kBorder > maxW)
+    problem("window is " + Px(win->size()) + " pixels: in a window manager's frame (a " + std::to_string(kTitleBar) +
+            " pixel title bar, " + std::to_string(kBorder) + " pixel borders) it is " +
+            Px(QSize(win->width() + 2 * kBorder, win->height() + kTitleBar + kBorder)) + ", more than the " +
+            std::to_string(maxW) + "x" + std::to_string(maxH) + " screen");
   // The whole window, frame included, where it really stands.
   const QRect outer = win->frameGeometry();
   if (!QRect(0, 0, maxW, maxH).contains(outer))

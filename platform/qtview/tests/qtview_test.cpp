@@ -676,6 +676,33 @@ TEST(QtView, AWaitInsideATimersTickSleepsThoughTheTimerIsOverdue) {
   }
 }
 
+// A wait with a timer of 50 milliseconds running: the events, due every 40 milliseconds, wait
+// the few milliseconds more for the timer, so that each wake runs both (one turn a tick) rather
+// than the events and the timer 10 milliseconds apart (two turns a tick).
+TEST(QtView, AWaitRunsItsEventsWithATimerThatFallsDueSoonAfter) {
+  PtyRoot line;
+  {
+    qtview::QtApp app(argc, argv);
+    serial::Port port;
+    port.SetCommPort(4);
+    ASSERT_TRUE(port.SetPortOpen(true));
+    Wide f;
+    f.Show();
+    forms::Timer timer(&f, "Timer9");
+    int ticks = 0;
+    timer.OnTimer([&] { ++ticks; });
+    timer.SetInterval(50);
+    timer.SetEnabled(true);
+    app.DoEvents();
+    const long before = app.WaitTurns();
+    EXPECT_FALSE(app.WaitUntil([] { return false; }, 1000));
+    const long turns = app.WaitTurns() - before;
+    timer.SetEnabled(false);
+    EXPECT_GE(ticks, 10);
+    EXPECT_LE(turns, ticks + ticks / 4 + 2) << ticks << " ticks";
+  }
+}
+
 TEST(QtView, EveryWindowStandsOnTheScreen) {
   qtview::QtApp app(argc, argv);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -381,6 +382,93 @@ TEST_F(SerialTest, AnAwaitedReplyWakesTheSleeperWhenItIsWhole) {
   EXPECT_TRUE(serial::WaitForInput(30000));
   EXPECT_LT(msSince(t), 10000);
   EXPECT_EQ(p.Input(), "B");
+}
+
+// One exchange as a program makes it: a request, then sleeps on the line until the reply of
+// `reply` characters is whole. The machine answers in groups of 8 characters, each when the line
+// has carried it (paced), or all at once (a simulator that does not pace its line).
+struct Exchanged {
+  double ms;     // from the request to the whole reply
+  long wakes;    // times the waiting thread was woken (voluntary context switches)
+  std::string got;
+};
+Exchanged Exchange(Port& p, int master, int reply, bool paced) {
+  using Clock = std::chrono::steady_clock;
+  const std::string text = [&] {
+    std::string t;
+    for (int i = 0; i < reply; ++i) t += static_cast<char>('A' + i % 26);
+    return t;
+  }();
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  const auto t = Clock::now();
+  p.AwaitCount(reply);
+  p.Output("?");
+  std::thread machine([&] {
+    for (size_t at = 0; at < text.size(); at += 8) {
+      if (paced) std::this_thread::sleep_until(t + std::chrono::duration<double>(p.CharSeconds() * static_cast<double>(at + 8)));
+      const std::string group = text.substr(at, 8);
+      EXPECT_EQ(write(master, group.data(), group.size()), static_cast<ssize_t>(group.size()));
+    }
+  });
+  for (int i = 0; i < 1000 && p.InBufferCount() < reply; ++i) serial::WaitForInput(1000);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  getrusage(RUSAGE_THREAD, &after);
+  machine.join();
+  p.AwaitCount(0);
+  char drop[64];
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  while (read(master, drop, sizeof drop) > 0) {
+  }
+  return {ms, after.ru_nvcsw - before.ru_nvcsw, p.Input()};
+}
+
+// On a line whose replies come at its speed, a program waiting for a long reply sleeps until
+// the reply can be whole instead of being woken at every group of characters the line hands
+// over; the reply is whole all the same.
+TEST_F(SerialTest, AWaitForALongReplyOnAPacedLineSleepsItsTimeOnTheLine) {
+  Pty(3);
+  Port p;
+  p.SetCommPort(3);
+  ASSERT_TRUE(p.SetSettings("9600,N,8,1"));
+  ASSERT_TRUE(p.SetPortOpen(true));
+  const Exchanged first = Exchange(p, master_, 192, true);  // the wait learns the line's pace
+  EXPECT_EQ(first.got.size(), 192u);
+  for (int i = 0; i < 3; ++i) {
+    const Exchanged e = Exchange(p, master_, 192, true);
+    EXPECT_EQ(e.got, first.got);
+    // 24 groups of 8 characters in 200 ms: once at the end of its sleep, once for the last
+    // group or two, and a few to spare (a watched line wakes it at each group).
+    EXPECT_LE(e.wakes, 8) << "exchange " << i;
+  }
+  // Replies at once for a while (the line is then watched throughout), then at the line's speed
+  // again: the wait takes the line as paced once more.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Exchange(p, master_, 192, false).got, first.got);
+  EXPECT_EQ(Exchange(p, master_, 192, true).got, first.got);
+  EXPECT_LE(Exchange(p, master_, 192, true).wakes, 8);
+}
+
+// A line that brings its replies faster than its speed (a simulator that does not pace it, even
+// one that did before) is watched again: a wait ends as soon as the reply is whole, however long
+// the reply's time on the line.
+TEST_F(SerialTest, AWaitOnALineFasterThanItsSpeedEndsWhenTheReplyIsWhole) {
+  Pty(3);
+  Port p;
+  p.SetCommPort(3);
+  ASSERT_TRUE(p.SetSettings("1200,N,8,1"));  // 40 characters: a third of a second on the line
+  ASSERT_TRUE(p.SetPortOpen(true));
+  EXPECT_GE(Exchange(p, master_, 40, true).ms, 250);  // paced: the wait takes the line as paced
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Exchange(p, master_, 40, false).got.size(), 40u);
+  double ms = 0;
+  for (int i = 0; i < 3; ++i) ms += Exchange(p, master_, 40, false).ms;
+  EXPECT_LT(ms, 300);  // the three replies together in less than one reply's time on the line
+
+  // A line that never answered at its speed is never slept on.
+  p.SetPortOpen(false);
+  ASSERT_TRUE(p.SetPortOpen(true));
+  ms = 0;
+  for (int i = 0; i < 3; ++i) ms += Exchange(p, master_, 40, false).ms;
+  EXPECT_LT(ms, 300);
 }
 
 TEST_F(SerialTest, TableLines) {

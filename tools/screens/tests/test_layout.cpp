@@ -11,6 +11,9 @@
 #include <set>
 #include <string>
 
+#include <QWidget>
+
+#include "platform/forms/layout.h"
 #include "platform/qtview/qtview.h"
 #include "tools/screens/screens.h"
 
@@ -122,6 +125,42 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
               seen.count("tresb tres") && seen.count("pellow vbppp") &&
               seen.count("sorbi dq0bb") && seen.count("sorbi RD88A"));
 #endif
+}
+
+// A window must stand on the screen inside a window manager's frame: a 20 pixel title bar above
+// it and a 1 pixel border round it. On a 900 pixel screen a window 879 pixels high fits, one of
+// 880 reaches to 901 and does not; so with the width on a 1600 pixel screen.
+TEST(Layout, AWindowFitsTheScreenOnlyWithItsFrame) {
+  screens::UseOffscreenScreen();
+  qtview::QtApp app(argc, argv);
+  struct Case {
+    int width, height;
+    bool fits;
+  } cases[] = {{1200, 879, true}, {1200, 880, false}, {1598, 600, true}, {1599, 600, false}};
+  // A form of one label, shown in a window of the given size (the label and the layout's
+  // margins round it, found by trying).
+  auto show = [&](forms::Form& f, forms::Label& label, int width, int height) -> QWidget* {
+    f.SetCaption("Plain");
+    label.SetCaption("x");
+    for (int dw = 0; dw <= 20; ++dw)
+      for (int dh = 0; dh <= 20; ++dh) {
+        f.SetLayout(forms::lay::At(label, 0, 0, (width - dw) * forms::kTwipsPerPixel, (height - dh) * forms::kTwipsPerPixel));
+        f.Show();
+        QWidget* win = app.WindowOf(f);
+        if (win && win->size() == QSize(width, height)) return win;
+      }
+    return nullptr;
+  };
+  for (const Case& c : cases) {
+    forms::Form f("Plain");
+    forms::Label label(&f, "Label1");
+    QWidget* win = show(f, label, c.width, c.height);
+    ASSERT_NE(win, nullptr) << "no window of " << c.width << "x" << c.height;
+    bool frameProblem = false;
+    for (const auto& line : screens::CheckForm(app, f)) frameProblem = frameProblem || line.find("frame") != std::string::npos;
+    EXPECT_EQ(frameProblem, !c.fits) << c.width << "x" << c.height;
+    f.Hide();
+  }
 }
 
 }  // namespace
