@@ -674,7 +674,8 @@ struct QtApp::Impl : public QObject {
     std::vector<Form*> grown;
     for (Control* c : todo) {
       if (!controlViews.count(c)) continue;
-      ApplyOnly(*c);
+      // Only a control moved, resized, shown or hidden can change what the client must hold.
+      if (!ApplyOnly(*c)) continue;
       Form* f = &c->form();
       if (c->kind() != Kind::PictureBox && std::find(grown.begin(), grown.end(), f) == grown.end()) grown.push_back(f);
     }
@@ -686,14 +687,16 @@ struct QtApp::Impl : public QObject {
     if (controlViews.count(&c) && c.kind() != Kind::PictureBox) GrowClient(c.form());
   }
 
-  void ApplyOnly(Control& c) {
+  // True when the control's place, size or visibility changed.
+  bool ApplyOnly(Control& c) {
     auto it = controlViews.find(&c);
-    if (it == controlViews.end() || !it->second->w) return;
+    if (it == controlViews.end() || !it->second->w) return false;
     QWidget* w = it->second->w;
     syncing = true;
     // Only what differs is set: a style sheet or font set again re-polishes the widget.
     const QRect box(Px(c.Left()), Px(c.Top()), std::max(1, Px(c.Width())), std::max(1, Px(c.Height())));
-    if (w->geometry() != box) w->setGeometry(box);
+    bool placed = w->geometry() != box;
+    if (placed) w->setGeometry(box);
     const QFont font = MakeFont(c.FontName(), c.FontSize(), c.FontBold());
     if (w->font() != font) w->setFont(font);
     if (w->isEnabled() != c.Enabled()) w->setEnabled(c.Enabled());
@@ -799,8 +802,12 @@ struct QtApp::Impl : public QObject {
         break;
     }
     bool shown = c.Visible();
-    if (w->isVisibleTo(w->parentWidget()) != shown) w->setVisible(shown);
+    if (w->isVisibleTo(w->parentWidget()) != shown) {
+      w->setVisible(shown);
+      placed = true;
+    }
     syncing = false;
+    return placed;
   }
 
   // The client area takes the form's size, or more when visible controls reach beyond it
