@@ -644,63 +644,61 @@ TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
   }
 }
 
+// A window with a timer and a line open on a pseudo-terminal: what a machine program waits with.
+struct TimerOnLine {
+  PtyRoot line;
+  qtview::QtApp app{argc, argv};
+  serial::Port port;
+  bool opened = false;
+  Wide f;
+  forms::Timer timer{&f, "Timer9"};
+  int ticks = 0;
+  TimerOnLine() {
+    port.SetCommPort(4);
+    opened = port.SetPortOpen(true);
+    f.Show();
+  }
+};
+
 // A tick that waits for a reply longer than its timer's interval: the timer cannot fire again
 // while its handler runs, so the wait does not take it for due and sleeps on the line rather
 // than running the events at every turn; the tick it owes comes at the next events.
 TEST(QtView, AWaitInsideATimersTickSleepsThoughTheTimerIsOverdue) {
-  PtyRoot line;
-  {
-    qtview::QtApp app(argc, argv);
-    serial::Port port;
-    port.SetCommPort(4);
-    ASSERT_TRUE(port.SetPortOpen(true));
-    Wide f;
-    f.Show();
-    forms::Timer timer(&f, "Timer9");
-    int ticks = 0;
-    long turnsInTick = -1;
-    timer.OnTimer([&] {
-      if (++ticks > 1) return;
-      const long before = app.WaitTurns();
-      app.WaitUntil([&] { return port.InBufferCount() > 0; }, 300);
-      turnsInTick = app.WaitTurns() - before;
-    });
-    timer.SetInterval(1);
-    timer.SetEnabled(true);
-    EXPECT_TRUE(app.WaitUntil([&] { return ticks >= 2; }, 30000));
-    timer.SetEnabled(false);
-    // About one turn each 40 ms of events (8); taking the timer for due, about one each
-    // millisecond (300).
-    EXPECT_GE(turnsInTick, 1);
-    EXPECT_LT(turnsInTick, 100);
-  }
+  TimerOnLine t;
+  ASSERT_TRUE(t.opened);
+  long turnsInTick = -1;
+  t.timer.OnTimer([&] {
+    if (++t.ticks > 1) return;
+    const long before = t.app.WaitTurns();
+    t.app.WaitUntil([&] { return t.port.InBufferCount() > 0; }, 300);
+    turnsInTick = t.app.WaitTurns() - before;
+  });
+  t.timer.SetInterval(1);
+  t.timer.SetEnabled(true);
+  EXPECT_TRUE(t.app.WaitUntil([&] { return t.ticks >= 2; }, 30000));
+  t.timer.SetEnabled(false);
+  // About one turn each 40 ms of events (8); taking the timer for due, about one each
+  // millisecond (300).
+  EXPECT_GE(turnsInTick, 1);
+  EXPECT_LT(turnsInTick, 100);
 }
 
 // A wait with a timer of 50 milliseconds running: the events, due every 40 milliseconds, wait
 // the few milliseconds more for the timer, so that each wake runs both (one turn a tick) rather
 // than the events and the timer 10 milliseconds apart (two turns a tick).
 TEST(QtView, AWaitRunsItsEventsWithATimerThatFallsDueSoonAfter) {
-  PtyRoot line;
-  {
-    qtview::QtApp app(argc, argv);
-    serial::Port port;
-    port.SetCommPort(4);
-    ASSERT_TRUE(port.SetPortOpen(true));
-    Wide f;
-    f.Show();
-    forms::Timer timer(&f, "Timer9");
-    int ticks = 0;
-    timer.OnTimer([&] { ++ticks; });
-    timer.SetInterval(50);
-    timer.SetEnabled(true);
-    app.DoEvents();
-    const long before = app.WaitTurns();
-    EXPECT_FALSE(app.WaitUntil([] { return false; }, 1000));
-    const long turns = app.WaitTurns() - before;
-    timer.SetEnabled(false);
-    EXPECT_GE(ticks, 10);
-    EXPECT_LE(turns, ticks + ticks / 4 + 2) << ticks << " ticks";
-  }
+  TimerOnLine t;
+  ASSERT_TRUE(t.opened);
+  t.timer.OnTimer([&] { ++t.ticks; });
+  t.timer.SetInterval(50);
+  t.timer.SetEnabled(true);
+  t.app.DoEvents();
+  const long before = t.app.WaitTurns();
+  EXPECT_FALSE(t.app.WaitUntil([] { return false; }, 1000));
+  const long turns = t.app.WaitTurns() - before;
+  t.timer.SetEnabled(false);
+  EXPECT_GE(t.ticks, 10);
+  EXPECT_LE(turns, t.ticks + t.ticks / 4 + 2) << t.ticks << " ticks";
 }
 
 TEST(QtView, EveryWindowStandsOnTheScreen) {
