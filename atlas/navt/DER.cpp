@@ -549,8 +549,9 @@ void DER::putaaa() {
   // stay open for the pass, and its writes reach them in runs.
   files::KeepOpen keep(files::KeepOpen::kGather);
   ClearingPass();
+  // The files the pass writes: the destination's store, and the slot order beside the job store.
   if (keep.Flush() > 0 && !PassFailed)
-    Failed(DER2::JobPath(JobDestination == 29 ? 999 : 1) + ", " + DER2::kSlotOrderPath);
+    Failed(JobDestination == 29 ? DER2::JobPath(999) : DER2::JobPath(1) + ", " + DER2::kSlotOrderPath);
 }
 
 void DER::ClearingPass() {

@@ -1948,9 +1948,10 @@ void ForkSeen() { g_forks.fetch_add(1); }
 struct Gathered {
   explicit Gathered(const RecordFile& f) : file(f) {}
   RecordFile file;            // as the calls named it: the flush maps it again
-  std::vector<uint8_t> blank;  // the calls' gap record
-  long long size = 0;          // the file's size when the gathering began
-  long long end = 0;           // the end of the records gathered
+  std::vector<uint8_t> blank;  // the calls' gap record (given, or blanks)
+  bool blanks = false;         // the calls gave no gap record
+  long long end = 0;           // the file's end as the calls leave it: its size when the
+                               // gathering began, or the records gathered past that
   struct Run {
     long first;
     size_t at;  // in data
@@ -2213,11 +2214,12 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
   if (it != files->gathered.end()) g = it->second.get();
   const bool usable = w && w->remembered && w->exists && kept != files->byPath.end() && kept->second->writable &&
                       kept->second->dev == w->dev && kept->second->ino == w->ino;
-  const std::vector<uint8_t> b = Blanks(blank, len);
   const long long off = static_cast<long long>(n - 1) * static_cast<long long>(len);
+  const bool sameBlank =
+      g && (blank ? !g->blanks && std::memcmp(g->blank.data(), blank, len) == 0 : g->blanks);
   // A gap before the record, another gap record or a path that names another file now: the
   // call goes the usual way, after what is held.
-  if (!usable || (g && (g->blank != b || off > std::max(g->size, g->end)))) {
+  if (!usable || (g && (!sameBlank || off > g->end))) {
     if (g) FlushPath(*files, p.native());
     return false;
   }
@@ -2232,8 +2234,9 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
     } else {
       g->data.reserve(kGatherBytes + len);
     }
-    g->blank = b;
-    g->size = st.st_size;
+    g->blank = Blanks(blank, len);
+    g->blanks = blank == nullptr;
+    g->end = st.st_size;
     files->gathered.emplace(p.native(), std::move(made));
     files->order.push_back(p.native());
   }

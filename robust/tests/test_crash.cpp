@@ -88,6 +88,10 @@ TEST_F(Crash, RecordWritesAreWholeRecords) {
   }
 }
 
+// The files the fill tests rewrite: every 41st record spans a page boundary.
+constexpr size_t kFillLen = 100;
+constexpr long kFillRecords = 3000;
+
 // A file of `records` records of '0'.
 bool ZeroFile(const char* file, size_t len, long records) {
   files::RecordHandle h = files::RecordFile(file, len).Use(true, true);
@@ -109,28 +113,26 @@ bool ZeroFile(const char* file, size_t len, long records) {
 // open by a loop or opened for each fill: after every kill each record is one whole version,
 // also the records across a page, and the file keeps its length.
 TEST_F(Crash, FilledRecordsAreWholeRecords) {
-  constexpr size_t kLen = 100;  // every 41st record spans a page boundary
-  constexpr long kRecords = 3000;
   const char* file = "c:\\veskexe\\dat\\AD001.DAT";
-  ASSERT_TRUE(ZeroFile(file, kLen, kRecords));
+  ASSERT_TRUE(ZeroFile(file, kFillLen, kFillRecords));
   for (int round = 0; round < Rounds(); ++round) {
     const bool loop = round % 2 == 1;
     RunKilled(
         [&] {
           std::optional<files::KeepOpen> keep;
           if (loop) keep.emplace();
-          files::RecordFile f(file, kLen);
+          files::RecordFile f(file, kFillLen);
           for (long v = 1;; ++v) {
-            const std::string rec(kLen, static_cast<char>('A' + (v + round) % 26));
+            const std::string rec(kFillLen, static_cast<char>('A' + (v + round) % 26));
             files::RecordHandle h = f.Use(false, true);
-            h.FillRange(1, kRecords, reinterpret_cast<const uint8_t*>(rec.data()));
+            h.FillRange(1, kFillRecords, reinterpret_cast<const uint8_t*>(rec.data()));
           }
         },
         3000);
-    ASSERT_EQ(files::RecordFile(file, kLen).Count(), kRecords) << "round " << round;
+    ASSERT_EQ(files::RecordFile(file, kFillLen).Count(), kFillRecords) << "round " << round;
     const std::string all = Bytes(file);
-    ASSERT_EQ(all.size(), kRecords * kLen) << "round " << round;
-    ASSERT_TRUE(WholeRecords(all, kLen)) << "round " << round;
+    ASSERT_EQ(all.size(), kFillRecords * kFillLen) << "round " << round;
+    ASSERT_TRUE(WholeRecords(all, kFillLen)) << "round " << round;
   }
 }
 
@@ -138,26 +140,24 @@ TEST_F(Crash, FilledRecordsAreWholeRecords) {
 // and a few records past the end): after every kill each record is one whole version, also
 // the records across a page, and the file is as long as its whole records.
 TEST_F(Crash, GatheredRecordsAreWholeRecords) {
-  constexpr size_t kLen = 100;  // every 41st record spans a page boundary
-  constexpr long kRecords = 3000;
   const char* file = "c:\\veskexe\\dat\\AD002.DAT";
-  ASSERT_TRUE(ZeroFile(file, kLen, kRecords));
+  ASSERT_TRUE(ZeroFile(file, kFillLen, kFillRecords));
   for (int round = 0; round < Rounds(); ++round) {
     RunKilled(
         [&] {
           files::KeepOpen keep(files::KeepOpen::kGather);
-          files::RecordFile f(file, kLen);
+          files::RecordFile f(file, kFillLen);
           for (long v = 1;; ++v) {
-            const std::string rec(kLen, static_cast<char>('A' + (v + round) % 26));
-            for (long n = 1; n <= kRecords + 5; ++n) f.Write(n, reinterpret_cast<const uint8_t*>(rec.data()));
+            const std::string rec(kFillLen, static_cast<char>('A' + (v + round) % 26));
+            for (long n = 1; n <= kFillRecords + 5; ++n) f.Write(n, reinterpret_cast<const uint8_t*>(rec.data()));
           }
         },
         20000);  // a flush every few passes over the file
-    const long count = files::RecordFile(file, kLen).Count();
-    ASSERT_GE(count, kRecords) << "round " << round;
+    const long count = files::RecordFile(file, kFillLen).Count();
+    ASSERT_GE(count, kFillRecords) << "round " << round;
     const std::string all = Bytes(file);
-    ASSERT_EQ(all.size() / kLen, static_cast<size_t>(count)) << "round " << round;
-    ASSERT_TRUE(WholeRecords(all, kLen)) << "round " << round;
+    ASSERT_EQ(all.size() / kFillLen, static_cast<size_t>(count)) << "round " << round;
+    ASSERT_TRUE(WholeRecords(all, kFillLen)) << "round " << round;
   }
 }
 

@@ -109,10 +109,10 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
     problem("window is " + Px(win->size()) + " pixels, more than " + std::to_string(maxW) + "x" + std::to_string(maxH));
   // The offscreen window system frames a window with 2 pixels a side; a window manager's frame
   // (its title bar and borders) must fit on the screen with the window inside it.
-  else if (win->height() + kTitleBar + kBorder > maxH || win->width() + 2 * kBorder > maxW)
+  else if (const QSize framed(win->width() + 2 * kBorder, win->height() + kTitleBar + kBorder);
+           framed.width() > maxW || framed.height() > maxH)
     problem("window is " + Px(win->size()) + " pixels: in a window manager's frame (a " + std::to_string(kTitleBar) +
-            " pixel title bar, " + std::to_string(kBorder) + " pixel borders) it is " +
-            Px(QSize(win->width() + 2 * kBorder, win->height() + kTitleBar + kBorder)) + ", more than the " +
+            " pixel title bar, " + std::to_string(kBorder) + " pixel borders) it is " + Px(framed) + ", more than the " +
             std::to_string(maxW) + "x" + std::to_string(maxH) + " screen");
   // The whole window, frame included, where it really stands.
   const QRect outer = win->frameGeometry();
