@@ -1,6 +1,9 @@
 // The atlas generator: its dye table, the series as jobs in the queue and the recipe store,
 // the stored models, the input file and its access code.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -127,6 +130,31 @@ void ExpectNoNegativeAmount(const char* path) {
     for (int k = 1; k <= 3; ++k)
       ASSERT_GE(text::Val(j.Amount(k)), 0) << text::Trim(j.JobCode()) << " record " << off / 872 + 1;
   }
+}
+
+// A TO whose clearing pass cannot put its writes into the store (the disk full: here a
+// process that may write no file past 256 KB) tells the operator in words; it never shows the
+// pass as done silently.
+TEST_F(NavtTest, ClearingPassThatCannotWriteTheStoreSaysSo) {
+  ASSERT_TRUE(atlas::WriteModelFile());
+  pid_t pid = fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    const rlimit limit{256 * 1024, 256 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    navt::DER f;
+    f.Show();
+    DesignInputs(f);
+    f.Label1[29].Click();
+    f.Command1[1].Click();
+    bool told = false;
+    for (const auto& m : app_.messages()) told = told || m.prompt.find("Jobs not written") != std::string::npos;
+    _exit(told ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "no message told the store was not written";
 }
 
 // The window's design values make the second trio of one dye three times: every series that
