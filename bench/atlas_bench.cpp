@@ -1,8 +1,9 @@
 // Benchmarks of the colour generators: the sample-set generator's Save batch (31 models of 37
-// swatches: 1147 three-dye solves, each swatch record written by its own call) and the atlas
-// generator's clearing pass of the recipe store, each set against writing the same bytes in one
-// sequential pass; the -x10 rows run ten batches or passes in a row, set against ten such
-// write passes.
+// swatches: 1147 three-dye solves, each swatch record written by its own call), set against the
+// same models solved and shown without recording plus writing the records' bytes in one pass,
+// and the atlas generator's clearing pass of the recipe store, set against writing the same
+// bytes in one sequential pass; the -x10 rows run ten batches or passes in a row, set against
+// ten such limits.
 #include <cstdio>
 
 #include "atlas/model/SOLID_0.h"
@@ -30,13 +31,23 @@ void SaveBatch(const bench::Filter& filter, int times, const std::string& name) 
   first.Show();
   quillo::KRV02& second = first.ShowSecond();
   const auto mod = files::Map(atlas::kSwatchRecipePath);
+  // The batch must solve and show its 31 models whether it records them or not: the limit is
+  // the same 31 menu entries run without recording, and the records' bytes in one write pass.
   bench::Measure(
       name, [&] { files::DeleteFile(atlas::kSwatchRecipePath); },
       [&] {
         for (int t = 0; t < times; ++t) second.Command1[2].Click();
       },
-      [&] { return bench::SequentialWrites(root.path / "scratch", 1147LL * 40, times); },
-      times == 1 ? "same bytes in one write pass" : "same bytes in " + std::to_string(times) + " write passes");
+      [&] {
+        double shown = 0;
+        for (int t = 0; t < times; ++t)
+          shown += bench::Time([&] {
+            for (int e = 0; e <= 30; ++e) second.Label13_Click(e);
+          });
+        return shown + bench::SequentialWrites(root.path / "scratch", 1147LL * 40, times);
+      },
+      times == 1 ? "models unrecorded + 1 write pass"
+                 : std::to_string(times) + " x (unrecorded + write pass)");
   if (bench::SizeOf(mod) != 1147 * 40) std::printf("  (warning: the swatch-recipe file is not 1147 records)\n");
   files::SetRoot({});
 }

@@ -18,6 +18,9 @@ void SwatchRecipeFile(int16_t& mode, int16_t& n, SwatchRecipeRecord& buffer) {
     if (n < 1 || !file.Write(n, buffer.data(), zero.data())) mode = kFailed;
     return;
   }
+  // A file that is there is read by the record call, which a loop keeps its file open for (a
+  // record past its end reads as blank); a missing one is made below by the random-access open.
+  if (mode == 1 && n >= 1 && file.ReadOrBlank(n, buffer.data(), zero.data())) return;
   auto h = file.Use(true, mode == 2);
   if (!h.ok()) {
     mode = kFailed;

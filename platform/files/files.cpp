@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -427,9 +428,12 @@ struct WalkCache {
   std::mutex mu;
   std::unordered_map<std::string, std::shared_ptr<const MapEntry>> maps;
   std::map<std::pair<dev_t, ino_t>, std::shared_ptr<FolderFd>> folders;
+  // Counts the times the maps were let go, so that a thread's last mappings go with them.
+  std::atomic<uint64_t> cleared{0};
   void Clear() {
     maps.clear();
     folders.clear();
+    cleared.fetch_add(1);
   }
 };
 
@@ -925,7 +929,12 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (jfd < 0 || (kept >= 0 && !keptEmpty && ::ftruncate(jfd, 0) != 0)) return false;
+  if (jfd < 0) return false;
+  // A kept journal is emptied first unless it is (its truncation is dearer than a look).
+  if (kept >= 0 && !keptEmpty) {
+    struct stat js;
+    if ((::fstat(jfd, &js) != 0 || js.st_size != 0) && ::ftruncate(jfd, 0) != 0) return false;
+  }
   bool ok = WriteAllAt(jfd, hb, head.size(), 0);
   off_t at = static_cast<off_t>(head.size());
   constexpr size_t kStage = 1 << 20;
@@ -1352,7 +1361,50 @@ namespace {
 // used while its folders are as they were.
 // `unchecked`: a remembered walk is given without looking at its folders (a kept call looks
 // at them under its lock).
+// The last paths a thread mapped, as the calls spelled them, with the root they were mapped
+// under: a loop calling on a few files finds its entry without building the key again.
+struct LastMapping {
+  std::string win, root;
+  uint64_t cleared = 0;
+  std::shared_ptr<const MapEntry> entry;
+};
+constexpr size_t kLastMappings = 4;
+thread_local std::array<LastMapping, kLastMappings> t_lastMappings;
+thread_local size_t t_lastMappingNext = 0;
+
+// The root the mappings are made under, when it is at hand without building a path.
+std::string_view RootSpelled() {
+  if (!RootOverride().empty()) return RootOverride().native();
+  const char* r = std::getenv("DYELAB_ROOT");
+  return r ? std::string_view(r) : std::string_view();
+}
+
+bool UsableEntry(const MapEntry& e, bool unchecked) {
+  // Unchecked, a walk is given only when it found the file (the call's open checks it then).
+  return (unchecked && e.walk.reached && e.walk.exists) || Fresh(e.walk);
+}
+
 std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked = false) {
+  const std::string_view rootNow = RootSpelled();
+  const uint64_t clearedNow = Walks().cleared.load(std::memory_order_relaxed);
+  if (!rootNow.empty()) {
+    for (LastMapping& l : t_lastMappings)
+      if (l.entry && l.cleared == clearedNow && l.win == winPath && l.root == rootNow) {
+        if (UsableEntry(*l.entry, unchecked)) return l.entry;
+        l.entry.reset();
+        break;
+      }
+  }
+  auto remember = [&](std::shared_ptr<const MapEntry> e) {
+    if (!rootNow.empty() && e->walk.remembered) {
+      LastMapping& l = t_lastMappings[t_lastMappingNext++ % kLastMappings];
+      l.win.assign(winPath);
+      l.root.assign(rootNow);
+      l.cleared = clearedNow;
+      l.entry = e;
+    }
+    return e;
+  };
   std::string s = text::Trim(winPath);
   if (s.empty()) return std::make_shared<MapEntry>();
   std::replace(s.begin(), s.end(), '/', '\\');
@@ -1370,8 +1422,7 @@ std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchec
     auto it = cache.maps.find(key);
     if (it != cache.maps.end()) known = it->second;
   }
-  // Unchecked, a walk is given only when it found the file (the call's open checks it then).
-  if (known && ((unchecked && known->walk.reached && known->walk.exists) || Fresh(known->walk))) return known;
+  if (known && UsableEntry(*known, unchecked)) return remember(known);
   auto e = std::make_shared<MapEntry>();
   Mapped& m = e->m;
   std::vector<std::string> rest;
@@ -1409,10 +1460,13 @@ std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchec
   }
   if (w.remembered) {
     std::lock_guard<std::mutex> g(cache.mu);
-    if (cache.maps.size() >= kMaxWalks) cache.maps.clear();
+    if (cache.maps.size() >= kMaxWalks) {
+      cache.maps.clear();
+      cache.cleared.fetch_add(1);
+    }
     cache.maps[key] = e;
   }
-  return e;
+  return remember(e);
 }
 
 }  // namespace
@@ -2302,6 +2356,12 @@ const Walk* RecordFile::walk() const { return entry_ ? &entry_->walk : nullptr; 
 
 bool RecordFile::exists() const {
   std::error_code ec;
+  // A file whose writes this thread's loop holds is there for the loop: the writes reach what
+  // the path names at the flush, and a flush that finds no file counts them as not written.
+  if (KeepOpen::Files* files = Keeping();
+      files && files->gather && !files->flushing && !files->gathered.empty() && reachable(true) &&
+      files->gathered.count(local().native()) > 0)
+    return true;
   if (!reachable()) return false;
   // A remembered walk was checked (or made) by this mapping: it tells whether the file is there.
   if (const Walk* w = walk(); w && w->remembered && w->reached) return w->exists;
@@ -2379,6 +2439,18 @@ long RecordFile::Count(Rounding) const {
 }
 
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
+  bool there = false;
+  return ReadRecord(n, buf, blank, there);
+}
+
+bool RecordFile::ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank) const {
+  bool there = false;
+  ReadRecord(n, buf, blank, there);
+  return there;
+}
+
+bool RecordFile::ReadRecord(long n, uint8_t* buf, const uint8_t* blank, bool& there) const {
+  there = false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   std::memcpy(buf, b.data(), len_);
   if (n < 1 || !reachable(true)) return false;
@@ -2392,6 +2464,7 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
       std::memcpy(buf, b.data(), len_);
       return false;
     }
+    there = true;
     if (got < len_) std::memcpy(buf + got, b.data() + got, len_ - got);
     return got > 0;
   }
@@ -2409,6 +2482,7 @@ bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
     std::memcpy(buf, b.data(), len_);
     return false;
   }
+  there = true;
   // A record cut short at the end of the file keeps its bytes; the rest is blank.
   if (got < len_) std::memcpy(buf + got, b.data() + got, len_ - got);
   return got > 0;

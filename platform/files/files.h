@@ -207,6 +207,10 @@ class RecordFile {
   // Reads record n into buf (recordLength bytes). Past the end: buf is filled with `blank`
   // (or blanks when blank is null) and false is returned. False also when unreachable.
   bool Read(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
+  // As Read, but a record past the end of a file that is there is no failure: true when the
+  // file was read (the record, or the blank past its end), false when it is missing or could
+  // not be read.
+  bool ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
   // Writes record n (creates the file and folders as needed; a gap is filled with `blank`).
   bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr) const;
   // Appends after the last whole record; returns the new record number or -1. The count is
@@ -242,6 +246,8 @@ class RecordFile {
   bool reachable(bool unchecked = false) const;
   const fs::path& local() const;
   const Walk* walk() const;
+  // Read's work; `there` tells whether the file was read.
+  bool ReadRecord(long n, uint8_t* buf, const uint8_t* blank, bool& there) const;
 };
 
 // While one lives, the record calls of this thread (RecordFile's Read, Write and Count) reach

@@ -559,13 +559,58 @@ std::string General(double v, int digits) {
 
 }  // namespace
 
+namespace {
+
+// A mask of digit placeholders only, with at most one decimal point ("0", "###0", "#0.00000"):
+// its digits straight from the rounded value, as FormatSection would place them.
+bool PlainMask(std::string_view mask) {
+  bool point = false;
+  for (char c : mask) {
+    if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (!IsDigitHolder(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FormatPlain(double v, std::string_view mask) {
+  const size_t dot = mask.find('.');
+  const std::string_view ints = mask.substr(0, dot);
+  const std::string_view fracs = dot == std::string_view::npos ? std::string_view() : mask.substr(dot + 1);
+  std::string ip, fp;
+  RoundedDigits(v, static_cast<int>(fracs.size()), ip, fp);
+  const bool zero = ip.empty() && fp.find_first_not_of('0') == std::string::npos;
+  // The integer digits, padded to the placeholders from the leftmost '0' on.
+  const size_t firstZero = ints.find('0');
+  const size_t minDigits = firstZero == std::string_view::npos ? 0 : ints.size() - firstZero;
+  std::string out;
+  out.reserve(1 + std::max(ip.size(), minDigits) + 1 + fp.size());
+  if (v < 0 && !zero) out.push_back('-');
+  if (ip.size() < minDigits) out.append(minDigits - ip.size(), '0');
+  out += ip;
+  if (dot != std::string_view::npos) {
+    // Fraction: '#' places drop trailing zeros.
+    size_t keep = fp.size();
+    while (keep > 0 && fracs[keep - 1] == '#' && fp[keep - 1] == '0') --keep;
+    out.push_back('.');
+    out.append(fp, 0, keep);
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string Format(double v, std::string_view mask) {
   // A Double never holds these in the programs; show them rather than a made-up number.
   if (!std::isfinite(v)) return General(v, 15);
+  if (!mask.empty() && PlainMask(mask)) return FormatPlain(v, mask);
   if (mask.empty()) {
-    std::string g = General(v, 15);
-    if (g.rfind(".", 0) == 0) g.insert(0, "0");
-    if (g.rfind("-.", 0) == 0) g.insert(1, "0");
+    const std::string g = General(v, 15);
+    if (g.rfind(".", 0) == 0) return "0" + g;
+    if (g.rfind("-.", 0) == 0) return "-0" + g.substr(1);
     return g;
   }
   // Sections: positive;negative;zero.

@@ -156,6 +156,8 @@ TEST_F(FilesTest, ReadWriteAppendAndPastTheEnd) {
   const uint8_t blank[6] = {'-', '-', '-', '-', '\r', '\n'};
   EXPECT_FALSE(f.Read(1, buf));  // missing file: blank record
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "      ");
+  EXPECT_FALSE(f.ReadOrBlank(1, buf, blank));  // a missing file is no blank record
+  EXPECT_FALSE(f.exists());
   ASSERT_TRUE(f.Write(3, reinterpret_cast<const uint8_t*>("ccc\r\n!"), blank));
   EXPECT_EQ(Slurp(f.path()), "----\r\n----\r\nccc\r\n!");  // gap filled with blank records
   EXPECT_EQ(f.Append(reinterpret_cast<const uint8_t*>("dddd\r\n")), 4);
@@ -164,6 +166,11 @@ TEST_F(FilesTest, ReadWriteAppendAndPastTheEnd) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "ccc\r\n!");
   EXPECT_FALSE(f.Read(5, buf, blank));
   EXPECT_EQ(std::memcmp(buf, blank, 6), 0);
+  std::memset(buf, 'x', 6);
+  EXPECT_TRUE(f.ReadOrBlank(5, buf, blank));  // past the end of a file that is there
+  EXPECT_EQ(std::memcmp(buf, blank, 6), 0);
+  ASSERT_TRUE(f.ReadOrBlank(3, buf, blank));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "ccc\r\n!");
   EXPECT_FALSE(f.Read(0, buf));
   EXPECT_FALSE(f.Write(0, buf));
   // A record cut short at the end keeps its bytes, the rest is blank.

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/text/text.h"
 
@@ -205,6 +208,24 @@ TEST(Numbers, FormatMasks) {
       {0, "0.0;-0.0;\"zero\"", "zero"},
   };
   for (const auto& c : cases) EXPECT_EQ(Format(c.v, c.mask), c.out) << c.v << " '" << c.mask << "'";
+}
+
+// A mask of placeholders alone takes a short road; a mask with an empty second section takes
+// the general one with the same meaning: both give the same text for every value.
+TEST(Numbers, PlainMasksFormatAsTheGeneralRoad) {
+  const char* masks[] = {"0", "##", "###0", "#0", "00", ".", "#.##", ".00", "0.0", "#0.0#", "##0.0###",
+                         "#0.00000", "0000.00000", "0000000000", "000.00", "0.#####"};
+  std::vector<double> values = {0, -0.0, 0.5, -0.5, 0.125, -0.125, 2.675, 999.995, 1e15, -1e15, 1e-7, 123456789.987654321};
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 4000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const double unit = static_cast<double>(x >> 11) / 9007199254740992.0;
+    values.push_back((unit - 0.5) * std::pow(10.0, static_cast<int>(x % 12) - 4));
+    values.push_back(static_cast<float>(values.back()));
+    values.push_back(std::round(values.back() * 1000) / 1000 + 0.0005);  // near the ties
+  }
+  for (const char* m : masks)
+    for (double v : values) ASSERT_EQ(Format(v, m), Format(v, std::string(m) + ";")) << v << " '" << m << "'";
 }
 
 TEST(Numbers, FormatWithoutMaskAndOddValues) {
