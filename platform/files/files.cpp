@@ -1816,10 +1816,13 @@ bool RecordHandle::WriteOver(long long from, long long to, const std::function<c
   if (from < inside) {
     const bool journal = !spanning.empty();
     if (journal && !Exclusive()) return false;
-    bool ok = !journal || WriteJournal(fd_, path_, spanning, size_, LoopJournal(path_));
+    // The loop's own journal, found beside the file under this exclusive lock, is emptied
+    // through its descriptor; any other is dropped by its name.
+    const int kept = journal ? LoopJournal(path_) : -1;
+    bool ok = !journal || WriteJournal(fd_, path_, spanning, size_, kept);
     ok = ok && span(from, inside);
     // A failed write keeps the journal: the next call on the file completes the rewrites.
-    if (ok && journal) DropJournal(path_);
+    if (ok && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path_);
     if (journal) Shared();
     if (!ok) return false;
   }
