@@ -229,8 +229,7 @@ long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'00
 // --- folder watches ------------------------------------------------------------------------
 //
 // A folder held for remembered walks is also watched (inotify) for every change of its names
-// (a name made, removed, renamed in or out), of its own attributes, and of itself (moved,
-// removed). The kernel queues the event before the call that made the change returns, so one
+// (a name made, removed, renamed in or out) and of itself (moved, removed). The kernel queues the event before the call that made the change returns, so one
 // read of the queue at the start of a call tells whether any change came since a walk looked
 // at the folder: a walk through watched folders is checked by that read instead of a stat of
 // each folder, and a folder just changed needs no settling time (a change after the watch
@@ -274,8 +273,12 @@ struct Watch : std::enable_shared_from_this<Watch> {
   }
 };
 
+// Events of the folder's names and of the folder itself, none of its entries' attributes: a
+// watch for those has the kernel mark every cached entry of the folder when it is placed
+// (milliseconds for a large one, such as a shared temporary folder above the data root), and
+// a walk depends on names alone. A folder removed while held is told by its parent's watch.
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
-                                IN_MOVE_SELF | IN_ATTRIB | IN_ONLYDIR;
+                                IN_MOVE_SELF | IN_ONLYDIR;
 
 // Reads every queued event and counts it to its folder; called with the mutex held.
 void DrainWatches(WatchState& s) {
@@ -2631,9 +2634,13 @@ RecordFile::Lock RecordFile::Hold() const {
 // --- whole files -----------------------------------------------------------------------
 
 bool Exists(std::string_view winPath) {
-  fs::path p = Usable(winPath);
+  FlushAllGathered();
+  const std::shared_ptr<const MapEntry> e = MapEntryOf(winPath);
+  if (e->m.local.empty() || !e->m.reachable()) return false;
+  // A remembered walk was checked (or made) by this mapping: a file it found is there.
+  if (e->walk.remembered && e->walk.reached && e->walk.exists) return true;
   std::error_code ec;
-  return !p.empty() && fs::exists(p, ec);
+  return fs::exists(e->m.local, ec);
 }
 
 long long FileLen(std::string_view winPath) {
