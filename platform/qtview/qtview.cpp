@@ -1064,7 +1064,16 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 // ===========================================================================
 
 QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
-  if (!QApplication::instance()) d_->ownApp = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) {
+    // Qt's own event loop rather than GLib's (which nothing here needs): GLib's loop is woken
+    // with a write to its event descriptor for every event posted, and each widget made posts
+    // some, so a form of some hundred controls paid a thousand writes before its window showed.
+    // Asked for this application only: the programs it starts get the environment as it was.
+    const bool asked = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!asked) qputenv("QT_NO_GLIB", "1");
+    d_->ownApp = std::make_unique<QApplication>(argc, argv);
+    if (!asked) qunsetenv("QT_NO_GLIB");
+  }
   QApplication::setStyle("Fusion");
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);
