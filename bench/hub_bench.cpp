@@ -263,7 +263,7 @@ void Starts(const Filter& filter) {
     bool failed = false;
     Measure(name, nullptr,
             [&] { failed = RunProgram({(g_bin / program).string()}, env) < 0 || failed; }, EmptyStart,
-            "start of an empty Qt program");
+            "start of a Qt window showing text");
     if (failed) std::printf("  (warning: %s did not end cleanly)\n", program);
   }
 }
@@ -315,7 +315,7 @@ void Tresb(const Filter& filter) {
   bool failed = false;
   Measure("tresb-100", nullptr,
           [&] { failed = RunProgram({(g_bin / "tresb").string(), "0000001000100"}, env) < 0 || failed; }, EmptyStart,
-          "start of an empty Qt program");
+          "start of a Qt window showing text");
   long pdfs = 0;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(root.path / "print", ec)) pdfs += e.path().extension() == ".pdf";

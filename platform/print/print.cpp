@@ -271,12 +271,14 @@ void PrinterCanvas::SetPaper(int orientation, int lengthTenthMm, int widthTenthM
 
 void PrinterCanvas::EndDoc() {
   if (!Pages(ops).empty()) {
+    // The document takes the operations over (a print run of a hundred cards holds tens of
+    // thousands of them); the canvas starts on an empty list, as after the end below.
     Document doc;
-    doc.ops = ops;
+    doc.ops = std::move(ops);
+    ops.clear();
     Op end;
     end.kind = OpKind::EndDoc;
     end.state = st_;
-    doc.ops.push_back(std::move(end));
     doc.setup = setup_;
     fs::path dir = files::Root() / "print";
     int& seq = Module().sequence;
@@ -285,15 +287,16 @@ void PrinterCanvas::EndDoc() {
     do {
       file = dir / (Stamp() + "-" + std::to_string(++seq) + ".pdf");
     } while (fs::exists(file, ec));
-    if (WritePdf(ops, setup_, file)) doc.pdf = file;
+    if (WritePdf(doc.ops, setup_, file)) doc.pdf = file;
     doc.printer = ConfiguredPrinter();
     if (!doc.printer.empty()) {
-      doc.sentToPrinter = SendToPrinter(ops, setup_, doc.printer, &doc.printerError);
+      doc.sentToPrinter = SendToPrinter(doc.ops, setup_, doc.printer, &doc.printerError);
       if (!doc.sentToPrinter)
         ReportPrinterFailure("印表機 \"" + doc.printer + "\" 無法列印: " + doc.printerError + "。" +
                              (doc.pdf.empty() ? std::string("文件也無法存為 PDF。")
                                               : "文件已存為 " + doc.pdf.string()));
     }
+    doc.ops.push_back(std::move(end));
     documents.push_back(std::move(doc));
     if (documents.size() > 50) documents.erase(documents.begin());
   }

@@ -59,14 +59,27 @@ QColor ToQ(const Color& c) { return Packed(c.ToRgb()); }
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string U(const QString& s) { return s.toUtf8().toStdString(); }
 
+// A form asks for the same few fonts for each of its controls: each is made once and shared,
+// while the application lives (the App forgets them before the window system goes).
+std::map<std::tuple<std::string, int, bool>, QFont>& MadeFonts() {
+  static auto* made = new std::map<std::tuple<std::string, int, bool>, QFont>;
+  return *made;
+}
+
 QFont MakeFont(const std::string& name, double points, bool bold) {
+  const int pixels = std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
+  auto& made = MadeFonts();
+  auto key = std::make_tuple(name, pixels, bold);
+  if (auto it = made.find(key); it != made.end()) return it->second;
   QFont f;
   QStringList fams;
   if (!name.empty()) fams << Q(name);
   fams << kDefaultFace;
   f.setFamilies(fams);
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0))));
+  f.setPixelSize(pixels);
   f.setBold(bold);
+  if (made.size() > 1000) made.clear();
+  made.emplace(std::move(key), f);
   return f;
 }
 
@@ -519,6 +532,9 @@ struct QtApp::Impl : public QObject {
     fv->client->setAutoFillBackground(true);
     fv->scroll->setWidget(fv->client);
     lay->addWidget(fv->scroll);
+    // The form's colour first: set on a window that already holds its controls, a palette is
+    // passed down to each of them (a form of some hundred labels resolves a hundred palettes).
+    ApplyBack(f, *fv);
     f.view = fv.get();
     formViews[&f] = std::move(fv);
     for (Control* c : f.Controls()) BuildControl(*c);
@@ -840,14 +856,7 @@ struct QtApp::Impl : public QObject {
       // again, by its frame.
       fv.placed.reset();
     }
-    const QColor back = ToQ(f.BackColor());
-    if (fv.client->palette().color(QPalette::Window) != back) {
-      QPalette pal = fv.client->palette();
-      pal.setColor(QPalette::Window, back);
-      fv.client->setPalette(pal);
-      QPalette outer = fv.window->palette();
-      outer.setColor(QPalette::Window, back);
-      fv.window->setPalette(outer);
+    if (ApplyBack(f, fv)) {
       // Text on a transparent ground is shown in a colour that reads on the form's colour.
       for (Control* c : f.Controls())
         if (c->kind() == Kind::Label && static_cast<Label*>(c)->BackStyle() == 0) MarkDirty(*c);
@@ -878,6 +887,19 @@ struct QtApp::Impl : public QObject {
         fv.window->activateWindow();
       }
     }
+  }
+
+  // The window and its client take the form's back colour; true when it changed.
+  static bool ApplyBack(Form& f, FormView& fv) {
+    const QColor back = ToQ(f.BackColor());
+    if (fv.client->palette().color(QPalette::Window) == back) return false;
+    QPalette pal = fv.client->palette();
+    pal.setColor(QPalette::Window, back);
+    fv.client->setPalette(pal);
+    QPalette outer = fv.window->palette();
+    outer.setColor(QPalette::Window, back);
+    fv.window->setPalette(outer);
+    return true;
   }
 
   // Shows the window in the form's window state (normal, minimised or maximised).
@@ -1042,7 +1064,16 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 // ===========================================================================
 
 QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
-  if (!QApplication::instance()) d_->ownApp = std::make_unique<QApplication>(argc, argv);
+  if (!QApplication::instance()) {
+    // Qt's own event loop rather than GLib's (which nothing here needs): GLib's loop is woken
+    // with a write to its event descriptor for every event posted, and each widget made posts
+    // some, so a form of some hundred controls paid a thousand writes before its window showed.
+    // Asked for this application only: the programs it starts get the environment as it was.
+    const bool asked = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!asked) qputenv("QT_NO_GLIB", "1");
+    d_->ownApp = std::make_unique<QApplication>(argc, argv);
+    if (!asked) qunsetenv("QT_NO_GLIB");
+  }
   QApplication::setStyle("Fusion");
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);
@@ -1075,6 +1106,7 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
 }
 
 QtApp::~QtApp() {
+  MadeFonts().clear();
   for (auto& [t, q] : d_->timers) delete q;
   d_->timers.clear();
   for (auto& [f, fv] : d_->formViews) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -822,6 +823,24 @@ TEST(QtView, ABandBehindTheTextKeepsTheLabelsBackColour) {
       }
     EXPECT_GE(best, 4.5) << i;
   }
+  f.Hide();
+}
+
+// The application runs on Qt's own event loop: GLib's is woken with a write of its own for every
+// event posted, a thousand of them while a large form's window is made. The programs it starts
+// get the environment unchanged.
+TEST(QtView, TheAppRunsOnQtsOwnEventLoopAndLeavesTheEnvironmentAsItWas) {
+  ASSERT_EQ(QApplication::instance(), nullptr);
+  qunsetenv("QT_NO_GLIB");
+  qtview::QtApp app(argc, argv);
+  const QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+  ASSERT_NE(loop, nullptr);
+  EXPECT_FALSE(QString(loop->metaObject()->className()).contains("Glib")) << loop->metaObject()->className();
+  EXPECT_EQ(std::getenv("QT_NO_GLIB"), nullptr);
+  // Timers and posted events run on it as before.
+  Blinking f;
+  f.Show();
+  EXPECT_TRUE(app.WaitUntil([&] { return f.ticks >= 3; }, 5000));
   f.Hide();
 }
 
