@@ -215,6 +215,24 @@ double EmptyStart() {
   return RunProgram({(g_bin / "dyelab-bench-empty").string()}, {"QT_QPA_PLATFORM=offscreen"});
 }
 
+// The same window showing one line of text: Qt's font set-up, which every window with text pays.
+double TextStart() {
+  return RunProgram({(g_bin / "dyelab-bench-empty").string(), "--text"}, {"QT_QPA_PLATFORM=offscreen"});
+}
+
+// A start row: set against an empty Qt program, with its ratio to a window showing text beside.
+void MeasureStart(const std::string& name, const std::function<void()>& op) {
+  std::vector<double> times, empty, text;
+  for (int i = 0; i < Runs(); ++i) {
+    times.push_back(Time(op));
+    empty.push_back(EmptyStart());
+    text.push_back(TextStart());
+  }
+  char note[80];
+  std::snprintf(note, sizeof note, "%.2f of a Qt window showing text", Median(times) / Median(text));
+  Row(name, Median(times), Median(empty), "start of an empty Qt program", note);
+}
+
 // The simulated machines of a program, as the run command starts them; stopped with the object.
 struct Simulators {
   pid_t pid = -1;
@@ -261,9 +279,7 @@ void Starts(const Filter& filter) {
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DYELAB_EXIT_WHEN_SHOWN=1",
                                           "DYELAB_ROOT=" + root.path.string(), "DYELAB_BIN=" + g_bin.string()};
     bool failed = false;
-    Measure(name, nullptr,
-            [&] { failed = RunProgram({(g_bin / program).string()}, env) < 0 || failed; }, EmptyStart,
-            "start of a Qt window showing text");
+    MeasureStart(name, [&] { failed = RunProgram({(g_bin / program).string()}, env) < 0 || failed; });
     if (failed) std::printf("  (warning: %s did not end cleanly)\n", program);
   }
 }
@@ -313,9 +329,7 @@ void Tresb(const Filter& filter) {
   if (!ok) std::printf("  (warning: history or layout not written)\n");
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "DYELAB_ROOT=" + root.path.string()};
   bool failed = false;
-  Measure("tresb-100", nullptr,
-          [&] { failed = RunProgram({(g_bin / "tresb").string(), "0000001000100"}, env) < 0 || failed; }, EmptyStart,
-          "start of a Qt window showing text");
+  MeasureStart("tresb-100", [&] { failed = RunProgram({(g_bin / "tresb").string(), "0000001000100"}, env) < 0 || failed; });
   long pdfs = 0;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(root.path / "print", ec)) pdfs += e.path().extension() == ".pdf";
