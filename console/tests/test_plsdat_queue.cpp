@@ -140,6 +140,42 @@ TEST_F(Queue, HandBackSwitchExchangesTheColumnsAndMarksNegativeLines) {
   }
 }
 
+// A job is finished when a line with an amount above 0 has a metered amount other than 0, the
+// numbers read as Basic's Val reads them (blanks inside, a second point or a letter ending the
+// number, an exponent); a negative metered amount goes back as "-1".
+TEST_F(Queue, FinishedLinesAreToldByTheValueOfTheirNumbers) {
+  consoletables::T().QueueFileSwitch = "0";
+  struct Case {
+    const char *amount, *actual;
+    bool handed;
+    const char* back;  // the metered amount in the store
+  } cases[] = {
+      {"1.5", "1.49", true, "1.49"},   {"1.5", "0.000", false, ""},   {"1.5", " - 0.3", true, "-1"},
+      {"1.5", "1E-400", false, ""},    {"1.5", "2E3", true, "2E3"},   {"0.0.5", "1", false, ""},
+      {"-1", "1", false, ""},          {" 1 5", "1", true, "1"},      {"1.5", "-0", false, ""},
+      {"1.5", "x1", false, ""},        {"1.5", "1x", true, "1x"},     {"1d1", "1", true, "1"},
+      {"1E-400", "1", false, ""},      {"+.5", "-.", false, ""},      {"1.5", "-1E2", true, "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.amount) + " / " + c.actual);
+    WriteStore(2);
+    JobRecord j;
+    j.SetJobCode("V");
+    j.SetComponentCode(1, "RED");
+    j.SetAmount(1, c.amount);
+    j.SetActualAmount(1, c.actual);
+    j.SetPath(kStore);
+    j.SetReturnRecord("2");
+    WriteQueue({j});
+    Compact();
+    EXPECT_EQ(Count(plsdat::kQueueFile), c.handed ? 0 : 1);
+    EXPECT_EQ(text::Trim(Record(kStore, 2).JobCode()), c.handed ? "V" : "");
+    if (c.handed) {
+      EXPECT_EQ(text::Trim(Record(kStore, 2).ActualAmount(1)), c.back);
+    }
+  }
+}
+
 // A finished job goes back only into an existing job file of the data root or a share, at a
 // record inside it or the next one; otherwise it stays in the queue as it was read.
 TEST_F(Queue, UnusableReturnAddressesKeepTheJob) {
