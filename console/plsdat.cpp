@@ -48,11 +48,14 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
 
 // The job files that finished jobs go back to, in one compaction: each file checked and
 // opened once (alone, so that its count stays true), and the jobs handed back to it written
-// in one go after the queue's scan.
+// in one go after the queue's scan. The jobs for the first file (most often the only one) are
+// gathered in place at the front of the queue's own bytes, which the scan has read by then;
+// those for other files in buffers of their own.
 class WriteBacks {
  public:
-  // `jobs`: the most jobs that are staged (the queue's length).
-  explicit WriteBacks(long jobs) : capacity_(static_cast<size_t>(std::max(jobs, 0L)) * kJobLength) {}
+  // `jobs`: the most jobs that are staged (the queue's length); `queue`: its bytes.
+  WriteBacks(long jobs, char* queue)
+      : capacity_(static_cast<size_t>(std::max(jobs, 0L)) * kJobLength), inPlace_(queue) {}
   // Stages a finished job for the file it came from. The return path and record come from
   // other stations, so the write goes only into an existing job file inside the data root or
   // a configured share, whose length is a whole number of job records, at a record inside it
@@ -65,20 +68,31 @@ class WriteBacks {
     if (t < 0) return false;
     Target& f = targets_[static_cast<size_t>(t)];
     if (rec > f.count + 1) return false;
+    // In place: the job goes to the slot of the first file's next job, never past the queue
+    // record of the job itself, so no job not yet scanned is overwritten.
+    if (t == 0) std::copy_n(job.data(), kJobLength, inPlace_ + f.records.size() * kJobLength);
+    else if (!f.bytes.append(std::string_view(reinterpret_cast<const char*>(job.data()), kJobLength))) return false;
     if (rec == f.count + 1) ++f.count;
-    if (!f.bytes.append(std::string_view(reinterpret_cast<const char*>(job.data()), kJobLength))) return false;
     f.records.push_back(rec);
     f.jobs.push_back(queueRecord);
     return true;
   }
-  // Writes the staged jobs; `handed` gets the queue records of the jobs written back.
-  void Write(std::vector<bool>& handed) {
-    for (Target& f : targets_) {
+  // Writes the staged jobs; `handed` gets the queue records of the jobs written back. False
+  // when some staged jobs could not be written.
+  bool Write(std::vector<bool>& handed) {
+    bool all = true;
+    for (size_t t = 0; t < targets_.size(); ++t) {
+      Target& f = targets_[t];
       if (f.records.empty()) continue;
-      if (f.h.WriteMany(f.records, f.bytes.view()))
+      const std::string_view bytes = t == 0 ? std::string_view(inPlace_, f.records.size() * kJobLength) : f.bytes.view();
+      if (f.h.WriteMany(f.records, bytes)) {
         for (long q : f.jobs) handed[static_cast<size_t>(q)] = true;
+      } else {
+        all = false;
+      }
       f.h = files::RecordHandle();
     }
+    return all;
   }
 
  private:
@@ -110,7 +124,7 @@ class WriteBacks {
     files::RecordHandle h = RecordFile(m.local, kJobLength).Use(false, true, true);
     if (!h.ok() || h.size() % static_cast<long long>(kJobLength) != 0 || !(h.id() == id)) return -1;
     Target f;
-    f.bytes = files::LargeBuffer(capacity_);
+    if (!targets_.empty()) f.bytes = files::LargeBuffer(capacity_);
     f.count = h.Count();
     f.h = std::move(h);
     targets_.push_back(std::move(f));
@@ -118,6 +132,7 @@ class WriteBacks {
     return static_cast<int>(targets_.size() - 1);
   }
   size_t capacity_;
+  char* inPlace_;
   std::map<std::string, int> byPath_;
   std::vector<Target> targets_;
   std::vector<files::FileId> ids_;
@@ -250,12 +265,14 @@ void CompactQueue() {
   long k = 0;
   const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
   // Finished jobs go back to their files first, all of them after the scan; the queue keeps
-  // every job whose write-back did not succeed.
-  WriteBacks backs(n);
+  // every job whose write-back did not succeed. The jobs that stay unfinished are kept as the
+  // scan meets them, before the bytes they lay in are used for the jobs handed back.
+  WriteBacks backs(n, all.data());
   std::vector<bool> handedBack(static_cast<size_t>(n) + 1, false);
   for (long i = 1; i <= n; ++i) {
     records::JobRecord handed;
-    std::copy_n(all.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength, handed.bytes.begin());
+    const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
+    std::copy_n(job, kJobLength, handed.bytes.begin());
     bool metered = false;  // reset for every job
     // The numbers straight from the record's bytes (digits are the same in either code),
     // the metered amount only where an amount was ordered; only their signs matter.
@@ -275,18 +292,26 @@ void CompactQueue() {
         handed.SetActualAmount(line, "-1");
       }
     }
-    if (metered) backs.Stage(handed, i);
+    if (!metered || !backs.Stage(handed, i)) kept.append(std::string_view(job, kJobLength));
   }
-  backs.Write(handedBack);
+  if (!backs.Write(handedBack)) {
+    // Jobs whose write-back failed stay in the queue as they were read; their bytes in place
+    // were overwritten by the staging, so the queue, held all along, is read again for them.
+    files::LargeBuffer again;
+    files::RecordHandle h = queue.Use();
+    if (!h.ok() || !h.ReadRange(1, n, again) || again.size() != all.size()) return;  // old queue stands
+    kept.clear();
+    for (long i = 1; i <= n; ++i)
+      if (!handedBack[static_cast<size_t>(i)])
+        kept.append(std::string_view(again.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength));
+  }
   for (long i = 1; i <= n; ++i) {
     if (handedBack[static_cast<size_t>(i)]) continue;  // handed back: dropped from the queue
-    const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
     ++k;
     for (size_t s = 0; s < slots.size(); ++s)
       if (t.QueueSlotRecords[s] == i) slots[s] = static_cast<int32_t>(k);
     for (size_t s = 0; s < active.size(); ++s)
       if (t.ActiveJobRecords[s] == i) active[s] = static_cast<int32_t>(k);
-    kept.append(std::string_view(job, kJobLength));
   }
 
   // Jobs waiting in the second queue file follow the kept ones.
