@@ -4,6 +4,7 @@
 // written as its own program reads it: the stock-solution machines keep fixed slots, the
 // weighing station appends; a station that reads no queue of the hub is refused in words.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ bool AsciiField(const uint8_t* p, size_t n) {
 }
 
 bool HasCode(const records::JobRecord& job, int k) {
+  static constexpr char kBlanks[records::JobRecord::kComponentW + 1] = "                    ";
   const uint8_t* p = job.data() + records::JobRecord::kComponents - 1 + 20 * static_cast<size_t>(k - 1);
+  if (std::memcmp(p, kBlanks, records::JobRecord::kComponentW) == 0) return false;
   if (!AsciiField(p, records::JobRecord::kComponentW)) return !text::Trim(job.ComponentCode(k)).empty();
   for (size_t i = 0; i < records::JobRecord::kComponentW; ++i)
     if (p[i] != ' ') return true;
@@ -63,6 +66,13 @@ bool PositiveAmount(const records::JobRecord& job, int k) {
 }
 
 bool LineToSend(const records::JobRecord& job, int k) { return HasCode(job, k) && PositiveAmount(job, k); }
+
+// Whether any line is to be sent (the count above 0), stopping at the first.
+bool AnyLine(const records::JobRecord& job) {
+  for (int k = 1; k <= 15; ++k)
+    if (LineToSend(job, k)) return true;
+  return false;
+}
 
 int CountLines(const records::JobRecord& job) {
   int n = 0;
@@ -234,7 +244,7 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
       constexpr size_t kLen = records::JobRecord::kLength;
       for (size_t at = 0; at + kLen <= rows.size(); at += kLen) {
         std::copy_n(rows.data() + at, kLen, job.bytes.begin());
-        if (CountLines(job) > 0) ++number;
+        if (AnyLine(job)) ++number;
       }
     }
     enableMeters();
