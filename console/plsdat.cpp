@@ -1,5 +1,6 @@
 #include "console/plsdat.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -61,10 +62,23 @@ class WriteBacks {
   // a configured share, whose length is a whole number of job records, at a record inside it
   // or the one after its last. False when the job cannot go back.
   bool Stage(const records::JobRecord& job, long queueRecord) {
-    std::string path = text::Trim(job.Path());
-    long rec = text::CLng(text::Val(text::Trim(job.ReturnRecord())));
-    if (path.empty() || rec < 1) return false;
-    int t = TargetOf(path);
+    using J = records::JobRecord;
+    // The record number from its bytes when they are ASCII (text unchanged, and Val skips
+    // blanks anywhere), else as text.
+    const std::string_view number(reinterpret_cast<const char*>(job.data()) + J::kReturnRecord - 1, J::kNumberW);
+    const bool ascii = std::none_of(number.begin(), number.end(), [](char c) { return (c & 0x80) != 0; });
+    const long rec = text::CLng(ascii ? text::Val(number) : text::Val(text::Trim(job.ReturnRecord())));
+    if (rec < 1) return false;
+    // A job naming the file of the job before it in the same bytes goes to the same file.
+    const std::string_view field(reinterpret_cast<const char*>(job.data()) + J::kPath - 1, J::kPathW);
+    int t = lastTarget_;
+    if (lastPath_ != field) {
+      std::string path = text::Trim(job.Path());
+      if (path.empty()) return false;
+      t = TargetOf(path);
+      lastPath_.assign(field);
+      lastTarget_ = t;
+    }
     if (t < 0) return false;
     Target& f = targets_[static_cast<size_t>(t)];
     if (rec > f.count + 1) return false;
@@ -133,6 +147,8 @@ class WriteBacks {
   }
   size_t capacity_;
   char* inPlace_;
+  std::string lastPath_;  // the path field of the last job staged, and its file
+  int lastTarget_ = -1;
   std::map<std::string, int> byPath_;
   std::vector<Target> targets_;
   std::vector<files::FileId> ids_;
