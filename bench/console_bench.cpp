@@ -91,14 +91,18 @@ void Compaction(const Filter& filter, int kJobs, const std::string& name) {
             left = files::RecordFile(plsdat::kQueueFile, records::JobRecord::kLength).Count();
           },
           [&] {
-            // The queue's bytes read and as many written.
+            // The queue's bytes read; the jobs handed back written into the store, and the jobs
+            // kept written as the new queue: each file's bytes in one sequential pass.
             files::ReplaceAtomic(plsdat::kQueueFile, queue);
-            const double r = SequentialRead({queuePath});
-            return r + SequentialWrite(root.path / "scratch", static_cast<long long>(queue.size()));
+            const long long len = static_cast<long long>(records::JobRecord::kLength);
+            const long long back = (kJobs - std::max(left, 0L)) * len, kept = std::max(left, 0L) * len;
+            double t = SequentialRead({queuePath});
+            t += SequentialWrite(storePath.parent_path() / "scratch", back);
+            if (kept > 0) t += SequentialWrite(queuePath.parent_path() / "scratch", kept);
+            return t;
           },
-          "read + write of the queue's bytes");
+          "queue read + jobs into the store");
   if (left != 0) std::printf("  (warning: %ld jobs left in the queue)\n", left);
-  (void)storePath;
 }
 
 pid_t SpawnController(const fs::path& root, int& outFd) {

@@ -172,10 +172,11 @@ void SlotCount(const Filter& filter) {
   form.Text1[38].SetText("C:");
   form.Text1[42].SetText("A");
   form.Text1[43].SetText("1");
-  // Two passes over the 24 slots of the row, one record each.
-  const long long read = 2LL * 24 * records::JobRecord::kLength;
+  // The 24 slots of the row, one record each, in one opening of the queue: the two counts
+  // shown are of the same rows.
+  const long long read = 24LL * records::JobRecord::kLength;
   Measure("slot-count", nullptr, [&] { form.D63999(); },
-          [&] { return SequentialRead({files::Map(kQueue)}, {read}); }, "read of the 48 records it reads");
+          [&] { return SequentialRead({files::Map(kQueue)}, {read}); }, "read of the 24 records it reads");
   if (text::Trim(form.Label20[6].Caption()) != "24") std::printf("  (warning: counted %s)\n", form.Label20[6].Caption().c_str());
 }
 

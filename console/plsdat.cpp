@@ -1,5 +1,6 @@
 #include "console/plsdat.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -48,37 +49,64 @@ bool Inside(const fs::path& inner, const fs::path& outer) {
 
 // The job files that finished jobs go back to, in one compaction: each file checked and
 // opened once (alone, so that its count stays true), and the jobs handed back to it written
-// in one go after the queue's scan.
+// in one go after the queue's scan. The jobs for the first file (most often the only one) are
+// gathered in place at the front of the queue's own bytes, which the scan has read by then;
+// those for other files in buffers of their own.
 class WriteBacks {
  public:
-  // `jobs`: the most jobs that are staged (the queue's length).
-  explicit WriteBacks(long jobs) : capacity_(static_cast<size_t>(std::max(jobs, 0L)) * kJobLength) {}
+  // `jobs`: the most jobs that are staged (the queue's length); `queue`: its bytes.
+  WriteBacks(long jobs, char* queue)
+      : capacity_(static_cast<size_t>(std::max(jobs, 0L)) * kJobLength), inPlace_(queue) {}
   // Stages a finished job for the file it came from. The return path and record come from
   // other stations, so the write goes only into an existing job file inside the data root or
   // a configured share, whose length is a whole number of job records, at a record inside it
   // or the one after its last. False when the job cannot go back.
   bool Stage(const records::JobRecord& job, long queueRecord) {
-    std::string path = text::Trim(job.Path());
-    long rec = text::CLng(text::Val(text::Trim(job.ReturnRecord())));
-    if (path.empty() || rec < 1) return false;
-    int t = TargetOf(path);
+    using J = records::JobRecord;
+    // The record number from its bytes when they are ASCII (text unchanged, and Val skips
+    // blanks anywhere), else as text.
+    const std::string_view number(reinterpret_cast<const char*>(job.data()) + J::kReturnRecord - 1, J::kNumberW);
+    const bool ascii = std::none_of(number.begin(), number.end(), [](char c) { return (c & 0x80) != 0; });
+    const long rec = text::CLng(ascii ? text::Val(number) : text::Val(text::Trim(job.ReturnRecord())));
+    if (rec < 1) return false;
+    // A job naming the file of the job before it in the same bytes goes to the same file.
+    const std::string_view field(reinterpret_cast<const char*>(job.data()) + J::kPath - 1, J::kPathW);
+    int t = lastTarget_;
+    if (lastPath_ != field) {
+      std::string path = text::Trim(job.Path());
+      if (path.empty()) return false;
+      t = TargetOf(path);
+      lastPath_.assign(field);
+      lastTarget_ = t;
+    }
     if (t < 0) return false;
     Target& f = targets_[static_cast<size_t>(t)];
     if (rec > f.count + 1) return false;
+    // In place: the job goes to the slot of the first file's next job, never past the queue
+    // record of the job itself, so no job not yet scanned is overwritten.
+    if (t == 0) std::copy_n(job.data(), kJobLength, inPlace_ + f.records.size() * kJobLength);
+    else if (!f.bytes.append(std::string_view(reinterpret_cast<const char*>(job.data()), kJobLength))) return false;
     if (rec == f.count + 1) ++f.count;
-    if (!f.bytes.append(std::string_view(reinterpret_cast<const char*>(job.data()), kJobLength))) return false;
     f.records.push_back(rec);
     f.jobs.push_back(queueRecord);
     return true;
   }
-  // Writes the staged jobs; `handed` gets the queue records of the jobs written back.
-  void Write(std::vector<bool>& handed) {
-    for (Target& f : targets_) {
+  // Writes the staged jobs; `handed` gets the queue records of the jobs written back. False
+  // when some staged jobs could not be written.
+  bool Write(std::vector<bool>& handed) {
+    bool all = true;
+    for (size_t t = 0; t < targets_.size(); ++t) {
+      Target& f = targets_[t];
       if (f.records.empty()) continue;
-      if (f.h.WriteMany(f.records, f.bytes.view()))
+      const std::string_view bytes = t == 0 ? std::string_view(inPlace_, f.records.size() * kJobLength) : f.bytes.view();
+      if (f.h.WriteMany(f.records, bytes)) {
         for (long q : f.jobs) handed[static_cast<size_t>(q)] = true;
+      } else {
+        all = false;
+      }
       f.h = files::RecordHandle();
     }
+    return all;
   }
 
  private:
@@ -110,7 +138,7 @@ class WriteBacks {
     files::RecordHandle h = RecordFile(m.local, kJobLength).Use(false, true, true);
     if (!h.ok() || h.size() % static_cast<long long>(kJobLength) != 0 || !(h.id() == id)) return -1;
     Target f;
-    f.bytes = files::LargeBuffer(capacity_);
+    if (!targets_.empty()) f.bytes = files::LargeBuffer(capacity_);
     f.count = h.Count();
     f.h = std::move(h);
     targets_.push_back(std::move(f));
@@ -118,10 +146,39 @@ class WriteBacks {
     return static_cast<int>(targets_.size() - 1);
   }
   size_t capacity_;
+  char* inPlace_;
+  std::string lastPath_;  // the path field of the last job staged, and its file
+  int lastTarget_ = -1;
   std::map<std::string, int> byPath_;
   std::vector<Target> targets_;
   std::vector<files::FileId> ids_;
 };
+
+// The sign of Val of a number field (-1, 0 or 1), from its bytes: blanks anywhere, a sign,
+// digits and one point; the value is 0 unless a digit other than 0 comes before the end of
+// the number. A field with an exponent is read by Val itself (its value may be too small
+// for a double).
+int SignOf(std::string_view field) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  size_t i = 0;
+  const size_t n = field.size();
+  while (i < n && blank(field[i])) ++i;
+  bool negative = false;
+  if (i < n && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
+  bool nonzero = false, point = false;
+  for (; i < n; ++i) {
+    const char c = field[i];
+    if (blank(c)) continue;
+    if (c >= '0' && c <= '9') nonzero = nonzero || c != '0';
+    else if (c == '.' && !point) point = true;
+    else break;
+  }
+  if (i < n && (field[i] == 'e' || field[i] == 'E' || field[i] == 'd' || field[i] == 'D')) {
+    const double v = text::Val(field);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+  }
+  return !nonzero ? 0 : negative ? -1 : 1;
+}
 
 // Job files count whole records only: a record cut short by a writer that was killed is no job.
 long JobCount(const RecordFile& f) { return f.Count(); }
@@ -224,25 +281,23 @@ void CompactQueue() {
   long k = 0;
   const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
   // Finished jobs go back to their files first, all of them after the scan; the queue keeps
-  // every job whose write-back did not succeed.
-  WriteBacks backs(n);
+  // every job whose write-back did not succeed. The jobs that stay unfinished are kept as the
+  // scan meets them, before the bytes they lay in are used for the jobs handed back.
+  WriteBacks backs(n, all.data());
   std::vector<bool> handedBack(static_cast<size_t>(n) + 1, false);
   for (long i = 1; i <= n; ++i) {
     records::JobRecord handed;
-    std::copy_n(all.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength, handed.bytes.begin());
+    const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
+    std::copy_n(job, kJobLength, handed.bytes.begin());
     bool metered = false;  // reset for every job
     // The numbers straight from the record's bytes (digits are the same in either code),
-    // the metered amount only where an amount was ordered.
-    auto number = [&](size_t pos) {
-      const std::string_view field(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10);
-      // Blanks, zeros and points alone are zero (most lines of a job are empty).
-      if (field.find_first_not_of(" 0.") == std::string_view::npos) return 0.0;
-      return text::Val(field);
+    // the metered amount only where an amount was ordered; only their signs matter.
+    auto sign = [&](size_t pos) {
+      return SignOf(std::string_view(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10));
     };
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
-      double a = number(records::JobRecord::kAmounts + 10 * (line - 1));
-      if (!(a > 0)) continue;
-      double m = number(records::JobRecord::kActuals + 10 * (line - 1));
+      if (sign(records::JobRecord::kAmounts + 10 * (line - 1)) <= 0) continue;
+      const int m = sign(records::JobRecord::kActuals + 10 * (line - 1));
       if (m == 0) continue;
       metered = true;
       if (m > 0) {
@@ -253,18 +308,26 @@ void CompactQueue() {
         handed.SetActualAmount(line, "-1");
       }
     }
-    if (metered) backs.Stage(handed, i);
+    if (!metered || !backs.Stage(handed, i)) kept.append(std::string_view(job, kJobLength));
   }
-  backs.Write(handedBack);
+  if (!backs.Write(handedBack)) {
+    // Jobs whose write-back failed stay in the queue as they were read; their bytes in place
+    // were overwritten by the staging, so the queue, held all along, is read again for them.
+    files::LargeBuffer again;
+    files::RecordHandle h = queue.Use();
+    if (!h.ok() || !h.ReadRange(1, n, again) || again.size() != all.size()) return;  // old queue stands
+    kept.clear();
+    for (long i = 1; i <= n; ++i)
+      if (!handedBack[static_cast<size_t>(i)])
+        kept.append(std::string_view(again.data() + static_cast<size_t>(i - 1) * kJobLength, kJobLength));
+  }
   for (long i = 1; i <= n; ++i) {
     if (handedBack[static_cast<size_t>(i)]) continue;  // handed back: dropped from the queue
-    const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
     ++k;
     for (size_t s = 0; s < slots.size(); ++s)
       if (t.QueueSlotRecords[s] == i) slots[s] = static_cast<int32_t>(k);
     for (size_t s = 0; s < active.size(); ++s)
       if (t.ActiveJobRecords[s] == i) active[s] = static_cast<int32_t>(k);
-    kept.append(std::string_view(job, kJobLength));
   }
 
   // Jobs waiting in the second queue file follow the kept ones.

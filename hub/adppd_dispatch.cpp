@@ -4,6 +4,7 @@
 // written as its own program reads it: the stock-solution machines keep fixed slots, the
 // weighing station appends; a station that reads no queue of the hub is refused in words.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,55 @@ namespace {
 constexpr const char* kLocalQueue = "c:\\ROROZA\\AD000.DAT";
 constexpr const char* kReturnPath = "c:\\veskexe\\dat\\ad001.dat";
 
-bool LineToSend(const records::JobRecord& job, int k) {
-  return !text::Trim(job.ComponentCode(k)).empty() && Val(job.Amount(k)) > 0;
+// The lines of a job are told from the record's bytes when a field is plain ASCII (a code
+// of letters and digits, an amount of digits), which converts to text unchanged; a field with
+// other bytes is converted and read as text.
+bool AsciiField(const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] & 0x80) return false;
+  return true;
+}
+
+bool HasCode(const records::JobRecord& job, int k) {
+  static constexpr char kBlanks[records::JobRecord::kComponentW + 1] = "                    ";
+  const uint8_t* p = job.data() + records::JobRecord::kComponents - 1 + 20 * static_cast<size_t>(k - 1);
+  if (std::memcmp(p, kBlanks, records::JobRecord::kComponentW) == 0) return false;
+  if (!AsciiField(p, records::JobRecord::kComponentW)) return !text::Trim(job.ComponentCode(k)).empty();
+  for (size_t i = 0; i < records::JobRecord::kComponentW; ++i)
+    if (p[i] != ' ') return true;
+  return false;
+}
+
+// Val of the amount above 0. A field of blanks, a sign, digits and one point is above 0 when
+// unsigned (or "+") with a digit other than 0 before the point's second appearance or another
+// character; a field with an exponent or other bytes goes through Val.
+bool PositiveAmount(const records::JobRecord& job, int k) {
+  const uint8_t* p = job.data() + records::JobRecord::kAmounts - 1 + 10 * static_cast<size_t>(k - 1);
+  const size_t n = records::JobRecord::kAmountW;
+  if (!AsciiField(p, n)) return Val(job.Amount(k)) > 0;
+  auto blank = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  size_t i = 0;
+  while (i < n && blank(p[i])) ++i;
+  bool negative = false;
+  if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  bool nonzero = false, point = false;
+  for (; i < n; ++i) {
+    if (blank(p[i])) continue;
+    if (p[i] >= '0' && p[i] <= '9') nonzero = nonzero || p[i] != '0';
+    else if (p[i] == '.' && !point) point = true;
+    else break;
+  }
+  if (i < n && (p[i] == 'e' || p[i] == 'E' || p[i] == 'd' || p[i] == 'D')) return Val(job.Amount(k)) > 0;
+  return nonzero && !negative;
+}
+
+bool LineToSend(const records::JobRecord& job, int k) { return HasCode(job, k) && PositiveAmount(job, k); }
+
+// Whether any line is to be sent (the count above 0), stopping at the first.
+bool AnyLine(const records::JobRecord& job) {
+  for (int k = 1; k <= 15; ++k)
+    if (LineToSend(job, k)) return true;
+  return false;
 }
 
 int CountLines(const records::JobRecord& job) {
@@ -196,7 +244,7 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
       constexpr size_t kLen = records::JobRecord::kLength;
       for (size_t at = 0; at + kLen <= rows.size(); at += kLen) {
         std::copy_n(rows.data() + at, kLen, job.bytes.begin());
-        if (CountLines(job) > 0) ++number;
+        if (AnyLine(job)) ++number;
       }
     }
     enableMeters();

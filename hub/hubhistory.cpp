@@ -103,7 +103,9 @@ void D63999(adppd& f) {
   // is kept aside meanwhile.
   const records::JobRecord working = adppdat::G().CurrentJob;
   f.pvesk(-98, first);
-  f.pvesk(-97, second);
+  // Both requests count the same 24 rows of the same queue file: the second count is the
+  // first one, not a second opening and reading of the same records a moment later.
+  second = first;
   adppdat::G().CurrentJob = working;
   f.Label20[6].SetCaption(text::Format(first, "###0"));
   f.Label20[7].SetCaption(text::Format(second, "###0"));

@@ -1,6 +1,8 @@
 // Job queue, queue compaction, dispensing history and accuracy log.
 #include <fcntl.h>
+#include <csignal>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "console/tests/test_plsdat_fixture.h"
@@ -140,6 +142,42 @@ TEST_F(Queue, HandBackSwitchExchangesTheColumnsAndMarksNegativeLines) {
   }
 }
 
+// A job is finished when a line with an amount above 0 has a metered amount other than 0, the
+// numbers read as Basic's Val reads them (blanks inside, a second point or a letter ending the
+// number, an exponent); a negative metered amount goes back as "-1".
+TEST_F(Queue, FinishedLinesAreToldByTheValueOfTheirNumbers) {
+  consoletables::T().QueueFileSwitch = "0";
+  struct Case {
+    const char *amount, *actual;
+    bool handed;
+    const char* back;  // the metered amount in the store
+  } cases[] = {
+      {"1.5", "1.49", true, "1.49"},   {"1.5", "0.000", false, ""},   {"1.5", " - 0.3", true, "-1"},
+      {"1.5", "1E-400", false, ""},    {"1.5", "2E3", true, "2E3"},   {"0.0.5", "1", false, ""},
+      {"-1", "1", false, ""},          {" 1 5", "1", true, "1"},      {"1.5", "-0", false, ""},
+      {"1.5", "x1", false, ""},        {"1.5", "1x", true, "1x"},     {"1d1", "1", true, "1"},
+      {"1E-400", "1", false, ""},      {"+.5", "-.", false, ""},      {"1.5", "-1E2", true, "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.amount) + " / " + c.actual);
+    WriteStore(2);
+    JobRecord j;
+    j.SetJobCode("V");
+    j.SetComponentCode(1, "RED");
+    j.SetAmount(1, c.amount);
+    j.SetActualAmount(1, c.actual);
+    j.SetPath(kStore);
+    j.SetReturnRecord("2");
+    WriteQueue({j});
+    Compact();
+    EXPECT_EQ(Count(plsdat::kQueueFile), c.handed ? 0 : 1);
+    EXPECT_EQ(text::Trim(Record(kStore, 2).JobCode()), c.handed ? "V" : "");
+    if (c.handed) {
+      EXPECT_EQ(text::Trim(Record(kStore, 2).ActualAmount(1)), c.back);
+    }
+  }
+}
+
 // A finished job goes back only into an existing job file of the data root or a share, at a
 // record inside it or the next one; otherwise it stays in the queue as it was read.
 TEST_F(Queue, UnusableReturnAddressesKeepTheJob) {
@@ -181,6 +219,55 @@ TEST_F(Queue, UnusableReturnAddressesKeepTheJob) {
   std::ifstream in(outside, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(872 * 3, ' '));
   std::filesystem::remove(outside);
+}
+
+// Jobs going back to two files: each file gets its own, the queue keeps the unfinished ones
+// in their order.
+TEST_F(Queue, JobsGoBackToEachOfTheirFiles) {
+  const char* kOther = "c:\\hub\\data\\other.DAT";
+  WriteStore(4);
+  WriteStore(3, kOther);
+  WriteQueue({Job("A1", true, kStore, "2"), Job("K1", false), Job("B1", true, kOther, "3"), Job("A2", true, kStore, "4"),
+              Job("K2", false), Job("B2", true, kOther, "1")});
+  consoletables::T().QueueSlotRecords[0] = 5;
+  Compact();
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"K1", "K2"}));
+  EXPECT_EQ(consoletables::T().QueueSlotRecords[0], 2);
+  EXPECT_EQ(text::Trim(Record(kStore, 2).JobCode()), "A1");
+  EXPECT_EQ(text::Trim(Record(kStore, 4).JobCode()), "A2");
+  EXPECT_EQ(text::Trim(Record(kOther, 3).JobCode()), "B1");
+  EXPECT_EQ(text::Trim(Record(kOther, 1).JobCode()), "B2");
+}
+
+// A write-back that fails keeps its jobs in the queue exactly as they were read (the columns
+// not exchanged). Here the files may grow no larger than the store: the rewrite journal of
+// the jobs going back is larger, so the write-back fails while the new queue can be written.
+TEST_F(Queue, FailedWriteBackKeepsTheJobsAsRead) {
+  consoletables::T().QueueFileSwitch = "1";
+  constexpr int kJobs = 32;
+  WriteStore(kJobs);
+  std::vector<JobRecord> jobs;
+  for (int i = 1; i <= kJobs; ++i) jobs.push_back(Job("F" + std::to_string(i), true, kStore, std::to_string(kJobs + 1 - i)));
+  WriteQueue(jobs);
+  const std::string queueBefore = Bytes(plsdat::kQueueFile), storeBefore = Bytes(kStore);
+  consoletables::T().QueueSlotRecords[0] = 7;
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = static_cast<rlim_t>(storeBefore.size() + 96);
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  Compact();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_EQ(Bytes(plsdat::kQueueFile), queueBefore);
+  EXPECT_EQ(Bytes(kStore), storeBefore);
+  EXPECT_EQ(consoletables::T().QueueSlotRecords[0], 7);
+  // Without the limit the same queue goes back whole.
+  Compact();
+  EXPECT_EQ(Count(plsdat::kQueueFile), 0);
+  EXPECT_EQ(text::Trim(Record(kStore, 1).JobCode()), "F32");
+  EXPECT_EQ(text::Trim(Record(kStore, 1).Amount(1)), "1.49");
 }
 
 TEST_F(Queue, ShareReturnAddressIsWritten) {

@@ -1,5 +1,6 @@
 // The bottle choice, the code-table editor, the code picker, the line-name window, the
 // line-by-line weighing dialog and the queue-count query.
+#include <fstream>
 #include <iterator>
 
 #include "hub/codep.h"
@@ -458,6 +459,77 @@ TEST_F(DialogsMore, QueueCountQuery) {
   f.Text1[43].SetText("4");
   hubhistory::D63999(f);
   EXPECT_EQ(hollck::G().QueueChoice, 1);
+}
+
+// Bytes this thread has read from files so far (the kernel's count of its read calls).
+long long BytesReadByThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  long long v = 0;
+  while (io >> key >> v)
+    if (key == "rchar:") return v;
+  return -1;
+}
+
+// Both counts of the group are of the same 24 rows: the query reads them once.
+TEST_F(DialogsMore, QueueCountReadsTheRowsOnce) {
+  StandardDyes();
+  adppd& f = Start();
+  // Rows 1 and 6 hold jobs; row 24 a job without lines, so that the file holds all 24 rows.
+  for (int row : {0, 5, 23}) {
+    Job().ClearRecipe(true);
+    Job().SetJobCode("Q" + std::to_string(row));
+    if (row != 23) RecipeLine(1, "R1", "0001.00000");
+    int16_t mode = 2, rec = static_cast<int16_t>(adppd::RowNumber(1, 2, row)), result = 0;
+    adppdat::JobFileAtPath(mode, rec, "c:\\ROROZA\\AD000.DAT", result);
+  }
+  f.Text1[38].SetText("C:");
+  f.Text1[42].SetText("B");
+  f.Text1[43].SetText("3");
+  hubhistory::D63999(f);  // a first query, so that the path's mapping is remembered
+  const long long before = BytesReadByThisThread();
+  if (before < 0) GTEST_SKIP() << "no read counts for this thread";
+  hubhistory::D63999(f);
+  const long long read = BytesReadByThisThread() - before;
+  EXPECT_EQ(f.Label20[6].Caption(), "2");
+  EXPECT_EQ(f.Label20[7].Caption(), "2");
+  EXPECT_GE(read, 24LL * static_cast<long long>(records::JobRecord::kLength));
+  EXPECT_LT(read, 2LL * 24 * static_cast<long long>(records::JobRecord::kLength));
+}
+
+// A row holds a job when a line has a code and an amount whose value is above 0, however
+// the amount is written.
+TEST_F(DialogsMore, QueueCountLineTest) {
+  StandardDyes();
+  adppd& f = Start();
+  struct Case {
+    const char* code;
+    const char* amount;
+    bool counted;
+  } cases[] = {
+      {"R1", "0001.00000", true},  {"R1", "0000000000", false}, {"R1", "   -1.5", false},
+      {"R1", "+2", true},          {"R1", " 1 2", true},        {"R1", "0.0.5", false},
+      {"R1", "0.00000001", true},  {"R1", "1E-50", false},      {"R1", "1E2", true},
+      {"R1", "D1", false},         {"R1", "", false},           {"R1", "-0", false},
+      {"", "0001.00000", false},   {"紅", "0001.00000", true},  {"R1", "5紅", true},
+      {"R1", "紅5", false},        {" X", "0.5", true},         {"R1", ".5", true},
+  };
+  for (const Case& c : cases) {
+    // Rows 1-24 of page B, group 3 empty, then the case in row 1.
+    files::ReplaceAtomic("c:\\ROROZA\\AD000.DAT", std::string());
+    Job().ClearRecipe(true);
+    Job().SetJobCode("Q");
+    RecipeLine(1, c.code, c.amount);
+    int16_t mode = 2, rec = static_cast<int16_t>(adppd::RowNumber(1, 2, 0)), result = 0;
+    adppdat::JobFileAtPath(mode, rec, "c:\\ROROZA\\AD000.DAT", result);
+    f.Text1[38].SetText("C:");
+    f.Text1[42].SetText("B");
+    f.Text1[43].SetText("3");
+    hubhistory::D63999(f);
+    const std::string what = std::string(c.code) + "/" + c.amount;
+    EXPECT_EQ(f.Label20[6].Caption(), c.counted ? "1" : "0") << what;
+    EXPECT_EQ(f.Label20[7].Caption(), c.counted ? "1" : "0") << what;
+  }
 }
 
 // The count reads the queue's jobs through the job buffer; the working recipe stays as it was.
