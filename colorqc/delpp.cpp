@@ -198,16 +198,36 @@ void delpp::Command1_Click(int index) {
   }
 }
 
+void delpp::ShowCount(int label, long count) {
+  for (Pending& p : pending_)
+    if (p.label == label || p.label < 0) {
+      p.label = label;
+      p.count = count;
+      return;
+    }
+}
+
+void delpp::ShowCounts() {
+  for (Pending& p : pending_) {
+    if (p.label < 0) break;
+    Label2[p.label].SetCaption(Count9(p.count));
+    p.label = -1;
+  }
+}
+
 void delpp::Repaint() {
-  // The screen follows the counts without a repaint for every one of thousands of records.
+  // The screen follows the counts without a repaint for every one of thousands of records;
+  // the progress counts reach their labels when the screen is repainted (and at the end).
   const double now = forms::app().NowMs();
   if (++sinceRepaint_ < 50 && now - lastRepaint_ < 40) return;
   sinceRepaint_ = 0;
+  ShowCounts();
   forms::app().DoEvents();
   lastRepaint_ = forms::app().NowMs();
 }
 
 bool delpp::Fail(const std::string& why) {
+  ShowCounts();
   forms::MsgBox(why, forms::vbExclamation, Caption());
   return false;
 }
@@ -241,8 +261,8 @@ bool delpp::Entries(int32_t first, int32_t& newFirst) {
     e.SetCurve(curve);
     out_->Add(2, e);
     g = k;
-    Label2[10].SetCaption(Count9(k));
-    Label2[13].SetCaption(Count9(l));
+    ShowCount(10, k);
+    ShowCount(13, l);
     Repaint();
   }
   newFirst = g;
@@ -270,7 +290,7 @@ bool delpp::Details(int32_t first, int32_t& newFirst) {
     d.SetOwner(i);
     out_->Add(1, d);
     f = j;
-    Label2[7].SetCaption(Count9(j));
+    ShowCount(7, j);
     Repaint();
   }
   newFirst = f;
@@ -282,9 +302,15 @@ bool delpp::pppjjj() {
   running_ = true;
   struct Done {
     delpp* d;
-    ~Done() { d->running_ = false; d->out_ = nullptr; g_db = nullptr; }
+    ~Done() {
+      d->ShowCounts();
+      d->running_ = false;
+      d->out_ = nullptr;
+      g_db = nullptr;
+    }
   } done{this};
   i = j = k = l = 0;
+  for (Pending& p : pending_) p.label = -1;
   sinceRepaint_ = 0;
   lastRepaint_ = forms::app().NowMs();
   const char* names[4] = {"QC60k.qzs", "QC100k.qzs", "QC30k.qzs", "QC32k.qzs"};
@@ -314,7 +340,7 @@ bool delpp::pppjjj() {
   const long keep = std::min<long>(n, static_cast<long>(text::Val(Label2[4].Caption())));
   for (int32_t r = n - static_cast<int32_t>(keep) + 1; r <= n; ++r) {
     ++i;
-    Label2[14].SetCaption(Count9(n - r));
+    ShowCount(14, n - r);
     Repaint();
     if (!db.Read(0, r, NEQC::G().CurrentStandard)) return Fail("標準清單無法讀取 The standards list cannot be read");
     int32_t first = 0;
@@ -326,7 +352,7 @@ bool delpp::pppjjj() {
       return Fail("曲線無法寫入，未壓縮 A curve cannot be copied: nothing was compacted");
     s.SetSampleCurve(sample);
     s.SetConfirmCurve(confirm);
-    Label2[13].SetCaption(Count9(l));
+    ShowCount(13, l);
     Repaint();
     out.Add(0, s);
   }
