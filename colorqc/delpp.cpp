@@ -24,11 +24,11 @@ constexpr const char* kChoices[9] = {"2", "4", "6", "8", "10", "15", "20", "25",
 // The four database files as the run found them: read once, each record handed to the run
 // through its shared buffer as a read of the file would.
 struct Database {
-  std::string bytes[4];
+  files::LargeBuffer bytes[4];
   template <class R>
   bool Read(int file, long n, R& into) const {
     if (n < 1) return false;
-    const std::string& b = bytes[file];
+    const files::LargeBuffer& b = bytes[file];
     const size_t at = static_cast<size_t>(n - 1) * R::kLength;
     R r;
     if (at + R::kLength <= b.size()) std::memcpy(r.data(), b.data() + at, R::kLength);
@@ -78,19 +78,19 @@ std::string Count9(long n) { return std::to_string(n); }
 struct delpp::Out {
   static constexpr size_t kPiece = 1 << 20;
   RecordHandle handles[4];  // standards, details, entries, curves
-  std::string bytes[4];
+  files::LargeBuffer bytes[4];
   long written[4] = {0, 0, 0, 0};  // records already in each file
   bool failed[4] = {false, false, false, false};
   template <class R>
   void Add(int file, const R& r) {
-    std::string& b = bytes[file];
-    b.append(reinterpret_cast<const char*>(r.data()), R::kLength);
+    files::LargeBuffer& b = bytes[file];
+    b.append(std::string_view(reinterpret_cast<const char*>(r.data()), R::kLength));
     if (b.size() >= kPiece) Flush(file, R::kLength);
   }
   void Flush(int file, size_t length) {
-    std::string& b = bytes[file];
+    files::LargeBuffer& b = bytes[file];
     if (b.empty()) return;
-    if (!failed[file] && !handles[file].WriteRange(written[file] + 1, b)) failed[file] = true;
+    if (!failed[file] && !handles[file].WriteRange(written[file] + 1, b.view())) failed[file] = true;
     written[file] += static_cast<long>(b.size() / length);
     b.clear();
   }
@@ -334,7 +334,8 @@ bool delpp::pppjjj() {
       return Fail("資料檔無法讀取 " + targets[f] + " cannot be read");
   }
   g_db = &db;
-  for (int f = 0; f < 4; ++f) out.bytes[f].reserve(Out::kPiece + lengths[f]);
+  // Room for a piece and the record that completes it.
+  for (int f = 0; f < 4; ++f) out.bytes[f] = files::LargeBuffer(Out::kPiece + lengths[f]);
   int32_t n = 0;
   if (!NEQC::StandardFile(0, n)) return Fail("標準清單無法讀取 The standards list cannot be read");
   const long keep = std::min<long>(n, static_cast<long>(text::Val(Label2[4].Caption())));
@@ -364,21 +365,23 @@ bool delpp::pppjjj() {
   }
   for (auto& h : out.handles) h = RecordHandle();
   // Every compacted file must be whole before one database file is replaced. It is read back
-  // into the room the database file was read into.
-  std::string bytes[4];
-  for (int f = 0; f < 4; ++f) {
-    bytes[f] = std::move(db.bytes[f]);
-    bytes[f].clear();
-  }
+  // whole, in one read a file (into memory taken in large pages, as the database was).
   g_db = nullptr;
+  files::LargeBuffer bytes[4];
   for (int f = 0; f < 4; ++f) {
-    if (!files::ReadAll(CompactedPath(names[f]), bytes[f]) && written[f] > 0)
-      return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
-    if (bytes[f].size() != static_cast<size_t>(written[f]) * lengths[f])
+    db.bytes[f] = files::LargeBuffer();
+    const RecordHandle h = RecordFile(CompactedPath(names[f]), lengths[f]).Use(false, false);
+    if (!h.ok()) {
+      if (written[f] > 0) return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
+      continue;
+    }
+    if (h.size() != static_cast<long long>(written[f]) * static_cast<long long>(lengths[f]))
       return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
+    if (written[f] > 0 && !h.ReadRange(1, written[f], bytes[f]))
+      return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
   }
   for (int f = 0; f < 4; ++f)
-    if (!files::ReplaceAtomic(targets[f], bytes[f]))
+    if (!files::ReplaceAtomic(targets[f], bytes[f].view()))
       return Fail("資料檔無法取代 " + targets[f] + " cannot be replaced");
   colorqc::G().CompactionDone = 1;
   return true;
