@@ -9,7 +9,7 @@
 //   qc-batch-analysis  one evaluation of the analysis form over a batch of 500 samples (grid,
 //                      chart, points, the ranking over all pairs, hue and band groups)
 // Each is set against one sequential read of the files it reads plus one sequential write of
-// the bytes it writes, each file it writes written as a file of its own (the rebuild writes six
+// the bytes it writes, each file it writes written as a file of its own (the rebuild writes nine
 // index files, the compaction four copies), the copies the compaction makes read back as the
 // copy over the database files reads them, and those replacements flushed to the disk before
 // they take the files' place, as a replacement that must survive a crash is.
