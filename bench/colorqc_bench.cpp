@@ -9,7 +9,10 @@
 //   qc-batch-analysis  one evaluation of the analysis form over a batch of 500 samples (grid,
 //                      chart, points, the ranking over all pairs, hue and band groups)
 // Each is set against one sequential read of the files it reads plus one sequential write of
-// the bytes it writes.
+// the bytes it writes, each file it writes written as a file of its own (the rebuild writes nine
+// index files, the compaction four copies), the copies the compaction makes read back as the
+// copy over the database files reads them, and those replacements flushed to the disk before
+// they take the files' place, as a replacement that must survive a crash is.
 #include <memory>
 
 #include "bench/bench.h"
@@ -84,12 +87,39 @@ void Fill(int standardsCount) {
   files::ReplaceAtomic(NEQC::CurvePath(), curves);
 }
 
-long long IndexBytes() {
-  long long n = 0;
+// The index files a rebuild writes.
+std::vector<fs::path> IndexFiles() {
+  std::vector<fs::path> out;
   for (const char* name : {"QCA", "QCB", "QCC"})
-    for (const char* ext : {".480", ".4", ".80"})
-      n += SizeOf(files::Map(NEQC::G().QcFolder + "\\dat\\" + name + ext));
-  return n;
+    for (const char* ext : {".480", ".4", ".80"}) out.push_back(files::Map(NEQC::G().QcFolder + "\\dat\\" + name + ext));
+  return out;
+}
+
+// Seconds to write each file's bytes to a scratch file of its own, each opened once.
+double WriteEach(const fs::path& scratch, const std::vector<fs::path>& like) {
+  double t = 0;
+  for (const auto& p : like) t += SequentialWrite(scratch, SizeOf(p));
+  return t;
+}
+
+// Seconds to write `bytes` to a new scratch file and flush it to the disk before closing it
+// (then removed): a replacement that must be whole after a crash before its rename.
+double FlushedWrite(const fs::path& scratch, long long bytes) {
+  static std::vector<char> buf(1 << 20, ' ');
+  const double start = Now();
+  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  while (bytes > 0) {
+    const size_t want = static_cast<size_t>(std::min<long long>(bytes, static_cast<long long>(buf.size())));
+    ssize_t n = ::write(fd, buf.data(), want);
+    if (n <= 0) break;
+    bytes -= n;
+  }
+  ::fsync(fd);
+  ::close(fd);
+  const double took = Now() - start;
+  ::unlink(scratch.c_str());
+  return took;
 }
 
 // A prepared data root, made the one the QC modules work on, with a database of `count` standards.
@@ -120,12 +150,13 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
               neqcb d;
               d.Show(forms::vbModal);
             },
-            [&] { return SequentialRead({db[0], db[1]}) + SequentialWrite(root.path / "scratch", IndexBytes()); },
-            "read of lists + write of indexes");
+            [&] { return SequentialRead({db[0], db[1]}) + WriteEach(root.path / "scratch", IndexFiles()); },
+            "read of lists + write of 9 index files");
   }
   if (st.filter.Wants(compaction)) {
-    long long bytes = 0;
-    for (const auto& p : db) bytes += SizeOf(p);
+    std::vector<fs::path> copies;
+    for (const char* name : {"QC60k.qzs", "QC100k.qzs", "QC30k.qzs", "QC32k.qzs"})
+      copies.push_back(files::Map(delpp::CompactedPath(name)));
     Measure(compaction, nullptr,
             [count] {
               delpp d;
@@ -134,8 +165,13 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
               d.pppjjj();
               if (colorqc::G().CompactionDone != 1) std::printf("  (warning: the compaction did not complete)\n");
             },
-            [&] { return SequentialRead(db) + 2 * SequentialWrite(root.path / "scratch", bytes); },
-            "read of the database + 2 writes");
+            [&] {
+              // The database read, its copies written, read back and written flushed over it.
+              double t = SequentialRead(db) + WriteEach(root.path / "scratch", copies) + SequentialRead(copies);
+              for (const auto& p : copies) t += FlushedWrite(root.path / "scratch", SizeOf(p));
+              return t;
+            },
+            "db read, copies, read back, flushed");
   }
 }
 

@@ -1,5 +1,6 @@
 #include "colorqc/cie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -50,16 +51,32 @@ bool LoadWeightingTables(int16_t mode, int32_t& count) {
   if (mode != 1) return true;
   const colorqc::Shared& s = colorqc::G();
   const long first = s.ObserverAngle == 2 ? 1 : 4;
-  // The three observer tables stand one after the other: one read for them.
+  const long illuminant = s.IlluminantIndex + 6;
+  // The three observer tables stand one after the other, the illuminant's a few records on:
+  // one read for the records from the first of them to the last.
+  const long from = illuminant >= 1 ? std::min(first, illuminant) : first;
+  const long to = illuminant >= 1 ? std::max(first + 2, illuminant) : first + 2;
   std::string bytes;
-  if (!h.ReadRange(first, 3, bytes)) bytes.clear();
+  if (!h.ReadRange(from, to - from + 1, bytes)) bytes.clear();
+  // Record r of the file in the bytes read, or null when the file ends before it.
+  auto record = [&](long r) -> const uint8_t* {
+    const size_t at = static_cast<size_t>(r - from) * kTableRecordLength;
+    return at + kTableRecordLength <= bytes.size() ? reinterpret_cast<const uint8_t*>(bytes.data()) + at : nullptr;
+  };
   std::array<float, kPoints + 1>* observer[3] = {&g_state.xbar, &g_state.ybar, &g_state.zbar};
   bool ok = true;
   for (size_t t = 0; t < 3 && ok; ++t) {
-    ok = (t + 1) * kTableRecordLength <= bytes.size();
-    if (ok) TableFrom(reinterpret_cast<const uint8_t*>(bytes.data()) + t * kTableRecordLength, *observer[t]);
+    const uint8_t* rec = record(first + static_cast<long>(t));
+    ok = rec != nullptr;
+    if (ok) TableFrom(rec, *observer[t]);
   }
-  ok = ok && ReadTable(h, s.IlluminantIndex + 6, g_state.power);
+  if (ok && illuminant >= 1) {
+    const uint8_t* rec = record(illuminant);
+    ok = rec != nullptr;
+    if (ok) TableFrom(rec, g_state.power);
+  } else {
+    ok = ok && ReadTable(h, illuminant, g_state.power);
+  }
   g_state.loaded = ok;
   return ok;
 }

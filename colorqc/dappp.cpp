@@ -1,7 +1,10 @@
 #include "colorqc/dappp.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -327,6 +330,89 @@ class PlaceTable {
   size_t used_ = 0;
 };
 
+// Memory for the builder's large arrays: above a megabyte it is mapped and taken in large
+// pages where the system gives them, so that filling it costs a few page faults rather than
+// one every four kilobytes (a page fault is dear next to the few stores an insert makes).
+template <class T>
+struct LargePages {
+  using value_type = T;
+  static constexpr size_t kLarge = 1 << 20, kPage = 2 << 20;
+  LargePages() = default;
+  template <class U>
+  LargePages(const LargePages<U>&) {}
+  static size_t Mapped(size_t n) { return (n * sizeof(T) + 2 * kPage - 1) / kPage * kPage; }
+  T* allocate(size_t n) {
+    if (n * sizeof(T) >= kLarge) {
+      const size_t len = Mapped(n);
+      void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) throw std::bad_alloc();
+      // Aligned on a large page, the mapping's start kept just in front of it.
+      char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kPage) / kPage * kPage);
+#ifdef MADV_HUGEPAGE
+      ::madvise(at, len - static_cast<size_t>(at - static_cast<char*>(m)), MADV_HUGEPAGE);
+#endif
+      std::memcpy(at - sizeof(void*), &m, sizeof(void*));
+      return reinterpret_cast<T*>(at);
+    }
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) >= kLarge) {
+      void* m = nullptr;
+      std::memcpy(&m, reinterpret_cast<char*>(p) - sizeof(void*), sizeof(void*));
+      ::munmap(m, Mapped(n));
+      return;
+    }
+    std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const LargePages<U>&) const { return true; }
+};
+
+// Open-addressed table from a packed key to the pointer slot its place names, for the keys
+// whose first place is settled (it can no longer move, so neither can the slot); slot 0 marks
+// a free entry.
+class SlotTable {
+ public:
+  SlotTable() : slots_(64) {}
+  int32_t Find(uint64_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (s.slot == 0 || s.key == key) return s.slot;
+    }
+  }
+  void Enter(uint64_t key, int32_t slot) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (s.slot == 0) {
+        s = Slot{key, slot};
+        ++used_;
+        return;
+      }
+      if (s.key == key) return;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    int32_t slot = 0;
+  };
+  size_t Home(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    used_ = 0;
+    for (const Slot& s : old)
+      if (s.slot != 0) Enter(s.key, s.slot);
+  }
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
 }  // namespace
 
 struct IndexBuilder::Impl {
@@ -339,7 +425,7 @@ struct IndexBuilder::Impl {
   std::vector<int32_t> pointers;
   // Posting records as their twenty numbers: slots 1-18, the count, the next record.
   using Posting = std::array<int32_t, 20>;
-  std::vector<Posting> postings;
+  std::vector<Posting, LargePages<Posting>> postings;
 
   // Where each text of one key length first stands in the cell texts, for the places that no
   // later insert can change: every place of the records before the last, and the places of
@@ -351,6 +437,9 @@ struct IndexBuilder::Impl {
     size_t next = 0;
   };
   Table tables[9];  // by key length, 1 to 8
+  // The slot of each key of the usual five characters whose first place is settled: such a
+  // key's later inserts go straight to its slot.
+  SlotTable settled;
 
   size_t Filled(long r) const {
     const int used = std::clamp<int>(cells[static_cast<size_t>(r - 1)].CellCount(), 0, kCells);
@@ -376,8 +465,10 @@ struct IndexBuilder::Impl {
       t.next = 0;
     }
   }
-  // The first record holding the key anywhere in its cell text, and the key's place (0-based).
-  bool Find(std::string_view key, long& record, size_t& pos) {
+  // The first record holding the key anywhere in its cell text, and the key's place (0-based);
+  // `final` tells a settled place (one that no later insert can move).
+  bool Find(std::string_view key, long& record, size_t& pos, bool& final) {
+    final = false;
     const long n = static_cast<long>(cells.size());
     const size_t len = key.size();
     if (n == 0 || len > kText) return false;
@@ -389,6 +480,7 @@ struct IndexBuilder::Impl {
       if (const PlaceTable::Place* hit = t.first.Find(Packed(key.data(), len))) {
         record = hit->record;
         pos = static_cast<size_t>(hit->pos);
+        final = true;
         return true;
       }
       from = Settled(n, len);
@@ -418,25 +510,40 @@ struct IndexBuilder::Impl {
     if (static_cast<long>(pointers.size()) < slot) pointers.resize(static_cast<size_t>(slot), 0);
     pointers[static_cast<size_t>(slot - 1)] = head;
   }
+  // The record number into the chain of the key's slot: into its head posting record while
+  // that has room, else into a new head.
+  void Post(long slot, int32_t record) {
+    const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
+    if (p > static_cast<int32_t>(postings.size())) postings.resize(static_cast<size_t>(p), Posting{});  // blank
+    if (p > 0) {
+      Posting& post = postings[static_cast<size_t>(p - 1)];
+      if (post[18] >= 0 && post[18] < kSlots) {
+        post[static_cast<size_t>(post[18])] = record;
+        ++post[18];
+        return;
+      }
+    }
+    SetHead(slot, NewPosting(record, p > 0 ? p : 0));
+  }
   // AddIndexKey's insert, on the records in memory.
   void Insert(std::string_view key, int32_t record) {
+    const bool usual = key.size() == 5;
+    const uint64_t packed = usual ? Packed(key.data(), 5) : 0;
+    if (usual) {
+      if (const int32_t slot = settled.Find(packed)) {
+        Post(slot, record);
+        return;
+      }
+    }
     long r = 0;
     int c = 0;
     size_t pos = 0;
-    if (Find(key, r, pos)) c = static_cast<int>((pos + 1) / 5 + 1);
+    bool final = false;
+    if (Find(key, r, pos, final)) c = static_cast<int>((pos + 1) / 5 + 1);
     if (r > 0) {
       const long slot = (r - 1) * kCells + c;
-      const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
-      if (p > static_cast<int32_t>(postings.size())) postings.resize(static_cast<size_t>(p), Posting{});  // blank
-      if (p > 0) {
-        Posting& post = postings[static_cast<size_t>(p - 1)];
-        if (post[18] >= 0 && post[18] < kSlots) {
-          post[static_cast<size_t>(post[18])] = record;
-          ++post[18];
-          return;
-        }
-      }
-      SetHead(slot, NewPosting(record, p > 0 ? p : 0));
+      if (usual && final) settled.Enter(packed, static_cast<int32_t>(slot));
+      Post(slot, record);
       return;
     }
     const long n = static_cast<long>(cells.size());
@@ -490,6 +597,29 @@ void IndexBuilder::Add(const std::string& textIn, int32_t record) {
 }
 
 void IndexBuilder::AddField(const uint8_t* field, size_t width, int32_t record) {
+  Impl& x = *impl_;
+  if (width == 16 && !x.through) {
+    // The usual field: single-byte characters whose key's place is settled. Its key, as
+    // FieldKey makes it, is taken as one number and its record goes straight to its slot.
+    uint64_t w[2];
+    std::memcpy(w, field, 16);
+    if (((w[0] | w[1]) & 0x8080808080808080ull) == 0) {
+      size_t a = 0, b = 16;
+      while (a < b && field[a] == ' ') ++a;
+      while (b > a && field[b - 1] == ' ') --b;
+      const size_t len = b - a;
+      if (len == 0 || !x.f.ok()) return;
+      const size_t start = len > 7 ? len / 2 - 2 : 1;
+      const size_t take = std::min<size_t>(3, len - start + 1);
+      const uint8_t* from = field + a + start - 1;
+      uint64_t key = 0;
+      for (size_t i = 0; i < 5; ++i) key |= static_cast<uint64_t>(i < take ? from[i] : '~') << (8 * i);
+      if (const int32_t slot = x.settled.Find(key)) {
+        x.Post(slot, record);
+        return;
+      }
+    }
+  }
   Key k;
   if (impl_->through)
     impl_->through->Add(text::Trim(text::GetField(field, 1, width)), record);
@@ -503,21 +633,26 @@ bool IndexBuilder::Finish() {
   Impl& x = *impl_;
   if (x.through) return true;
   if (!x.f.ok()) return false;
-  std::string bytes(x.postings.size() * IndexPostingRecord::kLength, '\0');
-  auto* out = reinterpret_cast<uint8_t*>(bytes.data());
-  for (const auto& p : x.postings)
-    for (int32_t v : p) {
-      text::PutI32(out, 1, v);
-      out += 4;
+  static_assert(sizeof(Impl::Posting) == IndexPostingRecord::kLength && sizeof(int32_t) == IndexPointerRecord::kLength &&
+                sizeof(IndexCellRecord) == IndexCellRecord::kLength);
+  // The records as the file holds them (numbers little-endian): on a little-endian machine
+  // the arrays in memory are those bytes, written as they stand.
+  std::string bytes;
+  auto numbers = [&](const int32_t* v, size_t count) -> std::string_view {
+    if constexpr (std::endian::native == std::endian::little) {
+      return std::string_view(reinterpret_cast<const char*>(v), count * sizeof(int32_t));
+    } else {
+      bytes.assign(count * sizeof(int32_t), '\0');
+      for (size_t k = 0; k < count; ++k) text::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), 4 * k + 1, v[k]);
+      return bytes;
     }
-  bool ok = bytes.empty() || x.f.postings.WriteRange(1, bytes);
-  bytes.assign(x.pointers.size() * IndexPointerRecord::kLength, '\0');
-  for (size_t k = 0; k < x.pointers.size(); ++k)
-    text::PutI32(reinterpret_cast<uint8_t*>(bytes.data()), k * IndexPointerRecord::kLength + 1, x.pointers[k]);
-  ok = (bytes.empty() || x.f.pointers.WriteRange(1, bytes)) && ok;
-  bytes.clear();
-  for (const auto& c : x.cells) bytes.append(reinterpret_cast<const char*>(c.data()), IndexCellRecord::kLength);
-  ok = (bytes.empty() || x.f.cells.WriteRange(1, bytes)) && ok;
+  };
+  const std::string_view posted = numbers(x.postings.empty() ? nullptr : x.postings[0].data(), 20 * x.postings.size());
+  bool ok = posted.empty() || x.f.postings.WriteRange(1, posted);
+  const std::string_view heads = numbers(x.pointers.data(), x.pointers.size());
+  ok = (heads.empty() || x.f.pointers.WriteRange(1, heads)) && ok;
+  const std::string_view cells(reinterpret_cast<const char*>(x.cells.data()), x.cells.size() * IndexCellRecord::kLength);
+  ok = (cells.empty() || x.f.cells.WriteRange(1, cells)) && ok;
   x.f = IndexFiles();
   return ok;
 }

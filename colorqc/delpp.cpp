@@ -24,11 +24,11 @@ constexpr const char* kChoices[9] = {"2", "4", "6", "8", "10", "15", "20", "25",
 // The four database files as the run found them: read once, each record handed to the run
 // through its shared buffer as a read of the file would.
 struct Database {
-  std::string bytes[4];
+  files::LargeBuffer bytes[4];
   template <class R>
   bool Read(int file, long n, R& into) const {
     if (n < 1) return false;
-    const std::string& b = bytes[file];
+    const files::LargeBuffer& b = bytes[file];
     const size_t at = static_cast<size_t>(n - 1) * R::kLength;
     R r;
     if (at + R::kLength <= b.size()) std::memcpy(r.data(), b.data() + at, R::kLength);
@@ -78,19 +78,19 @@ std::string Count9(long n) { return std::to_string(n); }
 struct delpp::Out {
   static constexpr size_t kPiece = 1 << 20;
   RecordHandle handles[4];  // standards, details, entries, curves
-  std::string bytes[4];
+  files::LargeBuffer bytes[4];
   long written[4] = {0, 0, 0, 0};  // records already in each file
   bool failed[4] = {false, false, false, false};
   template <class R>
   void Add(int file, const R& r) {
-    std::string& b = bytes[file];
-    b.append(reinterpret_cast<const char*>(r.data()), R::kLength);
+    files::LargeBuffer& b = bytes[file];
+    b.append(std::string_view(reinterpret_cast<const char*>(r.data()), R::kLength));
     if (b.size() >= kPiece) Flush(file, R::kLength);
   }
   void Flush(int file, size_t length) {
-    std::string& b = bytes[file];
+    files::LargeBuffer& b = bytes[file];
     if (b.empty()) return;
-    if (!failed[file] && !handles[file].WriteRange(written[file] + 1, b)) failed[file] = true;
+    if (!failed[file] && !handles[file].WriteRange(written[file] + 1, b.view())) failed[file] = true;
     written[file] += static_cast<long>(b.size() / length);
     b.clear();
   }
@@ -198,16 +198,36 @@ void delpp::Command1_Click(int index) {
   }
 }
 
+void delpp::ShowCount(int label, long count) {
+  for (Pending& p : pending_)
+    if (p.label == label || p.label < 0) {
+      p.label = label;
+      p.count = count;
+      return;
+    }
+}
+
+void delpp::ShowCounts() {
+  for (Pending& p : pending_) {
+    if (p.label < 0) break;
+    Label2[p.label].SetCaption(Count9(p.count));
+    p.label = -1;
+  }
+}
+
 void delpp::Repaint() {
-  // The screen follows the counts without a repaint for every one of thousands of records.
+  // The screen follows the counts without a repaint for every one of thousands of records;
+  // the progress counts reach their labels when the screen is repainted (and at the end).
   const double now = forms::app().NowMs();
   if (++sinceRepaint_ < 50 && now - lastRepaint_ < 40) return;
   sinceRepaint_ = 0;
+  ShowCounts();
   forms::app().DoEvents();
   lastRepaint_ = forms::app().NowMs();
 }
 
 bool delpp::Fail(const std::string& why) {
+  ShowCounts();
   forms::MsgBox(why, forms::vbExclamation, Caption());
   return false;
 }
@@ -241,8 +261,8 @@ bool delpp::Entries(int32_t first, int32_t& newFirst) {
     e.SetCurve(curve);
     out_->Add(2, e);
     g = k;
-    Label2[10].SetCaption(Count9(k));
-    Label2[13].SetCaption(Count9(l));
+    ShowCount(10, k);
+    ShowCount(13, l);
     Repaint();
   }
   newFirst = g;
@@ -270,7 +290,7 @@ bool delpp::Details(int32_t first, int32_t& newFirst) {
     d.SetOwner(i);
     out_->Add(1, d);
     f = j;
-    Label2[7].SetCaption(Count9(j));
+    ShowCount(7, j);
     Repaint();
   }
   newFirst = f;
@@ -282,9 +302,15 @@ bool delpp::pppjjj() {
   running_ = true;
   struct Done {
     delpp* d;
-    ~Done() { d->running_ = false; d->out_ = nullptr; g_db = nullptr; }
+    ~Done() {
+      d->ShowCounts();
+      d->running_ = false;
+      d->out_ = nullptr;
+      g_db = nullptr;
+    }
   } done{this};
   i = j = k = l = 0;
+  for (Pending& p : pending_) p.label = -1;
   sinceRepaint_ = 0;
   lastRepaint_ = forms::app().NowMs();
   const char* names[4] = {"QC60k.qzs", "QC100k.qzs", "QC30k.qzs", "QC32k.qzs"};
@@ -308,13 +334,14 @@ bool delpp::pppjjj() {
       return Fail("資料檔無法讀取 " + targets[f] + " cannot be read");
   }
   g_db = &db;
-  for (int f = 0; f < 4; ++f) out.bytes[f].reserve(Out::kPiece + lengths[f]);
+  // Room for a piece and the record that completes it.
+  for (int f = 0; f < 4; ++f) out.bytes[f] = files::LargeBuffer(Out::kPiece + lengths[f]);
   int32_t n = 0;
   if (!NEQC::StandardFile(0, n)) return Fail("標準清單無法讀取 The standards list cannot be read");
   const long keep = std::min<long>(n, static_cast<long>(text::Val(Label2[4].Caption())));
   for (int32_t r = n - static_cast<int32_t>(keep) + 1; r <= n; ++r) {
     ++i;
-    Label2[14].SetCaption(Count9(n - r));
+    ShowCount(14, n - r);
     Repaint();
     if (!db.Read(0, r, NEQC::G().CurrentStandard)) return Fail("標準清單無法讀取 The standards list cannot be read");
     int32_t first = 0;
@@ -326,7 +353,7 @@ bool delpp::pppjjj() {
       return Fail("曲線無法寫入，未壓縮 A curve cannot be copied: nothing was compacted");
     s.SetSampleCurve(sample);
     s.SetConfirmCurve(confirm);
-    Label2[13].SetCaption(Count9(l));
+    ShowCount(13, l);
     Repaint();
     out.Add(0, s);
   }
@@ -338,21 +365,23 @@ bool delpp::pppjjj() {
   }
   for (auto& h : out.handles) h = RecordHandle();
   // Every compacted file must be whole before one database file is replaced. It is read back
-  // into the room the database file was read into.
-  std::string bytes[4];
-  for (int f = 0; f < 4; ++f) {
-    bytes[f] = std::move(db.bytes[f]);
-    bytes[f].clear();
-  }
+  // whole, in one read a file (into memory taken in large pages, as the database was).
   g_db = nullptr;
+  files::LargeBuffer bytes[4];
   for (int f = 0; f < 4; ++f) {
-    if (!files::ReadAll(CompactedPath(names[f]), bytes[f]) && written[f] > 0)
-      return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
-    if (bytes[f].size() != static_cast<size_t>(written[f]) * lengths[f])
+    db.bytes[f] = files::LargeBuffer();
+    const RecordHandle h = RecordFile(CompactedPath(names[f]), lengths[f]).Use(false, false);
+    if (!h.ok()) {
+      if (written[f] > 0) return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
+      continue;
+    }
+    if (h.size() != static_cast<long long>(written[f]) * static_cast<long long>(lengths[f]))
       return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
+    if (written[f] > 0 && !h.ReadRange(1, written[f], bytes[f]))
+      return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
   }
   for (int f = 0; f < 4; ++f)
-    if (!files::ReplaceAtomic(targets[f], bytes[f]))
+    if (!files::ReplaceAtomic(targets[f], bytes[f].view()))
       return Fail("資料檔無法取代 " + targets[f] + " cannot be replaced");
   colorqc::G().CompactionDone = 1;
   return true;

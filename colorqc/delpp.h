@@ -38,6 +38,14 @@ class delpp : public forms::Form {
   bool CopyCurve(int32_t& ref);
   bool Fail(const std::string& why);
   void Repaint();
+  // A progress count for Label2(label), shown at the next repaint; ShowCounts shows them now.
+  void ShowCount(int label, long count);
+  void ShowCounts();
+  struct Pending {
+    int label = -1;
+    long count = 0;
+  };
+  Pending pending_[4];
   int sinceRepaint_ = 0;
   double lastRepaint_ = 0;
   bool running_ = false;

@@ -230,7 +230,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     count = h.Count();
   }
   const long piece = std::max<long>(1, static_cast<long>((1u << 20) / len));
-  std::string bytes;
+  files::LargeBuffer bytes;  // taken in large pages: a fresh small page costs a fault each
   long from = 1;  // the first record in `bytes`
   // Each index is made in memory and its files written once at the end.
   DAPPP::IndexBuilder first(indexName, count);
@@ -244,7 +244,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     if (k == 1 || k >= from + piece) {
       from = k;
       RecordHandle h = data.Use(true, false);
-      if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes.clear();
+      if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes = files::LargeBuffer();
     }
     const size_t at = static_cast<size_t>(k - from) * len;
     if (at + len > bytes.size()) continue;  // a record that cannot be read is passed over

@@ -222,3 +222,47 @@ TEST_F(Colour, ShadeTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tables a load takes: the observer's three records and the illuminant's, for each
+// observer and illuminant, and from a file that ends before them as far as it goes.
+TEST_F(Colour, LoadTakesTheObserverAndIlluminantRecords) {
+  auto file = [](int records) {
+    std::string bytes;
+    for (int r = 1; r <= records; ++r) {
+      std::array<float, cie::kPoints> v{};
+      for (int i = 0; i < cie::kPoints; ++i) v[static_cast<size_t>(i)] = static_cast<float>(100 * r + i);
+      bytes += cie::TableRecord("R" + std::to_string(r), v);
+    }
+    return bytes;
+  };
+  PutBytes(cie::kTablePath, file(16));
+  int32_t n = 0;
+  for (int16_t observer : {2, 10})
+    for (int16_t illuminant = 1; illuminant <= 10; ++illuminant) {
+      colorqc::G().ObserverAngle = observer;
+      colorqc::G().IlluminantIndex = illuminant;
+      ASSERT_TRUE(cie::LoadWeightingTables(1, n)) << observer << " " << illuminant;
+      const int first = observer == 2 ? 1 : 4;
+      EXPECT_EQ(cie::G().xbar[1], 100 * first);
+      EXPECT_EQ(cie::G().ybar[41], 100 * (first + 1) + 40);
+      EXPECT_EQ(cie::G().zbar[2], 100 * (first + 2) + 1);
+      EXPECT_EQ(cie::G().power[1], 100 * (illuminant + 6)) << observer << " " << illuminant;
+    }
+  // Cut short: what stands before the end is taken, the rest stays as it was.
+  colorqc::G().ObserverAngle = 10;
+  colorqc::G().IlluminantIndex = 6;
+  cie::Reset();
+  PutBytes(cie::kTablePath, file(8));
+  EXPECT_FALSE(cie::LoadWeightingTables(1, n));
+  EXPECT_EQ(cie::G().zbar[1], 600);
+  EXPECT_EQ(cie::G().power[1], 0);
+  cie::Reset();
+  PutBytes(cie::kTablePath, file(5));
+  EXPECT_FALSE(cie::LoadWeightingTables(1, n));
+  EXPECT_EQ(cie::G().ybar[1], 500);
+  EXPECT_EQ(cie::G().zbar[1], 0);
+}
+
+}  // namespace

@@ -115,6 +115,10 @@ TEST_F(Compaction, KeepsTheNewestStandardsAndRenumbersWhatTheyReach) {
   EXPECT_EQ(Bytes(NEQC::ScratchCurvePath()), scratch);
   EXPECT_EQ(Bytes(DAPPP::IndexFilePath("QCA", "480")) + Bytes(DAPPP::IndexFilePath("QCA", "80")), index);
   EXPECT_EQ(text::Trim(d->Label2[14].Caption()), "0");
+  // The progress counts end on the run's last figures, however seldom the screen was repainted.
+  const std::pair<int, int32_t> progress[] = {{7, 3}, {10, d->k}, {13, 3}};
+  ASSERT_GT(d->k, 0);
+  for (auto [label, count] : progress) EXPECT_EQ(text::Trim(d->Label2[label].Caption()), std::to_string(count)) << label;
 }
 
 TEST_F(Compaction, BadListsStopTheRunBeforeAnythingIsReplaced) {

@@ -194,3 +194,33 @@ TEST_F(Index, BuilderWritesWhatTheInsertsWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rebuild hands the builder the 16-byte text fields of the records: keys of any length, the
+// same key many times over (past one posting record), keys that first stand across two cells,
+// blank and double-byte fields, and more keys than one cell record holds. The files are those
+// of the inserts one by one.
+TEST_F(Index, BuilderFromFieldsWritesWhatTheInsertsWrite) {
+  std::vector<std::string> texts = {"Q", "X", "~~X", "", "   ", "  PAD  ", "AB", "藍色 12", "紅"};
+  for (int k = 0; k < 140; ++k) texts.push_back("K" + std::to_string(k));
+  for (int k = 0; k < 400; ++k) texts.push_back(k % 3 ? "LOT" + std::to_string(10000 + k) : "CUST" + std::to_string(k));
+  for (int k = 0; k < 60; ++k) texts.push_back(k % 2 ? "~~X" : "NAVY 1234567");
+  std::vector<std::array<uint8_t, 16>> fields(texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) text::PutField(fields[k].data(), 1, 16, texts[k]);
+  {
+    DAPPP::DeleteIndex("QCA");
+    // Room made for a large rebuild (its postings in memory taken in large pages).
+    DAPPP::IndexBuilder b("QCA", 100000);
+    for (size_t k = 0; k < fields.size(); ++k) b.AddField(fields[k].data(), 16, static_cast<int32_t>(k + 1));
+    ASSERT_TRUE(b.Finish());
+  }
+  const std::string built = File("480") + "|" + File("4") + "|" + File("80");
+  ASSERT_GT(File("480").size(), 480u);  // a second cell record was needed
+  DAPPP::DeleteIndex("QCA");
+  for (size_t k = 0; k < fields.size(); ++k)
+    ASSERT_TRUE(DAPPP::AddIndexKey("QCA", text::Trim(text::GetField(fields[k].data(), 1, 16)), static_cast<int32_t>(k + 1)));
+  EXPECT_EQ(built, File("480") + "|" + File("4") + "|" + File("80"));
+}
+
+}  // namespace
