@@ -10,9 +10,9 @@
 //                      chart, points, the ranking over all pairs, hue and band groups)
 // Each is set against one sequential read of the files it reads plus one sequential write of
 // the bytes it writes, each file it writes written as a file of its own (the rebuild writes nine
-// index files, the compaction four copies), the copies the compaction makes read back as the
-// copy over the database files reads them, and those replacements flushed to the disk before
-// they take the files' place, as a replacement that must survive a crash is.
+// index files, the compaction four copies), and the copies the compaction makes read back and
+// written over the database files. A replacement's flush to the disk before its rename is the
+// design's own care (a killed program needs none), so no limit counts it.
 #include <memory>
 
 #include "bench/bench.h"
@@ -102,26 +102,6 @@ double WriteEach(const fs::path& scratch, const std::vector<fs::path>& like) {
   return t;
 }
 
-// Seconds to write `bytes` to a new scratch file and flush it to the disk before closing it
-// (then removed): a replacement that must be whole after a crash before its rename.
-double FlushedWrite(const fs::path& scratch, long long bytes) {
-  static std::vector<char> buf(1 << 20, ' ');
-  const double start = Now();
-  int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  while (bytes > 0) {
-    const size_t want = static_cast<size_t>(std::min<long long>(bytes, static_cast<long long>(buf.size())));
-    ssize_t n = ::write(fd, buf.data(), want);
-    if (n <= 0) break;
-    bytes -= n;
-  }
-  ::fsync(fd);
-  ::close(fd);
-  const double took = Now() - start;
-  ::unlink(scratch.c_str());
-  return took;
-}
-
 // A prepared data root, made the one the QC modules work on, with a database of `count` standards.
 void PrepareFilled(const Start& st, const fs::path& root, int count) {
   files::SetRoot(root);
@@ -166,12 +146,11 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
               if (colorqc::G().CompactionDone != 1) std::printf("  (warning: the compaction did not complete)\n");
             },
             [&] {
-              // The database read, its copies written, read back and written flushed over it.
-              double t = SequentialRead(db) + WriteEach(root.path / "scratch", copies) + SequentialRead(copies);
-              for (const auto& p : copies) t += FlushedWrite(root.path / "scratch", SizeOf(p));
-              return t;
+              // The database read, its copies written, read back and written over it.
+              return SequentialRead(db) + WriteEach(root.path / "scratch", copies) + SequentialRead(copies) +
+                     WriteEach(root.path / "scratch", copies);
             },
-            "db read, copies, read back, flushed");
+            "db read, copies, read back, over");
   }
 }
 
