@@ -2,6 +2,7 @@
 // non-blocking shared locks, whole-file operations and text files of lines.
 #include "platform/files/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -359,9 +360,19 @@ void WatchesForked() {
 
 // A folder held open for remembered walks (one descriptor a folder, shared by the walks),
 // with its watch.
+// The names of a held folder by their lower-case spelling (the least name of each), as listed
+// when the folder's watch had counted `changes` in the queue's `generation` and `overflows`.
+struct Listing {
+  unsigned generation = 0;
+  uint64_t overflows = 0, changes = 0;
+  std::unordered_map<std::string, std::string> names;
+};
+
 struct FolderFd {
   int fd = -1;
   std::shared_ptr<Watch> watch;
+  std::mutex listingMu;
+  std::shared_ptr<const Listing> listing;  // the last listing of the folder, if any
   explicit FolderFd(int f) : fd(f) {}
   ~FolderFd() {
     watch.reset();
@@ -494,6 +505,28 @@ std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
   return f;
 }
 
+// The folder held for a folder of this identity, when one is (its descriptor keeps the folder,
+// so no other folder can have the identity meanwhile); null when none is held and watched.
+std::shared_ptr<FolderFd> HeldFolder(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return nullptr;
+  WalkCache& c = Walks();
+  std::lock_guard<std::mutex> g(c.mu);
+  auto it = c.folders.find(std::make_pair(st.st_dev, st.st_ino));
+  if (it == c.folders.end() || !Watching(it->second->watch.get())) return nullptr;
+  return it->second;
+}
+
+// The folder held for a descriptor just opened on a folder of a local file system (closed and
+// null when it is none).
+std::shared_ptr<FolderFd> HoldOpened(int fd) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  return HoldFolder(fd, st);
+}
+
 // True when no event came for the walk's folders since it looked at them (nor for the names
 // leading down to its first folder, when it is anchored).
 bool Unchanged(const Walk& w) {
@@ -527,14 +560,12 @@ bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
     if (c == "." || c == "..") return false;
     names.push_back(c);
   }
-  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  std::shared_ptr<FolderFd> f;
+  if (::stat("/", &st) == 0) f = HeldFolder(st);
+  if (!f) f = HoldOpened(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   for (size_t i = 0; i < names.size(); ++i) {
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
-      if (fd >= 0) ::close(fd);
-      return false;
-    }
-    std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
+    if (!f) return false;
     {
       WatchState& ws = Watches();
       std::lock_guard<std::mutex> g(ws.mu);
@@ -542,16 +573,15 @@ bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
       if (!watch || watch->dead || watch->generation != ws.generation) return false;
       w.above.push_back(Walk::Above{f, names[i], watch->names[names[i]]});
     }
-    fd = ::openat(f->fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // The name is looked at after its watch's count was taken: a change after it is an event.
+    if (::fstatat(f->fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (i + 1 == names.size()) break;
+    std::shared_ptr<FolderFd> next = HeldFolder(st);
+    f = next ? std::move(next) : HoldOpened(::openat(f->fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
-  struct stat st;
-  const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  if (ok) {
-    dev = st.st_dev;
-    ino = st.st_ino;
-  }
-  if (fd >= 0) ::close(fd);
-  return ok;
+  dev = st.st_dev;
+  ino = st.st_ino;
+  return true;
 }
 
 // True when the walk's folders are as they were: the walk would give what it gave.
@@ -570,6 +600,41 @@ bool Fresh(const Walk& w) {
   return w.shares == 0 || ShareTableVersion() == w.shares;
 }
 
+// The least name of a held folder whose lower-case spelling is `want` ("" when none): from the
+// folder's last listing when the folder's watch counted no change since (`changes` is its count
+// taken by the walk before it looked at the folder's names), else from a listing made now.
+std::string CaseMatch(FolderFd& f, uint64_t changes, const Walk& w, const std::string& want) {
+  std::shared_ptr<const Listing> l;
+  {
+    std::lock_guard<std::mutex> g(f.listingMu);
+    l = f.listing;
+  }
+  if (!l || l->changes != changes || l->generation != w.generation || l->overflows != w.overflows) {
+    auto made = std::make_shared<Listing>();
+    made->generation = w.generation;
+    made->overflows = w.overflows;
+    made->changes = changes;
+    const int lfd = ::openat(f.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = lfd >= 0 ? ::fdopendir(lfd) : nullptr;
+    if (!d) {
+      if (lfd >= 0) ::close(lfd);
+      return {};
+    }
+    while (const struct dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      auto [it, fresh] = made->names.emplace(Lower(name), name);
+      if (!fresh && name < it->second) it->second = name;
+    }
+    ::closedir(d);
+    l = made;
+    std::lock_guard<std::mutex> g(f.listingMu);
+    f.listing = std::move(made);
+  }
+  auto it = l->names.find(want);
+  return it == l->names.end() ? std::string() : it->second;
+}
+
 // Joins comps under base, matching existing names without regard to case (the first
 // `literal` are taken as spelled); `anchorAt` components in, `anchor` gets the path so far.
 // When `w` is given, the walk is recorded in it (remembered when it may be).
@@ -581,16 +646,18 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
   ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
   struct stat st;
   int dfd = -1;
-  auto snapshot = [&](int fd) {
+  // `held`: the folder already held for the identity in st, which the caller just looked at;
+  // else `fd`, a descriptor just opened on it.
+  auto snapshot = [&](int fd, std::shared_ptr<FolderFd> held = nullptr) {
     // The folder is looked at before any of its names.
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
+    if (!held && (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd))) {
       if (fd >= 0) ::close(fd);
       remember = false;
       dfd = -1;
       return;
     }
     const Snap s = SnapOf(st);
-    std::shared_ptr<FolderFd> f = HoldFolder(fd, st);
+    std::shared_ptr<FolderFd> f = held ? std::move(held) : HoldFolder(fd, st);
     dfd = f->fd;
     Walk::Dir d{std::move(f), s, 0};
     {
@@ -620,7 +687,10 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
     dev_t baseDev = 0;
     ino_t baseIno = 0;
     const bool above = WatchAbove(cur, *w, baseDev, baseIno);
-    snapshot(::open(cur.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::shared_ptr<FolderFd> held;
+    if (::stat(cur.c_str(), &st) == 0) held = HeldFolder(st);
+    if (held) snapshot(-1, std::move(held));
+    else snapshot(::open(cur.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     // Anchored when the names above led to the very folder the walk starts from.
     w->anchored = above && !w->dirs.empty() && w->dirs[0].snap.dev == baseDev && w->dirs[0].snap.ino == baseIno;
   }
@@ -639,7 +709,10 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
       std::string best;
       std::error_code ec;
       const fs::path dir(cur.substr(0, parent));
-      if (fs::is_directory(dir, ec)) {
+      if (remember && w->watched && !w->dirs.empty()) {
+        // The folder held and watched: its listing serves while no name of it changed.
+        best = CaseMatch(*w->dirs.back().folder, w->dirs.back().changes, *w, want);
+      } else if (fs::is_directory(dir, ec)) {
         for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
           std::string f = it->path().filename().string();
           if (Lower(f) == want && (best.empty() || f < best)) best = f;
@@ -666,7 +739,8 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
       w->ino = st.st_ino;
       if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) remember = false;  // a link, or no file
     } else if (S_ISDIR(st.st_mode)) {
-      snapshot(::openat(dfd, cur.c_str() + name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (std::shared_ptr<FolderFd> held = HeldFolder(st)) snapshot(-1, std::move(held));
+      else snapshot(::openat(dfd, cur.c_str() + name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     } else if (S_ISLNK(st.st_mode)) {
       remember = false;  // the rest is walked by path, through the link
     } else {

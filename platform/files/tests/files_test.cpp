@@ -663,6 +663,14 @@ TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) {
   EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/JOB.dat");
   Settled();
   EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/JOB.dat");
+  // Renamed to another spelling after its folder was listed: the next call lists it again.
+  fs::rename(root_ / "c/veskexe/dat/JOB.dat", root_ / "c/veskexe/dat/Job.Dat");
+  EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/Job.Dat");
+  Spit(root_ / "c/veskexe/dat/JOB.DAT", "y");  // a second spelling: the least name is taken
+  EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/JOB.DAT");
+  fs::remove(root_ / "c/veskexe/dat/JOB.DAT");
+  fs::remove(root_ / "c/veskexe/dat/Job.Dat");
+  EXPECT_EQ(files::Map(win), root_ / "c/veskexe/dat/job.DAT");
 
   fs::create_directories(root_ / "st2");
   Settled();
