@@ -2639,7 +2639,11 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
 bool RecordFile::Delete() const {
   if (!reachable()) return false;
   FlushGathered(local());
-  if (!WithinDataRoot(local()) || Busy(local())) return false;
+  // A remembered walk, checked by this mapping, found the file through folders alone from the
+  // data root or a share folder: it lies within them.
+  const Walk* w = walk();
+  const bool walked = w && w->remembered && w->reached && w->exists;
+  if ((!walked && !WithinDataRoot(local())) || Busy(local())) return false;
   if (::unlink(local().c_str()) != 0) return false;
   ::unlink(JournalOf(local()).c_str());  // a rewrite journal of the file goes with it
   return true;
@@ -2758,9 +2762,16 @@ bool AppendBytes(std::string_view winPath, std::string_view bytes) {
 }
 
 bool DeleteFile(std::string_view winPath) {
-  fs::path p = Usable(winPath);
+  FlushAllGathered();
+  const std::shared_ptr<const MapEntry> e = MapEntryOf(winPath);
+  const fs::path& p = e->m.local;
+  if (p.empty() || !e->m.reachable()) return false;
+  // A remembered walk, checked by this mapping, went from the data root or a share folder
+  // through folders alone (never a link) to a file: it lies within them.
+  const bool walked = e->walk.remembered && e->walk.reached && e->walk.exists;
   std::error_code ec;
-  if (p.empty() || !fs::is_regular_file(p, ec) || !WithinDataRoot(p) || Busy(p)) return false;
+  if (!walked && (!fs::is_regular_file(p, ec) || !WithinDataRoot(p))) return false;
+  if (Busy(p)) return false;
   if (::unlink(p.c_str()) != 0) return false;
   ::unlink(JournalOf(p).c_str());
   return true;
