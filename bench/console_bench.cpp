@@ -8,7 +8,10 @@
 //                      the cycle's exchanges
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -91,17 +94,32 @@ void Compaction(const Filter& filter, int kJobs, const std::string& name) {
             left = files::RecordFile(plsdat::kQueueFile, records::JobRecord::kLength).Count();
           },
           [&] {
-            // The queue's bytes read; the jobs handed back written into the store, and the jobs
-            // kept written as the new queue: each file's bytes in one sequential pass.
+            // The queue's bytes read; the jobs handed back copied into their own records of the
+            // store, scattered over it, through one mapping of it (cheaper here than a write call
+            // a record); the jobs kept written as the new queue in one sequential pass.
             files::ReplaceAtomic(plsdat::kQueueFile, queue);
             const long long len = static_cast<long long>(records::JobRecord::kLength);
-            const long long back = (kJobs - std::max(left, 0L)) * len, kept = std::max(left, 0L) * len;
+            const long long kept = std::max(left, 0L) * len;
             double t = SequentialRead({queuePath});
-            t += SequentialWrite(storePath.parent_path() / "scratch", back);
+            t += Time([&] {
+              const int fd = ::open(storePath.c_str(), O_RDWR | O_CLOEXEC);
+              if (fd < 0) return;
+              const size_t size = static_cast<size_t>(kStoreRecords) * static_cast<size_t>(len);
+              void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+              if (map != MAP_FAILED) {
+                for (int i = 1; i <= kJobs; ++i) {
+                  const size_t record = static_cast<size_t>((i * 20 - 1) % kStoreRecords);
+                  std::memcpy(static_cast<char*>(map) + record * static_cast<size_t>(len),
+                              queue.data() + static_cast<size_t>(i - 1) * static_cast<size_t>(len), static_cast<size_t>(len));
+                }
+                ::munmap(map, size);
+              }
+              ::close(fd);
+            });
             if (kept > 0) t += SequentialWrite(queuePath.parent_path() / "scratch", kept);
             return t;
           },
-          "queue read + jobs into the store");
+          "queue read + jobs into their records");
   if (left != 0) std::printf("  (warning: %ld jobs left in the queue)\n", left);
 }
 
