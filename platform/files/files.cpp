@@ -1719,8 +1719,16 @@ FileId RecordHandle::id() const {
   return id;
 }
 
+bool RecordHandle::KnowSize() const {
+  if (size_ >= 0) return true;
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  size_ = st.st_size;
+  return true;
+}
+
 long RecordHandle::Count(Rounding) const {
-  if (fd_ < 0 || len_ == 0) return -1;
+  if (fd_ < 0 || len_ == 0 || !KnowSize()) return -1;
   return WholeRecords(size_, len_);
 }
 
@@ -1729,7 +1737,8 @@ bool RecordHandle::Read(long n, uint8_t* buf, const uint8_t* blank) const {
   else std::memset(buf, ' ', len_);
   if (n < 1 || fd_ < 0) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
-  if (off >= size_) return false;
+  // A size not learnt is not needed: a read past the end brings no bytes.
+  if (size_ >= 0 && off >= size_) return false;
   // Read in place: a record cut short at the end keeps the blank past its bytes.
   size_t got = 0;
   if (!ReadAllAt(fd_, buf, len_, off, got)) {
@@ -1748,7 +1757,7 @@ bool RecordHandle::ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank) const
 
 bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   bytes.clear();
-  if (fd_ < 0 || first < 1 || count < 0) return false;
+  if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
   long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
   long long want = static_cast<long long>(count) * static_cast<long long>(len_);
   if (off >= size_) return true;
@@ -1765,7 +1774,7 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
 
 bool RecordHandle::ReadRange(long first, long count, LargeBuffer& bytes) const {
   bytes = LargeBuffer();
-  if (fd_ < 0 || first < 1 || count < 0) return false;
+  if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
   long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
   long long want = static_cast<long long>(count) * static_cast<long long>(len_);
   if (off >= size_) return true;
@@ -1806,7 +1815,7 @@ bool RecordHandle::WriteAt(long long off, const uint8_t* p, size_t n) {
 }
 
 bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank) {
-  if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_) return false;
+  if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_ || !KnowSize()) return false;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::vector<Extent> journaled;
   for (size_t i = 0; i < numbers.size(); ++i) {
@@ -1862,7 +1871,7 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
 }
 
 bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
-  if (n < 1 || fd_ < 0) return false;
+  if (n < 1 || fd_ < 0 || !KnowSize()) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
@@ -1872,7 +1881,7 @@ bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
 }
 
 bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t* blank) {
-  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0) return false;
+  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
   off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
@@ -1912,7 +1921,7 @@ bool RecordHandle::WriteOver(long long from, long long to, const std::function<c
 }
 
 bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
-  if (first < 1 || count < 0 || fd_ < 0 || len_ == 0) return false;
+  if (first < 1 || count < 0 || fd_ < 0 || len_ == 0 || !KnowSize()) return false;
   if (count == 0) return true;
   const off_t L = static_cast<off_t>(len_);
   const off_t from = static_cast<off_t>(first - 1) * L, to = from + static_cast<off_t>(count) * L;
@@ -1937,7 +1946,7 @@ bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const u
 }
 
 bool RecordHandle::WriteRun(long first, std::string_view bytes, const uint8_t* blank) {
-  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0) return false;
+  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
   if (bytes.empty()) return true;
   const long long from = static_cast<long long>(first - 1) * static_cast<long long>(len_);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -1952,7 +1961,7 @@ bool RecordHandle::WriteRun(long first, std::string_view bytes, const uint8_t* b
 }
 
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
-  if (fd_ < 0) return false;
+  if (fd_ < 0 || !KnowSize()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), want, b.data(), len_)) return false;
@@ -2461,11 +2470,9 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
     KeptCall kept(local(), walk(), write || create, lockOp);
     if (kept.failed) return h;
     if (kept.ready) {
-      off_t size = 0;
-      if (!kept.Size(size)) return h;
       h.fd_ = kept.fd();
       h.shared_ = kept.Holder();
-      h.size_ = size;
+      h.size_ = -1;  // learnt by the first call that needs it
       h.path_ = local();
       h.lock_ = kept.Locked() ? lockOp : 0;
       kept.Release();

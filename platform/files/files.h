@@ -111,7 +111,10 @@ class RecordHandle {
   ~RecordHandle();
   bool ok() const { return fd_ >= 0; }
   size_t recordLength() const { return len_; }
-  long long size() const { return size_; }
+  long long size() const {
+    KnowSize();
+    return size_;
+  }
   // Identity of the file open (zeros when the handle failed).
   FileId id() const;
   // Whole records in the file (a short trailing record is not counted); -1 when failed.
@@ -154,9 +157,11 @@ class RecordHandle {
   bool WriteOver(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
                  const std::function<bool(long long, long long)>& span);
   void Close();
+  // A handle made on a loop's kept descriptor learns the file's size when a call needs it.
+  bool KnowSize() const;
   int fd_ = -1;
   size_t len_ = 0;
-  long long size_ = 0;
+  mutable long long size_ = 0;  // -1 until learnt
   fs::path path_;
   int lock_ = 0;  // the lock taken (shared or exclusive); 0 when this process holds the file
   std::shared_ptr<void> shared_;  // a loop's kept descriptor (fd_), held open while this lives
