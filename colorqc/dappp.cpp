@@ -284,51 +284,60 @@ uint64_t Packed(const char* p, size_t len) {
   return v;
 }
 
-// Open-addressed table from a packed key to its first place (record, position); record 0
-// marks a free entry.
-class PlaceTable {
+// Open-addressed table from a packed key to the first value entered for it; a value that is
+// Free() marks a free entry.
+template <class V>
+class FirstTable {
  public:
-  struct Place {
-    uint64_t key = 0;
-    int32_t record = 0;
-    int32_t pos = 0;
-  };
-  PlaceTable() : places_(64) {}
-  const Place* Find(uint64_t key) const {
-    for (size_t i = Home(key);; i = (i + 1) & (places_.size() - 1)) {
-      const Place& p = places_[i];
-      if (p.record == 0) return nullptr;
-      if (p.key == key) return &p;
+  FirstTable() : entries_(64) {}
+  // The key's value, or null.
+  const V* Find(uint64_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
+      const Entry& e = entries_[i];
+      if (e.value.Free()) return nullptr;
+      if (e.key == key) return &e.value;
     }
   }
-  // Enters the place unless the key has one already (the first place stays).
-  void Enter(uint64_t key, int32_t record, int32_t pos) {
-    if (2 * (used_ + 1) > places_.size()) Grow();
-    for (size_t i = Home(key);; i = (i + 1) & (places_.size() - 1)) {
-      Place& p = places_[i];
-      if (p.record == 0) {
-        p = Place{key, record, pos};
+  // Enters the value unless the key has one already (the first stays).
+  void Enter(uint64_t key, const V& value) {
+    if (2 * (used_ + 1) > entries_.size()) Grow();
+    for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
+      Entry& e = entries_[i];
+      if (e.value.Free()) {
+        e = Entry{key, value};
         ++used_;
         return;
       }
-      if (p.key == key) return;
+      if (e.key == key) return;
     }
   }
 
  private:
+  struct Entry {
+    uint64_t key = 0;
+    V value;
+  };
   size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (places_.size() - 1);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (entries_.size() - 1);
   }
   void Grow() {
-    std::vector<Place> old(places_.size() * 2);
-    old.swap(places_);
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
     used_ = 0;
-    for (const Place& p : old)
-      if (p.record != 0) Enter(p.key, p.record, p.pos);
+    for (const Entry& e : old)
+      if (!e.value.Free()) Enter(e.key, e.value);
   }
-  std::vector<Place> places_;
+  std::vector<Entry> entries_;
   size_t used_ = 0;
 };
+
+// A key's first place in the cells (record, position); record 0 is none.
+struct Place {
+  int32_t record = 0;
+  int32_t pos = 0;
+  bool Free() const { return record == 0; }
+};
+using PlaceTable = FirstTable<Place>;
 
 // Memory for the builder's large arrays: above a megabyte it is mapped and taken in large
 // pages where the system gives them, so that filling it costs a few page faults rather than
@@ -369,49 +378,13 @@ struct LargePages {
   bool operator==(const LargePages<U>&) const { return true; }
 };
 
-// Open-addressed table from a packed key to the pointer slot its place names, for the keys
-// whose first place is settled (it can no longer move, so neither can the slot); slot 0 marks
-// a free entry.
-class SlotTable {
- public:
-  SlotTable() : slots_(64) {}
-  int32_t Find(uint64_t key) const {
-    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
-      const Slot& s = slots_[i];
-      if (s.slot == 0 || s.key == key) return s.slot;
-    }
-  }
-  void Enter(uint64_t key, int32_t slot) {
-    if (2 * (used_ + 1) > slots_.size()) Grow();
-    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& s = slots_[i];
-      if (s.slot == 0) {
-        s = Slot{key, slot};
-        ++used_;
-        return;
-      }
-      if (s.key == key) return;
-    }
-  }
-
- private:
-  struct Slot {
-    uint64_t key = 0;
-    int32_t slot = 0;
-  };
-  size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
-  }
-  void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
-    used_ = 0;
-    for (const Slot& s : old)
-      if (s.slot != 0) Enter(s.key, s.slot);
-  }
-  std::vector<Slot> slots_;
-  size_t used_ = 0;
+// For the keys whose first place is settled (it can no longer move, so neither can the slot):
+// the pointer slot that place names; slot 0 is none.
+struct Slot {
+  int32_t slot = 0;
+  bool Free() const { return slot == 0; }
 };
+using SlotTable = FirstTable<Slot>;
 
 }  // namespace
 
@@ -456,7 +429,7 @@ struct IndexBuilder::Impl {
       const size_t limit = Settled(t.record, len);
       const char* text = reinterpret_cast<const char*>(cells[static_cast<size_t>(t.record - 1)].data());
       for (size_t p = t.next; p < limit; ++p)
-        t.first.Enter(Packed(text + p, len), static_cast<int32_t>(t.record), static_cast<int32_t>(p));
+        t.first.Enter(Packed(text + p, len), Place{static_cast<int32_t>(t.record), static_cast<int32_t>(p)});
       if (t.record == n) {
         t.next = std::max(t.next, limit);
         break;
@@ -477,7 +450,7 @@ struct IndexBuilder::Impl {
       Table& t = tables[len];
       // Places become settled only when a cell is added or a record begins.
       if (t.record < n || t.next < Settled(n, len)) Enter(t, len);
-      if (const PlaceTable::Place* hit = t.first.Find(Packed(key.data(), len))) {
+      if (const Place* hit = t.first.Find(Packed(key.data(), len))) {
         record = hit->record;
         pos = static_cast<size_t>(hit->pos);
         final = true;
@@ -530,7 +503,7 @@ struct IndexBuilder::Impl {
     const bool usual = key.size() == 5;
     const uint64_t packed = usual ? Packed(key.data(), 5) : 0;
     if (usual) {
-      if (const int32_t slot = settled.Find(packed)) {
+      if (const Slot* found = settled.Find(packed); const int32_t slot = found ? found->slot : 0) {
         Post(slot, record);
         return;
       }
@@ -542,7 +515,7 @@ struct IndexBuilder::Impl {
     if (Find(key, r, pos, final)) c = static_cast<int>((pos + 1) / 5 + 1);
     if (r > 0) {
       const long slot = (r - 1) * kCells + c;
-      if (usual && final) settled.Enter(packed, static_cast<int32_t>(slot));
+      if (usual && final) settled.Enter(packed, Slot{static_cast<int32_t>(slot)});
       Post(slot, record);
       return;
     }
@@ -614,7 +587,7 @@ void IndexBuilder::AddField(const uint8_t* field, size_t width, int32_t record) 
       const uint8_t* from = field + a + start - 1;
       uint64_t key = 0;
       for (size_t i = 0; i < 5; ++i) key |= static_cast<uint64_t>(i < take ? from[i] : '~') << (8 * i);
-      if (const int32_t slot = x.settled.Find(key)) {
+      if (const Slot* found = x.settled.Find(key); const int32_t slot = found ? found->slot : 0) {
         x.Post(slot, record);
         return;
       }
