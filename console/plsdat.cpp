@@ -154,32 +154,6 @@ class WriteBacks {
   std::vector<files::FileId> ids_;
 };
 
-// The sign of Val of a number field (-1, 0 or 1), from its bytes: blanks anywhere, a sign,
-// digits and one point; the value is 0 unless a digit other than 0 comes before the end of
-// the number. A field with an exponent is read by Val itself (its value may be too small
-// for a double).
-int SignOf(std::string_view field) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  size_t i = 0;
-  const size_t n = field.size();
-  while (i < n && blank(field[i])) ++i;
-  bool negative = false;
-  if (i < n && (field[i] == '-' || field[i] == '+')) negative = field[i++] == '-';
-  bool nonzero = false, point = false;
-  for (; i < n; ++i) {
-    const char c = field[i];
-    if (blank(c)) continue;
-    if (c >= '0' && c <= '9') nonzero = nonzero || c != '0';
-    else if (c == '.' && !point) point = true;
-    else break;
-  }
-  if (i < n && (field[i] == 'e' || field[i] == 'E' || field[i] == 'd' || field[i] == 'D')) {
-    const double v = text::Val(field);
-    return v > 0 ? 1 : v < 0 ? -1 : 0;
-  }
-  return !nonzero ? 0 : negative ? -1 : 1;
-}
-
 // Job files count whole records only: a record cut short by a writer that was killed is no job.
 long JobCount(const RecordFile& f) { return f.Count(); }
 
@@ -293,7 +267,7 @@ void CompactQueue() {
     // The numbers straight from the record's bytes (digits are the same in either code),
     // the metered amount only where an amount was ordered; only their signs matter.
     auto sign = [&](size_t pos) {
-      return SignOf(std::string_view(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10));
+      return text::ValSign(std::string_view(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10));
     };
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
       if (sign(records::JobRecord::kAmounts + 10 * (line - 1)) <= 0) continue;

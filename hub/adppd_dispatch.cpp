@@ -36,33 +36,17 @@ bool HasCode(const records::JobRecord& job, int k) {
   static constexpr char kBlanks[records::JobRecord::kComponentW + 1] = "                    ";
   const uint8_t* p = job.data() + records::JobRecord::kComponents - 1 + 20 * static_cast<size_t>(k - 1);
   if (std::memcmp(p, kBlanks, records::JobRecord::kComponentW) == 0) return false;
-  if (!AsciiField(p, records::JobRecord::kComponentW)) return !text::Trim(job.ComponentCode(k)).empty();
-  for (size_t i = 0; i < records::JobRecord::kComponentW; ++i)
-    if (p[i] != ' ') return true;
-  return false;
+  // Plain ASCII that is not all blanks holds a code.
+  return AsciiField(p, records::JobRecord::kComponentW) || !text::Trim(job.ComponentCode(k)).empty();
 }
 
-// Val of the amount above 0. A field of blanks, a sign, digits and one point is above 0 when
-// unsigned (or "+") with a digit other than 0 before the point's second appearance or another
-// character; a field with an exponent or other bytes goes through Val.
+// The amount's value (a Single) above 0: its sign read from the record's bytes when they are
+// ASCII.
 bool PositiveAmount(const records::JobRecord& job, int k) {
   const uint8_t* p = job.data() + records::JobRecord::kAmounts - 1 + 10 * static_cast<size_t>(k - 1);
   const size_t n = records::JobRecord::kAmountW;
   if (!AsciiField(p, n)) return Val(job.Amount(k)) > 0;
-  auto blank = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  size_t i = 0;
-  while (i < n && blank(p[i])) ++i;
-  bool negative = false;
-  if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
-  bool nonzero = false, point = false;
-  for (; i < n; ++i) {
-    if (blank(p[i])) continue;
-    if (p[i] >= '0' && p[i] <= '9') nonzero = nonzero || p[i] != '0';
-    else if (p[i] == '.' && !point) point = true;
-    else break;
-  }
-  if (i < n && (p[i] == 'e' || p[i] == 'E' || p[i] == 'd' || p[i] == 'D')) return Val(job.Amount(k)) > 0;
-  return nonzero && !negative;
+  return text::ValSign(std::string_view(reinterpret_cast<const char*>(p), n), true) > 0;
 }
 
 bool LineToSend(const records::JobRecord& job, int k) { return HasCode(job, k) && PositiveAmount(job, k); }

@@ -301,6 +301,31 @@ double Val(std::string_view s) {
   return std::strtod(num.c_str(), nullptr);
 }
 
+// Val reads blanks anywhere, a sign, digits and one point: its value is 0 unless a digit
+// other than 0 comes before the number ends (a Single holds every such field short of an
+// exponent too). An exponent is left to Val itself (the value may be too small for its type).
+int ValSign(std::string_view s, bool single) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n && blank(s[i])) ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  bool nonzero = false, point = false;
+  for (; i < n; ++i) {
+    const char c = s[i];
+    if (blank(c)) continue;
+    if (c >= '0' && c <= '9') nonzero = nonzero || c != '0';
+    else if (c == '.' && !point) point = true;
+    else break;
+  }
+  if (i < n && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+    const double v = single ? static_cast<double>(static_cast<float>(Val(s))) : Val(s);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+  }
+  return !nonzero ? 0 : negative ? -1 : 1;
+}
+
 int16_t CInt(double v) {
   if (std::isnan(v)) return 0;
   double r = std::nearbyint(v);

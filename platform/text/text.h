@@ -48,6 +48,9 @@ std::string Chr(int code);                                     // inverse of Asc
 
 // --- numbers ---------------------------------------------------------------
 double Val(std::string_view s);            // leading decimal number; 0 when there is none
+// The sign of Val(s) (-1, 0 or 1), or with `single` of Val(s) held as a Single, read from the
+// characters without converting the number (a field with an exponent is converted).
+int ValSign(std::string_view s, bool single = false);
 int16_t CInt(double v);                    // halves to even; saturates at the type limits
 int32_t CLng(double v);                    // halves to even
 double Round(double v, int digits = 0);    // halves to even

@@ -147,6 +147,20 @@ TEST(Numbers, BasicRoundingHalvesToEven) {
   EXPECT_DOUBLE_EQ(Round(1.23456, 3), 1.235);
 }
 
+// The sign read from the characters is the sign of the value Val converts.
+TEST(Numbers, ValSignIsTheSignOfVal) {
+  const char* fields[] = {"", "   ", "0", "0000.00000", "0001.00000", "  -1.5", "- 5", "+0", "+3", ".", ".05",
+                          "-.0", "0.0.5", "1.5.3", "12abc", "abc", "-", "+-5", "1 2", "0 0 1", "\t7\r", "1e5",
+                          "0e5", "-2E3", "1d-400", "1e-400", "1E-50", "-1E-50", "1E50", "0.00000001",
+                          "-0.00000001", "00-1", "5-"};
+  for (const char* f : fields) {
+    const double v = Val(f);
+    const float single = static_cast<float>(v);
+    EXPECT_EQ(ValSign(f), v > 0 ? 1 : v < 0 ? -1 : 0) << "'" << f << "'";
+    EXPECT_EQ(ValSign(f, true), single > 0 ? 1 : single < 0 ? -1 : 0) << "'" << f << "' as a Single";
+  }
+}
+
 TEST(Numbers, FormatMasks) {
   struct Case {
     double v;
