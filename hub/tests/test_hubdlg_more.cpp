@@ -38,6 +38,17 @@ void RecipeLine(int line, const std::string& code, const std::string& amount) {
   j.SetAmount(line, amount);
 }
 
+// Queues the job `jobCode` at a row (from 0) of page B, group 3 in the first queue file, with
+// one recipe line when `code` is given.
+void QueueAtGroupRow(int row, const std::string& jobCode, const char* code = nullptr, const char* amount = nullptr) {
+  records::JobRecord& j = adppdat::G().CurrentJob;
+  j.ClearRecipe(true);
+  j.SetJobCode(jobCode);
+  if (code) RecipeLine(1, code, amount);
+  int16_t mode = 2, rec = static_cast<int16_t>(adppd::RowNumber(1, 2, row)), result = 0;
+  adppdat::JobFileAtPath(mode, rec, "c:\\ROROZA\\AD000.DAT", result);
+}
+
 float CodeLookup(int16_t row, float dyeTotal) {
   std::string name;
   float amount = dyeTotal;
@@ -409,13 +420,8 @@ TEST_F(DialogsMore, QueueCountQuery) {
   StandardDyes();
   adppd& f = Start();
   // Queue jobs at the fixed records of page B, group 3, rows 1 and 5; row 7 without lines.
-  for (int row : {0, 4, 6}) {
-    Job().ClearRecipe(true);
-    Job().SetJobCode("Q" + std::to_string(row));
-    if (row != 6) RecipeLine(1, "R1", "0001.00000");
-    int16_t mode = 2, rec = static_cast<int16_t>(adppd::RowNumber(1, 2, row)), result = 0;
-    adppdat::JobFileAtPath(mode, rec, "c:\\ROROZA\\AD000.DAT", result);
-  }
+  for (int row : {0, 4}) QueueAtGroupRow(row, "Q" + std::to_string(row), "R1", "0001.00000");
+  QueueAtGroupRow(6, "Q6");
   f.Label2_Click(0);
   f.Label3_Click(1);
   f.Label4_Click(3);
@@ -476,13 +482,8 @@ TEST_F(DialogsMore, QueueCountReadsTheRowsOnce) {
   StandardDyes();
   adppd& f = Start();
   // Rows 1 and 6 hold jobs; row 24 a job without lines, so that the file holds all 24 rows.
-  for (int row : {0, 5, 23}) {
-    Job().ClearRecipe(true);
-    Job().SetJobCode("Q" + std::to_string(row));
-    if (row != 23) RecipeLine(1, "R1", "0001.00000");
-    int16_t mode = 2, rec = static_cast<int16_t>(adppd::RowNumber(1, 2, row)), result = 0;
-    adppdat::JobFileAtPath(mode, rec, "c:\\ROROZA\\AD000.DAT", result);
-  }
+  for (int row : {0, 5}) QueueAtGroupRow(row, "Q" + std::to_string(row), "R1", "0001.00000");
+  QueueAtGroupRow(23, "Q23");
   f.Text1[38].SetText("C:");
   f.Text1[42].SetText("B");
   f.Text1[43].SetText("3");
@@ -517,11 +518,7 @@ TEST_F(DialogsMore, QueueCountLineTest) {
   for (const Case& c : cases) {
     // Rows 1-24 of page B, group 3 empty, then the case in row 1.
     files::ReplaceAtomic("c:\\ROROZA\\AD000.DAT", std::string());
-    Job().ClearRecipe(true);
-    Job().SetJobCode("Q");
-    RecipeLine(1, c.code, c.amount);
-    int16_t mode = 2, rec = static_cast<int16_t>(adppd::RowNumber(1, 2, 0)), result = 0;
-    adppdat::JobFileAtPath(mode, rec, "c:\\ROROZA\\AD000.DAT", result);
+    QueueAtGroupRow(0, "Q", c.code, c.amount);
     f.Text1[38].SetText("C:");
     f.Text1[42].SetText("B");
     f.Text1[43].SetText("3");
@@ -536,11 +533,7 @@ TEST_F(DialogsMore, QueueCountLineTest) {
 TEST_F(DialogsMore, QueueCountKeepsTheWorkingRecipe) {
   StandardDyes();
   adppd& f = Start();
-  Job().ClearRecipe(true);
-  Job().SetJobCode("QUEUED");
-  RecipeLine(1, "Y2", "0003.00000");
-  int16_t mode = 2, rec = static_cast<int16_t>(adppd::RowNumber(1, 2, 0)), result = 0;
-  adppdat::JobFileAtPath(mode, rec, "c:\\ROROZA\\AD000.DAT", result);
+  QueueAtGroupRow(0, "QUEUED", "Y2", "0003.00000");
   f.Text1[38].SetText("C:");
   Job().ClearRecipe(true);
   Job().SetJobCode("WORK");

@@ -230,9 +230,9 @@ long long Ns(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'00
 // --- folder watches ------------------------------------------------------------------------
 //
 // A folder held for remembered walks is also watched (inotify) for every change of its names
-// (a name made, removed, renamed in or out) and of itself (moved, removed). The kernel queues the event before the call that made the change returns, so one
-// read of the queue at the start of a call tells whether any change came since a walk looked
-// at the folder: a walk through watched folders is checked by that read instead of a stat of
+// (a name made, removed, renamed in or out) and of itself (moved, removed). The kernel
+// queues the event before the call that made the change returns, so one read of the queue
+// at the start of a call tells whether any change came since a walk looked at the folder: a walk through watched folders is checked by that read instead of a stat of
 // each folder, and a folder just changed needs no settling time (a change after the watch
 // was placed is queued; one before it is seen by the walk's own look at the names). A lost
 // event (queue overflow) counts as a change of every folder; a watch the kernel drops (the
@@ -358,8 +358,6 @@ void WatchesForked() {
   s.byWd.clear();
 }
 
-// A folder held open for remembered walks (one descriptor a folder, shared by the walks),
-// with its watch.
 // The names of a held folder by their lower-case spelling (the least name of each), as listed
 // when the folder's watch had counted `changes` in the queue's `generation` and `overflows`.
 struct Listing {
@@ -368,6 +366,8 @@ struct Listing {
   std::unordered_map<std::string, std::string> names;
 };
 
+// A folder held open for remembered walks (one descriptor a folder, shared by the walks),
+// with its watch.
 struct FolderFd {
   int fd = -1;
   std::shared_ptr<Watch> watch;
@@ -429,6 +429,8 @@ struct Walk {
   ino_t ino = 0;
   bool journal = false;     // a rewrite journal lies beside it
   ino_t journalIno = 0;
+  // A remembered walk that reached the last name and found a file there.
+  bool foundFile() const { return remembered && reached && exists; }
 };
 
 struct MapEntry {
@@ -1187,7 +1189,7 @@ int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool
 // to map the path again.
 int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bool* lockedOut = nullptr,
                 struct stat* stOut = nullptr, const Walk* w = nullptr, bool* stale = nullptr) {
-  const bool known = w && w->remembered && w->reached && w->exists;
+  const bool known = w && w->foundFile();
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
   // On an unchecked mapping a missing file is no reason to make one: the path is mapped
   // again first (the file may lie under another spelling now).
@@ -1399,13 +1401,21 @@ bool ReplaceLocal(const fs::path& local, std::string_view bytes,
 
 void FlushAllGathered();
 
-// Mapped path usable for this call, or empty. A whole-file operation comes after the record
-// writes this thread's loop gathered.
-fs::path Usable(std::string_view winPath) {
+std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked = false);
+
+// The mapping usable for this call (its path mapped and reachable), or null. A whole-file
+// operation comes after the record writes this thread's loop gathered.
+std::shared_ptr<const MapEntry> ReachableEntry(std::string_view winPath) {
   FlushAllGathered();
-  Mapped m = MapPath(winPath);
-  if (m.local.empty() || !m.reachable()) return {};
-  return m.local;
+  std::shared_ptr<const MapEntry> e = MapEntryOf(winPath);
+  if (e->m.local.empty() || !e->m.reachable()) return nullptr;
+  return e;
+}
+
+// Mapped path usable for this call, or empty.
+fs::path Usable(std::string_view winPath) {
+  const std::shared_ptr<const MapEntry> e = ReachableEntry(winPath);
+  return e ? e->m.local : fs::path();
 }
 
 }  // namespace
@@ -1434,10 +1444,6 @@ bool Mapped::reachable() const {
 
 namespace {
 
-// Maps a path, with the walk that found it; a walk remembered for the same path and root is
-// used while its folders are as they were.
-// `unchecked`: a remembered walk is given without looking at its folders (a kept call looks
-// at them under its lock).
 // The last paths a thread mapped, as the calls spelled them, with the root they were mapped
 // under: a loop calling on a few files finds its entry without building the key again.
 struct LastMapping {
@@ -1461,7 +1467,11 @@ bool UsableEntry(const MapEntry& e, bool unchecked) {
   return (unchecked && e.walk.reached && e.walk.exists) || Fresh(e.walk);
 }
 
-std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked = false) {
+// Maps a path, with the walk that found it; a walk remembered for the same path and root is
+// used while its folders are as they were.
+// `unchecked`: a remembered walk is given without looking at its folders (a kept call looks
+// at them under its lock).
+std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked) {
   const std::string_view rootNow = RootSpelled();
   const uint64_t clearedNow = Walks().cleared.load(std::memory_order_relaxed);
   if (!rootNow.empty()) {
@@ -2543,18 +2553,20 @@ bool RecordFile::ReadRecord(long n, uint8_t* buf, const uint8_t* blank, bool& th
   if (n < 1 || !reachable(true)) return false;
   FlushGathered(local());
   const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
-  size_t got = 0;
-  KeptCall kept(local(), walk(), false, LOCK_SH);
-  if (kept.failed) return false;
-  if (kept.ready) {
-    if (!ReadAllAt(kept.fd(), buf, len_, off, got)) {
+  const auto readFrom = [&](int fd) {
+    size_t got = 0;
+    if (!ReadAllAt(fd, buf, len_, off, got)) {
       std::memcpy(buf, b.data(), len_);
       return false;
     }
     there = true;
+    // A record cut short at the end of the file keeps its bytes; the rest is blank.
     if (got < len_) std::memcpy(buf + got, b.data() + got, len_ - got);
     return got > 0;
-  }
+  };
+  KeptCall kept(local(), walk(), false, LOCK_SH);
+  if (kept.failed) return false;
+  if (kept.ready) return readFrom(kept.fd());
   int err = 0;
   bool stale = false;
   int opened = OpenForCall(local(), O_RDONLY, err, LOCK_SH, nullptr, nullptr, walk(), &stale);
@@ -2565,14 +2577,7 @@ bool RecordFile::ReadRecord(long n, uint8_t* buf, const uint8_t* blank, bool& th
   Fd fd(opened);
   if (!fd.ok()) return false;
   Adopt(local(), walk(), false);
-  if (!ReadAllAt(fd.get(), buf, len_, off, got)) {
-    std::memcpy(buf, b.data(), len_);
-    return false;
-  }
-  there = true;
-  // A record cut short at the end of the file keeps its bytes; the rest is blank.
-  if (got < len_) std::memcpy(buf + got, b.data() + got, len_ - got);
-  return got > 0;
+  return readFrom(fd.get());
 }
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
@@ -2649,7 +2654,7 @@ bool RecordFile::Delete() const {
   // A remembered walk, checked by this mapping, found the file through folders alone from the
   // data root or a share folder: it lies within them.
   const Walk* w = walk();
-  const bool walked = w && w->remembered && w->reached && w->exists;
+  const bool walked = w && w->foundFile();
   if ((!walked && !WithinDataRoot(local())) || Busy(local())) return false;
   if (::unlink(local().c_str()) != 0) return false;
   ::unlink(JournalOf(local()).c_str());  // a rewrite journal of the file goes with it
@@ -2719,11 +2724,10 @@ RecordFile::Lock RecordFile::Hold() const {
 // --- whole files -----------------------------------------------------------------------
 
 bool Exists(std::string_view winPath) {
-  FlushAllGathered();
-  const std::shared_ptr<const MapEntry> e = MapEntryOf(winPath);
-  if (e->m.local.empty() || !e->m.reachable()) return false;
+  const std::shared_ptr<const MapEntry> e = ReachableEntry(winPath);
+  if (!e) return false;
   // A remembered walk was checked (or made) by this mapping: a file it found is there.
-  if (e->walk.remembered && e->walk.reached && e->walk.exists) return true;
+  if (e->walk.foundFile()) return true;
   std::error_code ec;
   return fs::exists(e->m.local, ec);
 }
@@ -2769,13 +2773,12 @@ bool AppendBytes(std::string_view winPath, std::string_view bytes) {
 }
 
 bool DeleteFile(std::string_view winPath) {
-  FlushAllGathered();
-  const std::shared_ptr<const MapEntry> e = MapEntryOf(winPath);
+  const std::shared_ptr<const MapEntry> e = ReachableEntry(winPath);
+  if (!e) return false;
   const fs::path& p = e->m.local;
-  if (p.empty() || !e->m.reachable()) return false;
   // A remembered walk, checked by this mapping, went from the data root or a share folder
   // through folders alone (never a link) to a file: it lies within them.
-  const bool walked = e->walk.remembered && e->walk.reached && e->walk.exists;
+  const bool walked = e->walk.foundFile();
   std::error_code ec;
   if (!walked && (!fs::is_regular_file(p, ec) || !WithinDataRoot(p))) return false;
   if (Busy(p)) return false;

@@ -582,10 +582,6 @@ std::string General(double v, int digits) {
   return r;
 }
 
-}  // namespace
-
-namespace {
-
 // A mask of digit placeholders only, with at most one decimal point ("0", "###0", "#0.00000"):
 // its digits straight from the rounded value, as FormatSection would place them.
 bool PlainMask(std::string_view mask) {
