@@ -86,9 +86,11 @@ bool ReadSample(Files files, int16_t n, Curve& curve, std::string& name) {
   QcCurveRecord cr;
   QcSampleNameRecord nr;
   if (!c.ReadOrBlank(n, cr.data(), kZeroCurve.data())) return false;
-  if (!m.ReadOrBlank(n, nr.data())) return false;
+  bool named = false;
+  if (!m.ReadOrBlank(n, nr.data(), nullptr, &named)) return false;
   for (int i = 1; i <= 16; ++i) curve[static_cast<size_t>(i)] = static_cast<float>(cr.Value(i)) / 100.0f;
-  name = n > m.Count() ? std::string() : nr.Text(1, 12);
+  // A sample past the end of the name file (or whose name record is cut short) has no name.
+  name = named ? nr.Text(1, 12) : std::string();
   return true;
 }
 

@@ -282,6 +282,90 @@ float SideDifference(const DifferenceSide& r, const DifferenceSide& s, int16_t f
   return dE;
 }
 
+DifferenceColumns::DifferenceColumns(const std::vector<DifferenceSide>& sides) {
+  for (auto* c : {&L, &a, &b, &C}) c->reserve(sides.size());
+  for (const DifferenceSide& s : sides) {
+    L.push_back(s.L);
+    a.push_back(s.a);
+    b.push_back(s.b);
+    C.push_back(s.C);
+  }
+}
+
+// The arithmetic of SideDifference term for term, on columns and without branches, so that the
+// compiler runs it on several samples at once. The sign SideDifference gives dH goes nowhere
+// but into its square, so it is left out.
+void SideDifferences(const DifferenceSide& r, const DifferenceColumns& samples, int16_t formula, float* out) {
+  const size_t n = samples.size();
+  const float* __restrict sL = samples.L.data();
+  const float* __restrict sa = samples.a.data();
+  const float* __restrict sb = samples.b.data();
+  const float* __restrict sC = samples.C.data();
+  float* __restrict d = out;
+  if (formula == 0 || formula == 3) {
+    const float rL = r.L, ra = r.a, rb = r.b, rC = r.C, lSL = r.lSL, SC = r.SC, SH = r.SH;
+    for (size_t j = 0; j < n; ++j) {
+      float dL = sL[j] - rL;
+      float dC = sC[j] - rC;
+      const float dH2 = dL * dL + (sa[j] - ra) * (sa[j] - ra) + (sb[j] - rb) * (sb[j] - rb) - dL * dL - dC * dC;
+      float dH = std::sqrt(dH2 > 0 ? dH2 : 0.0f);
+      dL = dL / lSL;
+      dC = dC / SC;
+      dH = dH / SH;
+      d[j] = std::sqrt(dC * dC + dL * dL + dH * dH);
+    }
+    return;
+  }
+  const float rL = r.L, ra = r.a, rb = r.b, rC = r.C;
+  if (formula != 2) {
+    for (size_t j = 0; j < n; ++j) {
+      const float dL = sL[j] - rL, da = sa[j] - ra, db = sb[j] - rb;
+      d[j] = std::sqrt(dL * dL + da * da + db * db);
+    }
+    return;
+  }
+  const float sc = 1 + 0.045f * rC, sh = 1 + 0.015f * rC;
+  for (size_t j = 0; j < n; ++j) {
+    const float dL = sL[j] - rL, da = sa[j] - ra, db = sb[j] - rb;
+    const float dE = std::sqrt(dL * dL + da * da + db * db);
+    const float dC = sC[j] - rC;
+    const float dH = std::sqrt(std::fabs(dE * dE - dL * dL - dC * dC));
+    d[j] = std::sqrt(dL * dL + (dC / sc) * (dC / sc) + (dH / sh) * (dH / sh));
+  }
+}
+
+std::vector<PairRow> PairRows(const std::vector<DifferenceSide>& sides, const std::vector<uint8_t>& use,
+                              int16_t formula) {
+  const size_t n = sides.size();
+  std::vector<PairRow> rows(n);
+  const DifferenceColumns columns(sides);
+  // Four standards at a time: their sums are added side by side, each still in the order of j.
+  constexpr size_t kBlock = 4;
+  std::vector<float> d(kBlock * n);
+  std::vector<size_t> standards;
+  for (size_t i = 0; i < n; ++i)
+    if (use[i]) standards.push_back(i);
+  for (size_t at = 0; at < standards.size(); at += kBlock) {
+    const size_t m = std::min(kBlock, standards.size() - at);
+    float sum[kBlock] = {0, 0, 0, 0}, largest[kBlock] = {0, 0, 0, 0};
+    size_t where[kBlock] = {0, 0, 0, 0};
+    for (size_t k = 0; k < m; ++k) SideDifferences(sides[standards[at + k]], columns, formula, d.data() + k * n);
+    for (size_t j = 0; j < n; ++j) {
+      if (!use[j]) continue;
+      for (size_t k = 0; k < m; ++k) {
+        const float v = d[k * n + j];
+        if (v > largest[k]) {
+          largest[k] = v;
+          where[k] = j;
+        }
+        sum[k] += v;
+      }
+    }
+    for (size_t k = 0; k < m; ++k) rows[standards[at + k]] = PairRow{sum[k], largest[k], where[k]};
+  }
+  return rows;
+}
+
 std::string TableRecord(const std::string& label, const std::array<float, kPoints>& values) {
   uint8_t rec[kTableRecordLength];
   std::fill(rec, rec + kTableRecordLength, ' ');

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cie {
 
@@ -63,6 +64,25 @@ DifferenceSide SideOf(float L, float a, float b, int16_t formula);
 // dE of the sample against the standard: the number ColourDifference gives, followed by
 // CmcDifference for formulas 0 and 3.
 float SideDifference(const DifferenceSide& standard, const DifferenceSide& sample, int16_t formula);
+// Many samples kept column by column, so that their differences against one standard are
+// worked out several at a time.
+struct DifferenceColumns {
+  std::vector<float> L, a, b, C;
+  explicit DifferenceColumns(const std::vector<DifferenceSide>& sides);
+  size_t size() const { return L.size(); }
+};
+// out[j] = SideDifference(standard, sample j, formula), the same numbers, for every sample.
+void SideDifferences(const DifferenceSide& standard, const DifferenceColumns& samples, int16_t formula, float* out);
+// The differences of every pair of colours, row by row: for each colour i that `use` marks as
+// the standard, the sum of its differences to the colours j that `use` marks, added in the
+// order of j, and the largest of them (0 and `at` 0 when none is above 0) at the first j that
+// gives it. The same numbers as SideDifference in two loops over i and j.
+struct PairRow {
+  float sum = 0, largest = 0;
+  size_t at = 0;
+};
+std::vector<PairRow> PairRows(const std::vector<DifferenceSide>& sides, const std::vector<uint8_t>& use,
+                              int16_t formula);
 
 // The writer of the table file's records (the data-root preparation): label and 41 values.
 std::string TableRecord(const std::string& label, const std::array<float, kPoints>& values);

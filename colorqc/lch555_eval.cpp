@@ -204,9 +204,10 @@ void lch555::RunEvaluation() {
   }
   forms::DoEvents();
   // The pass reads every sample and writes its chart point: the batch files stay open for it,
-  // each read and write still locked alone.
+  // each read still locked alone; the chart points are gathered and reach their file in one
+  // flush, before anything reads them.
   std::optional<files::KeepOpen> keep;
-  keep.emplace();
+  keep.emplace(files::KeepOpen::kGather);
   float Rs = 0;
   const Lab ref = TakeReference("#0.0#", "##0.0", Rs);
 
@@ -346,26 +347,22 @@ void lch555::CIE3() {
   int16_t pi = 0, pj = 0, centre = 0;
   std::vector<Lab> labs(static_cast<size_t>(n) + 1);
   for (int i = 1; i <= n; ++i) labs[static_cast<size_t>(i)] = SampleLab(static_cast<int16_t>(i));
-  // Every pair: what depends on one sample alone is worked out once per sample.
+  // Every pair of samples that could be read, in the order of i and then j: the largest
+  // difference (its first pair) and the sample whose differences to the others add up least.
   const int16_t formula = colorqc::G().DifferenceFormula;
-  const std::vector<cie::DifferenceSide> sides = Sides(labs, formula);
+  std::vector<uint8_t> use(labs.size(), 0);
+  for (int i = 1; i <= n; ++i) use[static_cast<size_t>(i)] = labs[static_cast<size_t>(i)].ok;
+  const std::vector<cie::PairRow> rows = cie::PairRows(Sides(labs, formula), use, formula);
   for (int i = 1; i <= n; ++i) {
-    const Lab& li = labs[static_cast<size_t>(i)];
-    if (!li.ok) continue;
-    float sum = 0;
-    for (int j = 1; j <= n; ++j) {
-      const Lab& lj = labs[static_cast<size_t>(j)];
-      if (!lj.ok) continue;
-      const float d = cie::SideDifference(sides[static_cast<size_t>(i)], sides[static_cast<size_t>(j)], formula);
-      if (d > largest) {
-        largest = d;
-        pi = static_cast<int16_t>(i);
-        pj = static_cast<int16_t>(j);
-      }
-      sum += d;
+    if (!use[static_cast<size_t>(i)]) continue;
+    const cie::PairRow& r = rows[static_cast<size_t>(i)];
+    if (r.largest > largest) {
+      largest = r.largest;
+      pi = static_cast<int16_t>(i);
+      pj = static_cast<int16_t>(r.at);
     }
-    if (sum < best) {
-      best = sum;
+    if (r.sum < best) {
+      best = r.sum;
       centre = static_cast<int16_t>(i);
     }
   }
@@ -395,16 +392,13 @@ void lch555::CIE2() {
         float best = 30000;
         size_t centre = 0;
         const int16_t formula = colorqc::G().DifferenceFormula;
-        const std::vector<cie::DifferenceSide> sides = Sides(labs, formula);
+        std::vector<uint8_t> use(k + 1, 1);
+        use[0] = 0;
+        const std::vector<cie::PairRow> rows = cie::PairRows(Sides(labs, formula), use, formula);
         for (size_t i = 1; i <= k; ++i) {
-          float sum = 0;
-          for (size_t j = 1; j <= k; ++j) {
-            const float d = cie::SideDifference(sides[i], sides[j], formula);
-            if (d > largest) largest = d;
-            sum += d;
-          }
-          if (sum < best) {
-            best = sum;
+          if (rows[i].largest > largest) largest = rows[i].largest;
+          if (rows[i].sum < best) {
+            best = rows[i].sum;
             centre = i;
           }
         }

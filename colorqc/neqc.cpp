@@ -165,6 +165,16 @@ bool ReportSettingsFile(int16_t mode, int16_t& record) {
 }
 
 bool HueChartPointFile(int16_t mode, int16_t record, float& first, float& second, float& value) {
+  if (mode == 2) {
+    // A record write of its own, which a loop that gathers its writes holds for one flush.
+    if (record < 1) return false;
+    colorqc::HueChartPointRecord p;
+    p.SetFirst(first);
+    p.SetSecond(second);
+    p.SetValue(value);
+    const colorqc::HueChartPointRecord blank;
+    return RecordFile(HueChartPointPath(), colorqc::HueChartPointRecord::kLength).Write(record, p.data(), blank.data());
+  }
   return WithFile(HueChartPointPath(), colorqc::HueChartPointRecord::kLength, [&](RecordHandle& h) {
     colorqc::HueChartPointRecord p;
     if (mode == 1 && record >= 1) {
@@ -172,12 +182,6 @@ bool HueChartPointFile(int16_t mode, int16_t record, float& first, float& second
       first = p.First();
       second = p.Second();
       value = p.Value();
-    } else if (mode == 2) {
-      if (record < 1) return false;
-      p.SetFirst(first);
-      p.SetSecond(second);
-      p.SetValue(value);
-      return WriteRec(h, record, p);
     }
     return true;
   });

@@ -130,9 +130,16 @@ TEST_F(Colour, DifferenceFromSidesIsTheRoutinesNumber) {
   auto some = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rnd() % 100000) / 100000.0f; };
   std::vector<std::array<float, 3>> colours = {{50, 0, 0}, {16, 5, -3}, {15.9f, 0, 7}, {100, -40, 0}, {0, 0, 0}};
   for (int k = 0; k < 300; ++k) colours.push_back({some(0, 100), some(-80, 80), some(-80, 80)});
-  for (int16_t formula = 0; formula <= 4; ++formula)
-    for (const auto& x : colours)
-      for (const auto& y : colours) {
+  for (int16_t formula = 0; formula <= 4; ++formula) {
+    std::vector<cie::DifferenceSide> sides;
+    for (const auto& y : colours) sides.push_back(cie::SideOf(y[0], y[1], y[2], formula));
+    const cie::DifferenceColumns columns(sides);
+    std::vector<float> row(colours.size());
+    for (const auto& x : colours) {
+      // A whole row against one standard at once: the same numbers, bit for bit.
+      cie::SideDifferences(cie::SideOf(x[0], x[1], x[2], formula), columns, formula, row.data());
+      for (size_t j = 0; j < colours.size(); ++j) {
+        const auto& y = colours[j];
         float dL, da, db, C1, C2, h1, h2, dC, dH, dE;
         cie::ColourDifference(x[0], x[1], x[2], y[0], y[1], y[2], dL, da, db, C1, C2, h1, h2, dC, dH, dE, formula);
         if (formula == 0 || formula == 3)
@@ -141,7 +148,52 @@ TEST_F(Colour, DifferenceFromSidesIsTheRoutinesNumber) {
                                             formula);
         ASSERT_TRUE(std::memcmp(&d, &dE, sizeof d) == 0)
             << formula << ": " << x[0] << "," << x[1] << "," << x[2] << " / " << y[0] << "," << y[1] << "," << y[2];
+        ASSERT_TRUE(std::memcmp(&row[j], &dE, sizeof d) == 0)
+            << "row, " << formula << ": " << x[0] << "," << x[1] << "," << x[2] << " / " << y[0] << "," << y[1] << ","
+            << y[2];
       }
+    }
+  }
+}
+
+// The pair rows are the two plain loops' numbers: each sum added in the order of j, the
+// largest at its first j, unused colours in no row and no sum; batches of sizes that do not
+// fill the rows' blocks, and colours that repeat (ties).
+TEST_F(Colour, PairRowsAreThePlainLoopsNumbers) {
+  std::mt19937 rnd(5);
+  auto some = [&](float lo, float hi) { return lo + (hi - lo) * static_cast<float>(rnd() % 100000) / 100000.0f; };
+  for (size_t n : {1u, 2u, 5u, 38u}) {
+    for (int16_t formula = 0; formula <= 3; ++formula) {
+      std::vector<cie::DifferenceSide> sides;
+      std::vector<uint8_t> use;
+      for (size_t k = 0; k < n; ++k) {
+        // Every third colour repeats the one before it; every fifth is not used.
+        if (k % 3 == 2) sides.push_back(sides.back());
+        else sides.push_back(cie::SideOf(some(0, 100), some(-60, 60), some(-60, 60), formula));
+        use.push_back(k % 5 != 4);
+      }
+      const std::vector<cie::PairRow> rows = cie::PairRows(sides, use, formula);
+      ASSERT_EQ(rows.size(), n);
+      for (size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(testing::Message() << n << " colours, formula " << formula << ", row " << i);
+        float sum = 0, largest = 0;
+        size_t at = 0;
+        if (use[i])
+          for (size_t j = 0; j < n; ++j) {
+            if (!use[j]) continue;
+            const float d = cie::SideDifference(sides[i], sides[j], formula);
+            if (d > largest) {
+              largest = d;
+              at = j;
+            }
+            sum += d;
+          }
+        EXPECT_EQ(std::memcmp(&rows[i].sum, &sum, sizeof sum), 0) << rows[i].sum << " " << sum;
+        EXPECT_EQ(rows[i].largest, largest);
+        EXPECT_EQ(rows[i].at, at);
+      }
+    }
+  }
 }
 
 TEST_F(Colour, CmcWeightsAtTheirBounds) {

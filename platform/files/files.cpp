@@ -1742,36 +1742,53 @@ long RecordHandle::Count(Rounding) const {
   return WholeRecords(size_, len_);
 }
 
-bool RecordHandle::Read(long n, uint8_t* buf, const uint8_t* blank) const {
+bool RecordHandle::ReadGot(long n, uint8_t* buf, const uint8_t* blank, size_t& got) const {
+  got = 0;
   if (blank) std::memcpy(buf, blank, len_);
   else std::memset(buf, ' ', len_);
   if (n < 1 || fd_ < 0) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A size not learnt is not needed: a read past the end brings no bytes.
-  if (size_ >= 0 && off >= size_) return false;
+  if (size_ >= 0 && off >= size_) return true;
   // Read in place: a record cut short at the end keeps the blank past its bytes.
-  size_t got = 0;
   if (!ReadAllAt(fd_, buf, len_, off, got)) {
     if (blank) std::memcpy(buf, blank, len_);
     else std::memset(buf, ' ', len_);
+    got = 0;
     return false;
   }
-  return got > 0;
-}
-
-bool RecordHandle::ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank) const {
-  if (n < 1 || fd_ < 0) return false;
-  Read(n, buf, blank);
   return true;
 }
 
+bool RecordHandle::Read(long n, uint8_t* buf, const uint8_t* blank) const {
+  size_t got = 0;
+  return ReadGot(n, buf, blank, got) && got > 0;
+}
+
+bool RecordHandle::ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank, bool* whole) const {
+  if (whole) *whole = false;
+  if (n < 1 || fd_ < 0) return false;
+  size_t got = 0;
+  ReadGot(n, buf, blank, got);
+  if (whole) *whole = got == len_;
+  return true;
+}
+
+// The largest range read without the file's size.
+constexpr long long kSmallRange = 64 * 1024;
+
 bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   bytes.clear();
-  if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
+  if (fd_ < 0 || first < 1 || count < 0) return false;
   long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
   long long want = static_cast<long long>(count) * static_cast<long long>(len_);
-  if (off >= size_) return true;
-  want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+  // A few records need no size: the read itself ends at the end of the file. A larger range
+  // is cut to the file first, so that no buffer is made larger than the file.
+  if (size_ >= 0 || want > kSmallRange) {
+    if (!KnowSize()) return false;
+    if (off >= size_) return true;
+    want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+  }
   bytes.resize(static_cast<size_t>(want));
   size_t got = 0;
   if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), static_cast<off_t>(off), got)) {

@@ -123,7 +123,8 @@ class RecordHandle {
   // a record cut short at the end keeps its bytes, the rest blank.
   bool Read(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
   // As Read, but a record past the end is no failure: true unless n < 1 or the read failed.
-  bool ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank = nullptr) const;
+  // `whole` (when given) tells whether the file held the record whole (n <= Count()).
+  bool ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank = nullptr, bool* whole = nullptr) const;
   // Whole records from `first` (1-based) on, `count` of them (fewer at the end), in one read.
   bool ReadRange(long first, long count, std::string& bytes) const;
   // The same into a large buffer (made anew, of the capacity the records need).
@@ -152,6 +153,8 @@ class RecordHandle {
   bool Exclusive();
   void Shared();
   bool WriteAt(long long off, const uint8_t* p, size_t n);
+  // Read's work: the bytes of record n that the file holds in `got` (0 past the end).
+  bool ReadGot(long n, uint8_t* buf, const uint8_t* blank, size_t& got) const;
   // The records over [from, to) (offsets on record bounds, `from` within the file): the new
   // bytes of the record at an offset come from `rec`, `span` writes those of a stretch.
   bool WriteOver(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,

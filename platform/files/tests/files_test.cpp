@@ -769,6 +769,46 @@ TEST_F(FilesTest, LoopKeepingAFileOpenLocksEachCallAlone) {
   for (int p : {toChild[0], toChild[1], toParent[0], toParent[1]}) close(p);
 }
 
+// A record read tells whether the file held it whole, and a short range ends at the file's
+// end, on a handle of its own (which knows the size) and on one made on a loop's kept
+// descriptor (which reads without it).
+TEST_F(FilesTest, HandleReadsTellWholeRecordsWithOrWithoutTheSize) {
+  RecordFile f("c:\\veskexe\\dat\\cut.dat", 6);
+  Spit(f.path(), "abcdefghijklmn");  // two whole records, then two bytes
+  files::TrustFoldersAtOnce(true);
+  for (bool kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    std::optional<files::KeepOpen> keep;
+    if (kept) {
+      keep.emplace();
+      ASSERT_EQ(f.Count(), 2);  // the loop keeps the file open from its first call
+    }
+    files::RecordHandle h = f.Use();
+    ASSERT_TRUE(h.ok());
+    struct Case {
+      long n;
+      bool whole;
+      const char* bytes;
+    };
+    for (const Case& c : {Case{1, true, "abcdef"}, Case{2, true, "ghijkl"}, Case{3, false, "mn    "},
+                          Case{4, false, "      "}}) {
+      uint8_t buf[6];
+      bool whole = !c.whole;
+      ASSERT_TRUE(h.ReadOrBlank(c.n, buf, nullptr, &whole)) << c.n;
+      EXPECT_EQ(whole, c.whole) << c.n;
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), c.bytes) << c.n;
+    }
+    std::string range;
+    ASSERT_TRUE(h.ReadRange(2, 5, range));
+    EXPECT_EQ(range, "ghijkl");
+    ASSERT_TRUE(h.ReadRange(3, 1, range));
+    EXPECT_EQ(range, "");
+    ASSERT_TRUE(h.ReadRange(9, 1, range));
+    EXPECT_EQ(range, "");
+  }
+  files::TrustFoldersAtOnce(false);
+}
+
 // A whole file's records read into a large buffer are the records a string gets, also when
 // the buffer is large enough to take large pages; appends stop at the capacity.
 TEST_F(FilesTest, LargeBufferHoldsTheRecordsOfAWholeFile) {
