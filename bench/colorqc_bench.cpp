@@ -11,7 +11,9 @@
 // Each is set against one sequential read of the files it reads plus one sequential write of
 // the bytes it writes, each file it writes written as a file of its own (the rebuild writes nine
 // index files, the compaction four copies), and the copies the compaction makes read back and
-// written over the database files. A replacement's flush to the disk before its rename is the
+// written over the database files. The analysis also works out the differences of every pair
+// of its samples (the batch's largest pair and centre, each group's): its limit counts that
+// arithmetic too, as the form does it from the samples it converted. A replacement's flush to the disk before its rename is the
 // design's own care (a killed program needs none), so no limit counts it.
 #include <memory>
 
@@ -206,15 +208,22 @@ int main(int argc, char** argv) {
     lch555 f;
     f.Show();
     const fs::path batch = files::Map(dir + "naqc.d32"), batchNames = files::Map(dir + "naqc.d12"),
-                   tables = files::Map(cie::kTablePath);
+                   tables = files::Map(cie::kTablePath), chart = files::Map(NEQC::HueChartPointPath());
     Measure("qc-batch-analysis", nullptr, [&] { f.pkkhh(); },
             [&] {
               // One read of each sample and of the weighting tables per conversion.
               double t = SequentialRead({batch, batchNames});
               for (int e = 0; e < 501; ++e) t += SequentialRead({tables});
-              return t;
+              // The chart points, written in one pass and read back in one for the groups.
+              t += SequentialWrite(root.path / "scratch", SizeOf(chart)) + SequentialRead({chart});
+              // The statistics the evaluation must show of every pair of samples, of the batch
+              // and of each group, worked out from the samples the evaluation converted.
+              return t + Time([&] {
+                       f.CIE3();
+                       f.CIE2();
+                     });
             },
-            "batch + 501 table reads");
+            "reads, chart points, pair statistics");
   }
   return 0;
 }

@@ -1824,7 +1824,7 @@ bool RecordHandle::Exclusive() {
     TakeLock(fd_, LOCK_SH);
     return false;
   }
-  if (SameFile(fd_, path_)) return true;
+  if (SameFile(fd_, path())) return true;
   Shared();
   return false;
 }
@@ -1836,7 +1836,7 @@ void RecordHandle::Shared() {
 bool RecordHandle::WriteAt(long long off, const uint8_t* p, size_t n) {
   if (!NeedsJournal(static_cast<off_t>(off), n, size_)) return WriteAllAt(fd_, p, n, static_cast<off_t>(off));
   if (!Exclusive()) return false;
-  bool ok = JournaledWrite(fd_, path_, p, n, static_cast<off_t>(off), size_);
+  bool ok = JournaledWrite(fd_, path(), p, n, static_cast<off_t>(off), size_);
   Shared();
   return ok;
 }
@@ -1872,11 +1872,11 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     void* map = ::mmap(nullptr, static_cast<size_t>(hi - base), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
     bool ok = map != MAP_FAILED;
     if (ok) {
-      ok = WriteJournal(fd_, path_, all, size_);
+      ok = WriteJournal(fd_, path(), all, size_);
       for (size_t i = 0; ok && i < all.size(); ++i)
         std::memcpy(static_cast<uint8_t*>(map) + (all[i].off - base), all[i].p, all[i].n);
       ::munmap(map, static_cast<size_t>(hi - base));
-      if (ok) DropJournal(path_);
+      if (ok) DropJournal(path());
     }
     Shared();
     if (ok || map != MAP_FAILED) return ok;
@@ -1884,7 +1884,7 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
   }
   const bool journal = !journaled.empty();
   if (journal && !Exclusive()) return false;
-  bool ok = !journal || WriteJournal(fd_, path_, journaled, size_);
+  bool ok = !journal || WriteJournal(fd_, path(), journaled, size_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   for (size_t i = 0; ok && i < numbers.size(); ++i) {
     const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
@@ -1892,7 +1892,7 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     if (ok) size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
   }
   // A failed write keeps the journal: the next call on the file completes the rewrites.
-  if (ok && journal) DropJournal(path_);
+  if (ok && journal) DropJournal(path());
   if (journal) Shared();
   return ok;
 }
@@ -1931,11 +1931,11 @@ bool RecordHandle::WriteOver(long long from, long long to, const std::function<c
     if (journal && !Exclusive()) return false;
     // The loop's own journal, found beside the file under this exclusive lock, is emptied
     // through its descriptor; any other is dropped by its name.
-    const int kept = journal ? LoopJournal(path_) : -1;
-    bool ok = !journal || WriteJournal(fd_, path_, spanning, size_, kept);
+    const int kept = journal ? LoopJournal(path()) : -1;
+    bool ok = !journal || WriteJournal(fd_, path(), spanning, size_, kept);
     ok = ok && span(from, inside);
     // A failed write keeps the journal: the next call on the file completes the rewrites.
-    if (ok && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path_);
+    if (ok && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path());
     if (journal) Shared();
     if (!ok) return false;
   }
@@ -2073,7 +2073,8 @@ namespace {
 // A descriptor that a loop keeps open, shared with the handles made on it.
 struct KeptFd {
   int fd = -1;
-  explicit KeptFd(int f) : fd(f) {}
+  fs::path path;  // the path the loop reached it by (the handles made on it share it)
+  KeptFd(int f, fs::path p) : fd(f), path(std::move(p)) {}
   ~KeptFd() {
     if (fd >= 0) ::close(fd);
   }
@@ -2257,7 +2258,7 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
     return;
   }
   auto k = std::make_unique<Kept>();
-  k->holder = std::make_shared<KeptFd>(fd);
+  k->holder = std::make_shared<KeptFd>(fd, p);
   k->fd = fd;
   k->writable = write;
   k->dev = st.st_dev;
@@ -2498,9 +2499,10 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
     if (kept.failed) return h;
     if (kept.ready) {
       h.fd_ = kept.fd();
-      h.shared_ = kept.Holder();
+      // The handle shares the kept descriptor and the path kept with it (no copy per call).
+      const std::shared_ptr<KeptFd> holder = kept.Holder();
+      h.shared_ = std::shared_ptr<const fs::path>(holder, &holder->path);
       h.size_ = -1;  // learnt by the first call that needs it
-      h.path_ = local();
       h.lock_ = kept.Locked() ? lockOp : 0;
       kept.Release();
       return h;

@@ -165,9 +165,13 @@ class RecordHandle {
   int fd_ = -1;
   size_t len_ = 0;
   mutable long long size_ = 0;  // -1 until learnt
+  // The path of the file: its own copy, or the one kept with a loop's descriptor.
+  const fs::path& path() const { return shared_ ? *shared_ : path_; }
   fs::path path_;
   int lock_ = 0;  // the lock taken (shared or exclusive); 0 when this process holds the file
-  std::shared_ptr<void> shared_;  // a loop's kept descriptor (fd_), held open while this lives
+  // A loop's kept descriptor (fd_), held open while this lives; it points at the path kept
+  // with it.
+  std::shared_ptr<const fs::path> shared_;
 };
 
 // A record count as a 16-bit record argument (32767 at the most).

@@ -60,11 +60,10 @@ double State::LengthToTwipsY(double l) const {
 }
 
 Op& Canvas::Record(OpKind kind) {
-  Op op;
+  Op& op = ops.emplace_back();
   op.kind = kind;
   op.state = st_;
-  ops.push_back(std::move(op));
-  return ops.back();
+  return op;
 }
 
 void Canvas::SetDeviceSize(double w, double h) {
