@@ -361,6 +361,18 @@ void RoundedDigits(double v, int decimals, std::string& intPart, std::string& fr
     fracPart.assign(static_cast<size_t>(decimals), '0');
     return;
   }
+  // Whole numbers, and any number to no places (most counts and codes): the digits of an
+  // integer. Below 2^52 the fraction v - trunc(v) is exact, so comparing it with one half
+  // rounds the exact binary value half away from zero.
+  if (v < 4503599627370496.0) {
+    double whole = std::trunc(v);
+    if (whole == v || decimals == 0) {
+      if (v - whole >= 0.5) whole += 1;
+      intPart = whole == 0 ? std::string() : std::to_string(static_cast<long long>(whole));
+      fracPart.assign(static_cast<size_t>(decimals), '0');
+      return;
+    }
+  }
   // to_chars rounds the exact binary value to the nearest, which is half away from zero too
   // unless the value lies exactly halfway. With v = m * 2^e, m odd, v * 10^decimals =
   // m * 5^decimals * 2^(e + decimals) has a fraction of exactly one half only when

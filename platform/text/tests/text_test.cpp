@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,42 @@ TEST(Numbers, PlainMasksFormatAsTheGeneralRoad) {
   }
   for (const char* m : masks)
     for (double v : values) ASSERT_EQ(Format(v, m), Format(v, std::string(m) + ";")) << v << " '" << m << "'";
+}
+
+// Rounded to whole numbers, every value gives the digits of the exact binary value rounded
+// half away from zero (to_chars rounds the same but for exact halves), also for halves and
+// the neighbours of halves, at the largest whole numbers a double holds exactly and beyond.
+TEST(Numbers, WholeNumberRoundingIsThatOfTheExactValue) {
+  std::vector<double> values = {0, 0.5, 1.5, 2.5, 0.49999999999999994, 0.5000000000000001, 1e15, 4503599627370495.5,
+                                4503599627370496.0, 9007199254740993.0, 1e17, 123456789012.49999};
+  uint64_t x = 2463534242ull;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    const double unit = static_cast<double>(x >> 11) / 9007199254740992.0;
+    const double v = unit * std::pow(10.0, static_cast<int>(x % 18) - 2);
+    values.push_back(v);
+    values.push_back(std::floor(v) + 0.5);
+    values.push_back(std::nextafter(std::floor(v) + 0.5, 0.0));
+  }
+  for (double v : values) {
+    char buf[400];
+    const double frac = v - std::trunc(v);
+    std::string want;
+    if (frac == 0.5) {
+      want = std::to_string(static_cast<long long>(std::trunc(v)) + 1);
+    } else {
+      const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 0);
+      want.assign(buf, r.ptr);
+    }
+    for (const std::string& w : {want, "-" + want}) {
+      const double signedV = w[0] == '-' ? -v : v;
+      const std::string shown = w == "-0" ? "0" : w;  // a value rounded to zero has no sign
+      ASSERT_EQ(Format(signedV, "0"), shown) << std::setprecision(17) << signedV;
+      if (frac == 0) {
+        ASSERT_EQ(Format(signedV, "0.00"), shown + ".00") << std::setprecision(17) << signedV;
+      }
+    }
+  }
 }
 
 TEST(Numbers, FormatWithoutMaskAndOddValues) {
