@@ -74,10 +74,13 @@ std::string Count9(long n) { return std::to_string(n); }
 
 // The four compacted files, open for the run. Their records are numbered from 1 in the order
 // the run makes them: each file's records are collected and written in pieces of about a
-// megabyte, in order, one write a piece.
+// megabyte, in order, one write a piece. Each piece also goes to the scratch copy that is to
+// replace the database file (the copy of the compacted file it becomes), so that the copy is
+// on its way to the disk while the run goes on.
 struct delpp::Out {
   static constexpr size_t kPiece = 1 << 20;
   RecordHandle handles[4];  // standards, details, entries, curves
+  std::vector<files::Replacement> over;  // of the four database files, in the same order
   files::LargeBuffer bytes[4];
   long written[4] = {0, 0, 0, 0};  // records already in each file
   bool failed[4] = {false, false, false, false};
@@ -90,7 +93,8 @@ struct delpp::Out {
   void Flush(int file, size_t length) {
     files::LargeBuffer& b = bytes[file];
     if (b.empty()) return;
-    if (!failed[file] && !handles[file].WriteRange(written[file] + 1, b.view())) failed[file] = true;
+    if (!failed[file] && (!handles[file].WriteRange(written[file] + 1, b.view()) || !over[static_cast<size_t>(file)].Append(b.view())))
+      failed[file] = true;
     written[file] += static_cast<long>(b.size() / length);
     b.clear();
   }
@@ -334,6 +338,10 @@ bool delpp::pppjjj() {
       return Fail("資料檔無法讀取 " + targets[f] + " cannot be read");
   }
   g_db = &db;
+  for (int f = 0; f < 4; ++f) {
+    out.over.emplace_back(targets[f]);
+    if (!out.over.back().ok()) return Fail("資料檔無法取代 " + targets[f] + " cannot be replaced");
+  }
   // Room for a piece and the record that completes it.
   for (int f = 0; f < 4; ++f) out.bytes[f] = files::LargeBuffer(Out::kPiece + lengths[f]);
   int32_t n = 0;
@@ -364,10 +372,9 @@ bool delpp::pppjjj() {
       return Fail("壓縮檔無法寫入 " + CompactedPath(names[f]) + " cannot be written: nothing was replaced");
   }
   for (auto& h : out.handles) h = RecordHandle();
-  // Every compacted file must be whole before one database file is replaced. It is read back
-  // whole, in one read a file (into memory taken in large pages, as the database was).
+  // Every compacted file must be whole before one database file is replaced: each holds what
+  // the run wrote, which its scratch copy holds too.
   g_db = nullptr;
-  files::LargeBuffer bytes[4];
   for (int f = 0; f < 4; ++f) {
     db.bytes[f] = files::LargeBuffer();
     const RecordHandle h = RecordFile(CompactedPath(names[f]), lengths[f]).Use(false, false);
@@ -375,14 +382,11 @@ bool delpp::pppjjj() {
       if (written[f] > 0) return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
       continue;
     }
-    if (h.size() != static_cast<long long>(written[f]) * static_cast<long long>(lengths[f]))
+    const long long size = static_cast<long long>(written[f]) * static_cast<long long>(lengths[f]);
+    if (h.size() != size || out.over[static_cast<size_t>(f)].size() != size)
       return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
-    if (written[f] > 0 && !h.ReadRange(1, written[f], bytes[f]))
-      return Fail("壓縮檔無法讀取 " + CompactedPath(names[f]) + " cannot be read back");
   }
-  for (int f = 0; f < 4; ++f)
-    if (!files::ReplaceAtomic(targets[f], bytes[f].view()))
-      return Fail("資料檔無法取代 " + targets[f] + " cannot be replaced");
+  if (!files::Commit(out.over)) return Fail("資料檔無法取代 " + NEQC::StandardPath() + " cannot be replaced");
   colorqc::G().CompactionDone = 1;
   return true;
 }

@@ -2780,6 +2780,93 @@ bool ReplaceAtomic(std::string_view winPath, std::string_view bytes,
   return !p.empty() && ReplaceLocal(p, bytes, beforeRename);
 }
 
+Replacement::Replacement(std::string_view winPath) {
+  const fs::path p = Usable(winPath);
+  if (p.empty() || !p.has_filename() || !WithinDataRoot(p)) return;
+  MakeParents(p);
+  if (Busy(p)) return;
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  RemoveStaleScratch(dir, p.filename().string());
+  tmp_ = dir / ("." + p.filename().string() + ".~" + std::to_string(::getpid()) + "-" + std::to_string(g_scratch++));
+  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644);
+  if (fd_ >= 0) local_ = p;
+}
+
+Replacement::Replacement(Replacement&& o) noexcept
+    : local_(std::move(o.local_)), tmp_(std::move(o.tmp_)), fd_(o.fd_), size_(o.size_), failed_(o.failed_) {
+  o.fd_ = -1;
+}
+
+Replacement& Replacement::operator=(Replacement&& o) noexcept {
+  if (this != &o) {
+    Drop();
+    local_ = std::move(o.local_);
+    tmp_ = std::move(o.tmp_);
+    fd_ = o.fd_;
+    size_ = o.size_;
+    failed_ = o.failed_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+Replacement::~Replacement() { Drop(); }
+
+void Replacement::Drop() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(tmp_.c_str());
+  fd_ = -1;
+}
+
+bool Replacement::Append(std::string_view bytes) {
+  if (!ok()) return false;
+  if (bytes.empty()) return true;
+  const off_t at = static_cast<off_t>(size_);
+  if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), at)) {
+    failed_ = true;
+    return false;
+  }
+  size_ += static_cast<long long>(bytes.size());
+  // The piece starts on its way to the disk now, while the caller makes the next one.
+  ::sync_file_range(fd_, at, static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+  return true;
+}
+
+bool Commit(std::vector<Replacement>& replacements) {
+  FlushAllGathered();
+  bool ok = true;
+  for (Replacement& r : replacements) ok = ok && r.ok() && ::fsync(r.fd_) == 0;
+  // A file of another program's Hold is replaced by none of them.
+  for (Replacement& r : replacements) ok = ok && !Busy(r.local_);
+  if (!ok) {
+    for (Replacement& r : replacements) r.Drop();
+    return false;
+  }
+  std::vector<fs::path> dirs;
+  for (Replacement& r : replacements) {
+    const bool closed = ::close(r.fd_) == 0;
+    r.fd_ = -1;
+    ok = ok && closed && ::rename(r.tmp_.c_str(), r.local_.c_str()) == 0;
+    if (!ok) {
+      ::unlink(r.tmp_.c_str());
+      continue;
+    }
+    // A rewrite journal that a killed writer left belongs to the file replaced.
+    ::unlink(JournalOf(r.local_).c_str());
+    const fs::path dir = r.local_.has_parent_path() ? r.local_.parent_path() : fs::path(".");
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+  }
+  for (const fs::path& dir : dirs) {
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return ok;
+}
+
 bool AppendBytes(std::string_view winPath, std::string_view bytes) {
   fs::path p = Usable(winPath);
   if (p.empty() || !WithinDataRoot(p)) return false;

@@ -324,6 +324,38 @@ inline bool ReplaceAtomic(const std::string& winPath, std::string_view bytes) {
   return ReplaceAtomic(std::string_view(winPath), bytes);
 }
 bool AppendBytes(std::string_view winPath, std::string_view bytes);
+// A replacement whose bytes come in pieces: the scratch copy (named as ReplaceAtomic names
+// it) is written as each piece comes, and its way to the disk starts at once, so that the
+// flush before the rename has little left to wait for. Commit makes it as ReplaceAtomic does:
+// flushed, renamed over the file, the folder flushed. One dropped uncommitted removes its
+// scratch copy and leaves the file as it was.
+class Replacement {
+ public:
+  Replacement() = default;
+  explicit Replacement(std::string_view winPath);
+  Replacement(Replacement&& o) noexcept;
+  Replacement& operator=(Replacement&& o) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();
+  // The scratch copy is open and every piece so far was written.
+  bool ok() const { return fd_ >= 0 && !failed_; }
+  bool Append(std::string_view bytes);
+  long long size() const { return size_; }
+
+ private:
+  friend bool Commit(std::vector<Replacement>& replacements);
+  void Drop();
+  fs::path local_, tmp_;
+  int fd_ = -1;
+  long long size_ = 0;
+  bool failed_ = false;
+};
+// Commits replacements together: every scratch copy is flushed first (their writes reach the
+// disk side by side), then each is renamed over its file in the order given, then each folder
+// is flushed once. None is renamed unless all are whole and flushed; false when one could not
+// be made (those renamed before it stay replaced, the rest are dropped).
+bool Commit(std::vector<Replacement>& replacements);
 bool DeleteFile(std::string_view winPath);            // Kill
 bool RenameFile(std::string_view from, std::string_view to);  // Name ... As (fails if `to` exists)
 bool CopyFile(std::string_view from, std::string_view to);    // FileCopy (overwrites)

@@ -2,7 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -926,4 +928,111 @@ TEST_F(FilesTest, AGatheredFlushWaitsForAFileHeldForAMoment) {
   EXPECT_EQ(Slurp(f.path()), "new1new2");
   close(held[0]);
   close(held[1]);
+}
+
+namespace {
+// The names in a folder other than `keep` (scratch copies left behind).
+std::vector<std::string> Others(const fs::path& dir, const std::vector<std::string>& keep) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string n = e.path().filename().string();
+    if (std::find(keep.begin(), keep.end(), n) == keep.end()) out.push_back(n);
+  }
+  return out;
+}
+}  // namespace
+
+// Replacements written in pieces: committed together, each file holds its pieces in order and
+// no scratch copy stays; dropped, the files stay as they were; one file held by another
+// program keeps every file as it was.
+TEST_F(FilesTest, ReplacementsInPiecesCommitTogetherOrNotAtAll) {
+  const char* a = "c:\\veskexe\\dat\\a.dat";
+  const char* b = "c:\\veskexe\\dat\\b.dat";
+  ASSERT_TRUE(files::ReplaceAtomic(a, "old a"));
+  ASSERT_TRUE(files::ReplaceAtomic(b, "old b"));
+  const fs::path dir = files::Map(a).parent_path();
+  std::ifstream reader(files::Map(a), std::ios::binary);  // a reader of the old file keeps it
+  {
+    std::vector<files::Replacement> r;
+    r.emplace_back(a);
+    r.emplace_back(b);
+    ASSERT_TRUE(r[0].ok() && r[1].ok());
+    EXPECT_TRUE(r[0].Append("new ") && r[0].Append("a") && r[1].Append(""));
+    EXPECT_EQ(r[0].size(), 5);
+    EXPECT_EQ(Slurp(files::Map(a)), "old a");  // nothing shows before the commit
+    ASSERT_TRUE(files::Commit(r));
+  }
+  EXPECT_EQ(Slurp(files::Map(a)), "new a");
+  EXPECT_EQ(Slurp(files::Map(b)), "");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(reader)), {}), "old a");
+  EXPECT_TRUE(Others(dir, {"a.dat", "b.dat"}).empty());
+  {
+    files::Replacement dropped(a);
+    ASSERT_TRUE(dropped.ok());
+    ASSERT_TRUE(dropped.Append("never"));
+  }
+  EXPECT_EQ(Slurp(files::Map(a)), "new a");
+  EXPECT_TRUE(Others(dir, {"a.dat", "b.dat"}).empty());
+
+  // Another program holds b: neither a nor b is replaced.
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    auto lock = RecordFile(b, 1).Hold();
+    char c = lock.held() ? 'y' : 'n';
+    (void)!write(toParent[1], &c, 1);
+    (void)!read(toChild[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  {
+    std::vector<files::Replacement> r;
+    r.emplace_back(a);
+    ASSERT_TRUE(r[0].ok() && r[0].Append("third a"));
+    files::Replacement held(b);
+    EXPECT_FALSE(held.ok());
+    r.push_back(std::move(held));
+    EXPECT_FALSE(files::Commit(r));
+  }
+  (void)!write(toChild[1], "x", 1);
+  waitpid(pid, nullptr, 0);
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+  EXPECT_EQ(Slurp(files::Map(a)), "new a");
+  EXPECT_EQ(Slurp(files::Map(b)), "");
+  EXPECT_TRUE(Others(dir, {"a.dat", "b.dat"}).empty());
+}
+
+// A program killed while it writes the pieces, or before it commits, leaves the file as it
+// was; the scratch copy it left goes with the next replacement of the file.
+TEST_F(FilesTest, ReplacementKilledBeforeItsCommitLeavesTheFile) {
+  const char* w = "c:\\veskexe\\dat\\set.dat";
+  ASSERT_TRUE(files::ReplaceAtomic(w, "old"));
+  const fs::path dir = files::Map(w).parent_path();
+  for (long long budget : {0LL, 3LL, 6LL, 1000LL}) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      files::EndAfterWriting(budget);
+      std::vector<files::Replacement> r;
+      r.emplace_back(w);
+      r[0].Append("first");
+      r[0].Append("second");
+      ::raise(SIGKILL);  // before the commit
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(Slurp(files::Map(w)), "old") << budget;
+  }
+  EXPECT_FALSE(Others(dir, {"set.dat"}).empty());  // the killed programs' scratch copies
+  std::vector<files::Replacement> r;
+  r.emplace_back(w);
+  ASSERT_TRUE(r[0].Append("new"));
+  ASSERT_TRUE(files::Commit(r));
+  EXPECT_EQ(Slurp(files::Map(w)), "new");
+  EXPECT_TRUE(Others(dir, {"set.dat"}).empty());
 }
