@@ -1360,17 +1360,46 @@ void RemoveStaleScratch(const fs::path& dir, const std::string& name) {
   }
 }
 
+// The folder of a file replaced.
+fs::path FolderOf(const fs::path& local) { return local.has_parent_path() ? local.parent_path() : fs::path("."); }
+
+// A new scratch copy for replacing `local` (a file within the data root, not held by another
+// program), open for writing; -1 when none can be made. The scratch copies that killed
+// programs left of the same file go first.
+int OpenScratch(const fs::path& local, fs::path& tmp) {
+  if (local.empty() || !local.has_filename()) return -1;
+  if (!WithinDataRoot(local)) return -1;
+  MakeParents(local);
+  if (Busy(local)) return -1;
+  const fs::path dir = FolderOf(local);
+  RemoveStaleScratch(dir, local.filename().string());
+  tmp = dir / ("." + local.filename().string() + ".~" + std::to_string(::getpid()) + "-" + std::to_string(g_scratch++));
+  return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644);
+}
+
+// A flushed scratch copy renamed over its file; a rewrite journal that a killed writer left
+// belongs to the file replaced. The scratch copy goes when the rename fails.
+bool RenameOver(const fs::path& tmp, const fs::path& local) {
+  if (::rename(tmp.c_str(), local.c_str()) != 0) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  ::unlink(JournalOf(local).c_str());
+  return true;
+}
+
+void FlushFolder(const fs::path& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
 bool ReplaceLocal(const fs::path& local, std::string_view bytes,
                   const std::function<bool(const FileId&)>& beforeRename = {}) {
-  if (local.empty() || !local.has_filename()) return false;
-  if (!WithinDataRoot(local)) return false;
-  MakeParents(local);
-  if (Busy(local)) return false;
-  fs::path dir = local.has_parent_path() ? local.parent_path() : fs::path(".");
-  RemoveStaleScratch(dir, local.filename().string());
-  fs::path tmp = dir / ("." + local.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
-                        std::to_string(g_scratch++));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644);
+  fs::path tmp;
+  int fd = OpenScratch(local, tmp);
   if (fd < 0) return false;
   bool ok = WriteAllAt(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0) &&
             ::fsync(fd) == 0;
@@ -1384,18 +1413,12 @@ bool ReplaceLocal(const fs::path& local, std::string_view bytes,
   }
   ok = (::close(fd) == 0) && ok;
   if (ok && beforeRename) ok = beforeRename(id);
-  if (ok) ok = ::rename(tmp.c_str(), local.c_str()) == 0;
   if (!ok) {
     ::unlink(tmp.c_str());
     return false;
   }
-  // A rewrite journal that a killed writer left belongs to the file replaced.
-  ::unlink(JournalOf(local).c_str());
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (!RenameOver(tmp, local)) return false;
+  FlushFolder(FolderOf(local));
   return true;
 }
 
@@ -2782,13 +2805,7 @@ bool ReplaceAtomic(std::string_view winPath, std::string_view bytes,
 
 Replacement::Replacement(std::string_view winPath) {
   const fs::path p = Usable(winPath);
-  if (p.empty() || !p.has_filename() || !WithinDataRoot(p)) return;
-  MakeParents(p);
-  if (Busy(p)) return;
-  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  RemoveStaleScratch(dir, p.filename().string());
-  tmp_ = dir / ("." + p.filename().string() + ".~" + std::to_string(::getpid()) + "-" + std::to_string(g_scratch++));
-  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644);
+  fd_ = OpenScratch(p, tmp_);
   if (fd_ >= 0) local_ = p;
 }
 
@@ -2847,23 +2864,19 @@ bool Commit(std::vector<Replacement>& replacements) {
   for (Replacement& r : replacements) {
     const bool closed = ::close(r.fd_) == 0;
     r.fd_ = -1;
-    ok = ok && closed && ::rename(r.tmp_.c_str(), r.local_.c_str()) == 0;
-    if (!ok) {
+    if (!ok || !closed) {
+      ok = false;
       ::unlink(r.tmp_.c_str());
       continue;
     }
-    // A rewrite journal that a killed writer left belongs to the file replaced.
-    ::unlink(JournalOf(r.local_).c_str());
-    const fs::path dir = r.local_.has_parent_path() ? r.local_.parent_path() : fs::path(".");
+    if (!RenameOver(r.tmp_, r.local_)) {
+      ok = false;
+      continue;
+    }
+    const fs::path dir = FolderOf(r.local_);
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   }
-  for (const fs::path& dir : dirs) {
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
-  }
+  for (const fs::path& dir : dirs) FlushFolder(dir);
   return ok;
 }
 
