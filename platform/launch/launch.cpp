@@ -262,11 +262,20 @@ bool IsStationProgram(std::string_view name) {
 }
 
 std::string StationOfRoot(const fs::path& root) {
+  // A program asks this of its own root again and again (each send looks where it goes): the
+  // last answer of the thread is kept with the root it was for.
+  thread_local std::string lastRoot, lastStation;
+  thread_local bool known = false;
+  if (known && root.native() == lastRoot) return lastStation;
   fs::path r = root.lexically_normal();
   if (!r.empty() && !r.has_filename()) r = r.parent_path();
   const std::string name = r.filename().string();
-  if (r.parent_path().filename() == "stations" && IsStationProgram(name)) return Lower(name);
-  return {};
+  std::string station;
+  if (r.parent_path().filename() == "stations" && IsStationProgram(name)) station = Lower(name);
+  lastRoot = root.native();
+  lastStation = station;
+  known = true;
+  return station;
 }
 
 fs::path LabRoot(const fs::path& root) {
