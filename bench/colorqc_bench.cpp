@@ -10,11 +10,11 @@
 //                      chart, points, the ranking over all pairs, hue and band groups)
 // Each is set against one sequential read of the files it reads plus one sequential write of
 // the bytes it writes, each file it writes written as a file of its own (the rebuild writes nine
-// index files, the compaction four copies), and the copies the compaction makes read back and
-// written over the database files. The analysis also works out the differences of every pair
-// of its samples (the batch's largest pair and centre, each group's): its limit counts that
-// arithmetic too, as the form does it from the samples it converted. A replacement's flush to the disk before its rename is the
-// design's own care (a killed program needs none), so no limit counts it.
+// index files, the compaction four copies, and the same bytes again written over the database
+// files). The analysis also works out the differences of every pair of its samples (the
+// batch's largest pair and centre, each group's): its limit counts that arithmetic too, as the
+// form does it from the samples it converted. A replacement's flush to the disk before its
+// rename is the design's own care (a killed program needs none), so no limit counts it.
 #include <memory>
 
 #include "bench/bench.h"
@@ -148,11 +148,11 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
               if (colorqc::G().CompactionDone != 1) std::printf("  (warning: the compaction did not complete)\n");
             },
             [&] {
-              // The database read, its copies written, read back and written over it.
-              return SequentialRead(db) + WriteEach(root.path / "scratch", copies) + SequentialRead(copies) +
+              // The database read, its copies written, and the same bytes written over it.
+              return SequentialRead(db) + WriteEach(root.path / "scratch", copies) +
                      WriteEach(root.path / "scratch", copies);
             },
-            "db read, copies, read back, over");
+            "db read, copies, written over");
   }
 }
 
