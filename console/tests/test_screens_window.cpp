@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "common/vbdat.h"
 #include "console/PP01.h"
 #include "console/consolescreens.h"
@@ -42,9 +44,10 @@ char* argv[] = {arg0, nullptr};
 
 namespace fs = std::filesystem;
 
-// Where the PNGs of the last run are kept for a look.
+// Where the PNGs of a run are kept for a look: a folder of the run's own, so that two runs at
+// once (two build folders, two users) never read each other's pictures half written.
 fs::path PngFolder() {
-  fs::path dir = fs::temp_directory_path() / "dyelab_console_screens";
+  fs::path dir = fs::temp_directory_path() / ("dyelab_console_screens-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   return dir;
 }

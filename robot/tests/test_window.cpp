@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "console/plsdat.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
@@ -126,7 +128,8 @@ TEST_F(RobotWindow, MainScreenOpensItsScreensAndDripsACup) {
   ASSERT_EQ(main_->Timer1.Interval(), 50);
   ASSERT_TRUE(app_->WaitUntil([this] { return main_->Ax(1, 9) == 0 && main_->Ax(5, 9) == 0; }, 5000));
   EXPECT_EQ(main_->Label4[2].Caption(), "COM");
-  const fs::path png = fs::temp_directory_path() / "dyelab_robot_screens" / "NEWQZAD.png";
+  // A folder of this run's own: another run at once writes its own picture.
+  const fs::path png = fs::temp_directory_path() / ("dyelab_robot_screens-" + std::to_string(::getpid())) / "NEWQZAD.png";
   fs::create_directories(png.parent_path());
   EXPECT_TRUE(app_->SavePng(*main_, png.string()));
   for (int button : {9, 6, 10}) {

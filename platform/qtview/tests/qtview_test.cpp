@@ -144,7 +144,7 @@ TEST(QtView, SmallFormInRealWindowsClickKeysModalAndPng) {
   EXPECT_FALSE(dlg.Visible());
 
   // The window as a PNG, with the Chinese caption drawn (dark pixels where the label is).
-  auto dir = std::filesystem::temp_directory_path() / "dyelab_qtview_test";
+  auto dir = std::filesystem::temp_directory_path() / ("dyelab_qtview_test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto png = dir / "small.png";
   ASSERT_TRUE(app.SavePng(f, png.string()));
@@ -185,7 +185,7 @@ struct Stateful : Form {
 // Pixels of the group's title that stand out from the back colour: near white on a dark
 // ground, near black on a light one (the frame's grey line counts as neither).
 int TitleInk(qtview::QtApp& app, const Form& f, bool white) {
-  auto dir = std::filesystem::temp_directory_path() / "dyelab_qtview_test";
+  auto dir = std::filesystem::temp_directory_path() / ("dyelab_qtview_test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto png = dir / "stateful.png";
   if (!app.SavePng(f, png.string())) return -1;
