@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/forms/colours.h"
 #include "platform/forms/forms.h"
@@ -203,7 +204,9 @@ double NearestReadableLightness(const Hsl& c, double end, uint32_t ground) {
 
 }  // namespace
 
-ShownColors ReadableColors(uint32_t fore, uint32_t ground) {
+namespace {
+
+ShownColors ComputeReadableColors(uint32_t fore, uint32_t ground) {
   if (ContrastRatio(fore, ground) >= kReadableContrast) return {fore, ground, false};
   const Hsl c = ToHsl(fore);
   // A colour with a hue of its own keeps it, as light or as dark as it must be to read, unless
@@ -231,6 +234,20 @@ ShownColors ReadableColors(uint32_t fore, uint32_t ground) {
   // keeps its colour on a band of the ground it reads on.
   const uint32_t black = 0, white = 0xFFFFFF;
   return {fore, ContrastRatio(fore, black) >= ContrastRatio(fore, white) ? black : white, true};
+}
+
+}  // namespace
+
+// A form's controls use a few pairs of colours, asked for again at each change of a control:
+// the answer for each pair is kept.
+ShownColors ReadableColors(uint32_t fore, uint32_t ground) {
+  thread_local std::unordered_map<uint64_t, ShownColors> known;
+  const uint64_t key = (static_cast<uint64_t>(fore) << 32) | ground;
+  if (auto it = known.find(key); it != known.end()) return it->second;
+  if (known.size() >= 4096) known.clear();
+  const ShownColors shown = ComputeReadableColors(fore, ground);
+  known.emplace(key, shown);
+  return shown;
 }
 
 uint32_t GroundOf(const Control& c) {
