@@ -1914,8 +1914,8 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
   }
   // Many records inside the file: copied into a mapping of the file, much cheaper than a
   // write call a record. All of them go through the journal first (it covers a kill in the
-  // middle of a copy as well), or, when each record need only be whole, each one through a
-  // journal of one record just before its copy.
+  // middle of a copy as well), or, when each record need only be whole and the batch is
+  // large, each one through a journal of one record just before its copy.
   bool inside = numbers.size() >= kMappedBatch;
   off_t lo = std::numeric_limits<off_t>::max(), hi = 0;
   for (size_t i = 0; inside && i < numbers.size(); ++i) {
@@ -1925,10 +1925,21 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     hi = std::max(hi, off + static_cast<off_t>(len_));
   }
   if (inside) {
+    // A record named more than once is copied once, with the bytes of its last naming, when
+    // the batch lies close enough for a table of its records; else each naming is copied in
+    // order and the last one wins all the same.
+    const long first = static_cast<long>(lo / static_cast<off_t>(len_)) + 1;
+    const size_t span = static_cast<size_t>((hi - lo) / static_cast<off_t>(len_));
+    std::vector<size_t> last;  // 1 + the index of a record's last naming, or 0
+    if (span <= 16 * numbers.size() + 4096) {
+      last.assign(span, 0);
+      for (size_t i = 0; i < numbers.size(); ++i) last[static_cast<size_t>(numbers[i] - first)] = i + 1;
+    }
     std::vector<Extent> all;
     all.reserve(numbers.size());
     for (size_t i = 0; i < numbers.size(); ++i)
-      all.push_back(Extent{static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_), data + i * len_, len_});
+      if (last.empty() || last[static_cast<size_t>(numbers[i] - first)] == i + 1)
+        all.push_back(Extent{static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_), data + i * len_, len_});
     if (!Exclusive()) return false;
     // The mapping starts on a 2 MiB bound of the file: the page cache holds a file in folios
     // of up to that size, which a mapping aligned with them takes whole; one that starts
@@ -1938,7 +1949,10 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     void* map = ::mmap(nullptr, static_cast<size_t>(hi - base), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
     bool ok = map != MAP_FAILED;
     auto* m = static_cast<uint8_t*>(map);
-    if (ok && batch == Batch::kAllOrNone) {
+    // A small batch goes through one journal even when each record need only be whole: its
+    // journal costs no more than the mapping of a journal of one record.
+    constexpr size_t kBatchJournalMost = 64 << 10;
+    if (ok && (batch == Batch::kAllOrNone || all.size() * len_ <= kBatchJournalMost)) {
       ok = WriteJournal(fd_, path_, all, size_);
       for (size_t i = 0; ok && i < all.size(); ++i) std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
       ::munmap(map, static_cast<size_t>(hi - base));

@@ -134,8 +134,9 @@ class RecordHandle {
   // before `first` gets `blank` records.
   bool WriteRange(long first, std::string_view bytes, const uint8_t* blank = nullptr);
   // What a kill in the middle of a WriteMany may leave of the records rewritten in place: all
-  // of them old or all new, or each one whole, old or new (cheaper for many records; for a
-  // caller that writes the batch again when it was cut short).
+  // of them old or all new, or each one whole, old or new (cheaper for many records, whose
+  // journal need not hold them all; for a caller that writes the batch again when it was cut
+  // short). A small batch is all old or all new either way.
   enum class Batch { kAllOrNone, kEachRecordWhole };
   // Records numbers[i] from `bytes` (numbers.size() whole records), written in that order (a
   // later one of the same number wins); a gap before a record past the end gets `blank`
