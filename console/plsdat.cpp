@@ -99,7 +99,9 @@ class WriteBacks {
       Target& f = targets_[t];
       if (f.records.empty()) continue;
       const std::string_view bytes = t == 0 ? std::string_view(inPlace_, f.records.size() * kJobLength) : f.bytes.view();
-      if (f.h.WriteMany(f.records, bytes)) {
+      // Each record need only be whole after a kill: the old queue stands until the new one
+      // replaces it, so a compaction cut short hands all its jobs back again at the next.
+      if (f.h.WriteMany(f.records, bytes, nullptr, files::RecordHandle::Batch::kEachRecordWhole)) {
         for (long q : f.jobs) handed[static_cast<size_t>(q)] = true;
       } else {
         all = false;
@@ -237,8 +239,11 @@ void CompactQueue() {
   RecordFile::Lock hold = queue.Hold();
   if (!hold.held()) return;  // the hub is writing the queue: compact at the next call
   if (!FinishMerge()) return;
-  // The queue is read in one pass through one opening.
-  files::LargeBuffer all;
+  // The queue is read in one pass through one opening, into memory kept from one compaction
+  // to the next: fresh memory for a queue of thousands of jobs costs a fault and a clear a
+  // page, more than the read itself.
+  static files::LargeBuffer all;
+  all.clear();
   {
     files::RecordHandle h = queue.Use();
     if (h.ok()) {

@@ -1058,6 +1058,84 @@ void DropJournal(const fs::path& path) {
   ::unlink(jp.c_str());
 }
 
+// A journal of one record, kept in a mapping and rewritten before each record of a batch is
+// copied into the file, for a batch whose records need only be whole after a kill: the copy
+// under way when a kill comes is the only record that can be half new, and its journal is
+// complete by then. A kill while the journal is rewritten leaves it failing its check sum
+// (it is dropped), with the record it was being rewritten for not yet touched. Its layout is
+// WriteJournal's of one stretch, replayed the same way.
+class RecordJournal {
+ public:
+  RecordJournal(const fs::path& path, size_t len) : path_(path), len_(len) {}
+  RecordJournal(const RecordJournal&) = delete;
+  RecordJournal& operator=(const RecordJournal&) = delete;
+  ~RecordJournal() { Unmap(); }
+  // Makes the journal for the first record (n bytes at off of the file open on fd, `size`
+  // long). False when it could not be made; then no journal is left.
+  bool Start(int fd, long long size, off_t off, const uint8_t* p) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    std::string head(kJournalMagic, sizeof kJournalMagic);
+    Put64(head, st.st_dev);
+    Put64(head, st.st_ino);
+    Put64(head, static_cast<uint64_t>(size));
+    Put64(head, 1);
+    Put64(head, len_);
+    prefix_ = Fnv64(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+    Put64(head, 0);  // check sum, below
+    Put64(head, static_cast<uint64_t>(off));
+    Put64(head, len_);
+    head.append(reinterpret_cast<const char*>(p), len_);
+    auto* b = reinterpret_cast<uint8_t*>(head.data());
+    Store64(b + kJournalHeader - 8, Fnv64(b + kJournalHeader, 16 + len_, prefix_));
+    const fs::path jp = JournalOf(path_);
+    const int jfd = ::open(jp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (jfd < 0) return false;
+    bool ok = WriteAllAt(jfd, b, head.size(), 0);
+    if (ok) {
+      void* m = ::mmap(nullptr, head.size(), PROT_READ | PROT_WRITE, MAP_SHARED, jfd, 0);
+      ok = m != MAP_FAILED;
+      if (ok) map_ = static_cast<uint8_t*>(m);
+    }
+    ok = ::close(jfd) == 0 && ok;
+    if (!ok) {
+      Unmap();
+      ::unlink(jp.c_str());
+    }
+    return ok;
+  }
+  // The journal rewritten for the record at off: its place, its bytes, then the sum over
+  // them, all before the caller's copy of the record begins.
+  void Put(off_t off, const uint8_t* p) {
+    Store64(map_ + kJournalHeader, static_cast<uint64_t>(off));
+    std::memcpy(map_ + kJournalHeader + 16, p, len_);
+    // Summed from the caller's bytes, not read back from the stores just made (the table
+    // is a whole number of words, so the sum is that of the journal's bytes in one run).
+    Store64(map_ + kJournalHeader - 8, Fnv64(p, len_, Fnv64(map_ + kJournalHeader, 16, prefix_)));
+    // A kill stops the program between two instructions: what memory shows then follows
+    // program order, which only the compiler could change.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  // After the last copy: the journal goes.
+  void Finish() {
+    Unmap();
+    DropJournal(path_);
+  }
+
+ private:
+  static void Store64(uint8_t* at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xff);
+  }
+  void Unmap() {
+    if (map_) ::munmap(map_, kJournalHeader + 16 + len_);
+    map_ = nullptr;
+  }
+  const fs::path& path_;
+  size_t len_;
+  uint64_t prefix_ = 0;  // check sum of the header's fields before the sum
+  uint8_t* map_ = nullptr;
+};
+
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
 // A failed write in place keeps the journal: the next call on the file completes it.
 int LoopJournal(const fs::path& path);
@@ -1823,13 +1901,13 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
 }
 
 bool RecordHandle::ReadRange(long first, long count, LargeBuffer& bytes) const {
-  bytes = LargeBuffer();
+  bytes.clear();
   if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
   long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
   long long want = static_cast<long long>(count) * static_cast<long long>(len_);
   if (off >= size_) return true;
   want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
-  bytes = LargeBuffer(static_cast<size_t>(want));
+  if (bytes.capacity() < static_cast<size_t>(want)) bytes = LargeBuffer(static_cast<size_t>(want));
   size_t got = 0;
   if (!bytes.resize(static_cast<size_t>(want)) ||
       !ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<size_t>(want), static_cast<off_t>(off), got)) {
@@ -1864,7 +1942,8 @@ bool RecordHandle::WriteAt(long long off, const uint8_t* p, size_t n) {
   return ok;
 }
 
-bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank) {
+bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank,
+                             Batch batch) {
   if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_ || !KnowSize()) return false;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::vector<Extent> journaled;
@@ -1873,9 +1952,10 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
     if (NeedsJournal(off, len_, size_)) journaled.push_back(Extent{off, data + i * len_, len_});
   }
-  // Many records inside the file: all of them through the journal and copied into a mapping
-  // of the file, much cheaper than a write call a record (the journal covers a kill in the
-  // middle of a copy as well).
+  // Many records inside the file: copied into a mapping of the file, much cheaper than a
+  // write call a record. All of them go through the journal first (it covers a kill in the
+  // middle of a copy as well), or, when each record need only be whole and the batch is
+  // large, each one through a journal of one record just before its copy.
   bool inside = numbers.size() >= kMappedBatch;
   off_t lo = std::numeric_limits<off_t>::max(), hi = 0;
   for (size_t i = 0; inside && i < numbers.size(); ++i) {
@@ -1885,21 +1965,47 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     hi = std::max(hi, off + static_cast<off_t>(len_));
   }
   if (inside) {
+    // A record named more than once is copied once, with the bytes of its last naming, when
+    // the batch lies close enough for a table of its records; else each naming is copied in
+    // order and the last one wins all the same.
+    const long first = static_cast<long>(lo / static_cast<off_t>(len_)) + 1;
+    const size_t span = static_cast<size_t>((hi - lo) / static_cast<off_t>(len_));
+    std::vector<size_t> last;  // 1 + the index of a record's last naming, or 0
+    if (span <= 16 * numbers.size() + 4096) {
+      last.assign(span, 0);
+      for (size_t i = 0; i < numbers.size(); ++i) last[static_cast<size_t>(numbers[i] - first)] = i + 1;
+    }
     std::vector<Extent> all;
     all.reserve(numbers.size());
     for (size_t i = 0; i < numbers.size(); ++i)
-      all.push_back(Extent{static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_), data + i * len_, len_});
+      if (last.empty() || last[static_cast<size_t>(numbers[i] - first)] == i + 1)
+        all.push_back(Extent{static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_), data + i * len_, len_});
     if (!Exclusive()) return false;
-    static const off_t page = std::max<off_t>(1, static_cast<off_t>(::sysconf(_SC_PAGESIZE)));
-    const off_t base = lo / page * page;
+    // The mapping starts on a 2 MiB bound of the file: the page cache holds a file in folios
+    // of up to that size, which a mapping aligned with them takes whole; one that starts
+    // inside a folio makes each page of it fault (and be unmapped) on its own.
+    constexpr off_t kFolioBound = 2 << 20;
+    const off_t base = lo / kFolioBound * kFolioBound;
     void* map = ::mmap(nullptr, static_cast<size_t>(hi - base), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
     bool ok = map != MAP_FAILED;
-    if (ok) {
+    auto* m = static_cast<uint8_t*>(map);
+    // A small batch goes through one journal even when each record need only be whole: its
+    // journal costs no more than the mapping of a journal of one record.
+    constexpr size_t kBatchJournalMost = 64 << 10;
+    if (ok && (batch == Batch::kAllOrNone || all.size() * len_ <= kBatchJournalMost)) {
       ok = WriteJournal(fd_, path(), all, size_);
-      for (size_t i = 0; ok && i < all.size(); ++i)
-        std::memcpy(static_cast<uint8_t*>(map) + (all[i].off - base), all[i].p, all[i].n);
+      for (size_t i = 0; ok && i < all.size(); ++i) std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
       ::munmap(map, static_cast<size_t>(hi - base));
       if (ok) DropJournal(path());
+    } else if (ok) {
+      RecordJournal j(path(), len_);
+      ok = j.Start(fd_, size_, all[0].off, all[0].p);
+      for (size_t i = 0; ok && i < all.size(); ++i) {
+        if (i > 0) j.Put(all[i].off, all[i].p);
+        std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
+      }
+      ::munmap(map, static_cast<size_t>(hi - base));
+      if (ok) j.Finish();
     }
     Shared();
     if (ok || map != MAP_FAILED) return ok;

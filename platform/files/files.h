@@ -127,16 +127,23 @@ class RecordHandle {
   bool ReadOrBlank(long n, uint8_t* buf, const uint8_t* blank = nullptr, bool* whole = nullptr) const;
   // Whole records from `first` (1-based) on, `count` of them (fewer at the end), in one read.
   bool ReadRange(long first, long count, std::string& bytes) const;
-  // The same into a large buffer (made anew, of the capacity the records need).
+  // The same into a large buffer: its memory is used again when it holds the records, else it
+  // is made anew of the capacity they need.
   bool ReadRange(long first, long count, LargeBuffer& bytes) const;
   bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr);
   // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
   // before `first` gets `blank` records.
   bool WriteRange(long first, std::string_view bytes, const uint8_t* blank = nullptr);
+  // What a kill in the middle of a WriteMany may leave of the records rewritten in place: all
+  // of them old or all new, or each one whole, old or new (cheaper for many records, whose
+  // journal need not hold them all; for a caller that writes the batch again when it was cut
+  // short). A small batch is all old or all new either way.
+  enum class Batch { kAllOrNone, kEachRecordWhole };
   // Records numbers[i] from `bytes` (numbers.size() whole records), written in that order (a
   // later one of the same number wins); a gap before a record past the end gets `blank`
   // records. The records rewritten in place across a page share one journal.
-  bool WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank = nullptr);
+  bool WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank = nullptr,
+                 Batch batch = Batch::kAllOrNone);
   bool ExtendTo(long count, const uint8_t* blank);
   // Records `first` .. first + count - 1 all set to `rec` (a gap before them gets `blank`
   // records), in order, as that many record writes would leave them: after a kill every

@@ -270,6 +270,74 @@ TEST_F(Crash, CompactionMergesTheSecondQueueOnce) {
   }
 }
 
+// A finished job `n` of a queue, going back to record `rec` of `store`; its bytes differ from a
+// blank record's up to the last field, so a record half written shows.
+JobRecord FinishedJob(long n, const char* store, long rec) {
+  JobRecord j;
+  j.SetJobCode(Code('F', n));
+  for (int l = 1; l <= JobRecord::kLines; ++l) {
+    j.SetComponentCode(l, Code('D', n * 100 + l));
+    j.SetAmount(l, "1.5000");
+    j.SetActualAmount(l, "1.4900");
+  }
+  j.SetPath(store);
+  j.SetReturnRecord(std::to_string(rec));
+  j.SetTechnician(Code('T', n));
+  j.SetStatus("DONE");
+  j.SetCrLf();
+  return j;
+}
+
+// A compaction handing many finished jobs back into their records of a store, killed anywhere
+// (also in the middle of a record's copy, a record across a page among them): every record of
+// the store is blank or its job whole, and after the restart every job is in its record and
+// the queue is empty.
+TEST_F(Crash, HandedBackJobsAreWholeRecords) {
+  const char* store = "c:\\veskexe\\dat\\AD001.DAT";
+  constexpr long kStore = 3000, kJobs = 600;
+  const JobRecord blank;
+  const std::string blankStore = [&] {
+    std::string b;
+    for (long r = 0; r < kStore; ++r) b.append(reinterpret_cast<const char*>(blank.data()), kJob);
+    return b;
+  }();
+  // Job n goes back to record 5n - 2: every fifth record, a good share of them across a page.
+  std::string queue, want = blankStore;
+  for (long n = 1; n <= kJobs; ++n) {
+    const long rec = 5 * n - 2;
+    const JobRecord j = FinishedJob(n, store, rec);
+    queue.append(reinterpret_cast<const char*>(j.data()), kJob);
+    want.replace(static_cast<size_t>(rec - 1) * kJob, kJob, reinterpret_cast<const char*>(j.data()), kJob);
+  }
+  ASSERT_TRUE(files::ReplaceAtomic(store, blankStore));
+  ASSERT_TRUE(files::ReplaceAtomic(kQueue, queue));
+  auto t0 = std::chrono::steady_clock::now();
+  Compact();
+  const int span = std::max<int>(
+      200, static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+                                .count() * 2));
+  ASSERT_EQ(Bytes(store), want);
+  for (int round = 0; round < Rounds(); ++round) {
+    ASSERT_TRUE(files::ReplaceAtomic(store, blankStore));
+    ASSERT_TRUE(files::ReplaceAtomic(kQueue, queue));
+    RunKilled([&] { Compact(); }, span);
+    const std::string after = Bytes(store);
+    ASSERT_EQ(after.size(), want.size()) << "round " << round;
+    for (size_t off = 0; off < after.size(); off += kJob) {
+      const std::string_view r(after.data() + off, kJob);
+      ASSERT_TRUE(r == std::string_view(blankStore.data() + off, kJob) || r == std::string_view(want.data() + off, kJob))
+          << "round " << round << ": record " << off / kJob + 1 << " is half written";
+    }
+    // The queue is the old one or empty; the restart hands back what is left.
+    const std::string q = Bytes(kQueue);
+    ASSERT_TRUE(q == queue || q.empty()) << "round " << round;
+    Compact();
+    ASSERT_EQ(Bytes(store), want) << "round " << round;
+    ASSERT_EQ(Bytes(kQueue), "") << "round " << round;
+    ASSERT_EQ(ScratchFiles("c:\\veskexe\\dat"), 0) << "round " << round;
+  }
+}
+
 }  // namespace
 
 namespace {
