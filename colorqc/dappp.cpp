@@ -7,8 +7,9 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -339,9 +340,59 @@ struct Place {
 };
 using PlaceTable = FirstTable<Place>;
 
+// Mappings of the builder's large arrays let go by builders that ended, kept for the next
+// ones: a rebuild makes its indexes again and again in the same sizes, and a fresh mapping
+// costs the zeroing of every large page it touches. A few are kept (a rebuild makes up to two
+// indexes at once); their untouched pages take no memory.
+class SpareMappings {
+ public:
+  struct Kept {
+    void* at = nullptr;
+    size_t len = 0;
+  };
+  static SpareMappings& Get() {
+    static SpareMappings* s = new SpareMappings;  // never destroyed: builders may outlive statics
+    return *s;
+  }
+  // A kept mapping of at least `len` bytes (the smallest such), or null.
+  void* Take(size_t len, size_t& got) {
+    std::lock_guard<std::mutex> g(mu_);
+    size_t best = kKept;
+    for (size_t i = 0; i < kKept; ++i)
+      if (kept_[i].at && kept_[i].len >= len && (best == kKept || kept_[i].len < kept_[best].len)) best = i;
+    if (best == kKept) return nullptr;
+    got = kept_[best].len;
+    void* at = kept_[best].at;
+    kept_[best] = Kept{};
+    return at;
+  }
+  // Keeps the mapping (false: it is to be let go). When as many as are kept are held, it takes
+  // the place of the smallest of them if it is larger, and that one comes back in `dropped`.
+  bool Keep(void* at, size_t len, Kept* dropped) {
+    std::lock_guard<std::mutex> g(mu_);
+    size_t slot = kKept;
+    for (size_t i = 0; i < kKept && slot == kKept; ++i)
+      if (!kept_[i].at) slot = i;
+    if (slot == kKept) {
+      slot = 0;
+      for (size_t i = 1; i < kKept; ++i)
+        if (kept_[i].len < kept_[slot].len) slot = i;
+      if (kept_[slot].len >= len) return false;
+      *dropped = kept_[slot];
+    }
+    kept_[slot] = Kept{at, len};
+    return true;
+  }
+ private:
+  static constexpr size_t kKept = 3;
+  std::mutex mu_;
+  Kept kept_[kKept];
+};
+
 // Memory for the builder's large arrays: above a megabyte it is mapped and taken in large
 // pages where the system gives them, so that filling it costs a few page faults rather than
-// one every four kilobytes (a page fault is dear next to the few stores an insert makes).
+// one every four kilobytes (a page fault is dear next to the few stores an insert makes), and
+// a mapping let go is kept for the next builder.
 template <class T>
 struct LargePages {
   using value_type = T;
@@ -349,27 +400,41 @@ struct LargePages {
   LargePages() = default;
   template <class U>
   LargePages(const LargePages<U>&) {}
+  // The length mapped for n elements: room for them from a large page's start on, and in
+  // front of that start the mapping's own start and length.
   static size_t Mapped(size_t n) { return (n * sizeof(T) + 2 * kPage - 1) / kPage * kPage; }
+  struct Head {
+    void* map;
+    size_t len;
+  };
   T* allocate(size_t n) {
     if (n * sizeof(T) >= kLarge) {
-      const size_t len = Mapped(n);
-      void* m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (m == MAP_FAILED) throw std::bad_alloc();
-      // Aligned on a large page, the mapping's start kept just in front of it.
+      const size_t want = Mapped(n);
+      size_t len = 0;
+      void* m = SpareMappings::Get().Take(want, len);
+      if (!m) {
+        len = want;
+        m = ::mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) throw std::bad_alloc();
+      }
+      // Aligned on a large page, the mapping's start and length kept just in front of it.
       char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kPage) / kPage * kPage);
 #ifdef MADV_HUGEPAGE
       ::madvise(at, len - static_cast<size_t>(at - static_cast<char*>(m)), MADV_HUGEPAGE);
 #endif
-      std::memcpy(at - sizeof(void*), &m, sizeof(void*));
+      const Head h{m, len};
+      std::memcpy(at - sizeof h, &h, sizeof h);
       return reinterpret_cast<T*>(at);
     }
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* p, size_t n) {
     if (n * sizeof(T) >= kLarge) {
-      void* m = nullptr;
-      std::memcpy(&m, reinterpret_cast<char*>(p) - sizeof(void*), sizeof(void*));
-      ::munmap(m, Mapped(n));
+      Head h;
+      std::memcpy(&h, reinterpret_cast<char*>(p) - sizeof h, sizeof h);
+      SpareMappings::Kept dropped;
+      if (!SpareMappings::Get().Keep(h.map, h.len, &dropped)) ::munmap(h.map, h.len);
+      else if (dropped.at) ::munmap(dropped.at, dropped.len);
       return;
     }
     std::allocator<T>().deallocate(p, n);
@@ -386,6 +451,13 @@ struct Slot {
 };
 using SlotTable = FirstTable<Slot>;
 
+// Of eight single-byte characters (each below 0x80), bit i set when character i is no space.
+inline unsigned Used(uint64_t w) {
+  const uint64_t t = w ^ 0x2020202020202020ull;  // a space becomes 0, nothing else does
+  const uint64_t high = ((t + 0x7F7F7F7F7F7F7F7Full) | t) & 0x8080808080808080ull;  // no carry: bytes < 0x80
+  return static_cast<unsigned>(((high >> 7) * 0x0102040810204080ull) >> 56);
+}
+
 }  // namespace
 
 struct IndexBuilder::Impl {
@@ -396,6 +468,10 @@ struct IndexBuilder::Impl {
   std::unique_ptr<IndexWriter> through;  // an index that had records: inserts go to its files
   std::vector<IndexCellRecord> cells;
   std::vector<int32_t> pointers;
+  // How many numbers the head posting record of each slot holds (0: the slot has none), beside
+  // `pointers`: an insert into a head with room needs no look at the posting record itself.
+  std::vector<uint8_t> fill;
+  bool direct = false;  // the index is made in memory (its files open, none had records)
   // Posting records as their twenty numbers: slots 1-18, the count, the next record.
   using Posting = std::array<int32_t, 20>;
   std::vector<Posting, LargePages<Posting>> postings;
@@ -479,23 +555,33 @@ struct IndexBuilder::Impl {
     postings.push_back(p);
     return static_cast<int32_t>(postings.size());
   }
+  void Slots(size_t n) {
+    pointers.resize(n, 0);
+    fill.resize(n, 0);
+  }
+  // `head` (a posting record made by NewPosting) as the head of the slot's chain.
   void SetHead(long slot, int32_t head) {
-    if (static_cast<long>(pointers.size()) < slot) pointers.resize(static_cast<size_t>(slot), 0);
+    if (static_cast<long>(pointers.size()) < slot) Slots(static_cast<size_t>(slot));
     pointers[static_cast<size_t>(slot - 1)] = head;
+    fill[static_cast<size_t>(slot - 1)] = static_cast<uint8_t>(postings[static_cast<size_t>(head - 1)][18]);
   }
   // The record number into the chain of the key's slot: into its head posting record while
-  // that has room, else into a new head.
-  void Post(long slot, int32_t record) {
-    const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
-    if (p > static_cast<int32_t>(postings.size())) postings.resize(static_cast<size_t>(p), Posting{});  // blank
-    if (p > 0) {
-      Posting& post = postings[static_cast<size_t>(p - 1)];
-      if (post[18] >= 0 && post[18] < kSlots) {
-        post[static_cast<size_t>(post[18])] = record;
-        ++post[18];
-        return;
-      }
+  // that has room, else into a new head. (Every posting record is made by NewPosting and only
+  // filled here, so its count is the slot's fill: 1 to kSlots.)
+  [[gnu::always_inline]] void Post(long slot, int32_t record) {
+    const size_t s = static_cast<size_t>(slot - 1);
+    const int n = s < fill.size() ? fill[s] : 0;
+    if (n > 0 && n < kSlots) {
+      Posting& post = postings[static_cast<size_t>(pointers[s] - 1)];
+      post[static_cast<size_t>(n)] = record;
+      post[18] = n + 1;
+      fill[s] = static_cast<uint8_t>(n + 1);
+      return;
     }
+    NewHead(slot, record);
+  }
+  [[gnu::noinline]] void NewHead(long slot, int32_t record) {
+    const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
     SetHead(slot, NewPosting(record, p > 0 ? p : 0));
   }
   // AddIndexKey's insert, on the records in memory.
@@ -539,7 +625,7 @@ struct IndexBuilder::Impl {
     rec.SetSpare(0);
     cells.push_back(rec);
     const int32_t fresh = NewPosting(record, 0);
-    pointers.resize(static_cast<size_t>(m * kCells), 0);
+    Slots(static_cast<size_t>(m * kCells));
     SetHead(first, fresh);
   }
   void Add(std::string_view key, int32_t record) {
@@ -557,6 +643,7 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records) : impl_(n
     impl_->f = IndexFiles();
     impl_->through = std::make_unique<IndexWriter>(indexName);
   }
+  impl_->direct = !impl_->through && impl_->f.ok();
 }
 IndexBuilder::~IndexBuilder() { delete impl_; }
 
@@ -571,22 +658,24 @@ void IndexBuilder::Add(const std::string& textIn, int32_t record) {
 
 void IndexBuilder::AddField(const uint8_t* field, size_t width, int32_t record) {
   Impl& x = *impl_;
-  if (width == 16 && !x.through) {
+  if (width == 16 && x.direct) {
     // The usual field: single-byte characters whose key's place is settled. Its key, as
-    // FieldKey makes it, is taken as one number and its record goes straight to its slot.
+    // FieldKey makes it, is taken as one number and its record goes straight to its slot;
+    // the field is looked at as two words, without a branch on its length.
     uint64_t w[2];
     std::memcpy(w, field, 16);
     if (((w[0] | w[1]) & 0x8080808080808080ull) == 0) {
-      size_t a = 0, b = 16;
-      while (a < b && field[a] == ' ') ++a;
-      while (b > a && field[b - 1] == ' ') --b;
-      const size_t len = b - a;
-      if (len == 0 || !x.f.ok()) return;
-      const size_t start = len > 7 ? len / 2 - 2 : 1;
-      const size_t take = std::min<size_t>(3, len - start + 1);
-      const uint8_t* from = field + a + start - 1;
-      uint64_t key = 0;
-      for (size_t i = 0; i < 5; ++i) key |= static_cast<uint64_t>(i < take ? from[i] : '~') << (8 * i);
+      const unsigned used = Used(w[0]) | Used(w[1]) << 8;  // bit i: byte i is no space
+      if (used == 0) return;  // a blank field gives no key
+      const unsigned a = static_cast<unsigned>(std::countr_zero(used));
+      const unsigned len = 32 - static_cast<unsigned>(std::countl_zero(used)) - a;
+      const unsigned start = len > 7 ? len / 2 - 2 : 1;
+      const unsigned take = std::min(3u, len - start + 1);
+      const unsigned at = a + start - 1;  // 0 to 15
+      // Bytes at..at+4 of the field; those past the `take` of the text are the padding.
+      const uint64_t from = at == 0 ? w[0] : at < 8 ? w[0] >> (8 * at) | w[1] << (64 - 8 * at) : w[1] >> (8 * (at - 8));
+      const uint64_t kept = (uint64_t{1} << (8 * take)) - 1;
+      const uint64_t key = (from & kept) | (0x7E7E7E7E7Eull & ~kept);
       if (const Slot* found = x.settled.Find(key); const int32_t slot = found ? found->slot : 0) {
         x.Post(slot, record);
         return;

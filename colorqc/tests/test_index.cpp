@@ -206,8 +206,21 @@ TEST_F(Index, BuilderFromFieldsWritesWhatTheInsertsWrite) {
   for (int k = 0; k < 140; ++k) texts.push_back("K" + std::to_string(k));
   for (int k = 0; k < 400; ++k) texts.push_back(k % 3 ? "LOT" + std::to_string(10000 + k) : "CUST" + std::to_string(k));
   for (int k = 0; k < 60; ++k) texts.push_back(k % 2 ? "~~X" : "NAVY 1234567");
+  // Every length of text at every place in the field, each twice (the second insert finds its
+  // key settled).
+  for (size_t len = 1; len <= 16; ++len)
+    for (size_t lead = 0; lead + len <= 16; lead += 3)
+      for (int twice = 0; twice < 2; ++twice)
+        texts.push_back(std::string(lead, ' ') + std::string("ABCDEFGHIJKLMNOP").substr(16 - len - lead / 3, len));
   std::vector<std::array<uint8_t, 16>> fields(texts.size());
   for (size_t k = 0; k < texts.size(); ++k) text::PutField(fields[k].data(), 1, 16, texts[k]);
+  {
+    // A builder before it leaves its memory with numbers of its own, which the next one takes.
+    DAPPP::DeleteIndex("QCB");
+    DAPPP::IndexBuilder other("QCB", 100000);
+    for (int32_t k = 1; k <= 20000; ++k) other.Add("K" + std::to_string(k % 700), k);
+    ASSERT_TRUE(other.Finish());
+  }
   {
     DAPPP::DeleteIndex("QCA");
     // Room made for a large rebuild (its postings in memory taken in large pages).

@@ -429,6 +429,10 @@ struct Walk {
   ino_t ino = 0;
   bool journal = false;     // a rewrite journal lies beside it
   ino_t journalIno = 0;
+  // The last name as the path spells it and the path of its folder as the walk found it, when
+  // the mapping depends on nothing past that folder but the name (else `last` is empty).
+  std::string last, lastFolder;
+  bool lastAsSpelled = false;  // the last name is not matched without regard to case
   // A remembered walk that reached the last name and found a file there.
   bool foundFile() const { return remembered && reached && exists; }
 };
@@ -705,6 +709,11 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
     cur += c;
     if (missing) continue;
     const bool last = i + 1 == comps.size();
+    if (last && w && (!anchor || anchorAt < comps.size())) {
+      w->last = c;
+      w->lastFolder = cur.substr(0, parent);
+      w->lastAsSpelled = i < literal;
+    }
     bool found = remember ? ::fstatat(dfd, c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 : ::lstat(cur.c_str(), &st) == 0;
     if (!found && i >= literal) {
       std::string want = Lower(c);
@@ -768,6 +777,82 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
   }
   if (w) w->remembered = remember && !w->dirs.empty();
   return fs::path(std::move(cur));
+}
+
+// A remembered walk whose folders are all as they were but the last one (a name made, removed
+// or renamed in it, as a loop over the files of one folder does): the walk again from that
+// folder on, its last name looked at as Resolve looks at it (the folder's names taken from a
+// listing made after the change when the name is spelled otherwise). The folders above are
+// checked as Fresh checks them, the last one is the very folder held (moved, removed or
+// replaced, it changes the folder above). Null when more changed or the walk is not one
+// that can be taken up so: it is then made whole again.
+std::shared_ptr<MapEntry> RewalkLastName(const MapEntry& old) {
+  const Walk& o = old.walk;
+  if (!o.remembered || !o.watched || !o.anchored || !o.reached || o.dirs.empty() || o.last.empty()) return nullptr;
+  if (o.shares != 0 && ShareTableVersion() != o.shares) return nullptr;
+  auto e = std::make_shared<MapEntry>(old);
+  Walk& w = e->walk;
+  {
+    WatchState& s = Watches();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.generation != w.generation) return nullptr;
+    DrainWatches(s);
+    if (s.overflows != w.overflows) return nullptr;
+    for (size_t i = 0; i < w.dirs.size(); ++i) {
+      const Watch* watch = w.dirs[i].folder->watch.get();
+      if (!watch || watch->dead || watch->generation != s.generation) return nullptr;
+      if (i + 1 < w.dirs.size() && watch->changes != w.dirs[i].changes) return nullptr;
+    }
+    for (const Walk::Above& a : w.above) {
+      const Watch* watch = a.folder->watch.get();
+      if (!watch || watch->dead || watch->generation != s.generation) return nullptr;
+      auto n = watch->names.find(a.name);
+      if (n == watch->names.end() || n->second != a.changes) return nullptr;
+    }
+    // The last folder's count before its names are looked at: a change after it is an event.
+    w.dirs.back().changes = w.dirs.back().folder->watch->changes;
+  }
+  FolderFd& folder = *w.dirs.back().folder;
+  w.exists = false;
+  w.dev = 0;
+  w.ino = 0;
+  w.journal = false;
+  w.journalIno = 0;
+  bool remember = true;
+  std::string cur = w.lastFolder;
+  if (!cur.empty() && cur.back() != '/') cur += '/';
+  const size_t name = cur.size();
+  cur += w.last;
+  struct stat st;
+  bool found = ::fstatat(folder.fd, w.last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!found && !w.lastAsSpelled) {
+    const std::string best = CaseMatch(folder, w.dirs.back().changes, w, Lower(w.last));
+    if (!best.empty()) {
+      cur.resize(name);
+      cur += best;
+      found = ::fstatat(folder.fd, best.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (!found) remember = false;  // gone meanwhile: named as found, not remembered
+      found = true;
+    }
+  }
+  if (found && remember) {
+    w.exists = S_ISREG(st.st_mode);
+    w.dev = st.st_dev;
+    w.ino = st.st_ino;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) remember = false;  // a link, or no file
+  }
+  if (remember) {
+    const std::string j = "." + cur.substr(name) + ".~rw";
+    if (::fstatat(folder.fd, j.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      w.journal = true;
+      w.journalIno = st.st_ino;
+    } else if (errno != ENOENT) {
+      remember = false;
+    }
+  }
+  w.remembered = remember;
+  e->m.local = fs::path(std::move(cur));
+  return e;
 }
 
 // Locks this process holds through RecordFile::Hold, by file identity. Calls of this
@@ -1611,6 +1696,15 @@ std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchec
     if (it != cache.maps.end()) known = it->second;
   }
   if (known && UsableEntry(*known, unchecked)) return remember(known);
+  if (known) {
+    if (std::shared_ptr<MapEntry> again = RewalkLastName(*known)) {
+      if (again->walk.remembered) {
+        std::lock_guard<std::mutex> g(cache.mu);
+        cache.maps[key] = again;
+      }
+      return remember(again);
+    }
+  }
   auto e = std::make_shared<MapEntry>();
   Mapped& m = e->m;
   std::vector<std::string> rest;

@@ -694,6 +694,54 @@ TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) {
   EXPECT_EQ(Slurp(root_ / "c/veskexe/dat/queue.dat"), "new1new2");
 }
 
+// A mapping remembered while names come and go in its last folder (as a rebuild deletes and
+// makes the files of one folder) follows each change: a spelling made after the folder changed
+// is found, the exact spelling wins over another, and a last folder moved away and made anew
+// is not the one looked in. Each step is mapped twice: once after the change, once as
+// remembered; the file a step names is the one read.
+TEST_F(FilesTest, RememberedMappingFollowsNamesChangingInItsLastFolder) {
+  const fs::path idx = root_ / "c/veskexe/idx";
+  fs::create_directories(idx);
+  Settled();
+  const char* win = "c:\\VESKEXE\\IDX\\qca.80";
+  struct Step {
+    std::function<void()> change;
+    fs::path expected;
+    const char* bytes;  // of the file mapped; null: none there
+  };
+  const std::vector<Step> steps = {
+      {[] {}, idx / "qca.80", nullptr},
+      {[&] { Spit(idx / "other.4", "o"); }, idx / "qca.80", nullptr},
+      {[&] { Spit(idx / "QCA.80", "A"); }, idx / "QCA.80", "A"},
+      {[&] { fs::remove(idx / "QCA.80"); Spit(idx / "Qca.80", "B"); }, idx / "Qca.80", "B"},
+      {[&] { Spit(idx / "qca.80", "C"); }, idx / "qca.80", "C"},
+      {[&] { fs::remove(idx / "qca.80"); }, idx / "Qca.80", "B"},
+      {[&] { Spit(idx / "x", "x"); fs::rename(idx / "x", idx / "Qca.80"); }, idx / "Qca.80", "x"},
+      {[&] {
+         fs::rename(idx, root_ / "c/veskexe/idx.old");
+         fs::create_directories(root_ / "c/veskexe/Idx");
+         Spit(root_ / "c/veskexe/Idx/QCA.80", "D");
+       },
+       root_ / "c/veskexe/Idx/QCA.80", "D"},
+      {[&] { Spit(root_ / "c/veskexe/Idx/qca.80", "E"); }, root_ / "c/veskexe/Idx/qca.80", "E"},
+  };
+  for (size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE(k);
+    steps[k].change();
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(files::Map(win), steps[k].expected) << again;
+      RecordFile f(win, 1);
+      uint8_t b = 0;
+      if (steps[k].bytes) {
+        EXPECT_TRUE(f.Read(1, &b)) << again;
+        EXPECT_EQ(b, static_cast<uint8_t>(steps[k].bytes[0])) << again;
+      } else {
+        EXPECT_EQ(f.Count(), 0) << again;
+      }
+    }
+  }
+}
+
 // In a loop that keeps its file open, each call locks the file only for itself: between the
 // calls another program reads every record written so far, appends, and holds the file (the
 // loop's calls then fail at once); records across a page still go through the journal, which
