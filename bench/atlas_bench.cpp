@@ -44,7 +44,7 @@ void SaveBatch(const bench::Filter& filter, int times, const std::string& name) 
           shown += bench::Time([&] {
             for (int e = 0; e <= 30; ++e) second.Label13_Click(e);
           });
-        return shown + bench::SequentialWrites(root.path / "scratch", 1147LL * 40, times);
+        return shown + bench::SequentialWrites(root.Scratch(), 1147LL * 40, times);
       },
       times == 1 ? "models unrecorded + 1 write pass"
                  : std::to_string(times) + " x (unrecorded + write pass)");
@@ -74,7 +74,7 @@ void ClearingPass(const bench::Filter& filter, int times, const std::string& nam
       [&] {
         for (int t = 0; t < times; ++t) form.putaaa();
       },
-      [&] { return bench::SequentialWrites(root.path / "scratch", bytes, times); },
+      [&] { return bench::SequentialWrites(root.Scratch(), bytes, times); },
       times == 1 ? "same bytes in one write pass" : "same bytes in " + std::to_string(times) + " write passes");
   if (bench::SizeOf(files::Map(DER2::kStorePath)) != 41472LL * 872)
     std::printf("  (warning: the recipe store is not 41472 records)\n");

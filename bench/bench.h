@@ -105,17 +105,23 @@ inline long long SizeOf(const fs::path& p) {
   return ec ? 0 : static_cast<long long>(n);
 }
 
-// A fresh temporary data root, removed with the object.
+// A fresh temporary data root, removed with the object, and beside it a folder for the
+// limits' scratch files: a limit's file made and removed inside the data root would change the
+// root folder between two runs of the operation, which then finds its mappings stale.
 struct TempRoot {
-  fs::path path;
+  fs::path path, scratchFolder;
   explicit TempRoot(const std::string& tag) {
     std::random_device rd;
     path = fs::temp_directory_path() / ("dyelab-bench-" + tag + "-" + std::to_string(rd()));
+    scratchFolder = path.string() + "-scratch";
     fs::create_directories(path);
+    fs::create_directories(scratchFolder);
   }
+  fs::path Scratch() const { return scratchFolder / "scratch"; }
   ~TempRoot() {
-    if (std::getenv("DYELAB_BENCH_KEEP")) return;  // left for a look at what a benchmark wrote
     std::error_code ec;
+    fs::remove_all(scratchFolder, ec);
+    if (std::getenv("DYELAB_BENCH_KEEP")) return;  // left for a look at what a benchmark wrote
     fs::remove_all(path, ec);
   }
 };

@@ -132,7 +132,7 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
               neqcb d;
               d.Show(forms::vbModal);
             },
-            [&] { return SequentialRead({db[0], db[1]}) + WriteEach(root.path / "scratch", IndexFiles()); },
+            [&] { return SequentialRead({db[0], db[1]}) + WriteEach(root.Scratch(), IndexFiles()); },
             "read of lists + write of 9 index files");
   }
   if (st.filter.Wants(compaction)) {
@@ -149,8 +149,8 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
             },
             [&] {
               // The database read, its copies written, and the same bytes written over it.
-              return SequentialRead(db) + WriteEach(root.path / "scratch", copies) +
-                     WriteEach(root.path / "scratch", copies);
+              return SequentialRead(db) + WriteEach(root.Scratch(), copies) +
+                     WriteEach(root.Scratch(), copies);
             },
             "db read, copies, written over");
   }
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
               double t = SequentialRead({batch, batchNames});
               for (int e = 0; e < 501; ++e) t += SequentialRead({tables});
               // The chart points, written in one pass and read back in one for the groups.
-              t += SequentialWrite(root.path / "scratch", SizeOf(chart)) + SequentialRead({chart});
+              t += SequentialWrite(root.Scratch(), SizeOf(chart)) + SequentialRead({chart});
               // The statistics the evaluation must show of every pair of samples, of the batch
               // and of each group, worked out from the samples the evaluation converted.
               return t + Time([&] {

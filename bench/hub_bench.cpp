@@ -115,7 +115,7 @@ void Store(const Filter& filter) {
               int32_t count = 0;
               adppdat::LocalJobFile(0, count, 1);
             },
-            [&] { return SequentialWrite(root.path / "scratch", SizeOf(store)); }, "write of the same bytes");
+            [&] { return SequentialWrite(root.Scratch(), SizeOf(store)); }, "write of the same bytes");
   }
   for (int times : {1, 10}) {
     const std::string name = times == 1 ? "store-clear" : "store-clear-x10";
@@ -143,7 +143,7 @@ void Store(const Filter& filter) {
               for (const char* f : {kStore, "c:\\veskexe\\dat\\AD003.DAT", "c:\\veskexe\\data\\namead.DAT",
                                     ccm::kStandardCurvePath, ccm::kSampleCurvePath})
                 bytes += SizeOf(files::Map(f));
-              return SequentialWrites(root.path / "scratch", bytes, times);
+              return SequentialWrites(root.Scratch(), bytes, times);
             },
             times == 1 ? "write of the same bytes" : "10 writes of the same bytes");
   }
