@@ -231,31 +231,40 @@ void Canvas::Circle(double x, double y, double radius, std::optional<Color> colo
 void Canvas::Cls() {
   // Drop what was drawn on the current page; a picture box has one page, so this drops
   // everything and the recording stays bounded however often it is redrawn.
-  size_t keep = 0;
-  for (size_t i = ops.size(); i > 0; --i) {
-    if (ops[i - 1].kind == OpKind::NewPage) {
-      keep = i;
-      break;
+  // The current page begins after the last page break recorded (kept by NewPage); the
+  // operations are searched only when they were changed since by other hands.
+  size_t keep = pageStart_;
+  if (keep > ops.size() || (keep > 0 && ops[keep - 1].kind != OpKind::NewPage)) {
+    keep = 0;
+    for (size_t i = ops.size(); i > 0; --i) {
+      if (ops[i - 1].kind == OpKind::NewPage) {
+        keep = i;
+        break;
+      }
     }
   }
   ops.erase(ops.begin() + static_cast<long>(keep), ops.end());
+  pageStart_ = keep;
   st_.currentX = st_.currentY = 0;
   Record(OpKind::Cls);
 }
 
 void Canvas::NewPage() {
   Record(OpKind::NewPage);
+  pageStart_ = ops.size();
   st_.currentX = st_.currentY = 0;
 }
 
 void Canvas::EndDoc() {
   ops.clear();
+  pageStart_ = 0;
   st_.currentX = st_.currentY = 0;
   Record(OpKind::EndDoc);
 }
 
 void Canvas::KillDoc() {
   ops.clear();
+  pageStart_ = 0;
   st_.currentX = st_.currentY = 0;
   Record(OpKind::KillDoc);
 }
@@ -268,6 +277,7 @@ void Canvas::Reset() {
   fresh.scaleHeight = st_.deviceHeight;
   st_ = fresh;
   ops.clear();
+  pageStart_ = 0;
 }
 
 std::vector<std::vector<const Op*>> Pages(const std::vector<Op>& ops) {

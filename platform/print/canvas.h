@@ -184,6 +184,8 @@ class Canvas {
   void Reset();
 
  protected:
+  // Where the current page's operations begin in `ops`: just after the last page break.
+  size_t pageStart_ = 0;
   Op& Record(OpKind kind);
   State st_;
   std::string deviceName_;

@@ -167,6 +167,12 @@ TEST(Canvas, PagesLeaveNoEmptyPageAtTheEnd) {
   pages = print::Pages(c.ops);
   EXPECT_EQ(pages.size(), 2u);
   EXPECT_TRUE(print::Pages(Canvas().ops).empty());
+  // Operations cut by other hands (the page breaks among them): Cls finds the page again.
+  c.ops.erase(c.ops.begin() + 1, c.ops.end());
+  c.Print("four");
+  c.Cls();
+  ASSERT_EQ(c.ops.size(), 1u);
+  EXPECT_EQ(c.ops[0].kind, OpKind::Cls);
 }
 
 TEST(Canvas, EndAndKillDocStartAfresh) {
