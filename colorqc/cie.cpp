@@ -56,7 +56,8 @@ bool LoadWeightingTables(int16_t mode, int32_t& count) {
   // one read for the records from the first of them to the last.
   const long from = illuminant >= 1 ? std::min(first, illuminant) : first;
   const long to = illuminant >= 1 ? std::max(first + 2, illuminant) : first + 2;
-  std::string bytes;
+  // Read into the same memory at every conversion.
+  thread_local std::string bytes;
   if (!h.ReadRange(from, to - from + 1, bytes)) bytes.clear();
   // Record r of the file in the bytes read, or null when the file ends before it.
   auto record = [&](long r) -> const uint8_t* {
