@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -318,7 +319,21 @@ void DrainWatches(WatchState& s) {
 }
 
 // A watch on the folder open on fd (null when none can be placed).
+// Until this moment (steady clock, ns) no folder is watched: see DeferWatches.
+std::atomic<long long> g_watchesFrom{0};
+
+long long SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool WatchesDeferred() {
+  const long long from = g_watchesFrom.load(std::memory_order_relaxed);
+  return from != 0 && SteadyNs() < from;
+}
+
 std::shared_ptr<Watch> WatchFolder(int fd) {
+  if (WatchesDeferred()) return nullptr;
   WatchState& s = Watches();
   std::lock_guard<std::mutex> g(s.mu);
   if (s.fd < 0) {
@@ -411,6 +426,7 @@ struct Walk {
   };
   std::vector<Dir> dirs;
   bool watched = false;     // every folder is watched (checked by the watches, not by stats)
+  bool deferred = false;    // made while no folder was watched yet: walked again once they are
   // The folders above the first, each watched for the name leading down (when `anchored`,
   // the first folder's path is known to name it without a stat of the path).
   struct Above {
@@ -593,6 +609,7 @@ bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
 // True when the walk's folders are as they were: the walk would give what it gave.
 bool Fresh(const Walk& w) {
   if (!w.remembered || w.dirs.empty()) return false;
+  if (w.deferred && !WatchesDeferred()) return false;
   struct stat st;
   if (!(w.watched && w.anchored) &&
       (::stat(w.base.c_str(), &st) != 0 || st.st_dev != w.dirs[0].snap.dev || st.st_ino != w.dirs[0].snap.ino))
@@ -682,6 +699,7 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
   };
   if (remember) {
     w->base = cur;
+    w->deferred = WatchesDeferred();
     {
       WatchState& ws = Watches();
       std::lock_guard<std::mutex> g(ws.mu);
@@ -1607,6 +1625,8 @@ fs::path Usable(std::string_view winPath) {
 }  // namespace
 
 void EndAfterWriting(long long bytes) { g_writeBudget.store(bytes); }
+
+void DeferWatches(int ms) { g_watchesFrom.store(ms > 0 ? SteadyNs() + 1'000'000LL * ms : 0); }
 
 void TrustFoldersAtOnce(bool on) { g_trustMarginNs.store(on ? -1'000'000'000'000LL : 10'000'000); }
 

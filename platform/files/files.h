@@ -306,6 +306,11 @@ class KeepOpen {
 // Fault tests: the process ends as if killed (SIGKILL) once it has written `bytes` more bytes
 // to files through this layer; the write under way is cut at that byte. Negative: no limit.
 void EndAfterWriting(long long bytes);
+// For the first `ms` milliseconds from now no folder is watched: the walks of that time are
+// checked by the folders' times, and walked again once watches are placed. A program's start
+// makes a few hundred calls on a few folders, for which placing watches (and retiring them
+// when a short program ends) costs more than it saves. 0 ends the wait.
+void DeferWatches(int ms);
 // Fault tests: folders are trusted by remembered mappings however recently they changed (so
 // that a test's loop reaches its file through a kept descriptor at once).
 void TrustFoldersAtOnce(bool on);

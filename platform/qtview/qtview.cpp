@@ -38,6 +38,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/files/files.h"
 #include "platform/forms/colours.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
@@ -1064,6 +1065,9 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 // ===========================================================================
 
 QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
+  // A program's first second: its start reads its settings, catalogues and start data from a
+  // few folders, which are checked by their times rather than watched until then.
+  files::DeferWatches(1000);
   if (!QApplication::instance()) {
     // Qt's own event loop rather than GLib's (which nothing here needs): GLib's loop is woken
     // with a write to its event descriptor for every event posted, and each widget made posts

@@ -41,6 +41,7 @@ class FilesTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << s;
   }
   fs::path root_;
+  static void MappingsFollowChangesOfTheirFolders(const fs::path& root_);
 };
 
 std::vector<uint8_t> Rec(char c, size_t n) { return std::vector<uint8_t>(n, static_cast<uint8_t>(c)); }
@@ -654,8 +655,9 @@ TEST_F(FilesTest, ChildProcessLeavesTheParentsFolderEventsAlone) {
 }
 
 // A remembered mapping follows changes of its folders: a file made meanwhile under other
-// letter case, a share added to the table, a file renamed over the one a loop keeps open.
-TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) {
+// letter case, renamed to another spelling, a second spelling, a share added to the table, a
+// file renamed over the one a loop keeps open.
+void FilesTest::MappingsFollowChangesOfTheirFolders(const fs::path& root_) {
   fs::create_directories(root_ / "c/veskexe/dat");
   Settled();
   const char* win = "c:\\VESKEXE\\DAT\\job.DAT";
@@ -692,6 +694,26 @@ TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) {
   ASSERT_TRUE(q.Write(2, reinterpret_cast<const uint8_t*>("new2")));
   EXPECT_EQ(q.Count(), 2);
   EXPECT_EQ(Slurp(root_ / "c/veskexe/dat/queue.dat"), "new1new2");
+}
+
+TEST_F(FilesTest, RememberedMappingsFollowChangesOfTheirFolders) { MappingsFollowChangesOfTheirFolders(root_); }
+
+// While the folders are not watched yet (a program's first moments), mappings follow the same
+// changes by the folders' times; once watches may be placed, a walk made before is walked again
+// and follows the changes after.
+TEST_F(FilesTest, MappingsFollowChangesWhileWatchesAreDeferred) {
+  files::DeferWatches(60000);
+  MappingsFollowChangesOfTheirFolders(root_);
+  files::DeferWatches(0);
+  RecordFile q("c:\\veskexe\\dat\\queue.dat", 4);
+  EXPECT_EQ(q.Count(), 2);
+  Spit(root_ / "c/veskexe/dat/fresh", "abcd");
+  fs::rename(root_ / "c/veskexe/dat/fresh", root_ / "c/veskexe/dat/queue.dat");
+  EXPECT_EQ(q.Count(), 1);
+  uint8_t b[4];
+  ASSERT_TRUE(q.Read(1, b));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), "abcd");
+  EXPECT_EQ(files::Map("c:\\VESKEXE\\DAT\\QUEUE.DAT"), root_ / "c/veskexe/dat/queue.dat");
 }
 
 // A mapping remembered while names come and go in its last folder (as a rebuild deletes and
