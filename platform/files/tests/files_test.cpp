@@ -46,6 +46,47 @@ class FilesTest : public ::testing::Test {
 
 std::vector<uint8_t> Rec(char c, size_t n) { return std::vector<uint8_t>(n, static_cast<uint8_t>(c)); }
 
+// Another program holding a file (RecordFile::Hold) until Release: a child process, which
+// tells once it holds the file.
+class HeldElsewhere {
+ public:
+  explicit HeldElsewhere(const RecordFile& f) {
+    if (pipe(toParent_) != 0 || pipe(toChild_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      auto lock = f.Hold();
+      char c = lock.held() ? 'y' : 'n';
+      (void)!write(toParent_[1], &c, 1);
+      (void)!read(toChild_[0], &c, 1);
+      _exit(0);
+    }
+    char c = 0;
+    held_ = pid_ > 0 && read(toParent_[0], &c, 1) == 1 && c == 'y';
+  }
+  ~HeldElsewhere() { Release(); }
+  HeldElsewhere(const HeldElsewhere&) = delete;
+  HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+  bool held() const { return held_; }
+  // The other program lets go and ends.
+  void Release() {
+    if (pid_ > 0) {
+      (void)!write(toChild_[1], "x", 1);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    for (int* fd : {&toParent_[0], &toParent_[1], &toChild_[0], &toChild_[1]})
+      if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
+      }
+  }
+
+ private:
+  int toParent_[2] = {-1, -1}, toChild_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
 }  // namespace
 
 TEST_F(FilesTest, MapsDrivesAndShares) {
@@ -218,20 +259,8 @@ TEST_F(FilesTest, HeldQueueFileFailsAtOnceInOtherPrograms) {
   RecordFile q("c:\\veskexe\\dat\\AD000.DAT", 8);
   auto r = Rec('j', 8);
   ASSERT_TRUE(q.Write(1, r.data()));
-  int toParent[2], toChild[2];
-  ASSERT_EQ(pipe(toParent), 0);
-  ASSERT_EQ(pipe(toChild), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    auto lock = q.Hold();
-    char c = lock.held() ? 'y' : 'n';
-    (void)!write(toParent[1], &c, 1);
-    (void)!read(toChild[0], &c, 1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  HeldElsewhere other(q);
+  ASSERT_TRUE(other.held());
   auto t0 = std::chrono::steady_clock::now();
   uint8_t buf[8];
   EXPECT_EQ(q.Count(), -1);
@@ -242,12 +271,9 @@ TEST_F(FilesTest, HeldQueueFileFailsAtOnceInOtherPrograms) {
   EXPECT_FALSE(q.Delete());
   EXPECT_FALSE(files::ReplaceAtomic("c:\\veskexe\\dat\\AD000.DAT", "x"));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
-  (void)!write(toChild[1], "x", 1);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  other.Release();
   EXPECT_EQ(q.Count(), 1);  // released: the retry succeeds
   EXPECT_TRUE(q.Write(2, r.data()));
-  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
 TEST_F(FilesTest, HolderKeepsUsingItsOwnFile) {
@@ -1077,20 +1103,8 @@ TEST_F(FilesTest, ReplacementsInPiecesCommitTogetherOrNotAtAll) {
   EXPECT_TRUE(Others(dir, {"a.dat", "b.dat"}).empty());
 
   // Another program holds b: neither a nor b is replaced.
-  int toParent[2], toChild[2];
-  ASSERT_EQ(pipe(toParent), 0);
-  ASSERT_EQ(pipe(toChild), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    auto lock = RecordFile(b, 1).Hold();
-    char c = lock.held() ? 'y' : 'n';
-    (void)!write(toParent[1], &c, 1);
-    (void)!read(toChild[0], &c, 1);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(toParent[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  HeldElsewhere other{RecordFile(b, 1)};
+  ASSERT_TRUE(other.held());
   {
     std::vector<files::Replacement> r;
     r.emplace_back(a);
@@ -1100,9 +1114,7 @@ TEST_F(FilesTest, ReplacementsInPiecesCommitTogetherOrNotAtAll) {
     r.push_back(std::move(held));
     EXPECT_FALSE(files::Commit(r));
   }
-  (void)!write(toChild[1], "x", 1);
-  waitpid(pid, nullptr, 0);
-  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+  other.Release();
   EXPECT_EQ(Slurp(files::Map(a)), "new a");
   EXPECT_EQ(Slurp(files::Map(b)), "");
   EXPECT_TRUE(Others(dir, {"a.dat", "b.dat"}).empty());
