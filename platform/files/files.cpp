@@ -318,7 +318,6 @@ void DrainWatches(WatchState& s) {
   }
 }
 
-// A watch on the folder open on fd (null when none can be placed).
 // Until this moment (steady clock, ns) no folder is watched: see DeferWatches.
 std::atomic<long long> g_watchesFrom{0};
 
@@ -332,6 +331,7 @@ bool WatchesDeferred() {
   return from != 0 && SteadyNs() < from;
 }
 
+// A watch on the folder open on fd (null when none can be placed, or while watches are deferred).
 std::shared_ptr<Watch> WatchFolder(int fd) {
   if (WatchesDeferred()) return nullptr;
   WatchState& s = Watches();
