@@ -551,15 +551,14 @@ std::shared_ptr<FolderFd> HoldOpened(int fd) {
 
 // True when no event came for the walk's folders since it looked at them (nor for the names
 // leading down to its first folder, when it is anchored).
-bool Unchanged(const Walk& w) {
-  WatchState& s = Watches();
-  std::lock_guard<std::mutex> g(s.mu);
-  if (s.generation != w.generation) return false;
-  DrainWatches(s);
+// `s` is locked and drained; `lastToo` false leaves out the events of the walk's last folder
+// (its watch must still be in place).
+bool NoEventsSince(const WatchState& s, const Walk& w, bool lastToo) {
   if (s.overflows != w.overflows) return false;
-  for (const Walk::Dir& d : w.dirs) {
-    const Watch* watch = d.folder->watch.get();
-    if (!watch || watch->dead || watch->generation != s.generation || watch->changes != d.changes) return false;
+  for (size_t i = 0; i < w.dirs.size(); ++i) {
+    const Watch* watch = w.dirs[i].folder->watch.get();
+    if (!watch || watch->dead || watch->generation != s.generation) return false;
+    if ((lastToo || i + 1 < w.dirs.size()) && watch->changes != w.dirs[i].changes) return false;
   }
   if (w.anchored) {
     for (const Walk::Above& a : w.above) {
@@ -570,6 +569,27 @@ bool Unchanged(const Walk& w) {
     }
   }
   return true;
+}
+
+bool Unchanged(const Walk& w) {
+  WatchState& s = Watches();
+  std::lock_guard<std::mutex> g(s.mu);
+  if (s.generation != w.generation) return false;
+  DrainWatches(s);
+  return NoEventsSince(s, w, true);
+}
+
+// Looks for the journal beside the file `name` of the folder open on dfd (see JournalOf) and
+// records it in the walk; false when whether there is one cannot be told.
+bool NoteJournal(int dfd, const std::string& name, Walk& w) {
+  const std::string j = "." + name + ".~rw";
+  struct stat st;
+  if (::fstatat(dfd, j.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    w.journal = true;
+    w.journalIno = st.st_ino;
+    return true;
+  }
+  return errno == ENOENT;
 }
 
 // Watches the folders above `base` (an absolute path), each for the name leading down to it,
@@ -778,14 +798,7 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
   }
   if (comps.size() <= anchorAt && anchor) *anchor = fs::path(cur);
   if (remember && w->reached && !comps.empty()) {
-    const size_t slash = cur.rfind('/');
-    const std::string j = "." + cur.substr(slash + 1) + ".~rw";
-    if (::fstatat(dfd, j.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      w->journal = true;
-      w->journalIno = st.st_ino;
-    } else if (errno != ENOENT) {
-      remember = false;
-    }
+    if (!NoteJournal(dfd, cur.substr(cur.rfind('/') + 1), *w)) remember = false;
   }
   if (remember && !w->watched) {
     // Folders that are not all watched are trusted by their times once these have settled.
@@ -815,18 +828,7 @@ std::shared_ptr<MapEntry> RewalkLastName(const MapEntry& old) {
     std::lock_guard<std::mutex> g(s.mu);
     if (s.generation != w.generation) return nullptr;
     DrainWatches(s);
-    if (s.overflows != w.overflows) return nullptr;
-    for (size_t i = 0; i < w.dirs.size(); ++i) {
-      const Watch* watch = w.dirs[i].folder->watch.get();
-      if (!watch || watch->dead || watch->generation != s.generation) return nullptr;
-      if (i + 1 < w.dirs.size() && watch->changes != w.dirs[i].changes) return nullptr;
-    }
-    for (const Walk::Above& a : w.above) {
-      const Watch* watch = a.folder->watch.get();
-      if (!watch || watch->dead || watch->generation != s.generation) return nullptr;
-      auto n = watch->names.find(a.name);
-      if (n == watch->names.end() || n->second != a.changes) return nullptr;
-    }
+    if (!NoEventsSince(s, w, false)) return nullptr;
     // The last folder's count before its names are looked at: a change after it is an event.
     w.dirs.back().changes = w.dirs.back().folder->watch->changes;
   }
@@ -859,15 +861,7 @@ std::shared_ptr<MapEntry> RewalkLastName(const MapEntry& old) {
     w.ino = st.st_ino;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) remember = false;  // a link, or no file
   }
-  if (remember) {
-    const std::string j = "." + cur.substr(name) + ".~rw";
-    if (::fstatat(folder.fd, j.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      w.journal = true;
-      w.journalIno = st.st_ino;
-    } else if (errno != ENOENT) {
-      remember = false;
-    }
-  }
+  if (remember && !NoteJournal(folder.fd, cur.substr(name), w)) remember = false;
   w.remembered = remember;
   e->m.local = fs::path(std::move(cur));
   return e;
