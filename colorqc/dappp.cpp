@@ -396,20 +396,18 @@ class SpareMappings {
 template <class T>
 struct LargePages {
   using value_type = T;
-  static constexpr size_t kLarge = 1 << 20, kPage = 2 << 20;
+  static constexpr size_t kLarge = 1 << 20;
   LargePages() = default;
   template <class U>
   LargePages(const LargePages<U>&) {}
-  // The length mapped for n elements: room for them from a large page's start on, and in
-  // front of that start the mapping's own start and length.
-  static size_t Mapped(size_t n) { return (n * sizeof(T) + 2 * kPage - 1) / kPage * kPage; }
+  // In front of the elements: the mapping's own start and length.
   struct Head {
     void* map;
     size_t len;
   };
   T* allocate(size_t n) {
     if (n * sizeof(T) >= kLarge) {
-      const size_t want = Mapped(n);
+      const size_t want = files::LargeMappingLength(n * sizeof(T));
       size_t len = 0;
       void* m = SpareMappings::Get().Take(want, len);
       if (!m) {
@@ -418,10 +416,7 @@ struct LargePages {
         if (m == MAP_FAILED) throw std::bad_alloc();
       }
       // Aligned on a large page, the mapping's start and length kept just in front of it.
-      char* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kPage) / kPage * kPage);
-#ifdef MADV_HUGEPAGE
-      ::madvise(at, len - static_cast<size_t>(at - static_cast<char*>(m)), MADV_HUGEPAGE);
-#endif
+      char* at = files::LargePagesIn(m, len, sizeof(Head));
       const Head h{m, len};
       std::memcpy(at - sizeof h, &h, sizeof h);
       return reinterpret_cast<T*>(at);

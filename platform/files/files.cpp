@@ -2240,19 +2240,25 @@ constexpr size_t kLargePage = 2u << 20;
 constexpr size_t kSmallBuffer = 8u << 20;  // below this, ordinary memory (reused by the heap)
 }  // namespace
 
+size_t LargeMappingLength(size_t bytes) { return (bytes + 2 * kLargePage - 1) / kLargePage * kLargePage; }
+
+char* LargePagesIn(void* map, size_t len, size_t room) {
+  const uintptr_t m = reinterpret_cast<uintptr_t>(map);
+  char* at = reinterpret_cast<char*>((m + room + kLargePage - 1) / kLargePage * kLargePage);
+#ifdef MADV_HUGEPAGE
+  ::madvise(at, len - static_cast<size_t>(reinterpret_cast<uintptr_t>(at) - m), MADV_HUGEPAGE);
+#endif
+  return at;
+}
+
 LargeBuffer::LargeBuffer(size_t capacity) : capacity_(capacity) {
   if (capacity == 0) return;
   if (capacity >= kSmallBuffer) {
-    // Aligned on a large page inside a mapping one large page longer.
-    mapped_ = (capacity + 2 * kLargePage - 1) / kLargePage * kLargePage;
+    mapped_ = LargeMappingLength(capacity);
     void* m = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (m != MAP_FAILED) {
       map_ = m;
-      const uintptr_t at = (reinterpret_cast<uintptr_t>(m) + kLargePage - 1) / kLargePage * kLargePage;
-      data_ = reinterpret_cast<char*>(at);
-#ifdef MADV_HUGEPAGE
-      ::madvise(data_, mapped_ - (at - reinterpret_cast<uintptr_t>(m)), MADV_HUGEPAGE);
-#endif
+      data_ = LargePagesIn(m, mapped_);
       return;
     }
     mapped_ = 0;

@@ -64,6 +64,12 @@ enum class Rounding { Down, Up, Nearest };
 // -1 for a negative size or a zero length.
 long WholeRecords(long long bytes, size_t length);
 
+// Anonymous memory taken in large pages: the length of a mapping that holds `bytes` from a
+// large-page boundary on, and the first boundary in such a mapping with at least `room` bytes
+// of it before, from which on the mapping is advised to be backed by large pages.
+size_t LargeMappingLength(size_t bytes);
+char* LargePagesIn(void* map, size_t len, size_t room = 0);
+
 // A byte buffer for the records of a whole file, of a capacity fixed when made: its memory is
 // taken in large pages where the system gives them, so that filling a buffer of many
 // megabytes costs a few page faults instead of one a page. Appends past the capacity fail.
