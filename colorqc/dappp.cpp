@@ -252,9 +252,7 @@ bool KeyOf(const std::string& key, Key& k) {
 // the bytes when they are all single-byte characters, through the text otherwise. False when
 // the key does not fit a Key.
 bool FieldKey(const uint8_t* field, size_t width, Key& k) {
-  unsigned high = 0;
-  for (size_t i = 0; i < width; ++i) high |= field[i];
-  if (high & 0x80) return KeyOf(IndexKey(text::Trim(text::GetField(field, 1, width))), k);
+  if (!text::SingleBytes(field, width)) return KeyOf(IndexKey(text::Trim(text::GetField(field, 1, width))), k);
   size_t a = 0, b = width;
   while (a < b && field[a] == ' ') ++a;
   while (b > a && field[b - 1] == ' ') --b;

@@ -66,8 +66,7 @@ class WriteBacks {
     // The record number from its bytes when they are ASCII (text unchanged, and Val skips
     // blanks anywhere), else as text.
     const std::string_view number(reinterpret_cast<const char*>(job.data()) + J::kReturnRecord - 1, J::kNumberW);
-    const bool ascii = std::none_of(number.begin(), number.end(), [](char c) { return (c & 0x80) != 0; });
-    const long rec = text::CLng(ascii ? text::Val(number) : text::Val(text::Trim(job.ReturnRecord())));
+    const long rec = text::CLng(text::SingleBytes(number.data(), number.size()) ? text::Val(number) : text::Val(text::Trim(job.ReturnRecord())));
     if (rec < 1) return false;
     // A job naming the file of the job before it in the same bytes goes to the same file.
     const std::string_view field(reinterpret_cast<const char*>(job.data()) + J::kPath - 1, J::kPathW);

@@ -26,18 +26,12 @@ constexpr const char* kReturnPath = "c:\\veskexe\\dat\\ad001.dat";
 // The lines of a job are told from the record's bytes when a field is plain ASCII (a code
 // of letters and digits, an amount of digits), which converts to text unchanged; a field with
 // other bytes is converted and read as text.
-bool AsciiField(const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] & 0x80) return false;
-  return true;
-}
-
 bool HasCode(const records::JobRecord& job, int k) {
   static constexpr char kBlanks[records::JobRecord::kComponentW + 1] = "                    ";
   const uint8_t* p = job.data() + records::JobRecord::kComponents - 1 + 20 * static_cast<size_t>(k - 1);
   if (std::memcmp(p, kBlanks, records::JobRecord::kComponentW) == 0) return false;
   // Plain ASCII that is not all blanks holds a code.
-  return AsciiField(p, records::JobRecord::kComponentW) || !text::Trim(job.ComponentCode(k)).empty();
+  return text::SingleBytes(p, records::JobRecord::kComponentW) || !text::Trim(job.ComponentCode(k)).empty();
 }
 
 // The amount's value (a Single) above 0: its sign read from the record's bytes when they are
@@ -45,7 +39,7 @@ bool HasCode(const records::JobRecord& job, int k) {
 bool PositiveAmount(const records::JobRecord& job, int k) {
   const uint8_t* p = job.data() + records::JobRecord::kAmounts - 1 + 10 * static_cast<size_t>(k - 1);
   const size_t n = records::JobRecord::kAmountW;
-  if (!AsciiField(p, n)) return Val(job.Amount(k)) > 0;
+  if (!text::SingleBytes(p, n)) return Val(job.Amount(k)) > 0;
   return text::ValSign(std::string_view(reinterpret_cast<const char*>(p), n), true) > 0;
 }
 

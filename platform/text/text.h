@@ -46,6 +46,10 @@ std::string PadRight(std::string_view s, size_t chars);        // Left$(s + Spac
 int Asc(std::string_view utf8);
 std::string Chr(int code);                                     // inverse of Asc
 
+// True when every byte is below 0x80: such bytes are the same text in the files' code page and
+// here, so a field of them can be looked at without converting it.
+bool SingleBytes(const void* bytes, size_t n);
+
 // --- numbers ---------------------------------------------------------------
 double Val(std::string_view s);            // leading decimal number; 0 when there is none
 // The sign of Val(s) (-1, 0 or 1), or with `single` of Val(s) held as a Single, read from the
