@@ -539,9 +539,8 @@ std::shared_ptr<FolderFd> HeldFolder(const struct stat& st) {
 }
 
 // The folder held for a descriptor just opened on a folder of a local file system (closed and
-// null when it is none).
-std::shared_ptr<FolderFd> HoldOpened(int fd) {
-  struct stat st;
+// null when it is none); `st` gets what the descriptor found.
+std::shared_ptr<FolderFd> HoldOpened(int fd, struct stat& st) {
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd)) {
     if (fd >= 0) ::close(fd);
     return nullptr;
@@ -605,7 +604,7 @@ bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
   struct stat st;
   std::shared_ptr<FolderFd> f;
   if (::stat("/", &st) == 0) f = HeldFolder(st);
-  if (!f) f = HoldOpened(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!f) f = HoldOpened(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), st);
   for (size_t i = 0; i < names.size(); ++i) {
     if (!f) return false;
     {
@@ -619,7 +618,7 @@ bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
     if (::fstatat(f->fd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return false;
     if (i + 1 == names.size()) break;
     std::shared_ptr<FolderFd> next = HeldFolder(st);
-    f = next ? std::move(next) : HoldOpened(::openat(f->fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    f = next ? std::move(next) : HoldOpened(::openat(f->fd, names[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), st);
   }
   dev = st.st_dev;
   ino = st.st_ino;
@@ -693,14 +692,13 @@ fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, si
   // else `fd`, a descriptor just opened on it.
   auto snapshot = [&](int fd, std::shared_ptr<FolderFd> held = nullptr) {
     // The folder is looked at before any of its names.
-    if (!held && (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !LocalTimes(fd))) {
-      if (fd >= 0) ::close(fd);
+    std::shared_ptr<FolderFd> f = held ? std::move(held) : HoldOpened(fd, st);
+    if (!f) {
       remember = false;
       dfd = -1;
       return;
     }
     const Snap s = SnapOf(st);
-    std::shared_ptr<FolderFd> f = held ? std::move(held) : HoldFolder(fd, st);
     dfd = f->fd;
     Walk::Dir d{std::move(f), s, 0};
     {
