@@ -1031,6 +1031,10 @@ void Put64(std::string& b, uint64_t v) {
   for (int i = 0; i < 8; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
+void Store64(uint8_t* at, uint64_t v) {
+  for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xff);
+}
+
 uint64_t Get64(const std::string& b, size_t at) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
@@ -1072,6 +1076,19 @@ class Fnv64Stream {
   size_t pending_ = 0;
 };
 
+// A journal's header: the file's identity and its length before the rewrite, the number of
+// stretches and of their bytes, and room for the check sum (at kJournalHeader - 8).
+std::string JournalHead(const struct stat& st, long long size, size_t stretches, size_t total) {
+  std::string head(kJournalMagic, sizeof kJournalMagic);
+  Put64(head, st.st_dev);
+  Put64(head, st.st_ino);
+  Put64(head, static_cast<uint64_t>(size));
+  Put64(head, stretches);
+  Put64(head, total);
+  Put64(head, 0);
+  return head;
+}
+
 // The journal: the header with the file's identity, its length before the rewrite, the
 // stretches and the check sum, the table of stretches, then their bytes. The bytes go out
 // through a small buffer (or straight from the caller's memory when large) rather than one
@@ -1083,14 +1100,8 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   if (fstat(fd, &st) != 0) return false;
   size_t total = 0;
   for (const Extent& e : ext) total += e.n;
-  std::string head(kJournalMagic, sizeof kJournalMagic);
+  std::string head = JournalHead(st, size, ext.size(), total);
   head.reserve(kJournalHeader + 16 * ext.size());
-  Put64(head, st.st_dev);
-  Put64(head, st.st_ino);
-  Put64(head, static_cast<uint64_t>(size));
-  Put64(head, ext.size());
-  Put64(head, total);
-  Put64(head, 0);  // check sum, below
   for (const Extent& e : ext) {
     Put64(head, static_cast<uint64_t>(e.off));
     Put64(head, e.n);
@@ -1099,8 +1110,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   Fnv64Stream sum(Fnv64(hb, kJournalHeader - 8));
   sum.Add(hb + kJournalHeader, head.size() - kJournalHeader);
   for (const Extent& e : ext) sum.Add(e.p, e.n);
-  const uint64_t h = sum.Sum();
-  for (int i = 0; i < 8; ++i) head[kJournalHeader - 8 + static_cast<size_t>(i)] = static_cast<char>((h >> (8 * i)) & 0xff);
+  Store64(reinterpret_cast<uint8_t*>(head.data()) + kJournalHeader - 8, sum.Sum());
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
@@ -1170,14 +1180,8 @@ class RecordJournal {
   bool Start(int fd, long long size, off_t off, const uint8_t* p) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
-    std::string head(kJournalMagic, sizeof kJournalMagic);
-    Put64(head, st.st_dev);
-    Put64(head, st.st_ino);
-    Put64(head, static_cast<uint64_t>(size));
-    Put64(head, 1);
-    Put64(head, len_);
-    prefix_ = Fnv64(reinterpret_cast<const uint8_t*>(head.data()), head.size());
-    Put64(head, 0);  // check sum, below
+    std::string head = JournalHead(st, size, 1, len_);
+    prefix_ = Fnv64(reinterpret_cast<const uint8_t*>(head.data()), kJournalHeader - 8);
     Put64(head, static_cast<uint64_t>(off));
     Put64(head, len_);
     head.append(reinterpret_cast<const char*>(p), len_);
@@ -1218,9 +1222,6 @@ class RecordJournal {
   }
 
  private:
-  static void Store64(uint8_t* at, uint64_t v) {
-    for (int i = 0; i < 8; ++i) at[i] = static_cast<uint8_t>((v >> (8 * i)) & 0xff);
-  }
   void Unmap() {
     if (map_) ::munmap(map_, kJournalHeader + 16 + len_);
     map_ = nullptr;
