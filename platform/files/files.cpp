@@ -2909,17 +2909,27 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   return FillBlank(fd.get(), size, want, b.data(), len_);
 }
 
+namespace {
+
+// Removes a mapped file within the data root or a share folder that no other program holds,
+// and the rewrite journal beside it. A remembered walk, checked by this mapping, that found
+// the file went there from the data root or a share folder through folders alone (never a
+// link): it lies within them, and is a file. `fileOnly`: a path not so found must name a
+// regular file.
+bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly) {
+  std::error_code ec;
+  if (!(w && w->foundFile()) && ((fileOnly && !fs::is_regular_file(p, ec)) || !WithinDataRoot(p))) return false;
+  if (Busy(p) || ::unlink(p.c_str()) != 0) return false;
+  ::unlink(JournalOf(p).c_str());
+  return true;
+}
+
+}  // namespace
+
 bool RecordFile::Delete() const {
   if (!reachable()) return false;
   FlushGathered(local());
-  // A remembered walk, checked by this mapping, found the file through folders alone from the
-  // data root or a share folder: it lies within them.
-  const Walk* w = walk();
-  const bool walked = w && w->foundFile();
-  if ((!walked && !WithinDataRoot(local())) || Busy(local())) return false;
-  if (::unlink(local().c_str()) != 0) return false;
-  ::unlink(JournalOf(local()).c_str());  // a rewrite journal of the file goes with it
-  return true;
+  return RemoveMapped(local(), walk(), false);
 }
 
 RecordFile::Lock& RecordFile::Lock::operator=(Lock&& o) noexcept {
@@ -3112,17 +3122,7 @@ bool AppendBytes(std::string_view winPath, std::string_view bytes) {
 
 bool DeleteFile(std::string_view winPath) {
   const std::shared_ptr<const MapEntry> e = ReachableEntry(winPath);
-  if (!e) return false;
-  const fs::path& p = e->m.local;
-  // A remembered walk, checked by this mapping, went from the data root or a share folder
-  // through folders alone (never a link) to a file: it lies within them.
-  const bool walked = e->walk.foundFile();
-  std::error_code ec;
-  if (!walked && (!fs::is_regular_file(p, ec) || !WithinDataRoot(p))) return false;
-  if (Busy(p)) return false;
-  if (::unlink(p.c_str()) != 0) return false;
-  ::unlink(JournalOf(p).c_str());
-  return true;
+  return e && RemoveMapped(e->m.local, &e->walk, true);
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
