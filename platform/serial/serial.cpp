@@ -51,6 +51,10 @@ bool ParseInt(std::string_view s, int& out) {
 struct Registry {
   std::mutex mu;
   std::map<int, std::shared_ptr<Device>> fakes;
+  // Ports open on each device. A plugged device is one object for every port opened on its
+  // number: it is closed when the last of them closes, as a real line opened twice has a
+  // descriptor for each open and closing one leaves the other working.
+  std::map<const Device*, int> opens;
 };
 Registry& Reg() {
   static Registry r;
@@ -582,7 +586,7 @@ void TtyDevice::SetRts(bool on) { SetModemLine(TIOCM_RTS, on); }
 // --- the control -------------------------------------------------------------------------
 
 Port::~Port() {
-  if (device_) device_->Close();
+  if (device_) SetPortOpen(false);
 }
 
 bool Port::SetCommPort(int n) {
@@ -628,7 +632,15 @@ bool Port::SetPortOpen(bool open) {
   awaited_ = 0;
   if (!open) {
     if (device_) {
-      device_->Close();
+      bool last = true;
+      {
+        auto& r = Reg();
+        std::lock_guard<std::mutex> lock(r.mu);
+        auto it = r.opens.find(device_.get());
+        if (it != r.opens.end() && --it->second > 0) last = false;
+        else if (it != r.opens.end()) r.opens.erase(it);
+      }
+      if (last) device_->Close();
       device_.reset();
     }
     buffer_.clear();
@@ -643,6 +655,11 @@ bool Port::SetPortOpen(bool open) {
   }
   int err = dev->Open(settings_, dtr_, rts_);
   if (err) return Fail(err);
+  {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mu);
+    ++r.opens[dev.get()];
+  }
   device_ = std::move(dev);
   buffer_.clear();
   return true;

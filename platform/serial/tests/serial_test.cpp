@@ -480,3 +480,53 @@ TEST_F(SerialTest, TableLines) {
 }
 
 }  // namespace
+
+// A line that more than one port may open at once, as the simulators' lines can: it echoes.
+class SharedLine : public serial::Device {
+ public:
+  bool open = false;
+  int Open(const serial::LineSettings&, bool, bool) override {
+    open = true;
+    return 0;
+  }
+  void Close() override { open = false; }
+  bool Write(std::string_view bytes) override {
+    if (!open) return false;
+    echo_ += bytes;
+    return true;
+  }
+  bool Read(std::string& append) override {
+    if (!open) return false;
+    append += echo_;
+    echo_.clear();
+    return true;
+  }
+
+ private:
+  std::string echo_;
+};
+
+// A screen that opens the line for itself and closes it when it goes must not take the line
+// from the screen below it, which opened it again meanwhile: the device stays open, and
+// talks, until the last port on it closes.
+TEST_F(SerialTest, ClosingOnePortOfALineLeavesTheOtherWorking) {
+  auto line = std::make_shared<SharedLine>();
+  serial::Plug(7, line);
+  Port screen, below;
+  screen.SetCommPort(7);
+  below.SetCommPort(7);
+  ASSERT_TRUE(screen.SetPortOpen(true));
+  ASSERT_TRUE(below.SetPortOpen(true));
+  ASSERT_TRUE(screen.SetPortOpen(false));
+  EXPECT_TRUE(line->open);
+  ASSERT_TRUE(below.Output("hi"));
+  EXPECT_EQ(below.Input(), "hi");
+  {
+    Port gone;  // a port destroyed open counts as closed
+    gone.SetCommPort(7);
+    ASSERT_TRUE(gone.SetPortOpen(true));
+  }
+  EXPECT_TRUE(line->open);
+  ASSERT_TRUE(below.SetPortOpen(false));
+  EXPECT_FALSE(line->open);
+}
