@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <set>
 
+#include <unistd.h>
+
 #include "platform/files/files.h"
 #include "platform/forms/colours.h"
 #include "platform/qtview/qtview.h"
@@ -87,14 +89,21 @@ void UseOffscreenScreen(int w, int h) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (platform && std::string(platform) != "offscreen") return;
   const fs::path config = fs::temp_directory_path() / ("dyelab-screen-" + std::to_string(w) + "x" + std::to_string(h) + ".json");
-  if (FILE* out = std::fopen(config.c_str(), "w")) {
-    std::fprintf(out,
-                 "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":%d,\"height\":%d,"
-                 "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}\n",
-                 w, h);
-    std::fclose(out);
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+  // Programs checked side by side share the file: each writes its own copy and renames it over
+  // the file, so that none reads the file while another is writing it.
+  const fs::path mine = config.string() + "." + std::to_string(::getpid());
+  FILE* out = std::fopen(mine.c_str(), "w");
+  if (!out) return;
+  std::fprintf(out,
+               "{\"screens\":[{\"name\":\"screen\",\"x\":0,\"y\":0,\"width\":%d,\"height\":%d,"
+               "\"logicalDpi\":96,\"logicalBaseDpi\":96,\"dpr\":1}]}\n",
+               w, h);
+  const bool written = std::fclose(out) == 0;
+  if (!written || std::rename(mine.c_str(), config.c_str()) != 0) {
+    std::remove(mine.c_str());
+    return;
   }
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
 }
 
 std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int maxW, int maxH) {
