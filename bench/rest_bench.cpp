@@ -80,8 +80,19 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   std::vector<char*> a;
   for (const auto& s : args) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
+  // The variables given replace the inherited ones of their names: a program reads the first
+  // of a name (a DYELAB_ROOT inherited from the shell would put a station program on another
+  // root than its simulators').
   std::vector<std::string> envStrings;
-  for (char** e = environ; *e; ++e) envStrings.push_back(*e);
+  auto given = [&env](std::string_view inherited) {
+    for (const auto& e : env) {
+      const size_t eq = e.find('=');
+      if (inherited.size() > eq && inherited.compare(0, eq + 1, e, 0, eq + 1) == 0) return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!given(*e)) envStrings.push_back(*e);
   for (const auto& e : env) envStrings.push_back(e);
   std::vector<char*> en;
   for (auto& s : envStrings) en.push_back(s.data());

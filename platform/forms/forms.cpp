@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "platform/forms/headless.h"
 #include "platform/print/canvas.h"
@@ -103,7 +105,12 @@ std::atomic<InputWaiter> g_inputWaiter{nullptr};
 void SetInputWaiter(InputWaiter w) { g_inputWaiter.store(w); }
 bool WaitForInput(double maxMs) {
   InputWaiter w = g_inputWaiter.load();
-  return w != nullptr && w(maxMs);
+  if (w) return w(maxMs);
+  SleepFor(maxMs);
+  return true;
+}
+void SleepFor(double ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
 }
 
 int MsgBox(std::string_view prompt, int buttons, std::string_view title) { return app().MsgBox(prompt, buttons, title); }

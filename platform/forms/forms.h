@@ -765,12 +765,15 @@ App* CurrentAppOrNull();
 
 // Outside input a waiting window layer can sleep on (bytes arriving on an open serial line), so
 // that a program waiting for a reply does not spin. The waiter sleeps until input may have
-// arrived or maxMs passed; it returns false at once when it has nothing to wait on. The layer
-// that owns the input sets it; the window layer calls WaitForInput between turns of its loop.
+// arrived or maxMs passed; it returns false at once when input may come that it cannot sleep
+// on (the caller looks again soon). The layer that owns the input sets it; the window layer
+// calls WaitForInput between turns of its loop.
 using InputWaiter = bool (*)(double maxMs);
 void SetInputWaiter(InputWaiter w);
-// False, without waiting, when no waiter is set or it has nothing to wait on.
+// With no waiter set no outside input was ever opened: sleeps maxMs and returns true.
 bool WaitForInput(double maxMs);
+// Sleeps the thread for ms milliseconds (fractions too).
+void SleepFor(double ms);
 
 // Shorthands for the forms.
 int MsgBox(std::string_view prompt, int buttons = vbOKOnly, std::string_view title = "");

@@ -1185,8 +1185,9 @@ bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
     // A coarse timer may fire a little after it fell due (or one of no interval is always due):
     // look again within a quarter of a millisecond.
     sleeping = forms::WaitForInput(std::max(0.25, bound));
-    // Nothing to sleep on (no serial line open, or only fake ones): a short nap, so that a
-    // reply that completes is seen within a quarter of a millisecond.
+    // Only fake lines open, which have nothing to sleep on: a short nap, so that a reply that
+    // completes is seen within a quarter of a millisecond. (With no line open at all the
+    // waiter slept the whole bound: nothing could arrive.)
     if (!sleeping) QThread::usleep(250);
   }
   return true;

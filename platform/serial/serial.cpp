@@ -60,6 +60,11 @@ Registry& Reg() {
   static Registry r;
   return r;
 }
+bool AnyPortOpen() {
+  auto& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  return !r.opens.empty();
+}
 
 std::shared_ptr<Device> PluggedDevice(int n) {
   auto& r = Reg();
@@ -388,8 +393,15 @@ bool WaitForInput(double maxMs) {
   const double begin = Seconds();
   double boundSeconds = std::max(0.0, maxMs) / 1000;
   {
-    std::lock_guard<std::mutex> lock(w.mu);
-    if (w.open.empty()) return false;
+    std::unique_lock<std::mutex> lock(w.mu);
+    if (w.open.empty()) {
+      lock.unlock();
+      // A fake line brings its bytes without anything to sleep on: the caller looks again soon.
+      if (AnyPortOpen()) return false;
+      // No line open at all: nothing can arrive, the whole bound is a sleep.
+      forms::SleepFor(maxMs);
+      return true;
+    }
     for (auto& e : w.open) {
       e.ahead = false;
       // Bytes nobody took since the last wait would end every sleep at once.
@@ -660,6 +672,8 @@ bool Port::SetPortOpen(bool open) {
     std::lock_guard<std::mutex> lock(r.mu);
     ++r.opens[dev.get()];
   }
+  // From now a waiting program sleeps through this layer, which knows when a line is open.
+  forms::SetInputWaiter(&WaitForInput);
   device_ = std::move(dev);
   buffer_.clear();
   return true;

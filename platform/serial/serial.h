@@ -125,8 +125,9 @@ class TtyDevice : public Device {
 // Sleeps until bytes may have arrived on an open termios device or maxMs passed; true when it
 // waited. A device whose bytes arrived and were not read since does not end the sleep again, nor
 // does one whose other end is gone (a pseudo-terminal without its master). False at once when
-// no termios device is open (fake devices have nothing to wait on). Opening a termios device
-// makes this the window layer's input waiter, so that a program waiting for a reply sleeps.
+// only fake devices are open (they have nothing to wait on); with no port open at all it sleeps
+// the whole bound (nothing can arrive). Opening a port makes this the window layer's input
+// waiter, so that a program waiting for a reply sleeps.
 bool WaitForInput(double maxMs);
 
 // --- port table and fake devices ----------------------------------------------------------

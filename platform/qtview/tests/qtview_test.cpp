@@ -645,6 +645,29 @@ TEST(QtView, AWaitForAReplySleepsOnTheLineAndWakesWhenBytesArrive) {
   }
 }
 
+// A program whose machine's port did not open (not in the port table, or closed) still waits
+// its timeout for a reply: with no line open nothing can arrive, and it sleeps between its
+// events rather than napping a quarter of a millisecond at a time.
+TEST(QtView, AWaitWithNoLineOpenSleeps) {
+  PtyRoot line;
+  qtview::QtApp app(argc, argv);
+  serial::Port port;
+  port.SetCommPort(9);  // not in the port table
+  ASSERT_FALSE(port.SetPortOpen(true));
+  for (int round = 0; round < 2; ++round) {
+    const long turns = app.WaitTurns();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(app.WaitUntil([&] { return port.InBufferCount() >= 10; }, 200));
+    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_LT(app.WaitTurns() - turns, 50);
+    // Once a line was open and closed again, the same.
+    serial::Port open;
+    open.SetCommPort(4);
+    ASSERT_TRUE(open.SetPortOpen(true));
+  }
+}
+
 // A window with a timer and a line open on a pseudo-terminal: what a machine program waits with.
 struct TimerOnLine {
   PtyRoot line;
