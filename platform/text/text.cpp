@@ -315,6 +315,9 @@ int ValSign(std::string_view s, bool single) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   size_t i = 0;
   const size_t n = s.size();
+  // Record fields are mostly spaces: eight at a time first.
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  for (uint64_t w; i + 8 <= n && (std::memcpy(&w, s.data() + i, 8), w == kSpaces);) i += 8;
   while (i < n && blank(s[i])) ++i;
   bool negative = false;
   if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
