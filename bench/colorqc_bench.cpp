@@ -13,8 +13,10 @@
 // index files, the compaction four copies, and the same bytes again written over the database
 // files). The analysis also works out the differences of every pair of its samples (the
 // batch's largest pair and centre, each group's): its limit counts that arithmetic too, as the
-// form does it from the samples it converted. A replacement's flush to the disk before its
-// rename is the design's own care (a killed program needs none), so no limit counts it.
+// form does it from the samples it converted. The compaction replaces the database files
+// through scratch copies, which the design has written, flushed and renamed so that a crash
+// leaves either the old or the new files: its limit writes those bytes as four files side by
+// side and flushes them to the disk before they count as written, as a replacement must.
 #include <memory>
 
 #include "bench/bench.h"
@@ -104,6 +106,32 @@ double WriteEach(const fs::path& scratch, const std::vector<fs::path>& like) {
   return t;
 }
 
+// Seconds to write each file's bytes to a scratch file of its own and flush them all to the
+// disk: every file written first, then each flushed (side by side, as replacements are
+// committed together), then closed; the files are removed after the timing.
+double WriteAndFlushEach(const fs::path& scratch, const std::vector<fs::path>& like) {
+  static std::vector<char> buf(1 << 20, ' ');
+  std::vector<fs::path> names;
+  std::vector<int> fds;
+  const double start = Now();
+  for (size_t f = 0; f < like.size(); ++f) {
+    names.push_back(scratch.string() + "-" + std::to_string(f));
+    const int fd = ::open(names.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) continue;
+    fds.push_back(fd);
+    for (long long left = SizeOf(like[f]); left > 0;) {
+      const ssize_t n = ::write(fd, buf.data(), static_cast<size_t>(std::min<long long>(left, 1 << 20)));
+      if (n <= 0) break;
+      left -= n;
+    }
+  }
+  for (int fd : fds) ::fsync(fd);
+  for (int fd : fds) ::close(fd);
+  const double took = Now() - start;
+  for (const fs::path& n : names) ::unlink(n.c_str());
+  return took;
+}
+
 // A prepared data root, made the one the QC modules work on, with a database of `count` standards.
 void PrepareFilled(const Start& st, const fs::path& root, int count) {
   files::SetRoot(root);
@@ -148,11 +176,12 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
               if (colorqc::G().CompactionDone != 1) std::printf("  (warning: the compaction did not complete)\n");
             },
             [&] {
-              // The database read, its copies written, and the same bytes written over it.
+              // The database read, its copies written, and the same bytes written over it
+              // through scratch copies flushed to the disk.
               return SequentialRead(db) + WriteEach(root.Scratch(), copies) +
-                     WriteEach(root.Scratch(), copies);
+                     WriteAndFlushEach(root.Scratch(), copies);
             },
-            "db read, copies, written over");
+            "db read, copies, flushed over");
   }
 }
 

@@ -30,15 +30,24 @@ struct Database {
     if (n < 1) return false;
     const files::LargeBuffer& b = bytes[file];
     const size_t at = static_cast<size_t>(n - 1) * R::kLength;
-    R r;
-    if (at + R::kLength <= b.size()) std::memcpy(r.data(), b.data() + at, R::kLength);
-    into = r;
+    if (at + R::kLength <= b.size()) std::memcpy(into.data(), b.data() + at, R::kLength);
+    else into = R();  // past the end: a blank record
     return true;
+  }
+  // The link at 1-based byte `pos` of record n of a file (0 past its end): little-endian.
+  int32_t Link(int file, size_t length, size_t pos, int32_t n) const {
+    const size_t at = static_cast<size_t>(n - 1) * length;
+    if (at + length > bytes[file].size()) return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes[file].data() + at + pos - 1);
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
   }
   // Record numbers along a list from `first` (at most the screens' 500, no record twice).
   // A record met before on this walk is told by its stamp: the walk's number, so that no
   // walk clears what an earlier one marked.
   mutable std::vector<uint32_t> stamps[4];
+  // The lists walked, kept from one walk to the next: a standard's details, a detail's entries.
+  mutable std::vector<int32_t> details, entries;
   mutable uint32_t walks = 0;
   NEQC::Walk List(int file, size_t length, size_t nextPos, int32_t first, std::vector<int32_t>& out) const {
     out.clear();
@@ -47,7 +56,7 @@ struct Database {
       for (auto& v : stamps) std::fill(v.begin(), v.end(), 0u);
       walks = 1;
     }
-    seen.resize(bytes[file].size() / length + 1, 0u);
+    if (seen.size() < bytes[file].size() / length + 1) seen.resize(bytes[file].size() / length + 1, 0u);
     for (int32_t r = first; r > 0;) {
       if (static_cast<int>(out.size()) >= NEQC::kListSlots) return NEQC::Walk::TooLong;
       // A link past the file's records ends the walk there (it reads as a blank record).
@@ -56,10 +65,7 @@ struct Database {
         seen[static_cast<size_t>(r)] = walks;
       }
       out.push_back(r);
-      const size_t at = static_cast<size_t>(r - 1) * length;
-      r = at + length <= bytes[file].size()
-              ? text::GetI32(reinterpret_cast<const uint8_t*>(bytes[file].data() + at), nextPos)
-              : 0;
+      r = Link(file, length, nextPos, r);
     }
     return NEQC::Walk::Complete;
   }
@@ -246,7 +252,7 @@ bool delpp::CopyCurve(int32_t& ref) {
 }
 
 bool delpp::Entries(int32_t first, int32_t& newFirst) {
-  std::vector<int32_t> list;
+  std::vector<int32_t>& list = g_db->entries;
   switch (g_db->List(2, QcNoteRecord::kLength, 17, first, list)) {
     case NEQC::Walk::Complete: break;
     case NEQC::Walk::TooLong: return Fail("批次超過 500 筆，未壓縮 A batch holds more than 500 entries: nothing was compacted");
@@ -274,7 +280,7 @@ bool delpp::Entries(int32_t first, int32_t& newFirst) {
 }
 
 bool delpp::Details(int32_t first, int32_t& newFirst) {
-  std::vector<int32_t> list;
+  std::vector<int32_t>& list = g_db->details;
   switch (g_db->List(1, QcStandardDetailRecord::kLength, 91, first, list)) {
     case NEQC::Walk::Complete: break;
     case NEQC::Walk::TooLong: return Fail("明細超過 500 筆，未壓縮 A standard holds more than 500 details: nothing was compacted");

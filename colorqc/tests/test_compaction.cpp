@@ -150,6 +150,48 @@ TEST_F(Compaction, BadListsStopTheRunBeforeAnythingIsReplaced) {
   }
 }
 
+// A link past the end of its file reaches a blank record, which the run copies as such (not
+// what it read just before into the same shared buffer): a detail list, an entry list and a
+// standard's curve that end past their files, each met after a whole record of its kind.
+TEST_F(Compaction, ALinkPastTheEndOfItsFileCopiesABlankRecord) {
+  qcfix::AddCurve(100);
+  qcfix::PutNote(1, "N1", 1, 0);
+  qcfix::PutNote(2, "N2", 0, 8);   // notes hold 2 records
+  qcfix::PutDetail(1, "A1", "X", 1, 0, 1, 3);
+  qcfix::PutDetail(2, "B1", "Y", 2, 9, 2, 4);   // details hold 2 records
+  qcfix::AddStandard("A", "", "", 1);
+  qcfix::AddStandard("B", "", "", 2, 7);   // one curve only
+  Open();
+  d->Label2[4].SetCaption("2");
+  ASSERT_TRUE(d->pppjjj());
+  auto record = [this](const std::string& path, size_t length, int n) {
+    return Bytes(path).substr(static_cast<size_t>(n - 1) * length, length);
+  };
+  auto bytes = [](const auto& r) { return std::string(reinterpret_cast<const char*>(r.data()), r.kLength); };
+  ASSERT_EQ(Count(NEQC::StandardDetailFile), 3);
+  ASSERT_EQ(Count(NEQC::NoteFile), 3);
+  ASSERT_EQ(Count(NEQC::CurveFile), 2);
+  // B's details 2 -> 9 became 3 -> 2, the blank one first; entries 2 -> 8 became 3 -> 2.
+  colorqc::QcStandardDetailRecord blankDetail;
+  blankDetail.SetOwner(2);
+  EXPECT_TRUE(record(NEQC::StandardDetailPath(), blankDetail.kLength, 2) == bytes(blankDetail));
+  EXPECT_TRUE(record(NEQC::NotePath(), colorqc::QcNoteRecord::kLength, 2) == bytes(colorqc::QcNoteRecord()));
+  EXPECT_TRUE(record(NEQC::CurvePath(), colorqc::QcCurveRecord::kLength, 2) == bytes(colorqc::QcCurveRecord()));
+  int32_t r = 3;
+  NEQC::StandardDetailFile(1, r);
+  EXPECT_EQ(text::Trim(NEQC::G().CurrentStandardDetail.Text1()), "B1");
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.NextDetail(), 2);
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.FirstEntry(), 3);
+  r = 3;
+  NEQC::NoteFile(1, r);
+  EXPECT_EQ(text::Trim(NEQC::G().CurrentNote.Name()), "N2");
+  EXPECT_EQ(NEQC::G().CurrentNote.NextEntry(), 2);
+  r = 2;
+  NEQC::StandardFile(1, r);
+  EXPECT_EQ(NEQC::G().CurrentStandard.FirstDetail(), 3);
+  EXPECT_EQ(NEQC::G().CurrentStandard.SampleCurve(), 2);
+}
+
 TEST_F(Compaction, ButtonsWaitWhileARunIsInProgress) {
   for (int k = 1; k <= 200; ++k) {
     qcfix::AddStandard("S" + std::to_string(k), "", "", k);
