@@ -161,7 +161,7 @@ void PP01::Form_Load() {
   // 3. folders (an existing folder is no error)
   for (const char* d : {"c:\\ROROZA", "c:\\ROROZA2", "c:\\veskexe", "c:\\veskexe\\data", "c:\\veskexe\\dat",
                         "c:\\veskexe\\Line", "c:\\veskexe\\vbpp"})
-    files::MkDir(d);
+    if (!files::Exists(d)) files::MkDir(d);   // a folder that is there costs a look-up only
 
   // 4.
   StirringStart = 0;

@@ -255,7 +255,8 @@ void adppd::Form_Load() {
   for (const char* d : {"c:\\sindl", "c:\\zevivaze", "c:\\LINE3", "c:\\ROROZA", "c:\\ruzedori", "c:\\veskexe",
                         "c:\\veskexe\\data", "c:\\veskexe\\dat", "c:\\veskexe\\vbpp", "c:\\veskexe\\Line", "c:\\veskqz",
                         "c:\\hwexly", "c:\\wexly", "c:\\hwexly\\ccm", "c:\\hwexly\\ccs", "c:\\veskQZ\\NEQC"})
-    files::MkDir(d);
+    // Made when missing: a folder that is there costs a look-up, not a creation's root check.
+    if (!files::Exists(d)) files::MkDir(d);
   if (ReadText(998, 1)) {
     std::string t = tv.CurrentMessage.Text80();
     AutoTakeEverywhere = static_cast<int16_t>(text::Val(text::Mid(t, 2, 1)));

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -345,12 +346,14 @@ bool HoldInstanceLock(std::string_view program) {
     ::close(fd);
     return !taken;
   }
-  // The holder's process number, for whoever looks at the file.
+  // The holder's process number, for whoever looks at the file: written over the last holder's,
+  // and the file cut only when that was longer (cutting a file costs the file system a
+  // transaction, a good part of a millisecond, where an overwrite of a few bytes costs little).
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) == 0) {
-    ssize_t w = ::write(fd, pid.data(), pid.size());
-    (void)w;
-  }
+  const ssize_t w = ::pwrite(fd, pid.data(), pid.size(), 0);
+  struct stat st;
+  if (w == static_cast<ssize_t>(pid.size()) && ::fstat(fd, &st) == 0 && st.st_size != static_cast<off_t>(pid.size()))
+    (void)::ftruncate(fd, static_cast<off_t>(pid.size()));
   held.emplace_back(p, fd);
   return true;
 }

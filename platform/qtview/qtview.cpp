@@ -37,6 +37,7 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "platform/files/files.h"
 #include "platform/forms/colours.h"
@@ -1216,9 +1217,13 @@ int QtApp::ScreenHeight() const {
 }
 
 Extent QtApp::TextExtent(std::string_view fontName, double points, bool bold, std::string_view text) const {
-  // Arranging a form measures the same few texts many times: keep what was measured.
-  static std::map<std::string, Extent> cache;
-  std::string key = std::string(fontName) + '\x01' + std::to_string(points) + (bold ? "b" : "n") + '\x01' + std::string(text);
+  // Arranging a form measures the same few texts many times: keep what was measured. The key
+  // holds the size as its bytes (formatting it as text cost more than the look-up).
+  static std::unordered_map<std::string, Extent> cache;
+  std::string key;
+  key.reserve(fontName.size() + text.size() + sizeof points + 3);
+  key.append(fontName).append(1, '\x01').append(reinterpret_cast<const char*>(&points), sizeof points);
+  key.append(1, bold ? 'b' : 'n').append(1, '\x01').append(text);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() > 20000) cache.clear();
   Extent& e = cache[key];

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/files/files.h"
@@ -163,6 +164,28 @@ TEST(InstanceLock, ASecondStartOnTheSameRootIsRefusedUntilTheFirstEnds) {
   EXPECT_TRUE(launch::HoldInstanceLock("tarv"));     // the system released the dead one's lock
   close(ready[0]);
   close(ready[1]);
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// The lock file holds its holder's process number and nothing else, whatever the last holder
+// left there: a longer number, a shorter one, or none.
+TEST(InstanceLock, TheFileHoldsTheHoldersNumberOnly) {
+  char tmpl[] = "/tmp/dyelab-lock-XXXXXX";
+  const fs::path root = mkdtemp(tmpl);
+  files::SetRoot(root);
+  const std::string mine = std::to_string(getpid()) + "\n";
+  const char* programs[] = {"pellow", "vantry", "kelvb"};
+  const std::string left[] = {"123456789012345678\n", "7\n", ""};
+  for (int i = 0; i < 3; ++i) {
+    const fs::path p = launch::InstanceLockPath(programs[i]);
+    fs::create_directories(p.parent_path());
+    if (!left[i].empty()) std::ofstream(p, std::ios::binary) << left[i];
+    ASSERT_TRUE(launch::HoldInstanceLock(programs[i]));
+    std::ifstream in(p, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, mine) << programs[i];
+  }
   std::error_code ec;
   fs::remove_all(root, ec);
 }

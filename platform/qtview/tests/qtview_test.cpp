@@ -466,6 +466,29 @@ TEST(QtView, AWindowIsMadeOnceAndChangesOnlyWhatChanged) {
   f.Hide();
 }
 
+// A text measured once is kept for its face, size, weight and text: asked in turns that would
+// meet one another's entries under a coarser key, each keeps what its own measuring gave.
+TEST(QtView, KeptTextExtentsAreThoseOfTheirOwnFontAndText) {
+  qtview::QtApp app(argc, argv);
+  const std::string t = "量尺 88";   // a text no other test measures: each first ask measures
+  const Extent base = app.TextExtent("", 9, false, t);
+  const Extent big = app.TextExtent("", 18, false, t);
+  const Extent bold = app.TextExtent("", 9, true, t + "WWWW");
+  const Extent longer = app.TextExtent("", 9, false, t + "8888888");
+  const Extent twoLines = app.TextExtent("", 9, false, t + "\n" + t);
+  EXPECT_LT(base.width, big.width);
+  EXPECT_LT(base.height, big.height);
+  EXPECT_LT(base.width, longer.width);
+  EXPECT_EQ(twoLines.width, base.width);
+  EXPECT_GT(twoLines.height, base.height);
+  // Asked again, in another order, each gives what it gave.
+  EXPECT_EQ(app.TextExtent("", 9, false, t + "\n" + t).height, twoLines.height);
+  EXPECT_EQ(app.TextExtent("", 9, true, t + "WWWW").width, bold.width);
+  EXPECT_EQ(app.TextExtent("", 18, false, t).width, big.width);
+  EXPECT_EQ(app.TextExtent("", 9, false, t).width, base.width);
+  EXPECT_EQ(app.TextExtent("", 9, false, t).height, base.height);
+}
+
 TEST(QtView, ATickThatChangesNothingPaintsNothing) {
   qtview::QtApp app(argc, argv);
   Blinking f;
