@@ -60,10 +60,7 @@ double State::LengthToTwipsY(double l) const {
 }
 
 Op& Canvas::Record(OpKind kind) {
-  Op& op = ops.emplace_back();
-  op.kind = kind;
-  op.state = st_;
-  return op;
+  return ops.emplace_back(kind, st_);
 }
 
 void Canvas::SetDeviceSize(double w, double h) {

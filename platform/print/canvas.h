@@ -87,6 +87,10 @@ enum class OpKind {
 };
 
 struct Op {
+  // Made with its members' defaults (no zeroing of the whole operation first), or of a kind
+  // with the state in force, as the canvas records each operation.
+  Op() noexcept {}
+  Op(OpKind k, const State& s) : kind(k), state(s) {}
   OpKind kind = OpKind::Cls;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   double value = 0;   // numeric setting
