@@ -69,6 +69,15 @@ TEST_F(Colour, SixteenPointCurveUsesTablePointsThreeToThirtyThree) {
   }
   EXPECT_EQ(cie::G().IlluminantNames[8], "U3000");
   EXPECT_EQ(cie::G().IlluminantNames[10], "TL84");
+  // Every load puts the names back, in either mode.
+  int32_t n = 0;
+  for (int16_t mode : {1, 1, 0}) {
+    cie::G().IlluminantNames[8] = "U30";
+    cie::G().IlluminantNames[1] = "";
+    ASSERT_TRUE(cie::LoadWeightingTables(mode, n));
+    EXPECT_EQ(cie::G().IlluminantNames[8], "U3000") << mode;
+    EXPECT_EQ(cie::G().IlluminantNames[1], "A") << mode;
+  }
 }
 
 TEST_F(Colour, HueRule) {
