@@ -198,6 +198,10 @@ void Canvas::Print(std::string_view t, bool newline) {
 
 void Canvas::Line(double x1, double y1, double x2, double y2, std::optional<Color> color,
                   LineKind kind) {
+  Line(x1, y1, x2, y2, color ? *color : st_.foreColor, kind);
+}
+
+void Canvas::Line(double x1, double y1, double x2, double y2, Color color, LineKind kind) {
   OpKind k = kind == LineKind::Box ? OpKind::Box
              : kind == LineKind::FilledBox ? OpKind::FilledBox
                                            : OpKind::Line;
@@ -206,7 +210,7 @@ void Canvas::Line(double x1, double y1, double x2, double y2, std::optional<Colo
   op.y1 = y1;
   op.x2 = x2;
   op.y2 = y2;
-  op.color = color ? *color : st_.foreColor;
+  op.color = color;
   st_.currentX = x2;
   st_.currentY = y2;
 }
@@ -216,11 +220,15 @@ void Canvas::LineTo(double x2, double y2, std::optional<Color> color, LineKind k
 }
 
 void Canvas::Circle(double x, double y, double radius, std::optional<Color> color) {
+  Circle(x, y, radius, color ? *color : st_.foreColor);
+}
+
+void Canvas::Circle(double x, double y, double radius, Color color) {
   Op& op = Record(OpKind::Circle);
   op.x1 = x;
   op.y1 = y;
   op.x2 = radius;
-  op.color = color ? *color : st_.foreColor;
+  op.color = color;
   st_.currentX = x;
   st_.currentY = y;
 }

@@ -160,11 +160,14 @@ class Canvas {
   // Line (x1,y1)-(x2,y2)[, color][, B|BF]; the current position moves to (x2, y2).
   void Line(double x1, double y1, double x2, double y2, std::optional<Color> color = std::nullopt,
             LineKind kind = LineKind::Line);
+  // The same with a colour given: a loop that draws many lines passes it in a register.
+  void Line(double x1, double y1, double x2, double y2, Color color, LineKind kind = LineKind::Line);
   // Line -(x2,y2): from the current position.
   void LineTo(double x2, double y2, std::optional<Color> color = std::nullopt,
               LineKind kind = LineKind::Line);
   // Circle (x, y), radius[, color]; the current position moves to (x, y).
   void Circle(double x, double y, double radius, std::optional<Color> color = std::nullopt);
+  void Circle(double x, double y, double radius, Color color);
   // Clears the surface: drops the operations of the current page, position back to 0, 0.
   void Cls();
 

@@ -84,6 +84,25 @@ TEST(Canvas, SettingsAreRecordedAndCarriedByDrawing) {
   EXPECT_DOUBLE_EQ(c.ops[10].x2, 90);
   EXPECT_DOUBLE_EQ(c.CurrentX(), 500);
   EXPECT_DOUBLE_EQ(c.CurrentY(), 600);
+  // A colour given as such or as an optional one records the same; none gives the fore colour.
+  Canvas a, b;
+  a.SetForeColor(Color::Palette(12));
+  b.SetForeColor(Color::Palette(12));
+  a.Line(1, 2, 3, 4, Color::Rgb(9, 8, 7), LineKind::Box);
+  b.Line(1, 2, 3, 4, std::optional<Color>(Color::Rgb(9, 8, 7)), LineKind::Box);
+  a.Circle(5, 6, 7, Color::Palette(3));
+  b.Circle(5, 6, 7, std::optional<Color>(Color::Palette(3)));
+  a.Circle(5, 6, 7, Color::Palette(12));
+  b.Circle(5, 6, 7);
+  ASSERT_EQ(a.ops.size(), b.ops.size());
+  for (size_t i = 0; i < a.ops.size(); ++i) {
+    EXPECT_EQ(a.ops[i].kind, b.ops[i].kind) << i;
+    EXPECT_EQ(a.ops[i].color, b.ops[i].color) << i;
+    EXPECT_DOUBLE_EQ(a.ops[i].x2, b.ops[i].x2) << i;
+    EXPECT_DOUBLE_EQ(a.ops[i].state.currentX, b.ops[i].state.currentX) << i;
+  }
+  EXPECT_EQ(a.ops[1].kind, OpKind::Box);
+  EXPECT_EQ(a.ops[1].color, Color::Rgb(9, 8, 7));
 }
 
 TEST(Canvas, PaletteColours) {
