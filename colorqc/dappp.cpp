@@ -37,11 +37,21 @@ struct IndexFiles {
   bool ok() const { return cells.ok() && pointers.ok() && postings.ok(); }
 };
 
+RecordHandle OpenCells(const std::string& name) {
+  return RecordFile(IndexFilePath(name, "480"), IndexCellRecord::kLength).Use(true, true);
+}
+RecordHandle OpenPointers(const std::string& name) {
+  return RecordFile(IndexFilePath(name, "4"), IndexPointerRecord::kLength).Use(true, true);
+}
+RecordHandle OpenPostings(const std::string& name) {
+  return RecordFile(IndexFilePath(name, "80"), IndexPostingRecord::kLength).Use(true, true);
+}
+
 IndexFiles Open(const std::string& name) {
   IndexFiles f;
-  f.cells = RecordFile(IndexFilePath(name, "480"), IndexCellRecord::kLength).Use(true, true);
-  f.pointers = RecordFile(IndexFilePath(name, "4"), IndexPointerRecord::kLength).Use(true, true);
-  f.postings = RecordFile(IndexFilePath(name, "80"), IndexPostingRecord::kLength).Use(true, true);
+  f.cells = OpenCells(name);
+  f.pointers = OpenPointers(name);
+  f.postings = OpenPostings(name);
   return f;
 }
 
@@ -679,14 +689,15 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
   // a million the vector grows as it will).
   if (records > 0) impl_->postings.reserve(static_cast<size_t>(std::min<long>(records, 1L << 20)));
   if (anew) {
-    // Every step passes over its own failure, as DeleteIndex does.
-    files::DeleteFile(IndexFilePath(indexName, "80"));
-    impl_->f = Open(indexName);
+    // Every step passes over its own failure, as DeleteIndex does. The files kept are opened
+    // before any goes (a change to the folder has the next open walk it again).
     IndexFiles& f = impl_->f;
+    f.cells = OpenCells(indexName);
+    f.pointers = OpenPointers(indexName);
     // Records rewritten within the first page are written in place whole (a longer rewrite
     // would go through the files' journal): the small key cell and slot files are kept.
     constexpr long long kPage = 4096;
-    const bool keep = f.ok() && f.cells.size() <= kPage && f.pointers.size() <= kPage;
+    const bool keep = f.cells.ok() && f.pointers.ok() && f.cells.size() <= kPage && f.pointers.size() <= kPage;
     if (keep) {
       const long n = f.cells.Count();
       if (n > 0) {
@@ -699,11 +710,16 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
       }
     }
     if (!impl_->overwrite) {
-      impl_->f = IndexFiles();
+      f = IndexFiles();
       files::DeleteFile(IndexFilePath(indexName, "480"));
       files::DeleteFile(IndexFilePath(indexName, "4"));
-      impl_->f = Open(indexName);
     }
+    files::DeleteFile(IndexFilePath(indexName, "80"));
+    if (!impl_->overwrite) {
+      f.cells = OpenCells(indexName);
+      f.pointers = OpenPointers(indexName);
+    }
+    f.postings = OpenPostings(indexName);
   } else {
     impl_->f = Open(indexName);
   }

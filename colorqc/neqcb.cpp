@@ -62,6 +62,8 @@ void neqcb::Form_Load() {
 }
 
 void neqcb::vbdatp() {
+  // The captions come from one catalogue: its descriptor is kept for the few reads.
+  files::KeepOpen keep;
   VBDATM::LoadLanguage();
   SetCaption(VBDATM::Caption(1211));
   for (int i = 0; i <= 3; ++i) Command1[i].SetCaption(VBDATM::Caption(static_cast<int16_t>(1212 + i)));
