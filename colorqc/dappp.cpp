@@ -304,11 +304,9 @@ class FirstTable {
   FirstTable() : entries_(64) {}
   // The key's value, or null.
   const V* Find(uint64_t key) const {
-    for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
-      const Entry& e = entries_[i];
-      if (e.value.Free()) return nullptr;
-      if (e.key == key) return &e.value;
-    }
+    const Entry& home = entries_[Home(key)];
+    if (home.key == key && !home.value.Free()) return &home.value;
+    return Probe(key);
   }
   // Enters the value unless the key has one already (the first stays).
   void Enter(uint64_t key, const V& value) {
@@ -331,6 +329,14 @@ class FirstTable {
   };
   size_t Home(uint64_t key) const {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (entries_.size() - 1);
+  }
+  // Find past the key's home entry.
+  [[gnu::noinline]] const V* Probe(uint64_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
+      const Entry& e = entries_[i];
+      if (e.value.Free()) return nullptr;
+      if (e.key == key) return &e.value;
+    }
   }
   void Grow() {
     std::vector<Entry> old(entries_.size() * 2);
@@ -458,6 +464,32 @@ struct Slot {
 // Looked up for nearly every insert: kept sparse, so that a key is found at its home entry
 // almost always (the few keys of an index take a few kilobytes).
 using SlotTable = FirstTable<Slot, 16>;
+
+// Where the key of a 16-byte field of single-byte characters stands, by the first and last
+// of its characters that are no space (a, e): the key's characters are `take` bytes from
+// byte `at`, read as four bytes from `base` (at most 12, so the four lie within the field)
+// shifted down by `shift` bits and masked with `kept`, the rest padded with "~" (`pad`).
+struct Cut {
+  uint32_t base = 0, shift = 0, kept = 0;
+  uint64_t pad = 0;
+};
+constexpr std::array<Cut, 256> MakeCuts() {
+  std::array<Cut, 256> cuts{};
+  for (unsigned a = 0; a < 16; ++a)
+    for (unsigned e = a; e < 16; ++e) {
+      const unsigned len = e - a + 1;
+      const unsigned start = len > 7 ? len / 2 - 2 : 1;
+      const unsigned take = std::min(3u, len - start + 1);
+      const unsigned at = a + start - 1;
+      Cut& c = cuts[a * 16 + e];
+      c.base = std::min(at, 12u);
+      c.shift = 8 * (at - c.base);
+      c.kept = static_cast<uint32_t>((uint64_t{1} << (8 * take)) - 1);
+      c.pad = 0x7E7E7E7E7Eull & ~uint64_t{c.kept};
+    }
+  return cuts;
+}
+constexpr std::array<Cut, 256> kCuts = MakeCuts();
 
 // Of eight single-byte characters (each below 0x80), bit i set when character i is no space.
 inline unsigned Used(uint64_t w) {
@@ -645,7 +677,8 @@ struct IndexBuilder::Impl {
   }
   // The usual field of a direct build: 16 single-byte characters whose key's place is
   // settled. Its key, as FieldKey makes it, is taken as one number, whose slot comes back;
-  // the field's bytes are looked at all at once, without a branch on its length or place.
+  // the field's bytes are looked at all at once, and where its key stands is looked up by
+  // where its text begins and ends, without a branch on either.
   // 0 comes back for a blank field (which gives no key), -1 for a field Quick does not take.
   [[gnu::always_inline]] int32_t Quick(const uint8_t* field) const {
 #ifdef __SSE2__
@@ -662,20 +695,11 @@ struct IndexBuilder::Impl {
     // Bit i: byte i is no space.
     if (used == 0) return 0;
     const unsigned a = static_cast<unsigned>(std::countr_zero(used));
-    const unsigned len = 32 - static_cast<unsigned>(std::countl_zero(used)) - a;
-    // len > 7 ? len / 2 - 2 : 1, as a mask: a branch on it would be missed for most fields of
-    // lengths on both sides of 7.
-    const unsigned start = 1 + ((0u - static_cast<unsigned>(len > 7)) & (len / 2 - 3));
-    const unsigned take = std::min(3u, len - start + 1);
-    const unsigned at = a + start - 1;  // 0 to 15; the key's characters end by byte 15
-    // Four bytes from at (or from 12, shifted down, near the end): the `take` of the text
-    // first, the rest padding.
-    const unsigned base = std::min(at, 12u);
+    const unsigned e = 31 - static_cast<unsigned>(std::countl_zero(used));
+    const Cut& c = kCuts[a * 16 + e];
     uint32_t four;
-    std::memcpy(&four, field + base, 4);
-    const uint64_t from = four >> (8 * (at - base));
-    const uint64_t kept = (uint64_t{1} << (8 * take)) - 1;
-    const uint64_t key = (from & kept) | (0x7E7E7E7E7Eull & ~kept);
+    std::memcpy(&four, field + c.base, 4);
+    const uint64_t key = ((four >> c.shift) & c.kept) | c.pad;
     const Slot* found = settled.Find(key);
     return found ? found->slot : -1;
   }

@@ -310,3 +310,35 @@ TEST_F(Index, RebuildOverAnOldIndexWritesWhatTheInsertsWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every length of text at every place in the 16-byte field, the whole set twice over (in the
+// second round every key is settled): the builder files its records where the inserts one by
+// one do. The texts alternate two letters, so that a key cut a place off, or short, is another
+// key in use.
+TEST_F(Index, BuilderKeysATextAtEveryPlaceOfTheField) {
+  std::vector<std::string> texts;
+  for (size_t lead = 0; lead < 16; ++lead)
+    for (size_t len = 1; lead + len <= 16; ++len)
+      texts.push_back(std::string(lead, ' ') + std::string("ABABABABABABABABAB").substr((lead + len) % 2, len));
+  std::vector<std::array<uint8_t, 16>> fields(texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) text::PutField(fields[k].data(), 1, 16, texts[k]);
+  const auto n = static_cast<int32_t>(texts.size());
+  DAPPP::DeleteIndex("QCA");
+  {
+    DAPPP::IndexBuilder b("QCA", 2 * n);
+    for (int32_t round = 0; round < 2; ++round) b.AddFields(fields[0].data(), 16, sizeof fields[0], n, 1 + round * n);
+    ASSERT_TRUE(b.Finish());
+  }
+  const std::string built = File("480") + "|" + File("4") + "|" + File("80");
+  DAPPP::DeleteIndex("QCA");
+  {
+    DAPPP::IndexWriter w("QCA");
+    for (int32_t round = 0; round < 2; ++round)
+      for (int32_t k = 0; k < n; ++k) ASSERT_TRUE(w.Add(text::Trim(texts[static_cast<size_t>(k)]), 1 + round * n + k));
+  }
+  EXPECT_EQ(built, File("480") + "|" + File("4") + "|" + File("80"));
+}
+
+}  // namespace
