@@ -744,14 +744,20 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
       f.pointers = OpenPointers(indexName);
     }
     f.postings = OpenPostings(indexName);
+    if (impl_->overwrite && f.postings.ok() && f.postings.size() > 0) {
+      // The posting records could not go: the key cells and slots go too, as DeleteIndex
+      // leaves them, and the inserts go into the records that are left.
+      f = IndexFiles();
+      files::DeleteFile(IndexFilePath(indexName, "480"));
+      files::DeleteFile(IndexFilePath(indexName, "4"));
+      impl_->overwrite = false;
+      f = Open(indexName);
+    }
   } else {
     impl_->f = Open(indexName);
   }
-  const bool empty = impl_->overwrite ? impl_->f.postings.size() == 0
-                                      : impl_->f.cells.size() == 0 && impl_->f.pointers.size() == 0 &&
-                                            impl_->f.postings.size() == 0;
-  if (impl_->f.ok() && !empty) {
-    impl_->overwrite = false;
+  const IndexFiles& f = impl_->f;
+  if (f.ok() && !impl_->overwrite && (f.cells.size() > 0 || f.pointers.size() > 0 || f.postings.size() > 0)) {
     impl_->f = IndexFiles();
     impl_->through = std::make_unique<IndexWriter>(indexName);
   }
