@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "colorqc/dappp.h"
 #include "colorqc/neqc.h"
@@ -222,24 +223,22 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   const std::string dataPath = NEQC::G().QcFolder + (which == 1 ? "\\QC60.qzs" : "\\QC100.qzs");
   const size_t len = which == 1 ? colorqc::QcStandardRecord::kLength : colorqc::QcStandardDetailRecord::kLength;
   const RecordFile data(dataPath, len);
-  long count = 0;
-  {
-    RecordHandle h = data.Use(true, false);
-    if (!h.ok()) {
-      DAPPP::DeleteIndex(indexName);
-      if (which == 2) DAPPP::DeleteIndex(secondIndexName);
-      return;
-    }
-    count = h.Count();
+  RecordHandle counted = data.Use(true, false);
+  if (!counted.ok()) {
+    DAPPP::DeleteIndex(indexName);
+    if (which == 2) DAPPP::DeleteIndex(secondIndexName);
+    return;
   }
+  const long count = counted.Count();
   // Each index is made again in memory and its files written once at the end (only then: they
   // are opened before the loop's scope, which keeps the data file's descriptor alone).
   DAPPP::IndexBuilder first(indexName, count, true);
   std::unique_ptr<DAPPP::IndexBuilder> second;
   if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count, true);
-  // The records are read a piece of about a megabyte at a time, each piece one call, through
-  // the descriptor kept open for the loop.
-  files::KeepOpen keep;
+  // The records are read a piece of about a megabyte at a time, each piece one call: the first
+  // through the handle that counted them, the next ones through a descriptor kept open for the
+  // loop.
+  std::optional<files::KeepOpen> keep;
   const long piece = std::max<long>(1, static_cast<long>((1u << 20) / len));
   files::LargeBuffer bytes;  // taken in large pages: a fresh small page costs a fault each
   long from = 1;  // the first record in `bytes`
@@ -252,7 +251,13 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     }
     if (k == 1 || k >= from + piece) {
       from = k;
-      RecordHandle h = data.Use(true, false);
+      RecordHandle h;
+      if (k == 1) {
+        h = std::move(counted);
+      } else {
+        if (!keep) keep.emplace();
+        h = data.Use(true, false);
+      }
       if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes = files::LargeBuffer();
     }
     const long end = std::min({count + 1, from + piece, NextProgressPoint(k)});
