@@ -592,11 +592,12 @@ struct IndexBuilder::Impl {
     return true;
   }
   int32_t NewPosting(int32_t record, int32_t next) {
-    Posting p{};
+    // Made in its place (a copy made on the stack first would be read back in wide loads
+    // across the narrow stores just made).
+    Posting& p = postings.emplace_back();
     p[0] = record;
     p[18] = 1;
     p[19] = next;
-    postings.push_back(p);
     return static_cast<int32_t>(postings.size());
   }
   void Slots(size_t n) {
