@@ -739,12 +739,19 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
       files::DeleteFile(IndexFilePath(indexName, "480"));
       files::DeleteFile(IndexFilePath(indexName, "4"));
     }
-    files::DeleteFile(IndexFilePath(indexName, "80"));
+    // The posting records' file is made again where the old one was: named as spelled, its
+    // folder's walk need not look for it under another letter case.
+    const std::string postingsPath = IndexFilePath(indexName, "80");
+    const files::fs::path postingsLocal = files::Map(postingsPath);
+    const bool gone = files::DeleteFile(postingsPath);
     if (!impl_->overwrite) {
       f.cells = OpenCells(indexName);
       f.pointers = OpenPointers(indexName);
     }
-    f.postings = OpenPostings(indexName);
+    if (gone && postingsLocal.filename() == indexName + ".80")
+      f.postings = RecordFile(postingsLocal, IndexPostingRecord::kLength).Use(true, true);
+    else
+      f.postings = OpenPostings(indexName);
     if (impl_->overwrite && f.postings.ok() && f.postings.size() > 0) {
       // The posting records could not go: the key cells and slots go too, as DeleteIndex
       // leaves them, and the inserts go into the records that are left.
