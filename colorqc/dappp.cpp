@@ -12,6 +12,9 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
@@ -34,11 +37,21 @@ struct IndexFiles {
   bool ok() const { return cells.ok() && pointers.ok() && postings.ok(); }
 };
 
+RecordHandle OpenCells(const std::string& name) {
+  return RecordFile(IndexFilePath(name, "480"), IndexCellRecord::kLength).Use(true, true);
+}
+RecordHandle OpenPointers(const std::string& name) {
+  return RecordFile(IndexFilePath(name, "4"), IndexPointerRecord::kLength).Use(true, true);
+}
+RecordHandle OpenPostings(const std::string& name) {
+  return RecordFile(IndexFilePath(name, "80"), IndexPostingRecord::kLength).Use(true, true);
+}
+
 IndexFiles Open(const std::string& name) {
   IndexFiles f;
-  f.cells = RecordFile(IndexFilePath(name, "480"), IndexCellRecord::kLength).Use(true, true);
-  f.pointers = RecordFile(IndexFilePath(name, "4"), IndexPointerRecord::kLength).Use(true, true);
-  f.postings = RecordFile(IndexFilePath(name, "80"), IndexPostingRecord::kLength).Use(true, true);
+  f.cells = OpenCells(name);
+  f.pointers = OpenPointers(name);
+  f.postings = OpenPostings(name);
   return f;
 }
 
@@ -284,22 +297,20 @@ uint64_t Packed(const char* p, size_t len) {
 }
 
 // Open-addressed table from a packed key to the first value entered for it; a value that is
-// Free() marks a free entry.
-template <class V>
+// Free() marks a free entry. The table keeps at least `kSpread` entries for each one in use.
+template <class V, size_t kSpread = 2>
 class FirstTable {
  public:
   FirstTable() : entries_(64) {}
   // The key's value, or null.
   const V* Find(uint64_t key) const {
-    for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
-      const Entry& e = entries_[i];
-      if (e.value.Free()) return nullptr;
-      if (e.key == key) return &e.value;
-    }
+    const Entry& home = entries_[Home(key)];
+    if (home.key == key && !home.value.Free()) return &home.value;
+    return Probe(key);
   }
   // Enters the value unless the key has one already (the first stays).
   void Enter(uint64_t key, const V& value) {
-    if (2 * (used_ + 1) > entries_.size()) Grow();
+    if (kSpread * (used_ + 1) > entries_.size()) Grow();
     for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
       Entry& e = entries_[i];
       if (e.value.Free()) {
@@ -318,6 +329,14 @@ class FirstTable {
   };
   size_t Home(uint64_t key) const {
     return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (entries_.size() - 1);
+  }
+  // Find past the key's home entry.
+  [[gnu::noinline]] const V* Probe(uint64_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
+      const Entry& e = entries_[i];
+      if (e.value.Free()) return nullptr;
+      if (e.key == key) return &e.value;
+    }
   }
   void Grow() {
     std::vector<Entry> old(entries_.size() * 2);
@@ -442,7 +461,35 @@ struct Slot {
   int32_t slot = 0;
   bool Free() const { return slot == 0; }
 };
-using SlotTable = FirstTable<Slot>;
+// Looked up for nearly every insert: kept sparse, so that a key is found at its home entry
+// almost always (the few keys of an index take a few kilobytes).
+using SlotTable = FirstTable<Slot, 16>;
+
+// Where the key of a 16-byte field of single-byte characters stands, by the first and last
+// of its characters that are no space (a, e): the key's characters are `take` bytes from
+// byte `at`, read as four bytes from `base` (at most 12, so the four lie within the field)
+// shifted down by `shift` bits and masked with `kept`, the rest padded with "~" (`pad`).
+struct Cut {
+  uint32_t base = 0, shift = 0, kept = 0;
+  uint64_t pad = 0;
+};
+constexpr std::array<Cut, 256> MakeCuts() {
+  std::array<Cut, 256> cuts{};
+  for (unsigned a = 0; a < 16; ++a)
+    for (unsigned e = a; e < 16; ++e) {
+      const unsigned len = e - a + 1;
+      const unsigned start = len > 7 ? len / 2 - 2 : 1;
+      const unsigned take = std::min(3u, len - start + 1);
+      const unsigned at = a + start - 1;
+      Cut& c = cuts[a * 16 + e];
+      c.base = std::min(at, 12u);
+      c.shift = 8 * (at - c.base);
+      c.kept = static_cast<uint32_t>((uint64_t{1} << (8 * take)) - 1);
+      c.pad = 0x7E7E7E7E7Eull & ~uint64_t{c.kept};
+    }
+  return cuts;
+}
+constexpr std::array<Cut, 256> kCuts = MakeCuts();
 
 // Of eight single-byte characters (each below 0x80), bit i set when character i is no space.
 inline unsigned Used(uint64_t w) {
@@ -463,8 +510,12 @@ struct IndexBuilder::Impl {
   std::vector<int32_t> pointers;
   // How many numbers the head posting record of each slot holds (0: the slot has none), beside
   // `pointers`: an insert into a head with room needs no look at the posting record itself.
-  std::vector<uint8_t> fill;
+  // (16-bit, not bytes: a store of a byte may alias any object, and the loop of inserts would
+  // load the arrays' places again after each one.)
+  std::vector<uint16_t> fill;
   bool direct = false;  // the index is made in memory (its files open, none had records)
+  // The key cell and slot files hold old records that Finish writes over (a rebuild).
+  bool overwrite = false;
   // Posting records as their twenty numbers: slots 1-18, the count, the next record.
   using Posting = std::array<int32_t, 20>;
   std::vector<Posting, LargePages<Posting>> postings;
@@ -541,11 +592,12 @@ struct IndexBuilder::Impl {
     return true;
   }
   int32_t NewPosting(int32_t record, int32_t next) {
-    Posting p{};
+    // Made in its place (a copy made on the stack first would be read back in wide loads
+    // across the narrow stores just made).
+    Posting& p = postings.emplace_back();
     p[0] = record;
     p[18] = 1;
     p[19] = next;
-    postings.push_back(p);
     return static_cast<int32_t>(postings.size());
   }
   void Slots(size_t n) {
@@ -556,7 +608,7 @@ struct IndexBuilder::Impl {
   void SetHead(long slot, int32_t head) {
     if (static_cast<long>(pointers.size()) < slot) Slots(static_cast<size_t>(slot));
     pointers[static_cast<size_t>(slot - 1)] = head;
-    fill[static_cast<size_t>(slot - 1)] = static_cast<uint8_t>(postings[static_cast<size_t>(head - 1)][18]);
+    fill[static_cast<size_t>(slot - 1)] = static_cast<uint16_t>(postings[static_cast<size_t>(head - 1)][18]);
   }
   // The record number into the chain of the key's slot: into its head posting record while
   // that has room, else into a new head. (Every posting record is made by NewPosting and only
@@ -568,7 +620,7 @@ struct IndexBuilder::Impl {
       Posting& post = postings[static_cast<size_t>(pointers[s] - 1)];
       post[static_cast<size_t>(n)] = record;
       post[18] = n + 1;
-      fill[s] = static_cast<uint8_t>(n + 1);
+      fill[s] = static_cast<uint16_t>(n + 1);
       return;
     }
     NewHead(slot, record);
@@ -624,15 +676,96 @@ struct IndexBuilder::Impl {
   void Add(std::string_view key, int32_t record) {
     if (!key.empty() && f.ok()) Insert(key, record);
   }
+  // The usual field of a direct build: 16 single-byte characters whose key's place is
+  // settled. Its key, as FieldKey makes it, is taken as one number, whose slot comes back;
+  // the field's bytes are looked at all at once, and where its key stands is looked up by
+  // where its text begins and ends, without a branch on either.
+  // 0 comes back for a blank field (which gives no key), -1 for a field Quick does not take.
+  [[gnu::always_inline]] int32_t Quick(const uint8_t* field) const {
+#ifdef __SSE2__
+    // The sixteen bytes compared at once: a byte's high bit, and whether it is a space.
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
+    if (_mm_movemask_epi8(v) != 0) return -1;
+    const unsigned used = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
+#else
+    uint64_t w[2];
+    std::memcpy(w, field, 16);
+    if (((w[0] | w[1]) & 0x8080808080808080ull) != 0) return -1;
+    const unsigned used = Used(w[0]) | Used(w[1]) << 8;
+#endif
+    // Bit i: byte i is no space.
+    if (used == 0) return 0;
+    const unsigned a = static_cast<unsigned>(std::countr_zero(used));
+    const unsigned e = 31 - static_cast<unsigned>(std::countl_zero(used));
+    const Cut& c = kCuts[a * 16 + e];
+    uint32_t four;
+    std::memcpy(&four, field + c.base, 4);
+    const uint64_t key = ((four >> c.shift) & c.kept) | c.pad;
+    const Slot* found = settled.Find(key);
+    return found ? found->slot : -1;
+  }
+  // AddField's way for a field that Quick does not take.
+  [[gnu::noinline]] void Slow(const uint8_t* field, size_t width, int32_t record);
 };
 
-IndexBuilder::IndexBuilder(const std::string& indexName, long records) : impl_(new Impl) {
+IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew) : impl_(new Impl) {
   impl_->name = indexName;
   // At most a posting record per insert; the room is only taken as the postings come (and past
   // a million the vector grows as it will).
   if (records > 0) impl_->postings.reserve(static_cast<size_t>(std::min<long>(records, 1L << 20)));
-  impl_->f = Open(indexName);
-  if (impl_->f.ok() && (impl_->f.cells.size() > 0 || impl_->f.pointers.size() > 0 || impl_->f.postings.size() > 0)) {
+  if (anew) {
+    // Every step passes over its own failure, as DeleteIndex does. The files kept are opened
+    // before any goes (a change to the folder has the next open walk it again).
+    IndexFiles& f = impl_->f;
+    f.cells = OpenCells(indexName);
+    f.pointers = OpenPointers(indexName);
+    // Records rewritten within the first page are written in place whole (a longer rewrite
+    // would go through the files' journal): the small key cell and slot files are kept.
+    constexpr long long kPage = 4096;
+    const bool keep = f.cells.ok() && f.pointers.ok() && f.cells.size() <= kPage && f.pointers.size() <= kPage;
+    if (keep) {
+      const long n = f.cells.Count();
+      if (n > 0) {
+        const IndexCellRecord blank;
+        std::string blanks;
+        for (long k = 0; k < n; ++k) blanks.append(reinterpret_cast<const char*>(blank.data()), IndexCellRecord::kLength);
+        impl_->overwrite = f.cells.WriteRange(1, blanks);
+      } else {
+        impl_->overwrite = true;
+      }
+    }
+    if (!impl_->overwrite) {
+      f = IndexFiles();
+      files::DeleteFile(IndexFilePath(indexName, "480"));
+      files::DeleteFile(IndexFilePath(indexName, "4"));
+    }
+    // The posting records' file is made again where the old one was: named as spelled, its
+    // folder's walk need not look for it under another letter case.
+    const std::string postingsPath = IndexFilePath(indexName, "80");
+    const files::fs::path postingsLocal = files::Map(postingsPath);
+    const bool gone = files::DeleteFile(postingsPath);
+    if (!impl_->overwrite) {
+      f.cells = OpenCells(indexName);
+      f.pointers = OpenPointers(indexName);
+    }
+    if (gone && postingsLocal.filename() == indexName + ".80")
+      f.postings = RecordFile(postingsLocal, IndexPostingRecord::kLength).Use(true, true);
+    else
+      f.postings = OpenPostings(indexName);
+    if (impl_->overwrite && f.postings.ok() && f.postings.size() > 0) {
+      // The posting records could not go: the key cells and slots go too, as DeleteIndex
+      // leaves them, and the inserts go into the records that are left.
+      f = IndexFiles();
+      files::DeleteFile(IndexFilePath(indexName, "480"));
+      files::DeleteFile(IndexFilePath(indexName, "4"));
+      impl_->overwrite = false;
+      f = Open(indexName);
+    }
+  } else {
+    impl_->f = Open(indexName);
+  }
+  const IndexFiles& f = impl_->f;
+  if (f.ok() && !impl_->overwrite && (f.cells.size() > 0 || f.pointers.size() > 0 || f.postings.size() > 0)) {
     impl_->f = IndexFiles();
     impl_->through = std::make_unique<IndexWriter>(indexName);
   }
@@ -650,38 +783,42 @@ void IndexBuilder::Add(const std::string& textIn, int32_t record) {
 }
 
 void IndexBuilder::AddField(const uint8_t* field, size_t width, int32_t record) {
+  AddFields(field, width, 0, 1, record);
+}
+
+void IndexBuilder::AddFields(const uint8_t* field, size_t width, size_t stride, long count, int32_t record) {
   Impl& x = *impl_;
-  if (width == 16 && x.direct) {
-    // The usual field: single-byte characters whose key's place is settled. Its key, as
-    // FieldKey makes it, is taken as one number and its record goes straight to its slot;
-    // the field is looked at as two words, without a branch on its length.
-    uint64_t w[2];
-    std::memcpy(w, field, 16);
-    if (((w[0] | w[1]) & 0x8080808080808080ull) == 0) {
-      const unsigned used = Used(w[0]) | Used(w[1]) << 8;  // bit i: byte i is no space
-      if (used == 0) return;  // a blank field gives no key
-      const unsigned a = static_cast<unsigned>(std::countr_zero(used));
-      const unsigned len = 32 - static_cast<unsigned>(std::countl_zero(used)) - a;
-      const unsigned start = len > 7 ? len / 2 - 2 : 1;
-      const unsigned take = std::min(3u, len - start + 1);
-      const unsigned at = a + start - 1;  // 0 to 15
-      // Bytes at..at+4 of the field; those past the `take` of the text are the padding.
-      const uint64_t from = at == 0 ? w[0] : at < 8 ? w[0] >> (8 * at) | w[1] << (64 - 8 * at) : w[1] >> (8 * (at - 8));
-      const uint64_t kept = (uint64_t{1} << (8 * take)) - 1;
-      const uint64_t key = (from & kept) | (0x7E7E7E7E7Eull & ~kept);
-      if (const Slot* found = x.settled.Find(key); const int32_t slot = found ? found->slot : 0) {
-        x.Post(slot, record);
-        return;
-      }
-    }
+  if (width != 16 || !x.direct) {
+    for (long i = 0; i < count; ++i, field += stride, ++record) x.Slow(field, width, record);
+    return;
   }
+  // A block of fields at a time: first the slot of each (the keys worked out independently of
+  // one another), then the inserts in order. A key that is not settled yet goes the slow way in
+  // its turn, after the inserts before it; a key once settled stays so, so the slots found
+  // first hold.
+  constexpr long kBlock = 256;
+  int32_t slots[kBlock];
+  while (count > 0) {
+    const long n = std::min(count, kBlock);
+    for (long i = 0; i < n; ++i) slots[i] = x.Quick(field + static_cast<size_t>(i) * stride);
+    for (long i = 0; i < n; ++i) {
+      if (slots[i] > 0) x.Post(slots[i], record + static_cast<int32_t>(i));
+      else if (slots[i] < 0) x.Slow(field + static_cast<size_t>(i) * stride, width, record + static_cast<int32_t>(i));
+    }
+    field += static_cast<size_t>(n) * stride;
+    record += static_cast<int32_t>(n);
+    count -= n;
+  }
+}
+
+void IndexBuilder::Impl::Slow(const uint8_t* field, size_t width, int32_t record) {
   Key k;
-  if (impl_->through)
-    impl_->through->Add(text::Trim(text::GetField(field, 1, width)), record);
+  if (through)
+    through->Add(text::Trim(text::GetField(field, 1, width)), record);
   else if (FieldKey(field, width, k))
-    impl_->Add(k.view(), record);
+    Add(k.view(), record);
   else
-    impl_->Add(IndexKey(text::Trim(text::GetField(field, 1, width))), record);
+    Add(IndexKey(text::Trim(text::GetField(field, 1, width))), record);
 }
 
 bool IndexBuilder::Finish() {
@@ -706,8 +843,10 @@ bool IndexBuilder::Finish() {
   bool ok = posted.empty() || x.f.postings.WriteRange(1, posted);
   const std::string_view heads = numbers(x.pointers.data(), x.pointers.size());
   ok = (heads.empty() || x.f.pointers.WriteRange(1, heads)) && ok;
+  if (x.overwrite) ok = x.f.pointers.CutTo(static_cast<long>(x.pointers.size())) && ok;
   const std::string_view cells(reinterpret_cast<const char*>(x.cells.data()), x.cells.size() * IndexCellRecord::kLength);
   ok = (cells.empty() || x.f.cells.WriteRange(1, cells)) && ok;
+  if (x.overwrite) ok = x.f.cells.CutTo(static_cast<long>(x.cells.size())) && ok;
   x.f = IndexFiles();
   return ok;
 }

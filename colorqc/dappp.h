@@ -58,8 +58,12 @@ class IndexWriter {
 // it inserts through an IndexWriter instead.
 class IndexBuilder {
  public:
-  // `records`: how many inserts are to come, room for which is made at once.
-  explicit IndexBuilder(const std::string& indexName, long records = 0);
+  // `records`: how many inserts are to come, room for which is made at once. `anew`: the index
+  // is made again from nothing (a rebuild), as after a DeleteIndex: its posting records are
+  // deleted at once, and its key cells and slots too unless each file fits a page; such a
+  // small file is kept, its key cells blanked at once (a lookup meanwhile finds no key), and
+  // Finish writes the new records over the old ones and cuts what is left after them.
+  explicit IndexBuilder(const std::string& indexName, long records = 0, bool anew = false);
   ~IndexBuilder();
   IndexBuilder(const IndexBuilder&) = delete;
   IndexBuilder& operator=(const IndexBuilder&) = delete;
@@ -67,6 +71,9 @@ class IndexBuilder {
   void Add(const std::string& text, int32_t record);
   // The same for a text field of a record (CP950 bytes): Add(Trim(GetField(field, 1, width))).
   void AddField(const uint8_t* field, size_t width, int32_t record);
+  // AddField for the fields of `count` records in turn: the first at `field`, each next one
+  // `stride` bytes on, numbered from `record` up.
+  void AddFields(const uint8_t* field, size_t width, size_t stride, long count, int32_t record);
   // Writes the files; false when one could not be written.
   bool Finish();
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "colorqc/dappp.h"
 #include "colorqc/neqc.h"
@@ -19,6 +20,8 @@ using files::RecordHandle;
 
 // Progress is shown at the 100th item and every 99 after it.
 bool ProgressPoint(long k) { return k >= 100 && (k - 100) % 99 == 0; }
+// The first item after k at which progress is shown.
+long NextProgressPoint(long k) { return k < 100 ? 100 : 100 + ((k - 100) / 99 + 1) * 99; }
 
 // A count of records left as "###########" shows it: the plain digits of a positive number
 // (made without the general number formatting, which costs more than the records between).
@@ -60,6 +63,8 @@ void neqcb::Form_Load() {
 }
 
 void neqcb::vbdatp() {
+  // The captions come from one catalogue: its descriptor is kept for the few reads.
+  files::KeepOpen keep;
   VBDATM::LoadLanguage();
   SetCaption(VBDATM::Caption(1211));
   for (int i = 0; i <= 3; ++i) Command1[i].SetCaption(VBDATM::Caption(static_cast<int16_t>(1212 + i)));
@@ -215,42 +220,55 @@ void neqcb::ptotoB2(const std::string& indexName, const std::string& textIn) {
 
 void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::string& secondIndexName) {
   // Every step passes over its own failure: the rebuild goes on with the next record.
-  DAPPP::DeleteIndex(indexName);
-  if (which == 2) DAPPP::DeleteIndex(secondIndexName);
   const std::string dataPath = NEQC::G().QcFolder + (which == 1 ? "\\QC60.qzs" : "\\QC100.qzs");
   const size_t len = which == 1 ? colorqc::QcStandardRecord::kLength : colorqc::QcStandardDetailRecord::kLength;
-  // The records are read a piece of about a megabyte at a time, each piece one call, through
-  // the descriptor kept open for the loop.
-  files::KeepOpen keep;
   const RecordFile data(dataPath, len);
-  long count = 0;
-  {
-    RecordHandle h = data.Use(true, false);
-    if (!h.ok()) return;
-    count = h.Count();
+  RecordHandle counted = data.Use(true, false);
+  if (!counted.ok()) {
+    DAPPP::DeleteIndex(indexName);
+    if (which == 2) DAPPP::DeleteIndex(secondIndexName);
+    return;
   }
+  const long count = counted.Count();
+  // Each index is made again in memory and its files written once at the end (only then: they
+  // are opened before the loop's scope, which keeps the data file's descriptor alone).
+  DAPPP::IndexBuilder first(indexName, count, true);
+  std::unique_ptr<DAPPP::IndexBuilder> second;
+  if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count, true);
+  // The records are read a piece of about a megabyte at a time, each piece one call: the first
+  // through the handle that counted them, the next ones through a descriptor kept open for the
+  // loop.
+  std::optional<files::KeepOpen> keep;
   const long piece = std::max<long>(1, static_cast<long>((1u << 20) / len));
   files::LargeBuffer bytes;  // taken in large pages: a fresh small page costs a fault each
   long from = 1;  // the first record in `bytes`
-  // Each index is made in memory and its files written once at the end.
-  DAPPP::IndexBuilder first(indexName, count);
-  std::unique_ptr<DAPPP::IndexBuilder> second;
-  if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count);
-  for (long k = 1; k <= count; ++k) {
+  // The records go to the builders a run at a time, each run ending before the next progress
+  // point or with the piece read.
+  for (long k = 1; k <= count;) {
     if (ProgressPoint(k)) {
       Label1[1].SetCaption(Remaining(count - k));
       forms::app().DoEvents();
     }
     if (k == 1 || k >= from + piece) {
       from = k;
-      RecordHandle h = data.Use(true, false);
+      RecordHandle h;
+      if (k == 1) {
+        h = std::move(counted);
+      } else {
+        if (!keep) keep.emplace();
+        h = data.Use(true, false);
+      }
       if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes = files::LargeBuffer();
     }
-    const size_t at = static_cast<size_t>(k - from) * len;
-    if (at + len > bytes.size()) continue;  // a record that cannot be read is passed over
-    const auto* rec = reinterpret_cast<const uint8_t*>(bytes.data() + at);
-    first.AddField(rec, 16, static_cast<int32_t>(k));
-    if (second) second->AddField(rec + 16, 16, static_cast<int32_t>(k));
+    const long end = std::min({count + 1, from + piece, NextProgressPoint(k)});
+    // Records that cannot be read (past what the piece holds) are passed over.
+    const long held = std::min(end, from + static_cast<long>(bytes.size() / len));
+    if (held > k) {
+      const auto* rec = reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<size_t>(k - from) * len;
+      first.AddFields(rec, 16, len, held - k, static_cast<int32_t>(k));
+      if (second) second->AddFields(rec + 16, 16, len, held - k, static_cast<int32_t>(k));
+    }
+    k = end;
   }
   first.Finish();
   if (second) second->Finish();

@@ -237,3 +237,108 @@ TEST_F(Index, BuilderFromFieldsWritesWhatTheInsertsWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of `count` different keys (three letters each), from the `from`th key on.
+std::vector<std::string> Keys(int from, int count) {
+  std::vector<std::string> out;
+  for (int k = from; k < from + count; ++k)
+    out.push_back({static_cast<char>('A' + k / 676 % 26), static_cast<char>('A' + k / 26 % 26), static_cast<char>('A' + k % 26)});
+  return out;
+}
+
+// A rebuild's builder makes the index again over whatever old one is there: its files end as
+// a DeleteIndex and the inserts one by one leave them, whether the old files are missing,
+// longer or shorter than the new ones, more than a page long, cut short by a killed writer, or
+// the new ones outgrow a page. While it builds, a lookup finds none of the old keys.
+TEST_F(Index, RebuildOverAnOldIndexWritesWhatTheInsertsWrite) {
+  const std::vector<std::string> fresh = [] {
+    std::vector<std::string> t = Keys(0, 40);
+    for (int k = 0; k < 500; ++k) t.push_back(k % 2 ? "LOT" + std::to_string(10000 + k) : "CUST" + std::to_string(k));
+    return t;
+  }();
+  struct Case {
+    const char* what;
+    std::vector<std::string> old, now;
+    size_t torn = 0;  // bytes cut from the old key cells' end
+  } cases[] = {
+      {"no old index", {}, fresh},
+      {"old index with more keys", Keys(100, 90), fresh},
+      {"old index with fewer keys", Keys(0, 3), fresh},
+      {"old index over a page", Keys(0, 900), fresh},
+      {"new index over a page", Keys(0, 20), Keys(50, 900)},
+      {"old key cells cut short", Keys(0, 150), fresh, 100},
+      {"nothing to index", Keys(0, 30), {}},
+  };
+  auto fields = [](const std::vector<std::string>& texts) {
+    std::vector<std::array<uint8_t, 16>> out(texts.size());
+    for (size_t k = 0; k < texts.size(); ++k) text::PutField(out[k].data(), 1, 16, texts[k]);
+    return out;
+  };
+  for (const Case& c : cases) {
+    // The inserts one by one (through one writer, which writes what they write).
+    DAPPP::DeleteIndex("QCA");
+    {
+      DAPPP::IndexWriter w("QCA");
+      for (size_t k = 0; k < c.now.size(); ++k) ASSERT_TRUE(w.Add(c.now[k], static_cast<int32_t>(k + 1))) << c.what;
+    }
+    const std::string wanted = File("480") + "|" + File("4") + "|" + File("80");
+    DAPPP::DeleteIndex("QCA");
+    if (!c.old.empty()) {
+      {
+        DAPPP::IndexWriter w("QCA");
+        for (size_t k = 0; k < c.old.size(); ++k) ASSERT_TRUE(w.Add(c.old[k], static_cast<int32_t>(900 + k))) << c.what;
+      }
+      if (c.torn > 0) {
+        const std::string cells = File("480");
+        PutBytes(DAPPP::IndexFilePath("QCA", "480"), cells.substr(0, cells.size() - c.torn));
+      }
+      ASSERT_FALSE(DAPPP::LookupAll("QCA", c.old[0]).empty()) << c.what;
+    }
+    {
+      const auto f = fields(c.now);
+      DAPPP::IndexBuilder b("QCA", static_cast<long>(f.size()), true);
+      if (!c.old.empty()) {
+        EXPECT_TRUE(DAPPP::LookupAll("QCA", c.old[0]).empty()) << c.what;
+      }
+      if (!f.empty()) b.AddFields(f[0].data(), 16, sizeof f[0], static_cast<long>(f.size()), 1);
+      ASSERT_TRUE(b.Finish()) << c.what;
+    }
+    EXPECT_EQ(File("480") + "|" + File("4") + "|" + File("80"), wanted) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every length of text at every place in the 16-byte field, the whole set twice over (in the
+// second round every key is settled): the builder files its records where the inserts one by
+// one do. The texts alternate two letters, so that a key cut a place off, or short, is another
+// key in use.
+TEST_F(Index, BuilderKeysATextAtEveryPlaceOfTheField) {
+  std::vector<std::string> texts;
+  for (size_t lead = 0; lead < 16; ++lead)
+    for (size_t len = 1; lead + len <= 16; ++len)
+      texts.push_back(std::string(lead, ' ') + std::string("ABABABABABABABABAB").substr((lead + len) % 2, len));
+  std::vector<std::array<uint8_t, 16>> fields(texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) text::PutField(fields[k].data(), 1, 16, texts[k]);
+  const auto n = static_cast<int32_t>(texts.size());
+  DAPPP::DeleteIndex("QCA");
+  {
+    DAPPP::IndexBuilder b("QCA", 2 * n);
+    for (int32_t round = 0; round < 2; ++round) b.AddFields(fields[0].data(), 16, sizeof fields[0], n, 1 + round * n);
+    ASSERT_TRUE(b.Finish());
+  }
+  const std::string built = File("480") + "|" + File("4") + "|" + File("80");
+  DAPPP::DeleteIndex("QCA");
+  {
+    DAPPP::IndexWriter w("QCA");
+    for (int32_t round = 0; round < 2; ++round)
+      for (int32_t k = 0; k < n; ++k) ASSERT_TRUE(w.Add(text::Trim(texts[static_cast<size_t>(k)]), 1 + round * n + k));
+  }
+  EXPECT_EQ(built, File("480") + "|" + File("4") + "|" + File("80"));
+}
+
+}  // namespace

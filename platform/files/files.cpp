@@ -2223,6 +2223,15 @@ bool RecordHandle::WriteRun(long first, std::string_view bytes, const uint8_t* b
       });
 }
 
+bool RecordHandle::CutTo(long count) {
+  if (count < 0 || fd_ < 0 || !KnowSize()) return false;
+  const long long keep = static_cast<long long>(count) * static_cast<long long>(len_);
+  if (size_ <= keep) return true;
+  if (::ftruncate(fd_, static_cast<off_t>(keep)) != 0) return false;
+  size_ = keep;
+  return true;
+}
+
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   if (fd_ < 0 || !KnowSize()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);

@@ -151,6 +151,8 @@ class RecordHandle {
   bool WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank = nullptr,
                  Batch batch = Batch::kAllOrNone);
   bool ExtendTo(long count, const uint8_t* blank);
+  // Cuts the file to its first `count` records (a file no longer is left as it is).
+  bool CutTo(long count);
   // Records `first` .. first + count - 1 all set to `rec` (a gap before them gets `blank`
   // records), in order, as that many record writes would leave them: after a kill every
   // record is whole, old or new (the ones across a page go through the journal, the rest
