@@ -1,6 +1,7 @@
 // NEQCA: the evaluation refresh, the list pages, the row clicks, the screen clearing and the
 // three plots.
 #include <cmath>
+#include <optional>
 
 #include "colorqc/NEQCA.h"
 #include "colorqc/cie.h"
@@ -196,6 +197,9 @@ void NEQCA::pkkhh() {
   const int32_t first = Number(Label12[0]);
   std::vector<int16_t> strengths;
   const bool english = colorqc::G().CaptionMode == 2;
+  // The texts of the rows shown: each read once for the refresh.
+  NEQC::ShadeTexts texts;
+  std::optional<std::string> near;
   for (int32_t e = 1; e <= kSlots; ++e) {
     const int32_t ref = BatchCurveRefs[static_cast<size_t>(e)];
     if (ref == 0) continue;
@@ -218,7 +222,8 @@ void NEQCA::pkkhh() {
       Label14[1].SetBackColor(Swatch(L1, a1, b1));
       ShowSampleValues(L1, a1, b1, C1, h1, dL, da, db, dC, dH);
     }
-    std::string shade = english ? std::string("Near") : VBDATM::Caption(1192);
+    if (!near) near = english ? std::string("Near") : VBDATM::Caption(1192);
+    std::string shade = *near;
     if (dE > 0.2f) {
       int16_t cx = 0, cy = 0;
       float scale = 0, x = 0, y = 0, angle = 0;

@@ -1,6 +1,8 @@
 #include "colorqc/neqceval.h"
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
@@ -16,14 +18,36 @@ void Yield() {
 float Radians(float degrees) { return degrees * kPi / 180.0f; }
 float Degrees(float radians) { return radians * 180.0f / kPi; }
 
-std::string MessageText(int16_t record) {
+// The texts read inside a ShadeTexts scope, by language and record.
+thread_local std::map<std::pair<int16_t, int16_t>, std::string>* t_texts = nullptr;
+
+std::string ReadMessageText(int16_t record) {
   int16_t n = record, error = 0;
   std::string t;
   VBDATM::MessageCatalogueText(1, n, error, t);
   return error ? std::string() : VBDATM::G().CatalogueTextResult;
 }
 
+std::string MessageText(int16_t record) {
+  if (!t_texts) return ReadMessageText(record);
+  const std::pair<int16_t, int16_t> key{VBDATM::G().LanguageNumber, record};
+  if (auto it = t_texts->find(key); it != t_texts->end()) return it->second;
+  std::string t = ReadMessageText(record);
+  t_texts->emplace(key, t);
+  return t;
+}
+
 }  // namespace
+
+ShadeTexts::ShadeTexts() : outer_(t_texts == nullptr) {
+  if (outer_) t_texts = new std::map<std::pair<int16_t, int16_t>, std::string>();
+}
+
+ShadeTexts::~ShadeTexts() {
+  if (!outer_) return;
+  delete t_texts;
+  t_texts = nullptr;
+}
 
 float KubelkaMunk(float r) {
   const float f = r / 100.0f;

@@ -26,6 +26,19 @@ void PolarTransform(int16_t mode, float& angle, float& radius, float scale, int1
                     float& y);
 // A CIE hue as a plot angle (clockwise from +b*).
 float PlotAngle(float hue);
+// While one lives, ShadeDescription on this thread takes each message text from the catalogue
+// once (per language): a refresh that describes a page of rows reads every text it shows a
+// single time. Scopes nest; the outermost one keeps the texts.
+class ShadeTexts {
+ public:
+  ShadeTexts();
+  ~ShadeTexts();
+  ShadeTexts(const ShadeTexts&) = delete;
+  ShadeTexts& operator=(const ShadeTexts&) = delete;
+
+ private:
+  bool outer_;
+};
 void ShadeDescription(int16_t& cx, int16_t& cy, float pStandard, float cStandard, float pSample, float cSample,
                       float& scale, float& outX, float& outY, float& outAngle, float strength, float dE,
                       std::string& text);
