@@ -1,6 +1,7 @@
 // NEQCA: the evaluation refresh, the list pages, the row clicks, the screen clearing and the
 // three plots.
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "colorqc/NEQCA.h"
@@ -23,12 +24,63 @@ forms::Color Swatch(float L, float a, float b) {
   return forms::RGB(r, g, bl);
 }
 
+// The stored curves of a batch refresh, read together: records first.. of the curve file.
+struct BatchCurves {
+  int32_t first = 0;
+  std::string bytes;
+};
+thread_local BatchCurves* t_batchCurves = nullptr;
+
+// The furthest apart the stored curves of a batch may lie to be read in one go.
+constexpr int32_t kBatchCurveSpan = 8192;
+
+// For its life, the stored curves of the batch are taken from one read of the curve file (one
+// lock, one read) when they lie close together; a curve that read did not bring whole (past
+// the end, or the read failed) is read on its own as before.
+class BatchCurveRead {
+ public:
+  explicit BatchCurveRead(const std::array<int32_t, NEQCA::kSlots + 1>& refs) {
+    int32_t lo = 0, hi = 0;
+    for (size_t e = 1; e < refs.size(); ++e) {
+      const int32_t r = refs[e];
+      if (r <= 0) continue;
+      if (lo == 0 || r < lo) lo = r;
+      if (r > hi) hi = r;
+    }
+    if (lo == 0 || hi - lo >= kBatchCurveSpan) return;
+    if (!NEQC::ReadCurveRecords(lo, hi - lo + 1, curves_.bytes)) return;
+    curves_.first = lo;
+    t_batchCurves = &curves_;
+  }
+  ~BatchCurveRead() {
+    if (t_batchCurves == &curves_) t_batchCurves = nullptr;
+  }
+  BatchCurveRead(const BatchCurveRead&) = delete;
+  BatchCurveRead& operator=(const BatchCurveRead&) = delete;
+
+ private:
+  BatchCurves curves_;
+};
+
+// Stored curve `ref` from the batch's read into the curve record buffer, as a read of the
+// record leaves it; false when the read did not bring it.
+bool TakeBatchCurve(int32_t ref) {
+  const BatchCurves* c = t_batchCurves;
+  if (!c || ref < c->first) return false;
+  const size_t len = colorqc::QcCurveRecord::kLength;
+  const size_t at = static_cast<size_t>(ref - c->first) * len;
+  if (at + len > c->bytes.size()) return false;
+  std::memcpy(NEQC::G().CurveRecordBuffer.data(), c->bytes.data() + at, len);
+  return true;
+}
+
 }  // namespace
 
 bool NEQCA::ReadCurve(int32_t ref, std::array<float, 17>& curve) {
   if (ref == 0) return false;
   int32_t r = ref > 0 ? ref : -ref;
-  if (!(ref > 0 ? NEQC::CurveFile(1, r) : NEQC::ScratchCurveFile(1, r))) return false;
+  if (!(ref > 0 && TakeBatchCurve(ref)) && !(ref > 0 ? NEQC::CurveFile(1, r) : NEQC::ScratchCurveFile(1, r)))
+    return false;
   for (int k = 1; k <= 16; ++k)
     curve[static_cast<size_t>(k)] = static_cast<float>(NEQC::G().CurveRecordBuffer.Value(k)) / 100.0f;
   return true;
@@ -199,6 +251,7 @@ void NEQCA::pkkhh() {
   const bool english = colorqc::G().CaptionMode == 2;
   // The texts of the rows shown: each read once for the refresh.
   NEQC::ShadeTexts texts;
+  BatchCurveRead curves(BatchCurveRefs);
   std::optional<std::string> near;
   for (int32_t e = 1; e <= kSlots; ++e) {
     const int32_t ref = BatchCurveRefs[static_cast<size_t>(e)];

@@ -137,6 +137,12 @@ bool NoteFile(int16_t mode, int32_t& record) { return Basic(NotePath(), mode, re
 
 bool CurveFile(int16_t mode, int32_t& record) { return Curve(CurvePath(), mode, record); }
 
+bool ReadCurveRecords(int32_t first, int32_t count, std::string& bytes) {
+  bytes.clear();
+  return WithFile(CurvePath(), colorqc::QcCurveRecord::kLength,
+                  [&](RecordHandle& h) { return h.ReadRange(first, count, bytes); });
+}
+
 bool ScratchCurveFile(int16_t mode, int32_t& record) {
   if (mode == 3) {
     if (files::Exists(ScratchCurvePath())) return files::DeleteFile(ScratchCurvePath());

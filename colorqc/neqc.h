@@ -49,6 +49,9 @@ bool NoteFile(int16_t mode, int32_t& record);
 // Mode 2 with a record number below 1 appends: the number becomes count + 1 and comes back.
 bool CurveFile(int16_t mode, int32_t& record);
 bool ScratchCurveFile(int16_t mode, int32_t& record);
+// Records first.. first+count-1 of the curve file in one read under one lock: the whole
+// records the file holds of them (fewer at its end). False when the file cannot be read.
+bool ReadCurveRecords(int32_t first, int32_t count, std::string& bytes);
 // The file is brought up to 20 records first; mode 0 gives the count found at opening.
 bool ReportSettingsFile(int16_t mode, int16_t& record);
 // Mode 1 reads the point into the three values, mode 2 writes them.
