@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "colorqc/NEQCA.h"
 #include "colorqc/cie.h"
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
+#include "platform/files/files.h"
 #include "platform/forms/headless.h"
+#include "platform/text/text.h"
 
 namespace {
 
@@ -58,6 +61,72 @@ TEST_F(Rules, ShadeTextNearTheStandard) {
   EXPECT_EQ(m->Label9[2].Caption(), "100.0");
   m->Label1[64].Click();   // English
   EXPECT_EQ(m->Label11[0].Caption(), "Near");
+}
+
+// The dE a row must show for stored curve `ref` against stored standard curve `standardRef`,
+// each curve read on its own.
+std::string ExpectedDifference(int32_t standardRef, int32_t ref) {
+  float lab[2][3] = {};
+  const int32_t refs[2] = {standardRef, ref};
+  for (int s = 0; s < 2; ++s) {
+    int32_t r = refs[s];
+    EXPECT_TRUE(NEQC::CurveFile(1, r));
+    float curve[16];
+    for (int j = 1; j <= 16; ++j) curve[j - 1] = static_cast<float>(NEQC::G().CurveRecordBuffer.Value(j)) / 100.0f;
+    float C = 0, h = 0;
+    EXPECT_TRUE(cie::ReflectanceToLab(curve, 16, lab[s][0], lab[s][1], lab[s][2], C, h));
+  }
+  float dL, da, db, C0, C1, h0, h1, dC, dH, dE;
+  cie::ColourDifference(lab[0][0], lab[0][1], lab[0][2], lab[1][0], lab[1][1], lab[1][2], dL, da, db, C0, C1, h0, h1,
+                        dC, dH, dE, 1);
+  return text::Format(dE, "00.00");
+}
+
+TEST_F(Rules, BatchRowsShowEachStoredCurveWhereverItLies) {
+  colorqc::G().DifferenceFormula = 1;
+  // A curve file of 9000 records, each of its own level, the last one cut short.
+  std::string bytes;
+  for (int k = 1; k <= 9000; ++k) {
+    colorqc::QcCurveRecord c;
+    for (int j = 1; j <= 16; ++j) c.SetValue(j, static_cast<int16_t>(2000 + (k * 37) % 5000 + 10 * j));
+    bytes.append(reinterpret_cast<const char*>(c.data()), colorqc::QcCurveRecord::kLength);
+  }
+  bytes.resize(bytes.size() - 7);
+  ASSERT_TRUE(files::ReplaceAtomic(NEQC::CurvePath(), bytes));
+  const struct {
+    const char* what;
+    std::vector<int32_t> refs;
+  } cases[] = {
+      {"side by side", {2, 3, 4, 5}},
+      {"scattered", {40, 7, 700, 12}},
+      {"further apart than one read takes", {3, 8999, 50}},
+      {"the record cut short", {8990, 9000, 8995}},
+      {"past the end of the file", {9001, 8998, 9400}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m->Label1[11].SetCaption("1");
+    m->Label1[11].Click();
+    m->BatchCurveRefs.fill(0);
+    for (size_t i = 0; i < c.refs.size(); ++i) m->BatchCurveRefs[i + 1] = c.refs[i];
+    m->prints(3);
+    for (size_t i = 0; i < c.refs.size(); ++i) {
+      SCOPED_TRACE(c.refs[i]);
+      EXPECT_EQ(m->Label10[i].Caption(), ExpectedDifference(1, c.refs[i]));
+    }
+  }
+  // A curve stored again between two refreshes shows its new values at the next one.
+  m->BatchCurveRefs.fill(0);
+  m->BatchCurveRefs[1] = 2;
+  m->BatchCurveRefs[2] = 3;
+  m->prints(3);
+  const std::string before = m->Label10[1].Caption();
+  for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, 1500);
+  int32_t r = 3;
+  ASSERT_TRUE(NEQC::CurveFile(2, r));
+  m->prints(3);
+  EXPECT_NE(m->Label10[1].Caption(), before);
+  EXPECT_EQ(m->Label10[1].Caption(), ExpectedDifference(1, 3));
 }
 
 TEST_F(Rules, StandardWithoutStrengthShowsNoStrength) {
