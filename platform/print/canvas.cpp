@@ -205,12 +205,8 @@ void Canvas::Line(double x1, double y1, double x2, double y2, Color color, LineK
   OpKind k = kind == LineKind::Box ? OpKind::Box
              : kind == LineKind::FilledBox ? OpKind::FilledBox
                                            : OpKind::Line;
-  Op& op = Record(k);
-  op.x1 = x1;
-  op.y1 = y1;
-  op.x2 = x2;
-  op.y2 = y2;
-  op.color = color;
+  // Made whole in place: a plot records thousands of lines.
+  ops.emplace_back(k, st_, x1, y1, x2, y2, color);
   st_.currentX = x2;
   st_.currentY = y2;
 }
@@ -224,11 +220,7 @@ void Canvas::Circle(double x, double y, double radius, std::optional<Color> colo
 }
 
 void Canvas::Circle(double x, double y, double radius, Color color) {
-  Op& op = Record(OpKind::Circle);
-  op.x1 = x;
-  op.y1 = y;
-  op.x2 = radius;
-  op.color = color;
+  ops.emplace_back(OpKind::Circle, st_, x, y, radius, 0.0, color);
   st_.currentX = x;
   st_.currentY = y;
 }

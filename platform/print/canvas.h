@@ -91,6 +91,9 @@ struct Op {
   // with the state in force, as the canvas records each operation.
   Op() noexcept {}
   Op(OpKind k, const State& s) : kind(k), state(s) {}
+  // A drawing between two points in a colour (a line, box or circle), as recorded.
+  Op(OpKind k, const State& s, double ax, double ay, double bx, double by, Color c)
+      : kind(k), x1(ax), y1(ay), x2(bx), y2(by), color(c), state(s) {}
   OpKind kind = OpKind::Cls;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   double value = 0;   // numeric setting
