@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,11 @@ float Sgn(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 // Round to the nearest whole number, halves to even.
 int16_t RoundEven(float v) { return static_cast<int16_t>(std::nearbyint(v)); }
 
+// The 41 values stand from column 13 on, four bytes each, as text::GetF32 takes them (in the
+// host's order): copied in one go, as every conversion reads the tables anew.
+static_assert(12 + 4 * kPoints <= kTableRecordLength);
 void TableFrom(const uint8_t* rec, std::array<float, kPoints + 1>& into) {
-  for (int i = 1; i <= kPoints; ++i) into[static_cast<size_t>(i)] = text::GetF32(rec, static_cast<size_t>(13 + 4 * (i - 1)));
+  std::memcpy(into.data() + 1, rec + 12, 4 * static_cast<size_t>(kPoints));
 }
 
 bool ReadTable(const files::RecordHandle& h, long record, std::array<float, kPoints + 1>& into) {
