@@ -2093,7 +2093,12 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     // inside a folio makes each page of it fault (and be unmapped) on its own.
     constexpr off_t kFolioBound = 2 << 20;
     const off_t base = lo / kFolioBound * kFolioBound;
-    void* map = ::mmap(nullptr, static_cast<size_t>(hi - base), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
+    // It ends on such a bound too (or at the file's last page): a folio that reaches past
+    // the mapping's end cannot be mapped whole, and each page of it written faults alone.
+    const off_t fileEnd = (static_cast<off_t>(size_) + kPage - 1) / kPage * kPage;
+    const off_t end = std::min(fileEnd, (hi + kFolioBound - 1) / kFolioBound * kFolioBound);
+    const size_t mapped = static_cast<size_t>(end - base);
+    void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
     bool ok = map != MAP_FAILED;
     auto* m = static_cast<uint8_t*>(map);
     // A small batch goes through one journal even when each record need only be whole: its
@@ -2102,7 +2107,7 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     if (ok && (batch == Batch::kAllOrNone || all.size() * len_ <= kBatchJournalMost)) {
       ok = WriteJournal(fd_, path(), all, size_);
       for (size_t i = 0; ok && i < all.size(); ++i) std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
-      ::munmap(map, static_cast<size_t>(hi - base));
+      ::munmap(map, mapped);
       if (ok) DropJournal(path());
     } else if (ok) {
       RecordJournal j(path(), len_);
@@ -2111,7 +2116,7 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
         if (i > 0) j.Put(all[i].off, all[i].p);
         std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
       }
-      ::munmap(map, static_cast<size_t>(hi - base));
+      ::munmap(map, mapped);
       if (ok) j.Finish();
     }
     Shared();
