@@ -969,33 +969,39 @@ TEST_F(FilesTest, GatheredWritesLeaveTheFileAsTheCallsOneByOne) {
 
 // A batch of records written at once (through a mapping of the file, in either kind of batch)
 // leaves the file as the same writes one by one: a record named again gets its last bytes,
-// the records across a page are whole, and no journal is left.
+// the records across a page are whole, and no journal is left. The batch covers a small file,
+// the first part of a file of several 2 MiB stretches (the records after it untouched) and
+// the end of one whose length is no whole number of pages.
 TEST_F(FilesTest, BatchOfRecordsLeavesTheFileAsTheWritesOneByOne) {
   constexpr size_t kLen = 872;
-  constexpr long kRecords = 400;
   using Batch = files::RecordHandle::Batch;
-  for (Batch batch : {Batch::kAllOrNone, Batch::kEachRecordWhole}) {
-    SCOPED_TRACE(static_cast<int>(batch));
-    RecordFile many("c:\\veskexe\\dat\\M1.DAT", kLen), plain("c:\\veskexe\\dat\\M2.DAT", kLen);
-    for (RecordFile* f : {&many, &plain}) ASSERT_TRUE(f->ExtendTo(kRecords, Rec('0', kLen).data()));
-    // 300 records spread over the file, every tenth naming again one named before.
-    std::vector<long> numbers;
-    std::string bytes;
-    for (long i = 0; i < 300; ++i) {
-      const long n = i % 10 == 9 ? numbers[static_cast<size_t>(i / 2)] : (i * 37) % kRecords + 1;
-      numbers.push_back(n);
-      const std::vector<uint8_t> r = Rec(static_cast<char>('a' + i % 26), kLen);
-      bytes.append(r.begin(), r.end());
-      ASSERT_TRUE(plain.Write(n, r.data()));
+  struct Case {
+    long records, first, span;  // the file's records; the batch's lie in [first, first + span)
+  };
+  for (const Case c : {Case{400, 1, 400}, Case{5000, 1, 2600}, Case{5000, 2500, 2501}}) {
+    for (Batch batch : {Batch::kAllOrNone, Batch::kEachRecordWhole}) {
+      SCOPED_TRACE(std::to_string(c.records) + " " + std::to_string(c.first) + " " + std::to_string(static_cast<int>(batch)));
+      RecordFile many("c:\\veskexe\\dat\\M1.DAT", kLen), plain("c:\\veskexe\\dat\\M2.DAT", kLen);
+      for (RecordFile* f : {&many, &plain}) ASSERT_TRUE(f->ExtendTo(c.records, Rec('0', kLen).data()));
+      // 300 records spread over the stretch, every tenth naming again one named before.
+      std::vector<long> numbers;
+      std::string bytes;
+      for (long i = 0; i < 300; ++i) {
+        const long n = i % 10 == 9 ? numbers[static_cast<size_t>(i / 2)] : (i * 37) % c.span + c.first;
+        numbers.push_back(n);
+        const std::vector<uint8_t> r = Rec(static_cast<char>('a' + i % 26), kLen);
+        bytes.append(r.begin(), r.end());
+        ASSERT_TRUE(plain.Write(n, r.data()));
+      }
+      {
+        files::RecordHandle h = many.Use(false, true, true);
+        ASSERT_TRUE(h.WriteMany(numbers, bytes, nullptr, batch));
+      }
+      EXPECT_TRUE(Slurp(many.path()) == Slurp(plain.path()));
+      EXPECT_FALSE(fs::exists(many.path().parent_path() / ".M1.DAT.~rw"));
+      ASSERT_TRUE(many.Delete());
+      ASSERT_TRUE(plain.Delete());
     }
-    {
-      files::RecordHandle h = many.Use(false, true, true);
-      ASSERT_TRUE(h.WriteMany(numbers, bytes, nullptr, batch));
-    }
-    EXPECT_TRUE(Slurp(many.path()) == Slurp(plain.path()));
-    EXPECT_FALSE(fs::exists(many.path().parent_path() / ".M1.DAT.~rw"));
-    ASSERT_TRUE(many.Delete());
-    ASSERT_TRUE(plain.Delete());
   }
 }
 
