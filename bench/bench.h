@@ -99,6 +99,33 @@ inline double SequentialWrites(const fs::path& scratch, long long bytes, int pas
   return took;
 }
 
+// Seconds to write files of these sizes to scratch files of their own and flush them to the
+// disk, as files replaced through scratch copies must be before the rename: every file written
+// first, then each flushed (side by side, as replacements are committed together), then
+// closed; the files are removed after the timing.
+inline double WriteAndFlush(const fs::path& scratch, const std::vector<long long>& sizes) {
+  static std::vector<char> buf(1 << 20, ' ');
+  std::vector<fs::path> names;
+  std::vector<int> fds;
+  const double start = Now();
+  for (size_t f = 0; f < sizes.size(); ++f) {
+    names.push_back(scratch.string() + "-" + std::to_string(f));
+    const int fd = ::open(names.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) continue;
+    fds.push_back(fd);
+    for (long long left = sizes[f]; left > 0;) {
+      const ssize_t n = ::write(fd, buf.data(), static_cast<size_t>(std::min<long long>(left, 1 << 20)));
+      if (n <= 0) break;
+      left -= n;
+    }
+  }
+  for (int fd : fds) ::fsync(fd);
+  for (int fd : fds) ::close(fd);
+  const double took = Now() - start;
+  for (const fs::path& n : names) ::unlink(n.c_str());
+  return took;
+}
+
 inline long long SizeOf(const fs::path& p) {
   std::error_code ec;
   auto n = fs::file_size(p, ec);

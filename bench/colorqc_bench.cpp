@@ -99,37 +99,18 @@ std::vector<fs::path> IndexFiles() {
   return out;
 }
 
+// The sizes of the files.
+std::vector<long long> Sizes(const std::vector<fs::path>& files) {
+  std::vector<long long> out;
+  for (const auto& p : files) out.push_back(SizeOf(p));
+  return out;
+}
+
 // Seconds to write each file's bytes to a scratch file of its own, each opened once.
 double WriteEach(const fs::path& scratch, const std::vector<fs::path>& like) {
   double t = 0;
   for (const auto& p : like) t += SequentialWrite(scratch, SizeOf(p));
   return t;
-}
-
-// Seconds to write each file's bytes to a scratch file of its own and flush them all to the
-// disk: every file written first, then each flushed (side by side, as replacements are
-// committed together), then closed; the files are removed after the timing.
-double WriteAndFlushEach(const fs::path& scratch, const std::vector<fs::path>& like) {
-  static std::vector<char> buf(1 << 20, ' ');
-  std::vector<fs::path> names;
-  std::vector<int> fds;
-  const double start = Now();
-  for (size_t f = 0; f < like.size(); ++f) {
-    names.push_back(scratch.string() + "-" + std::to_string(f));
-    const int fd = ::open(names.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) continue;
-    fds.push_back(fd);
-    for (long long left = SizeOf(like[f]); left > 0;) {
-      const ssize_t n = ::write(fd, buf.data(), static_cast<size_t>(std::min<long long>(left, 1 << 20)));
-      if (n <= 0) break;
-      left -= n;
-    }
-  }
-  for (int fd : fds) ::fsync(fd);
-  for (int fd : fds) ::close(fd);
-  const double took = Now() - start;
-  for (const fs::path& n : names) ::unlink(n.c_str());
-  return took;
 }
 
 // A prepared data root, made the one the QC modules work on, with a database of `count` standards.
@@ -179,7 +160,7 @@ void DatabaseRows(const Start& st, int count, const std::string& suffix) {
               // The database read, its copies written, and the same bytes written over it
               // through scratch copies flushed to the disk.
               return SequentialRead(db) + WriteEach(root.Scratch(), copies) +
-                     WriteAndFlushEach(root.Scratch(), copies);
+                     WriteAndFlush(root.Scratch(), Sizes(copies));
             },
             "db read, copies, flushed over");
   }

@@ -1,6 +1,8 @@
 // dyelab-bench-console [--no-header] [name]: the console's queue and its controller cycle.
 //
-//   queue-compaction   compaction of a queue of 2000 finished jobs into the recipe store
+//   queue-compaction   compaction of a queue of 2000 finished jobs into the recipe store, set
+//                      against the queue read, the jobs copied into their records and the new
+//                      queue written and flushed, as its replacement through a scratch copy is
 //                      (-20000: of 20000)
 //   console-cycle      the main screen's controller cycle against the simulated controller on a
 //                      pseudo-terminal paced at 19200 baud 7E1: exchanges per second and the
@@ -116,10 +118,12 @@ void Compaction(const Filter& filter, int kJobs, const std::string& name) {
               }
               ::close(fd);
             });
-            if (kept > 0) t += SequentialWrite(queuePath.parent_path() / "scratch", kept);
+            // The new queue replaces the old through a scratch copy, written and flushed
+            // before its rename (an empty one when every job went back).
+            t += WriteAndFlush(root.Scratch(), {kept});
             return t;
           },
-          "queue read + jobs into their records");
+          "queue read, jobs into records, queue flushed");
   if (left != 0) std::printf("  (warning: %ld jobs left in the queue)\n", left);
 }
 
