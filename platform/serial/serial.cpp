@@ -318,15 +318,13 @@ Watch& Watching() {
   return w;
 }
 
+// (The port that opens the device makes WaitForInput the window layer's waiter.)
 void StartWatching(const void* device, int fd, double charSeconds) {
   auto& w = Watching();
-  {
-    std::lock_guard<std::mutex> lock(w.mu);
-    Watched e{device, fd};
-    e.charSeconds = charSeconds;
-    w.open.push_back(e);
-  }
-  forms::SetInputWaiter(&WaitForInput);
+  std::lock_guard<std::mutex> lock(w.mu);
+  Watched e{device, fd};
+  e.charSeconds = charSeconds;
+  w.open.push_back(e);
 }
 void StopWatching(const void* device) {
   auto& w = Watching();
