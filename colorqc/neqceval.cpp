@@ -1,8 +1,6 @@
 #include "colorqc/neqceval.h"
 
 #include <cmath>
-#include <map>
-#include <utility>
 
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
@@ -18,7 +16,7 @@ void Yield() {
 float Radians(float degrees) { return degrees * kPi / 180.0f; }
 float Degrees(float radians) { return radians * 180.0f / kPi; }
 
-// The texts read inside a ShadeTexts scope, by language and record.
+// The texts of the outermost ShadeTexts scope alive on this thread, by language and record.
 thread_local std::map<std::pair<int16_t, int16_t>, std::string>* t_texts = nullptr;
 
 std::string ReadMessageText(int16_t record) {
@@ -39,14 +37,12 @@ std::string MessageText(int16_t record) {
 
 }  // namespace
 
-ShadeTexts::ShadeTexts() : outer_(t_texts == nullptr) {
-  if (outer_) t_texts = new std::map<std::pair<int16_t, int16_t>, std::string>();
+ShadeTexts::ShadeTexts() {
+  if (!t_texts) t_texts = &texts_;
 }
 
 ShadeTexts::~ShadeTexts() {
-  if (!outer_) return;
-  delete t_texts;
-  t_texts = nullptr;
+  if (t_texts == &texts_) t_texts = nullptr;
 }
 
 float KubelkaMunk(float r) {

@@ -4,7 +4,9 @@
 // standard (message catalogue texts 1481-1496). Single precision; pi = 3.141593.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace NEQC {
 
@@ -37,7 +39,7 @@ class ShadeTexts {
   ShadeTexts& operator=(const ShadeTexts&) = delete;
 
  private:
-  bool outer_;
+  std::map<std::pair<int16_t, int16_t>, std::string> texts_;  // by language and record
 };
 void ShadeDescription(int16_t& cx, int16_t& cy, float pStandard, float cStandard, float pSample, float cSample,
                       float& scale, float& outX, float& outY, float& outAngle, float strength, float dE,
