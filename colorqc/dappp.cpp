@@ -717,6 +717,12 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
     // Every step passes over its own failure, as DeleteIndex does. The files kept are opened
     // before any goes (a change to the folder has the next open walk it again).
     IndexFiles& f = impl_->f;
+    // The key cells and slots deleted as DeleteIndex deletes them (their handles let go first).
+    auto dropSmall = [&] {
+      f = IndexFiles();
+      files::DeleteFile(IndexFilePath(indexName, "480"));
+      files::DeleteFile(IndexFilePath(indexName, "4"));
+    };
     f.cells = OpenCells(indexName);
     f.pointers = OpenPointers(indexName);
     // Records rewritten within the first page are written in place whole (a longer rewrite
@@ -734,11 +740,7 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
         impl_->overwrite = true;
       }
     }
-    if (!impl_->overwrite) {
-      f = IndexFiles();
-      files::DeleteFile(IndexFilePath(indexName, "480"));
-      files::DeleteFile(IndexFilePath(indexName, "4"));
-    }
+    if (!impl_->overwrite) dropSmall();
     // The posting records' file is made again where the old one was: named as spelled, its
     // folder's walk need not look for it under another letter case.
     const std::string postingsPath = IndexFilePath(indexName, "80");
@@ -755,9 +757,7 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
     if (impl_->overwrite && f.postings.ok() && f.postings.size() > 0) {
       // The posting records could not go: the key cells and slots go too, as DeleteIndex
       // leaves them, and the inserts go into the records that are left.
-      f = IndexFiles();
-      files::DeleteFile(IndexFilePath(indexName, "480"));
-      files::DeleteFile(IndexFilePath(indexName, "4"));
+      dropSmall();
       impl_->overwrite = false;
       f = Open(indexName);
     }
