@@ -38,9 +38,7 @@ struct Database {
   int32_t Link(int file, size_t length, size_t pos, int32_t n) const {
     const size_t at = static_cast<size_t>(n - 1) * length;
     if (at + length > bytes[file].size()) return 0;
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes[file].data() + at + pos - 1);
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    return text::GetI32(reinterpret_cast<const uint8_t*>(bytes[file].data() + at), pos);
   }
   // Record numbers along a list from `first` (at most the screens' 500, no record twice).
   // A record met before on this walk is told by its stamp: the walk's number, so that no

@@ -90,16 +90,6 @@ size_t CharOffset(std::string_view s, size_t chars) {
   return i < s.size() ? i : s.size();
 }
 
-template <typename T>
-T GetLE(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);  // the hosts we build for are little-endian
-  return v;
-}
-template <typename T>
-void PutLE(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
 
 }  // namespace
 
@@ -154,15 +144,6 @@ void PutField(uint8_t* rec, size_t pos, size_t width, std::string_view utf8) {
   std::memcpy(rec + pos - 1, b.data(), b.size());
   std::memset(rec + pos - 1 + b.size(), ' ', width - b.size());
 }
-
-int16_t GetI16(const uint8_t* rec, size_t pos) { return GetLE<int16_t>(rec + pos - 1); }
-void PutI16(uint8_t* rec, size_t pos, int16_t v) { PutLE(rec + pos - 1, v); }
-int32_t GetI32(const uint8_t* rec, size_t pos) { return GetLE<int32_t>(rec + pos - 1); }
-void PutI32(uint8_t* rec, size_t pos, int32_t v) { PutLE(rec + pos - 1, v); }
-float GetF32(const uint8_t* rec, size_t pos) { return GetLE<float>(rec + pos - 1); }
-void PutF32(uint8_t* rec, size_t pos, float v) { PutLE(rec + pos - 1, v); }
-double GetF64(const uint8_t* rec, size_t pos) { return GetLE<double>(rec + pos - 1); }
-void PutF64(uint8_t* rec, size_t pos, double v) { PutLE(rec + pos - 1, v); }
 
 // --- string functions --------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // Strings inside the programs are UTF-8; record bytes are CP950.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,15 +21,28 @@ std::string CutCp950(std::string_view cp950, size_t width);
 std::string GetField(const uint8_t* rec, size_t pos, size_t width);
 // UTF-8 -> CP950, cut at width without splitting a double-byte character, padded with blanks.
 void PutField(uint8_t* rec, size_t pos, size_t width, std::string_view utf8);
-// Little-endian binary fields.
-int16_t GetI16(const uint8_t* rec, size_t pos);
-void PutI16(uint8_t* rec, size_t pos, int16_t v);
-int32_t GetI32(const uint8_t* rec, size_t pos);
-void PutI32(uint8_t* rec, size_t pos, int32_t v);
-float GetF32(const uint8_t* rec, size_t pos);
-void PutF32(uint8_t* rec, size_t pos, float v);
-double GetF64(const uint8_t* rec, size_t pos);
-void PutF64(uint8_t* rec, size_t pos, double v);
+// Little-endian binary fields at 1-based byte `pos` (in the header: record loops read them by
+// the thousand).
+namespace detail {
+template <typename T>
+T GetLE(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);  // the hosts we build for are little-endian
+  return v;
+}
+template <typename T>
+void PutLE(uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+}  // namespace detail
+inline int16_t GetI16(const uint8_t* rec, size_t pos) { return detail::GetLE<int16_t>(rec + pos - 1); }
+inline void PutI16(uint8_t* rec, size_t pos, int16_t v) { detail::PutLE(rec + pos - 1, v); }
+inline int32_t GetI32(const uint8_t* rec, size_t pos) { return detail::GetLE<int32_t>(rec + pos - 1); }
+inline void PutI32(uint8_t* rec, size_t pos, int32_t v) { detail::PutLE(rec + pos - 1, v); }
+inline float GetF32(const uint8_t* rec, size_t pos) { return detail::GetLE<float>(rec + pos - 1); }
+inline void PutF32(uint8_t* rec, size_t pos, float v) { detail::PutLE(rec + pos - 1, v); }
+inline double GetF64(const uint8_t* rec, size_t pos) { return detail::GetLE<double>(rec + pos - 1); }
+inline void PutF64(uint8_t* rec, size_t pos, double v) { detail::PutLE(rec + pos - 1, v); }
 
 // --- Basic-style string functions (character-based on UTF-8 text) ----------
 size_t Len(std::string_view s);                               // characters
