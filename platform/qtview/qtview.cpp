@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -1065,6 +1067,71 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 
 // ===========================================================================
 
+// Every text is drawn in the packaged face (kDefaultFace), or in a face a form names and the
+// machine has; nothing depends on the desktop's family aliases or the rules of other faces. The
+// system's configuration is some fifty files, and fontconfig reads its whole template folder
+// beside them: a quarter of a program's start. The programs give fontconfig this one instead.
+const char* const kFontConfiguration = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <dir prefix="xdg">fonts</dir>
+  <dir>~/.fonts</dir>
+  <cachedir>/var/cache/fontconfig</cachedir>
+  <cachedir prefix="xdg">fontconfig</cachedir>
+  <cachedir>~/.fontconfig</cachedir>
+  <match target="pattern">
+    <edit name="hintstyle" mode="append"><const>hintslight</const></edit>
+    <edit name="lcdfilter" mode="append"><const>lcddefault</const></edit>
+  </match>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+  </match>
+  <match target="font">
+    <test name="family"><string>WenQuanYi Micro Hei</string></test>
+    <edit name="hinting" mode="assign"><bool>false</bool></edit>
+  </match>
+  <match target="font">
+    <test name="weight" compare="less_eq"><const>medium</const></test>
+    <test target="pattern" name="weight" compare="more_eq"><const>bold</const></test>
+    <edit name="embolden" mode="assign"><bool>true</bool></edit>
+    <edit name="weight" mode="assign"><const>bold</const></edit>
+  </match>
+  <match target="font">
+    <test name="slant"><const>roman</const></test>
+    <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>
+    <edit name="matrix" mode="assign">
+      <times><name>matrix</name><matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix></times>
+    </edit>
+    <edit name="slant" mode="assign"><const>oblique</const></edit>
+    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
+  </match>
+  <alias><family>sans-serif</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
+  <alias><family>serif</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
+  <alias><family>monospace</family><prefer><family>WenQuanYi Micro Hei Mono</family></prefer></alias>
+</fontconfig>
+)";
+
+namespace {
+
+// Makes kFontConfiguration fontconfig's own before Qt first asks it for fonts, once a program:
+// the fonts Qt found stay in use while it runs. A configuration named with FONTCONFIG_FILE is
+// left to fontconfig; when ours cannot be made, the system's is used.
+void UseOwnFontConfiguration() {
+  static bool tried = false;
+  if (tried || std::getenv("FONTCONFIG_FILE")) return;
+  tried = true;
+  FcConfig* config = FcConfigCreate();
+  if (!config) return;
+  // Once current, fontconfig holds the configuration for the rest of the program.
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfiguration), FcTrue) ||
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config))
+    FcConfigDestroy(config);
+}
+
+}  // namespace
+
 QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   // A program's first second: its start reads its settings, catalogues and start data from a
   // few folders, which are checked by their times rather than watched until then.
@@ -1076,6 +1143,7 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
     // Asked for this application only: the programs it starts get the environment as it was.
     const bool asked = qEnvironmentVariableIsSet("QT_NO_GLIB");
     if (!asked) qputenv("QT_NO_GLIB", "1");
+    UseOwnFontConfiguration();
     d_->ownApp = std::make_unique<QApplication>(argc, argv);
     if (!asked) qunsetenv("QT_NO_GLIB");
   }

@@ -21,6 +21,11 @@ class QWidget;
 
 namespace qtview {
 
+// The font configuration (fontconfig's XML) the programs run with: the system's font folders and
+// caches, the packaged face smoothed and not hinted as the system's own rules for it have it,
+// other faces slightly hinted, and the generic families led by the packaged face.
+extern const char* const kFontConfiguration;
+
 class QtApp : public forms::App {
  public:
   QtApp(int& argc, char** argv);

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -888,6 +889,64 @@ TEST(QtView, TheAppRunsOnQtsOwnEventLoopAndLeavesTheEnvironmentAsItWas) {
   f.Show();
   EXPECT_TRUE(app.WaitUntil([&] { return f.ticks >= 3; }, 5000));
   f.Hide();
+}
+
+// The programs' own font configuration finds the fonts the system's finds, draws the packaged
+// face as the system's rules for it do (the same file, smoothing, hinting, sub-pixel order), and
+// leads the generic families with it.
+TEST(FontConfiguration, DrawsThePackagedFaceAsTheSystemsConfigurationDoes) {
+  FcConfig* own = FcConfigCreate();
+  ASSERT_TRUE(FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(qtview::kFontConfiguration), FcTrue));
+  ASSERT_TRUE(FcConfigBuildFonts(own));
+  FcConfig* system = FcInitLoadConfigAndFonts();
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(FcConfigGetFonts(system, FcSetSystem), nullptr);
+  EXPECT_EQ(FcConfigGetFonts(own, FcSetSystem)->nfont, FcConfigGetFonts(system, FcSetSystem)->nfont);
+  const auto match = [](FcConfig* c, const char* family, double pixels, bool bold, bool italic = false) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddDouble(p, FC_PIXEL_SIZE, pixels);
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(c, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r;
+    FcPattern* m = FcFontMatch(c, p, &r);
+    FcPatternDestroy(p);
+    return m;
+  };
+  const auto text = [](FcPattern* m, const char* object) {
+    FcValue v;
+    if (FcPatternGet(m, object, 0, &v) != FcResultMatch) return std::string("(none)");
+    FcPattern* one = FcPatternCreate();
+    FcPatternAdd(one, object, v, FcTrue);
+    FcChar8* t = FcNameUnparse(one);
+    std::string s = t ? reinterpret_cast<const char*>(t) : "";
+    std::free(t);
+    FcPatternDestroy(one);
+    return s;
+  };
+  for (double pixels : {11.0, 12.0, 16.0, 24.0})
+    for (int style = 0; style < 4; ++style) {
+      const bool bold = style & 1, italic = style & 2;
+      FcPattern* a = match(own, "WenQuanYi Micro Hei", pixels, bold, italic);
+      FcPattern* b = match(system, "WenQuanYi Micro Hei", pixels, bold, italic);
+      ASSERT_TRUE(a && b);
+      EXPECT_NE(text(a, FC_FILE).find("wqy-microhei"), std::string::npos) << text(a, FC_FILE);
+      for (const char* object : {FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_RGBA,
+                                 FC_LCD_FILTER, FC_EMBOLDEN, FC_EMBEDDED_BITMAP, FC_WEIGHT, FC_SLANT, FC_MATRIX})
+        EXPECT_EQ(text(a, object), text(b, object))
+            << object << " at " << pixels << " px" << (bold ? " bold" : "") << (italic ? " italic" : "");
+      FcPatternDestroy(a);
+      FcPatternDestroy(b);
+    }
+  for (const char* generic : {"sans-serif", "monospace"}) {
+    FcPattern* m = match(own, generic, 12, false);
+    EXPECT_NE(text(m, FC_FAMILY).find("WenQuanYi Micro Hei"), std::string::npos) << generic << ": " << text(m, FC_FAMILY);
+    FcPatternDestroy(m);
+  }
+  FcConfigDestroy(own);
+  FcConfigDestroy(system);
 }
 
 }  // namespace
