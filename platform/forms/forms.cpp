@@ -140,19 +140,28 @@ void Control::Notify(Change what) {
   if (g_app && view) g_app->ViewControlChanged(*this, what);
 }
 
-void Control::SetLeft(int v) { left_ = v; placed_ = true; Notify(Change::Geometry); }
-void Control::SetTop(int v) { top_ = v; placed_ = true; Notify(Change::Geometry); }
+void Control::SetLeft(int v) { form_->ArrangeIfPending(); left_ = v; placed_ = true; Notify(Change::Geometry); }
+void Control::SetTop(int v) { form_->ArrangeIfPending(); top_ = v; placed_ = true; Notify(Change::Geometry); }
 void Control::SetWidth(int v) {
+  form_->ArrangeIfPending();
   width_ = std::max(0, v);
   if (kind_ == Kind::PictureBox) static_cast<PictureBox*>(this)->canvas.SetDeviceSize(width_, height_);
   Notify(Change::Geometry);
 }
 void Control::SetHeight(int v) {
+  form_->ArrangeIfPending();
   height_ = std::max(0, v);
   if (kind_ == Kind::PictureBox) static_cast<PictureBox*>(this)->canvas.SetDeviceSize(width_, height_);
   Notify(Change::Geometry);
 }
 void Control::Move(int left, int top, int width, int height) {
+  // A whole place and size does not depend on the arrangement: it is set after it, as the
+  // form's own are (a picture's drawing area takes its size at once).
+  if (width >= 0 && height >= 0 && form_->DeferWhilePending([=, this] { Move(left, top, width, height); })) {
+    if (kind_ == Kind::PictureBox) static_cast<PictureBox*>(this)->canvas.SetDeviceSize(width, height);
+    return;
+  }
+  form_->ArrangeIfPending();
   left_ = left;
   top_ = top;
   placed_ = true;
@@ -641,17 +650,39 @@ void Form::Notify() {
 }
 
 void Form::SetCaption(std::string_view s) { caption_ = std::string(s); Notify(); }
-void Form::SetLeft(int v) { left_ = v; Centred().erase(this); Notify(); }
-void Form::SetTop(int v) { top_ = v; Centred().erase(this); Notify(); }
-void Form::SetWidth(int v) { width_ = std::max(0, v); Recentre(this, left_, top_, width_, height_); Notify(); }
-void Form::SetHeight(int v) { height_ = std::max(0, v); Recentre(this, left_, top_, width_, height_); Notify(); }
+void Form::SetLeft(int v) {
+  if (DeferWhilePending([this, v] { SetLeft(v); })) return;
+  left_ = v;
+  Centred().erase(this);
+  Notify();
+}
+void Form::SetTop(int v) {
+  if (DeferWhilePending([this, v] { SetTop(v); })) return;
+  top_ = v;
+  Centred().erase(this);
+  Notify();
+}
+void Form::SetWidth(int v) {
+  if (DeferWhilePending([this, v] { SetWidth(v); })) return;
+  width_ = std::max(0, v);
+  Recentre(this, left_, top_, width_, height_);
+  Notify();
+}
+void Form::SetHeight(int v) {
+  if (DeferWhilePending([this, v] { SetHeight(v); })) return;
+  height_ = std::max(0, v);
+  Recentre(this, left_, top_, width_, height_);
+  Notify();
+}
 void Form::SetSize(int w, int h) {
+  if (DeferWhilePending([this, w, h] { SetSize(w, h); })) return;
   width_ = std::max(0, w);
   height_ = std::max(0, h);
   Recentre(this, left_, top_, width_, height_);
   Notify();
 }
 void Form::Move(int left, int top, int width, int height) {
+  if (DeferWhilePending([=, this] { Move(left, top, width, height); })) return;
   Centred().erase(this);
   left_ = left;
   top_ = top;
@@ -659,9 +690,10 @@ void Form::Move(int left, int top, int width, int height) {
   if (height >= 0) height_ = height;
   Notify();
 }
-int Form::ScaleWidth() const { return std::max(0, width_ - 2 * kFrameTwips); }
-int Form::ScaleHeight() const { return std::max(0, height_ - 2 * kFrameTwips - kTitleTwips); }
+int Form::ScaleWidth() const { ArrangeIfPending(); return std::max(0, width_ - 2 * kFrameTwips); }
+int Form::ScaleHeight() const { ArrangeIfPending(); return std::max(0, height_ - 2 * kFrameTwips - kTitleTwips); }
 void Form::CenterOnScreen(int dy) {
+  if (DeferWhilePending([this, dy] { CenterOnScreen(dy); })) return;
   Centred()[this] = dy;
   Recentre(this, left_, top_, width_, height_);
   Notify();
@@ -685,7 +717,8 @@ Control* Form::FindControl(std::string_view name, int index) const {
 void Form::Load() {
   if (loaded_) return;
   loaded_ = true;
-  Arrange();
+  ArrangeIfPending();  // what an earlier load left to arrange, with the sets that followed it
+  arrangePending_ = true;
   arrangeWhenShown_ = true;
   App& a = app();
   for (Control* c : std::vector<Control*>(controls_))
@@ -967,6 +1000,7 @@ void App::Activate(Form& f, Control* target) {
 }
 
 void App::FormShown(Form& f, bool modal) {
+  f.ArrangeIfPending();  // the window shows the arranged form
   if (!f.visible_) {
     f.visible_ = true;
     ViewFormShown(f);

@@ -132,10 +132,11 @@ class Control {
   std::string FullName() const;                   // "Text1(3)" or "Text2"
 
   // Position and size in twips, relative to the container (the form's client area or a frame).
-  int Left() const { return left_; }
-  int Top() const { return top_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  // A loaded form is arranged (Form::Arrange) before any of them is read or set.
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
   void SetLeft(int v);
   void SetTop(int v);
   void SetWidth(int v);
@@ -545,11 +546,12 @@ class Form {
   const std::string& WindowTitle() const;
   void SetDefaultTitle(std::string_view s);
 
-  // Window position and size in twips (outer size, as the programs set it).
-  int Left() const { return left_; }
-  int Top() const { return top_; }
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  // Window position and size in twips (outer size, as the programs set it). A loaded form is
+  // arranged before any of them, or a control's, is read or set, or its window shows.
+  int Left() const { ArrangeIfPending(); return left_; }
+  int Top() const { ArrangeIfPending(); return top_; }
+  int Width() const { ArrangeIfPending(); return width_; }
+  int Height() const { ArrangeIfPending(); return height_; }
   void SetLeft(int v);
   void SetTop(int v);
   void SetWidth(int v);
@@ -607,8 +609,16 @@ class Form {
   void SetLayout(lay::Node root);
   bool HasLayout() const { return layout_ != nullptr; }
   void Arrange();
+  // The arrangement a load asks for is made when it is first needed: when a control's place or
+  // size, or the form's, is read, a control is placed, or the window shows. A form that ends its
+  // program in its load (a print run) never measures its captions, and captions its load sets
+  // are measured once. The form's own place and size set meanwhile are applied after it, in
+  // their order, as if the form had been arranged when it loaded.
+  void ArrangeIfPending() const {
+    if (arrangePending_) ArrangeNow();
+  }
   // The titled frames of the described groups, as last arranged.
-  const std::vector<GroupBox>& Groups() const { return groups_; }
+  const std::vector<GroupBox>& Groups() const { ArrangeIfPending(); return groups_; }
   // Focus order: controls that take the focus, by TabIndex, then creation order.
   Control* NextInTabOrder(Control* from, bool backwards = false) const;
 
@@ -628,6 +638,17 @@ class Form {
   int windowState_ = 0, mousePointer_ = 0;
   bool loaded_ = false, visible_ = false, modal_ = false, placedFree_ = false;
   bool arrangeWhenShown_ = false;
+  mutable bool arrangePending_ = false;
+  std::vector<std::function<void()>> setWhilePending_;
+  void ArrangeNow() const;
+  void ArrangeOnly();
+  // Keeps a set of the form's place or size for after the pending arrangement; false when none
+  // is pending.
+  bool DeferWhilePending(std::function<void()> set) {
+    if (!arrangePending_) return false;
+    setWhilePending_.push_back(std::move(set));
+    return true;
+  }
   std::shared_ptr<lay::Node> layout_;
   std::vector<GroupBox> groups_;
   Control* activeControl_ = nullptr;
@@ -635,6 +656,11 @@ class Form {
   std::function<void()> onLoad_, onActivate_, onDeactivate_;
   std::function<void(int&)> onUnload_;
 };
+
+inline int Control::Left() const { form_->ArrangeIfPending(); return left_; }
+inline int Control::Top() const { form_->ArrangeIfPending(); return top_; }
+inline int Control::Width() const { form_->ArrangeIfPending(); return width_; }
+inline int Control::Height() const { form_->ArrangeIfPending(); return height_; }
 
 template <class T>
 void ControlArray<T>::Unload(int i) {

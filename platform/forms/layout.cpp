@@ -560,7 +560,7 @@ void Form::SetDefaultTitle(std::string_view s) {
 void Form::SetLayout(lay::Node root) {
   layout_ = std::make_shared<lay::Node>(std::move(root));
   Descriptions()[this] = layout_;
-  if (loaded_) Arrange();
+  if (loaded_ && !arrangePending_) Arrange();
 }
 
 // The Auto description of a form, from its controls as they are now.
@@ -616,7 +616,17 @@ static lay::Node AutoLayout(const std::vector<Control*>& controls) {
   return Row({Col(std::move(left)), Col(std::move(right))});
 }
 
+void Form::ArrangeNow() const { const_cast<Form*>(this)->Arrange(); }
+
 void Form::Arrange() {
+  arrangePending_ = false;
+  ArrangeOnly();
+  std::vector<std::function<void()>> sets;
+  sets.swap(setWhilePending_);
+  for (const auto& set : sets) set();
+}
+
+void Form::ArrangeOnly() {
   int contentW = 0, contentH = 0;
   if (layout_) {
     lay::Node automatic;

@@ -233,4 +233,80 @@ TEST(Layout, WindowTitleIsNeverAPlaceholder) {
   EXPECT_EQ(f.Caption(), "Job status");
 }
 
+// Counts the texts measured.
+struct CountingApp : HeadlessApp {
+  mutable int measured = 0;
+  using App::TextExtent;
+  Extent TextExtent(std::string_view font, double points, bool bold, std::string_view text) const override {
+    ++measured;
+    return HeadlessApp::TextExtent(font, points, bold, text);
+  }
+};
+
+// A load arranges the form when it is first needed: a form that prints and ends in its load
+// measures no caption; one whose load reads or moves a control sees it arranged first, with the
+// captions the load set, and keeps its own move; the window shows the arranged form.
+TEST(Layout, ALoadedFormIsArrangedWhenFirstNeeded) {
+  CountingApp app;
+  {
+    Panel f;
+    f.Load();
+    EXPECT_EQ(app.measured, 0);
+  }
+  struct Reading : Panel {
+    int loadWidth = -1;
+    Reading() {
+      OnLoad([this] {
+        Status.SetCaption("A caption the load sets, longer than the sample");
+        loadWidth = Status.Width();
+        Cells[0].Move(9000, 9000);
+      });
+    }
+  } r;
+  r.Load();
+  EXPECT_GT(app.measured, 0);
+  EXPECT_GE(r.loadWidth, app.TextExtent(r.Status, "A caption the load sets, longer than the sample").width);
+  EXPECT_EQ(r.Cells[0].Left(), 9000);
+  // Nothing the load did not read is arranged a second time until the window shows.
+  const int before = app.measured;
+  EXPECT_EQ(r.Status.Width(), r.loadWidth);
+  EXPECT_EQ(app.measured, before);
+  // A load that sizes and centres its form measures nothing either; what it reads back
+  // afterwards is what it set, as when the form is arranged before its load.
+  struct Sizing : Panel {
+    Sizing() {
+      OnLoad([this] {
+        SetSize(5000, 4000);
+        CenterOnScreen();
+      });
+    }
+  } sized;
+  app.measured = 0;
+  sized.Load();
+  EXPECT_EQ(app.measured, 0);
+  EXPECT_EQ(sized.Width(), 5000);
+  EXPECT_EQ(sized.Height(), 4000);
+  EXPECT_EQ(sized.Left(), (app.ScreenWidth() - 5000) / 2);
+  EXPECT_GT(app.measured, 0);
+  // So does one that gives a picture its whole place and size; the picture draws at that size
+  // at once.
+  struct Picturing : Panel {
+    PictureBox Preview{this, "Preview"};
+    Picturing() { OnLoad([this] { Preview.Move(15, 15, 600, 300); }); }
+  } pictured;
+  app.measured = 0;
+  pictured.Load();
+  EXPECT_EQ(app.measured, 0);
+  EXPECT_EQ(pictured.Preview.canvas.ScaleWidth(), 600);
+  EXPECT_EQ(pictured.Preview.Left(), 15);
+  EXPECT_EQ(pictured.Preview.Height(), 300);
+  EXPECT_GT(app.measured, 0);
+  Panel shown;
+  shown.Load();
+  app.measured = 0;
+  shown.Show();
+  EXPECT_GT(app.measured, 0);
+  EXPECT_GE(shown.Go.Width(), app.TextExtent(shown.Go, "Start the dispensing run now").width);
+}
+
 }  // namespace
