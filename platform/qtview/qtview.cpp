@@ -1091,6 +1091,7 @@ const char* const kFontConfiguration = R"(<?xml version="1.0"?>
   <match target="font">
     <test name="family"><string>WenQuanYi Micro Hei</string></test>
     <edit name="hinting" mode="assign"><bool>false</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
   </match>
   <match target="font">
     <test name="weight" compare="less_eq"><const>medium</const></test>

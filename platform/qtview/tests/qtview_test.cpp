@@ -892,8 +892,9 @@ TEST(QtView, TheAppRunsOnQtsOwnEventLoopAndLeavesTheEnvironmentAsItWas) {
 }
 
 // The programs' own font configuration finds the fonts the system's finds, draws the packaged
-// face as the system's rules for it do (the same file, smoothing, hinting, sub-pixel order), and
-// leads the generic families with it.
+// face as the system's rules for it do (the same file, smoothing, no hinting, sub-pixel order,
+// synthetic bold and slant), with a hint style that says "not hinted" to Qt too, and leads the
+// generic families with it.
 TEST(FontConfiguration, DrawsThePackagedFaceAsTheSystemsConfigurationDoes) {
   FcConfig* own = FcConfigCreate();
   ASSERT_TRUE(FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(qtview::kFontConfiguration), FcTrue));
@@ -933,7 +934,9 @@ TEST(FontConfiguration, DrawsThePackagedFaceAsTheSystemsConfigurationDoes) {
       FcPattern* b = match(system, "WenQuanYi Micro Hei", pixels, bold, italic);
       ASSERT_TRUE(a && b);
       EXPECT_NE(text(a, FC_FILE).find("wqy-microhei"), std::string::npos) << text(a, FC_FILE);
-      for (const char* object : {FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_HINT_STYLE, FC_AUTOHINT, FC_RGBA,
+      EXPECT_EQ(text(b, FC_HINTING), ":hinting=False");
+      EXPECT_EQ(text(a, FC_HINT_STYLE), ":hintstyle=0");
+      for (const char* object : {FC_FILE, FC_INDEX, FC_ANTIALIAS, FC_HINTING, FC_AUTOHINT, FC_RGBA,
                                  FC_LCD_FILTER, FC_EMBOLDEN, FC_EMBEDDED_BITMAP, FC_WEIGHT, FC_SLANT, FC_MATRIX})
         EXPECT_EQ(text(a, object), text(b, object))
             << object << " at " << pixels << " px" << (bold ? " bold" : "") << (italic ? " italic" : "");
