@@ -26,36 +26,40 @@ constexpr const char* kReturnPath = "c:\\veskexe\\dat\\ad001.dat";
 // The lines of a job are told from the record's bytes when a field is plain ASCII (a code
 // of letters and digits, an amount of digits), which converts to text unchanged; a field with
 // other bytes is converted and read as text.
-bool HasCode(const records::JobRecord& job, int k) {
+bool HasCode(const uint8_t* rec, int k) {
   static constexpr char kBlanks[records::JobRecord::kComponentW + 1] = "                    ";
-  const uint8_t* p = job.data() + records::JobRecord::kComponents - 1 + 20 * static_cast<size_t>(k - 1);
+  const size_t pos = records::JobRecord::kComponents + 20 * static_cast<size_t>(k - 1);
+  const uint8_t* p = rec + pos - 1;
   if (std::memcmp(p, kBlanks, records::JobRecord::kComponentW) == 0) return false;
   // Plain ASCII that is not all blanks holds a code.
-  return text::SingleBytes(p, records::JobRecord::kComponentW) || !text::Trim(job.ComponentCode(k)).empty();
+  return text::SingleBytes(p, records::JobRecord::kComponentW) ||
+         !text::Trim(text::GetField(rec, pos, records::JobRecord::kComponentW)).empty();
 }
 
 // The amount's value (a Single) above 0: its sign read from the record's bytes when they are
 // ASCII.
-bool PositiveAmount(const records::JobRecord& job, int k) {
-  const uint8_t* p = job.data() + records::JobRecord::kAmounts - 1 + 10 * static_cast<size_t>(k - 1);
+bool PositiveAmount(const uint8_t* rec, int k) {
+  const size_t pos = records::JobRecord::kAmounts + 10 * static_cast<size_t>(k - 1);
+  const uint8_t* p = rec + pos - 1;
   const size_t n = records::JobRecord::kAmountW;
-  if (!text::SingleBytes(p, n)) return Val(job.Amount(k)) > 0;
+  if (!text::SingleBytes(p, n)) return Val(text::GetField(rec, pos, n)) > 0;
   return text::ValSign(std::string_view(reinterpret_cast<const char*>(p), n), true) > 0;
 }
 
-bool LineToSend(const records::JobRecord& job, int k) { return HasCode(job, k) && PositiveAmount(job, k); }
+// The lines of a record are told from its bytes (a job record's, or one of a range read).
+bool LineToSend(const uint8_t* rec, int k) { return HasCode(rec, k) && PositiveAmount(rec, k); }
 
 // Whether any line is to be sent (the count above 0), stopping at the first.
-bool AnyLine(const records::JobRecord& job) {
+bool AnyLine(const uint8_t* rec) {
   for (int k = 1; k <= 15; ++k)
-    if (LineToSend(job, k)) return true;
+    if (LineToSend(rec, k)) return true;
   return false;
 }
 
 int CountLines(const records::JobRecord& job) {
   int n = 0;
   for (int k = 1; k <= 15; ++k)
-    if (LineToSend(job, k)) ++n;
+    if (LineToSend(job.data(), k)) ++n;
   return n;
 }
 
@@ -217,13 +221,16 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     int16_t number = 0, count = 0;
     // The group's 24 rows are 24 records in a row: read in one opening of the queue, each
     // through the job buffer as a read of its own would leave it.
-    std::string rows;
+    files::LargeBuffer rows;
     if (!queue.empty() && road != QueueRoad::Refused && adppdat::JobFileRange(queue, RowNumber(CurrentPage, CurrentGroup, 0), 24, rows, count)) {
       constexpr size_t kLen = records::JobRecord::kLength;
-      for (size_t at = 0; at + kLen <= rows.size(); at += kLen) {
-        std::copy_n(rows.data() + at, kLen, job.bytes.begin());
-        if (AnyLine(job)) ++number;
-      }
+      const auto* bytes = reinterpret_cast<const uint8_t*>(rows.data());
+      const size_t n = rows.size() / kLen;
+      // Each row is told from the bytes read; the job buffer is left with the last one, as
+      // reading the rows one by one through it leaves it.
+      for (size_t i = 0; i < n; ++i)
+        if (AnyLine(bytes + i * kLen)) ++number;
+      if (n > 0) std::copy_n(bytes + (n - 1) * kLen, kLen, job.bytes.begin());
     }
     enableMeters();
     result = number;

@@ -108,7 +108,7 @@ void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int1
   result = static_cast<int16_t>(count);
 }
 
-bool JobFileRange(const std::string& path, long first, long n, std::string& bytes, int16_t& count) {
+bool JobFileRange(const std::string& path, long first, long n, files::LargeBuffer& bytes, int16_t& count) {
   bytes.clear();
   count = 0;
   RecordHandle f = OpenFile(path, kJobLen);

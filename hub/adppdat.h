@@ -18,6 +18,10 @@
 #include "common/slotorderdigits.h"
 #include "hub/hubrecords.h"
 
+namespace files {
+class LargeBuffer;
+}
+
 namespace adppdat {
 
 inline constexpr int16_t kFail = -9999;
@@ -67,7 +71,7 @@ void JobFileAtPath(int16_t& mode, int16_t& record, const std::string& path, int1
 // Records first .. first + n - 1 of a job file by path, those it holds (whole records), in one
 // opening: `bytes` gets them, `count` the file's count. False when a step failed (as
 // JobFileAtPath's -9999).
-bool JobFileRange(const std::string& path, long first, long n, std::string& bytes, int16_t& count);
+bool JobFileRange(const std::string& path, long first, long n, files::LargeBuffer& bytes, int16_t& count);
 // The job pad (selector 0) and the recipe store (selector 1); extended on first use.
 void LocalJobFile(int16_t mode, int32_t& record, int16_t selector);
 
