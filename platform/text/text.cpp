@@ -282,13 +282,6 @@ double Val(std::string_view s) {
   return std::strtod(num.c_str(), nullptr);
 }
 
-bool SingleBytes(const void* bytes, size_t n) {
-  const auto* p = static_cast<const unsigned char*>(bytes);
-  unsigned high = 0;
-  for (size_t i = 0; i < n; ++i) high |= p[i];
-  return (high & 0x80) == 0;
-}
-
 // Val reads blanks anywhere, a sign, digits and one point: its value is 0 unless a digit
 // other than 0 comes before the number ends (a Single holds every such field short of an
 // exponent too). An exponent is left to Val itself (the value may be too small for its type).

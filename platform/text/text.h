@@ -62,7 +62,18 @@ std::string Chr(int code);                                     // inverse of Asc
 
 // True when every byte is below 0x80: such bytes are the same text in the files' code page and
 // here, so a field of them can be looked at without converting it.
-bool SingleBytes(const void* bytes, size_t n);
+// Inline, eight bytes at a time: record scans ask it of every short field they look at.
+inline bool SingleBytes(const void* bytes, size_t n) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  uint64_t high = 0;
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    high |= w;
+  }
+  for (; i < n; ++i) high |= p[i];
+  return (high & 0x8080808080808080ull) == 0;
+}
 
 // --- numbers ---------------------------------------------------------------
 double Val(std::string_view s);            // leading decimal number; 0 when there is none

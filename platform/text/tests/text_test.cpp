@@ -96,6 +96,23 @@ TEST(Strings, AscChrAndLengths) {
   EXPECT_EQ(PadRight("abcd", 2), "ab");
 }
 
+// A byte of 0x80 or more anywhere in the field, in the words read whole or in the bytes after
+// them, makes it no plain ASCII; the bytes around the field are not looked at.
+TEST(Strings, SingleBytesLooksAtEveryByteOfTheFieldOnly) {
+  for (size_t n = 0; n <= 20; ++n) {
+    std::vector<unsigned char> b(n + 2, 'a');
+    b[0] = b[n + 1] = 0xb4;  // outside the field
+    EXPECT_TRUE(SingleBytes(b.data() + 1, n)) << n;
+    for (size_t at = 0; at < n; ++at)
+      for (unsigned char high : {0x80, 0xa4, 0xff}) {
+        b[at + 1] = high;
+        EXPECT_FALSE(SingleBytes(b.data() + 1, n)) << n << " " << at;
+        b[at + 1] = 0x7f;
+        EXPECT_TRUE(SingleBytes(b.data() + 1, n)) << n << " " << at;
+      }
+  }
+}
+
 TEST(Numbers, Val) {
   struct Case {
     const char* in;
