@@ -1896,8 +1896,8 @@ int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, cons
 }  // namespace
 
 RecordHandle::RecordHandle(RecordHandle&& o) noexcept
-    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), lock_(o.lock_),
-      shared_(std::move(o.shared_)) {
+    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), mapped_(std::move(o.mapped_)),
+      lock_(o.lock_), shared_(std::move(o.shared_)) {
   o.fd_ = -1;
 }
 
@@ -1908,6 +1908,7 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
     len_ = o.len_;
     size_ = o.size_;
     path_ = std::move(o.path_);
+    mapped_ = std::move(o.mapped_);
     lock_ = o.lock_;
     shared_ = std::move(o.shared_);
     o.fd_ = -1;
@@ -2780,7 +2781,9 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   if (loop) Adopt(local(), walk(), write || create);
   h.fd_ = fd;
   h.size_ = st.st_size;
-  h.path_ = local();
+  // A mapped path is held with its mapping, which no later mapping changes.
+  if (!win_.empty() && entry_) h.mapped_ = std::shared_ptr<const fs::path>(entry_, &entry_->m.local);
+  else h.path_ = local();
   h.lock_ = locked ? lockOp : 0;
   return h;
 }

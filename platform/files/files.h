@@ -180,9 +180,11 @@ class RecordHandle {
   int fd_ = -1;
   size_t len_ = 0;
   mutable long long size_ = 0;  // -1 until learnt
-  // The path of the file: its own copy, or the one kept with a loop's descriptor.
-  const fs::path& path() const { return shared_ ? *shared_ : path_; }
+  // The path of the file: the one kept with a loop's descriptor, the one of the mapping the
+  // handle was opened by (held with it, not copied), or its own copy.
+  const fs::path& path() const { return shared_ ? *shared_ : mapped_ ? *mapped_ : path_; }
   fs::path path_;
+  std::shared_ptr<const fs::path> mapped_;
   int lock_ = 0;  // the lock taken (shared or exclusive); 0 when this process holds the file
   // A loop's kept descriptor (fd_), held open while this lives; it points at the path kept
   // with it.
