@@ -72,24 +72,31 @@ int32_t j8889x2(adppd& f, const std::string& code) {
 }
 
 void D63999(adppd& f) {
-  for (int i : {6, 7}) {
-    f.Label20[i].SetCaption("0");
-    f.Label20[i].SetBackColor(8);
-  }
+  // A query that counts nothing shows 0 in both labels, neither marked. A count sets the
+  // labels once, to what it counted: a label that shows it already is not set again.
+  auto showNone = [&] {
+    for (int i : {6, 7}) {
+      f.Label20[i].SetCaption("0");
+      f.Label20[i].SetBackColor(8);
+    }
+  };
   std::string letter = text::UCase(text::Trim(f.Text1[42].Text()));
   std::string row = text::Trim(f.Text1[43].Text());
-  if (letter.empty() || row.empty()) return;
+  if (letter.empty() || row.empty()) return showNone();
   int group = static_cast<unsigned char>(letter[0]) - 65;
   if (group > 23 || group < 0) {
+    showNone();
     f.Text1[42].SetText("");
     return;
   }
   if (row[0] < '1' || row[0] > '8') {
+    showNone();
     f.Text1[43].SetText("");
     return;
   }
   int r = static_cast<int>(text::Val(row)) - 1;
   if (r >= 8 || r < 0) {
+    showNone();
     f.Text1[43].SetText("");
     return;
   }
@@ -98,17 +105,18 @@ void D63999(adppd& f) {
   f.CurrentPage = static_cast<int16_t>(group);
   f.CurrentGroup = static_cast<int16_t>(r);
   f.CurrentPageLetter = std::string(1, static_cast<char>('A' + group));
-  int16_t first = 0, second = 0;
+  int16_t first = 0;
   // The count reads the queue's jobs through the job buffer: the recipe being worked on
   // is kept aside meanwhile.
   const records::JobRecord working = adppdat::G().CurrentJob;
   f.pvesk(-98, first);
+  adppdat::G().CurrentJob = working;
   // Both requests count the same 24 rows of the same queue file: the second count is the
   // first one, not a second opening and reading of the same records a moment later.
-  second = first;
-  adppdat::G().CurrentJob = working;
-  f.Label20[6].SetCaption(text::Format(first, "###0"));
-  f.Label20[7].SetCaption(text::Format(second, "###0"));
+  const std::string shown = text::Format(first, "###0");
+  f.Label20[6].SetCaption(shown);
+  f.Label20[7].SetCaption(shown);
+  // The click marks the label of the queue chosen and unmarks the other.
   int indicator = first > 0 ? 7 : 6;
   f.Label20_Click(indicator);
   f.CurrentPage = keepPage;
