@@ -1917,11 +1917,15 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
 }
 
 // A handle may use a loop's kept descriptor (KeepOpen): its lock goes when it closes, the
-// kept descriptor stays open for the loop.
+// kept descriptor stays open for the loop. A descriptor of the handle's own is the only one
+// of its open file, so its lock goes with the close, as that of a call's own open does.
 void RecordHandle::Close() {
   if (fd_ < 0) return;
-  if (lock_ != 0) ::flock(fd_, LOCK_UN);
-  if (!shared_) ::close(fd_);
+  if (shared_) {
+    if (lock_ != 0) ::flock(fd_, LOCK_UN);
+  } else {
+    ::close(fd_);
+  }
   shared_.reset();
   fd_ = -1;
 }
