@@ -164,8 +164,10 @@ std::string adppd::QueuePath(const std::string& shareIn) {
 
 void adppd::pvesk(int16_t mode, int16_t& result) {
   records::JobRecord& job = adppdat::G().CurrentJob;
-  Command1[2].SetEnabled(false);
-  Command1[15].SetEnabled(false);
+  // The two meter buttons, looked up once for the call (their elements are never unloaded).
+  forms::CommandButton &meter2 = Command1[2], &meter15 = Command1[15];
+  meter2.SetEnabled(false);
+  meter15.SetEnabled(false);
   std::string share = text::Trim(Text1[38].Text());
   if (share.empty() || share == "c:" || share == "C:") Text1[38].SetText("C:");
   const std::string queue = QueuePath(share);
@@ -177,8 +179,8 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     job.SetPath(ret);
   };
   auto enableMeters = [&] {
-    Command1[2].SetEnabled(true);
-    Command1[15].SetEnabled(true);
+    meter2.SetEnabled(true);
+    meter15.SetEnabled(true);
   };
 
   std::string refusal;
@@ -221,7 +223,8 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     int16_t number = 0, count = 0;
     // The group's 24 rows are 24 records in a row: read in one opening of the queue, each
     // through the job buffer as a read of its own would leave it.
-    files::LargeBuffer rows;
+    // The buffer of the rows is the thread's, used again by every count.
+    thread_local files::LargeBuffer rows;
     if (!queue.empty() && road != QueueRoad::Refused && adppdat::JobFileRange(queue, RowNumber(CurrentPage, CurrentGroup, 0), 24, rows, count)) {
       constexpr size_t kLen = records::JobRecord::kLength;
       const auto* bytes = reinterpret_cast<const uint8_t*>(rows.data());
