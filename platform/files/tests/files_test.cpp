@@ -276,6 +276,49 @@ TEST_F(FilesTest, HeldQueueFileFailsAtOnceInOtherPrograms) {
   EXPECT_TRUE(q.Write(2, r.data()));
 }
 
+namespace {
+
+// Whether another program gets the file alone at once (its Hold takes an exclusive lock).
+bool FreeElsewhere(const RecordFile& f) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(f.Hold().held() ? 0 : 1);
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A handle's lock shuts out other programs while the handle lives and is gone with it, shared
+// or exclusive, dropped or ended with its scope: on a descriptor of its own and on a loop's
+// kept descriptor (which stays open after the handle).
+TEST_F(FilesTest, HandleLetsGoOfItsLockWhenItGoes) {
+  RecordFile f("c:\\veskexe\\dat\\lock.dat", 4);
+  ASSERT_TRUE(f.Write(1, Rec('a', 4).data()));
+  files::TrustFoldersAtOnce(true);
+  for (bool kept : {false, true})
+    for (bool exclusive : {false, true}) {
+      SCOPED_TRACE(std::string(kept ? "kept" : "own") + (exclusive ? " exclusive" : " shared"));
+      std::optional<files::KeepOpen> keep;
+      if (kept) {
+        keep.emplace();
+        ASSERT_EQ(f.Count(), 1);  // the loop keeps the file open from its first call
+      }
+      ASSERT_TRUE(FreeElsewhere(f));
+      files::RecordHandle h = f.Use(false, false, exclusive);
+      ASSERT_TRUE(h.ok());
+      EXPECT_FALSE(FreeElsewhere(f));
+      h = files::RecordHandle();
+      EXPECT_TRUE(FreeElsewhere(f));
+      {
+        files::RecordHandle scoped = f.Use(false, false, exclusive);
+        ASSERT_TRUE(scoped.ok());
+        EXPECT_FALSE(FreeElsewhere(f));
+      }
+      EXPECT_TRUE(FreeElsewhere(f));
+    }
+  files::TrustFoldersAtOnce(false);
+}
+
 TEST_F(FilesTest, HolderKeepsUsingItsOwnFile) {
   RecordFile q("c:\\veskexe\\dat\\AD001.DAT", 4);
   auto lock = q.Hold();
