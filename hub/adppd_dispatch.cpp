@@ -164,16 +164,17 @@ std::string adppd::QueuePath(const std::string& shareIn) {
 
 void adppd::pvesk(int16_t mode, int16_t& result) {
   records::JobRecord& job = adppdat::G().CurrentJob;
-  // The two meter buttons, looked up once for the call (their elements are never unloaded).
+  // The controls the call uses, looked up once (their elements are never unloaded).
   forms::CommandButton &meter2 = Command1[2], &meter15 = Command1[15];
+  forms::TextBox &shareBox = Text1[38], &returnBox = Text1[39];
   meter2.SetEnabled(false);
   meter15.SetEnabled(false);
-  std::string share = text::Trim(Text1[38].Text());
-  if (share.empty() || share == "c:" || share == "C:") Text1[38].SetText("C:");
+  std::string share = text::Trim(shareBox.Text());
+  if (share.empty() || share == "c:" || share == "C:") shareBox.SetText("C:");
   const std::string queue = QueuePath(share);
-  std::string ret = text::Trim(Text1[39].Text());
+  std::string ret = text::Trim(returnBox.Text());
   if (ret.substr(0, 2) != "\\\\") ret = kReturnPath;
-  Text1[39].SetText(ret);
+  returnBox.SetText(ret);
   auto prepareJob = [&] {
     job.SetReturnRecord(text::Format(text::Val(Label1[21].Caption()), "0000000000"));
     job.SetPath(ret);

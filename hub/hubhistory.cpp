@@ -74,30 +74,33 @@ int32_t j8889x2(adppd& f, const std::string& code) {
 void D63999(adppd& f) {
   // A query that counts nothing shows 0 in both labels, neither marked. A count sets the
   // labels once, to what it counted: a label that shows it already is not set again.
+  // The controls, looked up once (their elements are never unloaded).
+  forms::Label &firstCount = f.Label20[6], &secondCount = f.Label20[7];
+  forms::TextBox &pageBox = f.Text1[42], &groupBox = f.Text1[43];
   auto showNone = [&] {
-    for (int i : {6, 7}) {
-      f.Label20[i].SetCaption("0");
-      f.Label20[i].SetBackColor(8);
+    for (forms::Label* l : {&firstCount, &secondCount}) {
+      l->SetCaption("0");
+      l->SetBackColor(8);
     }
   };
-  std::string letter = text::UCase(text::Trim(f.Text1[42].Text()));
-  std::string row = text::Trim(f.Text1[43].Text());
+  std::string letter = text::UCase(text::Trim(pageBox.Text()));
+  std::string row = text::Trim(groupBox.Text());
   if (letter.empty() || row.empty()) return showNone();
   int group = static_cast<unsigned char>(letter[0]) - 65;
   if (group > 23 || group < 0) {
     showNone();
-    f.Text1[42].SetText("");
+    pageBox.SetText("");
     return;
   }
   if (row[0] < '1' || row[0] > '8') {
     showNone();
-    f.Text1[43].SetText("");
+    groupBox.SetText("");
     return;
   }
   int r = static_cast<int>(text::Val(row)) - 1;
   if (r >= 8 || r < 0) {
     showNone();
-    f.Text1[43].SetText("");
+    groupBox.SetText("");
     return;
   }
   int16_t keepPage = f.CurrentPage, keepGroup = f.CurrentGroup;
@@ -114,8 +117,8 @@ void D63999(adppd& f) {
   // Both requests count the same 24 rows of the same queue file: the second count is the
   // first one, not a second opening and reading of the same records a moment later.
   const std::string shown = text::Format(first, "###0");
-  f.Label20[6].SetCaption(shown);
-  f.Label20[7].SetCaption(shown);
+  firstCount.SetCaption(shown);
+  secondCount.SetCaption(shown);
   // The click marks the label of the queue chosen and unmarks the other.
   int indicator = first > 0 ? 7 : 6;
   f.Label20_Click(indicator);
