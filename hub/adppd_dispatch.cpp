@@ -222,9 +222,8 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
 
   if (mode == -98 || mode == -97) {
     int16_t number = 0, count = 0;
-    // The group's 24 rows are 24 records in a row: read in one opening of the queue, each
-    // through the job buffer as a read of its own would leave it.
-    // The buffer of the rows is the thread's, used again by every count.
+    // The group's 24 rows are 24 records in a row: read in one opening of the queue, into a
+    // buffer of the thread's that every count uses again.
     thread_local files::LargeBuffer rows;
     if (!queue.empty() && road != QueueRoad::Refused && adppdat::JobFileRange(queue, RowNumber(CurrentPage, CurrentGroup, 0), 24, rows, count)) {
       constexpr size_t kLen = records::JobRecord::kLength;

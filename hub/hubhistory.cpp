@@ -72,9 +72,9 @@ int32_t j8889x2(adppd& f, const std::string& code) {
 }
 
 void D63999(adppd& f) {
-  // A query that counts nothing shows 0 in both labels, neither marked. A count sets the
-  // labels once, to what it counted: a label that shows it already is not set again.
-  // The controls, looked up once (their elements are never unloaded).
+  // A query that counts nothing shows 0 in both labels, neither marked; a count sets the
+  // labels once, to what it counted (a label that shows it already is not set again). The
+  // controls are looked up once (their elements are never unloaded).
   forms::Label &firstCount = f.Label20[6], &secondCount = f.Label20[7];
   forms::TextBox &pageBox = f.Text1[42], &groupBox = f.Text1[43];
   auto showNone = [&] {
