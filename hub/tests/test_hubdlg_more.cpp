@@ -529,6 +529,37 @@ TEST_F(DialogsMore, QueueCountLineTest) {
   }
 }
 
+// The count of a group leaves the job buffer as reading the group's rows one by one through it
+// leaves it: holding the last row of the group the queue holds, or as it was when the queue
+// holds none of them.
+TEST_F(DialogsMore, QueueCountLeavesTheLastRowReadInTheJobBuffer) {
+  StandardDyes();
+  adppd& f = Start();
+  f.Text1[38].SetText("C:");
+  struct Case {
+    int row;            // queued now in page B, group 3 (-1: the queue emptied)
+    const char* code;   // its line's code, or no line
+    int16_t count;      // jobs counted in the group
+    const char* left;   // the job code in the buffer afterwards
+  } cases[] = {
+      {0, "R1", 1, "Q0"},        // the queue ends at the group's first row
+      {5, "R1", 2, "Q5"},        // ... at its sixth
+      {23, nullptr, 2, "Q23"},   // ... at its last, a job without lines
+      {-1, nullptr, 0, "KEEP"},  // the queue holds no row of the group
+  };
+  for (const Case& c : cases) {
+    if (c.row < 0) files::ReplaceAtomic("c:\\ROROZA\\AD000.DAT", std::string());
+    else QueueAtGroupRow(c.row, "Q" + std::to_string(c.row), c.code, c.code ? "0001.00000" : nullptr);
+    Job().SetJobCode("KEEP");
+    f.CurrentPage = 1;
+    f.CurrentGroup = 2;
+    int16_t count = -1;
+    f.pvesk(-98, count);
+    EXPECT_EQ(count, c.count) << c.row;
+    EXPECT_EQ(text::Trim(Job().JobCode()), c.left) << c.row;
+  }
+}
+
 // The count reads the queue's jobs through the job buffer; the working recipe stays as it was.
 TEST_F(DialogsMore, QueueCountKeepsTheWorkingRecipe) {
   StandardDyes();
