@@ -740,21 +740,35 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
         impl_->overwrite = true;
       }
     }
-    if (!impl_->overwrite) dropSmall();
-    // The posting records' file is made again where the old one was: named as spelled, its
-    // folder's walk need not look for it under another letter case.
-    const std::string postingsPath = IndexFilePath(indexName, "80");
-    const files::fs::path postingsLocal = files::Map(postingsPath);
-    const bool gone = files::DeleteFile(postingsPath);
     if (!impl_->overwrite) {
+      dropSmall();
       f.cells = OpenCells(indexName);
       f.pointers = OpenPointers(indexName);
     }
-    if (gone && postingsLocal.filename() == indexName + ".80")
-      f.postings = RecordFile(postingsLocal, IndexPostingRecord::kLength).Use(true, true);
-    else
+    // Over a rebuilt index the posting records' file is cut to its first record where it
+    // stands, and Finish writes the new records over it: the first within the first page, the
+    // others past the end, so none goes through the files' journal. It ends as a delete and a
+    // create would leave it, without a change to the folder (which has the next opens walk it
+    // again). It is not cut to nothing: a file written after that is flushed to the disk when
+    // it closes, on some file systems, as one replaced through a truncation. One named in
+    // another letter case is deleted and made again, named as spelled, as the inserts name it.
+    const std::string postingsPath = IndexFilePath(indexName, "80");
+    const files::fs::path postingsLocal = files::Map(postingsPath);
+    const bool inPlace = impl_->overwrite && postingsLocal.filename() == indexName + ".80";
+    if (inPlace) {
       f.postings = OpenPostings(indexName);
-    if (impl_->overwrite && f.postings.ok() && f.postings.size() > 0) {
+      if (f.postings.ok()) f.postings.CutTo(1);
+    } else {
+      // The posting records' file is made again where the old one was: named as spelled, its
+      // folder's walk need not look for it under another letter case.
+      const bool gone = files::DeleteFile(postingsPath);
+      if (gone && postingsLocal.filename() == indexName + ".80")
+        f.postings = RecordFile(postingsLocal, IndexPostingRecord::kLength).Use(true, true);
+      else
+        f.postings = OpenPostings(indexName);
+    }
+    const long long left = inPlace ? IndexPostingRecord::kLength : 0;  // what may stay of the old records
+    if (impl_->overwrite && f.postings.ok() && f.postings.size() > left) {
       // The posting records could not go: the key cells and slots go too, as DeleteIndex
       // leaves them, and the inserts go into the records that are left.
       dropSmall();
@@ -840,7 +854,12 @@ bool IndexBuilder::Finish() {
     }
   };
   const std::string_view posted = numbers(x.postings.empty() ? nullptr : x.postings[0].data(), 20 * x.postings.size());
-  bool ok = posted.empty() || x.f.postings.WriteRange(1, posted);
+  // The first record within the first page, the others past the end (over a rebuilt index the
+  // file holds at most the old first record), then the file cut to the new ones.
+  constexpr size_t kPosting = IndexPostingRecord::kLength;
+  bool ok = posted.empty() || (x.f.postings.WriteRange(1, posted.substr(0, kPosting)) &&
+                               (posted.size() == kPosting || x.f.postings.WriteRange(2, posted.substr(kPosting))));
+  if (x.overwrite) ok = x.f.postings.CutTo(static_cast<long>(x.postings.size())) && ok;
   const std::string_view heads = numbers(x.pointers.data(), x.pointers.size());
   ok = (heads.empty() || x.f.pointers.WriteRange(1, heads)) && ok;
   if (x.overwrite) ok = x.f.pointers.CutTo(static_cast<long>(x.pointers.size())) && ok;

@@ -262,6 +262,8 @@ TEST_F(Index, RebuildOverAnOldIndexWritesWhatTheInsertsWrite) {
     const char* what;
     std::vector<std::string> old, now;
     size_t torn = 0;  // bytes cut from the old key cells' end
+    size_t tornPostings = 0;  // bytes cut from the old posting records' end
+    bool lowerCase = false;  // the old posting records' file named in small letters
   } cases[] = {
       {"no old index", {}, fresh},
       {"old index with more keys", Keys(100, 90), fresh},
@@ -270,6 +272,10 @@ TEST_F(Index, RebuildOverAnOldIndexWritesWhatTheInsertsWrite) {
       {"new index over a page", Keys(0, 20), Keys(50, 900)},
       {"old key cells cut short", Keys(0, 150), fresh, 100},
       {"nothing to index", Keys(0, 30), {}},
+      {"old posting records cut short", Keys(0, 150), fresh, 0, 30},
+      {"old posting record cut short alone", Keys(0, 1), fresh, 0, 50},
+      {"old posting records named in small letters", Keys(0, 150), fresh, 0, 0, true},
+      {"nothing to index over small letters", Keys(0, 30), {}, 0, 0, true},
   };
   auto fields = [](const std::vector<std::string>& texts) {
     std::vector<std::array<uint8_t, 16>> out(texts.size());
@@ -295,6 +301,14 @@ TEST_F(Index, RebuildOverAnOldIndexWritesWhatTheInsertsWrite) {
         PutBytes(DAPPP::IndexFilePath("QCA", "480"), cells.substr(0, cells.size() - c.torn));
       }
       ASSERT_FALSE(DAPPP::LookupAll("QCA", c.old[0]).empty()) << c.what;
+      if (c.tornPostings > 0) {
+        const std::string postings = File("80");
+        PutBytes(DAPPP::IndexFilePath("QCA", "80"), postings.substr(0, postings.size() - c.tornPostings));
+      }
+      if (c.lowerCase) {
+        const std::filesystem::path p = Local(DAPPP::IndexFilePath("QCA", "80"));
+        std::filesystem::rename(p, p.parent_path() / "qca.80");
+      }
     }
     {
       const auto f = fields(c.now);
@@ -306,6 +320,11 @@ TEST_F(Index, RebuildOverAnOldIndexWritesWhatTheInsertsWrite) {
       ASSERT_TRUE(b.Finish()) << c.what;
     }
     EXPECT_EQ(File("480") + "|" + File("4") + "|" + File("80"), wanted) << c.what;
+    // The posting records' file is named as the inserts name it.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Local(DAPPP::IndexFilePath("QCA", "80")).parent_path()))
+      if (e.path().filename().string().find(".80") != std::string::npos) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"QCA.80"}) << c.what;
   }
 }
 
