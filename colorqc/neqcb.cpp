@@ -63,11 +63,10 @@ void neqcb::Form_Load() {
 }
 
 void neqcb::vbdatp() {
-  // The captions come from one catalogue: its descriptor is kept for the few reads.
-  files::KeepOpen keep;
-  VBDATM::LoadLanguage();
-  SetCaption(VBDATM::Caption(1211));
-  for (int i = 0; i <= 3; ++i) Command1[i].SetCaption(VBDATM::Caption(static_cast<int16_t>(1212 + i)));
+  // The captions are records 1211 to 1215 of one catalogue, read in one call.
+  const std::vector<std::string> captions = VBDATM::Captions(1211, 5);
+  SetCaption(captions[0]);
+  for (int i = 0; i <= 3; ++i) Command1[i].SetCaption(captions[static_cast<size_t>(i + 1)]);
 }
 
 void neqcb::Form_Activate() {

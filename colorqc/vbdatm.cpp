@@ -1,5 +1,8 @@
 #include "colorqc/vbdatm.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -15,6 +18,14 @@ State g_state;
 // The number in columns 66-70 of a record: 0 when blank or not a number.
 int NumberOf(const CatalogueTextRecord& r) { return static_cast<int>(text::Val(r.Field3())); }
 
+// A record read into the buffer, NULs of the text as blanks; the trimmed text is the result.
+void Take(CatalogueTextRecord r) {
+  for (size_t i = 0; i < CatalogueTextRecord::kTextW; ++i)
+    if (r.bytes[i] == 0) r.bytes[i] = ' ';
+  g_state.CatalogueRecordBuffer = r;
+  g_state.CatalogueTextResult = text::Trim(r.Text60());
+}
+
 // Record n into the buffer, NULs of the text as blanks; the trimmed text is the result.
 bool ReadText(const RecordHandle& h, long n, long count, bool endTest) {
   State& s = g_state;
@@ -26,25 +37,28 @@ bool ReadText(const RecordHandle& h, long n, long count, bool endTest) {
   }
   CatalogueTextRecord r;
   if (!h.ReadOrBlank(n, r.data())) return false;
-  for (size_t i = 0; i < CatalogueTextRecord::kTextW; ++i)
-    if (r.bytes[i] == 0) r.bytes[i] = ' ';
-  s.CatalogueRecordBuffer = r;
-  s.CatalogueTextResult = text::Trim(r.Text60());
+  Take(r);
   return true;
 }
 
-bool CatalogueStep(const std::string& path, long atLeast, int16_t mode, int16_t& n) {
-  State& s = g_state;
-  s.CatalogueFileName = path;
+// The catalogue at `path` open, brought up to `atLeast` records first; `count` gets its
+// records. A failed handle when a step of that failed.
+RecordHandle OpenCatalogue(const std::string& path, long atLeast, long& count) {
+  g_state.CatalogueFileName = path;
   RecordHandle h = RecordFile(path, CatalogueTextRecord::kLength).Use(true, true);
-  if (!h.ok()) return false;
-  long count = h.Count();
-  if (count < 0) return false;
+  count = h.ok() ? h.Count() : -1;
+  if (count < 0) return RecordHandle();
   if (atLeast > 0 && count < atLeast) {
     const CatalogueTextRecord blank;
-    if (!h.ExtendTo(atLeast, blank.data())) return false;
+    if (!h.ExtendTo(atLeast, blank.data())) return RecordHandle();
     count = atLeast;
   }
+  return h;
+}
+
+// One step of a catalogue call on the catalogue open (`count` records).
+bool Step(RecordHandle& h, long count, int16_t mode, int16_t& n) {
+  State& s = g_state;
   switch (mode) {
     case 0:
       n = static_cast<int16_t>(count > 32767 ? 32767 : count);
@@ -63,6 +77,12 @@ bool CatalogueStep(const std::string& path, long atLeast, int16_t mode, int16_t&
     default:
       return true;
   }
+}
+
+bool CatalogueStep(const std::string& path, long atLeast, int16_t mode, int16_t& n) {
+  long count = 0;
+  RecordHandle h = OpenCatalogue(path, atLeast, count);
+  return h.ok() && Step(h, count, mode, n);
 }
 
 }  // namespace
@@ -145,6 +165,34 @@ std::string Caption(int16_t record) {
   std::string t;
   CaptionCatalogueText(1, record, error, t);
   return g_state.CatalogueTextResult;
+}
+
+std::vector<std::string> Captions(int16_t first, int16_t count) {
+  State& s = g_state;
+  // LoadLanguage's step on catalogue 1, whose handle serves the captions too when they come
+  // from it.
+  long records = 0;
+  RecordHandle h = OpenCatalogue(CaptionCataloguePath(1), kCaptionRecords, records);
+  int16_t language = 0;
+  if (h.ok()) Step(h, records, 3, language);
+  if (!h.ok() || s.LanguageNumber != 1) h = OpenCatalogue(CaptionCataloguePath(s.LanguageNumber), kCaptionRecords, records);
+  // The records the catalogue holds, in one read.
+  std::string bytes;
+  const long held = std::clamp<long>(records - first + 1, 0, count);
+  if (h.ok() && (first < 1 || !h.ReadRange(first, held, bytes))) bytes.clear();
+  std::vector<std::string> out;
+  for (int16_t i = 0; i < count; ++i) {
+    const size_t at = static_cast<size_t>(i) * CatalogueTextRecord::kLength;
+    if (h.ok() && at + CatalogueTextRecord::kLength <= bytes.size()) {
+      CatalogueTextRecord r;
+      std::memcpy(r.data(), bytes.data() + at, CatalogueTextRecord::kLength);
+      Take(r);
+    } else if (h.ok()) {
+      ReadText(h, first + i, records, true);
+    }
+    out.push_back(s.CatalogueTextResult);
+  }
+  return out;
 }
 
 std::string Message(int16_t record) {

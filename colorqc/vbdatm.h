@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/records/message.h"
 
@@ -46,6 +47,9 @@ void LanguageSettingFile(int16_t mode, int16_t& n, int16_t& error);
 // Caption(record) per control: the record's text, or the previous result when it failed.
 void LoadLanguage();
 std::string Caption(int16_t record);
+// LoadLanguage, then Caption of records first .. first + count - 1, as those calls leave the
+// state; the records are read from one open catalogue in one call.
+std::vector<std::string> Captions(int16_t first, int16_t count);
 // A message catalogue text by record number (the previous result when it failed).
 std::string Message(int16_t record);
 

@@ -200,6 +200,62 @@ TEST_F(Catalogues, BlankLanguageReadsCatalogueZero) {
   EXPECT_EQ(Size(VBDATM::CaptionCataloguePath(0)), 200 * 80);
 }
 
+// The captions of a form read at once come out as LoadLanguage and a Caption call a record
+// leave them, the files and the state included: from catalogue 1 or the language's own, with
+// NULs as blanks, "???" past the end, a short catalogue filled to 200 records, and the result
+// before when the catalogue cannot be opened.
+TEST_F(Catalogues, CaptionsAtOnceAreTheCaptionsOneByOne) {
+  auto catalogue = [&](int records, const std::string& lang, const std::string& prefix) {
+    std::string file = Rec(prefix + "1", lang);
+    for (int k = 2; k <= records; ++k) file += Rec(prefix + std::to_string(k));
+    file.replace(80 * 2 + 2, 3, std::string("\0X\0", 3));  // record 3: "p3" then NUL, X, NUL
+    return file;
+  };
+  struct Case {
+    const char* what;
+    std::string one, five;  // catalogues 1 and 5 ("" for none)
+    int16_t first, count;
+    bool blocked = false;  // catalogue 1's path taken by a folder
+  } cases[] = {
+      {"catalogue 1", catalogue(300, "1", "A"), "", 1, 6},
+      {"across the end", catalogue(300, "1", "A"), "", 297, 6},
+      {"short catalogue 1", catalogue(150, "1", "A"), "", 148, 5},
+      {"language 5", catalogue(300, "5", "A"), catalogue(210, "", "F"), 207, 6},
+      {"language 5 missing", catalogue(300, "5", "A"), "", 1, 3},
+      {"blank language", catalogue(300, "", "A"), "", 1, 3},
+      {"no catalogue 1", "", "", 1, 3},
+      {"catalogue 1 unusable", "", "", 1, 3, true},
+  };
+  for (const Case& c : cases) {
+    auto put = [&] {
+      for (int l : {0, 1, 5}) {
+        const std::filesystem::path p = files::Map(VBDATM::CaptionCataloguePath(l));
+        std::filesystem::remove_all(p);
+      }
+      if (!c.one.empty()) PutBytes(VBDATM::CaptionCataloguePath(1), c.one);
+      if (!c.five.empty()) PutBytes(VBDATM::CaptionCataloguePath(5), c.five);
+      if (c.blocked) std::filesystem::create_directories(files::Map(VBDATM::CaptionCataloguePath(1)));
+      VBDATM::Reset();
+      VBDATM::G().CatalogueTextResult = "before";
+    };
+    auto state = [&] {
+      std::string all;
+      for (int l : {0, 1, 5}) all += std::to_string(Size(VBDATM::CaptionCataloguePath(l))) + "/";
+      const VBDATM::State& s = VBDATM::G();
+      return all + std::to_string(s.LanguageNumber) + "|" + s.CatalogueFileName + "|" + s.CatalogueTextResult + "|" +
+             std::string(reinterpret_cast<const char*>(s.CatalogueRecordBuffer.data()), 80);
+    };
+    put();
+    VBDATM::LoadLanguage();
+    std::vector<std::string> oneByOne;
+    for (int16_t i = 0; i < c.count; ++i) oneByOne.push_back(VBDATM::Caption(static_cast<int16_t>(c.first + i)));
+    const std::string wanted = state();
+    put();
+    EXPECT_EQ(VBDATM::Captions(c.first, c.count), oneByOne) << c.what;
+    EXPECT_EQ(state(), wanted) << c.what;
+  }
+}
+
 TEST_F(Catalogues, LanguageSettingGivesOneOutsideOneToSixteen) {
   struct Case { const char* field; int language; } cases[] = {{"0", 1}, {"17", 1}, {"", 1}, {"5", 5}, {"16", 16}};
   for (auto c : cases) {
