@@ -236,7 +236,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count, true);
   // The records are read a piece of about a megabyte at a time, each piece one call: the first
   // through the handle that counted them, the next ones through a descriptor kept open for the
-  // loop.
+  // loop (not for a last second piece alone, which one open serves).
   std::optional<files::KeepOpen> keep;
   const long piece = std::max<long>(1, static_cast<long>((1u << 20) / len));
   files::LargeBuffer bytes;  // taken in large pages: a fresh small page costs a fault each
@@ -254,7 +254,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
       if (k == 1) {
         h = std::move(counted);
       } else {
-        if (!keep) keep.emplace();
+        if (!keep && count - k + 1 > piece) keep.emplace();
         h = data.Use(true, false);
       }
       if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes = files::LargeBuffer();
