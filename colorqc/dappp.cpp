@@ -745,19 +745,18 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
       f.cells = OpenCells(indexName);
       f.pointers = OpenPointers(indexName);
     }
-    // Over a rebuilt index the posting records' file is cut to its first record where it
-    // stands, and Finish writes the new records over it: the first within the first page, the
-    // others past the end, so none goes through the files' journal. It ends as a delete and a
-    // create would leave it, without a change to the folder (which has the next opens walk it
-    // again). It is not cut to nothing: a file written after that is flushed to the disk when
-    // it closes, on some file systems, as one replaced through a truncation. One named in
-    // another letter case is deleted and made again, named as spelled, as the inserts name it.
+    // Over a rebuilt index the posting records' file stays where it is, its old records too:
+    // none is reached while the key cells are blank, and Finish writes the new ones over them
+    // in place (without the journal: they are reached only once the key cells are written,
+    // after them) and cuts the file to them. It ends as a delete and a create would leave it,
+    // without a change to the folder (which has the next opens walk it again), nor pages of
+    // the file freed and taken again. One named in another letter case is deleted and made
+    // again, named as spelled, as the inserts name it.
     const std::string postingsPath = IndexFilePath(indexName, "80");
     const files::fs::path postingsLocal = files::Map(postingsPath);
     const bool inPlace = impl_->overwrite && postingsLocal.filename() == indexName + ".80";
     if (inPlace) {
       f.postings = OpenPostings(indexName);
-      if (f.postings.ok()) f.postings.CutTo(1);
     } else {
       // The posting records' file is made again where the old one was: named as spelled, its
       // folder's walk need not look for it under another letter case.
@@ -767,8 +766,7 @@ IndexBuilder::IndexBuilder(const std::string& indexName, long records, bool anew
       else
         f.postings = OpenPostings(indexName);
     }
-    const long long left = inPlace ? IndexPostingRecord::kLength : 0;  // what may stay of the old records
-    if (impl_->overwrite && f.postings.ok() && f.postings.size() > left) {
+    if (impl_->overwrite && !inPlace && f.postings.ok() && f.postings.size() > 0) {
       // The posting records could not go: the key cells and slots go too, as DeleteIndex
       // leaves them, and the inserts go into the records that are left.
       dropSmall();
@@ -854,11 +852,8 @@ bool IndexBuilder::Finish() {
     }
   };
   const std::string_view posted = numbers(x.postings.empty() ? nullptr : x.postings[0].data(), 20 * x.postings.size());
-  // The first record within the first page, the others past the end (over a rebuilt index the
-  // file holds at most the old first record), then the file cut to the new ones.
-  constexpr size_t kPosting = IndexPostingRecord::kLength;
-  bool ok = posted.empty() || (x.f.postings.WriteRange(1, posted.substr(0, kPosting)) &&
-                               (posted.size() == kPosting || x.f.postings.WriteRange(2, posted.substr(kPosting))));
+  // Over a rebuilt index, over the old records (see the constructor), then cut to the new ones.
+  bool ok = posted.empty() || (x.overwrite ? x.f.postings.WriteRangeUnreached(1, posted) : x.f.postings.WriteRange(1, posted));
   if (x.overwrite) ok = x.f.postings.CutTo(static_cast<long>(x.postings.size())) && ok;
   const std::string_view heads = numbers(x.pointers.data(), x.pointers.size());
   ok = (heads.empty() || x.f.pointers.WriteRange(1, heads)) && ok;

@@ -2163,6 +2163,16 @@ bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t*
   return true;
 }
 
+bool RecordHandle::WriteRangeUnreached(long first, std::string_view bytes, const uint8_t* blank) {
+  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
+  off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
+  std::vector<uint8_t> b = Blanks(blank, len_);
+  if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
+  if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), off)) return false;
+  size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
+  return true;
+}
+
 bool RecordHandle::WriteOver(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
                              const std::function<bool(long long, long long)>& span) {
   // In place: a kill ends a write between pages, so only the records across a page can be

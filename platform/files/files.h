@@ -140,6 +140,11 @@ class RecordHandle {
   // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
   // before `first` gets `blank` records.
   bool WriteRange(long first, std::string_view bytes, const uint8_t* blank = nullptr);
+  // As WriteRange, for records that no reader reaches until a later write leads to them (an
+  // index's posting records, written before the key records that name them): written in
+  // place in one call without the journal, so that a kill may leave a record across a page
+  // boundary half new.
+  bool WriteRangeUnreached(long first, std::string_view bytes, const uint8_t* blank = nullptr);
   // What a kill in the middle of a WriteMany may leave of the records rewritten in place: all
   // of them old or all new, or each one whole, old or new (cheaper for many records, whose
   // journal need not hold them all; for a caller that writes the batch again when it was cut

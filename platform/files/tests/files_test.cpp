@@ -1199,3 +1199,46 @@ TEST_F(FilesTest, ReplacementKilledBeforeItsCommitLeavesTheFile) {
   EXPECT_EQ(Slurp(files::Map(w)), "new");
   EXPECT_TRUE(Others(dir, {"set.dat"}).empty());
 }
+
+namespace {
+
+// Records written over without the journal end as WriteRange leaves them: within the file, past
+// its end, after a gap of blank records and over a torn tail. A program killed in the middle
+// leaves the records before the cut new and the rest old, and no journal behind.
+TEST_F(FilesTest, RecordsWrittenOverUnreachedEndAsAWriteRangeLeavesThem) {
+  constexpr size_t kLen = 80;
+  struct Case {
+    size_t old;  // bytes of the old file ('o')
+    long first, count;
+  } cases[] = {{8000, 1, 100}, {8000, 30, 40}, {8000, 90, 30}, {800, 20, 60}, {8030, 1, 60}, {0, 1, 70}};
+  const char* a = "c:\\veskexe\\dat\\U1.DAT";
+  const char* b = "c:\\veskexe\\dat\\U2.DAT";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.old) + " " + std::to_string(c.first) + " " + std::to_string(c.count));
+    std::string bytes;
+    for (long k = 0; k < c.count; ++k) bytes += std::string(kLen, static_cast<char>('a' + k % 26));
+    for (const char* w : {a, b}) Spit(files::Map(w), std::string(c.old, 'o'));
+    {
+      files::RecordHandle h = RecordFile(a, kLen).Use(false, true);
+      ASSERT_TRUE(h.WriteRangeUnreached(c.first, bytes));
+      files::RecordHandle g = RecordFile(b, kLen).Use(false, true);
+      ASSERT_TRUE(g.WriteRange(c.first, bytes));
+    }
+    EXPECT_TRUE(Slurp(files::Map(a)) == Slurp(files::Map(b)));
+  }
+  Spit(files::Map(a), std::string(8000, 'o'));
+  pid_t pid = fork();
+  if (pid == 0) {
+    files::RecordHandle h = RecordFile(a, kLen).Use(false, true);
+    files::EndAfterWriting(5000);
+    h.WriteRangeUnreached(1, std::string(8000, 'n'));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(Slurp(files::Map(a)) == std::string(5000, 'n') + std::string(3000, 'o'));
+  EXPECT_FALSE(fs::exists(files::Map(a).parent_path() / ".U1.DAT.~rw"));
+}
+
+}  // namespace
