@@ -59,10 +59,12 @@ class IndexWriter {
 class IndexBuilder {
  public:
   // `records`: how many inserts are to come, room for which is made at once. `anew`: the index
-  // is made again from nothing (a rebuild), as after a DeleteIndex: its posting records are
-  // deleted at once, and its key cells and slots too unless each file fits a page; such a
-  // small file is kept, its key cells blanked at once (a lookup meanwhile finds no key), and
-  // Finish writes the new records over the old ones and cuts what is left after them.
+  // is made again from nothing (a rebuild), as after a DeleteIndex: its key cells and slots
+  // are deleted at once unless each file fits a page, and its posting records with them; such
+  // small files are kept, the key cells blanked at once (a lookup meanwhile finds no key), and
+  // Finish writes the new records of all three files over the old ones and cuts what is left
+  // after them (the posting records without the journal: none is reached before the key cells
+  // are written, after them).
   explicit IndexBuilder(const std::string& indexName, long records = 0, bool anew = false);
   ~IndexBuilder();
   IndexBuilder(const IndexBuilder&) = delete;
