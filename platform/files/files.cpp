@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/uio.h>
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -991,7 +993,10 @@ bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got) {
 constexpr off_t kPage = 4096;
 // Batches of at least this many records inside the file are copied through a mapping.
 constexpr size_t kMappedBatch = 32;
-constexpr char kJournalMagic[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '1'};
+constexpr char kJournalMagic[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '2'};
+// The first layout, the same but for its check sum (Fnv64 over the table and the bytes in one
+// run), as a writer of an earlier build may have left it: still replayed.
+constexpr char kJournalMagic1[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '1'};
 constexpr size_t kJournalHeader = 8 + 6 * 8;  // then 16 bytes a stretch, then the bytes
 
 // Every open looks for one, so the name is built in one string.
@@ -1049,30 +1054,63 @@ struct Extent {
 };
 
 // Journal: magic, file device and inode, file length before, number of stretches, their bytes
-// in all, check sum; then offset and length of each stretch; then their bytes.
-// Fnv64 over bytes that come in pieces: the same sum as one call over their concatenation
-// (whole words first, the bytes of an incomplete last word one by one).
-class Fnv64Stream {
+// in all, check sum; then offset and length of each stretch; then their bytes. The sum is
+// Fnv64Lanes over the table and the bytes, from Fnv64 of the fields before it.
+//
+// Fnv64Lanes: four FNV-1a runs over the words of each 32-byte block (word k of a block goes to
+// run k), folded into one, then the bytes of an incomplete last block as Fnv64 takes them.
+// The runs do not wait on each other's multiplications: a journal of megabytes is summed
+// about four times as fast as by one run. Bytes may come in pieces: the sum is the same as
+// over their concatenation.
+class Fnv64Lanes {
  public:
-  explicit Fnv64Stream(uint64_t h) : h_(h) {}
-  void Add(const uint8_t* p, size_t n) {
-    while (n > 0 && pending_ > 0) {
-      word_[pending_++] = *p++;
-      --n;
-      if (pending_ == 8) {
-        h_ = Fnv64(word_, 8, h_);
-        pending_ = 0;
-      }
-    }
-    const size_t whole = n / 8 * 8;
-    h_ = Fnv64(p, whole, h_);
-    for (size_t i = whole; i < n; ++i) word_[pending_++] = p[i];
+  explicit Fnv64Lanes(uint64_t h) : h_(h) {
+    for (uint64_t k = 0; k < 4; ++k) lane_[k] = (h ^ k) * kPrime;
   }
-  uint64_t Sum() const { return Fnv64(word_, pending_, h_); }
+  void Add(const uint8_t* p, size_t n) {
+    if (pending_ > 0) {
+      const size_t take = std::min(n, sizeof block_ - pending_);
+      std::memcpy(block_ + pending_, p, take);
+      pending_ += take;
+      p += take;
+      n -= take;
+      if (pending_ < sizeof block_) return;
+      Blocks(block_, 1);
+      pending_ = 0;
+    }
+    Blocks(p, n / 32);
+    pending_ = n % 32;
+    std::memcpy(block_, p + n / 32 * 32, pending_);
+  }
+  uint64_t Sum() const {
+    uint64_t h = h_;
+    for (uint64_t l : lane_) {
+      h ^= l;
+      h *= kPrime;
+    }
+    return Fnv64(block_, pending_, h);
+  }
 
  private:
+  static constexpr uint64_t kPrime = 1099511628211ull;
+  void Blocks(const uint8_t* p, size_t blocks) {
+    uint64_t a = lane_[0], b = lane_[1], c = lane_[2], d = lane_[3];
+    for (size_t i = 0; i < blocks; ++i, p += 32) {
+      uint64_t w[4];
+      std::memcpy(w, p, 32);
+      a = (a ^ w[0]) * kPrime;
+      b = (b ^ w[1]) * kPrime;
+      c = (c ^ w[2]) * kPrime;
+      d = (d ^ w[3]) * kPrime;
+    }
+    lane_[0] = a;
+    lane_[1] = b;
+    lane_[2] = c;
+    lane_[3] = d;
+  }
   uint64_t h_;
-  uint8_t word_[8] = {};
+  uint64_t lane_[4];
+  uint8_t block_[32] = {};
   size_t pending_ = 0;
 };
 
@@ -1089,10 +1127,60 @@ std::string JournalHead(const struct stat& st, long long size, size_t stretches,
   return head;
 }
 
+// Writes the pieces at off in their order, as WriteAllAt writes one: the bytes reach the file
+// in the same order and a kill (or the test's write budget) cuts them at the same place.
+bool WritePiecesAt(int fd, std::vector<iovec>& pieces, off_t off) {
+  size_t first = 0;
+  while (first < pieces.size()) {
+    if (pieces[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    const size_t count = std::min<size_t>(pieces.size() - first, IOV_MAX);
+    size_t n = 0;
+    for (size_t k = first; k < first + count; ++k) n += pieces[k].iov_len;
+    const iovec* from = pieces.data() + first;
+    int parts = static_cast<int>(count);
+    std::vector<iovec> cut;
+    long long budget = g_writeBudget.load(std::memory_order_relaxed);
+    if (budget >= 0) {
+      if (budget == 0) ::raise(SIGKILL);
+      if (static_cast<unsigned long long>(budget) < n) {
+        // Only the budget's bytes: the pieces up to it, the last one cut short.
+        for (size_t k = first, left = static_cast<size_t>(budget); left > 0; ++k) {
+          cut.push_back(pieces[k]);
+          cut.back().iov_len = std::min(left, pieces[k].iov_len);
+          left -= cut.back().iov_len;
+        }
+        from = cut.data();
+        parts = static_cast<int>(cut.size());
+        n = static_cast<size_t>(budget);
+      }
+      g_writeBudget.store(budget - static_cast<long long>(n), std::memory_order_relaxed);
+    }
+    ssize_t w = ::pwritev(fd, from, parts, off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    off += w;
+    // Past the bytes written: whole pieces dropped, a piece written in part moved on.
+    for (size_t done = static_cast<size_t>(w); done > 0;) {
+      iovec& v = pieces[first];
+      const size_t d = std::min(done, v.iov_len);
+      v.iov_base = static_cast<uint8_t*>(v.iov_base) + d;
+      v.iov_len -= d;
+      done -= d;
+      if (v.iov_len == 0) ++first;
+    }
+  }
+  return true;
+}
+
 // The journal: the header with the file's identity, its length before the rewrite, the
-// stretches and the check sum, the table of stretches, then their bytes. The bytes go out
-// through a small buffer (or straight from the caller's memory when large) rather than one
-// copy of them all, which for a whole-store rewrite is as large as the store.
+// stretches and the check sum, the table of stretches, then their bytes, written by one call
+// straight from the caller's memory (no copy of them, which for a whole-store rewrite would be
+// as large as the store).
 // `kept`: an empty journal held open (a kept record file's), written in place of a new one.
 bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1,
                   bool keptEmpty = false) {
@@ -1101,16 +1189,22 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   size_t total = 0;
   for (const Extent& e : ext) total += e.n;
   std::string head = JournalHead(st, size, ext.size(), total);
-  head.reserve(kJournalHeader + 16 * ext.size());
-  for (const Extent& e : ext) {
-    Put64(head, static_cast<uint64_t>(e.off));
-    Put64(head, e.n);
+  head.resize(kJournalHeader + 16 * ext.size());
+  auto* hb = reinterpret_cast<uint8_t*>(head.data());
+  for (size_t i = 0; i < ext.size(); ++i) {
+    Store64(hb + kJournalHeader + 16 * i, static_cast<uint64_t>(ext[i].off));
+    Store64(hb + kJournalHeader + 16 * i + 8, ext[i].n);
   }
-  const auto* hb = reinterpret_cast<const uint8_t*>(head.data());
-  Fnv64Stream sum(Fnv64(hb, kJournalHeader - 8));
+  Fnv64Lanes sum(Fnv64(hb, kJournalHeader - 8));
   sum.Add(hb + kJournalHeader, head.size() - kJournalHeader);
-  for (const Extent& e : ext) sum.Add(e.p, e.n);
-  Store64(reinterpret_cast<uint8_t*>(head.data()) + kJournalHeader - 8, sum.Sum());
+  std::vector<iovec> pieces;
+  pieces.reserve(1 + ext.size());
+  pieces.push_back(iovec{hb, head.size()});
+  for (const Extent& e : ext) {
+    sum.Add(e.p, e.n);
+    pieces.push_back(iovec{const_cast<uint8_t*>(e.p), e.n});
+  }
+  Store64(hb + kJournalHeader - 8, sum.Sum());
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
@@ -1119,29 +1213,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     struct stat js;
     if ((::fstat(jfd, &js) != 0 || js.st_size != 0) && ::ftruncate(jfd, 0) != 0) return false;
   }
-  bool ok = WriteAllAt(jfd, hb, head.size(), 0);
-  off_t at = static_cast<off_t>(head.size());
-  constexpr size_t kStage = 1 << 20;
-  std::vector<uint8_t> stage;
-  auto flush = [&] {
-    if (stage.empty() || !ok) return;
-    ok = WriteAllAt(jfd, stage.data(), stage.size(), at);
-    at += static_cast<off_t>(stage.size());
-    stage.clear();
-  };
-  for (size_t i = 0; ok && i < ext.size(); ++i) {
-    const Extent& e = ext[i];
-    if (e.n >= kStage) {
-      flush();
-      ok = ok && WriteAllAt(jfd, e.p, e.n, at);
-      at += static_cast<off_t>(e.n);
-      continue;
-    }
-    if (stage.size() + e.n > kStage) flush();
-    if (stage.capacity() < kStage) stage.reserve(kStage);
-    stage.insert(stage.end(), e.p, e.p + e.n);
-  }
-  flush();
+  bool ok = WritePiecesAt(jfd, pieces, 0);
   if (kept >= 0) {
     if (!ok && ::ftruncate(jfd, 0) != 0) ::unlink(jp.c_str());
     return ok;
@@ -1186,7 +1258,9 @@ class RecordJournal {
     Put64(head, len_);
     head.append(reinterpret_cast<const char*>(p), len_);
     auto* b = reinterpret_cast<uint8_t*>(head.data());
-    Store64(b + kJournalHeader - 8, Fnv64(b + kJournalHeader, 16 + len_, prefix_));
+    Fnv64Lanes sum(prefix_);
+    sum.Add(b + kJournalHeader, 16 + len_);
+    Store64(b + kJournalHeader - 8, sum.Sum());
     const fs::path jp = JournalOf(path_);
     const int jfd = ::open(jp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (jfd < 0) return false;
@@ -1208,9 +1282,11 @@ class RecordJournal {
   void Put(off_t off, const uint8_t* p) {
     Store64(map_ + kJournalHeader, static_cast<uint64_t>(off));
     std::memcpy(map_ + kJournalHeader + 16, p, len_);
-    // Summed from the caller's bytes, not read back from the stores just made (the table
-    // is a whole number of words, so the sum is that of the journal's bytes in one run).
-    Store64(map_ + kJournalHeader - 8, Fnv64(p, len_, Fnv64(map_ + kJournalHeader, 16, prefix_)));
+    // Summed from the caller's bytes, not read back from the stores just made.
+    Fnv64Lanes sum(prefix_);
+    sum.Add(map_ + kJournalHeader, 16);
+    sum.Add(p, len_);
+    Store64(map_ + kJournalHeader - 8, sum.Sum());
     // A kill stops the program between two instructions: what memory shows then follows
     // program order, which only the compiler could change.
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -1262,14 +1338,22 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
   const auto* b = reinterpret_cast<const uint8_t*>(j.data());
-  bool valid = j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic, sizeof kJournalMagic) == 0;
+  const bool first = j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic1, sizeof kJournalMagic1) == 0;
+  bool valid = first || (j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic, sizeof kJournalMagic) == 0);
   std::vector<Extent> ext;
   if (valid) {
     const uint64_t dev = Get64(j, 8), ino = Get64(j, 16), before = Get64(j, 24), count = Get64(j, 32),
                    total = Get64(j, 40), sum = Get64(j, 48);
     const uint64_t room = j.size() - kJournalHeader;
-    valid = count <= room / 16 && total == room - 16 * count &&
-            sum == Fnv64(b + kJournalHeader, room, Fnv64(b, kJournalHeader - 8)) &&
+    uint64_t expected = Fnv64(b, kJournalHeader - 8);
+    if (first) {
+      expected = Fnv64(b + kJournalHeader, room, expected);
+    } else {
+      Fnv64Lanes lanes(expected);
+      lanes.Add(b + kJournalHeader, room);
+      expected = lanes.Sum();
+    }
+    valid = count <= room / 16 && total == room - 16 * count && sum == expected &&
             dev == static_cast<uint64_t>(st.st_dev) && ino == static_cast<uint64_t>(st.st_ino);
     uint64_t end = before, at = kJournalHeader + 16 * count, sumN = 0;
     for (uint64_t i = 0; valid && i < count; ++i) {

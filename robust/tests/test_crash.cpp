@@ -1,5 +1,8 @@
 // Writers killed by SIGKILL at random moments: after every kill each file is the old or the
 // new whole version, no job is lost or doubled and no scratch copy piles up.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -646,6 +649,69 @@ TEST_F(PageRewrite, ReplayCutAnywhereIsDoneAgain) {
     RunCut(replayCut, [&] { (void)files::RecordFile(file, kLen).Count(); });
     ASSERT_EQ(Record(kSpanning), fresh) << "replay cut after " << replayCut << " bytes";
     ASSERT_FALSE(JournalLeft());
+  }
+}
+
+// A journal in the first layout (its check sum one FNV-1a run over the table and the bytes),
+// as a writer of an earlier build killed halfway through its rewrite leaves it, is replayed;
+// one whose sum does not hold is dropped.
+TEST_F(PageRewrite, JournalOfTheFirstLayoutIsReplayed) {
+  const std::string fresh(kLen, 'n'), old(kLen, 'o');
+  auto put64 = [](std::string& b, uint64_t v) {
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  auto fnv = [](const std::string& b, size_t from, uint64_t h) {
+    size_t i = from;
+    for (; i + 8 <= b.size(); i += 8) {
+      uint64_t w = 0;
+      for (int k = 7; k >= 0; --k) w = (w << 8) | static_cast<uint8_t>(b[i + static_cast<size_t>(k)]);
+      h = (h ^ w) * 1099511628211ull;
+    }
+    for (; i < b.size(); ++i) h = (h ^ static_cast<uint8_t>(b[i])) * 1099511628211ull;
+    return h;
+  };
+  // A journal that fails its sum is dropped and the record left as the kill left it.
+  const std::string half = std::string(kLen / 2, 'n') + std::string(kLen / 2, 'o');
+  struct Case {
+    const char* what;
+    uint64_t sumOff;  // added to the right sum
+    const std::string& expected;
+  } cases[] = {{"sum right", 0, fresh}, {"sum wrong", 1, half}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fill('o');
+    const std::filesystem::path local = files::Map(file);
+    // The record half rewritten in place, as the kill left it.
+    {
+      std::FILE* f = std::fopen(local.c_str(), "r+b");
+      ASSERT_NE(f, nullptr);
+      std::fseek(f, static_cast<long>((kSpanning - 1) * kLen), SEEK_SET);
+      std::fwrite(fresh.data(), 1, kLen / 2, f);
+      std::fclose(f);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(local.c_str(), &st), 0);
+    std::string j = "dlrwjnl1";
+    put64(j, st.st_dev);
+    put64(j, st.st_ino);
+    put64(j, static_cast<uint64_t>(kLen * kRecords));
+    put64(j, 1);
+    put64(j, kLen);
+    const std::string head = j;  // the fields before the sum
+    put64(j, 0);
+    put64(j, static_cast<uint64_t>((kSpanning - 1) * kLen));
+    put64(j, kLen);
+    j += fresh;
+    const uint64_t sum = fnv(j, 56, fnv(head, 0, 1469598103934665603ull)) + c.sumOff;
+    for (int i = 0; i < 8; ++i) j[48 + static_cast<size_t>(i)] = static_cast<char>((sum >> (8 * i)) & 0xff);
+    const std::filesystem::path jp = local.parent_path() / ("." + local.filename().string() + ".~rw");
+    std::FILE* f = std::fopen(jp.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(j.data(), 1, j.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(Record(kSpanning), c.expected);
+    EXPECT_EQ(Record(kSpanning - 1), old);
+    EXPECT_FALSE(JournalLeft());
   }
 }
 
