@@ -2287,6 +2287,38 @@ bool RecordHandle::WriteOver(long long from, long long to, const std::function<c
   return true;
 }
 
+size_t RecordHandle::WriteRunsInside(const std::vector<std::pair<long, std::string_view>>& runs) {
+  if (fd_ < 0 || len_ == 0 || !KnowSize()) return 0;
+  const off_t L = static_cast<off_t>(len_);
+  std::vector<Extent> spanning;
+  for (const auto& [first, bytes] : runs) {
+    const off_t from = static_cast<off_t>(first - 1) * L;
+    if (first < 1 || bytes.size() % len_ != 0 || from + static_cast<off_t>(bytes.size()) > static_cast<off_t>(size_))
+      return 0;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (off_t at = from; at < from + static_cast<off_t>(bytes.size()); at += L)
+      if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, data + (at - from), len_});
+  }
+  // As WriteOver's rewrite in place, one journal for all the runs (a record in two runs is in
+  // it twice, in their order, so that a replay leaves the later bytes).
+  const bool journal = !spanning.empty();
+  if (journal && !Exclusive()) return 0;
+  const int kept = journal ? LoopJournal(path()) : -1;
+  size_t done = 0;
+  if (!journal || WriteJournal(fd_, path(), spanning, size_, kept)) {
+    for (const auto& [first, bytes] : runs) {
+      if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                      static_cast<off_t>(first - 1) * L))
+        break;
+      ++done;
+    }
+  }
+  // A failed write keeps the journal: the next call on the file completes the rewrites.
+  if (done == runs.size() && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path());
+  if (journal) Shared();
+  return done;
+}
+
 bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
   if (first < 1 || count < 0 || fd_ < 0 || len_ == 0 || !KnowSize()) return false;
   if (count == 0) return true;
@@ -2661,6 +2693,27 @@ int LoopJournal(const fs::path& path) {
 constexpr size_t kGatherBytes = 1 << 20;  // a flush when about this much is gathered
 constexpr int kFlushAttempts = 8, kFlushRetryMs = 20;
 
+}  // namespace
+
+// Runs gathered all inside the file: written together, their records across a page through
+// one journal instead of one journal a run. Returns the runs written (0 when some run reaches
+// past the end: the runs then go one by one).
+struct GatheredRuns {
+  static size_t Inside(RecordHandle& h, const Gathered& g) {
+    const size_t len = g.file.recordLength();
+    if (!h.KnowSize()) return 0;
+    std::vector<std::pair<long, std::string_view>> runs;
+    runs.reserve(g.runs.size());
+    for (const Gathered::Run& r : g.runs) {
+      if (static_cast<long long>(r.first - 1 + r.count) * static_cast<long long>(len) > h.size_) return 0;
+      runs.emplace_back(r.first, std::string_view(g.data).substr(r.at, static_cast<size_t>(r.count) * len));
+    }
+    return h.WriteRunsInside(runs);
+  }
+};
+
+namespace {
+
 // Writes the records gathered for one file: on one handle locked alone (through the kept
 // descriptor while it still is the file the path names), else the usual way one by one.
 // Returns the records that did not reach the file.
@@ -2676,7 +2729,10 @@ long FlushOne(KeepOpen::Files& files, Gathered& g) {
       ::usleep(kFlushRetryMs * 1000);
       h = g.file.Use(false, true, true);
     }
-    for (const Gathered::Run& r : g.runs) {
+    size_t from = 0;
+    if (h.ok() && g.runs.size() > 1) from = GatheredRuns::Inside(h, g);
+    for (size_t i = from; i < g.runs.size(); ++i) {
+      const Gathered::Run& r = g.runs[i];
       const std::string_view bytes = std::string_view(g.data).substr(r.at, static_cast<size_t>(r.count) * len);
       if (h.ok()) {
         if (!h.WriteRun(r.first, bytes, g.blank.data())) failed += r.count;

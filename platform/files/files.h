@@ -173,6 +173,11 @@ class RecordHandle {
   bool Exclusive();
   void Shared();
   bool WriteAt(long long off, const uint8_t* p, size_t n);
+  // Runs of whole records (first record, bytes), all inside the file, written in their order
+  // as that many record writes would leave them after a kill (every record whole), the
+  // records across a page of all the runs through one journal. Returns the runs written.
+  friend struct GatheredRuns;
+  size_t WriteRunsInside(const std::vector<std::pair<long, std::string_view>>& runs);
   // Read's work: the bytes of record n that the file holds in `got` (0 past the end).
   bool ReadGot(long n, uint8_t* buf, const uint8_t* blank, size_t& got) const;
   // The records over [from, to) (offsets on record bounds, `from` within the file): the new

@@ -652,6 +652,79 @@ TEST_F(PageRewrite, ReplayCutAnywhereIsDoneAgain) {
   }
 }
 
+// A loop gathering records that lie apart (several runs, all inside the file, one record
+// across a page written twice), cut anywhere in its journal, between two of its records or
+// where a kill cuts a write (between two pages of the file): every record is whole. The
+// records across a page share the flush's journal: old before it is complete, then as their
+// last write left them; the others as the writes before the cut left them.
+TEST_F(PageRewrite, GatheredRunsCutAnywhereLeaveWholeRecords) {
+  constexpr long kMany = 200;  // records 41, 82, 123 and 164 lie across a page
+  struct Put {
+    long n;
+    char c;
+  };
+  const Put puts[] = {{40, 'a'}, {41, 'b'}, {82, 'c'}, {100, 'd'}, {123, 'e'}, {124, 'f'},
+                      {41, 'g'}, {100, 'h'}, {164, 'i'}, {7, 'j'}};
+  const size_t kPuts = std::size(puts);
+  constexpr long long L = kLen;
+  auto spans = [](long n) { return (n - 1) * L / 4096 != (n * L - 1) / 4096; };
+  const std::string old(kLen, 'o');
+  auto fill = [&] {
+    std::FILE* f = std::fopen(files::Map(file).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string bytes(kLen * kMany, 'o');
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  auto gather = [&] {
+    files::KeepOpen loop(files::KeepOpen::kGather);
+    files::RecordFile f(file, kLen);
+    for (const Put& p : puts) f.Write(p.n, reinterpret_cast<const uint8_t*>(std::string(kLen, p.c).data()));
+  };
+  // Record n after the first `done` writes (old when none of them wrote it).
+  auto after = [&](long n, size_t done) {
+    std::string r = old;
+    for (size_t k = 0; k < done; ++k)
+      if (puts[k].n == n) r = std::string(kLen, puts[k].c);
+    return r;
+  };
+  // The journal's length: the least budget that changes the first record written, less one.
+  long long lo = 0, hi = 1 << 16;
+  while (lo < hi) {
+    const long long mid = (lo + hi) / 2;
+    fill();
+    RunCut(mid, gather);
+    if (Record(puts[0].n)[0] == puts[0].c) hi = mid;
+    else lo = mid + 1;
+  }
+  const long long journal = lo - 1;
+  // The writes after the journal come in the order made, a record's bytes after another's.
+  struct Cut {
+    long long at;
+    size_t done;  // writes complete
+  };
+  std::vector<Cut> cuts;
+  for (long long c = 0; c < journal; c += 7) cuts.push_back({c, 0});
+  for (size_t k = 0; k < kPuts; ++k) {
+    const long long start = journal + static_cast<long long>(k) * L;
+    cuts.push_back({start, k});
+    if (spans(puts[k].n)) cuts.push_back({start + 4096 - (puts[k].n - 1) * L % 4096, k});
+  }
+  for (const Cut& cut : cuts) {
+    fill();
+    ASSERT_FALSE(RunCut(cut.at, gather)) << cut.at;
+    for (long n = 1; n <= kMany; ++n) {
+      const std::string expected = !spans(n) ? after(n, cut.done) : cut.at < journal ? old : after(n, kPuts);
+      ASSERT_EQ(Record(n), expected) << "cut after " << cut.at << " bytes, record " << n;
+    }
+    ASSERT_FALSE(JournalLeft()) << cut.at;
+  }
+  fill();
+  ASSERT_TRUE(RunCut(-1, gather));
+  for (long n = 1; n <= kMany; ++n) ASSERT_EQ(Record(n), after(n, kPuts)) << n;
+  EXPECT_FALSE(JournalLeft());
+}
+
 // A journal in the first layout (its check sum one FNV-1a run over the table and the bytes),
 // as a writer of an earlier build killed halfway through its rewrite leaves it, is replayed;
 // one whose sum does not hold is dropped.
