@@ -11,18 +11,23 @@ State& G() {
 }
 void Reset() { G() = State{}; }
 
-std::string JobPath(int16_t selector) {
+namespace {
+// The path of a selector's file, as the constant it is (a record write names it each time).
+const char* PathOf(int16_t selector) {
   if (selector == 999) return kQueuePath;
   if (selector == 0) return kPadPath;
   return kStorePath;
 }
+}  // namespace
+
+std::string JobPath(int16_t selector) { return PathOf(selector); }
 
 namespace {
 constexpr int kAttempts = 4;
 
 // Record file operation on one file; a write is retried while it fails.
 template <size_t N>
-void RecordOp(const std::string& path, int16_t& op, int32_t& record, records::FixedRecord<N>& buf) {
+void RecordOp(const char* path, int16_t& op, int32_t& record, records::FixedRecord<N>& buf) {
   files::RecordFile file(path, N);
   if (op == 3) {
     if (file.exists() && !file.Delete()) op = kFailed;
@@ -64,7 +69,7 @@ void JobFile(int16_t& op, int32_t& record, int16_t& selector) {
     return;
   }
   if (op == 2) job.SetCrLf();
-  RecordOp(JobPath(selector), op, record, job);
+  RecordOp(PathOf(selector), op, record, job);
 }
 
 void JobCounterFile(int16_t& op, int32_t& record) { RecordOp(kSlotOrderPath, op, record, G().SlotOrderBuffer); }
