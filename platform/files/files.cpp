@@ -2531,7 +2531,6 @@ struct KeepOpen::Files {
   std::vector<std::string> order;
   size_t bytes = 0;
   long failed = 0;  // records gathered that did not reach their file, since the last Flush
-  std::vector<std::string> spare;  // buffers of flushed files, kept for the next ones
 };
 
 namespace {
@@ -2748,6 +2747,14 @@ long FlushOne(KeepOpen::Files& files, Gathered& g) {
   return failed;
 }
 
+// The buffers of flushed files, kept for the next files this thread gathers, in this loop or
+// a later one: a buffer made anew faults in each of its pages again as it fills.
+constexpr size_t kSpareBuffers = 4;
+std::vector<std::string>& SpareBuffers() {
+  thread_local std::vector<std::string> spare;
+  return spare;
+}
+
 void FlushPath(KeepOpen::Files& files, const std::string& key) {
   auto it = files.gathered.find(key);
   if (it == files.gathered.end()) return;
@@ -2758,7 +2765,7 @@ void FlushPath(KeepOpen::Files& files, const std::string& key) {
   files.failed += FlushOne(files, *g);
   // The buffer serves the next file gathered: no memory is made anew for each flush.
   g->data.clear();
-  files.spare.push_back(std::move(g->data));
+  if (SpareBuffers().size() < kSpareBuffers) SpareBuffers().push_back(std::move(g->data));
 }
 
 void FlushAll(KeepOpen::Files& files) {
@@ -2810,9 +2817,9 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
     if (::fstat(kept->second->fd, &st) != 0 || off > st.st_size) return false;
     auto made = std::make_unique<Gathered>(file);
     g = made.get();
-    if (!files->spare.empty()) {
-      g->data = std::move(files->spare.back());
-      files->spare.pop_back();
+    if (std::vector<std::string>& spare = SpareBuffers(); !spare.empty()) {
+      g->data = std::move(spare.back());
+      spare.pop_back();
     } else {
       g->data.reserve(kGatherBytes + len);
     }
