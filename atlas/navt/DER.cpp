@@ -9,6 +9,8 @@
 #include "platform/text/text.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace navt {
 
@@ -268,9 +270,40 @@ void DER::Label2_Click(int index) {
 
 void DER::PPP(int16_t pnnn1) {
   auto& swatch = DATA::G().Swatch;
-  for (int a = 1; a <= 37; ++a) {
-    int16_t op = 1, rec = static_cast<int16_t>((pnnn1 - 1) * 37 + a);
-    DATA::SwatchRecipeFile(op, rec);
+  // The model's 37 swatches are read in one call on one handle, each as the record call would
+  // read it (a record past the end as the zero record); a file that cannot be had so is read
+  // record by record (that call makes a missing file, as its random-access open does).
+  constexpr int kSwatches = 37;
+  constexpr size_t kLen = atlas::SwatchRecipeRecord::kLength;
+  const long first = (pnnn1 - 1) * kSwatches + 1;
+  std::string held;
+  std::vector<atlas::SwatchRecipeRecord> read;
+  {
+    const files::RecordFile f(atlas::kSwatchRecipePath, kLen);
+    const files::RecordHandle h = f.exists() ? f.Use() : files::RecordHandle();
+    if (h.ok() && h.ReadRange(first, kSwatches, held) && h.size() >= 0) {
+      const atlas::SwatchRecipeRecord zero;
+      read.resize(kSwatches);
+      for (size_t k = 0; k < read.size(); ++k) {
+        const long long off = static_cast<long long>(first - 1 + static_cast<long>(k)) * static_cast<long long>(kLen);
+        if ((k + 1) * kLen <= held.size()) {
+          std::memcpy(read[k].data(), held.data() + k * kLen, kLen);
+        } else if (off >= h.size()) {
+          read[k] = zero;
+        } else if (!h.ReadOrBlank(first + static_cast<long>(k), read[k].data(), zero.data())) {
+          read.clear();
+          break;
+        }
+      }
+    }
+  }
+  for (int a = 1; a <= kSwatches; ++a) {
+    if (!read.empty()) {
+      swatch = read[static_cast<size_t>(a - 1)];
+    } else {
+      int16_t op = 1, rec = static_cast<int16_t>(first + a - 1);
+      DATA::SwatchRecipeFile(op, rec);
+    }
     ShowRow(a - 1, swatch.Conc(1), swatch.Conc(2), swatch.Conc(3));
     if (a == 5)
       for (int k = 0; k < 3; ++k) Label1[k].SetCaption(text::Trim(swatch.Code(k + 1)));

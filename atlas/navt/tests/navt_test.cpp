@@ -77,6 +77,59 @@ TEST_F(NavtTest, FreshInputFileAndModelList) {
   EXPECT_EQ(f.Label3[0].Caption(), "");
 }
 
+// A model picked shows its 37 swatches as the swatch-recipe file holds them: a swatch past
+// the file's end as zero amounts, one cut short at the end with the bytes it has; a missing
+// file is made (empty) by the read, as the record call's random-access open makes it.
+TEST_F(NavtTest, ModelShowsItsSwatchesAsTheFileHoldsThem) {
+  auto swatch = [](int a) {
+    atlas::SwatchRecipeRecord r;
+    r.SetCode(1, "C" + std::to_string(a));
+    r.SetCode(2, "D");
+    r.SetCode(3, "E");
+    r.SetConc(1, static_cast<float>(a));
+    r.SetConc(2, a + 0.25f);
+    r.SetConc(3, 0.5f);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    long whole;   // whole records in the file (model 2 is records 38 .. 74)
+    size_t tail;  // bytes of one more record, cut short
+  } cases[] = {{"no file", -1, 0}, {"whole model", 74, 0}, {"model cut short", 37 + 10, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path mod = files::Map(atlas::kSwatchRecipePath);
+    std::filesystem::remove(mod);
+    if (c.whole >= 0) {
+      std::string bytes;
+      for (long n = 1; n <= c.whole + (c.tail ? 1 : 0); ++n) {
+        const atlas::SwatchRecipeRecord r = swatch(static_cast<int>(n > 37 ? n - 37 : n));
+        bytes.append(reinterpret_cast<const char*>(r.data()), n <= c.whole ? r.bytes.size() : c.tail);
+      }
+      std::FILE* f = std::fopen(mod.c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+    navt::DER f;
+    f.Show();
+    f.Label2_Click(1);
+    for (int a = 1; a <= 37; ++a) {
+      const long n = 37 + a;
+      const bool whole = n <= c.whole;
+      EXPECT_EQ(f.Label3[a - 1].Caption(), text::Format(whole ? a : 0, "#0.00000")) << a;
+      EXPECT_EQ(f.Label4[a - 1].Caption(), text::Format(whole ? a + 0.25f : 0, "#0.00000")) << a;
+      EXPECT_EQ(f.Label5[a - 1].Caption(), text::Format(whole ? 0.5f : 0, "#0.00000")) << a;
+    }
+    // The codes shown are those of the model's fifth swatch; the last one read stays in the buffer.
+    const atlas::SwatchRecipeRecord zero;
+    EXPECT_EQ(f.Label1[0].Caption(), c.whole >= 42 ? "C5" : text::Trim(zero.Code(1)));
+    const atlas::SwatchRecipeRecord last = DATA::G().Swatch;
+    EXPECT_EQ(last.Code(1), c.whole >= 74 ? swatch(37).Code(1) : zero.Code(1));
+    EXPECT_TRUE(std::filesystem::exists(mod));
+  }
+}
+
 // A window with the design values of the inputs (as a prepared root has them).
 void DesignInputs(navt::DER& f) {
   for (int i = 0; i <= 46; ++i) f.Text1[i].SetText(DATA::DesignInputs()[i]);
