@@ -1345,15 +1345,14 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
     const uint64_t dev = Get64(j, 8), ino = Get64(j, 16), before = Get64(j, 24), count = Get64(j, 32),
                    total = Get64(j, 40), sum = Get64(j, 48);
     const uint64_t room = j.size() - kJournalHeader;
-    uint64_t expected = Fnv64(b, kJournalHeader - 8);
-    if (first) {
-      expected = Fnv64(b + kJournalHeader, room, expected);
-    } else {
-      Fnv64Lanes lanes(expected);
+    auto expected = [&] {
+      const uint64_t h = Fnv64(b, kJournalHeader - 8);
+      if (first) return Fnv64(b + kJournalHeader, room, h);
+      Fnv64Lanes lanes(h);
       lanes.Add(b + kJournalHeader, room);
-      expected = lanes.Sum();
-    }
-    valid = count <= room / 16 && total == room - 16 * count && sum == expected &&
+      return lanes.Sum();
+    };
+    valid = count <= room / 16 && total == room - 16 * count && sum == expected() &&
             dev == static_cast<uint64_t>(st.st_dev) && ino == static_cast<uint64_t>(st.st_ino);
     uint64_t end = before, at = kJournalHeader + 16 * count, sumN = 0;
     for (uint64_t i = 0; valid && i < count; ++i) {
