@@ -169,6 +169,7 @@ class RecordHandle {
 
  private:
   friend class RecordFile;
+  friend struct GatheredRuns;  // the flush of a loop's gathered writes (files.cpp)
   // The file alone for a journal's life; false when the lock could not be had.
   bool Exclusive();
   void Shared();
@@ -176,7 +177,6 @@ class RecordHandle {
   // Runs of whole records (first record, bytes), all inside the file, written in their order
   // as that many record writes would leave them after a kill (every record whole), the
   // records across a page of all the runs through one journal. Returns the runs written.
-  friend struct GatheredRuns;
   size_t WriteRunsInside(const std::vector<std::pair<long, std::string_view>>& runs);
   // Read's work: the bytes of record n that the file holds in `got` (0 past the end).
   bool ReadGot(long n, uint8_t* buf, const uint8_t* blank, size_t& got) const;
