@@ -1116,13 +1116,13 @@ const char* const kFontConfiguration = R"(<?xml version="1.0"?>
 
 namespace {
 
-// Makes kFontConfiguration fontconfig's own before Qt first asks it for fonts, once a program:
-// the fonts Qt found stay in use while it runs. A configuration named with FONTCONFIG_FILE is
-// left to fontconfig; when ours cannot be made, the system's is used.
+// Makes kFontConfiguration fontconfig's own before Qt first asks it for fonts: before the
+// application is made, while no font of an earlier one is in use (Qt lets go of fontconfig's
+// configuration with its application, and a later application would load the system's). A
+// configuration named with FONTCONFIG_FILE is left to fontconfig; when ours cannot be made, the
+// system's is used.
 void UseOwnFontConfiguration() {
-  static bool tried = false;
-  if (tried || std::getenv("FONTCONFIG_FILE")) return;
-  tried = true;
+  if (std::getenv("FONTCONFIG_FILE")) return;
   FcConfig* config = FcConfigCreate();
   if (!config) return;
   // Once current, fontconfig holds the configuration for the rest of the program.

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
@@ -950,6 +951,24 @@ TEST(FontConfiguration, DrawsThePackagedFaceAsTheSystemsConfigurationDoes) {
   }
   FcConfigDestroy(own);
   FcConfigDestroy(system);
+}
+
+// A program's application hands fontconfig the programs' own configuration, not the system's
+// files, and its texts come out in the packaged face.
+TEST(FontConfiguration, TheAppUsesItsOwn) {
+  ASSERT_EQ(QApplication::instance(), nullptr);
+  ASSERT_EQ(std::getenv("FONTCONFIG_FILE"), nullptr);
+  qtview::QtApp app(argc, argv);
+  FcStrList* files = FcConfigGetConfigFiles(nullptr);
+  ASSERT_NE(files, nullptr);
+  std::vector<std::string> read;
+  while (FcChar8* f = FcStrListNext(files)) read.emplace_back(reinterpret_cast<const char*>(f));
+  FcStrListDone(files);
+  EXPECT_TRUE(read.empty()) << read.front();
+  QFont f = QApplication::font();
+  EXPECT_EQ(QFontInfo(f).family(), "WenQuanYi Micro Hei");
+  f.setFamilies({"Arial", "WenQuanYi Micro Hei"});
+  EXPECT_EQ(QFontInfo(f).family(), "WenQuanYi Micro Hei");
 }
 
 }  // namespace
