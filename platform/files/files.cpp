@@ -944,25 +944,60 @@ bool TakeLock(int fd, int op) {
 // Fault tests: bytes this process may still write before it ends as if killed (-1: no limit).
 std::atomic<long long> g_writeBudget{-1};
 
-bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off) {
-  while (n > 0) {
-    size_t part = n;
+// Writes the pieces at off in their order, each call as much as the system takes: the bytes
+// reach the file in their order, and the test's write budget cuts them where a kill would.
+// The pieces are moved past what was written.
+bool WritePiecesAt(int fd, iovec* pieces, size_t total, off_t off) {
+  size_t first = 0;
+  while (first < total) {
+    if (pieces[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    const size_t count = std::min<size_t>(total - first, IOV_MAX);
+    size_t n = 0;
+    for (size_t k = first; k < first + count; ++k) n += pieces[k].iov_len;
+    const iovec* from = pieces + first;
+    int parts = static_cast<int>(count);
+    std::vector<iovec> cut;
     long long budget = g_writeBudget.load(std::memory_order_relaxed);
     if (budget >= 0) {
       if (budget == 0) ::raise(SIGKILL);
-      part = static_cast<size_t>(std::min<long long>(budget, static_cast<long long>(n)));
-      g_writeBudget.store(budget - static_cast<long long>(part), std::memory_order_relaxed);
+      if (static_cast<unsigned long long>(budget) < n) {
+        // Only the budget's bytes: the pieces up to it, the last one cut short.
+        for (size_t k = first, left = static_cast<size_t>(budget); left > 0; ++k) {
+          cut.push_back(pieces[k]);
+          cut.back().iov_len = std::min(left, pieces[k].iov_len);
+          left -= cut.back().iov_len;
+        }
+        from = cut.data();
+        parts = static_cast<int>(cut.size());
+        n = static_cast<size_t>(budget);
+      }
+      g_writeBudget.store(budget - static_cast<long long>(n), std::memory_order_relaxed);
     }
-    ssize_t w = ::pwrite(fd, p, part, off);
+    ssize_t w = ::pwritev(fd, from, parts, off);
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    p += w;
-    n -= static_cast<size_t>(w);
     off += w;
+    // Past the bytes written: whole pieces dropped, a piece written in part moved on.
+    for (size_t done = static_cast<size_t>(w); done > 0;) {
+      iovec& v = pieces[first];
+      const size_t d = std::min(done, v.iov_len);
+      v.iov_base = static_cast<uint8_t*>(v.iov_base) + d;
+      v.iov_len -= d;
+      done -= d;
+      if (v.iov_len == 0) ++first;
+    }
   }
   return true;
+}
+
+bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off) {
+  iovec one{const_cast<uint8_t*>(p), n};
+  return WritePiecesAt(fd, &one, 1, off);
 }
 
 bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got) {
@@ -1127,55 +1162,6 @@ std::string JournalHead(const struct stat& st, long long size, size_t stretches,
   return head;
 }
 
-// Writes the pieces at off in their order, as WriteAllAt writes one: the bytes reach the file
-// in the same order and a kill (or the test's write budget) cuts them at the same place.
-bool WritePiecesAt(int fd, std::vector<iovec>& pieces, off_t off) {
-  size_t first = 0;
-  while (first < pieces.size()) {
-    if (pieces[first].iov_len == 0) {
-      ++first;
-      continue;
-    }
-    const size_t count = std::min<size_t>(pieces.size() - first, IOV_MAX);
-    size_t n = 0;
-    for (size_t k = first; k < first + count; ++k) n += pieces[k].iov_len;
-    const iovec* from = pieces.data() + first;
-    int parts = static_cast<int>(count);
-    std::vector<iovec> cut;
-    long long budget = g_writeBudget.load(std::memory_order_relaxed);
-    if (budget >= 0) {
-      if (budget == 0) ::raise(SIGKILL);
-      if (static_cast<unsigned long long>(budget) < n) {
-        // Only the budget's bytes: the pieces up to it, the last one cut short.
-        for (size_t k = first, left = static_cast<size_t>(budget); left > 0; ++k) {
-          cut.push_back(pieces[k]);
-          cut.back().iov_len = std::min(left, pieces[k].iov_len);
-          left -= cut.back().iov_len;
-        }
-        from = cut.data();
-        parts = static_cast<int>(cut.size());
-        n = static_cast<size_t>(budget);
-      }
-      g_writeBudget.store(budget - static_cast<long long>(n), std::memory_order_relaxed);
-    }
-    ssize_t w = ::pwritev(fd, from, parts, off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    off += w;
-    // Past the bytes written: whole pieces dropped, a piece written in part moved on.
-    for (size_t done = static_cast<size_t>(w); done > 0;) {
-      iovec& v = pieces[first];
-      const size_t d = std::min(done, v.iov_len);
-      v.iov_base = static_cast<uint8_t*>(v.iov_base) + d;
-      v.iov_len -= d;
-      done -= d;
-      if (v.iov_len == 0) ++first;
-    }
-  }
-  return true;
-}
 
 // The journal: the header with the file's identity, its length before the rewrite, the
 // stretches and the check sum, the table of stretches, then their bytes, written by one call
@@ -1213,7 +1199,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     struct stat js;
     if ((::fstat(jfd, &js) != 0 || js.st_size != 0) && ::ftruncate(jfd, 0) != 0) return false;
   }
-  bool ok = WritePiecesAt(jfd, pieces, 0);
+  bool ok = WritePiecesAt(jfd, pieces.data(), pieces.size(), 0);
   if (kept >= 0) {
     if (!ok && ::ftruncate(jfd, 0) != 0) ::unlink(jp.c_str());
     return ok;
