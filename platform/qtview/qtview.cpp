@@ -1067,10 +1067,12 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 
 // ===========================================================================
 
-// Every text is drawn in the packaged face (kDefaultFace), or in a face a form names and the
-// machine has; nothing depends on the desktop's family aliases or the rules of other faces. The
-// system's configuration is some fifty files, and fontconfig reads its whole template folder
-// beside them: a quarter of a program's start. The programs give fontconfig this one instead.
+// Every text is drawn in the packaged face (kDefaultFace), which holds every character of code
+// page 950, or in a face a form names and the machine has; nothing depends on the desktop's
+// family aliases or the rules of other faces. The system's configuration is some fifty files,
+// and fontconfig reads its whole template folder beside them: a quarter of a program's start.
+// The programs give fontconfig this one instead. It lists only those faces (the forms name
+// "新細明體", "PMingLiU" and "Arial"): Qt looks at every face listed when it first lays out a text.
 const char* const kFontConfiguration = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
@@ -1081,6 +1083,16 @@ const char* const kFontConfiguration = R"(<?xml version="1.0"?>
   <cachedir>/var/cache/fontconfig</cachedir>
   <cachedir prefix="xdg">fontconfig</cachedir>
   <cachedir>~/.fontconfig</cachedir>
+  <selectfont>
+    <rejectfont><pattern></pattern></rejectfont>
+    <acceptfont>
+      <pattern><patelt name="family"><string>WenQuanYi Micro Hei</string></patelt></pattern>
+      <pattern><patelt name="family"><string>WenQuanYi Micro Hei Mono</string></patelt></pattern>
+      <pattern><patelt name="family"><string>新細明體</string></patelt></pattern>
+      <pattern><patelt name="family"><string>PMingLiU</string></patelt></pattern>
+      <pattern><patelt name="family"><string>Arial</string></patelt></pattern>
+    </acceptfont>
+  </selectfont>
   <match target="pattern">
     <edit name="hintstyle" mode="append"><const>hintslight</const></edit>
     <edit name="lcdfilter" mode="append"><const>lcddefault</const></edit>

@@ -22,7 +22,8 @@ class QWidget;
 namespace qtview {
 
 // The font configuration (fontconfig's XML) the programs run with: the system's font folders and
-// caches, the packaged face smoothed and not hinted, as the system's own rules for it have it,
+// caches, of whose faces only the packaged one and those the forms name are listed, the packaged
+// face smoothed and not hinted, as the system's own rules for it have it,
 // other faces slightly hinted, and the generic families led by the packaged face. The face's
 // rules say "not hinted" with fontconfig's hinting flag, which Qt does not read (it reads only
 // the hint style, slight by default, and then runs the auto-hinter on every glyph it measures);

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -892,10 +893,10 @@ TEST(QtView, TheAppRunsOnQtsOwnEventLoopAndLeavesTheEnvironmentAsItWas) {
   f.Hide();
 }
 
-// The programs' own font configuration finds the fonts the system's finds, draws the packaged
-// face as the system's rules for it do (the same file, smoothing, no hinting, sub-pixel order,
-// synthetic bold and slant), with a hint style that says "not hinted" to Qt too, and leads the
-// generic families with it.
+// The programs' own font configuration lists the system's faces the programs use, draws the
+// packaged face as the system's rules for it do (the same file, smoothing, no hinting, sub-pixel
+// order, synthetic bold and slant), with a hint style that says "not hinted" to Qt too, and
+// leads the generic families with it.
 TEST(FontConfiguration, DrawsThePackagedFaceAsTheSystemsConfigurationDoes) {
   FcConfig* own = FcConfigCreate();
   ASSERT_TRUE(FcConfigParseAndLoadFromMemory(own, reinterpret_cast<const FcChar8*>(qtview::kFontConfiguration), FcTrue));
@@ -903,7 +904,28 @@ TEST(FontConfiguration, DrawsThePackagedFaceAsTheSystemsConfigurationDoes) {
   FcConfig* system = FcInitLoadConfigAndFonts();
   ASSERT_NE(system, nullptr);
   ASSERT_NE(FcConfigGetFonts(system, FcSetSystem), nullptr);
-  EXPECT_EQ(FcConfigGetFonts(own, FcSetSystem)->nfont, FcConfigGetFonts(system, FcSetSystem)->nfont);
+  // The faces listed: those of the system in the packaged face's families and the ones the
+  // forms name.
+  const auto faces = [](FcConfig* c, bool named) {
+    std::set<std::pair<std::string, int>> found;
+    const FcFontSet* set = FcConfigGetFonts(c, FcSetSystem);
+    for (int i = 0; set && i < set->nfont; ++i) {
+      bool wanted = !named;
+      FcChar8* family = nullptr;
+      for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+        for (const char* name : {"WenQuanYi Micro Hei", "WenQuanYi Micro Hei Mono", "新細明體", "PMingLiU", "Arial"})
+          wanted = wanted || std::string(reinterpret_cast<const char*>(family)) == name;
+      FcChar8* file = nullptr;
+      int index = 0;
+      FcPatternGetString(set->fonts[i], FC_FILE, 0, &file);
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      if (wanted && file) found.emplace(reinterpret_cast<const char*>(file), index);
+    }
+    return found;
+  };
+  const auto listed = faces(own, false);
+  EXPECT_EQ(listed, faces(system, true));
+  EXPECT_GE(listed.size(), 2u);  // the packaged face and its fixed-width one
   const auto match = [](FcConfig* c, const char* family, double pixels, bool bold, bool italic = false) {
     FcPattern* p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
