@@ -1081,12 +1081,16 @@ uint64_t Get64(const std::string& b, size_t at) {
   return v;
 }
 
-// One stretch of bytes written in place.
+}  // namespace
+
+// One stretch of bytes written in place (the record handle's rewrites hand them on).
 struct Extent {
   off_t off;
   const uint8_t* p;
   size_t n;
 };
+
+namespace {
 
 // Journal: magic, file device and inode, file length before, number of stretches, their bytes
 // in all, check sum; then offset and length of each stretch; then their bytes. The sum is
@@ -2197,19 +2201,16 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     if (ok || map != MAP_FAILED) return ok;
     // No mapping to be had (a read-only handle): a write call a record.
   }
-  const bool journal = !journaled.empty();
-  if (journal && !Exclusive()) return false;
-  bool ok = !journal || WriteJournal(fd_, path(), journaled, size_);
   std::vector<uint8_t> b = Blanks(blank, len_);
-  for (size_t i = 0; ok && i < numbers.size(); ++i) {
-    const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
-    ok = FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_) && WriteAllAt(fd_, data + i * len_, len_, off);
-    if (ok) size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
-  }
-  // A failed write keeps the journal: the next call on the file completes the rewrites.
-  if (ok && journal) DropJournal(path());
-  if (journal) Shared();
-  return ok;
+  return ThroughJournal(journaled, [&] {
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      const off_t off = static_cast<off_t>(numbers[i] - 1) * static_cast<off_t>(len_);
+      if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_) || !WriteAllAt(fd_, data + i * len_, len_, off))
+        return false;
+      size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
+    }
+    return true;
+  });
 }
 
 bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
@@ -2223,21 +2224,20 @@ bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
 }
 
 bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t* blank) {
-  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
-  off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
-  std::vector<uint8_t> b = Blanks(blank, len_);
-  if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
-  if (!WriteAt(off, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return false;
-  size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
-  return true;
+  return WriteRecords(first, bytes, blank, true);
 }
 
 bool RecordHandle::WriteRangeUnreached(long first, std::string_view bytes, const uint8_t* blank) {
+  return WriteRecords(first, bytes, blank, false);
+}
+
+bool RecordHandle::WriteRecords(long first, std::string_view bytes, const uint8_t* blank, bool journaled) {
   if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
   off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
-  if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), off)) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!(journaled ? WriteAt(off, p, bytes.size()) : WriteAllAt(fd_, p, bytes.size(), off))) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
   return true;
 }
@@ -2251,19 +2251,7 @@ bool RecordHandle::WriteOver(long long from, long long to, const std::function<c
   std::vector<Extent> spanning;
   for (off_t at = static_cast<off_t>(from); at < inside; at += L)
     if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, rec(at), len_});
-  if (from < inside) {
-    const bool journal = !spanning.empty();
-    if (journal && !Exclusive()) return false;
-    // The loop's own journal, found beside the file under this exclusive lock, is emptied
-    // through its descriptor; any other is dropped by its name.
-    const int kept = journal ? LoopJournal(path()) : -1;
-    bool ok = !journal || WriteJournal(fd_, path(), spanning, size_, kept);
-    ok = ok && span(from, inside);
-    // A failed write keeps the journal: the next call on the file completes the rewrites.
-    if (ok && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path());
-    if (journal) Shared();
-    if (!ok) return false;
-  }
+  if (from < inside && !ThroughJournal(spanning, [&] { return span(from, inside); })) return false;
   // Then the records past the end, appended in order.
   if (inside < to) {
     if (!span(inside, to)) return false;
@@ -2284,24 +2272,32 @@ size_t RecordHandle::WriteRunsInside(const std::vector<std::pair<long, std::stri
     for (off_t at = from; at < from + static_cast<off_t>(bytes.size()); at += L)
       if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, data + (at - from), len_});
   }
-  // As WriteOver's rewrite in place, one journal for all the runs (a record in two runs is in
-  // it twice, in their order, so that a replay leaves the later bytes).
-  const bool journal = !spanning.empty();
-  if (journal && !Exclusive()) return 0;
-  const int kept = journal ? LoopJournal(path()) : -1;
+  // One journal for all the runs (a record in two runs is in it twice, in their order, so that
+  // a replay leaves the later bytes).
   size_t done = 0;
-  if (!journal || WriteJournal(fd_, path(), spanning, size_, kept)) {
+  ThroughJournal(spanning, [&] {
     for (const auto& [first, bytes] : runs) {
       if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                       static_cast<off_t>(first - 1) * L))
-        break;
+        return false;
       ++done;
     }
-  }
-  // A failed write keeps the journal: the next call on the file completes the rewrites.
-  if (done == runs.size() && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path());
-  if (journal) Shared();
+    return true;
+  });
   return done;
+}
+
+bool RecordHandle::ThroughJournal(const std::vector<Extent>& spanning, const std::function<bool()>& write) {
+  const bool journal = !spanning.empty();
+  if (journal && !Exclusive()) return false;
+  // The loop's own journal, found beside the file under this exclusive lock, is emptied
+  // through its descriptor; any other is dropped by its name.
+  const int kept = journal ? LoopJournal(path()) : -1;
+  const bool ok = (!journal || WriteJournal(fd_, path(), spanning, size_, kept)) && write();
+  // A failed write keeps the journal: the next call on the file completes the rewrites.
+  if (ok && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path());
+  if (journal) Shared();
+  return ok;
 }
 
 bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {

@@ -107,6 +107,8 @@ struct Walk;
 // number of reads and writes on the same descriptor, closed when it goes out of scope. A
 // procedure that reads or scans many records uses it instead of the per-call operations of
 // RecordFile, each of which opens the file again.
+struct Extent;  // a stretch of bytes written in place (files.cpp)
+
 class RecordHandle {
  public:
   RecordHandle() = default;
@@ -174,6 +176,11 @@ class RecordHandle {
   bool Exclusive();
   void Shared();
   bool WriteAt(long long off, const uint8_t* p, size_t n);
+  // Runs `write`, which writes records in place, the records across a page (`spanning`) saved
+  // in the file's journal first, so that a kill meanwhile leaves each of them old or new.
+  bool ThroughJournal(const std::vector<Extent>& spanning, const std::function<bool()>& write);
+  // WriteRange's work; `journaled`: records across a page go through the journal (WriteAt).
+  bool WriteRecords(long first, std::string_view bytes, const uint8_t* blank, bool journaled);
   // Runs of whole records (first record, bytes), all inside the file, written in their order
   // as that many record writes would leave them after a kill (every record whole), the
   // records across a page of all the runs through one journal. Returns the runs written.
