@@ -615,7 +615,7 @@ class Form {
   // are measured once. The form's own place and size set meanwhile are applied after it, in
   // their order, as if the form had been arranged when it loaded.
   void ArrangeIfPending() const {
-    if (arrangePending_) ArrangeNow();
+    if (arrangePending_) const_cast<Form*>(this)->Arrange();
   }
   // The titled frames of the described groups, as last arranged.
   const std::vector<GroupBox>& Groups() const { ArrangeIfPending(); return groups_; }
@@ -640,8 +640,6 @@ class Form {
   bool arrangeWhenShown_ = false;
   mutable bool arrangePending_ = false;
   std::vector<std::function<void()>> setWhilePending_;
-  void ArrangeNow() const;
-  void ArrangeOnly();
   // Keeps a set of the form's place or size for after the pending arrangement; false when none
   // is pending.
   bool DeferWhilePending(std::function<void()> set) {

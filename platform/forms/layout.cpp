@@ -616,17 +616,8 @@ static lay::Node AutoLayout(const std::vector<Control*>& controls) {
   return Row({Col(std::move(left)), Col(std::move(right))});
 }
 
-void Form::ArrangeNow() const { const_cast<Form*>(this)->Arrange(); }
-
 void Form::Arrange() {
   arrangePending_ = false;
-  ArrangeOnly();
-  std::vector<std::function<void()>> sets;
-  sets.swap(setWhilePending_);
-  for (const auto& set : sets) set();
-}
-
-void Form::ArrangeOnly() {
   int contentW = 0, contentH = 0;
   if (layout_) {
     lay::Node automatic;
@@ -658,6 +649,10 @@ void Form::ArrangeOnly() {
   if (layout_) SetSize(w, h);   // a described form is as large as its content
   else if (w > width_ || h > height_) SetSize(std::max(w, width_), std::max(h, height_));
   else Notify();
+  // The sets of place and size made while the arrangement was pending, in their order.
+  std::vector<std::function<void()>> sets;
+  sets.swap(setWhilePending_);
+  for (const auto& set : sets) set();
 }
 
 }  // namespace forms
