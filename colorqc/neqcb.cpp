@@ -18,10 +18,9 @@ namespace {
 using files::RecordFile;
 using files::RecordHandle;
 
-// Progress is shown at the 100th item and every 99 after it.
-bool ProgressPoint(long k) { return k >= 100 && (k - 100) % 99 == 0; }
-// The first item after k at which progress is shown.
+// Progress is shown at the 100th item and every 99 after it: the first such item after k.
 long NextProgressPoint(long k) { return k < 100 ? 100 : 100 + ((k - 100) / 99 + 1) * 99; }
+bool ProgressPoint(long k) { return NextProgressPoint(k - 1) == k; }
 
 // A count of records left as "###########" shows it: the plain digits of a positive number
 // (made without the general number formatting, which costs more than the records between).

@@ -1166,7 +1166,6 @@ std::string JournalHead(const struct stat& st, long long size, size_t stretches,
   return head;
 }
 
-
 // The journal: the header with the file's identity, its length before the rewrite, the
 // stretches and the check sum, the table of stretches, then their bytes, written by one call
 // straight from the caller's memory (no copy of them, which for a whole-store rewrite would be
@@ -2681,13 +2680,11 @@ constexpr int kFlushAttempts = 8, kFlushRetryMs = 20;
 struct GatheredRuns {
   static size_t Inside(RecordHandle& h, const Gathered& g) {
     const size_t len = g.file.recordLength();
-    if (!h.KnowSize()) return 0;
     std::vector<std::pair<long, std::string_view>> runs;
     runs.reserve(g.runs.size());
-    for (const Gathered::Run& r : g.runs) {
-      if (static_cast<long long>(r.first - 1 + r.count) * static_cast<long long>(len) > h.size_) return 0;
+    for (const Gathered::Run& r : g.runs)
       runs.emplace_back(r.first, std::string_view(g.data).substr(r.at, static_cast<size_t>(r.count) * len));
-    }
+    // It writes none of them when one reaches past the end.
     return h.WriteRunsInside(runs);
   }
 };

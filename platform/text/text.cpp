@@ -90,7 +90,6 @@ size_t CharOffset(std::string_view s, size_t chars) {
   return i < s.size() ? i : s.size();
 }
 
-
 }  // namespace
 
 // --- code page 950 ---------------------------------------------------------
