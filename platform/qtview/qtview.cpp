@@ -211,23 +211,24 @@ class PictureWidget : public QWidget {
   bool painted_ = false, pending_ = false;
 };
 
-// The colours a style sheet of "color" and "background-color" would give a widget, set in its
-// palette: the same roles in every colour group (a disabled control keeps its colours), so the
-// widget draws as it would under the sheet. A style sheet costs each widget a parse of its own
-// and a style object, which made a form of some hundred labels slow to show.
+// The palette a style sheet of "color" and "background-color" would give a widget: the same
+// roles in every colour group (a disabled control keeps its colours), so the widget draws as it
+// would under the sheet. A style sheet costs each widget a parse of its own and a style object,
+// which made a form of some hundred labels slow to show.
 // The palette holds only those roles: the others the widget takes from its parent, as it did
-// under the sheet. Palettes are kept by colours and roles, so the labels of a form share a few.
-void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
+// under the sheet. Palettes are kept by colours and roles, so the controls of a form share a few.
+const QPalette& SheetPalette(const QColor& fore, const QColor& ground, QPalette::ColorRole backRole,
+                             QPalette::ColorRole foreRole) {
   using Key = std::tuple<QRgb, QRgb, int, int>;
   static std::map<Key, QPalette> made;
-  const Key key{fore.rgba(), ground.rgba(), w->backgroundRole(), w->foregroundRole()};
+  const Key key{fore.rgba(), ground.rgba(), backRole, foreRole};
   auto it = made.find(key);
   if (it == made.end()) {
     QPalette p;
     p.setResolveMask(0);
-    for (QPalette::ColorRole r : {QPalette::Base, QPalette::Button, w->backgroundRole(), QPalette::Window})
+    for (QPalette::ColorRole r : {QPalette::Base, QPalette::Button, backRole, QPalette::Window})
       p.setColor(r, ground);
-    for (QPalette::ColorRole r : {QPalette::ButtonText, w->foregroundRole(), QPalette::WindowText, QPalette::Text})
+    for (QPalette::ColorRole r : {QPalette::ButtonText, foreRole, QPalette::WindowText, QPalette::Text})
       p.setColor(r, fore);
     QColor placeholder = fore;
     placeholder.setAlpha((fore.alpha() + 1) / 2);
@@ -235,12 +236,19 @@ void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
     if (made.size() > 1000) made.clear();
     it = made.emplace(key, p).first;
   }
-  w->setPalette(it->second);
+  return it->second;
 }
 
-// A label: its text and ground from the palette (SetSheetColours) and, with a border, a frame of
-// one pixel in dark grey. The frame Qt lays out for a plain box keeps the text inside it and
-// indented as in a bordered label; its line is drawn over in the border's colour.
+// Those colours set in the widget's palette.
+void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
+  w->setPalette(SheetPalette(fore, ground, w->backgroundRole(), w->foregroundRole()));
+}
+
+// A label paints itself: its ground, its text and, with a border, a frame of one pixel in dark
+// grey. Its colours are its own, not set in its palette: a palette set on a widget is resolved
+// against its parent's and passed on to it again, and a form of some hundred labels paid that
+// for each. The text is laid out where a plain QLabel with a one-pixel box frame lays it out:
+// inside the border, indented by half an x on the sides it is aligned to.
 //
 // A label whose text does not read on its ground is drawn on a band of a colour it reads on,
 // behind the text only: the rest of the label keeps its back colour, which may carry a state
@@ -251,8 +259,6 @@ class BandLabel : public QLabel {
   void SetBorder(bool on) {
     if (on == border_) return;
     border_ = on;
-    setFrameStyle(on ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
-    setLineWidth(1);
     update();
   }
   void SetBand(std::optional<QColor> band) {
@@ -260,31 +266,52 @@ class BandLabel : public QLabel {
     band_ = band;
     update();
   }
+  // The text colour and the ground, filled under the whole label unless transparent.
+  void SetColours(const QColor& fore, const QColor& ground) {
+    colours_ = SheetPalette(fore, ground, QPalette::Window, QPalette::WindowText);
+    update();
+  }
   const std::optional<QColor>& band() const { return band_; }
   // Where the band lies in the label: around the text as the label lays it out.
   QRect BandRect() const {
-    return fontMetrics().boundingRect(TextArea(), TextFlags(), text()).adjusted(-2, 0, 2, 0).intersected(contentsRect());
+    return fontMetrics().boundingRect(TextArea(), TextFlags(), text()).adjusted(-2, 0, 2, 0).intersected(Inside());
   }
 
  protected:
-  void paintEvent(QPaintEvent* e) override {
-    if (!band_ || text().isEmpty()) {
-      QLabel::paintEvent(e);
-      QPainter p(this);
-      DrawBorder(p);
-      return;
-    }
-    // The back colour is the label's ground, filled before it paints.
+  void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.fillRect(BandRect(), *band_);
-    style()->drawItemText(&p, TextArea(), TextFlags(), palette(), isEnabled(), text(), foregroundRole());
+    const QColor ground = colours_.color(QPalette::Window);
+    if (ground.alpha() != 0) p.fillRect(rect(), ground);
+    if (band_ && !text().isEmpty()) {
+      p.fillRect(BandRect(), *band_);
+      style()->drawItemText(&p, TextArea(), TextFlags(), colours_, isEnabled(), text(), foregroundRole());
+    } else {
+      const bool rtl = text().isRightToLeft();
+      const int flags = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, alignment()) | Qt::TextExpandTabs |
+                        (wordWrap() ? Qt::TextWordWrap : 0) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+      style()->drawItemText(&p, Indented(flags), flags, colours_, isEnabled(), text(), foregroundRole());
+    }
     DrawBorder(p);
   }
 
  private:
-  // The area the label lays its text out in, and how.
-  QRect TextArea() const { return contentsRect().adjusted(margin(), margin(), -margin(), -margin()); }
-  int TextFlags() const { return static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0); }
+  // Inside the border; the area the label lays its text out in, and how.
+  QRect Inside() const { return border_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
+  QRect TextArea() const { return Inside().adjusted(margin(), margin(), -margin(), -margin()); }
+  int TextFlags() const { return static_cast<int>(alignment()) | Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0); }
+  // The text area indented on the sides the text is aligned to: by the label's indent, or, when
+  // it has none, by half an x inside a border.
+  QRect Indented(int align) const {
+    QRect r = TextArea();
+    int m = indent();
+    if (m < 0 && border_) m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    if (m <= 0) return r;
+    if (align & Qt::AlignLeft) r.setLeft(r.left() + m);
+    if (align & Qt::AlignRight) r.setRight(r.right() - m);
+    if (align & Qt::AlignTop) r.setTop(r.top() + m);
+    if (align & Qt::AlignBottom) r.setBottom(r.bottom() - m);
+    return r;
+  }
 
   void DrawBorder(QPainter& p) const {
     if (!border_) return;
@@ -296,6 +323,7 @@ class BandLabel : public QLabel {
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), line);
   }
 
+  QPalette colours_ = SheetPalette(Qt::black, Qt::transparent, QPalette::Window, QPalette::WindowText);
   bool border_ = false;
   std::optional<QColor> band_;
 };
@@ -563,7 +591,6 @@ struct QtApp::Impl : public QObject {
       case Kind::Label: {
         auto* l = new BandLabel(parent);
         l->setTextFormat(Qt::PlainText);
-        l->setAutoFillBackground(true);
         w = l;
         break;
       }
@@ -655,7 +682,10 @@ struct QtApp::Impl : public QObject {
     if (back || band) ground = Packed(band ? shown.ground : c.BackColor().ToRgb());
     const std::pair<QRgb, QRgb> colours{Packed(shown.fore).rgba(), ground.rgba()};
     if (v.colours == colours) return;
-    SetSheetColours(v.w, Packed(shown.fore), ground);
+    if (c.kind() == Kind::Label)
+      static_cast<BandLabel*>(v.w)->SetColours(Packed(shown.fore), ground);
+    else
+      SetSheetColours(v.w, Packed(shown.fore), ground);
     v.colours = colours;
   }
 

@@ -246,7 +246,9 @@ struct Coloured : Form {
     for (int i = 0; i < kRows; ++i) {
       const Case& c = kCases[i];
       const int y = 120 + kRowTwips * i;
-      Label1[i].SetCaption("重量 Weight 88.8 — a caption long enough to wrap");
+      // Every alignment, and tabs, which a label expands as it lays its text out.
+      Label1[i].SetCaption(i % 2 ? "重量\tWeight\t88.8 — a caption long enough to wrap" : "重量 Weight 88.8 — a caption long enough to wrap");
+      Label1[i].SetAlignment(i % 3);
       Label1[i].SetBackStyle(c.backStyle);
       Label1[i].SetBorderStyle(c.border);
       Label1[i].Move(120, y, 3600, 480);
