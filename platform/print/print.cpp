@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "platform/files/files.h"
@@ -122,6 +123,10 @@ double PageSetup::HeightTwips() const {
 void Paint(QPainter& p, const std::vector<const Op*>& drawing, double k, bool antialias) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, antialias);
+  // The ascent of the font the texts were printed in last: a page prints most of its texts
+  // in one font, and measuring it again for each text was most of the text's cost.
+  std::optional<QFont> measured;
+  double ascent = 0;
   for (const Op* op : drawing) {
     const State& s = op->state;
     double x1 = s.ToTwipsX(op->x1) * k, y1 = s.ToTwipsY(op->y1) * k;
@@ -130,9 +135,12 @@ void Paint(QPainter& p, const std::vector<const Op*>& drawing, double k, bool an
         QFont f = FontOf(s, k);
         p.setFont(f);
         p.setPen(ToQColor(op->color));
-        QFontMetricsF fm(f, p.device());
+        if (!measured || *measured != f) {
+          ascent = QFontMetricsF(f, p.device()).ascent();
+          measured = f;
+        }
         // The text's top-left corner is at the current position.
-        p.drawText(QPointF(x1, y1 + fm.ascent()), QString::fromStdString(op->text));
+        p.drawText(QPointF(x1, y1 + ascent), QString::fromStdString(op->text));
         break;
       }
       case OpKind::Line: {

@@ -218,20 +218,17 @@ std::string Chr(int code) {
 double Val(std::string_view s) {
   // Blanks, tabs and line feeds are skipped anywhere in the number, as Basic's Val does.
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  std::string num;
   size_t i = 0;
   auto skip = [&] {
     while (i < s.size() && blank(s[i])) ++i;
   };
   skip();
+  const size_t start = i;
   bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) {
-    negative = s[i] == '-';
-    num.push_back(s[i++]);
-  }
-  // Besides the text for strtod, the digits as one integer and the count of those after the
-  // point: a number of at most 15 significant digits is that integer over a power of ten,
-  // both exact in a double, so one division rounds it exactly as strtod would.
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  // The digits as one integer and the count of those after the point: a number of at most 15
+  // significant digits is that integer over a power of ten, both exact in a double, so one
+  // division rounds it exactly as strtod would. Other numbers go to strtod.
   bool digits = false, point = false;
   uint64_t mantissa = 0;
   int significant = 0, decimals = 0;
@@ -240,13 +237,11 @@ double Val(std::string_view s) {
     if (i >= s.size()) break;
     char c = s[i];
     if (c >= '0' && c <= '9') {
-      num.push_back(c);
       digits = true;
       if (mantissa != 0 || c != '0') ++significant;
       mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
       if (point) ++decimals;
     } else if (c == '.' && !point) {
-      num.push_back(c);
       point = true;
     } else {
       break;
@@ -254,10 +249,10 @@ double Val(std::string_view s) {
   }
   if (!digits) return 0;
   // Exponent only when digits follow it.
-  bool exponent = false;
+  std::string ex;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
     size_t j = i + 1;
-    std::string ex = "e";
+    ex = "e";
     while (j < s.size() && blank(s[j])) ++j;
     if (j < s.size() && (s[j] == '-' || s[j] == '+')) ex.push_back(s[j++]);
     bool exDigits = false;
@@ -267,17 +262,19 @@ double Val(std::string_view s) {
       ex.push_back(s[j]);
       exDigits = true;
     }
-    if (exDigits) {
-      num += ex;
-      exponent = true;
-    }
+    if (!exDigits) ex.clear();
   }
   static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (!exponent && significant <= 15 && decimals <= 22) {
+  if (ex.empty() && significant <= 15 && decimals <= 22) {
     const double v = static_cast<double>(mantissa) / kTens[decimals];
     return negative ? -v : v;
   }
+  // The text for strtod: the sign, digits and point read, without their blanks.
+  std::string num;
+  for (size_t k = start; k < i; ++k)
+    if (!blank(s[k])) num.push_back(s[k]);
+  num += ex;
   return std::strtod(num.c_str(), nullptr);
 }
 
