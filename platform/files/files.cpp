@@ -510,13 +510,18 @@ bool Watching(const Watch* w) {
   return !w->dead && w->generation == s.generation;
 }
 
+// A held folder serves another walk while its watch tells its changes, or while watches are
+// deferred and it has none (no watch would be placed on it then either): once they are placed,
+// a folder held without one is held anew, with a watch.
+bool Serves(const FolderFd& f) { return Watching(f.watch.get()) || (!f.watch && WatchesDeferred()); }
+
 // The folder held for an open descriptor: one already held for the same folder, or this one.
 std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
   WalkCache& c = Walks();
   std::lock_guard<std::mutex> g(c.mu);
   auto key = std::make_pair(st.st_dev, st.st_ino);
   auto it = c.folders.find(key);
-  if (it != c.folders.end() && Watching(it->second->watch.get())) {
+  if (it != c.folders.end() && Serves(*it->second)) {
     ::close(fd);
     return it->second;
   }
@@ -530,13 +535,13 @@ std::shared_ptr<FolderFd> HoldFolder(int fd, const struct stat& st) {
 }
 
 // The folder held for a folder of this identity, when one is (its descriptor keeps the folder,
-// so no other folder can have the identity meanwhile); null when none is held and watched.
+// so no other folder can have the identity meanwhile); null when none is held that serves.
 std::shared_ptr<FolderFd> HeldFolder(const struct stat& st) {
   if (!S_ISDIR(st.st_mode)) return nullptr;
   WalkCache& c = Walks();
   std::lock_guard<std::mutex> g(c.mu);
   auto it = c.folders.find(std::make_pair(st.st_dev, st.st_ino));
-  if (it == c.folders.end() || !Watching(it->second->watch.get())) return nullptr;
+  if (it == c.folders.end() || !Serves(*it->second)) return nullptr;
   return it->second;
 }
 
@@ -597,7 +602,8 @@ bool NoteJournal(int dfd, const std::string& name, Walk& w) {
 // before that name is looked at; `dev`/`ino` get the identity of the folder the names lead to.
 // False when a name is no folder (a link on the way: the path is then checked by a stat).
 bool WatchAbove(const std::string& base, Walk& w, dev_t& dev, ino_t& ino) {
-  if (base.empty() || base[0] != '/') return false;
+  // While watches are deferred no folder above has one.
+  if (base.empty() || base[0] != '/' || WatchesDeferred()) return false;
   std::vector<std::string> names;
   for (const std::string& c : SplitComponents(base)) {
     if (c == "." || c == "..") return false;
@@ -2822,6 +2828,9 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
 }  // namespace
 
 KeepOpen::KeepOpen(Mode mode) : files_(std::make_unique<Files>()), outer_(t_keep) {
+  // A loop checks its folders at every call: watched, a check reads the watches' queue once
+  // instead of looking at each folder, which pays for placing the watches within a few calls.
+  DeferWatches(0);
   // The calls of this scope come after what the scope around it gathered.
   if (KeepOpen::Files* outer = Keeping()) FlushAll(*outer);
   files_->forks = g_forks.load(std::memory_order_relaxed);
