@@ -319,6 +319,14 @@ class FirstTable {
       if (home.key == key && !home.value.Free()) return &home.value;
       return t_.Probe(key);
     }
+    // The key's value, or `missing` when it has none, for a key that is not 0 (the key of a
+    // free entry): a home entry with the key is one in use.
+    V ValueOf(uint64_t key, const V& missing) const {
+      const Entry& home = entries_[Home(key, mask_)];
+      if (home.key == key) [[likely]] return home.value;
+      const V* v = t_.Probe(key);
+      return v ? *v : missing;
+    }
 
    private:
     const FirstTable& t_;
@@ -484,7 +492,8 @@ using SlotTable = FirstTable<Slot, 16>;
 // byte `at`, read as four bytes from `base` (at most 12, so the four lie within the field)
 // shifted down by `shift` bits and masked with `kept`, the rest padded with "~" (`pad`).
 struct Cut {
-  uint32_t base = 0, shift = 0, kept = 0;
+  uint8_t base = 0, shift = 0;  // bytes, so that an entry is 16 bytes
+  uint32_t kept = 0;
   uint64_t pad = 0;
 };
 constexpr std::array<Cut, 256> MakeCuts() {
@@ -496,8 +505,8 @@ constexpr std::array<Cut, 256> MakeCuts() {
       const unsigned take = std::min(3u, len - start + 1);
       const unsigned at = a + start - 1;
       Cut& c = cuts[a * 16 + e];
-      c.base = std::min(at, 12u);
-      c.shift = 8 * (at - c.base);
+      c.base = static_cast<uint8_t>(std::min(at, 12u));
+      c.shift = static_cast<uint8_t>(8 * (at - c.base));
       c.kept = static_cast<uint32_t>((uint64_t{1} << (8 * take)) - 1);
       c.pad = 0x7E7E7E7E7Eull & ~uint64_t{c.kept};
     }
@@ -725,13 +734,12 @@ struct IndexBuilder::Impl {
     // Bit i: byte i is no space.
     if (used == 0) return 0;
     const unsigned a = static_cast<unsigned>(std::countr_zero(used));
-    const unsigned e = 31 - static_cast<unsigned>(std::countl_zero(used));
+    const unsigned e = 31 ^ static_cast<unsigned>(std::countl_zero(used));  // 31 - zeros, one instruction
     const Cut& c = kCuts[a * 16 + e];
     uint32_t four;
     std::memcpy(&four, field + c.base, 4);
-    const uint64_t key = ((four >> c.shift) & c.kept) | c.pad;
-    const Slot* found = settled.Find(key);
-    return found ? found->slot : -1;
+    const uint64_t key = ((four >> c.shift) & c.kept) | c.pad;  // never 0: it ends in the pad
+    return settled.ValueOf(key, Slot{-1}).slot;
   }
   // AddField's way for a field that Quick does not take.
   [[gnu::noinline]] void Slow(const uint8_t* field, size_t width, int32_t record);
