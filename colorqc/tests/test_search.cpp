@@ -246,10 +246,10 @@ TEST_F(Search, RebuildWritesWhatTheInsertsWrite) {
   EXPECT_EQ(rebuilt, files());
 }
 
-// A detail file of more than a megabyte is read in pieces: the indexes over it are those of
+// A detail file of megabytes is read in pieces: the indexes over it are those of
 // every record, across the pieces' bounds as within them.
 TEST_F(Search, RebuildReadsALargeFileInPieces) {
-  constexpr int kDetails = 25000;  // 2.5 megabytes: three pieces
+  constexpr int kDetails = 25000;  // 2.5 megabytes: ten pieces
   std::string expected;
   PutBytes(NEQC::StandardDetailPath(), Details(kDetails, 7919, expected));
   Rebuild();
