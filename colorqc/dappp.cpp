@@ -496,6 +496,7 @@ struct Cut {
   uint32_t kept = 0;
   uint64_t pad = 0;
 };
+static_assert(sizeof(Cut) == 16);
 constexpr std::array<Cut, 256> MakeCuts() {
   std::array<Cut, 256> cuts{};
   for (unsigned a = 0; a < 16; ++a)
@@ -877,9 +878,9 @@ bool IndexBuilder::Finish() {
   if (!x.f.ok()) return false;
   static_assert(sizeof(Impl::Posting) == IndexPostingRecord::kLength && sizeof(int32_t) == IndexPointerRecord::kLength &&
                 sizeof(IndexCellRecord) == IndexCellRecord::kLength);
+  x.CountHeads();  // the heads' counts, kept beside them while the inserts came
   // The records as the file holds them (numbers little-endian): on a little-endian machine
   // the arrays in memory are those bytes, written as they stand.
-  x.CountHeads();
   std::string bytes;
   auto numbers = [&](const int32_t* v, size_t count) -> std::string_view {
     if constexpr (std::endian::native == std::endian::little) {
