@@ -300,14 +300,39 @@ uint64_t Packed(const char* p, size_t len) {
 // Free() marks a free entry. The table keeps at least `kSpread` entries for each one in use.
 template <class V, size_t kSpread = 2>
 class FirstTable {
+  struct Entry {
+    uint64_t key = 0;
+    V value;
+  };
+
  public:
   FirstTable() : entries_(64) {}
   // The key's value, or null.
-  const V* Find(uint64_t key) const {
-    const Entry& home = entries_[Home(key)];
-    if (home.key == key && !home.value.Free()) return &home.value;
-    return Probe(key);
-  }
+  const V* Find(uint64_t key) const { return Reader(*this).Find(key); }
+  // Find for a run of look-ups with no Enter among them: the table's place and size are taken
+  // once.
+  class Reader {
+   public:
+    explicit Reader(const FirstTable& t) : t_(t), entries_(t.entries_.data()), mask_(t.entries_.size() - 1) {}
+    const V* Find(uint64_t key) const {
+      const Entry& home = entries_[Home(key, mask_)];
+      if (home.key == key && !home.value.Free()) return &home.value;
+      return t_.Probe(key);
+    }
+    // The key's value, or `missing` when it has none, for a key that is not 0 (the key of a
+    // free entry): a home entry with the key is one in use.
+    V ValueOf(uint64_t key, const V& missing) const {
+      const Entry& home = entries_[Home(key, mask_)];
+      if (home.key == key) [[likely]] return home.value;
+      const V* v = t_.Probe(key);
+      return v ? *v : missing;
+    }
+
+   private:
+    const FirstTable& t_;
+    const Entry* entries_;
+    size_t mask_;
+  };
   // Enters the value unless the key has one already (the first stays).
   void Enter(uint64_t key, const V& value) {
     if (kSpread * (used_ + 1) > entries_.size()) Grow();
@@ -323,13 +348,10 @@ class FirstTable {
   }
 
  private:
-  struct Entry {
-    uint64_t key = 0;
-    V value;
-  };
-  size_t Home(uint64_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (entries_.size() - 1);
+  static size_t Home(uint64_t key, size_t mask) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
   }
+  size_t Home(uint64_t key) const { return Home(key, entries_.size() - 1); }
   // Find past the key's home entry.
   [[gnu::noinline]] const V* Probe(uint64_t key) const {
     for (size_t i = Home(key);; i = (i + 1) & (entries_.size() - 1)) {
@@ -470,9 +492,11 @@ using SlotTable = FirstTable<Slot, 16>;
 // byte `at`, read as four bytes from `base` (at most 12, so the four lie within the field)
 // shifted down by `shift` bits and masked with `kept`, the rest padded with "~" (`pad`).
 struct Cut {
-  uint32_t base = 0, shift = 0, kept = 0;
+  uint8_t base = 0, shift = 0;  // bytes, so that an entry is 16 bytes
+  uint32_t kept = 0;
   uint64_t pad = 0;
 };
+static_assert(sizeof(Cut) == 16);
 constexpr std::array<Cut, 256> MakeCuts() {
   std::array<Cut, 256> cuts{};
   for (unsigned a = 0; a < 16; ++a)
@@ -482,8 +506,8 @@ constexpr std::array<Cut, 256> MakeCuts() {
       const unsigned take = std::min(3u, len - start + 1);
       const unsigned at = a + start - 1;
       Cut& c = cuts[a * 16 + e];
-      c.base = std::min(at, 12u);
-      c.shift = 8 * (at - c.base);
+      c.base = static_cast<uint8_t>(std::min(at, 12u));
+      c.shift = static_cast<uint8_t>(8 * (at - c.base));
       c.kept = static_cast<uint32_t>((uint64_t{1} << (8 * take)) - 1);
       c.pad = 0x7E7E7E7E7Eull & ~uint64_t{c.kept};
     }
@@ -508,11 +532,15 @@ struct IndexBuilder::Impl {
   std::unique_ptr<IndexWriter> through;  // an index that had records: inserts go to its files
   std::vector<IndexCellRecord> cells;
   std::vector<int32_t> pointers;
-  // How many numbers the head posting record of each slot holds (0: the slot has none), beside
-  // `pointers`: an insert into a head with room needs no look at the posting record itself.
-  // (16-bit, not bytes: a store of a byte may alias any object, and the loop of inserts would
-  // load the arrays' places again after each one.)
-  std::vector<uint16_t> fill;
+  // Beside `pointers`, the head posting record of each slot (its index in `postings`) and how
+  // many numbers it holds (kSlots also for a slot without one): an insert into a head with
+  // room stores the number and this, without a look at the posting record's count, which is
+  // written when a new head takes its place (full then) and, for the last heads, by Finish.
+  struct Head {
+    int32_t post = 0;
+    int32_t n = kSlots;
+  };
+  std::vector<Head> heads;
   bool direct = false;  // the index is made in memory (its files open, none had records)
   // The key cell and slot files hold old records that Finish writes over (a rebuild).
   bool overwrite = false;
@@ -602,32 +630,42 @@ struct IndexBuilder::Impl {
   }
   void Slots(size_t n) {
     pointers.resize(n, 0);
-    fill.resize(n, 0);
+    heads.resize(n);
   }
-  // `head` (a posting record made by NewPosting) as the head of the slot's chain.
+  // `head` (a posting record made by NewPosting, holding one number) as the head of the
+  // slot's chain.
   void SetHead(long slot, int32_t head) {
     if (static_cast<long>(pointers.size()) < slot) Slots(static_cast<size_t>(slot));
     pointers[static_cast<size_t>(slot - 1)] = head;
-    fill[static_cast<size_t>(slot - 1)] = static_cast<uint16_t>(postings[static_cast<size_t>(head - 1)][18]);
+    heads[static_cast<size_t>(slot - 1)] = Head{head - 1, 1};
   }
   // The record number into the chain of the key's slot: into its head posting record while
   // that has room, else into a new head. (Every posting record is made by NewPosting and only
-  // filled here, so its count is the slot's fill: 1 to kSlots.)
+  // filled here.)
   [[gnu::always_inline]] void Post(long slot, int32_t record) {
-    const size_t s = static_cast<size_t>(slot - 1);
-    const int n = s < fill.size() ? fill[s] : 0;
-    if (n > 0 && n < kSlots) {
-      Posting& post = postings[static_cast<size_t>(pointers[s] - 1)];
-      post[static_cast<size_t>(n)] = record;
-      post[18] = n + 1;
-      fill[s] = static_cast<uint16_t>(n + 1);
+    if (static_cast<size_t>(slot - 1) < heads.size()) PostInto(slot, record);
+    else NewHead(slot, record);
+  }
+  // Post for a slot within `heads` (every slot the settled table names: it was posted to when
+  // it was entered).
+  [[gnu::always_inline]] void PostInto(long slot, int32_t record) {
+    Head& h = heads[static_cast<size_t>(slot - 1)];
+    if (h.n < kSlots) {
+      postings[static_cast<size_t>(h.post)][static_cast<size_t>(h.n)] = record;
+      ++h.n;
       return;
     }
     NewHead(slot, record);
   }
   [[gnu::noinline]] void NewHead(long slot, int32_t record) {
     const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
+    if (p > 0) postings[static_cast<size_t>(p - 1)][18] = kSlots;  // the old head, full
     SetHead(slot, NewPosting(record, p > 0 ? p : 0));
+  }
+  // The counts of the heads as they stand.
+  void CountHeads() {
+    for (size_t s = 0; s < pointers.size(); ++s)
+      if (pointers[s] > 0) postings[static_cast<size_t>(heads[s].post)][18] = heads[s].n;
   }
   // AddIndexKey's insert, on the records in memory.
   void Insert(std::string_view key, int32_t record) {
@@ -681,7 +719,8 @@ struct IndexBuilder::Impl {
   // the field's bytes are looked at all at once, and where its key stands is looked up by
   // where its text begins and ends, without a branch on either.
   // 0 comes back for a blank field (which gives no key), -1 for a field Quick does not take.
-  [[gnu::always_inline]] int32_t Quick(const uint8_t* field) const {
+  // `settled` reads the table of settled keys.
+  [[gnu::always_inline]] int32_t Quick(const uint8_t* field, const SlotTable::Reader& settled) const {
 #ifdef __SSE2__
     // The sixteen bytes compared at once: a byte's high bit, and whether it is a space.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field));
@@ -696,13 +735,12 @@ struct IndexBuilder::Impl {
     // Bit i: byte i is no space.
     if (used == 0) return 0;
     const unsigned a = static_cast<unsigned>(std::countr_zero(used));
-    const unsigned e = 31 - static_cast<unsigned>(std::countl_zero(used));
+    const unsigned e = 31 ^ static_cast<unsigned>(std::countl_zero(used));  // 31 - zeros, one instruction
     const Cut& c = kCuts[a * 16 + e];
     uint32_t four;
     std::memcpy(&four, field + c.base, 4);
-    const uint64_t key = ((four >> c.shift) & c.kept) | c.pad;
-    const Slot* found = settled.Find(key);
-    return found ? found->slot : -1;
+    const uint64_t key = ((four >> c.shift) & c.kept) | c.pad;  // never 0: it ends in the pad
+    return settled.ValueOf(key, Slot{-1}).slot;
   }
   // AddField's way for a field that Quick does not take.
   [[gnu::noinline]] void Slow(const uint8_t* field, size_t width, int32_t record);
@@ -812,9 +850,10 @@ void IndexBuilder::AddFields(const uint8_t* field, size_t width, size_t stride, 
   int32_t slots[kBlock];
   while (count > 0) {
     const long n = std::min(count, kBlock);
-    for (long i = 0; i < n; ++i) slots[i] = x.Quick(field + static_cast<size_t>(i) * stride);
+    const SlotTable::Reader settled(x.settled);
+    for (long i = 0; i < n; ++i) slots[i] = x.Quick(field + static_cast<size_t>(i) * stride, settled);
     for (long i = 0; i < n; ++i) {
-      if (slots[i] > 0) x.Post(slots[i], record + static_cast<int32_t>(i));
+      if (slots[i] > 0) x.PostInto(slots[i], record + static_cast<int32_t>(i));
       else if (slots[i] < 0) x.Slow(field + static_cast<size_t>(i) * stride, width, record + static_cast<int32_t>(i));
     }
     field += static_cast<size_t>(n) * stride;
@@ -839,6 +878,7 @@ bool IndexBuilder::Finish() {
   if (!x.f.ok()) return false;
   static_assert(sizeof(Impl::Posting) == IndexPostingRecord::kLength && sizeof(int32_t) == IndexPointerRecord::kLength &&
                 sizeof(IndexCellRecord) == IndexCellRecord::kLength);
+  x.CountHeads();  // the heads' counts, kept beside them while the inserts came
   // The records as the file holds them (numbers little-endian): on a little-endian machine
   // the arrays in memory are those bytes, written as they stand.
   std::string bytes;

@@ -28,6 +28,13 @@ std::string Remaining(long n) {
   return n > 0 ? std::to_string(n) : text::Format(static_cast<double>(n), "###########");
 }
 
+// The buffer of the last rebuild's reads, kept for the next: a fresh one costs a page fault for
+// each page its first piece fills. A rebuild takes it for its run and gives it back.
+files::LargeBuffer& SpareReadBuffer() {
+  static files::LargeBuffer* kept = new files::LargeBuffer;  // never destroyed: no order at exit
+  return *kept;
+}
+
 }  // namespace
 
 neqcb::neqcb() : Form("neqcb") {
@@ -233,12 +240,14 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   DAPPP::IndexBuilder first(indexName, count, true);
   std::unique_ptr<DAPPP::IndexBuilder> second;
   if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count, true);
-  // The records are read a piece of about a megabyte at a time, each piece one call: the first
-  // through the handle that counted them, the next ones through a descriptor kept open for the
-  // loop (not for a last second piece alone, which one open serves).
+  // The records are read a piece of about 256 kilobytes at a time, each piece one call: the
+  // first through the handle that counted them, the next ones through a descriptor kept open
+  // for the loop (not for a last second piece alone, which one open serves). A piece of that
+  // size is copied into memory that stays in the processor's cache, where the builders then
+  // find it; a megabyte is copied and read back more slowly.
   std::optional<files::KeepOpen> keep;
-  const long piece = std::max<long>(1, static_cast<long>((1u << 20) / len));
-  files::LargeBuffer bytes;  // taken in large pages: a fresh small page costs a fault each
+  const long piece = std::max<long>(1, static_cast<long>((1u << 18) / len));
+  files::LargeBuffer bytes = std::move(SpareReadBuffer());
   long from = 1;  // the first record in `bytes`
   // The records go to the builders a run at a time, each run ending before the next progress
   // point or with the piece read.
@@ -256,7 +265,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
         if (!keep && count - k + 1 > piece) keep.emplace();
         h = data.Use(true, false);
       }
-      if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes = files::LargeBuffer();
+      if (!h.ok() || !h.ReadRange(k, std::min(piece, count - k + 1), bytes)) bytes.clear();
     }
     const long end = std::min({count + 1, from + piece, NextProgressPoint(k)});
     // Records that cannot be read (past what the piece holds) are passed over.
@@ -268,6 +277,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     }
     k = end;
   }
+  SpareReadBuffer() = std::move(bytes);
   first.Finish();
   if (second) second->Finish();
 }

@@ -39,6 +39,34 @@ class Search : public QcFiles {
   }
   forms::HeadlessApp app;
   bool waited = false;
+
+  // The bytes of the two detail indexes' files, one after the other.
+  std::string DetailIndexFiles() {
+    std::string all;
+    for (const char* name : {"QCB", "QCC"})
+      for (const char* ext : {"480", "4", "80"}) all += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
+    return all;
+  }
+
+  // `count` detail records (texts made with `step`) and, in `indexes`, the bytes of the two
+  // detail indexes' files that a builder makes of their fields from nothing.
+  std::string Details(int count, int step, std::string& indexes) {
+    std::string details;
+    for (const char* name : {"QCB", "QCC"}) DAPPP::DeleteIndex(name);
+    DAPPP::IndexBuilder b("QCB"), c("QCC");
+    for (int k = 1; k <= count; ++k) {
+      colorqc::QcStandardDetailRecord d;
+      d.SetText1("T" + std::to_string(k * step % 100000));
+      d.SetText2(k % 5 ? "LOT" + std::to_string(k % 977) : "");
+      details.append(reinterpret_cast<const char*>(d.data()), d.kLength);
+      b.AddField(d.data(), 16, k);
+      c.AddField(d.data() + 16, 16, k);
+    }
+    EXPECT_TRUE(b.Finish());
+    EXPECT_TRUE(c.Finish());
+    indexes = DetailIndexFiles();
+    return details;
+  }
 };
 
 TEST_F(Search, DuplicateCheckFindsACodeStoredTwice) {
@@ -218,32 +246,27 @@ TEST_F(Search, RebuildWritesWhatTheInsertsWrite) {
   EXPECT_EQ(rebuilt, files());
 }
 
-// A detail file of more than a megabyte is read in pieces: the indexes over it are those of
+// A detail file of megabytes is read in pieces: the indexes over it are those of
 // every record, across the pieces' bounds as within them.
 TEST_F(Search, RebuildReadsALargeFileInPieces) {
-  constexpr int kDetails = 25000;  // 2.5 megabytes: three pieces
-  std::string details;
-  DAPPP::IndexBuilder b("QCB"), c("QCC");
-  for (int k = 1; k <= kDetails; ++k) {
-    colorqc::QcStandardDetailRecord d;
-    d.SetText1("T" + std::to_string(k * 7919 % 100000));
-    d.SetText2(k % 5 ? "LOT" + std::to_string(k % 977) : "");
-    details.append(reinterpret_cast<const char*>(d.data()), d.kLength);
-    b.AddField(d.data(), 16, k);
-    c.AddField(d.data() + 16, 16, k);
-  }
-  ASSERT_TRUE(b.Finish());
-  ASSERT_TRUE(c.Finish());
+  constexpr int kDetails = 25000;  // 2.5 megabytes: ten pieces
   std::string expected;
-  for (const char* name : {"QCB", "QCC"})
-    for (const char* ext : {"480", "4", "80"}) expected += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
-  PutBytes(NEQC::StandardDetailPath(), details);
+  PutBytes(NEQC::StandardDetailPath(), Details(kDetails, 7919, expected));
   Rebuild();
-  std::string rebuilt;
-  for (const char* name : {"QCB", "QCC"})
-    for (const char* ext : {"480", "4", "80"}) rebuilt += Bytes(DAPPP::IndexFilePath(name, ext)) + "|";
-  EXPECT_TRUE(rebuilt == expected);
+  EXPECT_TRUE(DetailIndexFiles() == expected);
   EXPECT_EQ(DAPPP::LookupAll("QCB", "T" + std::to_string(kDetails * 7919 % 100000)).front(), kDetails);
+}
+
+// A rebuild after one over a larger file indexes the records the file holds now, none of those
+// the earlier reads left in memory.
+TEST_F(Search, RebuildAfterALargerOneIndexesOnlyTheRecordsThere) {
+  std::string before, expected;
+  PutBytes(NEQC::StandardDetailPath(), Details(15000, 7919, before));
+  Rebuild();
+  ASSERT_TRUE(DetailIndexFiles() == before);
+  PutBytes(NEQC::StandardDetailPath(), Details(300, 104729, expected));
+  Rebuild();
+  EXPECT_TRUE(DetailIndexFiles() == expected);
 }
 
 }  // namespace
