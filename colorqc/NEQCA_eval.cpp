@@ -149,16 +149,22 @@ void NEQCA::prints(int16_t mode, int32_t& value) {
     q.CurrentStandardDetail.SetQty(0);
   } else if (mode == 3) {
     // The refresh reads the curve of every sample: the curve file stays open for it, each
-    // read still locked alone.
+    // read still locked alone. Every conversion reads the weighting tables anew, through one
+    // handle on their file held for the conversions (not over the message of the rows that
+    // cannot be evaluated).
     files::KeepOpen keep;
     if (ViewMode == 70) ClearBatchRows();
-    pkkpp();
-    if (StandardLab[0] > 0) {
-      if (ViewMode == 70) pkkhh();
-      else pkkhhb();
-    } else {
-      FillBatchRows();
+    bool evaluated = false;
+    {
+      cie::KeepTables tables;
+      pkkpp();
+      evaluated = StandardLab[0] > 0;
+      if (evaluated) {
+        if (ViewMode == 70) pkkhh();
+        else pkkhhb();
+      }
     }
+    if (!evaluated) FillBatchRows();
   } else {
     forms::app().DoEvents();
   }

@@ -1,6 +1,7 @@
 #include "colorqc/NEQCbatch.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
@@ -78,8 +79,50 @@ bool ReadHeader(Header& header) {
   return true;
 }
 
+namespace {
+
+thread_local const BatchRead* t_batchRead = nullptr;
+
+void TakeCurve(const QcCurveRecord& cr, Curve& curve) {
+  for (int i = 1; i <= 16; ++i) curve[static_cast<size_t>(i)] = static_cast<float>(cr.Value(i)) / 100.0f;
+}
+
+}  // namespace
+
+BatchRead::BatchRead(long count) : outer_(t_batchRead) {
+  if (count < 1) return;
+  RecordHandle c = Open(BatchPath(CurveFile(Files::Batch)), QcCurveRecord::kLength);
+  RecordHandle m = Open(BatchPath(NameFile(Files::Batch)), QcSampleNameRecord::kLength);
+  if (!c.ok() || !m.ok()) return;
+  if (!c.ReadRange(1, count, curves_) || !m.ReadRange(1, count, names_)) {
+    curves_.clear();
+    names_.clear();
+    return;
+  }
+  t_batchRead = this;
+}
+
+BatchRead::~BatchRead() {
+  if (t_batchRead == this) t_batchRead = outer_;
+}
+
+bool BatchRead::Take(int16_t n, Curve& curve, std::string& name) const {
+  if (n < 1) return false;
+  const size_t i = static_cast<size_t>(n - 1);
+  if ((i + 1) * QcCurveRecord::kLength > curves_.size() || (i + 1) * QcSampleNameRecord::kLength > names_.size())
+    return false;
+  QcCurveRecord cr;
+  QcSampleNameRecord nr;
+  std::memcpy(cr.data(), curves_.data() + i * QcCurveRecord::kLength, QcCurveRecord::kLength);
+  std::memcpy(nr.data(), names_.data() + i * QcSampleNameRecord::kLength, QcSampleNameRecord::kLength);
+  TakeCurve(cr, curve);
+  name = nr.Text(1, 12);
+  return true;
+}
+
 bool ReadSample(Files files, int16_t n, Curve& curve, std::string& name) {
   if (n < 1) return false;
+  if (files == Files::Batch && t_batchRead && t_batchRead->Take(n, curve, name)) return true;
   RecordHandle c = Open(BatchPath(CurveFile(files)), QcCurveRecord::kLength);
   RecordHandle m = Open(BatchPath(NameFile(files)), QcSampleNameRecord::kLength);
   if (!c.ok() || !m.ok()) return false;
@@ -88,7 +131,7 @@ bool ReadSample(Files files, int16_t n, Curve& curve, std::string& name) {
   if (!c.ReadOrBlank(n, cr.data(), kZeroCurve.data())) return false;
   bool named = false;
   if (!m.ReadOrBlank(n, nr.data(), nullptr, &named)) return false;
-  for (int i = 1; i <= 16; ++i) curve[static_cast<size_t>(i)] = static_cast<float>(cr.Value(i)) / 100.0f;
+  TakeCurve(cr, curve);
   // A sample past the end of the name file (or whose name record is cut short) has no name.
   name = named ? nr.Text(1, 12) : std::string();
   return true;

@@ -46,6 +46,26 @@ bool ReadHeader(Header& header);
 // sample past the end gives a curve of zeros and an empty name. False when the files cannot be
 // read (curve and name untouched) or n is below 1.
 bool ReadSample(Files files, int16_t n, Curve& curve, std::string& name);
+// While one lives, ReadSample of the batch (Files::Batch) on this thread takes samples 1..count
+// from one read of the curve file and one of the name file, made when it is made: the two
+// files opened as a ReadSample opens them, both read under their locks at once. For a pass
+// over the batch that writes none of it, instead of opening and locking both files for every
+// sample. A sample the reads did not bring whole (past the end of a file, or when a file could
+// not be read) is read the usual way. Scopes nest; each belongs to the thread that made it.
+class BatchRead {
+ public:
+  explicit BatchRead(long count);
+  ~BatchRead();
+  BatchRead(const BatchRead&) = delete;
+  BatchRead& operator=(const BatchRead&) = delete;
+  // Sample n as ReadSample gives it, when the reads brought it whole.
+  bool Take(int16_t n, Curve& curve, std::string& name) const;
+
+ private:
+  std::string curves_, names_;
+  const BatchRead* outer_;
+};
+
 // A deleted sample's name is the mark.
 bool IsDeletedName(const std::string& name);
 

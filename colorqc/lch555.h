@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,8 +152,16 @@ class lch555 : public forms::Form {
   Lab CurveLab(const NEQCbatch::Curve& c);
   Lab TakeReference(const char* mask, const char* hueMask, float& Rs);
   void RunEvaluation();
-  void FillRow(int row, int16_t rec, const std::string& name, const Lab& ref, const Lab& s, float dL, float da,
-               float db, float dC, float dH, float dE, float M, float S, bool group);
+  // The texts every row of one pass shows alike, each taken from the caption catalogue once
+  // for the pass: the heads of the catalogue view (set over the grid once) and the shade text
+  // of a sample within reach of the reference.
+  struct RowTexts {
+    bool headsShown = false;
+    std::optional<std::array<std::string, 3>> catalogueHeads;
+    std::optional<std::string> near;
+  };
+  void FillRow(RowTexts& texts, int row, int16_t rec, const std::string& name, const Lab& ref, const Lab& s,
+               float dL, float da, float db, float dC, float dH, float dE, float M, float S, bool group);
   void Mark(forms::ControlArray<forms::Label>& a, int first, int last, int chosen, int on, int off);
   void ChooseGroup(bool hue, int index);
   void ShowSamplesWarning();

@@ -112,13 +112,11 @@ float Difference(const auto& ref, const auto& s) {
 
 // --- the grid ---------------------------------------------------------------------------------
 
-void lch555::FillRow(int row, int16_t rec, const std::string& name, const Lab& ref, const Lab& s, float dL,
-                     float da, float db, float dC, float dH, float dE, float M, float S, bool group) {
-  (void)ref;
+void lch555::FillRow(RowTexts& texts, int row, int16_t rec, const std::string& name, const Lab& ref, const Lab& s,
+                     float dL, float da, float db, float dC, float dH, float dE, float M, float S, bool group) {
   std::string shown = text::Trim(name).empty() ? std::to_string(rec) : name;
   const char* heads[3] = {nullptr, nullptr, nullptr};
   float values[3] = {0, 0, 0};
-  std::string catalogueHeads[3];
   bool known = true;
   switch (TableView) {
     case 40: heads[0] = "DL", heads[1] = "Da", heads[2] = "Db", values[0] = dL, values[1] = da, values[2] = db; break;
@@ -126,13 +124,21 @@ void lch555::FillRow(int row, int16_t rec, const std::string& name, const Lab& r
     case 42: heads[0] = "L", heads[1] = "a", heads[2] = "b", values[0] = s.L, values[1] = s.a, values[2] = s.b; break;
     case 43: heads[0] = "L", heads[1] = "C", heads[2] = "H", values[0] = s.L, values[1] = s.C, values[2] = s.h; break;
     case 44:
-      for (int k = 0; k < 3; ++k) catalogueHeads[k] = VBDATM::Caption(static_cast<int16_t>((group ? 1313 : 1309) + k));
+      if (!texts.catalogueHeads) {
+        texts.catalogueHeads.emplace();
+        for (int k = 0; k < 3; ++k)
+          (*texts.catalogueHeads)[static_cast<size_t>(k)] = VBDATM::Caption(static_cast<int16_t>((group ? 1313 : 1309) + k));
+      }
       values[0] = M, values[1] = S, values[2] = dE;
       break;
     default: known = false; break;
   }
   if (known) {
-    for (int k = 0; k < 3; ++k) Label7[11 + k].SetCaption(heads[k] ? std::string(heads[k]) : catalogueHeads[k]);
+    if (!texts.headsShown) {
+      for (int k = 0; k < 3; ++k)
+        Label7[11 + k].SetCaption(heads[k] ? std::string(heads[k]) : (*texts.catalogueHeads)[static_cast<size_t>(k)]);
+      texts.headsShown = true;
+    }
     Label16[row].SetCaption(shown);
     Label17[row].SetCaption(Mask(values[0], "00.00"));
     Label18[row].SetCaption(Mask(values[1], "00.00"));
@@ -140,7 +146,8 @@ void lch555::FillRow(int row, int16_t rec, const std::string& name, const Lab& r
   } else {
     Label16[row].SetCaption(shown);
   }
-  std::string shade = colorqc::G().CaptionMode == 2 ? std::string("Near") : VBDATM::Caption(1312);
+  if (!texts.near) texts.near = colorqc::G().CaptionMode == 2 ? std::string("Near") : VBDATM::Caption(1312);
+  std::string shade = *texts.near;
   if (dE > 0.2f) {
     int16_t cx = 0, cy = 0;
     float scale = 0, x = 0, y = 0, angle = 0;
@@ -203,15 +210,23 @@ void lch555::RunEvaluation() {
     get999(2, ReferenceSample, ReferenceCurve, name);
   }
   forms::DoEvents();
-  // The pass reads every sample and writes its chart point: the batch files stay open for it,
-  // each read still locked alone; the chart points are gathered and reach their file in one
-  // flush, before anything reads them.
+  // The pass reads every sample and writes its chart point: the samples come from one read of
+  // each batch file, every conversion reads the weighting tables through one handle held for
+  // the pass, and the chart points are gathered and reach their file in one flush, before
+  // anything reads them.
   std::optional<files::KeepOpen> keep;
   keep.emplace(files::KeepOpen::kGather);
+  const int16_t n = SampleCount();
+  std::optional<cie::KeepTables> tables;
+  tables.emplace();
   float Rs = 0;
   const Lab ref = TakeReference("#0.0#", "##0.0", Rs);
+  std::optional<NEQCbatch::BatchRead> batch;
+  batch.emplace(n);
+  RowTexts texts;
+  std::optional<NEQC::ShadeTexts> shadeTexts;
+  shadeTexts.emplace();
 
-  const int16_t n = SampleCount();
   std::vector<int16_t> strengths(static_cast<size_t>(n) + 1, 0);
   labCache_.assign(static_cast<size_t>(n) + 1, Lab{});
   unreadable_.assign(static_cast<size_t>(n) + 1, false);
@@ -255,13 +270,16 @@ void lch555::RunEvaluation() {
     if (onPage) {
       Lab refShown = ref, sampleShown = s;
       refShown.C = C1, refShown.h = h1, sampleShown.C = C2, sampleShown.h = h2;
-      FillRow(row, rec, sampleName, refShown, sampleShown, dL, da, db, dC, dH, dE, M, S, false);
+      FillRow(texts, row, rec, sampleName, refShown, sampleShown, dL, da, db, dC, dH, dE, M, S, false);
       ++row;
     }
     float strength = strengths[static_cast<size_t>(i)];
     NEQC::HueChartPointFile(2, rec, PlotPointX, PlotPointY, strength);
     if (copy) get999(6, rec, none, name);
   }
+  shadeTexts.reset();
+  batch.reset();
+  tables.reset();
   if (DrawKind == 57 && SectorCount > 0) P888();
   if (DrawKind == 58) PP05(3, n, strengths, 9, 30, 0);
   if (DrawKind == 59) PP04(2, ReferenceKsCurve, 12, 16, 0);
@@ -282,6 +300,8 @@ void lch555::pkkhh2(const std::string& members) {
   const Lab ref = TakeReference("00.00", "00.00", Rs);
   const size_t k = members.size() / 3;
   int row = 0;
+  RowTexts texts;
+  NEQC::ShadeTexts shadeTexts;
   for (size_t i = 1; i <= k; ++i) {
     const int16_t rec = static_cast<int16_t>(text::Val(members.substr(3 * i - 3, 3)));
     Lab s;
@@ -299,7 +319,7 @@ void lch555::pkkhh2(const std::string& members) {
       lab2(1, ref.L, ref.a, ref.b, s.L, s.a, s.b, rec);
       Lab refShown = ref, sampleShown = s;
       refShown.C = C1, refShown.h = h1, sampleShown.C = C2, sampleShown.h = h2;
-      FillRow(row, rec, sampleName, refShown, sampleShown, dL, da, db, dC, dH, dE, M, S, true);
+      FillRow(texts, row, rec, sampleName, refShown, sampleShown, dL, da, db, dC, dH, dE, M, S, true);
     } else {
       Label16[row].SetCaption(std::to_string(rec));
       Label21[row].SetCaption(text::Format(rec, "###0"));

@@ -141,11 +141,15 @@ void lch555::qcp333() {
   }
   const int16_t n = SampleCount();
   const int C = std::clamp<int>(CountedSectors, 0, 8);
+  // The points in one read; one the read did not bring is read alone.
+  std::string points;
+  NEQC::ReadHueChartPoints(n, points);
   for (int g = 1; g <= n; ++g) {
     // A sample the evaluation could not read or convert is in no group.
     if (static_cast<size_t>(g) < unreadable_.size() && unreadable_[static_cast<size_t>(g)]) continue;
     float v = 0;
-    NEQC::HueChartPointFile(1, static_cast<int16_t>(g), PlotPointX, PlotPointY, v);
+    if (!NEQC::TakeHueChartPoint(points, static_cast<int16_t>(g), PlotPointX, PlotPointY, v))
+      NEQC::HueChartPointFile(1, static_cast<int16_t>(g), PlotPointX, PlotPointY, v);
     float p = 0, r = 0, x = PlotPointX, y = PlotPointY;
     NEQC::PolarTransform(1, p, r, PlotRadius, PlotCentreX, PlotCentreY, x, y);
     const float h = TurnAngle(p);

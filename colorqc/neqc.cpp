@@ -1,5 +1,6 @@
 #include "colorqc/neqc.h"
 
+#include <cstring>
 #include <set>
 
 #include "colorqc/qcshared.h"
@@ -191,6 +192,23 @@ bool HueChartPointFile(int16_t mode, int16_t record, float& first, float& second
     }
     return true;
   });
+}
+
+bool ReadHueChartPoints(int16_t count, std::string& bytes) {
+  bytes.clear();
+  return WithFile(HueChartPointPath(), colorqc::HueChartPointRecord::kLength,
+                  [&](RecordHandle& h) { return h.ReadRange(1, count, bytes); });
+}
+
+bool TakeHueChartPoint(const std::string& bytes, int16_t n, float& first, float& second, float& value) {
+  constexpr size_t kLength = colorqc::HueChartPointRecord::kLength;
+  if (n < 1 || static_cast<size_t>(n) * kLength > bytes.size()) return false;
+  colorqc::HueChartPointRecord p;
+  std::memcpy(p.data(), bytes.data() + static_cast<size_t>(n - 1) * kLength, kLength);
+  first = p.First();
+  second = p.Second();
+  value = p.Value();
+  return true;
 }
 
 bool ColourSettingsFile(int16_t, std::string& header) {

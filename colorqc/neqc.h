@@ -56,6 +56,12 @@ bool ReadCurveRecords(int32_t first, int32_t count, std::string& bytes);
 bool ReportSettingsFile(int16_t mode, int16_t& record);
 // Mode 1 reads the point into the three values, mode 2 writes them.
 bool HueChartPointFile(int16_t mode, int16_t record, float& first, float& second, float& value);
+// Points 1..count of the chart point file in one read under one lock (a missing file is made
+// empty): the whole records the file holds of them. False when the file cannot be read.
+bool ReadHueChartPoints(int16_t count, std::string& bytes);
+// Point n of those bytes into the three values, as a mode 1 read gives them; false (the values
+// untouched) when the bytes do not hold it.
+bool TakeHueChartPoint(const std::string& bytes, int16_t n, float& first, float& second, float& value);
 
 // The colour settings of the run from QcRootFolder\DD004.qzs (records of one single, rounded:
 // 1 illuminant, 2 observer, 13 formula; a missing record is 0) into colorqc::G(), and the

@@ -89,6 +89,45 @@ TEST_F(BatchFiles, SampleCurvesAreHundredthsAndPastTheEndIsEmpty) {
   EXPECT_EQ(name, "");
 }
 
+TEST_F(BatchFiles, SamplesOfABatchReadAreTheOnesReadAlone) {
+  // Five curves, four names and a name cut short: what a sample gives one read at a time, a
+  // scope that read the files at once gives the same, for each of its samples, past the
+  // files' ends and past its own count too.
+  Batch(5);
+  PutBytes(kD12, Bytes(kD12).substr(0, 12 * 3 + 7));
+  struct Sample {
+    bool ok;
+    NEQCbatch::Curve curve;
+    std::string name;
+    bool operator==(const Sample&) const = default;
+  };
+  auto read = [](int16_t n) {
+    Sample s{false, {}, "unread"};
+    s.curve.fill(-1);
+    s.ok = NEQCbatch::ReadSample(NEQCbatch::Files::Batch, n, s.curve, s.name);
+    return s;
+  };
+  const int16_t samples[] = {0, 1, 3, 4, 5, 6, -2, 2};
+  std::vector<Sample> alone;
+  for (int16_t n : samples) alone.push_back(read(n));
+  EXPECT_EQ(alone[1].name, text::PadRight("S1", 12));
+  EXPECT_EQ(alone[3].name, "");   // its name record is cut short
+  EXPECT_FLOAT_EQ(alone[4].curve[16], 5.15f);
+  {
+    NEQCbatch::BatchRead batch(4);
+    for (size_t i = 0; i < std::size(samples); ++i) EXPECT_TRUE(read(samples[i]) == alone[i]) << samples[i];
+  }
+  {
+    // Written over after the scope read the batch: its samples are the ones it read.
+    NEQCbatch::BatchRead batch(8);
+    PutBytes(kD32, CurveBytes(900));
+    for (int16_t n : {1, 2, 3}) EXPECT_TRUE(read(n) == alone[n == 1 ? 1 : n == 2 ? 7 : 2]) << n;
+  }
+  // Once it has ended the files are read again.
+  EXPECT_EQ(read(2).curve[1], 0);
+  EXPECT_EQ(read(1).curve[1], 9);
+}
+
 TEST_F(BatchFiles, CountGoesToTheNearestRecord) {
   PutBytes(kD32, std::string(32 * 3 + 17, '\0'));
   EXPECT_EQ(NEQCbatch::SampleCount(NEQCbatch::Files::Batch), 4);

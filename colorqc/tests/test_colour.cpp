@@ -29,6 +29,16 @@ class Colour : public QcFiles {
     PutBytes(cie::kTablePath, bytes);
   }
   static std::vector<float> Flat(int points, float r) { return std::vector<float>(static_cast<size_t>(points), r); }
+  // A table file of `records` records whose value i of record r is base + 100 r + i.
+  static std::string TableFile(int records, int base = 0) {
+    std::string bytes;
+    for (int r = 1; r <= records; ++r) {
+      std::array<float, cie::kPoints> v{};
+      for (int i = 0; i < cie::kPoints; ++i) v[static_cast<size_t>(i)] = static_cast<float>(base + 100 * r + i);
+      bytes += cie::TableRecord("R" + std::to_string(r), v);
+    }
+    return bytes;
+  }
   struct Lab { float L = 0, a = 0, b = 0, C = -1, h = -1; };
   static Lab Convert(const std::vector<float>& c) {
     Lab v;
@@ -289,16 +299,7 @@ namespace {
 // The tables a load takes: the observer's three records and the illuminant's, for each
 // observer and illuminant, and from a file that ends before them as far as it goes.
 TEST_F(Colour, LoadTakesTheObserverAndIlluminantRecords) {
-  auto file = [](int records) {
-    std::string bytes;
-    for (int r = 1; r <= records; ++r) {
-      std::array<float, cie::kPoints> v{};
-      for (int i = 0; i < cie::kPoints; ++i) v[static_cast<size_t>(i)] = static_cast<float>(100 * r + i);
-      bytes += cie::TableRecord("R" + std::to_string(r), v);
-    }
-    return bytes;
-  };
-  PutBytes(cie::kTablePath, file(16));
+  PutBytes(cie::kTablePath, TableFile(16));
   int32_t n = 0;
   for (int16_t observer : {2, 10})
     for (int16_t illuminant = 1; illuminant <= 10; ++illuminant) {
@@ -315,15 +316,75 @@ TEST_F(Colour, LoadTakesTheObserverAndIlluminantRecords) {
   colorqc::G().ObserverAngle = 10;
   colorqc::G().IlluminantIndex = 6;
   cie::Reset();
-  PutBytes(cie::kTablePath, file(8));
+  PutBytes(cie::kTablePath, TableFile(8));
   EXPECT_FALSE(cie::LoadWeightingTables(1, n));
   EXPECT_EQ(cie::G().zbar[1], 600);
   EXPECT_EQ(cie::G().power[1], 0);
   cie::Reset();
-  PutBytes(cie::kTablePath, file(5));
+  PutBytes(cie::kTablePath, TableFile(5));
   EXPECT_FALSE(cie::LoadWeightingTables(1, n));
   EXPECT_EQ(cie::G().ybar[1], 500);
   EXPECT_EQ(cie::G().zbar[1], 0);
+}
+
+TEST_F(Colour, LoadsInAKeptScopeReadTheRecordsAnew) {
+  int32_t n = 0;
+  const std::vector<float> curve = Flat(16, 40);
+  const Lab plain = Convert(curve);
+  const int16_t illuminant = colorqc::G().IlluminantIndex, observer = colorqc::G().ObserverAngle;
+  const std::string prepared = Bytes(cie::kTablePath);
+  auto power = [&](int16_t ill) {
+    colorqc::G().IlluminantIndex = ill;
+    EXPECT_TRUE(cie::LoadWeightingTables(1, n)) << ill;
+    return cie::G().power[1];
+  };
+  {
+    cie::KeepTables keep;
+    // The first load finds the file short of the illuminant's record; grown, the file loads.
+    PutBytes(cie::kTablePath, TableFile(8));
+    colorqc::G().IlluminantIndex = 6;
+    EXPECT_FALSE(cie::LoadWeightingTables(1, n));
+    PutBytes(cie::kTablePath, TableFile(16));
+    // Each load follows the settings of its moment.
+    EXPECT_EQ(power(6), 1200);
+    EXPECT_EQ(power(1), 700);
+    colorqc::G().ObserverAngle = 2;
+    EXPECT_EQ(power(1), 700);
+    EXPECT_EQ(cie::G().xbar[1], 100);
+    colorqc::G().ObserverAngle = 10;
+    // Records rewritten in place reach the next load.
+    PutBytes(cie::kTablePath, TableFile(16, 5000));
+    EXPECT_EQ(power(1), 5700);
+    // A file cut short fails the load as it would without the scope; written whole, it loads.
+    PutBytes(cie::kTablePath, TableFile(8));
+    colorqc::G().IlluminantIndex = 6;
+    EXPECT_FALSE(cie::LoadWeightingTables(1, n));
+    EXPECT_FALSE(cie::G().loaded);
+    PutBytes(cie::kTablePath, TableFile(16, 9000));
+    EXPECT_EQ(power(10), 10600);
+    // The count is the file's now.
+    PutBytes(cie::kTablePath, TableFile(12));
+    ASSERT_TRUE(cie::LoadWeightingTables(0, n));
+    EXPECT_EQ(n, 12);
+  }
+  // A conversion in a scope gives the numbers to the last bit.
+  PutBytes(cie::kTablePath, prepared);
+  colorqc::G().IlluminantIndex = illuminant;
+  colorqc::G().ObserverAngle = observer;
+  Lab kept;
+  {
+    cie::KeepTables keep;
+    cie::KeepTables inner;
+    kept = Convert(curve);
+  }
+  EXPECT_EQ(std::memcmp(&kept, &plain, sizeof kept), 0);
+  // A scope opened later reads the file the path names then, not the one an earlier scope had.
+  std::filesystem::remove(Local(cie::kTablePath));
+  PutBytes(cie::kTablePath, TableFile(16, 20000));
+  {
+    cie::KeepTables keep;
+    EXPECT_EQ(power(1), 20700);
+  }
 }
 
 }  // namespace
