@@ -149,22 +149,16 @@ void NEQCA::prints(int16_t mode, int32_t& value) {
     q.CurrentStandardDetail.SetQty(0);
   } else if (mode == 3) {
     // The refresh reads the curve of every sample: the curve file stays open for it, each
-    // read still locked alone. Every conversion reads the weighting tables anew, through one
-    // handle on their file held for the conversions (not over the message of the rows that
-    // cannot be evaluated).
+    // read still locked alone.
     files::KeepOpen keep;
     if (ViewMode == 70) ClearBatchRows();
-    bool evaluated = false;
-    {
-      cie::KeepTables tables;
-      pkkpp();
-      evaluated = StandardLab[0] > 0;
-      if (evaluated) {
-        if (ViewMode == 70) pkkhh();
-        else pkkhhb();
-      }
+    pkkpp();
+    if (StandardLab[0] > 0) {
+      if (ViewMode == 70) pkkhh();
+      else pkkhhb();
+    } else {
+      FillBatchRows();
     }
-    if (!evaluated) FillBatchRows();
   } else {
     forms::app().DoEvents();
   }

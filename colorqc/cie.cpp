@@ -36,31 +36,17 @@ bool ReadTable(const files::RecordHandle& h, long record, std::array<float, kPoi
   return true;
 }
 
-// The handle of the tables that KeepTables scopes share (one per thread).
-struct KeptTables {
-  int depth = 0;        // scopes open
-  bool tried = false;   // the first load inside them opened the file (or failed to)
-  files::RecordHandle h;
-};
-thread_local KeptTables t_tables;
-
 }  // namespace
-
-KeepTables::KeepTables() { ++t_tables.depth; }
-
-KeepTables::~KeepTables() {
-  if (--t_tables.depth > 0) return;
-  t_tables.h = files::RecordHandle();
-  t_tables.tried = false;
-}
 
 State& G() { return g_state; }
 void Reset() { g_state = State{}; }
 
-namespace {
-
-// A load's work on the table file opened.
-bool LoadFrom(const files::RecordHandle& h, int16_t mode, int32_t& count) {
+bool LoadWeightingTables(int16_t mode, int32_t& count) {
+  static constexpr std::string_view names[] = {"", "A", "B", "C", "D50", "D55", "D65", "D75", "U3000", "CWF", "TL84"};
+  // Each call leaves the ten names in place; a name already there is left as it is.
+  for (size_t n = 1; n <= 10; ++n)
+    if (g_state.IlluminantNames[n] != names[n]) g_state.IlluminantNames[n] = names[n];
+  files::RecordHandle h = files::RecordFile(kTablePath, kTableRecordLength).Use(true, true);
   if (!h.ok()) {
     if (mode == 1) g_state.loaded = false;
     return false;
@@ -101,25 +87,6 @@ bool LoadFrom(const files::RecordHandle& h, int16_t mode, int32_t& count) {
   }
   g_state.loaded = ok;
   return ok;
-}
-
-}  // namespace
-
-bool LoadWeightingTables(int16_t mode, int32_t& count) {
-  static constexpr std::string_view names[] = {"", "A", "B", "C", "D50", "D55", "D65", "D75", "U3000", "CWF", "TL84"};
-  // Each call leaves the ten names in place; a name already there is left as it is.
-  for (size_t n = 1; n <= 10; ++n)
-    if (g_state.IlluminantNames[n] != names[n]) g_state.IlluminantNames[n] = names[n];
-  if (mode == 1 && t_tables.depth > 0) {
-    if (!t_tables.tried) {
-      t_tables.tried = true;
-      t_tables.h = files::RecordFile(kTablePath, kTableRecordLength).Use(true, true);
-    }
-    // A load that fails through the handle kept (the file cut short, or grown since the handle
-    // learnt its size) is made again the usual way.
-    if (t_tables.h.ok() && LoadFrom(t_tables.h, mode, count)) return true;
-  }
-  return LoadFrom(files::RecordFile(kTablePath, kTableRecordLength).Use(true, true), mode, count);
 }
 
 float Hue(float a, float b) {

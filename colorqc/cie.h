@@ -31,20 +31,6 @@ void Reset();
 // record the load needs (the tables then count as not loaded).
 bool LoadWeightingTables(int16_t mode, int32_t& count);
 
-// While one lives, the weighting-table loads of this thread (mode 1: every conversion's) read
-// the tables through one handle on the table file, opened at the first load inside it and held,
-// shared-locked, until the scope ends: each load still reads the records anew, without opening
-// and locking the file again. For a loop that converts many curves; a file replaced meanwhile
-// is read as it was when the handle was opened. A load that fails through the handle, or finds
-// none, goes the usual way. Scopes nest (an inner one uses the outer's handle).
-class KeepTables {
- public:
-  KeepTables();
-  ~KeepTables();
-  KeepTables(const KeepTables&) = delete;
-  KeepTables& operator=(const KeepTables&) = delete;
-};
-
 // The eight values of a curve of 41 or 16 points with the tables as loaded. Points at 0 or
 // below count nowhere, the white point included. Without a white point X..b stay 0 and C, h
 // stay as they were.

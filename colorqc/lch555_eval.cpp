@@ -211,14 +211,11 @@ void lch555::RunEvaluation() {
   }
   forms::DoEvents();
   // The pass reads every sample and writes its chart point: the samples come from one read of
-  // each batch file, every conversion reads the weighting tables through one handle held for
-  // the pass, and the chart points are gathered and reach their file in one flush, before
-  // anything reads them.
+  // each batch file, and the chart points are gathered and reach their file in one flush,
+  // before anything reads them.
   std::optional<files::KeepOpen> keep;
   keep.emplace(files::KeepOpen::kGather);
   const int16_t n = SampleCount();
-  std::optional<cie::KeepTables> tables;
-  tables.emplace();
   float Rs = 0;
   const Lab ref = TakeReference("#0.0#", "##0.0", Rs);
   std::optional<NEQCbatch::BatchRead> batch;
@@ -279,7 +276,6 @@ void lch555::RunEvaluation() {
   }
   shadeTexts.reset();
   batch.reset();
-  tables.reset();
   if (DrawKind == 57 && SectorCount > 0) P888();
   if (DrawKind == 58) PP05(3, n, strengths, 9, 30, 0);
   if (DrawKind == 59) PP04(2, ReferenceKsCurve, 12, 16, 0);
