@@ -1,7 +1,6 @@
 // NEQCA: the evaluation refresh, the list pages, the row clicks, the screen clearing and the
 // three plots.
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include "colorqc/NEQCA.h"
@@ -66,12 +65,7 @@ class BatchCurveRead {
 // record leaves it; false when the read did not bring it.
 bool TakeBatchCurve(int32_t ref) {
   const BatchCurves* c = t_batchCurves;
-  if (!c || ref < c->first) return false;
-  const size_t len = colorqc::QcCurveRecord::kLength;
-  const size_t at = static_cast<size_t>(ref - c->first) * len;
-  if (at + len > c->bytes.size()) return false;
-  std::memcpy(NEQC::G().CurveRecordBuffer.data(), c->bytes.data() + at, len);
-  return true;
+  return c && ref >= c->first && NEQC::G().CurveRecordBuffer.TakeFrom(c->bytes, ref - c->first + 1);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "colorqc/NEQCbatch.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
@@ -107,14 +106,9 @@ BatchRead::~BatchRead() {
 }
 
 bool BatchRead::Take(int16_t n, Curve& curve, std::string& name) const {
-  if (n < 1) return false;
-  const size_t i = static_cast<size_t>(n - 1);
-  if ((i + 1) * QcCurveRecord::kLength > curves_.size() || (i + 1) * QcSampleNameRecord::kLength > names_.size())
-    return false;
   QcCurveRecord cr;
   QcSampleNameRecord nr;
-  std::memcpy(cr.data(), curves_.data() + i * QcCurveRecord::kLength, QcCurveRecord::kLength);
-  std::memcpy(nr.data(), names_.data() + i * QcSampleNameRecord::kLength, QcSampleNameRecord::kLength);
+  if (!cr.TakeFrom(curves_, n) || !nr.TakeFrom(names_, n)) return false;
   TakeCurve(cr, curve);
   name = nr.Text(1, 12);
   return true;

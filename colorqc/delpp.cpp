@@ -1,7 +1,6 @@
 #include "colorqc/delpp.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
@@ -28,10 +27,7 @@ struct Database {
   template <class R>
   bool Read(int file, long n, R& into) const {
     if (n < 1) return false;
-    const files::LargeBuffer& b = bytes[file];
-    const size_t at = static_cast<size_t>(n - 1) * R::kLength;
-    if (at + R::kLength <= b.size()) std::memcpy(into.data(), b.data() + at, R::kLength);
-    else into = R();  // past the end: a blank record
+    if (!into.TakeFrom(bytes[file].view(), n)) into = R();  // past the end: a blank record
     return true;
   }
   // The link at 1-based byte `pos` of record n of a file (0 past its end): little-endian.

@@ -1,6 +1,5 @@
 #include "colorqc/neqc.h"
 
-#include <cstring>
 #include <set>
 
 #include "colorqc/qcshared.h"
@@ -201,10 +200,8 @@ bool ReadHueChartPoints(int16_t count, std::string& bytes) {
 }
 
 bool TakeHueChartPoint(const std::string& bytes, int16_t n, float& first, float& second, float& value) {
-  constexpr size_t kLength = colorqc::HueChartPointRecord::kLength;
-  if (n < 1 || static_cast<size_t>(n) * kLength > bytes.size()) return false;
   colorqc::HueChartPointRecord p;
-  std::memcpy(p.data(), bytes.data() + static_cast<size_t>(n - 1) * kLength, kLength);
+  if (!p.TakeFrom(bytes, n)) return false;
   first = p.First();
   second = p.Second();
   value = p.Value();

@@ -1,7 +1,6 @@
 #include "colorqc/vbdatm.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -182,10 +181,8 @@ std::vector<std::string> Captions(int16_t first, int16_t count) {
   if (h.ok() && (first < 1 || !h.ReadRange(first, held, bytes))) bytes.clear();
   std::vector<std::string> out;
   for (int16_t i = 0; i < count; ++i) {
-    const size_t at = static_cast<size_t>(i) * CatalogueTextRecord::kLength;
-    if (h.ok() && at + CatalogueTextRecord::kLength <= bytes.size()) {
-      CatalogueTextRecord r;
-      std::memcpy(r.data(), bytes.data() + at, CatalogueTextRecord::kLength);
+    CatalogueTextRecord r;
+    if (h.ok() && r.TakeFrom(bytes, i + 1)) {
       Take(r);
     } else if (h.ok()) {
       ReadText(h, first + i, records, true);

@@ -9,7 +9,6 @@
 #include "platform/text/text.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace navt {
@@ -285,12 +284,10 @@ void DER::PPP(int16_t pnnn1) {
       const atlas::SwatchRecipeRecord zero;
       read.resize(kSwatches);
       for (size_t k = 0; k < read.size(); ++k) {
+        if (read[k].TakeFrom(held, static_cast<long>(k) + 1)) continue;
+        // A record past the end stays the zero record it was made as.
         const long long off = static_cast<long long>(first - 1 + static_cast<long>(k)) * static_cast<long long>(kLen);
-        if ((k + 1) * kLen <= held.size()) {
-          std::memcpy(read[k].data(), held.data() + k * kLen, kLen);
-        } else if (off >= h.size()) {
-          read[k] = zero;
-        } else if (!h.ReadOrBlank(first + static_cast<long>(k), read[k].data(), zero.data())) {
+        if (off < h.size() && !h.ReadOrBlank(first + static_cast<long>(k), read[k].data(), zero.data())) {
           read.clear();
           break;
         }

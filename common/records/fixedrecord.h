@@ -42,6 +42,14 @@ struct FixedRecord {
   float F32(size_t pos) const { return text::GetF32(bytes.data(), pos); }
   void SetF32(size_t pos, float v) { text::PutF32(bytes.data(), pos, v); }
 
+  // Record n (from 1) of `run`, records one after another as a range read brings them; false,
+  // the record untouched, when the run does not hold it whole.
+  bool TakeFrom(std::string_view run, long n) {
+    if (n < 1 || static_cast<size_t>(n) * N > run.size()) return false;
+    std::memcpy(bytes.data(), run.data() + static_cast<size_t>(n - 1) * N, N);
+    return true;
+  }
+
   void SetCrLf() { bytes[N - 2] = '\r'; bytes[N - 1] = '\n'; }
   bool operator==(const FixedRecord&) const = default;
 };
