@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QThread>
 #include <QTimer>
@@ -564,6 +565,7 @@ struct QtApp::Impl : public QObject {
     fv->client->setAutoFillBackground(true);
     fv->scroll->setWidget(fv->client);
     lay->addWidget(fv->scroll);
+    new PanOnlyWhenScrolled(*fv->scroll);
     // The form's colour first: set on a window that already holds its controls, a palette is
     // passed down to each of them (a form of some hundred labels resolves a hundred palettes).
     ApplyBack(f, *fv);
@@ -572,6 +574,45 @@ struct QtApp::Impl : public QObject {
     for (Control* c : f.Controls()) BuildControl(*c);
     ApplyForm(f);
   }
+
+  // A scroll area takes the touch pan gesture on its viewport, and a gesture taken anywhere has
+  // every event sent to a widget within it (every control of a form) go through the gesture
+  // recognisers first: some thousand instructions an event. A form's area scrolls only when its
+  // controls reach beyond the shown window, so it takes the gesture only while it has a range.
+  // It looks once the events of the moment are done: a window shown at its form's size and then
+  // sized by the form's own code (as it is activated) does not take it between the two.
+  class PanOnlyWhenScrolled : public QObject {
+   public:
+    explicit PanOnlyWhenScrolled(QScrollArea& area) : QObject(&area), area_(area) {
+      area.viewport()->ungrabGesture(Qt::PanGesture);
+      area.installEventFilter(this);
+      for (QScrollBar* bar : {area.horizontalScrollBar(), area.verticalScrollBar()})
+        QObject::connect(bar, &QScrollBar::rangeChanged, this, [this] { Look(); });
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (o == &area_ && (e->type() == QEvent::Show || e->type() == QEvent::Hide)) Look();
+      return false;
+    }
+
+   private:
+    void Look() {
+      if (looking_) return;
+      looking_ = true;
+      QMetaObject::invokeMethod(this, [this] { Follow(); }, Qt::QueuedConnection);
+    }
+    void Follow() {
+      looking_ = false;
+      const auto ranges = [](const QScrollBar* bar) { return bar->maximum() > bar->minimum(); };
+      const bool scrolls =
+          area_.isVisible() && (ranges(area_.horizontalScrollBar()) || ranges(area_.verticalScrollBar()));
+      if (scrolls == panning_) return;
+      panning_ = scrolls;
+      if (scrolls) area_.viewport()->grabGesture(Qt::PanGesture);
+      else area_.viewport()->ungrabGesture(Qt::PanGesture);
+    }
+    QScrollArea& area_;
+    bool looking_ = false, panning_ = false;
+  };
 
   QWidget* ParentOf(Control& c) {
     if (c.Container()) {

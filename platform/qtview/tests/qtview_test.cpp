@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -782,6 +784,63 @@ TEST(QtView, EveryWindowStandsOnTheScreen) {
     f.SetSize(sw - 300, 4000);
     app.DoEvents();
     EXPECT_TRUE(screen.contains(win->frameGeometry())) << win->frameGeometry().x() << "," << win->frameGeometry().width();
+    f.Hide();
+  }
+}
+
+// A two-finger drag on a form whose controls come to reach beyond its window pans it; a form that
+// fits, or fits again, takes no pan gesture at all (its events do not go through the gesture
+// recognisers).
+TEST(QtView, ATwoFingerDragPansAFormOnlyWhileItScrolls) {
+  qtview::QtApp app(argc, argv);
+  QPointingDevice* finger = QTest::createTouchDevice();
+  struct Case {
+    const char* name;
+    std::vector<int> labelTops;   // where the label is moved once the form is shown, in turn
+    bool pans;
+  } cases[] = {
+      {"fits", {}, false},
+      {"reaches below", {9000}, true},
+      {"reaches below, then fits again", {9000, 900}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Tall : Form {
+      Label Label1{this, "Label1"};
+      Tall() : Form("Tall") {
+        SetSize(4500, 3000);
+        Label1.SetCaption("下");
+        Label1.Move(300, 600, 1500, 300);
+      }
+    } f;
+    f.Show();
+    app.DoEvents();
+    for (int top : c.labelTops) {
+      f.Label1.SetTop(top);
+      app.DoEvents();
+    }
+    QTest::qWait(20);   // fingers come down a few passes of the event loop later
+    QWidget* viewport = app.WidgetOf(f.Label1)->parentWidget()->parentWidget();
+    auto* area = qobject_cast<QScrollArea*>(viewport->parentWidget());
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.pans);
+    EventCount gestures;
+    viewport->installEventFilter(&gestures);
+    // Two fingers pressed on the form's ground and drawn upwards together.
+    QPoint a(60, 100), b(140, 100);
+    QTest::touchEvent(viewport, finger).press(0, a, viewport).press(1, b, viewport);
+    app.DoEvents();
+    for (int step = 0; step < 8; ++step) {
+      a.ry() -= 10;
+      b.ry() -= 10;
+      QTest::touchEvent(viewport, finger).move(0, a, viewport).move(1, b, viewport);
+      app.DoEvents();
+    }
+    QTest::touchEvent(viewport, finger).release(0, a, viewport).release(1, b, viewport);
+    app.DoEvents();
+    if (c.pans) EXPECT_GT(gestures[QEvent::Gesture], 0);
+    else EXPECT_EQ(gestures[QEvent::Gesture] + gestures[QEvent::GestureOverride], 0);
+    viewport->removeEventFilter(&gestures);
     f.Hide();
   }
 }
