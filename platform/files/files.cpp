@@ -2389,11 +2389,11 @@ bool RecordHandle::CutTo(long count) {
 
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   if (fd_ < 0 || !KnowSize()) return false;
-  std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
-  // Long enough already: nothing is written, so a read-only handle does too.
+  // Long enough already: there is nothing to write, on a read-only handle neither.
   if (want <= static_cast<off_t>(size_)) return true;
   if (!Writable()) return false;
+  std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), want, b.data(), len_)) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(want));
   return true;
