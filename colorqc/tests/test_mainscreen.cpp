@@ -14,6 +14,7 @@
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
 #include "platform/forms/headless.h"
+#include "tools/prepare/readonly.h"
 
 namespace {
 
@@ -71,6 +72,22 @@ TEST_F(MainScreen, StartsWithTheDefaultSettingsAndStepsItsOptions) {
   EXPECT_EQ(m->Command1[0].Caption(), "END");
   m->Label1[64].Click();
   EXPECT_EQ(m->Command1[0].Caption(), "結束 END");
+}
+
+// A prepared root mounted read-only: the screen shows its captions and takes the weighting
+// tables, with no word that they are missing.
+TEST_F(MainScreen, ReadOnlyPreparedRootShowsCaptionsAndTakesTheTables) {
+  const std::string found = readonly::Run(root_, [&] {
+    readonly::Findings r;
+    auto m = Open();
+    r.Check(m->Command1[0].Caption() == "結束 END", "the END button reads '" + m->Command1[0].Caption() + "'");
+    r.Check(m->Label1[69].Caption() == "D65", "the illuminant reads '" + m->Label1[69].Caption() + "'");
+    r.Check(!m->TablesMissing, "the weighting tables are taken for missing");
+    for (const auto& msg : app.messages()) r.Check(false, "shown: " + msg.prompt);
+    return r.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
 }
 
 TEST_F(MainScreen, DifferencePlotGeometry) {

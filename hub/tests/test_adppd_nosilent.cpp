@@ -39,6 +39,22 @@ TEST_F(AdppdTest, PreparedRootStartsOnTheLocalQueueWithTheDefaultHeader) {
   }
 }
 
+// A prepared root mounted read-only: the screen starts on it and reads its texts and
+// settings, with no message that they cannot be read.
+TEST_F(AdppdTest, ReadOnlyPreparedRootStartsAndReadsItsTexts) {
+  StandardDyes();
+  std::string found = readonly::Run(root_, [&] {
+    readonly::Findings r;
+    adppd& f = Start();
+    for (const auto& m : app_->messages()) r.Check(false, "shown: " + m.prompt);
+    r.Check(f.Text1[38].Text() == "C:", "the queue path is " + f.Text1[38].Text());
+    r.Check(f.Text1[3].Text().empty() || f.Text1[3].Text() == "200", "the cup is " + f.Text1[3].Text());
+    return r.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+}
+
 TEST_F(AdppdTest, SaveThatDoesNotReachTheStoreLeavesTheRowAndSaysSo) {
   StandardDyes();
   adppd& f = Start();

@@ -934,6 +934,16 @@ bool SameFile(int fd, const fs::path& p) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// True when writes through fd can reach its file: an open for writing on a read-only file
+// system gives a read-only descriptor (OpenChecked). False sets errno to EROFS, for the
+// caller's report.
+bool WritableFd(int fd) {
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0 && (fl & O_ACCMODE) != O_RDONLY) return true;
+  errno = EROFS;
+  return false;
+}
+
 // A lock held by another program's short call (an append, a write) is waited for this long;
 // a program that holds the file for longer (Hold) makes the call fail after it.
 constexpr int kLockWaitMs = 20;
@@ -1407,6 +1417,12 @@ bool OpenFileWithin(int fd, const fs::path& p);
 // file this call made elsewhere, through a linked folder, is removed again).
 // `defer`: the check is left to the caller (made after the lock), `made` tells whether this
 // call made the file.
+//
+// A file that is there on a read-only file system (a prepared root mounted read-only) is
+// opened read-only instead of for reading and writing: the call's reads work, and each of its
+// writes fails as a write (WritableFd tells the callers). Only EROFS: a file refused for want
+// of permission stays refused, since a rewrite's journal could be made beside a file that
+// then cannot be written. A missing file is not made there and stays a failure.
 int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool* madeOut = nullptr) {
   const bool create = (flags & O_CREAT) != 0;
   const bool writing = (flags & O_ACCMODE) != O_RDONLY;
@@ -1417,6 +1433,15 @@ int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool
     fd = ::open(p.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     made = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = ::open(p.c_str(), flags | O_CLOEXEC);
+  }
+  if (fd < 0 && errno == EROFS && (flags & O_ACCMODE) == O_RDWR) {
+    fd = ::open(p.c_str(), (flags & ~O_ACCMODE) | O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd < 0) errno = EROFS;
   }
   if (fd < 0) {
     err = errno;
@@ -1974,8 +1999,8 @@ int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, cons
 }  // namespace
 
 RecordHandle::RecordHandle(RecordHandle&& o) noexcept
-    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)), mapped_(std::move(o.mapped_)),
-      lock_(o.lock_), shared_(std::move(o.shared_)) {
+    : fd_(o.fd_), len_(o.len_), size_(o.size_), writable_(o.writable_), path_(std::move(o.path_)),
+      mapped_(std::move(o.mapped_)), lock_(o.lock_), shared_(std::move(o.shared_)) {
   o.fd_ = -1;
 }
 
@@ -1985,6 +2010,7 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
     fd_ = o.fd_;
     len_ = o.len_;
     size_ = o.size_;
+    writable_ = o.writable_;
     path_ = std::move(o.path_);
     mapped_ = std::move(o.mapped_);
     lock_ = o.lock_;
@@ -2018,6 +2044,11 @@ FileId RecordHandle::id() const {
     id.ino = st.st_ino;
   }
   return id;
+}
+
+bool RecordHandle::Writable() const {
+  if (writable_ < 0) writable_ = fd_ >= 0 && WritableFd(fd_) ? 1 : 0;
+  return writable_ == 1;
 }
 
 bool RecordHandle::KnowSize() const {
@@ -2134,7 +2165,7 @@ bool RecordHandle::WriteAt(long long off, const uint8_t* p, size_t n) {
 
 bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank,
                              Batch batch) {
-  if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_ || !KnowSize()) return false;
+  if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_ || !KnowSize() || !Writable()) return false;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::vector<Extent> journaled;
   for (size_t i = 0; i < numbers.size(); ++i) {
@@ -2219,7 +2250,7 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
 }
 
 bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
-  if (n < 1 || fd_ < 0 || !KnowSize()) return false;
+  if (n < 1 || fd_ < 0 || !KnowSize() || !Writable()) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
@@ -2237,7 +2268,7 @@ bool RecordHandle::WriteRangeUnreached(long first, std::string_view bytes, const
 }
 
 bool RecordHandle::WriteRecords(long first, std::string_view bytes, const uint8_t* blank, bool journaled) {
-  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
+  if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize() || !Writable()) return false;
   off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
@@ -2266,7 +2297,7 @@ bool RecordHandle::WriteOver(long long from, long long to, const std::function<c
 }
 
 size_t RecordHandle::WriteRunsInside(const std::vector<std::pair<long, std::string_view>>& runs) {
-  if (fd_ < 0 || len_ == 0 || !KnowSize()) return 0;
+  if (fd_ < 0 || len_ == 0 || !KnowSize() || !Writable()) return 0;
   const off_t L = static_cast<off_t>(len_);
   std::vector<Extent> spanning;
   for (const auto& [first, bytes] : runs) {
@@ -2308,6 +2339,7 @@ bool RecordHandle::ThroughJournal(const std::vector<Extent>& spanning, const std
 bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
   if (first < 1 || count < 0 || fd_ < 0 || len_ == 0 || !KnowSize()) return false;
   if (count == 0) return true;
+  if (!Writable()) return false;
   const off_t L = static_cast<off_t>(len_);
   const off_t from = static_cast<off_t>(first - 1) * L, to = from + static_cast<off_t>(count) * L;
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -2333,6 +2365,7 @@ bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const u
 bool RecordHandle::WriteRun(long first, std::string_view bytes, const uint8_t* blank) {
   if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
   if (bytes.empty()) return true;
+  if (!Writable()) return false;
   const long long from = static_cast<long long>(first - 1) * static_cast<long long>(len_);
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -2349,15 +2382,18 @@ bool RecordHandle::CutTo(long count) {
   if (count < 0 || fd_ < 0 || !KnowSize()) return false;
   const long long keep = static_cast<long long>(count) * static_cast<long long>(len_);
   if (size_ <= keep) return true;
-  if (::ftruncate(fd_, static_cast<off_t>(keep)) != 0) return false;
+  if (!Writable() || ::ftruncate(fd_, static_cast<off_t>(keep)) != 0) return false;
   size_ = keep;
   return true;
 }
 
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   if (fd_ < 0 || !KnowSize()) return false;
-  std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
+  // Long enough already: there is nothing to write, on a read-only handle neither.
+  if (want <= static_cast<off_t>(size_)) return true;
+  if (!Writable()) return false;
+  std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), want, b.data(), len_)) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(want));
   return true;
@@ -2459,6 +2495,9 @@ struct Kept {
   int fd = -1;  // holder->fd
   std::shared_ptr<KeptFd> holder;
   bool writable = false;
+  // Opened for writing on a read-only file system, which gave a read-only descriptor: a call
+  // that would write is served by it all the same, and its writes fail.
+  bool readOnlyFs = false;
   dev_t dev = 0;
   ino_t ino = 0;
   int jfd = -1;
@@ -2544,7 +2583,7 @@ class KeptCall {
       files->byPath.erase(it);
       return;
     }
-    if (write && !k->writable) return;
+    if (write && !k->writable && !k->readOnlyFs) return;
     {
       std::lock_guard<std::mutex> g(Held().mu);
       locked_ = Held().count.count({k->dev, k->ino}) == 0;
@@ -2578,6 +2617,7 @@ class KeptCall {
   KeptCall& operator=(const KeptCall&) = delete;
   int fd() const { return k_->fd; }
   std::shared_ptr<KeptFd> Holder() const { return k_->holder; }
+  bool Writable() const { return k_->writable; }
   bool Size(off_t& size) const {
     struct stat st;
     if (::fstat(k_->fd, &st) != 0) return false;
@@ -2618,8 +2658,8 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
   KeepOpen::Files* files = Keeping();
   if (!files || !w || !w->remembered || !w->exists) return;
   auto it = files->byPath.find(p.native());
-  if (it != files->byPath.end() && (it->second->writable || !write) && it->second->ino == w->ino &&
-      it->second->dev == w->dev)
+  if (it != files->byPath.end() && (it->second->writable || it->second->readOnlyFs || !write) &&
+      it->second->ino == w->ino && it->second->dev == w->dev)
     return;
   int err = 0;
   int fd = OpenChecked(p, write ? O_RDWR : O_RDONLY, err);
@@ -2632,7 +2672,8 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
   auto k = std::make_unique<Kept>();
   k->holder = std::make_shared<KeptFd>(fd, p);
   k->fd = fd;
-  k->writable = write;
+  k->writable = write && WritableFd(fd);
+  k->readOnlyFs = write && !k->writable;
   k->dev = st.st_dev;
   k->ino = st.st_ino;
   k->path = p;
@@ -3017,7 +3058,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
     KeptCall kept(local(), walk(), true, spans ? LOCK_EX : LOCK_SH);
     if (kept.failed) return false;
     if (kept.ready) {
-      if (!kept.Size(size)) return false;
+      if (!kept.Writable() || !kept.Size(size)) return false;
       std::vector<uint8_t> b = Blanks(blank, len_);
       if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
       if (NeedsJournal(off, len_, size)) return kept.JournaledWrite(buf, len_, off, size);
@@ -3033,6 +3074,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   Fd fd(opened);
   if (!fd.ok()) return false;
   Adopt(local(), walk(), true);
+  if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
   if (NeedsJournal(off, len_, size)) return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size);
@@ -3051,7 +3093,7 @@ long RecordFile::Append(const uint8_t* buf) const {
     opened = OpenForWriting(local(), size, LOCK_EX, walk());
   }
   Fd fd(opened);
-  if (!fd.ok()) return -1;
+  if (!fd.ok() || !WritableFd(fd.get())) return -1;
   long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   return WriteAllAt(fd.get(), buf, len_, off) ? n : -1;
@@ -3069,8 +3111,12 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   }
   Fd fd(opened);
   if (!fd.ok()) return false;
-  std::vector<uint8_t> b = Blanks(blank, len_);
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
+  // A file long enough needs no write: on a read-only file system the open gave a read-only
+  // descriptor, which measures it all the same.
+  if (want <= size) return true;
+  if (!WritableFd(fd.get())) return false;
+  std::vector<uint8_t> b = Blanks(blank, len_);
   return FillBlank(fd.get(), size, want, b.data(), len_);
 }
 

@@ -194,9 +194,13 @@ class RecordHandle {
   void Close();
   // A handle made on a loop's kept descriptor learns the file's size when a call needs it.
   bool KnowSize() const;
+  // Whether writes can reach the file: not through a descriptor that a write open on a
+  // read-only file system gave read-only. Learnt by the first write that asks.
+  bool Writable() const;
   int fd_ = -1;
   size_t len_ = 0;
   mutable long long size_ = 0;  // -1 until learnt
+  mutable int8_t writable_ = -1;  // -1 until learnt
   // The path of the file: the one kept with a loop's descriptor, the one of the mapping the
   // handle was opened by (held with it, not copied), or its own copy.
   const fs::path& path() const { return shared_ ? *shared_ : mapped_ ? *mapped_ : path_; }
@@ -242,7 +246,8 @@ class RecordFile {
   // missing file gives a handle that fails. `write`: writes are allowed (the path must lie
   // within the data root). `exclusive`: the lock shuts out every other program's call for
   // the handle's life, so a count taken through it stays true until the write (an append).
-  // A handle that failed has ok() false.
+  // A handle that failed has ok() false. A file that is there on a read-only file system
+  // gives a handle that reads (create or write asked or not), each of whose writes fails.
   RecordHandle Use(bool create = false, bool write = false, bool exclusive = false) const;
   // A random-access open: makes the file empty when it is missing and its folder exists.
   // False when the folder is missing or the file cannot be made.
@@ -264,6 +269,8 @@ class RecordFile {
   // short by a killed writer), and the file written is the one the path names at that moment.
   long Append(const uint8_t* buf) const;
   // Extends the file with copies of `blank` up to `count` records; existing records untouched.
+  // A file of `count` records or more is left alone, and true comes back even where it cannot
+  // be written (a read-only file system).
   bool ExtendTo(long count, const uint8_t* blank) const;
   bool Delete() const;
   // Shared queue files: when another program holds the file locked, the call fails at once

@@ -2,6 +2,7 @@
 // port and the configuration is the machine with the pipe map.
 #include "prod_fixture.h"
 #include "production/QZAD5X2.h"
+#include "tools/prepare/readonly.h"
 #include "tools/prepare/stations.h"
 
 using prodtables::T;
@@ -34,6 +35,25 @@ TEST_F(Production, StartDataGivesALinkedMachineWithThePipeMap) {
   EXPECT_TRUE(app_->Ended());
   QZQZ::StoreNumber(23, 1, 10);
   EXPECT_EQ(QZQZ::G().ConfigStoreRow.substr(0, 10), "0000012.50");
+}
+
+// A prepared station root mounted read-only: the main screen lists the delivery holes of the
+// start data.
+TEST_F(Production, ReadOnlyPreparedRootListsTheDeliveryHoles) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddLundrStartData(added));
+  const std::string found = readonly::Run(root_, [&] {
+    readonly::Findings r;
+    QZAD5X2& main = lundr::MainScreen();
+    main.Show();
+    app_->Advance(500);
+    r.Check(main.Label26[0].Caption() == "27", "hole 1 reads '" + main.Label26[0].Caption() + "'");
+    r.Check(main.Label25[0].Caption() == "染機 A1", "hole 1 is named '" + main.Label25[0].Caption() + "'");
+    r.Check(main.Label25[7].Caption() == "染機 B4", "hole 8 is named '" + main.Label25[7].Caption() + "'");
+    return r.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
 }
 
 // The start data on the simulated machine: the map step carries pipe 3 from its park

@@ -184,7 +184,7 @@ bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::strin
   return true;
 }
 
-bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added) {
+bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added, std::vector<std::string>* problems) {
   bool ok = true;
   const size_t len = table.recordLength;
   const bool narrow = len == kCatalogueLength;
@@ -194,12 +194,19 @@ bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added) {
   for (const auto& target : table.targets) {
     files::RecordFile f(target, len);
     bool fresh = !f.exists();
-    if (!f.ExtendTo(std::max(table.minRecords, last), blank)) {
+    const long want = std::max(table.minRecords, last);
+    errno = 0;
+    if (!f.ExtendTo(want, blank)) {
+      if (problems)
+        problems->push_back(Why(f.path(), std::string(fresh ? "cannot be made" : "cannot be extended to ") +
+                                              (fresh ? "" : std::to_string(want) + " records") + " (" +
+                                              (errno ? std::strerror(errno) : "write failed") + ")"));
       ok = false;
       continue;
     }
     if (fresh) added.push_back(f.path().string());
-    int filled = 0;
+    int filled = 0, unwritten = 0, err = 0;
+    long first = 0;
     for (const auto& [n, e] : table.records) {
       uint8_t rec[kMessageLength];
       f.Read(n, rec, blank);
@@ -212,14 +219,24 @@ bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added) {
         text::PutI16(rec, kMessageText + 1, e.number);
       }
       if (IsBlank(rec, len)) continue;
+      errno = 0;
       if (!f.Write(n, rec, blank)) {
+        if (unwritten++ == 0) {
+          first = n;
+          err = errno;
+        }
         ok = false;
         continue;
       }
       ++filled;
     }
+    if (unwritten > 0 && problems)
+      problems->push_back(Why(f.path(), std::to_string(unwritten) + (unwritten == 1 ? " blank record" : " blank records") +
+                                            " (record " + std::to_string(first) + (unwritten > 1 ? " and on" : "") +
+                                            ") cannot be filled (" + (err ? std::strerror(err) : "write failed") + ")"));
     if (filled > 0 && !fresh) added.push_back(f.path().string() + ": " + std::to_string(filled) + " records");
   }
+  errno = 0;
   return ok;
 }
 
@@ -380,10 +397,11 @@ bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, c
       ok = false;
       continue;
     }
-    errno = 0;
-    if (!ApplyTable(table, result.added)) {
-      result.problems.push_back(Why(t, std::string("its catalogue files cannot be written (") +
-                                           (errno ? std::strerror(errno) : "write failed") + ")"));
+    std::vector<std::string> unwritten;
+    if (!ApplyTable(table, result.added, &unwritten)) {
+      // Each catalogue file named with what it lacks and why, for the operator to mend.
+      for (const auto& u : unwritten) result.problems.push_back(t.string() + ": " + u);
+      if (unwritten.empty()) result.problems.push_back(Why(t, "its catalogue files cannot be written"));
       ok = false;
     }
   }

@@ -48,8 +48,11 @@ bool ReadTable(const fs::path& file, CatalogTable& table, std::vector<std::strin
 
 // Writes the table's records into each target file that lacks them: a missing file is
 // created with blank records (minRecords, or up to the table's last record); in an existing file only blank records are filled and
-// missing ones added. `added` lists what was written.
-bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added);
+// missing ones added. `added` lists what was written; `problems` (when given) gets a line for
+// each file that could not be completed: its path, what it lacks and why. A file that holds
+// the table's records already needs no write (it may lie on a read-only file system).
+bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added,
+                std::vector<std::string>* problems = nullptr);
 
 // Everything a data root needs; `catalog` is the folder of *.tsv tables.
 struct Result {

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <sys/stat.h>
+#include <tuple>
 
 #include "platform/files/files.h"
+#include "tools/prepare/readonly.h"
 
 namespace fs = std::filesystem;
 using files::RecordFile;
@@ -1242,3 +1245,136 @@ TEST_F(FilesTest, RecordsWrittenOverUnreachedEndAsAWriteRangeLeavesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the calls on a file of a read-only file system give, each a line of the text (""
+// when all is as it should be).
+std::string ReadOnlyFindings(const RecordFile& f, const std::string& want, size_t len) {
+  readonly::Findings r;
+  const auto rec = Rec('w', len);
+  const long count = static_cast<long>(want.size() / len);
+  std::vector<uint8_t> buf(len);
+  for (auto [create, write, exclusive] : {std::tuple{true, true, false}, std::tuple{false, true, true},
+                                          std::tuple{true, false, false}, std::tuple{false, false, false}}) {
+    const std::string how = "Use(" + std::to_string(create) + "," + std::to_string(write) + "," +
+                            std::to_string(exclusive) + ")";
+    files::RecordHandle h = f.Use(create, write, exclusive);
+    r.Check(h.ok(), how + " gave no handle");
+    if (!h.ok()) continue;
+    r.Check(h.Count() == count, how + ": count " + std::to_string(h.Count()));
+    r.Check(h.Read(2, buf.data()) && std::string(buf.begin(), buf.end()) == want.substr(len, len),
+            how + ": record 2 not read");
+    std::string range;
+    r.Check(h.ReadRange(1, count, range) && range == want, how + ": range not read");
+    r.Check(!h.Write(1, rec.data()), how + ": Write succeeded");
+    r.Check(!h.Write(count + 1, rec.data()), how + ": Write past the end succeeded");
+    r.Check(!h.WriteRange(1, std::string(2 * len, 'w')), how + ": WriteRange succeeded");
+    r.Check(!h.WriteRangeUnreached(1, std::string(len, 'w')), how + ": WriteRangeUnreached succeeded");
+    r.Check(!h.WriteMany({1, 2}, std::string(2 * len, 'w')), how + ": WriteMany succeeded");
+    r.Check(!h.WriteRun(1, std::string(len, 'w')), how + ": WriteRun succeeded");
+    r.Check(!h.FillRange(1, 2, rec.data()), how + ": FillRange succeeded");
+    r.Check(!h.CutTo(1), how + ": CutTo succeeded");
+    r.Check(!h.ExtendTo(count + 1, rec.data()), how + ": ExtendTo past the end succeeded");
+    r.Check(h.ExtendTo(count, rec.data()), how + ": ExtendTo to its own length failed");
+  }
+  r.Check(f.Count() == count, "Count " + std::to_string(f.Count()));
+  r.Check(f.Read(3, buf.data()) && std::string(buf.begin(), buf.end()) == want.substr(2 * len, len),
+          "record 3 not read");
+  r.Check(!f.Write(1, rec.data()), "Write succeeded");
+  r.Check(f.Append(rec.data()) == -1, "Append succeeded");
+  r.Check(f.ExtendTo(count, rec.data()), "ExtendTo to its own length failed");
+  r.Check(f.ExtendTo(count - 1, rec.data()), "ExtendTo to fewer records failed");
+  errno = 0;
+  r.Check(!f.ExtendTo(count + 1, rec.data()) && errno == EROFS, "ExtendTo past the end did not fail with EROFS");
+  return r.text;
+}
+
+}  // namespace
+
+// On a read-only file system a file that is there is read through any handle, one asked to
+// create or write it too, with or without a loop keeping it open (also after the loop adopted
+// it for reading); every write fails, gathered writes included, and the file keeps its bytes.
+// A missing file stays missing, a folder is no record file, and a link leading out of the
+// data root is refused for writing there as on a writable disk.
+TEST_F(FilesTest, ReadOnlyFileSystemReadsThroughWriteHandlesAndEveryWriteFails) {
+  constexpr size_t kLen = 872;  // records across pages, which go through the journal
+  const fs::path lab = root_ / "lab";
+  files::SetRoot(lab);
+  RecordFile f("c:\\veskexe\\dat\\CIExyz.qz", kLen);
+  std::string want;
+  for (char c : {'a', 'b', 'c', 'd', 'e'}) want += std::string(kLen, c);
+  Spit(lab / "c/veskexe/dat/CIExyz.qz", want);
+  fs::create_directories(lab / "c/veskexe/dat/folder.qz");
+  Spit(root_ / "outside/out.qz", want);
+  fs::create_symlink(root_ / "outside/out.qz", lab / "c/veskexe/dat/out.qz");
+  files::TrustFoldersAtOnce(true);
+  const std::string found = readonly::Run(root_, [&] {
+    readonly::Findings r;
+    auto add = [&](const std::string& where, const std::string& text) {
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);) r.Check(false, where + ": " + line);
+    };
+    add("plain", ReadOnlyFindings(f, want, kLen));
+    for (auto mode : {files::KeepOpen::kEach, files::KeepOpen::kGather}) {
+      const std::string where = mode == files::KeepOpen::kEach ? "loop" : "gathering loop";
+      {
+        files::KeepOpen loop(mode);
+        add(where, ReadOnlyFindings(f, want, kLen));
+        r.Check(loop.Flush() == 0, where + ": writes were gathered");
+      }
+      {
+        // Kept open by a read first, then asked to write.
+        files::KeepOpen loop(mode);
+        std::vector<uint8_t> buf(kLen);
+        r.Check(f.Read(1, buf.data()), where + ": record 1 not read");
+        add(where + " after a read", ReadOnlyFindings(f, want, kLen));
+        r.Check(loop.Flush() == 0, where + " after a read: writes were gathered");
+      }
+    }
+    for (const char* missing : {"c:\\veskexe\\dat\\none.qz", "c:\\veskexe\\dat\\folder.qz"}) {
+      RecordFile m(missing, kLen);
+      r.Check(!m.Use(true, true).ok(), std::string(missing) + ": Use(create, write) gave a handle");
+      r.Check(!m.ExtendTo(1, Rec(' ', kLen).data()), std::string(missing) + ": ExtendTo succeeded");
+      r.Check(!m.Write(1, Rec('w', kLen).data()), std::string(missing) + ": Write succeeded");
+    }
+    r.Check(!fs::exists(lab / "c/veskexe/dat/none.qz"), "the missing file was made");
+    RecordFile out("c:\\veskexe\\dat\\out.qz", kLen);
+    r.Check(!out.Use(false, true).ok(), "a link out of the data root gave a handle for writing");
+    r.Check(!out.ExtendTo(1, Rec(' ', kLen).data()), "a link out of the data root was measured for writing");
+    return r.text;
+  });
+  files::TrustFoldersAtOnce(false);
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+  EXPECT_TRUE(Slurp(f.path()) == want);
+  EXPECT_FALSE(fs::exists(lab / "c/veskexe/dat/.CIExyz.qz.~rw"));
+}
+
+// A file refused for want of permission (not a read-only file system) gives no handle for
+// writing: the layer reads it only when asked to read it.
+TEST_F(FilesTest, FileWithoutWritePermissionGivesNoWriteHandle) {
+  constexpr size_t kLen = 8;
+  RecordFile f("c:\\veskexe\\dat\\locked.qz", kLen);
+  Spit(f.path(), std::string(3 * kLen, 'x'));
+  ::chmod(f.path().c_str(), 0444);
+  // Root ignores permission bits: the calls are made by a child that gives root up.
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    int bad = 0;
+    bad |= f.Use(true, true).ok() ? 1 : 0;
+    bad |= f.Use(false, true).ok() ? 2 : 0;
+    bad |= f.Use().ok() && f.Count() == 3 ? 0 : 4;
+    bad |= f.ExtendTo(3, Rec(' ', kLen).data()) ? 8 : 0;
+    _exit(bad);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "root could not be given up";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}

@@ -201,6 +201,49 @@ TEST_F(PrepareTest, ARootThatCannotBeCompletedNamesThePathThatFailed) {
 
 }  // namespace
 
+// A prepared root mounted read-only: preparing it again finds nothing missing and writes
+// nothing, so it completes. When a catalogue file lacks records, the problem names the file,
+// what it lacks and why.
+TEST_F(PrepareTest, ReadOnlyPreparedRootCompletesOrNamesWhatItLacks) {
+  prepare::Result first;
+  ASSERT_TRUE(prepare::Prepare(root_, catalog_, first));
+  std::string found = readonly::Run(root_, [&] {
+    readonly::Findings f;
+    prepare::Result r;
+    f.Check(prepare::Prepare(root_, catalog_, r), "preparing the read-only prepared root failed");
+    for (const auto& p : r.problems) f.Check(false, "problem: " + p);
+    for (const auto& a : r.added) f.Check(false, "added: " + a);
+    return f.text;
+  });
+  if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
+  EXPECT_EQ(found, "");
+
+  // One copy lacks its last records, the other has a blank record the table fills.
+  files::SetRoot(root_);
+  const fs::path shortCopy = files::Map("d:\\veskexe\\vbpp\\adccm1.qz"),
+                 blanked = files::Map("c:\\veskexe\\vbpp\\adccm1.qz");
+  fs::resize_file(shortCopy, 998 * 82);
+  std::string bytes = Slurp(blanked);
+  bytes.replace(4 * 82, 82, std::string(80, ' ') + std::string(2, '\0'));
+  Write(blanked, bytes);
+  found = readonly::Run(root_, [&] {
+    readonly::Findings f;
+    prepare::Result r;
+    f.Check(!prepare::Prepare(root_, catalog_, r), "preparing succeeded");
+    auto named = [&](const fs::path& file, const std::string& what) {
+      for (const auto& p : r.problems)
+        if (p.find(file.string()) != std::string::npos && p.find(what) != std::string::npos &&
+            p.find("Read-only file system") != std::string::npos)
+          return true;
+      return false;
+    };
+    f.Check(named(shortCopy, "cannot be extended to 1200 records"), "no problem names the short copy");
+    f.Check(named(blanked, "1 blank record (record 5) cannot be filled"), "no problem names the blank record");
+    return f.text;
+  });
+  EXPECT_EQ(found, "");
+}
+
 TEST_F(PrepareTest, EightyByteCataloguesCarryTheNumberAsText) {
   Write(catalog_ / "qc.tsv",
         "file\tc:\\veskqz\\vbdat\\QZKIN1.QZ\n"
