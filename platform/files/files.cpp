@@ -934,10 +934,15 @@ bool SameFile(int fd, const fs::path& p) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// How many write opens were given a read-only descriptor (OpenChecked, on a read-only file
+// system). While none was, every descriptor opened for writing writes, and no call asks.
+std::atomic<long> g_readOnlyOpens{0};
+
 // True when writes through fd can reach its file: an open for writing on a read-only file
 // system gives a read-only descriptor (OpenChecked). False sets errno to EROFS, for the
 // caller's report.
 bool WritableFd(int fd) {
+  if (g_readOnlyOpens.load(std::memory_order_relaxed) == 0) return true;
   const int fl = ::fcntl(fd, F_GETFL);
   if (fl >= 0 && (fl & O_ACCMODE) != O_RDONLY) return true;
   errno = EROFS;
@@ -1436,6 +1441,7 @@ int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool
   }
   if (fd < 0 && errno == EROFS && (flags & O_ACCMODE) == O_RDWR) {
     fd = ::open(p.c_str(), (flags & ~O_ACCMODE) | O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) g_readOnlyOpens.fetch_add(1, std::memory_order_relaxed);
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd);
