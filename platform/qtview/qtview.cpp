@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyleOption>
 #include <QThread>
 #include <QTimer>
@@ -31,11 +32,15 @@
 #include <QWindow>
 
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -1197,7 +1202,82 @@ const char* const kFontConfiguration = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
+// The file of kept extents: "dyelab extents 1", the world's length and text, the number of
+// entries, then each as its key's length, its key, its width and its height (all 32-bit,
+// little-endian as the machine writes them). Written to a file beside it and renamed over it,
+// so that a program reading it meanwhile reads the old file or the new one whole.
 namespace {
+constexpr char kExtentsMagic[] = "dyelab extents 1\n";
+void PutU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+bool TakeU32(std::string_view& in, uint32_t& v) {
+  if (in.size() < sizeof v) return false;
+  std::memcpy(&v, in.data(), sizeof v);
+  in.remove_prefix(sizeof v);
+  return true;
+}
+}  // namespace
+
+bool SaveExtents(const std::string& file, const std::string& world,
+                 const std::unordered_map<std::string, forms::Extent>& extents) {
+  std::string out = kExtentsMagic;
+  PutU32(out, static_cast<uint32_t>(world.size()));
+  out += world;
+  PutU32(out, static_cast<uint32_t>(extents.size()));
+  for (const auto& [key, e] : extents) {
+    PutU32(out, static_cast<uint32_t>(key.size()));
+    out += key;
+    PutU32(out, static_cast<uint32_t>(e.width));
+    PutU32(out, static_cast<uint32_t>(e.height));
+  }
+  std::error_code ec;
+  const std::filesystem::path path(file);
+  std::filesystem::create_directories(path.parent_path(), ec);
+  const std::string scratch = file + "." + std::to_string(::getpid());
+  FILE* f = std::fopen(scratch.c_str(), "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (std::fclose(f) != 0 || !written || std::rename(scratch.c_str(), file.c_str()) != 0) {
+    std::remove(scratch.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool LoadExtents(const std::string& file, const std::string& world,
+                 std::unordered_map<std::string, forms::Extent>& extents) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  std::string bytes;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  std::fclose(f);
+  std::string_view in(bytes);
+  const std::string_view magic(kExtentsMagic);
+  uint32_t n = 0;
+  if (in.substr(0, magic.size()) != magic) return false;
+  in.remove_prefix(magic.size());
+  if (!TakeU32(in, n) || in.substr(0, n) != world || n != world.size()) return false;
+  in.remove_prefix(n);
+  // Taken whole or not at all: a file cut short or not of this form adds nothing.
+  uint32_t count = 0;
+  if (!TakeU32(in, count)) return false;
+  std::unordered_map<std::string, forms::Extent> read;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t w = 0, h = 0;
+    if (!TakeU32(in, n) || in.size() < n) return false;
+    std::string key(in.substr(0, n));
+    in.remove_prefix(n);
+    if (!TakeU32(in, w) || !TakeU32(in, h)) return false;
+    read[std::move(key)] = {static_cast<int>(w), static_cast<int>(h)};
+  }
+  if (!in.empty()) return false;
+  for (auto& [key, e] : read) extents.emplace(key, e);
+  return true;
+}
+
+namespace {
+
+bool g_ownFonts = false;   // our font configuration is fontconfig's (UseOwnFontConfiguration)
 
 // Makes kFontConfiguration fontconfig's own before Qt first asks it for fonts: before the
 // application is made, while no font of an earlier one is in use (Qt lets go of fontconfig's
@@ -1210,11 +1290,85 @@ void UseOwnFontConfiguration() {
   if (!config) return;
   // Once current, fontconfig holds the configuration for the rest of the program.
   if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfiguration), FcTrue) ||
-      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config))
+      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
     FcConfigDestroy(config);
+    return;
+  }
+  g_ownFonts = true;
+}
+
+// What the extents measured by a program depend on besides the font, size and text: this
+// program's build, Qt, the platform and screen, and the files of the faces fontconfig offers
+// (the few ours accepts). Empty where that cannot be told (a configuration not ours).
+std::string ExtentsWorld() {
+  if (!g_ownFonts || !QGuiApplication::instance()) return "";
+  std::string w = "measure 1\n";
+  struct stat st;
+  if (::stat("/proc/self/exe", &st) != 0) return "";
+  w += "exe " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+       std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
+  w += std::string("qt ") + qVersion() + " " + QGuiApplication::platformName().toStdString() + "\n";
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    w += "screen " + std::to_string(s->logicalDotsPerInchX()) + " " + std::to_string(s->logicalDotsPerInchY()) + " " +
+         std::to_string(s->devicePixelRatio()) + "\n";
+  std::vector<std::string> faces;
+  if (FcFontSet* set = FcConfigGetFonts(nullptr, FcSetSystem)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+      const char* f = reinterpret_cast<const char*>(file);
+      if (::stat(f, &st) != 0) return "";
+      faces.push_back(std::string("face ") + f + " " + std::to_string(st.st_size) + " " +
+                      std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n");
+    }
+  }
+  std::sort(faces.begin(), faces.end());
+  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+  for (const auto& f : faces) w += f;
+  return w;
+}
+
+// The program's kept extents, in the user's cache folder: one file a program.
+std::string ExtentsFile() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (folder.isEmpty()) return "";
+  char exe[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = '\0';
+  const char* slash = std::strrchr(exe, '/');
+  return folder.toStdString() + "/dyelab/extents-" + (slash ? slash + 1 : exe) + ".bin";
+}
+
+// The extents measured in the program's earlier runs: a text is measured once per build and
+// machine, not at every start (a form's arrangement measures some hundred captions, and each
+// first measurement shapes the text and loads its glyphs).
+struct KeptExtents {
+  std::unordered_map<std::string, Extent> map;
+  bool loaded = false;
+  size_t inFile = 0;   // entries the file holds
+  std::string world, file;
+  void Load() {
+    if (loaded) return;
+    loaded = true;
+    world = ExtentsWorld();
+    if (world.empty()) return;
+    file = ExtentsFile();
+    if (!file.empty() && LoadExtents(file, world, map)) inFile = map.size();
+  }
+  void SaveIfNew() {
+    if (world.empty() || file.empty() || map.size() == inFile) return;
+    if (SaveExtents(file, world, map)) inFile = map.size();
+  }
+};
+KeptExtents& Kept() {
+  static KeptExtents k;
+  return k;
 }
 
 }  // namespace
+
+std::string KeptExtentsWorld() { return ExtentsWorld(); }
 
 QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   // A program's first second: its start reads its settings, catalogues and start data from a
@@ -1371,7 +1525,9 @@ int QtApp::ScreenHeight() const {
 Extent QtApp::TextExtent(std::string_view fontName, double points, bool bold, std::string_view text) const {
   // Arranging a form measures the same few texts many times: keep what was measured. The key
   // holds the size as its bytes (formatting it as text cost more than the look-up).
-  static std::unordered_map<std::string, Extent> cache;
+  KeptExtents& kept = Kept();
+  kept.Load();
+  auto& cache = kept.map;
   std::string key;
   key.reserve(fontName.size() + text.size() + sizeof points + 3);
   key.append(fontName).append(1, '\x01').append(reinterpret_cast<const char*>(&points), sizeof points);
@@ -1439,6 +1595,7 @@ void QtApp::ViewFormShown(Form& f) {
   if (fv.window->windowModality() != modality) fv.window->setWindowModality(modality);
   d_->ShowState(f, fv);
   d_->Place(f, fv);   // now with the frame the window system gave it
+  Kept().SaveIfNew();  // the captions its arrangement measured, for the next start
   fv.window->raise();
   fv.window->activateWindow();
   // Start-up measurement: with DYELAB_EXIT_WHEN_SHOWN set the program ends as soon as its first

@@ -14,6 +14,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/forms/forms.h"
 
@@ -83,5 +84,16 @@ class QtApp : public forms::App {
   std::unique_ptr<Impl> d_;
   long waitTurns_ = 0;
 };
+
+// Text extents kept from one start of a program to the next, in a file of their own, with the
+// world they were measured in (the program's build, Qt, screen and faces): loaded only into the
+// same world, and only from a whole file (false otherwise, adding nothing).
+bool SaveExtents(const std::string& file, const std::string& world,
+                 const std::unordered_map<std::string, forms::Extent>& extents);
+bool LoadExtents(const std::string& file, const std::string& world,
+                 std::unordered_map<std::string, forms::Extent>& extents);
+// The world of this program's kept extents ("" while it keeps none: before the application is
+// made, or under a font configuration not its own).
+std::string KeptExtentsWorld();
 
 }  // namespace qtview

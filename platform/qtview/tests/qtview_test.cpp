@@ -1038,6 +1038,72 @@ TEST(FontConfiguration, DrawsThePackagedFaceAsTheSystemsConfigurationDoes) {
 
 // A program's application hands fontconfig the programs' own configuration, not the system's
 // files, and its texts come out in the packaged face.
+// Extents kept from one start to the next come back as they were saved, whatever their texts
+// hold, and only into the world they were measured in; a file cut short anywhere, or not of
+// their form, gives nothing at all.
+TEST(KeptExtents, ComeBackWholeAndOnlyIntoTheirOwnWorld) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kept-extents-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  const std::string file = (dir / "cache/extents.bin").string();   // its folder is made
+  const std::string world = "measure 1\nexe 1 2 3 4.5\nface /f.ttc 10 20.0\n";
+  const std::unordered_map<std::string, Extent> saved = {
+      {std::string("WenQuanYi\x01\0\0\0\0\0\0\"@n\x01配方輸入", 28), {1815, 270}},
+      {std::string("\x01\0\0\0\0\0\0\"@b\x01a\tb\nc\0d", 23), {0, 540}},
+      {"", {2147483647, 1}},
+  };
+  ASSERT_TRUE(qtview::SaveExtents(file, world, saved));
+  std::unordered_map<std::string, Extent> read = {{"kept", {7, 8}}};
+  ASSERT_TRUE(qtview::LoadExtents(file, world, read));
+  EXPECT_EQ(read.size(), saved.size() + 1);
+  for (const auto& [key, e] : saved) {
+    ASSERT_EQ(read.count(key), 1u);
+    EXPECT_EQ(read[key].width, e.width);
+    EXPECT_EQ(read[key].height, e.height);
+  }
+  std::unordered_map<std::string, Extent> none;
+  EXPECT_FALSE(qtview::LoadExtents(file, world + "face /g.ttc 1 2.0\n", none));
+  EXPECT_FALSE(qtview::LoadExtents(file, "", none));
+  EXPECT_FALSE(qtview::LoadExtents((dir / "missing.bin").string(), world, none));
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string cut = (dir / "cut.bin").string();
+  for (size_t n = 0; n < bytes.size(); ++n) {
+    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(n));
+    EXPECT_FALSE(qtview::LoadExtents(cut, world, none)) << "cut to " << n << " bytes";
+  }
+  std::string other = bytes;
+  other[7] = 'X';
+  std::ofstream(cut, std::ios::binary | std::ios::trunc).write(other.data(), static_cast<std::streamsize>(other.size()));
+  EXPECT_FALSE(qtview::LoadExtents(cut, world, none));
+  EXPECT_TRUE(none.empty());
+  std::filesystem::remove_all(dir);
+}
+
+// The world of a program's kept extents names its build, Qt, the screen and every face our
+// configuration offers, each with its size and time: a rebuilt program or a changed face
+// measures anew.
+TEST(KeptExtents, TheirWorldNamesTheBuildAndEveryFaceOffered) {
+  qtview::QtApp app(argc, argv);
+  const std::string world = qtview::KeptExtentsWorld();
+  ASSERT_FALSE(world.empty());
+  EXPECT_NE(world.find("\nexe "), std::string::npos) << world;
+  EXPECT_NE(world.find(std::string("\nqt ") + qVersion()), std::string::npos) << world;
+  FcFontSet* set = FcConfigGetFonts(nullptr, FcSetSystem);
+  ASSERT_NE(set, nullptr);
+  ASSERT_GT(set->nfont, 0);
+  for (int i = 0; i < set->nfont; ++i) {
+    FcChar8* face = nullptr;
+    ASSERT_EQ(FcPatternGetString(set->fonts[i], FC_FILE, 0, &face), FcResultMatch);
+    EXPECT_NE(world.find(std::string("\nface ") + reinterpret_cast<const char*>(face) + " " +
+                         std::to_string(std::filesystem::file_size(reinterpret_cast<const char*>(face))) + " "),
+              std::string::npos)
+        << world;
+  }
+}
+
 TEST(FontConfiguration, TheAppUsesItsOwn) {
   ASSERT_EQ(QApplication::instance(), nullptr);
   ASSERT_EQ(std::getenv("FONTCONFIG_FILE"), nullptr);
