@@ -1441,13 +1441,13 @@ int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool
   }
   if (fd < 0 && errno == EROFS && (flags & O_ACCMODE) == O_RDWR) {
     fd = ::open(p.c_str(), (flags & ~O_ACCMODE) | O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) g_readOnlyOpens.fetch_add(1, std::memory_order_relaxed);
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd);
       fd = -1;
     }
-    if (fd < 0) errno = EROFS;
+    if (fd >= 0) g_readOnlyOpens.fetch_add(1, std::memory_order_relaxed);
+    else errno = EROFS;
   }
   if (fd < 0) {
     err = errno;
@@ -2005,7 +2005,7 @@ int OpenForWriting(const fs::path& path, off_t& size, int lockOp = LOCK_SH, cons
 }  // namespace
 
 RecordHandle::RecordHandle(RecordHandle&& o) noexcept
-    : fd_(o.fd_), len_(o.len_), size_(o.size_), writable_(o.writable_), path_(std::move(o.path_)),
+    : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)),
       mapped_(std::move(o.mapped_)), lock_(o.lock_), shared_(std::move(o.shared_)) {
   o.fd_ = -1;
 }
@@ -2016,7 +2016,6 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
     fd_ = o.fd_;
     len_ = o.len_;
     size_ = o.size_;
-    writable_ = o.writable_;
     path_ = std::move(o.path_);
     mapped_ = std::move(o.mapped_);
     lock_ = o.lock_;
@@ -2052,10 +2051,7 @@ FileId RecordHandle::id() const {
   return id;
 }
 
-bool RecordHandle::Writable() const {
-  if (writable_ < 0) writable_ = fd_ >= 0 && WritableFd(fd_) ? 1 : 0;
-  return writable_ == 1;
-}
+bool RecordHandle::Writable() const { return fd_ >= 0 && WritableFd(fd_); }
 
 bool RecordHandle::KnowSize() const {
   if (size_ >= 0) return true;

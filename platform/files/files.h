@@ -195,12 +195,11 @@ class RecordHandle {
   // A handle made on a loop's kept descriptor learns the file's size when a call needs it.
   bool KnowSize() const;
   // Whether writes can reach the file: not through a descriptor that a write open on a
-  // read-only file system gave read-only. Learnt by the first write that asks.
+  // read-only file system gave read-only.
   bool Writable() const;
   int fd_ = -1;
   size_t len_ = 0;
   mutable long long size_ = 0;  // -1 until learnt
-  mutable int8_t writable_ = -1;  // -1 until learnt
   // The path of the file: the one kept with a loop's descriptor, the one of the mapping the
   // handle was opened by (held with it, not copied), or its own copy.
   const fs::path& path() const { return shared_ ? *shared_ : mapped_ ? *mapped_ : path_; }
