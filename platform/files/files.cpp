@@ -2496,10 +2496,11 @@ struct KeptFd {
 struct Kept {
   int fd = -1;  // holder->fd
   std::shared_ptr<KeptFd> holder;
+  // Opened for writing, and whether its writes reach the file: on a read-only file system the
+  // open gave a read-only descriptor, which serves a call that would write all the same, and
+  // its writes fail.
+  bool forWriting = false;
   bool writable = false;
-  // Opened for writing on a read-only file system, which gave a read-only descriptor: a call
-  // that would write is served by it all the same, and its writes fail.
-  bool readOnlyFs = false;
   dev_t dev = 0;
   ino_t ino = 0;
   int jfd = -1;
@@ -2585,7 +2586,7 @@ class KeptCall {
       files->byPath.erase(it);
       return;
     }
-    if (write && !k->writable && !k->readOnlyFs) return;
+    if (write && !k->forWriting) return;
     {
       std::lock_guard<std::mutex> g(Held().mu);
       locked_ = Held().count.count({k->dev, k->ino}) == 0;
@@ -2660,7 +2661,7 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
   KeepOpen::Files* files = Keeping();
   if (!files || !w || !w->remembered || !w->exists) return;
   auto it = files->byPath.find(p.native());
-  if (it != files->byPath.end() && (it->second->writable || it->second->readOnlyFs || !write) &&
+  if (it != files->byPath.end() && (it->second->forWriting || !write) &&
       it->second->ino == w->ino && it->second->dev == w->dev)
     return;
   int err = 0;
@@ -2674,8 +2675,8 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
   auto k = std::make_unique<Kept>();
   k->holder = std::make_shared<KeptFd>(fd, p);
   k->fd = fd;
+  k->forWriting = write;
   k->writable = write && WritableFd(fd);
-  k->readOnlyFs = write && !k->writable;
   k->dev = st.st_dev;
   k->ino = st.st_ino;
   k->path = p;
