@@ -198,9 +198,9 @@ bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added, std:
     errno = 0;
     if (!f.ExtendTo(want, blank)) {
       if (problems)
-        problems->push_back(Why(f.path(), std::string(fresh ? "cannot be made" : "cannot be extended to ") +
-                                              (fresh ? "" : std::to_string(want) + " records") + " (" +
-                                              (errno ? std::strerror(errno) : "write failed") + ")"));
+        problems->push_back(Why(f.path(), (fresh ? std::string("cannot be made")
+                                                 : "cannot be extended to " + std::to_string(want) + " records") +
+                                              " (" + (errno ? std::strerror(errno) : "write failed") + ")"));
       ok = false;
       continue;
     }
@@ -236,7 +236,6 @@ bool ApplyTable(const CatalogTable& table, std::vector<std::string>& added, std:
                                             ") cannot be filled (" + (err ? std::strerror(err) : "write failed") + ")"));
     if (filled > 0 && !fresh) added.push_back(f.path().string() + ": " + std::to_string(filled) + " records");
   }
-  errno = 0;
   return ok;
 }
 
