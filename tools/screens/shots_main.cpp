@@ -30,13 +30,17 @@ int main(int argc, char** argv) {
   qtview::QtApp app(argc, argv);
   namespace fs = std::filesystem;
   fs::path out = fs::path(root) / "shots";
-  fs::create_directories(out);
+  std::error_code made;
+  if (!fs::create_directories(out, made) && made) {
+    std::fprintf(stderr, "cannot make %s: %s\n", out.c_str(), made.message().c_str());
+    return 1;
+  }
   fs::path scratch = fs::temp_directory_path() / ("dyelab-shots-" + std::to_string(::getpid()));
   screens::RunOptions o;
   o.program = program;
   o.catalog = catalog;
   o.scratch = scratch;
-  int shots = 0, problems = 0;
+  int shots = 0, unwritten = 0, problems = 0;
   o.each = [&](const screens::Program& p, const screens::Screen& s, forms::Form* f) {
     if (!f) {
       std::printf("%s %s: no window\n", p.name.c_str(), s.name.c_str());
@@ -44,7 +48,10 @@ int main(int argc, char** argv) {
     }
     fs::path png = out / (p.name + "-" + s.name + ".png");
     if (app.SavePng(*f, png.string())) ++shots;
-    else std::printf("%s: could not write %s\n", p.name.c_str(), png.c_str());
+    else {
+      std::printf("%s: could not write %s\n", p.name.c_str(), png.c_str());
+      ++unwritten;
+    }
     for (const auto& line : screens::CheckForm(app, *f)) {
       std::printf("%s %s\n", p.name.c_str(), line.c_str());
       ++problems;
@@ -56,5 +63,6 @@ int main(int argc, char** argv) {
   fs::remove_all(scratch, ec);
   if (!known) return 3;   // not a program of this tool's set (./dyelab shots asks the other)
   std::printf("%d pictures in %s, %d layout problems\n", shots, out.c_str(), problems);
-  return 0;
+  if (unwritten > 0) std::printf("%d pictures could not be written\n", unwritten);
+  return unwritten > 0 ? 1 : 0;
 }
