@@ -84,8 +84,10 @@ class PP01 : public forms::Form {
   static constexpr double kReopenSeconds = 2.0;
   void ShowControllerLine(LineState s);
   // The line label and the retry count, shown as the link reports them (not at the end of
-  // the cycle, which a silent controller holds up for many seconds).
+  // the cycle, which a silent controller holds up for many seconds). The label tells of a
+  // silent controller, else of the ports that could not be opened (PortOpenFailed).
   void ShowLineWords(bool silent);
+  std::array<int16_t, 4> PortOpenFailed{};  // 1 controller, 2 balance 1, 3 balance 2: its last open failed
   void ShowRetryCount();
   void ReopenControllerPort();
   std::array<int16_t, 3> BalancePortFailed{};

@@ -38,8 +38,17 @@ void PP01::PLCPPPb2(const std::string& command, int16_t number, int16_t items, s
 void PP01::ShowRetryCount() { Label4[140].SetCaption(text::Format(T().PlcRetryCount, "####0")); }
 
 void PP01::ShowLineWords(bool silent) {
-  LineLabel.SetCaption(silent ? controllerframe::SilentLineText(PortNumber[1]) : "");
-  LineLabel.SetBackColor(silent ? kLightRed : kGrey);
+  // A controller port that cannot be opened is told as that, not as a silent controller.
+  std::string words;
+  if (silent && !PortOpenFailed[1]) {
+    words = controllerframe::SilentLineText(PortNumber[1]);
+  } else {
+    for (int k = 1; k <= 3; ++k)
+      if (PortOpenFailed[k]) words += " COM" + std::to_string(PortNumber[k]);
+    if (!words.empty()) words = "埠無法開啟 Cannot open" + words;
+  }
+  LineLabel.SetCaption(words);
+  LineLabel.SetBackColor(words.empty() ? kGrey : kLightRed);
 }
 
 void PP01::ShowControllerLine(LineState s) {
@@ -64,7 +73,9 @@ void PP01::ReopenControllerPort() {
   if (!ControllerLineSettings.empty()) ok = MSComm1.SetSettings(ControllerLineSettings) && ok;
   ok = MSComm1.SetPortOpen(true) && ok;
   PortUnusable[1] = ok ? 0 : 1;
+  PortOpenFailed[1] = ok ? 0 : 1;
   ShowControllerLine(ok ? LineState::Failing : LineState::Down);
+  ShowLineWords(link_.silent);
 }
 
 void PP01::KPLCss(int16_t direction, int16_t items, std::span<int32_t> table, const std::string& text,

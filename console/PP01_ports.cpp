@@ -62,6 +62,7 @@ void PP01::pkhnn(int16_t mode) {
   }
   T().Balance2PortNumber = PortNumber[3];
   PortUnusable[1] = 1;
+  PortOpenFailed[1] = 0;
 
   // One step of the set-up: a failing operation marks the error and the next step goes on.
   auto open = [](serial::Port& port, int number, const std::string& settings) {
@@ -81,6 +82,7 @@ void PP01::pkhnn(int16_t mode) {
     ControllerLineSettings = (!baud.empty() && !frame.empty()) ? baud + "," + frame : "19200,E,7,1";
     bool ok = open(MSComm1, PortNumber[1], ControllerLineSettings);
     PortUnusable[1] = ok ? 0 : 1;
+    PortOpenFailed[1] = ok ? 0 : 1;
     if (!ok) Label7[5].SetBackColor(kLightRed);
   }
 
@@ -103,13 +105,16 @@ void PP01::pkhnn(int16_t mode) {
   // 4, 5. balances
   for (int b = 1; b <= 2; ++b) {
     PortUnusable[1 + b] = 1;
+    PortOpenFailed[1 + b] = 0;
     BalancePortFailed[b] = 0;
     if (PortNumber[1 + b] > 0) {
       bool ok = open(MSComm2[b - 1], PortNumber[1 + b], BalanceLineSettings);
       PortUnusable[1 + b] = ok ? 0 : 1;
+      PortOpenFailed[1 + b] = ok ? 0 : 1;
       if (!ok) Label7[5 + b].SetBackColor(kLightRed);
     }
   }
+  ShowLineWords(link_.silent);
   // Small-drip settle options of both balances.
   MS(14) = static_cast<float>(Read(2).v2);
   MS(64) = static_cast<float>(Read(3).v2);

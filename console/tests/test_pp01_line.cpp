@@ -47,6 +47,8 @@ TEST_F(Console, ControllerLineComesBackAfterTheAdapterIsReplugged) {
   EXPECT_EQ(f.ControllerLine, PP01::LineState::Down);
   EXPECT_EQ(f.Label7[5].BackColor(), forms::QBColor(12));
   EXPECT_EQ(f.PortUnusable[1], 1);
+  EXPECT_EQ(f.LineLabel.Caption(), "埠無法開啟 Cannot open COM1");
+  EXPECT_EQ(f.LineLabel.BackColor(), forms::QBColor(12));
   const int16_t reopens = f.LineReopens;
   EXPECT_GE(reopens, 1);
 
@@ -58,6 +60,7 @@ TEST_F(Console, ControllerLineComesBackAfterTheAdapterIsReplugged) {
   EXPECT_EQ(f.PortUnusable[1], 0);
   EXPECT_EQ(f.ControllerLine, PP01::LineState::Answering);
   EXPECT_EQ(f.Label7[5].BackColor(), forms::QBColor(9));
+  EXPECT_EQ(f.LineLabel.Caption(), "");
   const int16_t settled = consoletables::T().PlcRetryCount;
   app().Advance(3000);
   EXPECT_EQ(consoletables::T().PlcRetryCount, settled);  // no more failed attempts

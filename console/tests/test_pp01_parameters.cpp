@@ -137,6 +137,9 @@ TEST_F(Console, PortThatCannotOpenIsMarkedAndColoured) {
   EXPECT_NE(f.Label7[6].BackColor(), forms::QBColor(12));   // no port number: no colour
   EXPECT_EQ(f.Label7[7].BackColor(), forms::QBColor(12));
   EXPECT_EQ(T().Balance2PortNumber, 5);
+  // Named in words under the lamps, not in a message box.
+  EXPECT_EQ(f.LineLabel.Caption(), "埠無法開啟 Cannot open COM4 COM5");
+  EXPECT_EQ(f.LineLabel.BackColor(), forms::QBColor(12));
   EXPECT_TRUE(app().messages().empty());
 }
 
