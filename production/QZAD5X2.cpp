@@ -150,6 +150,11 @@ void QZAD5X2::Place() {
   const char* runs[6] = {"8", "12", "16", "24", "36", "54"};
   for (int i = 0; i <= 5; ++i) cell(Label29[i], 4300 + 480 * i, 2040, 450, 240, runs[i], 7);
   for (int i = 0; i <= 2; ++i) cell(Label27[i], 7200 + 330 * i, 2040, 300, 240, std::to_string(i + 1));
+  // Room for three lines of words, shown only while there are any (ShowLink).
+  cell(LineLabel, 4300, 2400, 3880, 720, "", 12);
+  LineLabel.SetForeColor(0);
+  LineLabel.SetWordWrap(true);
+  LineLabel.SetVisible(false);
   // Job positions.
   for (int i = 0; i <= 14; ++i) {
     cell(Label17[i], 8280, 240 + 360 * i, 420, 300, std::to_string(i + 1));
@@ -320,15 +325,21 @@ void QZAD5X2::Form_Activate() {
 
 void QZAD5X2::ShowLink() {
   const int32_t port = T().PlcWordBuffer[0];
+  // In words when no port was found or the controller on the port does not answer.
+  std::string words;
   if (port == 0) {
     Label19[9].SetBackColor(12);
     Label19[3].SetCaption("-");
+    words = "找不到控制器埠 No controller port was found";
   } else {
-    // In words when the controller on the port does not answer.
     const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
-    Label19[3].SetCaption(silent ? controllerframe::SilentLineText(port) : "COM" + text::Trim(text::Format(port, "##0")));
+    Label19[3].SetCaption("COM" + text::Trim(text::Format(port, "##0")));
     Label19[9].SetBackColor(silent ? 12 : 9);
+    if (silent) words = controllerframe::SilentLineText(port);
   }
+  if (LineLabel.Caption() == words) return;
+  LineLabel.SetCaption(words);
+  LineLabel.SetVisible(!words.empty());
 }
 
 void QZAD5X2::getput(int mode, int16_t row) {

@@ -45,6 +45,8 @@ struct QZAD5X2 : forms::Form {
   forms::ControlArray<forms::Label> Label23{this, "Label23", 0, 14};
   // Switches and choices; 3: the controller's port ("-" without a link); 9: the link indicator.
   forms::ControlArray<forms::Label> Label19{this, "Label19", 0, 12};
+  // Under the switches, in words: no controller port found, or a controller that does not answer.
+  forms::Label LineLabel{this, "LineLabel"};
   // Delivery-hole list rows 1..128: row number, name, hole number.
   forms::ControlArray<forms::Label> Label24{this, "Label24", 0, 127};
   forms::ControlArray<forms::Label> Label25{this, "Label25", 0, 127};

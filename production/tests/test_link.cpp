@@ -2,6 +2,9 @@
 // the cycle's exchange steps against the simulated machine.
 #include "prod_fixture.h"
 
+#include "common/controllerframe.h"
+#include "production/QZAD5X2.h"
+
 using prodtables::T;
 
 namespace {
@@ -192,6 +195,30 @@ TEST_F(Production, SilentControllerChangesNoTable) {
   EXPECT_EQ(T().ProductionAxisTable[3], 500);
   EXPECT_EQ(T().BalanceTable[10], 12);
   EXPECT_EQ(T().PlcInputWords[2], 1);
+}
+
+// The main screen tells a silent controller in words beneath the switches, and takes them
+// away once it answers again; the port box keeps the port's name.
+TEST_F(Production, MainScreenTellsASilentControllerInWords) {
+  WorkingMachine();
+  PlugController();
+  Start();
+  QZAD5X2& m = lundr::MainScreen();
+  m.Show();
+  app_->Advance(500);
+  ASSERT_EQ(m.Label19[3].Caption(), "COM1");
+  EXPECT_FALSE(m.LineLabel.Visible());
+  sim_->SetFault(controllersim::Fault::Silent);
+  app_->Advance(8000);
+  EXPECT_EQ(m.Label19[3].Caption(), "COM1");
+  EXPECT_EQ(m.LineLabel.Caption(), controllerframe::SilentLineText(1));
+  EXPECT_TRUE(m.LineLabel.Visible());
+  EXPECT_EQ(m.LineLabel.BackColor(), forms::QBColor(12));
+  sim_->SetFault(controllersim::Fault::None);
+  app_->Advance(5000);
+  EXPECT_EQ(m.LineLabel.Caption(), "");
+  EXPECT_FALSE(m.LineLabel.Visible());
+  EXPECT_EQ(m.Label19[9].BackColor(), forms::QBColor(9));
 }
 
 TEST_F(Production, LateReplyIsNotReadAsTheNextOne) {

@@ -257,6 +257,7 @@ TEST_F(Production, FirstStartIsPausedWithTheDeliveryScreenMinimised) {
     EXPECT_EQ(lundr::DeliveryScreen().SequenceState[0], 1);
     EXPECT_FALSE(m.ControlBox());
     EXPECT_EQ(m.Label19[3].Caption(), "-");  // no controller
+    EXPECT_EQ(m.LineLabel.Caption(), "找不到控制器埠 No controller port was found");
     EXPECT_TRUE(app_->messages().empty());
   }
 }
