@@ -178,8 +178,10 @@ QZAD5X5B::QZAD5X5B() : QZAD5X5(ferra2::PanelVariant()) {
                                      Cell(Command2[5]).W(450), Cell(Command2[13]).W(450), Cell(Command2[6]).W(450),
                                      Cell(Command1[12]), Cell(Command1[13]), Cell(Command1[14]), Cell(Label4[19]), Gap(10, 10),
                                      Gap(10, 10)}))}),
-                 Col({Group("控制 Control", Grid(4, {Cell(Command1[8]), Cell(Command1[19]), Cell(Command1[20]), Gap(10, 10),
-                                                      Cell(Label2[3]), Cell(Text1[38]).Chars(3), Cell(Label2[4]), Cell(Text1[39]).Chars(3)})),
+                 Col({Group("控制 Control", Col({Grid(4, {Cell(Command1[8]), Cell(Command1[19]), Cell(Command1[20]), Gap(10, 10),
+                                                          Cell(Label2[3]), Cell(Text1[38]).Chars(3), Cell(Label2[4]),
+                                                          Cell(Text1[39]).Chars(3)}),
+                                                 Cell(LineLabel).Sample(controllerframe::SilentLineText(10))})),
                       Group("開關 Switches", Grid(3, {Text("1"), Cell(Label6[7]), Cell(Label6[8]), Text("2"), Cell(Label6[9]),
                                                      Cell(Label6[10])})),
                       Group("時間 Times", Row({Cell(Label2[22]), Cell(Label2[23]), Cell(Label2[24]), Cell(Label2[7])})),
@@ -214,12 +216,8 @@ void QZAD5X5B::Form_Load() {
   cfgkit::RegisterScreens();
   // 7. The controller window: machine configuration, link and cycle.
   lundr::Link().Load();
-  // The port box tells in words when the controller on the port does not answer.
-  lundr::Link().lineShown = [this](bool silent) {
-    const int32_t port = T().PlcWordBuffer[0];
-    Label2[3].SetCaption(silent ? controllerframe::SilentLineText(port) : "COM");
-    Label2[3].SetBackColor(silent || port == 0 ? 12 : 9);
-  };
+  // The port box and the words under it follow the controller line.
+  lundr::Link().lineShown = [this](bool silent) { ShowLineWords(silent); };
   // 11-13 (the panel's load): jog step 10, the settings, jog step 30, the 10 ms display and
   // the captions; then the window's place.
   QZAD5X5::Form_Load();
@@ -259,7 +257,17 @@ QZAD5X5B::~QZAD5X5B() {
 
 void QZAD5X5B::Form_Activate() {
   Label2[0].SetBackColor(T().StirStopFlag == 0 ? 9 : 0);
-  Label2[3].SetBackColor(T().PlcWordBuffer[0] != 0 ? 9 : 12);
+  ShowLineWords(lundr::LinkLoaded() && lundr::Link().LineSilent());
+}
+
+void QZAD5X5B::ShowLineWords(bool silent) {
+  const int32_t port = T().PlcWordBuffer[0];
+  Label2[3].SetBackColor(silent || port == 0 ? 12 : 9);
+  const std::string words = port == 0 ? "找不到控制器埠 No controller port was found"
+                            : silent  ? controllerframe::SilentLineText(port)
+                                      : "";
+  LineLabel.SetCaption(words);
+  LineLabel.SetBackColor(words.empty() ? BackColor() : forms::QBColor(12));
 }
 
 void QZAD5X5B::SCGET234(int16_t mode) {

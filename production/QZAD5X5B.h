@@ -30,6 +30,11 @@ struct QZAD5X5B : QZAD5X5 {
   // 1 places the window from row LineNumber + 10 of store 77; 2 stores a changed position.
   void SCGET234(int16_t mode);
 
+  // Under the control buttons, in words: no controller port found, or a controller that does
+  // not answer; empty while the link works.
+  forms::Label LineLabel{this, "LineLabel"};
+  void ShowLineWords(bool silent);
+
   // The panel's own state.
   int SelectedPosition = 0;  // 0 none, 1..18
   int LoweringMode = 0;

@@ -729,6 +729,27 @@ TEST_F(TwoUnit, SilentControllerNeitherFinishesMovesNorZeroesPositions) {
   EXPECT_EQ(T().PlcInputWords[14], 1);  // the inputs keep what was read
 }
 
+// The panel tells a silent controller in words under its control buttons, and takes them away
+// once it answers again.
+TEST_F(TwoUnit, PanelTellsASilentControllerInWords) {
+  Machine();
+  PlugTwoUnit();
+  QZAD5X5B& p = ferra2::Panel();
+  p.Show();
+  app_->Advance(500);
+  ASSERT_NE(T().PlcWordBuffer[0], 0);
+  EXPECT_EQ(p.LineLabel.Caption(), "");
+  sim_->SetFault(controllersim::Fault::Silent);
+  app_->Advance(8000);
+  EXPECT_EQ(p.LineLabel.Caption(), controllerframe::SilentLineText(T().PlcWordBuffer[0]));
+  EXPECT_EQ(p.LineLabel.BackColor(), forms::QBColor(12));
+  EXPECT_EQ(p.Label2[3].BackColor(), forms::QBColor(12));
+  sim_->SetFault(controllersim::Fault::None);
+  app_->Advance(5000);
+  EXPECT_EQ(p.LineLabel.Caption(), "");
+  EXPECT_EQ(p.Label2[3].BackColor(), forms::QBColor(9));
+}
+
 // --- the set-up screens on the two-unit machine ---------------------------------------------------
 
 // The calibration and output-test screens switch the outputs of line 2's tables: output k of
