@@ -157,6 +157,8 @@ std::string SilentLineText(int port) {
   return "控制器無回應 The controller on COM" + std::to_string(port) + " does not answer";
 }
 
+std::string NoControllerPortText() { return "找不到控制器埠 No controller port was found"; }
+
 void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
             const std::string& /*text*/, std::string& data, int16_t width) {
   if (items < 1 || items > 255) return;

@@ -177,6 +177,8 @@ struct Link {
 
 // Words for a link label: the controller on port COMn does not answer.
 std::string SilentLineText(int port);
+// Words for a link label: no port with a controller was found.
+std::string NoControllerPortText();
 
 // One exchange: command "51", "61", "70" or "71"; number: register or bit;
 // items: item count of "51"/"61"; data: in the encoded items of "61", out the

@@ -330,7 +330,7 @@ void QZAD5X2::ShowLink() {
   if (port == 0) {
     Label19[9].SetBackColor(12);
     Label19[3].SetCaption("-");
-    words = "找不到控制器埠 No controller port was found";
+    words = controllerframe::NoControllerPortText();
   } else {
     const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
     Label19[3].SetCaption("COM" + text::Trim(text::Format(port, "##0")));

@@ -263,7 +263,7 @@ void QZAD5X5B::Form_Activate() {
 void QZAD5X5B::ShowLineWords(bool silent) {
   const int32_t port = T().PlcWordBuffer[0];
   Label2[3].SetBackColor(silent || port == 0 ? 12 : 9);
-  const std::string words = port == 0 ? "找不到控制器埠 No controller port was found"
+  const std::string words = port == 0 ? controllerframe::NoControllerPortText()
                             : silent  ? controllerframe::SilentLineText(port)
                                       : "";
   LineLabel.SetCaption(words);
