@@ -12,6 +12,8 @@
 #include <QInputDialog>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -259,9 +261,36 @@ void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
 // A label whose text does not read on its ground is drawn on a band of a colour it reads on,
 // behind the text only: the rest of the label keeps its back colour, which may carry a state
 // of its own (the cup being dripped, a balance's row).
-class BandLabel : public QLabel {
+//
+// It is a plain widget holding its text, alignment and wrapping, not a QLabel: a QLabel makes a
+// frame, a text layout's state and a text control's bookkeeping at each construction and each
+// change of text, and a form shows some hundreds of labels. What a screen reader reads of it
+// (a static text with the label's caption) comes from LabelAccessible below.
+class BandLabel : public QWidget {
  public:
-  using QLabel::QLabel;
+  using QWidget::QWidget;
+  const QString& text() const { return text_; }
+  void setText(const QString& t) {
+    if (t == text_) return;
+    text_ = t;
+    update();
+    if (QAccessible::isActive()) {
+      QAccessibleEvent event(this, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  Qt::Alignment alignment() const { return alignment_; }
+  void setAlignment(Qt::Alignment a) {
+    if (a == alignment_) return;
+    alignment_ = a;
+    update();
+  }
+  bool wordWrap() const { return wordWrap_; }
+  void setWordWrap(bool on) {
+    if (on == wordWrap_) return;
+    wordWrap_ = on;
+    update();
+  }
   void SetBorder(bool on) {
     if (on == border_) return;
     border_ = on;
@@ -303,14 +332,12 @@ class BandLabel : public QLabel {
  private:
   // Inside the border; the area the label lays its text out in, and how.
   QRect Inside() const { return border_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
-  QRect TextArea() const { return Inside().adjusted(margin(), margin(), -margin(), -margin()); }
+  QRect TextArea() const { return Inside(); }
   int TextFlags() const { return static_cast<int>(alignment()) | Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0); }
-  // The text area indented on the sides the text is aligned to: by the label's indent, or, when
-  // it has none, by half an x inside a border.
+  // The text area indented on the sides the text is aligned to: by half an x inside a border.
   QRect Indented(int align) const {
     QRect r = TextArea();
-    int m = indent();
-    if (m < 0 && border_) m = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
+    const int m = border_ ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
     if (m <= 0) return r;
     if (align & Qt::AlignLeft) r.setLeft(r.left() + m);
     if (align & Qt::AlignRight) r.setRight(r.right() - m);
@@ -330,9 +357,39 @@ class BandLabel : public QLabel {
   }
 
   QPalette colours_ = SheetPalette(Qt::black, Qt::transparent, QPalette::Window, QPalette::WindowText);
+  QString text_;
+  Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+  bool wordWrap_ = false;
   bool border_ = false;
   std::optional<QColor> band_;
 };
+
+// A label as a screen reader sees it: a static text named by its caption. Every plain widget
+// gets this interface (a label's class has no meta-object of its own, so it is asked for as a
+// QWidget), and it looks at what the widget is when asked: an interface made while a label was
+// still being constructed (as a plain widget) reads it as a label once it is one. For any other
+// plain widget it is what Qt gives a QWidget.
+class PlainWidgetAccessible : public QAccessibleWidget {
+ public:
+  explicit PlainWidgetAccessible(QWidget* w) : QAccessibleWidget(w) {}
+  QAccessible::Role role() const override { return Label() ? QAccessible::StaticText : QAccessibleWidget::role(); }
+  QString text(QAccessible::Text t) const override {
+    const BandLabel* l = Label();
+    if (l && t == QAccessible::Name) {
+      const QString set = widget()->accessibleName();
+      return set.isEmpty() ? l->text() : set;
+    }
+    return QAccessibleWidget::text(t);
+  }
+
+ private:
+  const BandLabel* Label() const { return dynamic_cast<const BandLabel*>(object()); }
+};
+
+QAccessibleInterface* PlainWidgetAccessibleFactory(const QString& className, QObject* o) {
+  if (className != QLatin1StringView("QWidget") || !o || !o->isWidgetType()) return nullptr;
+  return new PlainWidgetAccessible(static_cast<QWidget*>(o));
+}
 
 // Calls back each time its window is exposed (mapped and shown on the screen).
 class ExposeWatch : public QObject {
@@ -635,9 +692,7 @@ struct QtApp::Impl : public QObject {
     QWidget* w = nullptr;
     switch (c.kind()) {
       case Kind::Label: {
-        auto* l = new BandLabel(parent);
-        l->setTextFormat(Qt::PlainText);
-        w = l;
+        w = new BandLabel(parent);
         break;
       }
       case Kind::TextBox: {
@@ -1385,6 +1440,9 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
     d_->ownApp = std::make_unique<QApplication>(argc, argv);
     if (!asked) qunsetenv("QT_NO_GLIB");
   }
+  // Asked before the widgets' own factory, which each new application installs anew.
+  QAccessible::removeFactory(PlainWidgetAccessibleFactory);
+  QAccessible::installFactory(PlainWidgetAccessibleFactory);
   QApplication::setStyle("Fusion");
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -44,6 +45,12 @@ namespace {
 int argc = 1;
 char arg0[] = "qtview_tests";
 char* argv[] = {arg0, nullptr};
+
+// What a screen reader reads of a control: the name its accessible interface gives.
+std::string ReadAloud(QWidget* w) {
+  QAccessibleInterface* i = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+  return i ? i->text(QAccessible::Name).toStdString() : std::string();
+}
 
 struct Dialog : Form {
   CommandButton Command1{this, "Command1"};
@@ -110,9 +117,10 @@ TEST(QtView, SmallFormInRealWindowsClickKeysModalAndPng) {
   f.Show();
   ASSERT_NE(app.WindowOf(f), nullptr);
   EXPECT_EQ(app.WindowOf(f)->windowTitle().toStdString(), "配方輸入");
-  auto* label = qobject_cast<QLabel*>(app.WidgetOf(f.Label1[0]));
+  QWidget* label = app.WidgetOf(f.Label1[0]);
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text().toStdString(), "配方輸入測試");
+  EXPECT_EQ(ReadAloud(label), "配方輸入測試");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->role(), QAccessible::StaticText);
   EXPECT_EQ(label->geometry(), QRect(16, 8, 240, 30));  // twips / 15
 
   // A real mouse click reaches the handler; the widgets follow the model.
@@ -121,7 +129,7 @@ TEST(QtView, SmallFormInRealWindowsClickKeysModalAndPng) {
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(f.clicks, 1);
   EXPECT_TRUE(f.Command1[0].HasFocus());
-  EXPECT_EQ(qobject_cast<QLabel*>(app.WidgetOf(f.Label1[1]))->text().toStdString(), "已按下 1");
+  EXPECT_EQ(ReadAloud(app.WidgetOf(f.Label1[1])), "已按下 1");
 
   // Keys typed into the box go through the model (overtype, upper-case untouched).
   auto* box = qobject_cast<QLineEdit*>(app.WidgetOf(f.Text1));
@@ -289,13 +297,16 @@ QWidget* SheetDrawn(QWidget* client, QWidget* w, const Control& c, int dy) {
   QString sheet;
   switch (c.kind()) {
     case Kind::Label: {
-      auto* from = qobject_cast<QLabel*>(w);
+      const auto& from = static_cast<const Label&>(c);
       auto* l = new QLabel(client);
       l->setTextFormat(Qt::PlainText);
       l->setAutoFillBackground(true);
       l->setWordWrap(true);
-      l->setAlignment(from->alignment());
-      l->setText(from->text());
+      const Qt::Alignment a = from.Alignment() == vbRightJustify ? Qt::AlignRight
+                              : from.Alignment() == vbCenter   ? Qt::AlignHCenter
+                                                               : Qt::AlignLeft;
+      l->setAlignment(a | Qt::AlignTop);
+      l->setText(QString::fromStdString(from.Caption()));
       if (!back) colours += "background:transparent;";
       sheet = "QLabel{" + colours + (static_cast<const Label&>(c).BorderStyle() == 1 ? "border:1px solid #404040;}" : "border:none;}");
       ref = l;
@@ -534,7 +545,7 @@ TEST(QtView, ATickThatChangesNothingPaintsNothing) {
   EXPECT_GE(on2[QEvent::Paint], 1);
   EXPECT_EQ(on1[QEvent::Paint], 0);
   EXPECT_EQ(onPicture[QEvent::Paint], 0);
-  EXPECT_EQ(qobject_cast<QLabel*>(label2)->text().toStdString(), f.Label2.Caption());
+  EXPECT_EQ(ReadAloud(label2), f.Label2.Caption());
   f.Hide();
 }
 
