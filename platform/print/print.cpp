@@ -10,8 +10,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
+
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <fstream>
@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "platform/files/files.h"
+#include "platform/print/printer_module.h"
 #include "platform/text/text.h"
 
 namespace print {
@@ -213,6 +214,30 @@ bool WritePdf(const std::vector<Op>& ops, const PageSetup& setup, const fs::path
   return !ec;
 }
 
+namespace {
+
+// The printer module, loaded on first use: the one beside the running program, else the one
+// this build made. Null when neither loads.
+PrintPagesFunction PrinterModule() {
+  static const PrintPagesFunction loaded = []() -> PrintPagesFunction {
+    std::vector<std::string> candidates;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) candidates.push_back((self.parent_path() / kPrinterModuleName).string());
+    candidates.push_back(DYELAB_PRINTER_MODULE);
+    for (const std::string& path : candidates) {
+      void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!module) continue;
+      if (auto* f = reinterpret_cast<PrintPagesFunction>(dlsym(module, kPrintPagesSymbol))) return f;
+      dlclose(module);
+    }
+    return nullptr;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
 bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std::string& name,
                    std::string* why) {
   auto fail = [&](const char* reason) {
@@ -223,25 +248,14 @@ bool SendToPrinter(const std::vector<Op>& ops, const PageSetup& setup, const std
   if (pages.empty()) return fail("文件沒有頁面");
   if (name.empty()) return fail("沒有設定印表機");
   if (!EnsureGuiApp()) return fail("無法啟動列印");
-  QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(name));
-  if (info.isNull()) return fail("找不到此印表機 (未安裝或列印伺服器未回應)");
-  QPrinter printer(info, QPrinter::HighResolution);
-  printer.setFullPage(false);  // (0, 0) is the corner of the printable area
-  QPageLayout layout = LayoutOf(setup);
-  printer.setPageSize(layout.pageSize());
-  printer.setPageOrientation(layout.orientation());
-  printer.setDocName("dyelab");
-  QPainter painter;
-  if (!painter.begin(&printer)) return fail("列印工作無法開始");
-  double k = printer.resolution() / 1440.0;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    if (i > 0 && !printer.newPage()) {
-      painter.end();
-      return fail("列印工作中斷");
-    }
-    Paint(painter, pages[i], k);
-  }
-  if (!painter.end() || printer.printerState() == QPrinter::Error) return fail("列印工作無法送出");
+  const PrintPagesFunction printPages = PrinterModule();
+  if (!printPages) return fail("列印支援無法載入");
+  PrinterJob job;
+  job.printer = QString::fromStdString(name);
+  job.layout = LayoutOf(setup);
+  job.pages = static_cast<int>(pages.size());
+  job.paint = [&](QPainter& p, int page, double k) { Paint(p, pages[static_cast<size_t>(page)], k); };
+  if (const char* reason = printPages(job)) return fail(reason);
   return true;
 }
 
