@@ -265,7 +265,7 @@ void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
 // It is a plain widget holding its text, alignment and wrapping, not a QLabel: a QLabel makes a
 // frame, a text layout's state and a text control's bookkeeping at each construction and each
 // change of text, and a form shows some hundreds of labels. What a screen reader reads of it
-// (a static text with the label's caption) comes from LabelAccessible below.
+// (a static text with the label's caption) comes from PlainWidgetAccessible below.
 class BandLabel : public QWidget {
  public:
   using QWidget::QWidget;
@@ -364,7 +364,38 @@ class BandLabel : public QWidget {
   std::optional<QColor> band_;
 };
 
-// A label as a screen reader sees it: a static text named by its caption. Every plain widget
+// A titled frame of a form's layout, behind its controls: the frame and title a QGroupBox draws
+// under the frames' style sheet, drawn by one hidden QGroupBox of the form (the template) into a
+// picture the frame keeps for its size. A QGroupBox of its own under the sheet cost each frame a
+// style object's polish and the group box's bookkeeping at every start.
+class GroupFrame : public QWidget {
+ public:
+  GroupFrame(QWidget* parent, QGroupBox& look, const QString& title) : QWidget(parent), look_(look), title_(title) {}
+  const QString& title() const { return title_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const qreal dpr = devicePixelRatioF();
+    if (drawn_.isNull() || drawn_.deviceIndependentSize() != QSizeF(size()) || drawn_.devicePixelRatio() != dpr) {
+      if (look_.title() != title_) look_.setTitle(title_);
+      if (look_.size() != size()) look_.resize(size());
+      drawn_ = QPixmap((QSizeF(size()) * dpr).toSize());
+      drawn_.setDevicePixelRatio(dpr);
+      drawn_.fill(Qt::transparent);
+      look_.render(&drawn_, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, drawn_);
+  }
+
+ private:
+  QGroupBox& look_;
+  QString title_;
+  QPixmap drawn_;
+};
+
+// A label as a screen reader sees it: a static text named by its caption, and a layout's
+// titled frame as a group named by its title. Every plain widget
 // gets this interface (a label's class has no meta-object of its own, so it is asked for as a
 // QWidget), and it looks at what the widget is when asked: an interface made while a label was
 // still being constructed (as a plain widget) reads it as a label once it is one. For any other
@@ -372,18 +403,23 @@ class BandLabel : public QWidget {
 class PlainWidgetAccessible : public QAccessibleWidget {
  public:
   explicit PlainWidgetAccessible(QWidget* w) : QAccessibleWidget(w) {}
-  QAccessible::Role role() const override { return Label() ? QAccessible::StaticText : QAccessibleWidget::role(); }
+  QAccessible::Role role() const override {
+    if (Label()) return QAccessible::StaticText;
+    if (Group()) return QAccessible::Grouping;
+    return QAccessibleWidget::role();
+  }
   QString text(QAccessible::Text t) const override {
-    const BandLabel* l = Label();
-    if (l && t == QAccessible::Name) {
+    if (t == QAccessible::Name && (Label() || Group())) {
       const QString set = widget()->accessibleName();
-      return set.isEmpty() ? l->text() : set;
+      if (!set.isEmpty()) return set;
+      return Label() ? Label()->text() : Group()->title();
     }
     return QAccessibleWidget::text(t);
   }
 
  private:
   const BandLabel* Label() const { return dynamic_cast<const BandLabel*>(object()); }
+  const GroupFrame* Group() const { return dynamic_cast<const GroupFrame*>(object()); }
 };
 
 QAccessibleInterface* PlainWidgetAccessibleFactory(const QString& className, QObject* o) {
@@ -434,7 +470,7 @@ struct QtApp::Impl : public QObject {
     ExposeWatch* exposeWatch = nullptr;
     std::optional<int> shownState;                   // the form's window state shown last (while shown)
     std::vector<QWidget*> groups;   // the titled frames and headings of the form's layout
-    QWidget* groupLayer = nullptr;  // what the titled frames stand on (GroupLayer)
+    QGroupBox* groupLook = nullptr;  // draws the titled frames (GroupLook)
     std::vector<GroupBox> shownGroups;
     uint32_t groupInk = 0;            // the colour their titles are drawn in
   };
@@ -1135,12 +1171,7 @@ struct QtApp::Impl : public QObject {
     for (const GroupBox& g : gs) {
       QWidget* w = nullptr;
       if (g.frame) {
-        auto* box = new QGroupBox(GroupLayer(fv));
-        box->setTitle(Q(g.title));
-        QPalette pal = box->palette();
-        pal.setColor(QPalette::WindowText, inkColour);
-        box->setPalette(pal);
-        w = box;
+        w = new GroupFrame(fv.client, GroupLook(fv, inkColour), Q(g.title));
       } else {
         auto* l = new QLabel(fv.client);
         l->setTextFormat(Qt::PlainText);
@@ -1151,36 +1182,32 @@ struct QtApp::Impl : public QObject {
       }
       w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
       w->setFocusPolicy(Qt::NoFocus);
-      w->setFont(MakeFont("", 9, false));
+      if (!g.frame) w->setFont(MakeFont("", 9, false));
       w->setGeometry(Px(g.left), Px(g.top), Px(g.width), Px(g.height));
       w->show();
       w->lower();
       fv.groups.push_back(w);
     }
-    if (fv.groupLayer) {
-      // As large as the frames it holds, behind every control.
-      QRect reach;
-      for (QWidget* w : fv.groups)
-        if (w->parentWidget() == fv.groupLayer) reach |= w->geometry();
-      fv.groupLayer->setGeometry(0, 0, std::max(0, reach.right() + 1), std::max(0, reach.bottom() + 1));
-      fv.groupLayer->lower();
-    }
   }
 
-  // The layout's titled frames stand on a transparent layer of their own that carries their
-  // style sheet: one sheet for all of a form's frames (a sheet on each frame costs a parse and a
-  // style object per frame), and none on the form's controls.
-  QWidget* GroupLayer(FormView& fv) {
-    if (!fv.groupLayer) {
-      fv.groupLayer = new QWidget(fv.client);
-      fv.groupLayer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-      fv.groupLayer->setFocusPolicy(Qt::NoFocus);
-      fv.groupLayer->setStyleSheet(
+  // The hidden group box that draws a form's titled frames, under their style sheet (one sheet
+  // and one polish for all of the form's frames, and none on its controls), their titles in
+  // `ink`.
+  QGroupBox& GroupLook(FormView& fv, const QColor& ink) {
+    if (!fv.groupLook) {
+      fv.groupLook = new QGroupBox(fv.client);
+      fv.groupLook->hide();
+      fv.groupLook->setFont(MakeFont("", 9, false));
+      fv.groupLook->setStyleSheet(
           "QGroupBox{font-weight:bold;border:1px solid #8a8a8a;border-radius:3px;margin-top:0.6em;}"
           "QGroupBox::title{subcontrol-origin:margin;left:6px;padding:0 3px;}");
-      fv.groupLayer->show();
     }
-    return fv.groupLayer;
+    if (fv.groupLook->palette().color(QPalette::WindowText) != ink) {
+      QPalette pal = fv.groupLook->palette();
+      pal.setColor(QPalette::WindowText, ink);
+      fv.groupLook->setPalette(pal);
+    }
+    return *fv.groupLook;
   }
 };
 

@@ -221,6 +221,13 @@ TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
   ASSERT_EQ(f.Groups().size(), 1u);
   EXPECT_GT(TitleInk(app, f, true), 20);
   EXPECT_EQ(TitleInk(app, f, false), 0);
+  // A screen reader finds the group by its title.
+  int named = 0;
+  for (QWidget* w : app.WidgetOf(f.Label1)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    if (w->isVisible() && i && i->role() == QAccessible::Grouping && ReadAloud(w) == "重量 Weights") ++named;
+  }
+  EXPECT_EQ(named, 1);
   f.SetBackColor(12);   // light red
   app.DoEvents();
   EXPECT_GT(TitleInk(app, f, false), 20);
