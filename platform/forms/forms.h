@@ -71,6 +71,8 @@ namespace forms {
 using Color = print::Color;
 inline Color QBColor(int n) { return Color::Palette(n); }          // palette number 0..15
 inline Color RGB(int r, int g, int b) { return Color::Rgb(r, g, b); }
+// A control's and a form's back colour until one is set (the platform's button face).
+inline Color DefaultBackColor() { return RGB(240, 240, 240); }
 
 // --- constants of the message box, Show, keys, alignment, mouse ------------
 enum MsgBoxStyle : int {
@@ -248,7 +250,7 @@ class Control {
   bool placed_ = false;
   Control* container_ = nullptr;
   bool enabled_ = true, visible_ = true;
-  Color back_ = RGB(240, 240, 240), fore_ = QBColor(0);
+  Color back_ = DefaultBackColor(), fore_ = QBColor(0);
   bool foreSet_ = false, backSet_ = false;
   std::string fontName_;
   double fontSize_ = 9;
@@ -633,7 +635,7 @@ class Form {
   void Notify();
   std::string name_, caption_, defaultTitle_;
   int left_ = 0, top_ = 0, width_ = 9600, height_ = 7200;
-  Color back_ = RGB(240, 240, 240);
+  Color back_ = DefaultBackColor();
   bool controlBox_ = true, topMost_ = false, enabled_ = true;
   int windowState_ = 0, mousePointer_ = 0;
   bool loaded_ = false, visible_ = false, modal_ = false, placedFree_ = false;

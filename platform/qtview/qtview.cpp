@@ -1471,6 +1471,13 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   QAccessible::removeFactory(PlainWidgetAccessibleFactory);
   QAccessible::installFactory(PlainWidgetAccessibleFactory);
   QApplication::setStyle("Fusion");
+  // The windows' colour is a form's until it sets its own: a form of that colour then needs no
+  // palette of its own, which each of its controls would resolve against as it is made (some
+  // hundred palette changes a form). Set before any window is made, so nothing is passed on.
+  if (QPalette pal = QApplication::palette(); pal.color(QPalette::Window) != ToQ(DefaultBackColor())) {
+    pal.setColor(QPalette::Window, ToQ(DefaultBackColor()));
+    QApplication::setPalette(pal);
+  }
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);
   d_->clock.start();
