@@ -14,7 +14,6 @@
 #include <QKeyEvent>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -309,7 +308,7 @@ class BandLabel : public QWidget {
   const std::optional<QColor>& band() const { return band_; }
   // Where the band lies in the label: around the text as the label lays it out.
   QRect BandRect() const {
-    return fontMetrics().boundingRect(TextArea(), TextFlags(), text()).adjusted(-2, 0, 2, 0).intersected(Inside());
+    return fontMetrics().boundingRect(Inside(), TextFlags(), text()).adjusted(-2, 0, 2, 0).intersected(Inside());
   }
 
  protected:
@@ -319,7 +318,7 @@ class BandLabel : public QWidget {
     if (ground.alpha() != 0) p.fillRect(rect(), ground);
     if (band_ && !text().isEmpty()) {
       p.fillRect(BandRect(), *band_);
-      style()->drawItemText(&p, TextArea(), TextFlags(), colours_, isEnabled(), text(), foregroundRole());
+      style()->drawItemText(&p, Inside(), TextFlags(), colours_, isEnabled(), text(), foregroundRole());
     } else {
       const bool rtl = text().isRightToLeft();
       const int flags = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, alignment()) | Qt::TextExpandTabs |
@@ -330,13 +329,12 @@ class BandLabel : public QWidget {
   }
 
  private:
-  // Inside the border; the area the label lays its text out in, and how.
+  // Inside the border: the area the label lays its text out in; and how.
   QRect Inside() const { return border_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
-  QRect TextArea() const { return Inside(); }
   int TextFlags() const { return static_cast<int>(alignment()) | Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0); }
   // The text area indented on the sides the text is aligned to: by half an x inside a border.
   QRect Indented(int align) const {
-    QRect r = TextArea();
+    QRect r = Inside();
     const int m = border_ ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
     if (m <= 0) return r;
     if (align & Qt::AlignLeft) r.setLeft(r.left() + m);
@@ -1173,11 +1171,10 @@ struct QtApp::Impl : public QObject {
       if (g.frame) {
         w = new GroupFrame(fv.client, GroupLook(fv, inkColour), Q(g.title));
       } else {
-        auto* l = new QLabel(fv.client);
-        l->setTextFormat(Qt::PlainText);
+        auto* l = new BandLabel(fv.client);
         l->setText(Q(g.title));
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        SetSheetColours(l, inkColour, Qt::transparent);
+        l->SetColours(inkColour, Qt::transparent);
         w = l;
       }
       w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
