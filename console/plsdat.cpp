@@ -263,8 +263,8 @@ void CompactQueue() {
   // scan meets them, before the bytes they lay in are used for the jobs handed back.
   WriteBacks backs(n, all.data());
   std::vector<bool> handedBack(static_cast<size_t>(n) + 1, false);
+  records::JobRecord handed;  // each job's bytes copied over the last one's
   for (long i = 1; i <= n; ++i) {
-    records::JobRecord handed;
     const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
     std::copy_n(job, kJobLength, handed.bytes.begin());
     bool metered = false;  // reset for every job

@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -1643,6 +1645,49 @@ void RemoveStaleScratch(const fs::path& dir, const std::string& name) {
   }
 }
 
+// Closing the last descriptor of a large file that no name reaches any more (replaced or
+// removed) frees its blocks and drops its pages from the cache: milliseconds for a dozen
+// megabytes, which a program waiting on the replace need not spend. Such descriptors are
+// closed by a thread of their own; a process forked from this one closes them itself.
+struct Closer {
+  std::mutex mu;
+  std::condition_variable ready;
+  std::vector<int> fds;
+  pid_t owner = 0;
+};
+
+void CloseApart(int fd) {
+  static Closer* c = [] {
+    auto* k = new Closer;  // never destroyed: its thread outlives every static
+    k->owner = ::getpid();
+    try {
+      std::thread([k] {
+        std::unique_lock<std::mutex> g(k->mu);
+        for (;;) {
+          k->ready.wait(g, [k] { return !k->fds.empty(); });
+          std::vector<int> now;
+          now.swap(k->fds);
+          g.unlock();
+          for (int f : now) ::close(f);
+          g.lock();
+        }
+      }).detach();
+    } catch (...) {
+      k->owner = -1;  // no thread to be had: every descriptor is closed where it is handed over
+    }
+    return k;
+  }();
+  if (c->owner != ::getpid()) {
+    ::close(fd);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(c->mu);
+    c->fds.push_back(fd);
+  }
+  c->ready.notify_one();
+}
+
 // The folder of a file replaced.
 fs::path FolderOf(const fs::path& local) { return local.has_parent_path() ? local.parent_path() : fs::path("."); }
 
@@ -1660,13 +1705,25 @@ int OpenScratch(const fs::path& local, fs::path& tmp) {
   return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644);
 }
 
+// A file replaced of at least this size has its blocks freed off the caller's way.
+constexpr off_t kFreedApart = 1 << 20;
+
 // A flushed scratch copy renamed over its file; a rewrite journal that a killed writer left
 // belongs to the file replaced. The scratch copy goes when the rename fails.
 bool RenameOver(const fs::path& tmp, const fs::path& local) {
+  // A large file replaced is kept open over the rename, so that the kernel frees its blocks
+  // and its cached pages at the last close, on the closing thread, instead of inside the
+  // rename.
+  int old = -1;
+  struct stat st;
+  if (::lstat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kFreedApart)
+    old = ::open(local.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (::rename(tmp.c_str(), local.c_str()) != 0) {
+    if (old >= 0) ::close(old);
     ::unlink(tmp.c_str());
     return false;
   }
+  if (old >= 0) CloseApart(old);
   ::unlink(JournalOf(local).c_str());
   return true;
 }
@@ -3159,9 +3216,18 @@ RecordFile::Lock::~Lock() {
   if (fd_ < 0) return;
   struct stat st;
   if (fstat(fd_, &st) == 0) {
-    std::lock_guard<std::mutex> g(Held().mu);
-    auto it = Held().count.find({st.st_dev, st.st_ino});
-    if (it != Held().count.end() && --it->second == 0) Held().count.erase(it);
+    {
+      std::lock_guard<std::mutex> g(Held().mu);
+      auto it = Held().count.find({st.st_dev, st.st_ino});
+      if (it != Held().count.end() && --it->second == 0) Held().count.erase(it);
+    }
+    // The last hold on a large file replaced meanwhile: let go of the lock now, and leave
+    // freeing the file to the closing thread.
+    if (st.st_nlink == 0 && st.st_size >= kFreedApart) {
+      ::flock(fd_, LOCK_UN);
+      CloseApart(fd_);
+      return;
+    }
   }
   ::close(fd_);
 }

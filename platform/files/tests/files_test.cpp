@@ -258,6 +258,60 @@ TEST_F(FilesTest, ReplaceAtomicSwapsTheWholeFile) {
   EXPECT_TRUE(fs::is_directory(root_ / "c/veskexe/dat/adir"));
 }
 
+namespace {
+
+bool FreeElsewhere(const RecordFile& f);
+
+// Descriptors of this process on regular files that no name reaches any more.
+int OpenOnDeletedFiles() {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    struct stat st;
+    if (!ec && target.size() > 10 && target.compare(target.size() - 10, 10, " (deleted)") == 0 &&
+        ::stat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      ++n;
+  }
+  return n;
+}
+
+// Whether the descriptors on deleted files are all closed within two seconds.
+bool DeletedFilesClosedSoon() {
+  for (int i = 0; i < 200; ++i) {
+    if (OpenOnDeletedFiles() == 0) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+}  // namespace
+
+// A large file replaced is freed apart from the caller (its last descriptor closed by another
+// thread): it is freed all the same, held or not, and the file the path names then is the new
+// one, free for other programs at once.
+TEST_F(FilesTest, LargeFileReplacedIsFreedHeldOrNot) {
+  const char* w = "c:\\veskexe\\dat\\AD000.DAT";
+  const std::string large(3 << 20, 'q');
+  ASSERT_EQ(OpenOnDeletedFiles(), 0);
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "not held");
+    ASSERT_TRUE(files::ReplaceAtomic(w, large));
+    {
+      RecordFile q(w, 8);
+      std::optional<RecordFile::Lock> lock;
+      if (held) {
+        lock.emplace(q.Hold());
+        ASSERT_TRUE(lock->held());
+      }
+      ASSERT_TRUE(files::ReplaceAtomic(w, "new bytes"));
+      EXPECT_EQ(Slurp(files::Map(w)), "new bytes");
+    }
+    EXPECT_TRUE(DeletedFilesClosedSoon());
+    EXPECT_TRUE(FreeElsewhere(RecordFile(w, 8)));
+  }
+}
+
 TEST_F(FilesTest, HeldQueueFileFailsAtOnceInOtherPrograms) {
   RecordFile q("c:\\veskexe\\dat\\AD000.DAT", 8);
   auto r = Rec('j', 8);
