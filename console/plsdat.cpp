@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -33,6 +34,33 @@ using plsdatfiles::ReadOrWrite;
 using plsdatfiles::Zeros;
 
 // --- queue compaction ---------------------------------------------------------------------
+
+// A number field of ten spaces (a line not used): 0, without a parse.
+inline bool BlankNumber(const char* p) {
+  uint64_t head;
+  uint16_t tail;
+  std::memcpy(&head, p, 8);
+  std::memcpy(&tail, p + 8, 2);
+  return head == 0x2020202020202020ull && tail == 0x2020;
+}
+
+// A record number as the hub writes it, digits with blanks around them: its value, as Val
+// reads it. False for anything else (a sign, a point, blanks between digits, more digits
+// than a record number has), which goes through Val.
+bool PlainRecordNumber(std::string_view s, long& value) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  long v = 0;
+  int digits = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (++digits > 9) return false;
+    v = v * 10 + (s[i] - '0');
+  }
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i != s.size()) return false;
+  value = v;
+  return true;
+}
 
 // True when `inner` lies inside `outer` (both resolved through links).
 bool Inside(const fs::path& inner, const fs::path& outer) {
@@ -66,7 +94,9 @@ class WriteBacks {
     // The record number from its bytes when they are ASCII (text unchanged, and Val skips
     // blanks anywhere), else as text.
     const std::string_view number(reinterpret_cast<const char*>(job.data()) + J::kReturnRecord - 1, J::kNumberW);
-    const long rec = text::CLng(text::SingleBytes(number.data(), number.size()) ? text::Val(number) : text::Val(text::Trim(job.ReturnRecord())));
+    long rec = 0;
+    if (!PlainRecordNumber(number, rec))
+      rec = text::CLng(text::SingleBytes(number.data(), number.size()) ? text::Val(number) : text::Val(text::Trim(job.ReturnRecord())));
     if (rec < 1) return false;
     // A job naming the file of the job before it in the same bytes goes to the same file.
     const std::string_view field(reinterpret_cast<const char*>(job.data()) + J::kPath - 1, J::kPathW);
@@ -271,7 +301,8 @@ void CompactQueue() {
     // The numbers straight from the record's bytes (digits are the same in either code),
     // the metered amount only where an amount was ordered; only their signs matter.
     auto sign = [&](size_t pos) {
-      return text::ValSign(std::string_view(reinterpret_cast<const char*>(handed.data()) + pos - 1, 10));
+      const char* field = reinterpret_cast<const char*>(handed.data()) + pos - 1;
+      return BlankNumber(field) ? 0 : text::ValSign(std::string_view(field, 10));
     };
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
       if (sign(records::JobRecord::kAmounts + 10 * (line - 1)) <= 0) continue;

@@ -178,6 +178,30 @@ TEST_F(Queue, FinishedLinesAreToldByTheValueOfTheirNumbers) {
   }
 }
 
+// The record a finished job goes back to is the number its field reads as, however the
+// station that sent it spelled it; 0 when it went to none (the job stays in the queue).
+TEST_F(Queue, ReturnRecordIsTheNumberItsFieldReadsAs) {
+  struct Case {
+    const char* rec;
+    long back;
+  } cases[] = {
+      {"0000000002", 2}, {"2", 2},   {"   2      ", 2}, {"0 2", 2},  {"1 0", 0}, {"2.4", 2}, {"1.6", 2},
+      {"2E0", 2},        {"+2", 2},  {"-2", 0},         {"", 0},     {"x2", 0},  {"5", 5},   {"6", 0},
+      {"0000000000", 0}, {"99999999999", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.rec + "\"");
+    WriteStore(4);
+    WriteQueue({Job("V", true, kStore, c.rec)});
+    Compact();
+    long back = 0;
+    for (long r = 1; r <= Count(kStore); ++r)
+      if (text::Trim(Record(kStore, r).JobCode()) == "V") back = r;
+    EXPECT_EQ(back, c.back);
+    EXPECT_EQ(Count(plsdat::kQueueFile), c.back ? 0 : 1);
+  }
+}
+
 // A finished job goes back only into an existing job file of the data root or a share, at a
 // record inside it or the next one; otherwise it stays in the queue as it was read.
 TEST_F(Queue, UnusableReturnAddressesKeepTheJob) {
