@@ -593,9 +593,10 @@ void DER::ClearingPass() {
     for (int w = 0; w <= 7; ++w) {
       for (int j = 0; j <= 23; ++j) {
         const int n = j + 1;
-        Label1[11].SetCaption(text::Format(23 - p, "0"));
-        Label1[10].SetCaption(text::Format(7 - w, "0"));
-        Label1[9].SetCaption(text::Format(23 - j, "0"));
+        // What is left of the pass, as plain digits (the counts are never negative).
+        Label1[11].SetCaption(std::to_string(23 - p));
+        Label1[10].SetCaption(std::to_string(7 - w));
+        Label1[9].SetCaption(std::to_string(23 - j));
         forms::DoEvents();
         if (JobDestination == 29) {
           if (!Write(999, p * 192 + w * 24 + n)) return;
