@@ -1,5 +1,9 @@
 #include "atlas/navt/DER2.h"
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "platform/files/files.h"
 #include "platform/forms/forms.h"
 
@@ -25,10 +29,22 @@ std::string JobPath(int16_t selector) { return PathOf(selector); }
 namespace {
 constexpr int kAttempts = 4;
 
+// The record file of one of the constant paths, made once for the thread: it maps its path
+// again at each call all the same, and a pass of tens of thousands of calls makes no copy of
+// the path for each.
+template <size_t N>
+const files::RecordFile& FileOf(const char* path) {
+  thread_local std::vector<std::pair<const char*, std::unique_ptr<files::RecordFile>>> made;
+  for (const auto& [p, f] : made)
+    if (p == path) return *f;
+  made.emplace_back(path, std::make_unique<files::RecordFile>(path, N));
+  return *made.back().second;
+}
+
 // Record file operation on one file; a write is retried while it fails.
 template <size_t N>
 void RecordOp(const char* path, int16_t& op, int32_t& record, records::FixedRecord<N>& buf) {
-  files::RecordFile file(path, N);
+  const files::RecordFile& file = FileOf<N>(path);
   if (op == 3) {
     if (file.exists() && !file.Delete()) op = kFailed;
     return;

@@ -2616,6 +2616,16 @@ struct KeepOpen::Files {
   std::vector<std::string> order;
   size_t bytes = 0;
   long failed = 0;  // records gathered that did not reach their file, since the last Flush
+  // Counts the changes of byPath and gathered (an entry added, replaced or removed), so that
+  // a gathered write can use the entries the last one found while they stand: a pass writing
+  // tens of thousands of records into one file looks its path up once.
+  uint64_t changes = 0;
+  struct Last {
+    std::string path;
+    uint64_t changes = ~uint64_t{0};
+    Kept* kept = nullptr;
+    Gathered* gathered = nullptr;
+  } last;
 };
 
 namespace {
@@ -2641,6 +2651,7 @@ class KeptCall {
     Kept* k = it->second.get();
     if (k->dev != w->dev || k->ino != w->ino) {
       files->byPath.erase(it);
+      ++files->changes;
       return;
     }
     if (write && !k->forWriting) return;
@@ -2665,7 +2676,10 @@ class KeptCall {
     }
     if (!usable) {
       Unlock();
-      if (!w->journal) files->byPath.erase(it);  // else the usual call replays the journal first
+      if (!w->journal) {
+        files->byPath.erase(it);  // else the usual call replays the journal first
+        ++files->changes;
+      }
       return;
     }
     k_ = k;
@@ -2746,6 +2760,7 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
   } else {
     files->byPath.emplace(p.native(), std::move(k));
   }
+  ++files->changes;
 }
 
 // The empty journal that the loop of this thread keeps beside a file it keeps open (made now
@@ -2845,6 +2860,7 @@ void FlushPath(KeepOpen::Files& files, const std::string& key) {
   if (it == files.gathered.end()) return;
   std::unique_ptr<Gathered> g = std::move(it->second);
   files.gathered.erase(it);
+  ++files.changes;
   files.order.erase(std::find(files.order.begin(), files.order.end(), key));
   files.bytes -= g->data.size();
   files.failed += FlushOne(files, *g);
@@ -2877,17 +2893,26 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
   KeepOpen::Files* files = Keeping();
   if (!files || !files->gather || files->flushing) return false;
   const size_t len = file.recordLength();
-  auto kept = files->byPath.find(p.native());
-  if (kept == files->byPath.end() || !kept->second->writable) {
-    // The loop's first write to the file keeps it open, so that it is gathered too.
-    Adopt(p, w, true);
-    kept = files->byPath.find(p.native());
-  }
+  KeepOpen::Files::Last& last = files->last;
+  Kept* kept = nullptr;
   Gathered* g = nullptr;
-  auto it = files->gathered.find(p.native());
-  if (it != files->gathered.end()) g = it->second.get();
-  const bool usable = w && w->remembered && w->exists && kept != files->byPath.end() && kept->second->writable &&
-                      kept->second->dev == w->dev && kept->second->ino == w->ino;
+  const bool again = last.changes == files->changes && last.path == p.native();
+  if (again) {
+    kept = last.kept;
+    g = last.gathered;
+  } else {
+    auto k = files->byPath.find(p.native());
+    if (k == files->byPath.end() || !k->second->writable) {
+      // The loop's first write to the file keeps it open, so that it is gathered too.
+      Adopt(p, w, true);
+      k = files->byPath.find(p.native());
+    }
+    if (k != files->byPath.end()) kept = k->second.get();
+    auto it = files->gathered.find(p.native());
+    if (it != files->gathered.end()) g = it->second.get();
+  }
+  const bool usable = w && w->remembered && w->exists && kept && kept->writable && kept->dev == w->dev &&
+                      kept->ino == w->ino;
   const long long off = static_cast<long long>(n - 1) * static_cast<long long>(len);
   const bool sameBlank =
       g && (blank ? !g->blanks && std::memcmp(g->blank.data(), blank, len) == 0 : g->blanks);
@@ -2899,7 +2924,7 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
   }
   if (!g) {
     struct stat st;
-    if (::fstat(kept->second->fd, &st) != 0 || off > st.st_size) return false;
+    if (::fstat(kept->fd, &st) != 0 || off > st.st_size) return false;
     auto made = std::make_unique<Gathered>(file);
     g = made.get();
     if (std::vector<std::string>& spare = SpareBuffers(); !spare.empty()) {
@@ -2912,6 +2937,7 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
     g->blanks = blank == nullptr;
     g->end = st.st_size;
     files->gathered.emplace(p.native(), std::move(made));
+    ++files->changes;
     files->order.push_back(p.native());
   }
   if (!g->runs.empty() && g->runs.back().first + g->runs.back().count == n) {
@@ -2922,6 +2948,12 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
   g->data.append(reinterpret_cast<const char*>(buf), len);
   g->end = std::max(g->end, off + static_cast<long long>(len));
   files->bytes += len;
+  if (!again) {
+    last.path = p.native();
+    last.kept = kept;
+    last.gathered = g;
+    last.changes = files->changes;
+  }
   if (files->bytes >= kGatherBytes) FlushAll(*files);
   return true;
 }
