@@ -370,6 +370,20 @@ class GroupFrame : public QWidget {
  public:
   GroupFrame(QWidget* parent, QGroupBox& look, const QString& title) : QWidget(parent), look_(look), title_(title) {}
   const QString& title() const { return title_; }
+  void SetTitle(const QString& t) {
+    if (t == title_) return;
+    title_ = t;
+    Redraw();
+    if (QAccessible::isActive()) {
+      QAccessibleEvent event(this, QAccessible::NameChanged);
+      QAccessible::updateAccessibility(&event);
+    }
+  }
+  // Drawn again at the next paint (the template's colours changed).
+  void Redraw() {
+    drawn_ = QPixmap();
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -1161,30 +1175,50 @@ struct QtApp::Impl : public QObject {
     if (ink == fv.groupInk && gs.size() == fv.shownGroups.size() &&
         std::equal(gs.begin(), gs.end(), fv.shownGroups.begin(), same))
       return;
+    const bool inkChanged = ink != fv.groupInk;
     fv.shownGroups = gs;
     fv.groupInk = ink;
     const QColor inkColour = ink == 0 ? QColor(0, 0, 0) : QColor(255, 255, 255);
-    for (QWidget* w : fv.groups) delete w;
-    fv.groups.clear();
-    for (const GroupBox& g : gs) {
+    // The frame or heading shown in a group's place is kept when the group is of its kind,
+    // given the group's title, place and ink: a form arranged again at its first showing (its
+    // size set) made and destroyed some tens of widgets for its groups otherwise.
+    std::vector<QWidget*> shown;
+    for (size_t i = 0; i < gs.size(); ++i) {
+      const GroupBox& g = gs[i];
+      QWidget* old = i < fv.groups.size() ? fv.groups[i] : nullptr;
       QWidget* w = nullptr;
       if (g.frame) {
-        w = new GroupFrame(fv.client, GroupLook(fv, inkColour), Q(g.title));
+        QGroupBox& look = GroupLook(fv, inkColour);
+        if (auto* frame = dynamic_cast<GroupFrame*>(old)) {
+          frame->SetTitle(Q(g.title));
+          if (inkChanged) frame->Redraw();
+          w = frame;
+        } else {
+          w = new GroupFrame(fv.client, look, Q(g.title));
+        }
       } else {
-        auto* l = new BandLabel(fv.client);
+        auto* l = dynamic_cast<BandLabel*>(old);
+        if (!l) {
+          l = new BandLabel(fv.client);
+          l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+          l->setFont(MakeFont("", 9, false));
+        }
         l->setText(Q(g.title));
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         l->SetColours(inkColour, Qt::transparent);
         w = l;
       }
-      w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-      w->setFocusPolicy(Qt::NoFocus);
-      if (!g.frame) w->setFont(MakeFont("", 9, false));
+      if (w != old) {
+        delete old;
+        w->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        w->setFocusPolicy(Qt::NoFocus);
+      }
       w->setGeometry(Px(g.left), Px(g.top), Px(g.width), Px(g.height));
       w->show();
       w->lower();
-      fv.groups.push_back(w);
+      shown.push_back(w);
     }
+    for (size_t i = gs.size(); i < fv.groups.size(); ++i) delete fv.groups[i];
+    fv.groups = std::move(shown);
   }
 
   // The hidden group box that draws a form's titled frames, under their style sheet (one sheet
