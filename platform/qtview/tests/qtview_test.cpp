@@ -235,6 +235,35 @@ TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
   f.Hide();
 }
 
+// The titled frames a screen reader finds among the form's visible widgets, named `title`.
+int FramesNamed(qtview::QtApp& app, Stateful& f, const std::string& title) {
+  int named = 0;
+  for (QWidget* w : app.WidgetOf(f.Label1)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    if (w->isVisible() && i && i->role() == QAccessible::Grouping && ReadAloud(w) == title) ++named;
+  }
+  return named;
+}
+
+// A group arranged again under another title (one that follows a caption) is shown and read
+// with the new title, in the frame that stood in its place.
+TEST(QtView, GroupArrangedAgainShowsItsNewTitle) {
+  qtview::QtApp app(argc, argv);
+  Stateful f;
+  f.Show();
+  app.DoEvents();
+  ASSERT_EQ(FramesNamed(app, f, "重量 Weights"), 1);
+  const int before = TitleInk(app, f, false);
+  f.SetLayout(lay::Group("W", lay::Cell(f.Label1).W(2400)));
+  app.DoEvents();
+  EXPECT_EQ(FramesNamed(app, f, "W"), 1);
+  EXPECT_EQ(FramesNamed(app, f, "重量 Weights"), 0);
+  const int after = TitleInk(app, f, false);
+  EXPECT_GT(after, 0);
+  EXPECT_LT(after, before / 2);  // one letter drawn where five characters were
+  f.Hide();
+}
+
 // Controls in the colours, grounds, borders and states a form gives them, a row of each kind
 // for each case.
 struct Coloured : Form {
