@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -44,21 +45,20 @@ inline bool BlankNumber(const char* p) {
   return head == 0x2020202020202020ull && tail == 0x2020;
 }
 
-// A record number as the hub writes it, digits with blanks around them: its value, as Val
-// reads it. False for anything else (a sign, a point, blanks between digits, more digits
-// than a record number has), which goes through Val.
+// A record number as the hub writes it, digits (ten, zero-padded) with blanks around them:
+// its value, as Val reads it. False for anything else (a sign, a point, blanks between digits,
+// a number past what a record number holds), which goes through Val.
 bool PlainRecordNumber(std::string_view s, long& value) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
-  long v = 0;
-  int digits = 0;
+  uint64_t v = 0;
   for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    if (++digits > 9) return false;
-    v = v * 10 + (s[i] - '0');
+    v = v * 10 + static_cast<uint64_t>(s[i] - '0');
+    if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
   }
   while (i < s.size() && s[i] == ' ') ++i;
   if (i != s.size()) return false;
-  value = v;
+  value = static_cast<long>(v);
   return true;
 }
 
