@@ -265,6 +265,13 @@ void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
 // frame, a text layout's state and a text control's bookkeeping at each construction and each
 // change of text, and a form shows some hundreds of labels. What a screen reader reads of it
 // (a static text with the label's caption) comes from PlainWidgetAccessible below.
+// A screen reader, while one listens, is told that the name it reads of `w` changed.
+void TellNameChanged(QWidget* w) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleEvent event(w, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
+}
+
 class BandLabel : public QWidget {
  public:
   using QWidget::QWidget;
@@ -273,10 +280,7 @@ class BandLabel : public QWidget {
     if (t == text_) return;
     text_ = t;
     update();
-    if (QAccessible::isActive()) {
-      QAccessibleEvent event(this, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&event);
-    }
+    TellNameChanged(this);
   }
   Qt::Alignment alignment() const { return alignment_; }
   void setAlignment(Qt::Alignment a) {
@@ -374,10 +378,7 @@ class GroupFrame : public QWidget {
     if (t == title_) return;
     title_ = t;
     Redraw();
-    if (QAccessible::isActive()) {
-      QAccessibleEvent event(this, QAccessible::NameChanged);
-      QAccessible::updateAccessibility(&event);
-    }
+    TellNameChanged(this);
   }
   // Drawn again at the next paint (the template's colours changed).
   void Redraw() {

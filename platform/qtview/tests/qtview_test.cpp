@@ -213,6 +213,16 @@ int TitleInk(qtview::QtApp& app, const Form& f, bool white) {
   return n;
 }
 
+// The titled frames a screen reader finds among the form's visible widgets, named `title`.
+int FramesNamed(qtview::QtApp& app, Stateful& f, const std::string& title) {
+  int named = 0;
+  for (QWidget* w : app.WidgetOf(f.Label1)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    if (w->isVisible() && i && i->role() == QAccessible::Grouping && ReadAloud(w) == title) ++named;
+  }
+  return named;
+}
+
 TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
   qtview::QtApp app(argc, argv);
   Stateful f;
@@ -222,27 +232,12 @@ TEST(QtView, GroupTitlesReadOnTheBackColourOfTheMoment) {
   EXPECT_GT(TitleInk(app, f, true), 20);
   EXPECT_EQ(TitleInk(app, f, false), 0);
   // A screen reader finds the group by its title.
-  int named = 0;
-  for (QWidget* w : app.WidgetOf(f.Label1)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
-    if (w->isVisible() && i && i->role() == QAccessible::Grouping && ReadAloud(w) == "重量 Weights") ++named;
-  }
-  EXPECT_EQ(named, 1);
+  EXPECT_EQ(FramesNamed(app, f, "重量 Weights"), 1);
   f.SetBackColor(12);   // light red
   app.DoEvents();
   EXPECT_GT(TitleInk(app, f, false), 20);
   EXPECT_EQ(TitleInk(app, f, true), 0);
   f.Hide();
-}
-
-// The titled frames a screen reader finds among the form's visible widgets, named `title`.
-int FramesNamed(qtview::QtApp& app, Stateful& f, const std::string& title) {
-  int named = 0;
-  for (QWidget* w : app.WidgetOf(f.Label1)->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
-    if (w->isVisible() && i && i->role() == QAccessible::Grouping && ReadAloud(w) == title) ++named;
-  }
-  return named;
 }
 
 // A group arranged again under another title (one that follows a caption) is shown and read
