@@ -377,19 +377,20 @@ class GroupFrame : public QWidget {
   void SetTitle(const QString& t) {
     if (t == title_) return;
     title_ = t;
-    Redraw();
-    TellNameChanged(this);
-  }
-  // Drawn again at the next paint (the template's colours changed).
-  void Redraw() {
-    drawn_ = QPixmap();
     update();
+    TellNameChanged(this);
   }
 
  protected:
+  // The picture is drawn again when the frame's size, title or the template's ink differ from
+  // those it was drawn with.
   void paintEvent(QPaintEvent*) override {
     const qreal dpr = devicePixelRatioF();
-    if (drawn_.isNull() || drawn_.deviceIndependentSize() != QSizeF(size()) || drawn_.devicePixelRatio() != dpr) {
+    const QColor ink = look_.palette().color(QPalette::WindowText);
+    if (drawn_.isNull() || drawn_.deviceIndependentSize() != QSizeF(size()) || drawn_.devicePixelRatio() != dpr ||
+        drawnTitle_ != title_ || drawnInk_ != ink) {
+      drawnTitle_ = title_;
+      drawnInk_ = ink;
       if (look_.title() != title_) look_.setTitle(title_);
       if (look_.size() != size()) look_.resize(size());
       drawn_ = QPixmap((QSizeF(size()) * dpr).toSize());
@@ -405,6 +406,8 @@ class GroupFrame : public QWidget {
   QGroupBox& look_;
   QString title_;
   QPixmap drawn_;
+  QString drawnTitle_;  // what the picture was drawn with
+  QColor drawnInk_;
 };
 
 // A label as a screen reader sees it: a static text named by its caption, and a layout's
@@ -1176,7 +1179,6 @@ struct QtApp::Impl : public QObject {
     if (ink == fv.groupInk && gs.size() == fv.shownGroups.size() &&
         std::equal(gs.begin(), gs.end(), fv.shownGroups.begin(), same))
       return;
-    const bool inkChanged = ink != fv.groupInk;
     fv.shownGroups = gs;
     fv.groupInk = ink;
     const QColor inkColour = ink == 0 ? QColor(0, 0, 0) : QColor(255, 255, 255);
@@ -1192,7 +1194,7 @@ struct QtApp::Impl : public QObject {
         QGroupBox& look = GroupLook(fv, inkColour);
         if (auto* frame = dynamic_cast<GroupFrame*>(old)) {
           frame->SetTitle(Q(g.title));
-          if (inkChanged) frame->Redraw();
+          frame->update();  // its ink may have changed
           w = frame;
         } else {
           w = new GroupFrame(fv.client, look, Q(g.title));
