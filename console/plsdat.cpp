@@ -10,6 +10,10 @@
 #include <map>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/plsdatfiles.h"
 #include "console/consoletables.h"
 #include "console/uuppa_messages.h"
@@ -36,13 +40,30 @@ using plsdatfiles::Zeros;
 
 // --- queue compaction ---------------------------------------------------------------------
 
-// A number field of ten spaces (a line not used): 0, without a parse.
-inline bool BlankNumber(const char* p) {
+// The sign of a ten-byte number field of spaces, digits and at most one point (an unused
+// line's ten spaces, an amount as the stations write it), without a parse: such a number has
+// no sign and no exponent, so it is above 0 when a digit other than 0 is among its bytes.
+// -2 for any other field, which goes through the general parse.
+inline int PlainNumberSign(const char* p) {
+#ifdef __SSE2__
+  alignas(16) char bytes[16];
+  std::memset(bytes, ' ', sizeof bytes);
+  std::memcpy(bytes, p, 10);
+  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
+  const unsigned digits = mask(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d));
+  const unsigned points = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+  const unsigned spaces = mask(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+  if ((digits | points | spaces) != 0xFFFFu || (points & (points - 1)) != 0) return -2;
+  return (digits & ~mask(_mm_cmpeq_epi8(v, _mm_set1_epi8('0')))) != 0 ? 1 : 0;
+#else
   uint64_t head;
   uint16_t tail;
   std::memcpy(&head, p, 8);
   std::memcpy(&tail, p + 8, 2);
-  return head == 0x2020202020202020ull && tail == 0x2020;
+  return head == 0x2020202020202020ull && tail == 0x2020 ? 0 : -2;
+#endif
 }
 
 // A record number as the hub writes it, digits (ten, zero-padded) with blanks around them:
@@ -302,7 +323,8 @@ void CompactQueue() {
     // the metered amount only where an amount was ordered; only their signs matter.
     auto sign = [&](size_t pos) {
       const char* field = reinterpret_cast<const char*>(handed.data()) + pos - 1;
-      return BlankNumber(field) ? 0 : text::ValSign(std::string_view(field, 10));
+      const int plain = PlainNumberSign(field);
+      return plain != -2 ? plain : text::ValSign(std::string_view(field, 10));
     };
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
       if (sign(records::JobRecord::kAmounts + 10 * (line - 1)) <= 0) continue;

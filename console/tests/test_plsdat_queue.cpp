@@ -157,6 +157,9 @@ TEST_F(Queue, FinishedLinesAreToldByTheValueOfTheirNumbers) {
       {"-1", "1", false, ""},          {" 1 5", "1", true, "1"},      {"1.5", "-0", false, ""},
       {"1.5", "x1", false, ""},        {"1.5", "1x", true, "1x"},     {"1d1", "1", true, "1"},
       {"1E-400", "1", false, ""},      {"+.5", "-.", false, ""},      {"1.5", "-1E2", true, "-1"},
+      {"1.5", "0.0.1", false, ""},     {"1.5", ".0.5", false, ""},    {"1.5", "0 0 0 1", true, "0 0 0 1"},
+      {"1.5", "0000.00000", false, ""}, {"1.5", "\t1", true, "\t1"},   {"0.00", "1", false, ""},
+      {"1.", "0000000001", true, "0000000001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.amount) + " / " + c.actual);
