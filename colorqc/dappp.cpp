@@ -842,23 +842,36 @@ void IndexBuilder::AddFields(const uint8_t* field, size_t width, size_t stride, 
     for (long i = 0; i < count; ++i, field += stride, ++record) x.Slow(field, width, record);
     return;
   }
-  // A block of fields at a time: first the slot of each (the keys worked out independently of
-  // one another), then the inserts in order. A key that is not settled yet goes the slow way in
-  // its turn, after the inserts before it; a key once settled stays so, so the slots found
-  // first hold.
-  constexpr long kBlock = 256;
-  int32_t slots[kBlock];
+  // The fields in turn, each key worked out and its record number posted into its slot's
+  // head. A key that is not settled yet goes the slow way, which may enter keys into the
+  // table of settled ones: the look-ups go on through a new reader of the table after it.
   while (count > 0) {
-    const long n = std::min(count, kBlock);
     const SlotTable::Reader settled(x.settled);
-    for (long i = 0; i < n; ++i) slots[i] = x.Quick(field + static_cast<size_t>(i) * stride, settled);
-    for (long i = 0; i < n; ++i) {
-      if (slots[i] > 0) x.PostInto(slots[i], record + static_cast<int32_t>(i));
-      else if (slots[i] < 0) x.Slow(field + static_cast<size_t>(i) * stride, width, record + static_cast<int32_t>(i));
+    Impl::Head* heads = x.heads.data();
+    Impl::Posting* posts = x.postings.data();
+    long i = 0;
+    while (i < count) {
+      const int32_t s = x.Quick(field + static_cast<size_t>(i) * stride, settled);
+      const int32_t r = record + static_cast<int32_t>(i);
+      ++i;
+      if (s > 0) {
+        Impl::Head& h = heads[s - 1];
+        if (h.n < Impl::kSlots) [[likely]] {
+          posts[h.post][static_cast<size_t>(h.n)] = r;
+          ++h.n;
+          continue;
+        }
+        x.NewHead(s, r);
+        heads = x.heads.data();
+        posts = x.postings.data();
+      } else if (s < 0) {
+        x.Slow(field + static_cast<size_t>(i - 1) * stride, width, r);
+        break;
+      }
     }
-    field += static_cast<size_t>(n) * stride;
-    record += static_cast<int32_t>(n);
-    count -= n;
+    field += static_cast<size_t>(i) * stride;
+    record += static_cast<int32_t>(i);
+    count -= i;
   }
 }
 
