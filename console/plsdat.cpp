@@ -109,21 +109,27 @@ class WriteBacks {
   // Stages a finished job for the file it came from. The return path and record come from
   // other stations, so the write goes only into an existing job file inside the data root or
   // a configured share, whose length is a whole number of job records, at a record inside it
-  // or the one after its last. False when the job cannot go back.
-  bool Stage(const records::JobRecord& job, long queueRecord) {
+  // or the one after its last. False when the job cannot go back. `job`: the record's bytes.
+  bool Stage(const char* job, long queueRecord) {
     using J = records::JobRecord;
+    // The record's texts, for what is read as text.
+    auto record = [&] {
+      J j;
+      std::memcpy(j.bytes.data(), job, kJobLength);
+      return j;
+    };
     // The record number from its bytes when they are ASCII (text unchanged, and Val skips
     // blanks anywhere), else as text.
-    const std::string_view number(reinterpret_cast<const char*>(job.data()) + J::kReturnRecord - 1, J::kNumberW);
+    const std::string_view number(job + J::kReturnRecord - 1, J::kNumberW);
     long rec = 0;
     if (!PlainRecordNumber(number, rec))
-      rec = text::CLng(text::SingleBytes(number.data(), number.size()) ? text::Val(number) : text::Val(text::Trim(job.ReturnRecord())));
+      rec = text::CLng(text::SingleBytes(number.data(), number.size()) ? text::Val(number) : text::Val(text::Trim(record().ReturnRecord())));
     if (rec < 1) return false;
     // A job naming the file of the job before it in the same bytes goes to the same file.
-    const std::string_view field(reinterpret_cast<const char*>(job.data()) + J::kPath - 1, J::kPathW);
+    const std::string_view field(job + J::kPath - 1, J::kPathW);
     int t = lastTarget_;
     if (lastPath_ != field) {
-      std::string path = text::Trim(job.Path());
+      std::string path = text::Trim(record().Path());
       if (path.empty()) return false;
       t = TargetOf(path);
       lastPath_.assign(field);
@@ -134,8 +140,13 @@ class WriteBacks {
     if (rec > f.count + 1) return false;
     // In place: the job goes to the slot of the first file's next job, never past the queue
     // record of the job itself, so no job not yet scanned is overwritten.
-    if (t == 0) std::copy_n(job.data(), kJobLength, inPlace_ + f.records.size() * kJobLength);
-    else if (!f.bytes.append(std::string_view(reinterpret_cast<const char*>(job.data()), kJobLength))) return false;
+    // The slot is a whole job before the job's own bytes, or those bytes themselves.
+    if (t == 0) {
+      char* slot = inPlace_ + f.records.size() * kJobLength;
+      if (slot != job) std::memcpy(slot, job, kJobLength);
+    } else if (!f.bytes.append(std::string_view(job, kJobLength))) {
+      return false;
+    }
     if (rec == f.count + 1) ++f.count;
     f.records.push_back(rec);
     f.jobs.push_back(queueRecord);
@@ -314,17 +325,25 @@ void CompactQueue() {
   // scan meets them, before the bytes they lay in are used for the jobs handed back.
   WriteBacks backs(n, all.data());
   std::vector<bool> handedBack(static_cast<size_t>(n) + 1, false);
-  records::JobRecord handed;  // each job's bytes copied over the last one's
+  records::JobRecord changed;  // a job whose lines are changed for its hand-back
   for (long i = 1; i <= n; ++i) {
     const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
-    std::copy_n(job, kJobLength, handed.bytes.begin());
-    bool metered = false;  // reset for every job
     // The numbers straight from the record's bytes (digits are the same in either code),
-    // the metered amount only where an amount was ordered; only their signs matter.
+    // the metered amount only where an amount was ordered; only their signs matter. A
+    // line's change touches only its own two numbers, so every sign is read as it was.
     auto sign = [&](size_t pos) {
-      const char* field = reinterpret_cast<const char*>(handed.data()) + pos - 1;
+      const char* field = job + pos - 1;
       const int plain = PlainNumberSign(field);
       return plain != -2 ? plain : text::ValSign(std::string_view(field, 10));
+    };
+    bool metered = false;  // reset for every job
+    const char* back = job;  // the bytes handed back: the job's own while no line changes
+    auto change = [&]() -> records::JobRecord& {
+      if (back == job) {
+        std::memcpy(changed.bytes.data(), job, kJobLength);
+        back = reinterpret_cast<const char*>(changed.data());
+      }
+      return changed;
     };
     for (int line = 1; line <= records::JobRecord::kLines; ++line) {
       if (sign(records::JobRecord::kAmounts + 10 * (line - 1)) <= 0) continue;
@@ -333,13 +352,13 @@ void CompactQueue() {
       metered = true;
       if (m > 0) {
         if (exchange)
-          SwapFields(handed, records::JobRecord::kAmounts + 10 * (line - 1),
+          SwapFields(change(), records::JobRecord::kAmounts + 10 * (line - 1),
                      records::JobRecord::kActuals + 10 * (line - 1), 10);
       } else {
-        handed.SetActualAmount(line, "-1");
+        change().SetActualAmount(line, "-1");
       }
     }
-    if (!metered || !backs.Stage(handed, i)) kept.append(std::string_view(job, kJobLength));
+    if (!metered || !backs.Stage(back, i)) kept.append(std::string_view(job, kJobLength));
   }
   if (!backs.Write(handedBack)) {
     // Jobs whose write-back failed stay in the queue as they were read; their bytes in place
