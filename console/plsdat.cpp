@@ -300,24 +300,28 @@ void CompactQueue() {
   RecordFile::Lock hold = queue.Hold();
   if (!hold.held()) return;  // the hub is writing the queue: compact at the next call
   if (!FinishMerge()) return;
-  // The queue is read in one pass through one opening, into memory kept from one compaction
-  // to the next: fresh memory for a queue of thousands of jobs costs a fault and a clear a
-  // page, more than the read itself.
+  // The queue is read through one opening, into memory kept from one compaction to the next:
+  // fresh memory for a queue of thousands of jobs costs a fault and a clear a page, more than
+  // the read itself. It is read a piece of about 256 kilobytes at a time as the scan comes to
+  // it, so that the scan finds each piece in the processor's cache; the queue is held all the
+  // while, so the pieces are the bytes one read would have given.
   static files::LargeBuffer all;
   all.clear();
-  {
-    files::RecordHandle h = queue.Use();
-    if (h.ok()) {
-      if (!h.ReadRange(1, h.Count(), all)) return;
-    } else if (queue.exists()) {
-      return;
-    }
+  files::RecordHandle h = queue.Use();
+  long n = 0;
+  if (h.ok()) {
+    n = h.Count();
+    if (n < 0) return;
+    if (all.capacity() < static_cast<size_t>(n) * kJobLength) all = files::LargeBuffer(static_cast<size_t>(n) * kJobLength);
+  } else if (queue.exists()) {
+    return;
   }
-  const long n = static_cast<long>(all.size() / kJobLength);
+  constexpr long kPiece = (256 << 10) / static_cast<long>(kJobLength);
+  long read = 0;  // the jobs in `all`
 
   std::array<int32_t, 28> slots{};
   std::array<int32_t, 8> active{};
-  files::LargeBuffer kept(all.size());
+  files::LargeBuffer kept(static_cast<size_t>(n) * kJobLength);
   long k = 0;
   const bool exchange = !t.QueueFileSwitch.empty() && t.QueueFileSwitch[0] == '1';
   // Finished jobs go back to their files first, all of them after the scan; the queue keeps
@@ -327,6 +331,15 @@ void CompactQueue() {
   std::vector<bool> handedBack(static_cast<size_t>(n) + 1, false);
   records::JobRecord changed;  // a job whose lines are changed for its hand-back
   for (long i = 1; i <= n; ++i) {
+    if (i > read) {
+      if (!h.ReadRangeOnto(i, std::min(kPiece, n - read), all)) return;
+      read = static_cast<long>(all.size() / kJobLength);
+      if (i > read) {  // the queue ends before its count: the jobs there were are all
+        n = read;
+        break;
+      }
+      if (read == n) h = files::RecordHandle();
+    }
     const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
     // The numbers straight from the record's bytes (digits are the same in either code),
     // the metered amount only where an amount was ordered; only their signs matter. A
@@ -360,6 +373,7 @@ void CompactQueue() {
     }
     if (!metered || !backs.Stage(back, i)) kept.append(std::string_view(job, kJobLength));
   }
+  h = files::RecordHandle();
   if (!backs.Write(handedBack)) {
     // Jobs whose write-back failed stay in the queue as they were read; their bytes in place
     // were overwritten by the staging, so the queue, held all along, is read again for them.

@@ -119,6 +119,28 @@ TEST_F(Queue, CompactionHandsBackFinishedJobsAndRenumbersTheSlots) {
   EXPECT_EQ(Count(kStore), 11);
 }
 
+// A queue of a thousand jobs, more than one read of the compaction brings in: every finished
+// job is in its record of the store, every other one stays in the queue in order.
+TEST_F(Queue, LongQueueHandsBackEveryFinishedJob) {
+  constexpr int kJobs = 1000;
+  WriteStore(kJobs);
+  std::vector<JobRecord> jobs;
+  std::vector<std::string> stay;
+  for (int i = 1; i <= kJobs; ++i) {
+    const std::string code = "L" + std::to_string(i);
+    const bool finished = i % 3 != 0;
+    jobs.push_back(Job(code, finished, kStore, std::to_string(kJobs + 1 - i)));
+    if (!finished) stay.push_back(code);
+  }
+  WriteQueue(jobs);
+  Compact();
+  EXPECT_EQ(Codes(), stay);
+  for (int i = 1; i <= kJobs; ++i) {
+    const JobRecord r = Record(kStore, kJobs + 1 - i);
+    EXPECT_EQ(text::Trim(r.JobCode()), i % 3 != 0 ? "L" + std::to_string(i) : "") << i;
+  }
+}
+
 TEST_F(Queue, HandBackSwitchExchangesTheColumnsAndMarksNegativeLines) {
   for (const char* sw : {"1", "0"}) {
     SCOPED_TRACE(sw);

@@ -2198,6 +2198,21 @@ bool RecordHandle::ReadRange(long first, long count, LargeBuffer& bytes) const {
   return true;
 }
 
+bool RecordHandle::ReadRangeOnto(long first, long count, LargeBuffer& bytes) const {
+  if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
+  const long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
+  if (off >= size_) return true;
+  const long long want =
+      std::min(static_cast<long long>(count) * static_cast<long long>(len_), (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+  const size_t at = bytes.size();
+  if (static_cast<size_t>(want) > bytes.capacity() - at) return false;
+  size_t got = 0;
+  if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()) + at, static_cast<size_t>(want), static_cast<off_t>(off), got))
+    return false;
+  bytes.resize(at + got / len_ * len_);
+  return true;
+}
+
 // Changing the lock lets go of it for a moment, so the path must still name this file
 // afterwards (no replace came between).
 bool RecordHandle::Exclusive() {

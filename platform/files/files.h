@@ -138,6 +138,10 @@ class RecordHandle {
   // The same into a large buffer: its memory is used again when it holds the records, else it
   // is made anew of the capacity they need.
   bool ReadRange(long first, long count, LargeBuffer& bytes) const;
+  // The same onto the end of `bytes`, which must have the room: a loop that reads a file a
+  // piece at a time and works on each piece while it is in the processor's cache. False (and
+  // `bytes` as it was) when the read fails or the records do not fit.
+  bool ReadRangeOnto(long first, long count, LargeBuffer& bytes) const;
   bool Write(long n, const uint8_t* buf, const uint8_t* blank = nullptr);
   // Whole records from `first` on, `bytes` holding a whole number of them, in one write; a gap
   // before `first` gets `blank` records.
