@@ -43,13 +43,15 @@ using plsdatfiles::Zeros;
 // The sign of a ten-byte number field of spaces, digits and at most one point (an unused
 // line's ten spaces, an amount as the stations write it), without a parse: such a number has
 // no sign and no exponent, so it is above 0 when a digit other than 0 is among its bytes.
-// -2 for any other field, which goes through the general parse.
+// -2 for any other field, which goes through the general parse. Sixteen bytes are read from
+// `p` (the field lies inside a job record, well before its end): the six after the field are
+// taken as spaces. (Copied to the stack first, the field would be read back before the copy
+// could be, which stalls the load.)
 inline int PlainNumberSign(const char* p) {
 #ifdef __SSE2__
-  alignas(16) char bytes[16];
-  std::memset(bytes, ' ', sizeof bytes);
-  std::memcpy(bytes, p, 10);
-  const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i field = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0);
+  const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i v = _mm_or_si128(_mm_and_si128(raw, field), _mm_andnot_si128(field, _mm_set1_epi8(' ')));
   const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
   const auto mask = [](__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); };
   const unsigned digits = mask(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d));
@@ -344,6 +346,8 @@ void CompactQueue() {
     // The numbers straight from the record's bytes (digits are the same in either code),
     // the metered amount only where an amount was ordered; only their signs matter. A
     // line's change touches only its own two numbers, so every sign is read as it was.
+    static_assert(records::JobRecord::kActuals + 10 * (records::JobRecord::kLines - 1) - 1 + 16 <= kJobLength,
+                  "each number field has sixteen bytes of its record from its start");
     auto sign = [&](size_t pos) {
       const char* field = job + pos - 1;
       const int plain = PlainNumberSign(field);
