@@ -1705,19 +1705,23 @@ int OpenScratch(const fs::path& local, fs::path& tmp) {
   return ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_CLOEXEC, 0644);
 }
 
-// A file replaced of at least this size has its blocks freed off the caller's way.
+// A file replaced or deleted of at least this size has its blocks freed off the caller's way.
 constexpr off_t kFreedApart = 1 << 20;
+
+// A descriptor on the file at `local` when it is a large file about to lose its name (-1 for
+// any other): kept open over the rename or unlink and handed to CloseApart, it has the kernel
+// free the file's blocks and cached pages at that last close, on the closing thread, instead
+// of inside the call that took the name away.
+int OpenToFreeApart(const fs::path& local) {
+  struct stat st;
+  if (::lstat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kFreedApart) return -1;
+  return ::open(local.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
 
 // A flushed scratch copy renamed over its file; a rewrite journal that a killed writer left
 // belongs to the file replaced. The scratch copy goes when the rename fails.
 bool RenameOver(const fs::path& tmp, const fs::path& local) {
-  // A large file replaced is kept open over the rename, so that the kernel frees its blocks
-  // and its cached pages at the last close, on the closing thread, instead of inside the
-  // rename.
-  int old = -1;
-  struct stat st;
-  if (::lstat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kFreedApart)
-    old = ::open(local.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int old = OpenToFreeApart(local);
   if (::rename(tmp.c_str(), local.c_str()) != 0) {
     if (old >= 0) ::close(old);
     ::unlink(tmp.c_str());
@@ -3237,7 +3241,13 @@ namespace {
 bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly) {
   std::error_code ec;
   if (!(w && w->foundFile()) && ((fileOnly && !fs::is_regular_file(p, ec)) || !WithinDataRoot(p))) return false;
-  if (Busy(p) || ::unlink(p.c_str()) != 0) return false;
+  if (Busy(p)) return false;
+  const int old = OpenToFreeApart(p);
+  if (::unlink(p.c_str()) != 0) {
+    if (old >= 0) ::close(old);
+    return false;
+  }
+  if (old >= 0) CloseApart(old);
   ::unlink(JournalOf(p).c_str());
   return true;
 }

@@ -312,6 +312,20 @@ TEST_F(FilesTest, LargeFileReplacedIsFreedHeldOrNot) {
   }
 }
 
+// A large file deleted is freed apart from the caller too: its name is gone at once, and its
+// last descriptor is closed soon after.
+TEST_F(FilesTest, LargeFileDeletedIsFreedApart) {
+  const char* w = "c:\\veskexe\\dat\\AD000.DAT";
+  ASSERT_EQ(OpenOnDeletedFiles(), 0);
+  for (bool asRecordFile : {false, true}) {
+    SCOPED_TRACE(asRecordFile ? "record file" : "file");
+    ASSERT_TRUE(files::ReplaceAtomic(w, std::string(3 << 20, 'q')));
+    EXPECT_TRUE(asRecordFile ? RecordFile(w, 8).Delete() : files::DeleteFile(w));
+    EXPECT_FALSE(files::Exists(w));
+    EXPECT_TRUE(DeletedFilesClosedSoon());
+  }
+}
+
 TEST_F(FilesTest, HeldQueueFileFailsAtOnceInOtherPrograms) {
   RecordFile q("c:\\veskexe\\dat\\AD000.DAT", 8);
   auto r = Rec('j', 8);
