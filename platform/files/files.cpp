@@ -3163,7 +3163,9 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (GatherWrite(*this, local(), walk(), n, buf, blank)) return true;
   off_t size = 0;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
-  // A record across a page boundary may need the journal, which needs the file alone.
+  // A record across a page boundary goes through the journal, which needs the file alone: a
+  // kill between the kernel's copies of its two pages would leave it half written, over an
+  // old record or, past the file's end, as a record cut short.
   const bool spans = off / kPage != (off + static_cast<off_t>(len_) - 1) / kPage;
   {
     KeptCall kept(local(), walk(), true, spans ? LOCK_EX : LOCK_SH);
@@ -3172,7 +3174,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       if (!kept.Writable() || !kept.Size(size)) return false;
       std::vector<uint8_t> b = Blanks(blank, len_);
       if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
-      if (NeedsJournal(off, len_, size)) return kept.JournaledWrite(buf, len_, off, size);
+      if (spans) return kept.JournaledWrite(buf, len_, off, size);
       return WriteAllAt(kept.fd(), buf, len_, off);
     }
   }
@@ -3188,7 +3190,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
-  if (NeedsJournal(off, len_, size)) return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size);
+  if (spans) return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size);
   return WriteAllAt(fd.get(), buf, len_, off);
 }
 
