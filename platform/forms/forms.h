@@ -500,6 +500,7 @@ class ControlArray : public ControlArrayBase {
   T& operator()(int i) { return at(i); }
   const T& operator()(int i) const { return at(i); }
   T& at(int i) const {
+    if (static_cast<size_t>(i) < dense_.size() && dense_[static_cast<size_t>(i)]) return *dense_[static_cast<size_t>(i)];
     auto it = items_.find(i);
     if (it == items_.end()) throw std::out_of_range("control array element does not exist: " + name_ + "(" + std::to_string(i) + ")");
     return *it->second;
@@ -512,6 +513,10 @@ class ControlArray : public ControlArrayBase {
       slot = std::make_unique<T>(form_, name_);
       slot->index_ = i;
       slot->handlers_ = &h_;
+      if (i >= 0 && i < kDense) {
+        if (dense_.size() <= static_cast<size_t>(i)) dense_.resize(static_cast<size_t>(i) + 1, nullptr);
+        dense_[static_cast<size_t>(i)] = slot.get();
+      }
     }
     return *slot;
   }
@@ -530,6 +535,10 @@ class ControlArray : public ControlArrayBase {
 
  private:
   std::map<int, std::unique_ptr<T>> items_;
+  // The elements of the usual indexes 0 to kDense - 1 by index (null for none), so that the
+  // loops over an array reach an element without a look-up in the map.
+  static constexpr int kDense = 1024;
+  std::vector<T*> dense_;
 };
 
 // ---------------------------------------------------------------------------
@@ -664,6 +673,7 @@ inline int Control::Height() const { form_->ArrangeIfPending(); return height_; 
 
 template <class T>
 void ControlArray<T>::Unload(int i) {
+  if (static_cast<size_t>(i) < dense_.size()) dense_[static_cast<size_t>(i)] = nullptr;
   items_.erase(i);
 }
 

@@ -346,6 +346,19 @@ TEST_F(FormsTest, ControlArraysKeepTheirIndexesWithGaps) {
   f.log.clear();
   f.Command1[5].Click();
   EXPECT_TRUE(f.log.empty());
+  // An element unloaded is gone from every way of reaching it, and one loaded again in its
+  // place is new; far and negative indexes are elements like any other.
+  f.Command1.Unload(5);
+  EXPECT_FALSE(f.Command1.Exists(5));
+  EXPECT_THROW(f.Command1[5], std::out_of_range);
+  EXPECT_EQ(f.Command1.Load(5).Caption(), "");
+  for (int i : {-3, 4000}) {
+    EXPECT_THROW(f.Command1[i], std::out_of_range) << i;
+    f.Command1.Load(i).SetCaption("at " + std::to_string(i));
+    EXPECT_EQ(f.Command1[i].Caption(), "at " + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(f.Command1.LBound(), -3);
+  EXPECT_EQ(f.Command1.UBound(), 4000);
 }
 
 TEST_F(FormsTest, FreeControlsArePlacedInAGridWithoutOverlap) {
