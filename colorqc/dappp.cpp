@@ -649,13 +649,17 @@ struct IndexBuilder::Impl {
   // Post for a slot within `heads` (every slot the settled table names: it was posted to when
   // it was entered).
   [[gnu::always_inline]] void PostInto(long slot, int32_t record) {
-    Head& h = heads[static_cast<size_t>(slot - 1)];
-    if (h.n < kSlots) {
-      postings[static_cast<size_t>(h.post)][static_cast<size_t>(h.n)] = record;
+    if (!PostIntoHead(heads[static_cast<size_t>(slot - 1)], postings.data(), record)) NewHead(slot, record);
+  }
+  // The record number into the head posting record `h` names among `posts`, when it has room
+  // (false when it is full: a new head is due).
+  [[gnu::always_inline]] static bool PostIntoHead(Head& h, Posting* posts, int32_t record) {
+    if (h.n < kSlots) [[likely]] {
+      posts[h.post][static_cast<size_t>(h.n)] = record;
       ++h.n;
-      return;
+      return true;
     }
-    NewHead(slot, record);
+    return false;
   }
   [[gnu::noinline]] void NewHead(long slot, int32_t record) {
     const int32_t p = slot <= static_cast<long>(pointers.size()) ? pointers[static_cast<size_t>(slot - 1)] : 0;
@@ -855,12 +859,7 @@ void IndexBuilder::AddFields(const uint8_t* field, size_t width, size_t stride, 
       const int32_t r = record + static_cast<int32_t>(i);
       ++i;
       if (s > 0) {
-        Impl::Head& h = heads[s - 1];
-        if (h.n < Impl::kSlots) [[likely]] {
-          posts[h.post][static_cast<size_t>(h.n)] = r;
-          ++h.n;
-          continue;
-        }
+        if (Impl::PostIntoHead(heads[s - 1], posts, r)) continue;
         x.NewHead(s, r);
         heads = x.heads.data();
         posts = x.postings.data();

@@ -68,6 +68,10 @@ inline int PlainNumberSign(const char* p) {
 #endif
 }
 
+// The compaction reads its number fields so: each has sixteen bytes of its job from its start.
+static_assert(records::JobRecord::kActuals + 10 * (records::JobRecord::kLines - 1) - 1 + 16 <= kJobLength,
+              "each number field has sixteen bytes of its record from its start");
+
 // A record number as the hub writes it, digits (ten, zero-padded) with blanks around them:
 // its value, as Val reads it. False for anything else (a sign, a point, blanks between digits,
 // a number past what a record number holds), which goes through Val.
@@ -340,14 +344,11 @@ void CompactQueue() {
         n = read;
         break;
       }
-      if (read == n) h = files::RecordHandle();
     }
     const char* job = all.data() + static_cast<size_t>(i - 1) * kJobLength;
     // The numbers straight from the record's bytes (digits are the same in either code),
     // the metered amount only where an amount was ordered; only their signs matter. A
     // line's change touches only its own two numbers, so every sign is read as it was.
-    static_assert(records::JobRecord::kActuals + 10 * (records::JobRecord::kLines - 1) - 1 + 16 <= kJobLength,
-                  "each number field has sixteen bytes of its record from its start");
     auto sign = [&](size_t pos) {
       const char* field = job + pos - 1;
       const int plain = PlainNumberSign(field);

@@ -2184,35 +2184,36 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   return true;
 }
 
+namespace {
+
+// The bytes of the whole records from `first` on, `count` of them, that a file of `size` bytes
+// holds: fewer at its end, none past it.
+size_t RangeBytes(long long size, size_t len, long first, long count) {
+  const long long l = static_cast<long long>(len);
+  const long long off = static_cast<long long>(first - 1) * l;
+  if (off >= size) return 0;
+  return static_cast<size_t>(std::min(static_cast<long long>(count) * l, (size - off) / l * l));
+}
+
+}  // namespace
+
 bool RecordHandle::ReadRange(long first, long count, LargeBuffer& bytes) const {
   bytes.clear();
   if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
-  long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
-  long long want = static_cast<long long>(count) * static_cast<long long>(len_);
-  if (off >= size_) return true;
-  want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
-  if (bytes.capacity() < static_cast<size_t>(want)) bytes = LargeBuffer(static_cast<size_t>(want));
-  size_t got = 0;
-  if (!bytes.resize(static_cast<size_t>(want)) ||
-      !ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<size_t>(want), static_cast<off_t>(off), got)) {
-    bytes.clear();
-    return false;
-  }
-  bytes.resize(got / len_ * len_);
-  return true;
+  const size_t want = RangeBytes(size_, len_, first, count);
+  if (bytes.capacity() < want) bytes = LargeBuffer(want);
+  return ReadRangeOnto(first, count, bytes);
 }
 
 bool RecordHandle::ReadRangeOnto(long first, long count, LargeBuffer& bytes) const {
   if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
-  const long long off = static_cast<long long>(first - 1) * static_cast<long long>(len_);
-  if (off >= size_) return true;
-  const long long want =
-      std::min(static_cast<long long>(count) * static_cast<long long>(len_), (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+  const size_t want = RangeBytes(size_, len_, first, count);
+  if (want == 0) return true;
   const size_t at = bytes.size();
-  if (static_cast<size_t>(want) > bytes.capacity() - at) return false;
+  if (want > bytes.capacity() - at) return false;
   size_t got = 0;
-  if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()) + at, static_cast<size_t>(want), static_cast<off_t>(off), got))
-    return false;
+  const off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
+  if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()) + at, want, off, got)) return false;
   bytes.resize(at + got / len_ * len_);
   return true;
 }
