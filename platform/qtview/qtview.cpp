@@ -456,6 +456,75 @@ class ExposeWatch : public QObject {
   std::function<void()> exposed_;
 };
 
+// The paints of DoEvents calls that come less than a frame after the last one it let through.
+// A loop that shows its progress every few records calls DoEvents thousands of times a second,
+// and each call would paint the window anew (most of the loop's time, for a picture nobody can
+// see between the screen's frames). While held, a window's request to paint is kept and
+// answered at the end of the frame: by the first DoEvents after it, or by a timer when the
+// loop ended before it. What the controls hold is set at once; only the painting waits.
+class PaintHold : public QObject {
+ public:
+  static constexpr double kFrameMs = 20;
+  explicit PaintHold(const QElapsedTimer& clock) : clock_(clock) {
+    // Made before the application (as the view's other timers are); started only within it.
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Release(); });
+  }
+  // Whether DoEvents may paint now: a frame has passed since the paints were last let through
+  // (then they are, with those held since).
+  bool Paints() {
+    if (Now() - letMs_ < kFrameMs) return false;
+    Release();
+    return true;
+  }
+  // The paints asked for held while it lives (the events of one DoEvents call).
+  class Held {
+   public:
+    explicit Held(PaintHold& h) : h_(h) {
+      h_.holding_ = true;
+      qApp->installEventFilter(&h_);
+    }
+    ~Held() {
+      qApp->removeEventFilter(&h_);
+      h_.holding_ = false;
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    PaintHold& h_;
+  };
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!holding_ || e->type() != QEvent::UpdateRequest || !o->isWidgetType()) return false;
+    QPointer<QWidget> w(static_cast<QWidget*>(o));
+    if (std::find(held_.begin(), held_.end(), w) == held_.end()) held_.push_back(w);
+    if (!timer_.isActive()) timer_.start(static_cast<int>(kFrameMs));
+    return true;
+  }
+
+ private:
+  // The held paints done now, each window's at once (Qt asks once for a window until it has
+  // painted, so a request held is the window's only one).
+  void Release() {
+    holding_ = false;
+    timer_.stop();
+    letMs_ = Now();
+    std::vector<QPointer<QWidget>> held;
+    held.swap(held_);
+    for (const QPointer<QWidget>& w : held) {
+      if (!w) continue;
+      QEvent paint(QEvent::UpdateRequest);
+      QCoreApplication::sendEvent(w, &paint);
+    }
+  }
+  double Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+  const QElapsedTimer& clock_;
+  bool holding_ = false;
+  double letMs_ = -1e9;
+  std::vector<QPointer<QWidget>> held_;
+  QTimer timer_;
+};
+
 class FormWindow : public QWidget {
  public:
   FormWindow(Form& f, QtApp::Impl& d) : f_(f), d_(d) {}
@@ -503,6 +572,7 @@ struct QtApp::Impl : public QObject {
   std::multiset<const QTimer*> owing;
   std::string reported = "-";
   bool syncing = false;
+  PaintHold paintHold{clock};
 
   explicit Impl(QtApp& a) : app(a) {}
 
@@ -1557,7 +1627,12 @@ QtApp::~QtApp() {
 }
 
 void QtApp::DoEvents() {
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (d_->paintHold.Paints()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  } else {
+    const PaintHold::Held held(d_->paintHold);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
   RunPosted();
   // A handler that draws while it waits (a long run) shows its drawing as it goes.
   if (NowMs() - d_->picturesChecked >= 100) d_->CheckPictures();

@@ -580,6 +580,60 @@ TEST(QtView, ATickThatChangesNothingPaintsNothing) {
   f.Hide();
 }
 
+// A form that counts down what a long loop has left, as the rebuilds and clearing passes do.
+struct Progress : Form {
+  Label Left{this, "Left"};
+  Progress() : Form("Progress") {
+    SetCaption("重建 Rebuild");
+    SetSize(4000, 1500);
+    Left.Move(240, 240, 2400, 300);
+  }
+};
+
+// The text a label showed each time it was painted.
+struct PaintedTexts : QObject {
+  std::vector<std::string> texts;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) texts.push_back(ReadAloud(static_cast<QWidget*>(o)));
+    return false;
+  }
+};
+
+// A loop that sets its progress and lets the events run thousands of times a second paints
+// its window about once a frame, not at every call; the control holds each new text at once,
+// and the last one is painted soon after the loop, with no further call.
+TEST(QtView, ALongLoopsProgressPaintsOnceAFrameAndEndsPaintedAsItStands) {
+  qtview::QtApp app(argc, argv);
+  Progress f;
+  f.Show();
+  app.Sleep(50);
+  app.DoEvents();
+  QWidget* left = app.WidgetOf(f.Left);
+  ASSERT_NE(left, nullptr);
+  PaintedTexts painted;
+  left->installEventFilter(&painted);
+  QElapsedTimer clock;
+  clock.start();
+  long calls = 0;
+  while (clock.elapsed() < 300) {
+    f.Left.SetCaption(std::to_string(++calls));
+    app.DoEvents();
+    ASSERT_EQ(ReadAloud(left), std::to_string(calls));
+  }
+  const double frames = static_cast<double>(clock.elapsed()) / 20.0;
+  EXPECT_GT(calls, 10 * frames);  // far more calls than frames, or the test shows nothing
+  EXPECT_GE(painted.texts.size(), 3u);  // the progress is seen while the loop runs
+  EXPECT_LE(static_cast<double>(painted.texts.size()), frames + 3);
+  // The loop's last change, then back to the window system's own event loop (not a call of
+  // ours): it is painted as it stands.
+  f.Left.SetCaption("0");
+  app.DoEvents();
+  QTest::qWait(120);
+  ASSERT_FALSE(painted.texts.empty());
+  EXPECT_EQ(painted.texts.back(), "0");
+  f.Hide();
+}
+
 struct Keys : Form {
   TextBox Plain{this, "Plain"};
   TextBox Over{this, "Over"};
