@@ -574,7 +574,11 @@ struct QtApp::Impl : public QObject {
   bool syncing = false;
   PaintHold paintHold{clock};
 
-  explicit Impl(QtApp& a) : app(a) {}
+  explicit Impl(QtApp& a) : app(a) {
+    flushTimer.setSingleShot(true);
+    flushTimer.setInterval(0);
+    QObject::connect(&flushTimer, &QTimer::timeout, this, [this] { Flush(); });
+  }
 
   // Runs what a window event asks of the model; the program's end unwinds to here.
   template <class F>
@@ -915,15 +919,19 @@ struct QtApp::Impl : public QObject {
   // Changes of the model reach the widgets once per pass of the event loop: a handler that
   // sets a caption or colour many times (a machine cycle redrawing its panels) costs one widget
   // update per control, not one per change. Anything that reads the widgets flushes first.
+  // The pass is asked for with a timer of no interval rather than a posted call: a timer of
+  // this thread is taken up by the loop's next pass without waking it through its event
+  // descriptor (a write and a read for every change that a loop calling DoEvents makes).
   std::vector<Control*> dirty;
   std::set<Control*> dirtySet;
   bool flushPosted = false;
+  QTimer flushTimer;
   void MarkDirty(Control& c) {
     if (!dirtySet.insert(&c).second) return;
     dirty.push_back(&c);
     if (!flushPosted) {
       flushPosted = true;
-      QTimer::singleShot(0, this, [this] { Flush(); });
+      if (!flushTimer.isActive()) flushTimer.start();
     }
   }
   void Forget(Control& c) {
