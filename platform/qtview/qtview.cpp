@@ -456,27 +456,31 @@ class ExposeWatch : public QObject {
   std::function<void()> exposed_;
 };
 
-// The paints of DoEvents calls that come less than a frame after the last one it let through.
-// A loop that shows its progress every few records calls DoEvents thousands of times a second,
-// and each call would paint the window anew (most of the loop's time, for a picture nobody can
-// see between the screen's frames). While held, a window's request to paint is kept and
-// answered at the end of the frame: by the first DoEvents after it, or by a timer when the
-// loop ended before it. What the controls hold is set at once; only the painting waits.
+// The paints of a loop's DoEvents calls in quick succession. A loop that shows its progress
+// every few records calls DoEvents thousands of times a second, and each call would paint the
+// window anew (most of the loop's time, for a picture nobody can see between the screen's
+// frames). A call that comes less than kLoopGapMs after the last one returned, and less than
+// a frame after the paints were last let through, holds its window's requests to paint: they
+// are answered at the end of the frame, by the first call after it or by a timer when the loop
+// ended before it. A call after some work of its own (a caption set before a long step) paints
+// at once. What the controls hold is set at once; only the painting waits.
 class PaintHold : public QObject {
  public:
-  static constexpr double kFrameMs = 20;
+  static constexpr double kFrameMs = 20, kLoopGapMs = 2;
   explicit PaintHold(const QElapsedTimer& clock) : clock_(clock) {
     // Made before the application (as the view's other timers are); started only within it.
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { Release(); });
   }
-  // Whether DoEvents may paint now: a frame has passed since the paints were last let through
-  // (then they are, with those held since).
+  // Whether this DoEvents call may paint (then the paints held so far are let through).
   bool Paints() {
-    if (Now() - letMs_ < kFrameMs) return false;
+    const double now = Now();
+    if (now - returnedMs_ < kLoopGapMs && now - letMs_ < kFrameMs) return false;
     Release();
     return true;
   }
+  // A DoEvents call returns.
+  void Returned() { returnedMs_ = Now(); }
   // The paints asked for held while it lives (the events of one DoEvents call).
   class Held {
    public:
@@ -520,7 +524,7 @@ class PaintHold : public QObject {
   double Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
   const QElapsedTimer& clock_;
   bool holding_ = false;
-  double letMs_ = -1e9;
+  double letMs_ = -1e9, returnedMs_ = -1e9;
   std::vector<QPointer<QWidget>> held_;
   QTimer timer_;
 };
@@ -948,6 +952,7 @@ struct QtApp::Impl : public QObject {
   }
   void Flush() {
     flushPosted = false;
+    flushTimer.stop();
     if (dirty.empty()) return;
     std::vector<Control*> todo;
     todo.swap(dirty);
@@ -1635,6 +1640,8 @@ QtApp::~QtApp() {
 }
 
 void QtApp::DoEvents() {
+  // What the program changed reaches the widgets first, to be painted by these events.
+  d_->Flush();
   if (d_->paintHold.Paints()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   } else {
@@ -1644,6 +1651,7 @@ void QtApp::DoEvents() {
   RunPosted();
   // A handler that draws while it waits (a long run) shows its drawing as it goes.
   if (NowMs() - d_->picturesChecked >= 100) d_->CheckPictures();
+  d_->paintHold.Returned();
   if (ended_ && DispatchDepth() > 0) throw ProgramEnded{};
 }
 

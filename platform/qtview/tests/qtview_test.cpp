@@ -601,7 +601,8 @@ struct PaintedTexts : QObject {
 
 // A loop that sets its progress and lets the events run thousands of times a second paints
 // its window about once a frame, not at every call; the control holds each new text at once,
-// and the last one is painted soon after the loop, with no further call.
+// and the last one is painted soon after the loop, with no further call. A call that comes
+// after some work of the program's own paints at once, as a caption set before a long step is.
 TEST(QtView, ALongLoopsProgressPaintsOnceAFrameAndEndsPaintedAsItStands) {
   qtview::QtApp app(argc, argv);
   Progress f;
@@ -631,6 +632,14 @@ TEST(QtView, ALongLoopsProgressPaintsOnceAFrameAndEndsPaintedAsItStands) {
   QTest::qWait(120);
   ASSERT_FALSE(painted.texts.empty());
   EXPECT_EQ(painted.texts.back(), "0");
+  // Steps of a few milliseconds' work each, each shown before the next begins.
+  for (int step = 1; step <= 5; ++step) {
+    app.Sleep(4);
+    f.Left.SetCaption("step " + std::to_string(step));
+    app.DoEvents();
+    ASSERT_FALSE(painted.texts.empty());
+    EXPECT_EQ(painted.texts.back(), "step " + std::to_string(step));
+  }
   f.Hide();
 }
 
