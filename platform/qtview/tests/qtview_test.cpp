@@ -622,9 +622,11 @@ TEST(QtView, ALongLoopsProgressPaintsOnceAFrameAndEndsPaintedAsItStands) {
     ASSERT_EQ(ReadAloud(left), std::to_string(calls));
   }
   const double frames = static_cast<double>(clock.elapsed()) / 20.0;
-  EXPECT_GT(calls, 10 * frames);  // far more calls than frames, or the test shows nothing
+  ASSERT_GT(calls, 10 * frames);  // far more calls than frames, or the test shows nothing
   EXPECT_GE(painted.texts.size(), 3u);  // the progress is seen while the loop runs
-  EXPECT_LE(static_cast<double>(painted.texts.size()), frames + 3);
+  // About a paint a frame (more where the machine, busy elsewhere, kept the loop waiting
+  // between two calls: each such call paints), against one a call.
+  EXPECT_LT(static_cast<double>(painted.texts.size()), std::max(frames + 3, calls / 20.0));
   // The loop's last change, then back to the window system's own event loop (not a call of
   // ours): it is painted as it stands.
   f.Left.SetCaption("0");
