@@ -928,15 +928,11 @@ struct QtApp::Impl : public QObject {
   // descriptor (a write and a read for every change that a loop calling DoEvents makes).
   std::vector<Control*> dirty;
   std::set<Control*> dirtySet;
-  bool flushPosted = false;
   QTimer flushTimer;
   void MarkDirty(Control& c) {
     if (!dirtySet.insert(&c).second) return;
     dirty.push_back(&c);
-    if (!flushPosted) {
-      flushPosted = true;
-      if (!flushTimer.isActive()) flushTimer.start();
-    }
+    if (!flushTimer.isActive()) flushTimer.start();
   }
   void Forget(Control& c) {
     if (dirtySet.erase(&c)) dirty.erase(std::remove(dirty.begin(), dirty.end(), &c), dirty.end());
@@ -951,7 +947,6 @@ struct QtApp::Impl : public QObject {
       if (w->isVisible()) w->UpdateWhenChanged();
   }
   void Flush() {
-    flushPosted = false;
     flushTimer.stop();
     if (dirty.empty()) return;
     std::vector<Control*> todo;
