@@ -240,13 +240,14 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   DAPPP::IndexBuilder first(indexName, count, true);
   std::unique_ptr<DAPPP::IndexBuilder> second;
   if (which == 2) second = std::make_unique<DAPPP::IndexBuilder>(secondIndexName, count, true);
-  // The records are read a piece of about 256 kilobytes at a time, each piece one call: the
+  // The records are read a piece of about 512 kilobytes at a time, each piece one call: the
   // first through the handle that counted them, the next ones through a descriptor kept open
-  // for the loop (not for a last second piece alone, which one open serves). A piece of that
-  // size is copied into memory that stays in the processor's cache, where the builders then
-  // find it; a megabyte is copied and read back more slowly.
+  // for the loop (not for a last second piece alone, which one open serves). Each piece costs
+  // its lock, a look at its folders and a size besides its read (some microseconds): pieces of
+  // 512 kilobytes made the rebuild of 200 000 details 5-13 % faster than pieces of 256, and
+  // larger ones no faster again.
   std::optional<files::KeepOpen> keep;
-  const long piece = std::max<long>(1, static_cast<long>((1u << 18) / len));
+  const long piece = std::max<long>(1, static_cast<long>((1u << 19) / len));
   files::LargeBuffer bytes = std::move(SpareReadBuffer());
   long from = 1;  // the first record in `bytes`
   // The records go to the builders a run at a time, each run ending before the next progress

@@ -249,7 +249,7 @@ TEST_F(Search, RebuildWritesWhatTheInsertsWrite) {
 // A detail file of megabytes is read in pieces: the indexes over it are those of
 // every record, across the pieces' bounds as within them.
 TEST_F(Search, RebuildReadsALargeFileInPieces) {
-  constexpr int kDetails = 25000;  // 2.5 megabytes: ten pieces
+  constexpr int kDetails = 25000;  // 2.5 megabytes: five pieces
   std::string expected;
   PutBytes(NEQC::StandardDetailPath(), Details(kDetails, 7919, expected));
   Rebuild();
