@@ -1637,10 +1637,9 @@ QtApp::~QtApp() {
 void QtApp::DoEvents() {
   // What the program changed reaches the widgets first, to be painted by these events.
   d_->Flush();
-  if (d_->paintHold.Paints()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  } else {
-    const PaintHold::Held held(d_->paintHold);
+  {
+    std::optional<PaintHold::Held> held;
+    if (!d_->paintHold.Paints()) held.emplace(d_->paintHold);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
   RunPosted();
