@@ -1068,11 +1068,12 @@ fs::path JournalOf(const fs::path& p) {
   return fs::path(std::move(j));
 }
 
+// A write of [off, off + n) that lies across a page boundary: a kill can end it between the
+// kernel's copies of its pages.
+bool SpansPage(off_t off, size_t n) { return n > 0 && off / kPage != (off + static_cast<off_t>(n) - 1) / kPage; }
+
 // A write of [off, off + n) that changes bytes the file holds across a page boundary.
-bool NeedsJournal(off_t off, size_t n, long long size) {
-  if (n == 0 || off >= size) return false;
-  return off / kPage != (off + static_cast<off_t>(n) - 1) / kPage;
-}
+bool NeedsJournal(off_t off, size_t n, long long size) { return off < size && SpansPage(off, n); }
 
 // Check sum of the journal: FNV-1a over 8-byte words, then the bytes left.
 uint64_t Fnv64(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ull) {
@@ -2236,6 +2237,10 @@ void RecordHandle::Shared() {
 
 bool RecordHandle::WriteAt(long long off, const uint8_t* p, size_t n) {
   if (!NeedsJournal(static_cast<off_t>(off), n, size_)) return WriteAllAt(fd_, p, n, static_cast<off_t>(off));
+  return JournaledAt(off, p, n);
+}
+
+bool RecordHandle::JournaledAt(long long off, const uint8_t* p, size_t n) {
   if (!Exclusive()) return false;
   bool ok = JournaledWrite(fd_, path(), p, n, static_cast<off_t>(off), size_);
   Shared();
@@ -2333,7 +2338,9 @@ bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
-  if (!WriteAt(off, buf, len_)) return false;
+  // A record across a page boundary goes through the journal past the file's end too, as
+  // RecordFile::Write's does: a kill between its pages would leave a record cut short.
+  if (!(SpansPage(off, len_) ? JournaledAt(off, buf, len_) : WriteAllAt(fd_, buf, len_, off))) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
   return true;
 }
@@ -3167,7 +3174,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   // A record across a page boundary goes through the journal, which needs the file alone: a
   // kill between the kernel's copies of its two pages would leave it half written, over an
   // old record or, past the file's end, as a record cut short.
-  const bool spans = off / kPage != (off + static_cast<off_t>(len_) - 1) / kPage;
+  const bool spans = SpansPage(off, len_);
   {
     KeptCall kept(local(), walk(), true, spans ? LOCK_EX : LOCK_SH);
     if (kept.failed) return false;

@@ -179,7 +179,10 @@ class RecordHandle {
   // The file alone for a journal's life; false when the lock could not be had.
   bool Exclusive();
   void Shared();
+  // Bytes at `off`, through the journal when they change the file's bytes across a page.
   bool WriteAt(long long off, const uint8_t* p, size_t n);
+  // Bytes at `off` through the journal, the file held alone meanwhile.
+  bool JournaledAt(long long off, const uint8_t* p, size_t n);
   // Runs `write`, which writes records in place, the records across a page (`spanning`) saved
   // in the file's journal first, so that a kill meanwhile leaves each of them old or new.
   bool ThroughJournal(const std::vector<Extent>& spanning, const std::function<bool()>& write);

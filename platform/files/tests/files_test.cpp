@@ -1241,28 +1241,33 @@ TEST_F(FilesTest, ReplacementsInPiecesCommitTogetherOrNotAtAll) {
 }
 
 // A record written past the file's end across a page boundary is whole or not there after a
-// kill at any byte of the write: the part before the boundary never stands alone.
+// kill at any byte of the write: the part before the boundary never stands alone. So it is
+// written by a call, and through a handle held open for many.
 TEST_F(FilesTest, RecordWrittenPastTheEndAcrossAPageIsWholeAfterAKill) {
   constexpr size_t kLen = 872;  // record 5 spans the first page boundary
   const char* w = "c:\\veskexe\\dat\\plc.DAT";
-  for (long long budget : {0LL, 40LL, 500LL, 960LL, 1200LL, 1500LL, 1800LL, 5000LL}) {
-    SCOPED_TRACE(budget);
-    Spit(files::Map(w), std::string(4 * kLen, 'o'));
-    pid_t pid = fork();
-    if (pid == 0) {
-      files::EndAfterWriting(budget);
-      const std::string rec(kLen, 'n');
-      RecordFile(w, kLen).Write(5, reinterpret_cast<const uint8_t*>(rec.data()));
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::string all;
-    ASSERT_TRUE(files::ReadAll(w, all));
-    ASSERT_TRUE(all.size() == 4 * kLen || all.size() == 5 * kLen) << all.size();
-    EXPECT_EQ(all.substr(0, 4 * kLen), std::string(4 * kLen, 'o'));
-    if (all.size() == 5 * kLen) {
-      EXPECT_EQ(all.substr(4 * kLen), std::string(kLen, 'n'));
+  for (bool throughHandle : {false, true}) {
+    for (long long budget : {0LL, 40LL, 500LL, 960LL, 1200LL, 1500LL, 1800LL, 5000LL}) {
+      SCOPED_TRACE(std::string(throughHandle ? "handle " : "call ") + std::to_string(budget));
+      Spit(files::Map(w), std::string(4 * kLen, 'o'));
+      pid_t pid = fork();
+      if (pid == 0) {
+        files::EndAfterWriting(budget);
+        const std::string rec(kLen, 'n');
+        const auto* bytes = reinterpret_cast<const uint8_t*>(rec.data());
+        if (throughHandle) RecordFile(w, kLen).Use(true, true).Write(5, bytes);
+        else RecordFile(w, kLen).Write(5, bytes);
+        _exit(0);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      std::string all;
+      ASSERT_TRUE(files::ReadAll(w, all));
+      ASSERT_TRUE(all.size() == 4 * kLen || all.size() == 5 * kLen) << all.size();
+      EXPECT_EQ(all.substr(0, 4 * kLen), std::string(4 * kLen, 'o'));
+      if (all.size() == 5 * kLen) {
+        EXPECT_EQ(all.substr(4 * kLen), std::string(kLen, 'n'));
+      }
     }
   }
 }
