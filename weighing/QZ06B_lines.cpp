@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "weighing/QZ06B.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/plsdat.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/serial/serial.h"
@@ -45,7 +44,6 @@ class Robot : public ::testing::Test {
       files::MkDir(f);
     robot::plsdat::Reset();
     robot::plcne::Reset();
-    ::plsdat::Reset();
     serial::UnplugAll();
     app_ = std::make_unique<forms::HeadlessApp>();
   }
