@@ -249,6 +249,13 @@ void QZAD5X4::adadad() {
   const float M = static_cast<float>(text::Val(t.MaxWeighingText));
   const int line = QZQZ::G().LineNumber;
   auto now = [] { return prodtables::Now(); };
+  // Weights that could not be written are written before anything else goes on.
+  if (WriteOwed && s[0] != 16) {
+    if (!WriteBack(LoadedPosition, false)) {
+      s[2] = now();
+      return;
+    }
+  }
 
   if (s[0] == 1) {
     if (HoldsTankFill) {
@@ -262,6 +269,8 @@ void QZAD5X4::adadad() {
       return;
     }
     s[1] = n;
+    ShortInBucket.fill(false);
+    ShortAccepted.fill(false);
     Label14[7].SetCaption(text::Format(n, "#0"));
     s[11] = 0;
     s[0] = 2;
@@ -366,15 +375,20 @@ void QZAD5X4::adadad() {
     Bar(Picture1[0], m(11) != 0 ? m(20) / m(11) : 0);
     if (m(1) > 0 || m(10) == -77) return;
     const int r = static_cast<int>(s[9]);
-    if (r >= 1 && r <= 12) RowActuals[static_cast<size_t>(r)] += m(20);
+    const float code = m(10);
+    const bool failed = code == 995 || code == 996 || code == 997 || code == 998;
+    if (r >= 1 && r <= 12) {
+      RowActuals[static_cast<size_t>(r)] += m(20);
+      ShortInBucket[static_cast<size_t>(r)] = failed && RowOut(r);
+    }
     // Every finished portion goes into the queue record at once, so that a program end
-    // before the position is done never meters it again.
-    WriteBack(static_cast<int16_t>(s[1]), false);
+    // before the position is done never meters it again. A write that fails holds the
+    // sequence here until it succeeds.
+    const bool written = WriteBack(static_cast<int16_t>(s[1]), false);
     print2();
     for (int16_t& o : StirOutputs)
       if (o > 0) SwitchB(o, 0);
-    const float code = m(10);
-    if (code == 995 || code == 996 || code == 997 || code == 998) {
+    if (failed) {
       const int16_t k = static_cast<int16_t>(Whole(s[4]));
       bool placed = false;
       for (int i = 0; i <= 5 && !placed; ++i)
@@ -391,6 +405,7 @@ void QZAD5X4::adadad() {
       }
     }
     s[0] = 14;
+    if (!written) s[2] = now();
     return;
   }
   if (s[0] == 14) {
@@ -422,6 +437,7 @@ void QZAD5X4::adadad() {
         if (o > 0) SwitchB(o, 600);
     }
     if (!deliver) return;
+    if (!ShortRowsLetGo()) return;
     // The delivery names the position served: a run without a position brings the head
     // home, and the emptying that follows refuses a head that stands at no position.
     d[4] = 7;
@@ -440,7 +456,10 @@ void QZAD5X4::adadad() {
   }
   if (s[0] == 16) {
     if (FollowUpState[0] > 0) return;
-    pk15put(static_cast<int16_t>(s[1]));
+    if (!WriteBack(static_cast<int16_t>(s[1]), true)) {
+      s[2] = now();  // written again a second later; the position stays served
+      return;
+    }
     s[0] = 1;
   }
 }
@@ -640,20 +659,70 @@ void QZAD5X4::print2() {
   }
 }
 
-void QZAD5X4::WriteBack(int16_t position, bool water) {
-  if (position != LoadedPosition || LoadedQueueRow < 1) return;
+bool QZAD5X4::WriteBack(int16_t position, bool water) {
+  if (position != LoadedPosition || LoadedQueueRow < 1) return true;
   const int16_t group = QZQZ::G().LineNumber;
   int32_t row = LoadedQueueRow;
   int16_t error = 0;
   newpp::DeliveryQueueFile(1, row, position, group, error);
-  if (error) return;
-  auto& q = newpp::G().QueueRow;
-  for (int i = 1; i <= 12; ++i)
-    if (q.Station(i) > 0) q.SetActual(i, RowActuals[static_cast<size_t>(i)]);
-  // The water taken: what tank 1 lost since the first portion, never less than nothing.
-  if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + std::max(0.0f, SequenceState[13] - T().BalanceTable[30]));
-  row = LoadedQueueRow;
-  newpp::DeliveryQueueFile(2, row, position, group, error);
+  if (error == 0) {
+    auto& q = newpp::G().QueueRow;
+    bool open = false;  // a row still to meter that the operator did not let go
+    for (int i = 1; i <= 12; ++i) {
+      if (q.Station(i) <= 0) continue;
+      q.SetActual(i, RowActuals[static_cast<size_t>(i)]);
+      if (RowOut(i) && !ShortAccepted[static_cast<size_t>(i)]) open = true;
+    }
+    // The water taken: what tank 1 lost since the first portion, never less than nothing.
+    if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + std::max(0.0f, SequenceState[13] - T().BalanceTable[30]));
+    // A record whose short rows were all let go is complete: it is not chosen again.
+    bool letGo = false;
+    for (int i = 1; i <= 12; ++i) letGo = letGo || (ShortAccepted[static_cast<size_t>(i)] && RowOut(i));
+    if (letGo && !open) q.SetStartTime(0);
+    row = LoadedQueueRow;
+    newpp::DeliveryQueueFile(2, row, position, group, error);
+  }
+  if (error == 0) {
+    WriteOwed = false;
+    return true;
+  }
+  if (!WriteOwed)
+    forms::MsgBox("佇列檔無法寫入 " + newpp::DeliveryQueuePath(position, group) +
+                      "：計量的重量尚未記錄，機器停在此工作，磁碟有空間時再寫入 The queue file " +
+                      newpp::DeliveryQueuePath(position, group) +
+                      " cannot be written: the weights metered are not recorded yet; the machine holds at this "
+                      "job and writes them when the disk has room",
+                  forms::vbExclamation, Caption());
+  WriteOwed = true;
+  return false;
+}
+
+bool QZAD5X4::ShortRowsLetGo() {
+  std::string rows;
+  for (int r = 1; r <= 12; ++r) {
+    const size_t i = static_cast<size_t>(r);
+    if (!ShortInBucket[i] || !RowOut(r) || ShortAccepted[i]) continue;
+    rows += (rows.empty() ? "" : ", ") + text::Format(RowStations[i], "#0") + " (" +
+            text::Format(RowTargets[i] - RowActuals[i], "###0.0") + " g)";
+  }
+  if (!rows.empty()) {
+    const std::string answer = noyesbox::Show(
+        variant_.QuestionPrefix, "站 " + rows + " 未達目標，仍要送出嗎？ Station " + rows +
+                                     " is short of its target: deliver the bucket as it is?");
+    if (answer != "3") {
+      // Held: the operator mends the cause (a block box emptied meters the row again into
+      // this bucket) and goes on with the pause button, which asks again.
+      SequenceState[12] = 1;
+      Label5[2].SetBackColor(12);
+      return false;
+    }
+    for (int r = 1; r <= 12; ++r)
+      if (ShortInBucket[static_cast<size_t>(r)] && RowOut(r)) ShortAccepted[static_cast<size_t>(r)] = true;
+    // Let go before the bucket leaves: a restart does not meter these rows again.
+    if (!WriteBack(static_cast<int16_t>(SequenceState[1]), false)) return false;
+  }
+  ShortInBucket.fill(false);
+  return true;
 }
 
 void QZAD5X4::pk15put(int16_t position) { WriteBack(position, true); }

@@ -68,6 +68,14 @@ struct QZAD5X4 : forms::Form {
   // The tank-1 filling is held off from the position's first portion until the water it took
   // has been written back (a filling meanwhile would count as water given back).
   bool HoldsTankFill = false;
+  // A write of the loaded queue record failed: the weights metered are only in the row
+  // arrays. The sequence stays at that job and writes them again every second until the
+  // write succeeds (the failure is told once, naming the file).
+  bool WriteOwed = false;
+  // Rows whose metering ended short of the target (a failed metering) in the bucket not yet
+  // delivered, and rows the operator let go short: the bucket is not delivered with a short
+  // row unless the operator says so, and a row let go is not metered again.
+  std::array<bool, 13> ShortInBucket{}, ShortAccepted{};
 
   const DeliveryScreenVariant& Variant() const { return variant_; }
 
@@ -99,7 +107,10 @@ struct QZAD5X4 : forms::Form {
   void Place();
   // The actuals of the row arrays into the loaded queue record; with `water` the water taken
   // from tank 1 since the position's first portion is added too.
-  void WriteBack(int16_t position, bool water);
+  // False when the record could not be read or written (told in words, WriteOwed set).
+  bool WriteBack(int16_t position, bool water);
+  // Asks before a bucket holding short rows is delivered; false when the operator holds it.
+  bool ShortRowsLetGo();
   void Bar(forms::PictureBox& box, float share);
   DeliveryScreenVariant variant_;
   float lastPositionCheck_ = 0;
