@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
+#include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "production/PLCINPUT.h"
 #include "production/QZQZ.h"
 #include "production/newpp.h"
 #include "production/noyes.h"
@@ -245,6 +248,9 @@ void QZAD5X4::adadad() {
   auto& d = t.DeliveryBlock;
   Label3[8].SetCaption(text::Format(s[0], "#0"));
   Label3[7].SetCaption(text::Format(d[0], "#0"));
+  // A metering cut by a kill of the program is taken up before anything else: its valve is
+  // closed at once, its weight written once the balance has settled.
+  if (TakeUpCutMetering()) return;
   if (s[12] == 1 || t.PauseState == 1 || d[0] > 0 || prodtables::Elapsed(s[2]) < 1) return;
   const float M = static_cast<float>(text::Val(t.MaxWeighingText));
   const int line = QZQZ::G().LineNumber;
@@ -255,6 +261,8 @@ void QZAD5X4::adadad() {
       s[2] = now();
       return;
     }
+    files::DeleteFile(MeterMarkPath());
+    MeterMarked = false;
   }
 
   if (s[0] == 1) {
@@ -373,6 +381,13 @@ void QZAD5X4::adadad() {
     Label3[3].SetCaption(text::Format(m(19), "###0.0"));
     Label3[4].SetCaption(text::Format(m(11) - m(20), "####0.0"));
     Bar(Picture1[0], m(11) != 0 ? m(20) / m(11) : 0);
+    if (!MeterMarked && m(14) >= 1 && s[9] >= 1 && s[9] <= 12) {
+      const int r = static_cast<int>(s[9]);
+      const std::string line = text::Format(s[1], "0") + " " + std::to_string(LoadedQueueRow) + " " + std::to_string(r) +
+                               " " + std::to_string(b) + " " + text::Format(m(7), "0") + " " +
+                               text::Format(m(19), "0.000") + " " + text::Format(RowActuals[static_cast<size_t>(r)], "0.000");
+      MeterMarked = files::WriteLines(MeterMarkPath(), {line});
+    }
     if (m(1) > 0 || m(10) == -77) return;
     const int r = static_cast<int>(s[9]);
     const float code = m(10);
@@ -405,7 +420,12 @@ void QZAD5X4::adadad() {
       }
     }
     s[0] = 14;
-    if (!written) s[2] = now();
+    if (!written) {
+      s[2] = now();
+    } else if (MeterMarked) {
+      files::DeleteFile(MeterMarkPath());
+      MeterMarked = false;
+    }
     return;
   }
   if (s[0] == 14) {
@@ -726,6 +746,70 @@ bool QZAD5X4::ShortRowsLetGo() {
 }
 
 void QZAD5X4::pk15put(int16_t position) { WriteBack(position, true); }
+
+std::string QZAD5X4::MeterMarkPath() {
+  return QZQZ::G().BaseFolder + "\\DAT2\\qzmeter" + std::to_string(QZQZ::G().LineNumber) + ".dat";
+}
+
+bool QZAD5X4::TakeUpCutMetering() {
+  auto& t = T();
+  if (!MeterMarkChecked) {
+    MeterMarkChecked = true;
+    std::vector<std::string> lines;
+    if (!files::ReadLines(MeterMarkPath(), lines) || lines.empty()) return false;
+    std::istringstream in(lines[0]);
+    MeterMark k;
+    if (!(in >> k.position >> k.queueRow >> k.row >> k.balance >> k.output >> k.tare >> k.before) || k.position < 1 ||
+        k.position > 15 || k.queueRow < 1 || k.row < 1 || k.row > 12 || k.balance < 1 || k.balance > 2 ||
+        k.output < 1 || k.output > 12) {
+      files::DeleteFile(MeterMarkPath());
+      return false;
+    }
+    // The valve the killed program opened is closed, and the balance counts as not settled
+    // until three readings taken from now on agree.
+    t.OutputTableA[static_cast<size_t>(k.output)] = 0;
+    t.OutputTableA[static_cast<size_t>(t.OutputStartOffsetA + k.output)] = 0;
+    const size_t B = static_cast<size_t>(10 * (k.balance - 1));
+    t.BalanceTable[B + 1] = -999999;
+    t.BalanceTable[B + 2] = -99998;
+    t.BalanceTable[B + 3] = -99997;
+    t.BalanceTable[B + 8] = 12;
+    RecoverSince = prodtables::Now();
+    cut_ = k;
+  }
+  if (!cut_) return false;
+  const MeterMark& k = *cut_;
+  const size_t B = static_cast<size_t>(10 * (k.balance - 1));
+  const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
+  if (prodtables::Elapsed(RecoverSince) < 3 || StartA(k.output) > 0 || t.BalanceTable[B + 8] == 12 || silent) return true;
+  // What the balance took for the row since the metering began is the row's.
+  const float taken = std::max(0.0f, t.BalanceTable[B + 10] - k.tare);
+  const int16_t group = QZQZ::G().LineNumber;
+  int32_t row = k.queueRow;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(1, row, k.position, group, error);
+  if (error == 0) {
+    auto& q = newpp::G().QueueRow;
+    if (q.Station(k.row) > 0) q.SetActual(k.row, k.before + taken);
+    row = k.queueRow;
+    newpp::DeliveryQueueFile(2, row, k.position, group, error);
+  }
+  if (error != 0) {
+    if (!WriteOwed)
+      forms::MsgBox("佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) +
+                        "：中斷的計量重量尚未記錄 The queue file " + newpp::DeliveryQueuePath(k.position, group) +
+                        " cannot be written: the weight of the metering cut short is not recorded yet; the machine "
+                        "holds until it is",
+                    forms::vbExclamation, Caption());
+    WriteOwed = true;
+    RecoverSince = prodtables::Now();
+    return true;
+  }
+  WriteOwed = false;
+  files::DeleteFile(MeterMarkPath());
+  cut_.reset();
+  return false;
+}
 
 void QZAD5X4::Label5_Click(int index) {
   if (index != 2) return;
