@@ -411,6 +411,7 @@ class Replacement {
 
  private:
   friend bool Commit(std::vector<Replacement>& replacements);
+  friend bool CommitSet(std::vector<Replacement>& replacements);
   void Drop();
   fs::path local_, tmp_;
   int fd_ = -1;
@@ -422,6 +423,14 @@ class Replacement {
 // is flushed once. None is renamed unless all are whole and flushed; false when one could not
 // be made (those renamed before it stay replaced, the rest are dropped).
 bool Commit(std::vector<Replacement>& replacements);
+// The same for a set of files replaced as one (fileset.h): after a kill at any point the next
+// FinishSet leaves every old file or every new one. False when the set was not replaced (the
+// old files stand) or, past the first rename, when a rename failed (FinishSet completes it).
+bool CommitSet(std::vector<Replacement>& replacements);
+enum class SetState;
+// Finishes or undoes a replacement of the set `winPaths` (the same files in the same order as
+// the commit's) that a killed program left cut; call it before the set is read.
+SetState FinishSet(const std::vector<std::string>& winPaths);
 bool DeleteFile(std::string_view winPath);            // Kill
 bool RenameFile(std::string_view from, std::string_view to);  // Name ... As (fails if `to` exists)
 bool CopyFile(std::string_view from, std::string_view to);    // FileCopy (overwrites)

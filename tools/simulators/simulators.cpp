@@ -191,7 +191,8 @@ std::vector<Simulator> ProductionMachine() {
   return {{Simulator::Kind::Controller,
            port,
            {"--model", "production", "--balances", std::to_string(balances), "--weight", "1", "500", "--weight", "2", "500",
-            "--weight", "3", "120000", "--weight", "5", "120000", "--noise", "0.02"},
+            "--weight", "3", "120000", "--weight", "5", "120000", "--noise", "0.02", "--machine-state",
+            (files::Root() / "sim" / "lundr-machine.state").string()},
            "production machine controller", 0, false, Paceable("19200,E,7,1")}};
 }
 
