@@ -328,6 +328,7 @@ void PP03::Label27_Click(int index) {
       for (int i = 0; i <= 23 && f < 4; ++i) {
         const int32_t r = text::CLng(text::Val(Label6[i].Caption()));
         const std::string cls = text::Trim(Label25[i].Caption());
+        if (r > 0 && cls == "5") TellRefused(r);
         if (r <= 0 || !(cls == "0" || cls == "1" || cls == "2")) continue;
         if ((cls == "1" && b == 2) || (cls == "2" && b == 1)) continue;
         bool held = false;

@@ -83,6 +83,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       t.ActiveJobRecords[C + k - 1] = 0;
       JobWaterTarget[C + k] = 0;
       JobWaterMeasured[C + k] = -1;
+      CupUnfinished[C + k - 1] = 0;
     }
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
@@ -143,6 +144,26 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
         }
       }
       (void)endSolution;
+      // A job none of whose lines the machine can dispense is not put on the balance: recorded,
+      // it would come back with nothing in its cup. Its box is emptied and the operator told.
+      bool planned = false;
+      for (int i = 1; i <= 15; ++i) planned = planned || LineBottle[L + (k - 1) * 15 + i] > 0;
+      if (!planned) {
+        if (RefusedLines.find(r) == RefusedLines.end()) {
+          std::string cls;
+          pktpkt(r, cls);
+        }
+        if (RefusedLines.find(r) == RefusedLines.end()) {
+          std::string t2 = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
+          RefusedLines[r] = text::Trim(job.JobCode()) + ": " + (t2.empty() ? "nothing to dispense" : t2);
+        }
+        TellRefused(r);
+        const int box = (tray - 1) * 4 + k - 1;
+        t.QueueSlotRecords[box] = 0;
+        Text1[box].SetText("");
+        JobWaterTarget[C + k] = 0;
+        continue;
+      }
       if (!endMarker) {
         JobWaterTarget[C + k] = bath - total;
         if (text::Val(job.Status()) < -9999) JobWaterTarget[C + k] = 0;
@@ -172,6 +193,8 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       weights.SetWeighed(i, 0);
     }
     double worst = 0;
+    const bool unfinished = CupUnfinished[C + k - 1] != 0;
+    std::string missing;
     for (int i = 1; i <= 15; ++i) {
       const int line = L + (k - 1) * 15 + i;
       const double requested = text::Val(job.Amount(i));
@@ -181,7 +204,20 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       weights.SetWeighed(i, records::DispenseHistoryWeightsRecord::Hundredths(LineWeighed[line]));
       const double actual = LineTarget[line] != 0 ? LineWeighed[line] / LineTarget[line] * requested : 0;
       job.SetActualAmount(i, text::Format(actual, "0000.00000"));
-      if (actual > 0) worst = std::max(worst, std::fabs(1 - actual / requested) * 100);
+      // Every line that was to be dispensed counts, one that got nothing as 100 % off; a line
+      // within the dose tolerance was never planned and is not a deviation.
+      if (LineTarget[line] > 0 || unfinished) worst = std::max(worst, std::fabs(1 - actual / requested) * 100);
+      // The lines of a job not finished that lack their amount: cancelled ones, and the one
+      // the drip limit cut short (grams weighed of its target).
+      if (unfinished && !(LineTarget[line] > 0))
+        missing += (missing.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i));
+      else if (unfinished && LineWeighed[line] < LineTarget[line] - MS(42))
+        missing += (missing.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " +
+                   text::Trim(text::Format(LineWeighed[line], "###0.00")) + "/" + text::Trim(text::Format(LineTarget[line], "###0.00")) + " g";
+    }
+    if (unfinished) {
+      job.SetText(records::JobRecord::kReserved, records::JobRecord::kReservedW, plsdat::kUnfinishedMark);
+      hist.SetText(records::DispenseHistoryRecord::kReserved, records::DispenseHistoryRecord::kReservedW, plsdat::kUnfinishedMark);
     }
     const float water = JobWaterMeasured[C + k] >= 0 ? JobWaterMeasured[C + k] : MS(b + 17);
     job.SetStatus(text::Format(water, "0000.00"));
@@ -217,6 +253,13 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     }
     job.SetResultText(result);
     const bool queued = WriteJob(r, job);
+    if (unfinished) {
+      RecordFailed[balance - 1] = 1;
+      std::string text = consolefiles::CatalogueText(consolefiles::kUnfinishedText);
+      if (text.empty()) text = "not finished:";
+      forms::MsgBox(text + " " + text::Trim(job.JobCode()) + (missing.empty() ? "" : "  (" + missing + ")"),
+                    forms::vbOKOnly | forms::vbExclamation);
+    }
     // A job that could not be recorded is said so, and its tray does not turn "OK".
     if (n < 0 || !queued) {
       RecordFailed[balance - 1] = 1;
@@ -229,6 +272,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     t.ActiveJobRecords[C + k - 1] = 0;
     JobWaterTarget[C + k] = 0;
     JobWaterMeasured[C + k] = -1;
+    CupUnfinished[C + k - 1] = 0;
   }
   for (int l = L + 1; l <= L + 60; ++l) {
     LineBottle[l] = 0;
@@ -295,6 +339,7 @@ void PP03::DELPAS(int16_t box) {
       // Lines already dispensed keep their plan and weighed amount, so that the job is
       // recorded with what its cup really holds; only the open lines are cancelled.
       if (LineWeighed[line] > 0) continue;
+      if (LineTarget[line] > 0 && LineBottle[line] > 0) CupUnfinished[cup - 1] = 1;
       LineBottle[line] = 0;
       LineTarget[line] = 0;
       LineWeighed[line] = 0;
@@ -390,6 +435,14 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
   const records::JobRecord job = ReadJob(record);
   int k1 = 0, k2 = 0;
   const bool oneBalance = T().BalanceCount == 1;
+  // A recorded job is done, whatever its amounts say: one given up before anything was
+  // weighed has them all 0.
+  if (plsdat::RecordedInHistory(job)) {
+    jobClass = "";
+    return;
+  }
+  int dispensable = 0;
+  std::string refused, beyond;
   for (int i = 1; i <= 15; ++i) {
     if (text::Trim(job.ComponentCode(i)).empty() || !(text::Val(job.Amount(i)) > 0)) continue;
     if (text::Val(job.ActualAmount(i)) > 0) {
@@ -402,6 +455,25 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
     if (bottle == 0) {
       jobClass = "4";
       return;
+    }
+    // What the machine can do with the line: nothing when its stock solution lies within the
+    // dose tolerance, not all of it when it is more than the bottle gives within the drip limit.
+    int16_t position = 0;
+    if (bottle >= 901 && bottle <= 999) {
+      ++dispensable;
+    } else if (UUPPA::FindBottlePosition(bottle, position)) {
+      int16_t m = 1;
+      plsdat::PositionCoordinateFile(m, position);
+      const float own = plsdat::G().Position.Tolerance();
+      const float tolerance = (own > 0 && own <= 0.2f) ? own : MS(42);
+      const std::string line = text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(solution, "###0.000")) + " g";
+      if (!(solution > tolerance)) {
+        refused += (refused.empty() ? "" : ", ") + line;
+      } else if (solution > UUPPA::DripLimitReach(bottle, tolerance)) {
+        beyond += (beyond.empty() ? "" : ", ") + line;
+      } else {
+        ++dispensable;
+      }
     }
     const std::string master = plsdat::G().DyeMaster.Code();
     bool excluded = false;
@@ -417,10 +489,34 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
       if (reach == 2) ++k2;
     }
   }
+  if (!beyond.empty() || dispensable == 0) {
+    std::string why;
+    if (!beyond.empty()) {
+      std::string t = consolefiles::CatalogueText(consolefiles::kBeyondReachText);
+      why = (t.empty() ? "more than the machine delivers within its drip limit:" : t) + " " + beyond;
+    }
+    if (dispensable == 0 && !refused.empty()) {
+      std::string t = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
+      why += std::string(why.empty() ? "" : "; ") + (t.empty() ? "nothing to dispense, within the dose tolerance:" : t) + " " + refused;
+    }
+    if (!why.empty()) {
+      RefusedLines[record] = text::Trim(job.JobCode()) + ": " + why;
+      jobClass = "5";
+      return;
+    }
+  }
+  RefusedLines.erase(record);
   if (k1 > 0 && k2 > 0) jobClass = "3";
   else if (k1 > 0) jobClass = "1";
   else if (k2 > 0) jobClass = "2";
   else jobClass = "0";
+}
+
+void PP03::TellRefused(int32_t record) {
+  auto it = RefusedLines.find(record);
+  if (it == RefusedLines.end()) return;
+  if (!RefusalsTold.insert(it->second).second) return;
+  forms::MsgBox(it->second, forms::vbOKOnly | forms::vbExclamation);
 }
 
 void PP03::PP24() {
@@ -443,7 +539,11 @@ void PP03::PP24() {
         plsdat::G().DyeSearchBalance = b;
         cls.clear();
         pktpkt(r, cls);
-        if ((cls == "1" && b == 2) || (cls == "2" && b == 1) || cls == "3" || cls.empty()) r = 0;
+        if (cls == "5") {
+          TellRefused(r);
+          Text1[k].SetText("");
+        }
+        if ((cls == "1" && b == 2) || (cls == "2" && b == 1) || cls == "3" || cls == "5" || cls.empty()) r = 0;
       }
       t.QueueSlotRecords[k] = r;
       if (r >= 1) {

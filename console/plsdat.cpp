@@ -376,6 +376,14 @@ void CompactQueue() {
         change().SetActualAmount(line, "-1");
       }
     }
+    // A job recorded in the history goes back even when nothing of it was metered (it was
+    // given up at the drip limit): kept, it would stay in the queue for good.
+    if (!metered) {
+      const std::string_view result(job + records::JobRecord::kResult - 1, records::JobRecord::kResultW);
+      const size_t end = result.find_last_not_of(' ');
+      metered = end != std::string_view::npos && end >= 4 && result.substr(0, end + 1).find_first_not_of("0123456789") == std::string_view::npos &&
+                result[0] != ' ';
+    }
     if (!metered || !backs.Stage(back, i)) kept.append(std::string_view(job, kJobLength));
   }
   h = files::RecordHandle();
@@ -448,6 +456,14 @@ void CompactQueue() {
 
 State& G() { return g_state; }
 void Reset() { g_state = State{}; }
+
+bool RecordedInHistory(const records::JobRecord& job) {
+  const std::string r = text::Trim(job.ResultText());
+  if (r.size() < 5) return false;
+  for (char c : r)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
 
 // --- job queue --------------------------------------------------------------------------------
 

@@ -65,6 +65,13 @@ void Reset();
 
 // --- job queue, history, accuracy log ----------------------------------------------------
 
+// A job whose result text names its history record ("yymm" and the record number) was
+// dispensed and recorded: it is never dispensed again.
+bool RecordedInHistory(const records::JobRecord& job);
+// The mark of a job recorded without all of its lines: the job's and its history record's
+// six reserved characters.
+inline constexpr const char* kUnfinishedMark = "未完成";
+
 // mode -1 clears the job buffer. selector 0 = "AD000.DAT" (0 count, 1 read, 2 write with
 // CR LF, 3 delete), 1 = "AD111.DAT" (0, 1, 3), 2 = queue compaction.
 // Mode 2 sets record := -999 when the record could not be written.

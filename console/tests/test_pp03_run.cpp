@@ -322,7 +322,8 @@ TEST_F(Dispensing, DosingLoopConvergesAndADryBottleDropsItsJob) {
   Slot(0, 1);
   f.Label28_Click(0);
   f.Command3_Click(0);
-  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  // The job lost a line: its tray does not turn "OK".
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
   ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1];
 
   std::vector<double> d1;
@@ -858,4 +859,138 @@ TEST_F(PacedDispensing, AJobIsDispensedOnAPacedLineWithoutATimeOut) {
   plsdat::DispenseHistoryFile(mode, count, name);
   EXPECT_EQ(count, 1);
   for (const Dye& d : job) EXPECT_NEAR(model_->Delivered(1, d.bottle), d.percent * 10, 0.035) << d.code;
+}
+
+// --- jobs that cannot be dispensed, cut short or recorded with nothing ------------------------
+
+namespace {
+
+std::string Reserved(const records::JobRecord& j) {
+  return j.Text(records::JobRecord::kReserved, records::JobRecord::kReservedW);
+}
+
+}  // namespace
+
+// A bottle that gives a fifth of what its calibration says reaches the drip limit on its 20 g
+// line: the line keeps the grams weighed into the cup (the drip asked for at the limit is not
+// sent), the job is marked not finished on the screen, in its queue record and its history
+// record, its error counts the short line, and it is never offered to a fill again.
+TEST_F(RoadDispensing, ALineCutShortAtTheDripLimitKeepsWhatWasWeighed) {
+  model_->noise = 0;
+  model_->SetRate(1, 0.1);
+  QueueJob("JOB-L", {{"D1", 1, 2.0}, {"D2", 2, 0.5}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  ASSERT_EQ(T().QueueSlotRecords[0], 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1] << " " << f.Label28[0].Caption();
+  ASSERT_EQ(HistoryCount(), 1);
+  std::string name = "2403";
+  int16_t mode = 1;
+  int32_t rec = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  const auto hist = plsdat::G().History;
+  const auto weights = plsdat::G().HistoryWeights;
+  const double cut = model_->Delivered(1, 1);
+  ASSERT_GT(cut, 1.0);
+  ASSERT_LT(cut, 19.0);
+  EXPECT_NEAR(weights.Weighed(1) / 100.0, cut, 0.03);
+  EXPECT_EQ(weights.Target(1), 2000);
+  EXPECT_NEAR(weights.Weighed(2) / 100.0, model_->Delivered(1, 2), 0.03);
+  const records::JobRecord job = QueueRecord(1);
+  EXPECT_NEAR(text::Val(job.ActualAmount(1)), 2.0 * weights.Weighed(1) / 2000.0, 0.0005);
+  EXPECT_EQ(Reserved(job), plsdat::kUnfinishedMark);
+  EXPECT_EQ(hist.Text(records::DispenseHistoryRecord::kReserved, records::DispenseHistoryRecord::kReservedW),
+            plsdat::kUnfinishedMark);
+  EXPECT_EQ(text::Trim(job.ResultText()), "24031");
+  EXPECT_TRUE(Shown(app(), "not finished"));
+  EXPECT_TRUE(Shown(app(), "JOB-L"));
+  // The queue list's error column: the short line is far off.
+  f.Label1_Click(0);
+  EXPECT_GT(text::Val(f.Label20[0].Caption()), 50) << f.Label20[0].Caption();
+  // Offered again? The tray is cleared and filled from the queue: the job stays out.
+  f.Label28_Click(0);
+  f.Label27_Click(0);
+  EXPECT_EQ(f.Text1[0].Text(), "");
+  EXPECT_EQ(T().QueueSlotRecords[0], 0);
+}
+
+// A one-line job whose bottle is dry is given up at the drip limit with nothing weighed: it is
+// recorded once (all amounts 0, not finished), a fill passes it by, and the compaction hands it
+// back to the file it came from instead of keeping it for good.
+TEST_F(RoadDispensing, AJobGivenUpWithNothingWeighedIsRecordedOnceAndHandedBack) {
+  model_->SetDry(1, true);
+  QueueJob("JOB-D", {{"D1", 1, 0.5}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(HistoryCount(), 1);
+  const records::JobRecord job = QueueRecord(1);
+  EXPECT_EQ(job.ActualAmount(1), "0000.00000");
+  EXPECT_EQ(Reserved(job), plsdat::kUnfinishedMark);
+  for (int round = 0; round < 2; ++round) {
+    f.Label28_Click(0);
+    f.Label27_Click(0);
+    EXPECT_EQ(f.Text1[0].Text(), "") << round;
+    EXPECT_EQ(f.Label28[0].Caption(), "OFF") << round;
+  }
+  int16_t m0 = 0, sel = 2;
+  int32_t r0 = 0;
+  plsdat::JobQueueFile(m0, r0, sel);
+  int16_t mc = 0, s0 = 0;
+  int32_t count = 0;
+  plsdat::JobQueueFile(mc, count, s0);
+  EXPECT_EQ(count, 0);
+  std::string store;
+  files::ReadAll(kStore, store);
+  ASSERT_GE(store.size(), 5u * 872);
+  records::JobRecord back;
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "JOB-D");
+  EXPECT_EQ(Reserved(back), plsdat::kUnfinishedMark);
+}
+
+// What the machine cannot dispense is refused in words when the job is set in a box or a tray
+// is filled, naming the lines; a job that has at least one line it can dispense is taken.
+TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
+  struct Case {
+    const char* code;
+    std::vector<Dye> dyes;
+    const char* told;   // nullptr: taken
+    const char* line;
+  } cases[] = {
+      {"TINY", {{"D1", 1, 0.001}, {"D2", 2, 0.002}}, "nothing to dispense", "D2 0.020 g"},
+      {"HUGE", {{"D1", 1, 0.5}, {"D3", 3, 15.0}}, "more than the machine delivers", "D3 150.000 g"},
+      {"MIXED", {{"D1", 1, 0.001}, {"D2", 2, 0.5}}, nullptr, nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) QueueJob(c.code, c.dyes, ++n);
+  PP03& f = OpenScreen();
+  for (int r = 1; r <= n; ++r) {
+    const auto& c = cases[r - 1];
+    const size_t before = app().messages().size();
+    Slot(0, r);
+    if (c.told == nullptr) {
+      EXPECT_EQ(T().QueueSlotRecords[0], r) << c.code;
+      EXPECT_EQ(app().messages().size(), before) << c.code;
+      f.Label24_Click(0);
+      continue;
+    }
+    EXPECT_EQ(T().QueueSlotRecords[0], 0) << c.code;
+    EXPECT_EQ(f.Text1[0].Text(), "") << c.code;
+    ASSERT_EQ(app().messages().size(), before + 1) << c.code;
+    const std::string said = app().messages().back().prompt;
+    EXPECT_NE(said.find(c.told), std::string::npos) << said;
+    EXPECT_NE(said.find(c.code), std::string::npos) << said;
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+  }
+  // A fill takes only the job it can dispense.
+  f.Label27_Click(0);
+  EXPECT_EQ(T().QueueSlotRecords[0], 3);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(T().QueueSlotRecords[k], 0) << k;
 }
