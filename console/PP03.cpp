@@ -179,6 +179,13 @@ void PP03::Form_Activate() {
 
 void PP03::Timer1_Timer() {
   auto& t = T();
+  // Every two seconds: recordings still to be written, cards the printer could not write.
+  const double now = text::Timer();
+  if (housekeepingAt_ < 0 || std::fabs(now - housekeepingAt_) >= 2) {
+    housekeepingAt_ = now;
+    RetryPendingRecords();
+    TellMissingCards();
+  }
   Label5[3].SetCaption(text::Format(PP03QueueCount(0), "##0"));
   Label5[4].SetCaption(text::Format(PP03QueueCount(1), "##0"));
   ttbb12(1);

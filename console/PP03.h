@@ -189,6 +189,11 @@ class PP03 : public forms::Form {
   std::set<std::string> RefusalsTold;
   // Tells, once per job on this screen, that a job cannot be dispensed and which lines.
   void TellRefused(int32_t record);
+  // Writes the recordings that could not be written before (history set and queue record).
+  void RetryPendingRecords();
+  // Tells the cards the card printer noted as not written, once.
+  void TellMissingCards();
+  double housekeepingAt_ = -1;
   void ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending);
   void DELPAS(int16_t box);
   void ulistp(int16_t mode);

@@ -8,6 +8,8 @@
 #include "console/consolefiles.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "common/cardprint/tres.h"
+#include "platform/files/files.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
 
@@ -39,6 +41,14 @@ bool WriteJob(int32_t record, const records::JobRecord& job) {
   int32_t rec = record;
   plsdat::JobQueueFile(mode, rec, sel);
   return rec != -999;
+}
+
+std::vector<std::string> SplitAt(const std::string& s, const std::string& by) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = s.find(by, from)) != std::string::npos; from = at + by.size()) out.push_back(s.substr(from, at - from));
+  if (from < s.size()) out.push_back(s.substr(from));
+  return out;
 }
 
 int32_t QueueCount(int16_t selector) {
@@ -252,7 +262,23 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       Label18[7].SetForeColor(12);
     }
     job.SetResultText(result);
-    const bool queued = WriteJob(r, job);
+    const bool queued = n > 0 && WriteJob(r, job);
+    if (!queued) {
+      // Kept, and written when the disk has room again (or at the next start): a dispensed
+      // job never goes back without its history, and is never dispensed again meanwhile.
+      plsdat::PendingRecord p;
+      p.name = name;
+      p.history = g.History;
+      p.amounts = g.HistoryAmounts;
+      p.weights = g.HistoryWeights;
+      p.job = job;
+      p.historyWritten = n > 0;
+      p.record = r;
+      plsdat::LoadPendingRecords();
+      g.PendingRecords.push_back(p);
+      plsdat::SavePendingRecords();
+      if (n < 0) WriteJob(r, job);   // the amounts, as far as the queue takes them
+    }
     if (unfinished) {
       RecordFailed[balance - 1] = 1;
       std::string text = consolefiles::CatalogueText(consolefiles::kUnfinishedText);
@@ -265,7 +291,8 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       RecordFailed[balance - 1] = 1;
       std::string text = consolefiles::CatalogueText(n < 0 ? consolefiles::kHistoryFailedText : consolefiles::kQueueFailedText);
       if (text.empty()) text = n < 0 ? "history not written" : "queue not updated";
-      forms::MsgBox(text + "  " + text::Trim(job.JobCode()), forms::vbOKOnly | forms::vbExclamation);
+      forms::MsgBox(text + "  " + text::Trim(job.JobCode()) + "  (kept: written again when the disk has room)",
+                    forms::vbOKOnly | forms::vbExclamation);
     }
   }
   for (int k = 1; k <= 4; ++k) {
@@ -437,7 +464,8 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
   const bool oneBalance = T().BalanceCount == 1;
   // A recorded job is done, whatever its amounts say: one given up before anything was
   // weighed has them all 0.
-  if (plsdat::RecordedInHistory(job)) {
+  if (plsdat::RecordedInHistory(job) ||
+      plsdat::IsPending(std::string_view(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength))) {
     jobClass = "";
     return;
   }
@@ -510,6 +538,83 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
   else if (k1 > 0) jobClass = "1";
   else if (k2 > 0) jobClass = "2";
   else jobClass = "0";
+}
+
+void PP03::RetryPendingRecords() {
+  auto& g = plsdat::G();
+  plsdat::LoadPendingRecords();
+  if (g.PendingRecords.empty()) return;
+  bool changed = false;
+  std::string queue;
+  bool queueRead = false;
+  for (size_t i = 0; i < g.PendingRecords.size();) {
+    plsdat::PendingRecord& p = g.PendingRecords[i];
+    if (!p.historyWritten) {
+      g.History = p.history;
+      g.HistoryAmounts = p.amounts;
+      g.HistoryWeights = p.weights;
+      int16_t hm = 2;
+      int32_t n = 0;
+      std::string name = p.name;
+      plsdat::DispenseHistoryFile(hm, n, name);
+      if (n <= 0) {
+        ++i;
+        continue;
+      }
+      p.job.SetResultText(text::PadRight(name + text::Trim(text::Format(n, "####0")), 10));
+      p.historyWritten = true;
+      changed = true;
+    }
+    // The queue record, found by what the job is: the compaction may have renumbered it.
+    const std::string id = plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(p.job.data()), records::JobRecord::kLength));
+    auto same = [&](const records::JobRecord& j) {
+      return plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(j.data()), records::JobRecord::kLength)) == id;
+    };
+    int32_t r = 0;
+    if (p.record > 0 && same(ReadJob(p.record))) r = p.record;
+    if (r == 0) {
+      if (!queueRead) queueRead = files::ReadAll(plsdat::kQueueFile, queue);
+      for (size_t at = 0; r == 0 && at + records::JobRecord::kLength <= queue.size(); at += records::JobRecord::kLength)
+        if (plsdat::JobIdentity(std::string_view(queue).substr(at, records::JobRecord::kLength)) == id)
+          r = static_cast<int32_t>(at / records::JobRecord::kLength) + 1;
+    }
+    if (r > 0 && !WriteJob(r, p.job)) {
+      ++i;
+      continue;
+    }
+    std::string text = consolefiles::CatalogueText(consolefiles::kHistoryLaterText);
+    if (text.empty()) text = "history written now:";
+    forms::MsgBox(text + " " + text::Trim(p.job.JobCode()) + (r > 0 ? "" : "  (no longer in the queue)"),
+                  forms::vbOKOnly | forms::vbInformation);
+    g.PendingRecords.erase(g.PendingRecords.begin() + static_cast<long>(i));
+    changed = true;
+  }
+  if (changed) plsdat::SavePendingRecords();
+}
+
+void PP03::TellMissingCards() {
+  if (!files::Exists(tres::kMissingCardsFile)) return;
+  std::string bytes;
+  if (!files::ReadAll(tres::kMissingCardsFile, bytes) || !files::DeleteFile(tres::kMissingCardsFile)) return;
+  std::string list;
+  for (const std::string& line : SplitAt(bytes, "\r\n")) {
+    const auto f = SplitAt(line, "\t");
+    if (f.size() < 2) continue;
+    const std::string& cmd = f[1];
+    std::string cards;
+    if (!cmd.empty() && cmd[0] == '0' && cmd.size() >= 13) {
+      cards = text::Trim(text::Format(text::Val(cmd.substr(1, 6)), "0")) + "-" + text::Trim(text::Format(text::Val(cmd.substr(7, 6)), "0"));
+    } else if (!cmd.empty()) {
+      const int k = static_cast<int>(text::Val(cmd.substr(0, 1)));
+      for (int j = 0; j < k && 1 + 6 * static_cast<size_t>(j + 1) <= cmd.size(); ++j)
+        cards += (j ? ", " : "") + text::Trim(text::Format(text::Val(cmd.substr(1 + 6 * static_cast<size_t>(j), 6)), "0"));
+    }
+    list += (list.empty() ? "" : "; ") + f[0] + " " + cards + (f.size() > 2 ? " (" + f[2] + ")" : "");
+  }
+  if (list.empty()) return;
+  std::string text = consolefiles::CatalogueText(consolefiles::kCardsMissingText);
+  if (text.empty()) text = "cards missing:";
+  forms::MsgBox(text + " " + list, forms::vbOKOnly | forms::vbExclamation);
 }
 
 void PP03::TellRefused(int32_t record) {

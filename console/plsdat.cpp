@@ -384,6 +384,8 @@ void CompactQueue() {
       metered = end != std::string_view::npos && end >= 4 && result.substr(0, end + 1).find_first_not_of("0123456789") == std::string_view::npos &&
                 result[0] != ' ';
     }
+    // A job whose recording is still to be written stays until it is.
+    if (metered && IsPending(std::string_view(job, kJobLength))) metered = false;
     if (!metered || !backs.Stage(back, i)) kept.append(std::string_view(job, kJobLength));
   }
   h = files::RecordHandle();
@@ -456,6 +458,58 @@ void CompactQueue() {
 
 State& G() { return g_state; }
 void Reset() { g_state = State{}; }
+
+std::string JobIdentity(std::string_view b) {
+  using J = records::JobRecord;
+  if (b.size() < kJobLength) return std::string(b);
+  return std::string(b.substr(J::kCode - 1, J::kCodeW)) + std::string(b.substr(J::kStamp - 1, J::kStampW)) +
+         std::string(b.substr(J::kPath - 1, J::kPathW)) + std::string(b.substr(J::kReturnRecord - 1, J::kNumberW));
+}
+
+bool IsPending(std::string_view jobBytes) {
+  LoadPendingRecords();
+  if (g_state.PendingRecords.empty()) return false;
+  const std::string id = JobIdentity(jobBytes);
+  for (const auto& p : g_state.PendingRecords)
+    if (JobIdentity(std::string_view(reinterpret_cast<const char*>(p.job.data()), kJobLength)) == id) return true;
+  return false;
+}
+
+namespace {
+constexpr size_t kPendingLength = 4 + 640 + 60 + 60 + kJobLength + 1;
+}
+
+void LoadPendingRecords() {
+  if (g_state.PendingRecordsLoaded) return;
+  g_state.PendingRecordsLoaded = true;
+  std::string bytes;
+  if (!files::Exists(kPendingRecordFile) || !files::ReadAll(kPendingRecordFile, bytes)) return;
+  for (size_t at = 0; at + kPendingLength <= bytes.size(); at += kPendingLength) {
+    PendingRecord p;
+    const char* b = bytes.data() + at;
+    p.name = text::Trim(std::string(b, 4));
+    std::memcpy(p.history.data(), b + 4, 640);
+    std::memcpy(p.amounts.data(), b + 644, 60);
+    std::memcpy(p.weights.data(), b + 704, 60);
+    std::memcpy(p.job.data(), b + 764, kJobLength);
+    p.historyWritten = b[764 + kJobLength] == '1';
+    g_state.PendingRecords.push_back(p);
+  }
+}
+
+bool SavePendingRecords() {
+  if (g_state.PendingRecords.empty()) return !files::Exists(kPendingRecordFile) || files::DeleteFile(kPendingRecordFile);
+  std::string bytes;
+  for (const auto& p : g_state.PendingRecords) {
+    bytes += text::PadRight(p.name, 4).substr(0, 4);
+    bytes.append(reinterpret_cast<const char*>(p.history.data()), 640);
+    bytes.append(reinterpret_cast<const char*>(p.amounts.data()), 60);
+    bytes.append(reinterpret_cast<const char*>(p.weights.data()), 60);
+    bytes.append(reinterpret_cast<const char*>(p.job.data()), kJobLength);
+    bytes += p.historyWritten ? '1' : '0';
+  }
+  return files::ReplaceAtomic(kPendingRecordFile, bytes);
+}
 
 bool RecordedInHistory(const records::JobRecord& job) {
   const std::string r = text::Trim(job.ResultText());

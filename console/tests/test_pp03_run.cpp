@@ -7,6 +7,7 @@
 
 #include "console/PP03.h"
 #include "console/UUPPA.h"
+#include "common/cardprint/tres.h"
 #include "console/consolefiles.h"
 #include "platform/launch/launch.h"
 #include "test_pp01_fixture.h"
@@ -993,4 +994,66 @@ TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
   f.Label27_Click(0);
   EXPECT_EQ(T().QueueSlotRecords[0], 3);
   for (int k = 1; k < 4; ++k) EXPECT_EQ(T().QueueSlotRecords[k], 0) << k;
+}
+
+// A history that cannot be written (its file is blocked by a folder of the same name): the job
+// is kept with its history set, stays out of fills and compactions, and is written once the
+// history can be, also by a console started again; then it goes back to its file.
+TEST_F(RoadDispensing, AFailedHistoryWriteIsKeptAndWrittenWhenItCanBe) {
+  QueueJob("JOB-H", {{"D1", 1, 0.5}}, 5);
+  const std::filesystem::path blocked = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat");
+  std::filesystem::create_directories(blocked);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_TRUE(Shown(app(), "history not written"));
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "");
+  EXPECT_NEAR(text::Val(QueueRecord(1).ActualAmount(1)), 0.5, 0.01);
+  ASSERT_TRUE(files::Exists(plsdat::kPendingRecordFile));
+  // Compacted meanwhile: the job stays, nothing goes back without its history.
+  int16_t m0 = 0, sel = 2;
+  int32_t r0 = 0;
+  plsdat::JobQueueFile(m0, r0, sel);
+  std::string store;
+  files::ReadAll(kStore, store);
+  records::JobRecord back;
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "");
+  EXPECT_EQ(text::Trim(QueueRecord(1).JobCode()), "JOB-H");
+  // A console started again finds the kept recording in its file.
+  plsdat::G().PendingRecords.clear();
+  plsdat::G().PendingRecordsLoaded = false;
+  Run(5000, [] { return false; });
+  EXPECT_LE(HistoryCount(), 0);
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE(Run(10000, [&] { return HistoryCount() == 1; }));
+  Run(3000, [] { return false; });
+  EXPECT_TRUE(Shown(app(), "history written now"));
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
+  EXPECT_FALSE(files::Exists(plsdat::kPendingRecordFile));
+  plsdat::JobQueueFile(m0, r0, sel);
+  files::ReadAll(kStore, store);
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "JOB-H");
+}
+
+// The card printer's note of cards it could not write is told on the dispensing screen, once.
+TEST_F(RoadDispensing, CardsThePrinterCouldNotWriteAreTold) {
+  PP03& f = OpenScreen();
+  (void)f;
+  ASSERT_TRUE(files::AppendBytes(tres::kMissingCardsFile, "2403\t0000011000014\tthe disk is full\r\n2403\t2000037000041\tthe disk is full\r\n"));
+  Run(3000, [] { return false; });
+  size_t told = 0;
+  for (const auto& m : app().messages())
+    if (m.prompt.find("cards missing") != std::string::npos) {
+      ++told;
+      EXPECT_NE(m.prompt.find("2403 11-14"), std::string::npos) << m.prompt;
+      EXPECT_NE(m.prompt.find("2403 37, 41"), std::string::npos) << m.prompt;
+    }
+  EXPECT_EQ(told, 1u);
+  EXPECT_FALSE(files::Exists(tres::kMissingCardsFile));
 }
