@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "common/records/jobrecord.h"
 #include "platform/forms/forms.h"
 
 // State shared by the dispensing screen with the console's other screens and services. It
@@ -183,6 +184,8 @@ class PP03 : public forms::Form {
   // Set for a cup (index = cup offset + cup - 1) whose job lost lines it had not finished (the
   // drip limit, or the job taken off its box while its tray ran): it is recorded as not finished.
   std::array<int16_t, 8> CupUnfinished{};
+  // The job of each cup as it was loaded (index = cup offset + cup - 1).
+  std::array<records::JobRecord, 8> LoadedJobs{};
   // The lines of a job that the machine cannot dispense (class "5" of pktpkt), by queue record,
   // as the last class look-up found them; and the jobs already told so on this screen.
   std::map<int32_t, std::string> RefusedLines;

@@ -28,10 +28,14 @@ int Trays() {
   return (n >= 1 && n <= 7) ? n : 5;
 }
 
-records::JobRecord ReadJob(int32_t record) {
+// Queue record `record`; a blank job when it cannot be read (`ok` false then), never the
+// buffer of an earlier read.
+records::JobRecord ReadJob(int32_t record, bool* ok = nullptr) {
   int16_t mode = 1, sel = 0;
   int32_t rec = record;
   plsdat::JobQueueFile(mode, rec, sel);
+  if (ok) *ok = rec != -999;
+  if (rec == -999) return records::JobRecord{};
   return plsdat::G().CurrentJob;
 }
 
@@ -94,6 +98,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       JobWaterTarget[C + k] = 0;
       JobWaterMeasured[C + k] = -1;
       CupUnfinished[C + k - 1] = 0;
+      LoadedJobs[C + k - 1] = records::JobRecord{};
     }
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
@@ -107,7 +112,25 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     for (int k = 1; k <= 4; ++k) {
       const int32_t r = t.QueueSlotRecords[(tray - 1) * 4 + k - 1];
       if (r <= 0) continue;
-      const records::JobRecord job = ReadJob(static_cast<int16_t>(r));
+      bool read = false;
+      const records::JobRecord job = ReadJob(static_cast<int16_t>(r), &read);
+      const std::string_view bytes(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength);
+      bool done = plsdat::RecordedInHistory(job) || plsdat::IsPending(bytes);
+      for (int i = 1; i <= 15 && !done; ++i)
+        done = text::Val(job.Amount(i)) > 0 && !text::Trim(job.ComponentCode(i)).empty() && text::Val(job.ActualAmount(i)) > 0;
+      if (!read || done) {
+        // A job that cannot be read now, or one dispensed before, is not put on the balance:
+        // its box is emptied and the operator told.
+        const int box = (tray - 1) * 4 + k - 1;
+        t.QueueSlotRecords[box] = 0;
+        Text1[box].SetText("");
+        std::string t2 = consolefiles::CatalogueText(consolefiles::kQueueFailedText);
+        forms::MsgBox((read ? std::string("already dispensed: ") + text::Trim(job.JobCode())
+                            : (t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")"),
+                      forms::vbOKOnly | forms::vbExclamation);
+        continue;
+      }
+      LoadedJobs[C + k - 1] = job;
       float total = 0;
       bool endMarker = false;
       const float goods = static_cast<float>(text::Val(job.GoodsWeight()));
@@ -193,7 +216,23 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     sh.CardPrintList[C + k - 1] = 0;
     const int32_t r = t.ActiveJobRecords[C + k - 1];
     if (r <= 0) continue;
-    records::JobRecord job = ReadJob(r);
+    // The record as it is now; the copy taken at the load when it cannot be read.
+    bool read = false;
+    records::JobRecord job = ReadJob(r, &read);
+    auto identity = [](const records::JobRecord& j) {
+      return plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(j.data()), records::JobRecord::kLength));
+    };
+    const records::JobRecord& loadedJob = LoadedJobs[C + k - 1];
+    const bool loaded = identity(loadedJob) != identity(records::JobRecord{});
+    // The queue record is written in place only when it is the job that was loaded.
+    const bool sameRecord = read && (!loaded || identity(job) == identity(loadedJob));
+    if (!sameRecord && loaded) job = loadedJob;
+    if (!sameRecord && !loaded) {
+      std::string t2 = consolefiles::CatalogueText(consolefiles::kQueueFailedText);
+      RecordFailed[balance - 1] = 1;
+      forms::MsgBox((t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")", forms::vbOKOnly | forms::vbExclamation);
+      continue;
+    }
     auto& g = plsdat::G();
     records::DispenseHistoryRecord hist;
     records::DispenseHistoryAmountsRecord amounts;
@@ -262,7 +301,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       Label18[7].SetForeColor(12);
     }
     job.SetResultText(result);
-    const bool queued = n > 0 && WriteJob(r, job);
+    const bool queued = n > 0 && sameRecord && WriteJob(r, job);
     if (!queued) {
       // Kept, and written when the disk has room again (or at the next start): a dispensed
       // job never goes back without its history, and is never dispensed again meanwhile.
@@ -273,11 +312,11 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       p.weights = g.HistoryWeights;
       p.job = job;
       p.historyWritten = n > 0;
-      p.record = r;
+      p.record = sameRecord ? r : 0;
       plsdat::LoadPendingRecords();
       g.PendingRecords.push_back(p);
       plsdat::SavePendingRecords();
-      if (n < 0) WriteJob(r, job);   // the amounts, as far as the queue takes them
+      if (n < 0 && sameRecord) WriteJob(r, job);   // the amounts, as far as the queue takes them
     }
     if (unfinished) {
       RecordFailed[balance - 1] = 1;
@@ -300,6 +339,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     JobWaterTarget[C + k] = 0;
     JobWaterMeasured[C + k] = -1;
     CupUnfinished[C + k - 1] = 0;
+    LoadedJobs[C + k - 1] = records::JobRecord{};
   }
   for (int l = L + 1; l <= L + 60; ++l) {
     LineBottle[l] = 0;
@@ -459,8 +499,13 @@ int16_t PP03::kxxxxx(int16_t bottle) {
 }
 
 void PP03::pktpkt(int32_t record, std::string& jobClass) {
-  const records::JobRecord job = ReadJob(record);
+  bool read = false;
+  const records::JobRecord job = ReadJob(record, &read);
   int k1 = 0, k2 = 0;
+  if (!read) {   // not known now: offered to no fill until it is read
+    jobClass = "";
+    return;
+  }
   const bool oneBalance = T().BalanceCount == 1;
   // A recorded job is done, whatever its amounts say: one given up before anything was
   // weighed has them all 0.

@@ -28,10 +28,14 @@ std::string Catalogue(int16_t record) {
   return text::Trim(vbdat::G().TextStoreResult);
 }
 
-records::JobRecord ReadJob(int32_t record) {
+// Queue record `record`; a blank job when it cannot be read (`ok` false then), never the
+// buffer of an earlier read.
+records::JobRecord ReadJob(int32_t record, bool* ok = nullptr) {
   int16_t mode = 1, sel = 0;
   int32_t rec = record;
   plsdat::JobQueueFile(mode, rec, sel);
+  if (ok) *ok = rec != -999;
+  if (rec == -999) return records::JobRecord{};
   return plsdat::G().CurrentJob;
 }
 

@@ -1,6 +1,8 @@
 #include "console/plsdat.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -555,12 +557,27 @@ void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
     }
     case 1: {
       if (record < 1) break;
-      long n = JobCount(f);
-      if (n < 0) break;
-      records::JobRecord r;
-      if (record > n) std::copy_n(Blanks<kJobLength>(), kJobLength, r.bytes.begin());
-      else if (!f.Read(record, r.data(), Blanks<kJobLength>())) break;
-      s.CurrentJob = r;
+      // A call finds the queue held while another program appends to it (or a compaction
+      // replaces it) and fails at once: it is tried again for a while, so that the caller is
+      // never left with the job buffer of an earlier read taken for this record. A read that
+      // still fails sets record := -999 and leaves the buffer.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      for (;;) {
+        long n = JobCount(f);
+        records::JobRecord r;
+        bool ok = n >= 0;
+        if (ok && record > n) std::copy_n(Blanks<kJobLength>(), kJobLength, r.bytes.begin());
+        else if (ok) ok = f.Read(record, r.data(), Blanks<kJobLength>());
+        if (ok) {
+          s.CurrentJob = r;
+          break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+          record = -999;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
       break;
     }
     case 2:

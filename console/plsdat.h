@@ -100,7 +100,8 @@ bool SavePendingRecords();
 
 // mode -1 clears the job buffer. selector 0 = "AD000.DAT" (0 count, 1 read, 2 write with
 // CR LF, 3 delete), 1 = "AD111.DAT" (0, 1, 3), 2 = queue compaction.
-// Mode 2 sets record := -999 when the record could not be written.
+// Mode 2 sets record := -999 when the record could not be written; mode 1 when it could not
+// be read (tried again while another program holds the queue), the job buffer then unchanged.
 void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector);
 // History set `name` ("A", "b", "c" + name + ".dat"): 0 count, 1 read the three records,
 // 2 write them (record 0 appends; the history record is stamped), 5 delete the set.
