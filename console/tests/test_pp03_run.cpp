@@ -1057,3 +1057,28 @@ TEST_F(RoadDispensing, CardsThePrinterCouldNotWriteAreTold) {
   EXPECT_EQ(told, 1u);
   EXPECT_FALSE(files::Exists(tres::kMissingCardsFile));
 }
+
+// A cup left on the balance (the console started again mid-run) is tared with; when the
+// operator takes it off while the balance waits for its cups, the balance tares again, and the
+// fresh cup put on then counts: the run goes on instead of waiting for a cup for good.
+TEST_F(Dispensing, ACupTakenOffWhileWaitingForCupsIsTaredAgain) {
+  QueueJob("JOB-O", {{"D1", 1, 0.5}}, 5);
+  model_->Add(1, 45);   // the old cup, with what it had received
+  cupOn_[1] = true;
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(100000, [&] { return f.StepCells[1] == 15; })) << "step " << f.StepCells[1];
+  model_->SetWeight(1, 0);
+  for (int i = 0; i < 30; ++i) {
+    bal1_->Feed(Line(model_->Weight(1)));
+    bal2_->Feed(Line(model_->Weight(2)));
+    app().Advance(100);
+  }
+  cupOn_[1] = false;
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_NEAR(model_->Delivered(1, 1), 5.0, 0.035);
+  EXPECT_EQ(HistoryCount(), 1);
+}
