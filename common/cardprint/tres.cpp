@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
 
 #include "common/cardprint/cardfiles.h"
 #include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "platform/print/print.h"
 #include "platform/text/text.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -240,7 +247,45 @@ void tres::Form_Load() {
   EndCardPrinter();
 }
 
+int tres::UnwrittenDocuments(std::string& why) {
+  auto& docs = print::Printer().documents;
+  int unwritten = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(RetrySeconds);
+  for (auto& d : docs) {
+    if (!d.pdf.empty() || d.sentToPrinter) continue;
+    const fs::path dir = files::Root() / "print";
+    for (int n = 1;; ++n) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      const fs::path file = dir / ("card-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".pdf");
+      if (print::WritePdf(d.ops, d.setup, file)) {
+        d.pdf = file;
+        break;
+      }
+      fs::remove(file, ec);
+      if (std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (!d.pdf.empty()) continue;
+    ++unwritten;
+    std::error_code ec;
+    const fs::space_info room = fs::space(files::Root(), ec);
+    why = (!ec && room.available < (1 << 20)) ? "磁碟已滿 the disk is full (" + (files::Root() / "print").string() + ")"
+                                             : "無法寫入 cannot write " + (files::Root() / "print").string();
+  }
+  return unwritten;
+}
+
 void tres::EndCardPrinter() {
+  std::string why;
+  if (CardsPrinted > 0 && UnwrittenDocuments(why) > 0) {
+    // Cards drawn but written nowhere: said in words, noted for the console, and the run
+    // ends with an error code.
+    const std::string what = "卡片未寫出 The cards were not written: " + HistoryName + " " + CommandLine;
+    files::AppendBytes(kMissingCardsFile, HistoryName + "\t" + CommandLine + "\t" + why + "\r\n");
+    forms::MsgBox(what + ": " + why + ".", forms::vbExclamation, "tresb");
+    forms::EndProgram(2);
+  }
   if (CardsPrinted == 0) {
     std::string why = CommandLine.empty() ? std::string("沒有指定要列印的記錄 no record was named")
                                           : "「" + CommandLine + "」 names no record of this month's history (" + HistoryName + ")";
