@@ -216,6 +216,15 @@ void QZKELVB::Timer1_Timer() {
     Label6[c - 1].SetBackColor(colour);
     previous = colour;
   }
+  // The controller line in words: silent, lost, or no port.
+  const std::string line = Link().LineStateText();
+  if (LineState.Caption() != line) LineState.SetCaption(line);
+  LineState.SetBackColor(line.empty() ? window : kLightRed);
+  // Actual amounts a full disk refused are written again, once a second.
+  if (!OwedWrites.empty() && Since(owedTried_) > 1) {
+    owedTried_ = static_cast<float>(Now());
+    WriteOwed();
+  }
   if (S().StationRunFlags[1] > 0) toadaaa(1);
   if (S().StationRunFlags[2] > 0) toadaaa(2);
   if (S().StationRunFlags[3] >= 0) {
@@ -289,6 +298,8 @@ void QZKELVB::Command1_Click(int index) {
       for (int p = S().SelectedPosition; p <= 23; ++p) {
         const std::string name = text::Trim(Label12[p].Caption());
         if (name.empty()) continue;
+        // A job whose lines have all received their grams is done: it takes no slot again.
+        if (JobFinished(RecordOf(S().SelectedGroup, S().SelectedTray, p))) continue;
         int found = 0;
         for (int i = c; i <= SlotsPerStation; ++i)
           if (text::Trim(Label2[L + i - 1].Caption()).empty()) {
@@ -472,6 +483,11 @@ void QZKELVB::Label2_Click(int i) {
   }
   const std::string name = text::Trim(Label12[S().SelectedPosition].Caption());
   if (!name.empty() && AssignedSlots[e] == 0) {
+    if (JobFinished(RecordOf(S().SelectedGroup, S().SelectedTray, S().SelectedPosition))) {
+      forms::MsgBox("工作 " + name + " 已計量完成 Every line of this job has been dosed; it is not put into a slot again",
+                    forms::vbExclamation);
+      return;
+    }
     Label2[i].SetCaption(name);
     AssignedSlots[e] = static_cast<int16_t>(RecordOf(S().SelectedGroup, S().SelectedTray, S().SelectedPosition));
     Label11_Click(S().SelectedPosition >= 23 ? 0 : S().SelectedPosition + 1);

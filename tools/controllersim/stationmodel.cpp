@@ -118,6 +118,13 @@ void StationModel::OnBell(int tenths) {
       heardStop_ = true;
       lastActivity_ = now_;
     }
+    if (tenths == 5) {
+      // The station asks for the cup (a job aborted while he pours): he stops and lifts it.
+      pouring_ = false;
+      heardStop_ = true;
+      lastActivity_ = now_;
+      if (liftAt_ < 0) liftAt_ = now_ + settings_.operatorDelay;
+    }
     return;
   }
   if ((tenths == 5 || tenths == 3) && now_ - cupPlacedAt_ > 3 && liftAt_ < 0) liftAt_ = now_ + settings_.operatorDelay;
