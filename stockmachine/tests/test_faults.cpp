@@ -1,0 +1,246 @@
+// The station's job cycle through faults on the simulated machine: the program ended mid-dose
+// and started again on the same files, the controller's line lost mid-dose and back, the disk
+// refusing the queue's write for a while, and a bottle that gives nothing. What the records say
+// each line received is compared with what the simulated vessels gave.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "stock_fixture.h"
+#include "stockmachine/QZKELVB.h"
+#include "stockmachine/kelvbwindows.h"
+#include "tools/prepare/stations.h"
+
+using namespace machinetables;
+
+namespace {
+
+// The simulator behind a device that can be pulled out and plugged back in.
+class PluggableDevice : public serial::Device {
+ public:
+  explicit PluggableDevice(controllersim::Simulator& sim) : inner_(sim) {}
+  int Open(const serial::LineSettings& line, bool dtr, bool rts) override {
+    if (gone) return 1;
+    return inner_.Open(line, dtr, rts);
+  }
+  void Close() override { inner_.Close(); }
+  bool Write(std::string_view bytes) override { return !gone && inner_.Write(bytes); }
+  bool Read(std::string& append) override { return !gone && inner_.Read(append); }
+  bool Lost() const override { return gone; }
+  std::atomic<bool> gone{false};
+
+ private:
+  controllersim::SimDevice inner_;
+};
+
+// Grams of each stock bottle the two start-data jobs K-0001 (A-1-1) and K-0002 (A-1-2) take.
+struct Line {
+  int32_t record;
+  int line;
+  int seat;  // seat of turntable 1 the bottle stands on
+  double grams;
+};
+constexpr Line kLines[] = {{1, 1, 1, 10}, {1, 2, 2, 6}, {2, 1, 3, 8}};
+
+class StationFaults : public StockMachine {
+ protected:
+  void SetUp() override {
+    StockMachine::SetUp();
+    kelvbmain::Reset();
+    ResetMainScreen();
+  }
+  void TearDown() override {
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    StockMachine::TearDown();
+  }
+  void StartData() {
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddKelvbStartData(added));
+  }
+  PluggableDevice& PlugPluggable() {
+    PlugController();
+    auto device = std::make_shared<PluggableDevice>(*sim_);
+    serial::Plug(1, device);
+    return *device;
+  }
+  // Opens the main screen and waits for the homing that the start runs.
+  QZKELVB& Open() {
+    QZKELVB& m = MainScreen();
+    m.Show();
+    EXPECT_TRUE(RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000));
+    return m;
+  }
+  // The program ends at once and starts again on the same files and machine.
+  QZKELVB& Restart() {
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    ResetLink();
+    machinetables::Reset();
+    W901::Reset();
+    kelvbmain::Reset();
+    return Open();
+  }
+  // TO 1 from position 1 of the shown tray, then 計量.
+  static void Dose(QZKELVB& m) {
+    m.Label11[0].Click();
+    m.Command1[4].Click();
+    m.Command1[8].Click();
+  }
+  bool RunToStop(double ms) {
+    return RunUntil([] { return kelvbmain::G().StationRunFlags[1] == 0; }, ms);
+  }
+  // Steps the clock finely until pred holds (true) or ms passed.
+  bool StepUntil(const std::function<bool()>& pred, double ms) {
+    for (double t = 0; t < ms; t += 10) {
+      if (pred()) return true;
+      app_->Advance(10);
+    }
+    return pred();
+  }
+  // Grams line `line` of queue record `record` received by its actual amount.
+  static double Recorded(int32_t record, int line, double grams) {
+    records::JobRecord r;
+    files::RecordFile(W901::kMainQueue, 872).Read(record, r.data());
+    const double amount = text::Val(r.Amount(line));
+    return amount > 0 ? text::Val(r.ActualAmount(line)) / amount * grams : 0;
+  }
+  void VesselsAtStart() {
+    for (size_t i = 0; i < std::size(kLines); ++i) start_[i] = model_->Vessel(1, kLines[i].seat);
+  }
+  double Gave(size_t i) const { return start_[i] - model_->Vessel(1, kLines[i].seat); }
+  bool Told(const std::string& words) const {
+    for (const auto& msg : app_->messages())
+      if (msg.prompt.find(words) != std::string::npos) return true;
+    return false;
+  }
+  // A dose of bottle `bottle` between two shots: its first shot weighed, the next not yet sent.
+  static bool BetweenShots(int bottle) {
+    return Whole(MainScreen().StationCycle[9]) == bottle && Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 &&
+           Dz(1, 13) >= 1 && Dz(1, 19) > 0.5f;
+  }
+  // Every line's record equals what its vessel gave, and the vessels gave the lines' grams.
+  void ExpectEveryLineDosedOnce() {
+    for (size_t i = 0; i < std::size(kLines); ++i) {
+      const Line& l = kLines[i];
+      EXPECT_NEAR(Gave(i), l.grams, 0.05) << "record " << l.record << " line " << l.line;
+      EXPECT_NEAR(Recorded(l.record, l.line, l.grams), Gave(i), 0.05) << "record " << l.record << " line " << l.line;
+    }
+  }
+
+  std::array<double, std::size(kLines)> start_{};
+};
+
+}  // namespace
+
+// Ended while bottle 162 doses (bottle 161's line done, 162's cut after its first shot) and
+// started again: the slot loads what each line received, 161 is not dosed again, 162 gets only
+// what it lacks; once all is dosed TO 1 takes neither job again.
+TEST_F(StationFaults, RestartDosesOnlyWhatEachLineLacks) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return BetweenShots(162); }, 600000));
+  m.Timer1_Timer();  // the screen's last tick before the end
+  const double cut = Gave(1);
+  ASSERT_GT(cut, 0.5);
+  ASSERT_LT(cut, 6 - 0.1);
+  EXPECT_NEAR(Recorded(1, 1, 10), Gave(0), 0.05);
+  EXPECT_NEAR(Recorded(1, 2, 6), cut, 0.05);
+
+  QZKELVB& again = Restart();
+  Dose(again);
+  EXPECT_EQ(again.Label2[0].Caption(), "K-0001");
+  EXPECT_EQ(again.Label2[1].Caption(), "K-0002");
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+
+  // Both jobs are done: started again, TO 1 puts neither into a slot.
+  QZKELVB& third = Restart();
+  third.Label11[0].Click();
+  third.Command1[4].Click();
+  for (int k = 1; k <= 16; ++k) EXPECT_EQ(third.AssignedSlots[static_cast<size_t>(k)], 0) << k;
+  EXPECT_EQ(third.Label2[0].Caption(), "");
+}
+
+// The controller's line lost between two shots of bottle 161: the screen says so within 2 s,
+// the dose ends with what was weighed before (not the whole bottle the reading of 0 would
+// make), the station stops in words; the line comes back and a new start doses the rest.
+TEST_F(StationFaults, LostLineKeepsTheLineOpenWithWhatWasWeighed) {
+  StartData();
+  PluggableDevice& device = PlugPluggable();
+  QZKELVB& m = Open();
+  EXPECT_EQ(m.LineState.Caption(), "");
+  // The port tries a lost device again on its real-time schedule: here at every operation.
+  Link().MSComm1.SetReopenInterval(1);
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return BetweenShots(161); }, 600000));
+  const double weighed = Gave(0);
+  device.gone = true;
+  ASSERT_TRUE(RunUntil([&] { return m.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
+      << m.LineState.Caption();
+  ASSERT_TRUE(RunToStop(5000));
+  EXPECT_TRUE(Told("天平讀數中斷"));
+  EXPECT_NEAR(Recorded(1, 1, 10), weighed, 0.05);
+  EXPECT_LT(Recorded(1, 1, 10), 10 - 0.1);
+
+  device.gone = false;
+  ASSERT_TRUE(RunUntil([&] { return m.LineState.Caption().empty(); }, 3000)) << m.LineState.Caption();
+  const size_t told = app_->messages().size();
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_EQ(app_->messages().size(), told) << app_->messages().back().prompt;
+  ExpectEveryLineDosedOnce();
+}
+
+// The disk refuses the queue's writes while bottle 161 doses: told once in words, the grams
+// kept, and written as soon as the disk takes them again; nothing is dosed twice.
+TEST_F(StationFaults, ActualAmountRefusedByAFullDiskIsWrittenLater) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000));
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 64;  // no write reaches the records' actual amounts
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(firstDone);
+  EXPECT_TRUE(Told("工作檔寫入失敗"));
+  EXPECT_EQ(app_->messages().size(), 1u);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(m.OwedWrites.empty());
+  ExpectEveryLineDosedOnce();
+}
+
+// Bottle 162 is empty: its dose runs out of time with nothing given; the station stops and says
+// which bottle and line and what was dosed, instead of trying it again for ever.
+TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
+  StartData();
+  adjustModel_ = [](controllersim::StockModel::Settings& s) { s.vessels[0][1] = 0; };
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  ASSERT_EQ(app_->messages().size(), 1u);
+  const std::string& said = app_->messages().front().prompt;
+  EXPECT_NE(said.find("母液瓶未出料"), std::string::npos) << said;
+  EXPECT_NE(said.find("瓶號 162"), std::string::npos) << said;
+  EXPECT_NE(said.find("line 2"), std::string::npos) << said;
+  EXPECT_NE(said.find("gave 0.00 g"), std::string::npos) << said;
+  EXPECT_NEAR(Recorded(1, 1, 10), 10, 0.05);
+  EXPECT_EQ(Recorded(1, 2, 6), 0);
+  EXPECT_NEAR(Gave(2), 0, 1e-9);  // bottle 163 waits for the operator
+}
