@@ -121,22 +121,16 @@ void PLC09B::open123() {
   if (t.LinkWords[0] > 0) Timer1.SetInterval(30);
 }
 
-namespace {
-std::string LostLineText(int port) {
-  return "控制器線路中斷 The line to the controller on COM" + std::to_string(port) + " is lost; it is tried again";
-}
-}  // namespace
-
 std::string PLC09B::LineStateText() const {
   const int port = T().LinkWords[0];
   if (port < 1) return controllerframe::NoControllerPortText();
-  if (LineLost()) return LostLineText(port);
+  if (LineLost()) return controllerframe::LostLineText(port);
   if (LineSilent()) return controllerframe::SilentLineText(port);
   return "";
 }
 
 std::vector<std::string> PLC09B::LineStateSamples() {
-  return {LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText()};
+  return {controllerframe::LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText()};
 }
 
 bool PLC09B::TryOpen(int port) {
