@@ -1,0 +1,190 @@
+// The station's cycle through faults on the simulated station with its operator: an abort while
+// he pours by hand, the program ended mid-job and started again on the same files, a bottle
+// missing from the layout, and the controller's line lost. What the record says each line got is
+// compared with what the simulated outlets and the operator put into the cup.
+#include <gtest/gtest.h>
+
+#include "station_fixture.h"
+#include "tools/prepare/prepare.h"
+#include "tools/prepare/stations.h"
+#include "weighing/QZ06B.h"
+#include "weighing/TTBB01.h"
+#include "weighing/TTBB02.h"
+
+using namespace gantl;  // the station's forms and their accessors
+
+namespace {
+
+// The simulator behind a device that can be pulled out and plugged back in.
+class PluggableDevice : public serial::Device {
+ public:
+  explicit PluggableDevice(controllersim::Simulator& sim) : inner_(sim) {}
+  int Open(const serial::LineSettings& line, bool dtr, bool rts) override {
+    if (gone) return 1;
+    return inner_.Open(line, dtr, rts);
+  }
+  void Close() override { inner_.Close(); }
+  bool Write(std::string_view bytes) override { return !gone && inner_.Write(bytes); }
+  bool Read(std::string& append) override { return !gone && inner_.Read(append); }
+  bool Lost() const override { return gone; }
+  std::atomic<bool> gone{false};
+
+ private:
+  controllersim::SimDevice inner_;
+};
+
+class StationFaults : public Station {
+ protected:
+  void SetUp() override {
+    Station::SetUp();
+    CloseAll();
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddGantlStartData(added));
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    controllersim::StationModel::Settings s;
+    s.flow[122] = 400;
+    s.operatorOn = true;
+    model_ = std::make_unique<controllersim::StationModel>(*sim_, s);
+    device_ = std::make_shared<PluggableDevice>(*sim_);
+    serial::Plug(prepare::kGantlControllerPort, device_);
+    // The hub's job: 10 g pulsed at position 1, 5 g by hand at position 5, 1 g at position 9.
+    records::JobRecord j;
+    j.SetJobCode("G-0001");
+    j.SetMaterial("COTTON");
+    const char* codes[3] = {"LR-101", "LN-105", "AS-201"};
+    const double amounts[3] = {1, 0.5, 2};
+    for (int m = 1; m <= 15; ++m) {
+      if (m <= 3) j.SetComponentCode(m, codes[m - 1]);
+      j.SetAmount(m, text::Format(m <= 3 ? amounts[m - 1] : 0, "0000.00000"));
+      j.SetActualAmount(m, "0000000000");
+    }
+    j.SetVolume("150");
+    j.SetLiquorRatio("10");
+    j.SetGoodsWeight("10");
+    j.SetTotalBath("100");
+    j.SetCrLf();
+    ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
+  }
+  void TearDown() override {
+    CloseAll();
+    Station::TearDown();
+  }
+  static void CloseAll() {
+    ResetStockScreen();
+    ResetWeighDialog();
+    ResetMainScreen();
+    ResetLink();
+  }
+  QZ06B& Open() {
+    QZ06B& s = MainScreen();
+    s.Show();
+    app_->Advance(300);
+    s.Label14_Click(0);
+    EXPECT_EQ(s.Text1[0].Text(), "G-0001");
+    return s;
+  }
+  // The program ends at once and starts again on the same files and station.
+  QZ06B& Restart() {
+    CloseAll();
+    gantl::Reset();
+    return Open();
+  }
+  static double Recorded(int line) {
+    int32_t r = 1;
+    a2006dat::JobQueueFile(1, r, 0);
+    return text::Val(gantl::G().QueueJob.ActualAmount(line));
+  }
+  bool Idle(QZ06B& s, double ms) {
+    return RunUntil([&] { return s.CycleState == 0 && s.AbortState == 0; }, ms);
+  }
+  // Poured by hand into the cup so far (the outlets' grams subtracted).
+  double HandPoured(double cupStart) const {
+    double outlets = 0;
+    for (int n = 1; n <= 130; ++n) outlets += model_->Delivered(n);
+    return model_->Weight() - cupStart - outlets;
+  }
+  std::shared_ptr<PluggableDevice> device_;
+};
+
+}  // namespace
+
+// Aborted while the operator pours line 2 by hand: he stops and lifts the cup, the screen
+// comes back to idle, and the record holds line 1 and what line 2 had got.
+TEST_F(StationFaults, AbortWhileHandPouringRecordsTheCupAndEndsIdle) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2 && model_->Pouring(); }, 900000))
+      << s.CycleState;
+  app_->Advance(1500);
+  const double cupBefore = model_->Weight();
+  s.Label15_Click(8);
+  ASSERT_TRUE(Idle(s, 120000)) << "cycle " << s.CycleState << " abort " << s.AbortState << " pouring "
+                               << model_->Pouring() << " cup " << model_->CupOn();
+  EXPECT_FALSE(model_->Pouring());
+  EXPECT_FALSE(model_->CupOn());
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  // Line 2 got what he had poured by the abort (and his stop): more than nothing, not its 5 g.
+  EXPECT_GT(Recorded(2), 0.1);
+  EXPECT_LT(Recorded(2), 5);
+  EXPECT_LT(cupBefore - Recorded(2), 200);  // the cup did not overflow meanwhile
+  EXPECT_EQ(Recorded(3), 0);
+}
+
+// Ended after line 1 and started again: the record already holds line 1, the screen shows it
+// on the reloaded job, and the job started again weighs lines 2 and 3 only.
+TEST_F(StationFaults, RestartWeighsOnlyTheLinesNotInTheCup) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 10 && s.CurrentLine == 2; }, 900000)) << s.CycleState;
+  const double first = model_->Delivered(1);
+  ASSERT_GT(first, 9.8);
+  EXPECT_NEAR(Recorded(1), first, 0.05);
+
+  QZ06B& again = Restart();
+  EXPECT_NE(again.Label8[0].Caption(), "");  // line 1 is in the cup
+  EXPECT_EQ(again.Label8[1].Caption(), "");
+  again.Command1_Click(2);
+  ASSERT_TRUE(Idle(again, 900000)) << again.CycleState;
+  // The goods weighed again set each line's target anew (grams per gram of goods): line 1 is
+  // at most topped up by the difference, never weighed a second time.
+  EXPECT_LT(model_->Delivered(1) - first, 0.2);
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  // Within what a hand pour stops at (0.12 g past its target at most).
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), again.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  EXPECT_NEAR(Recorded(3), model_->Delivered(9), 0.05);
+}
+
+// Line 2's bottle missing from the layout: it is poured by hand with the guide, and the
+// operator stops at its target instead of pouring on.
+TEST_F(StationFaults, BottleMissingFromTheLayoutIsPouredByHandToItsTarget) {
+  QZ06B& s = Open();
+  const int bottle = text::CInt(text::Val(s.Label5[1].Caption()));
+  for (int k = 1; k <= 15; ++k)
+    if (text::CInt(text::Val(s.Text1[35 + k].Text())) == bottle) s.Text1[35 + k].SetText("");
+  s.KZPCCC();
+  EXPECT_EQ(s.Label5[1].BackColor(), forms::QBColor(12));  // shown as missing
+  s.Command1_Click(2);
+  ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+  EXPECT_NEAR(Recorded(2), s.LineTarget[2], 0.12);
+  EXPECT_EQ(model_->Delivered(5), 0);  // no outlet took part
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+}
+
+// The controller's device lost: the main screen says so in words within 2 s; back, it is reached
+// again and the words go.
+TEST_F(StationFaults, LostLineIsShownOnTheMainScreenAndReachedAgain) {
+  QZ06B& s = Open();
+  EXPECT_EQ(s.LineState.Caption(), "");
+  Link().MSComm1.SetReopenInterval(1);
+  device_->gone = true;
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
+      << s.LineState.Caption();
+  device_->gone = false;
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().empty(); }, 5000)) << s.LineState.Caption();
+  // A silent controller (the simulator stopped) is told within 2 s too.
+  sim_->SetFault(controllersim::Fault::Silent);
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().find("控制器無回應") != std::string::npos; }, 2000))
+      << s.LineState.Caption();
+  sim_->SetFault(controllersim::Fault::None);
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().empty(); }, 10000)) << s.LineState.Caption();
+}
