@@ -298,8 +298,10 @@ void QZKELVB::Command1_Click(int index) {
       for (int p = S().SelectedPosition; p <= 23; ++p) {
         const std::string name = text::Trim(Label12[p].Caption());
         if (name.empty()) continue;
-        // A job whose lines have all received their grams is done: it takes no slot again.
-        if (JobFinished(RecordOf(S().SelectedGroup, S().SelectedTray, p))) continue;
+        // A job whose lines have all received their grams is done, and one that stands in a
+        // slot already is on its way: neither takes a slot again.
+        const int32_t record = RecordOf(S().SelectedGroup, S().SelectedTray, p);
+        if (InASlot(record) || JobFinished(record)) continue;
         int found = 0;
         for (int i = c; i <= SlotsPerStation; ++i)
           if (text::Trim(Label2[L + i - 1].Caption()).empty()) {
@@ -349,6 +351,12 @@ void QZKELVB::SelectQueueView(int view) {
   const auto& colours = view == 1 ? W901::G().MainQueueGroupColours : W901::G().WaitingQueueGroupColours;
   for (int g = 0; g < 24; ++g) Label3[g].SetForeColor(colours[static_cast<size_t>(g + 1)]);
   Label3_Click(0);
+}
+
+bool QZKELVB::InASlot(int32_t record) const {
+  for (size_t e = 1; e <= 32; ++e)
+    if (AssignedSlots[e] == record || LoadedSlots[e] == record) return true;
+  return false;
 }
 
 bool QZKELVB::OnSlotLabel(const std::string& name) const {
@@ -483,7 +491,12 @@ void QZKELVB::Label2_Click(int i) {
   }
   const std::string name = text::Trim(Label12[S().SelectedPosition].Caption());
   if (!name.empty() && AssignedSlots[e] == 0) {
-    if (JobFinished(RecordOf(S().SelectedGroup, S().SelectedTray, S().SelectedPosition))) {
+    const int32_t record = RecordOf(S().SelectedGroup, S().SelectedTray, S().SelectedPosition);
+    if (InASlot(record)) {
+      forms::MsgBox("工作 " + name + " 已在工作槽中 This job stands in a slot already", forms::vbExclamation);
+      return;
+    }
+    if (JobFinished(record)) {
       forms::MsgBox("工作 " + name + " 已計量完成 Every line of this job has been dosed; it is not put into a slot again",
                     forms::vbExclamation);
       return;

@@ -123,6 +123,8 @@ struct QZKELVB : forms::Form {
   void SelectQueueView(int view);
   void SetMode(int16_t& mode, int label, int value);
   bool OnSlotLabel(const std::string& name) const;
+  // The queue record stands in a slot of either station (assigned or loaded).
+  bool InASlot(int32_t record) const;
   bool OpenLine(int u) const { return LineQuantity[static_cast<size_t>(u)] - LineDone[static_cast<size_t>(u)] > 0.025f && LineBottle[static_cast<size_t>(u)] >= 1; }
   // Calibration code of a bottle (bottle data kind 26, first two characters).
   int CalibrationCode(int bottle);

@@ -244,3 +244,122 @@ TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
   EXPECT_EQ(Recorded(1, 2, 6), 0);
   EXPECT_NEAR(Gave(2), 0, 1e-9);  // bottle 163 waits for the operator
 }
+
+// A working day of station 1: jobs of one or two lines from the bottles of turntable 1 put
+// into the slots by TO 1 and dosed, with a fault in most rounds (the program ended and started
+// again mid-dose, the line lost mid-dose and back, the disk refusing writes for a while). At the
+// end every line's record equals its grams and each bottle gave what its lines record: nothing
+// twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
+TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
+  const bool long_ = std::getenv("DYELAB_LONG_TESTS") != nullptr && std::string(std::getenv("DYELAB_LONG_TESTS")) == "1";
+  const int jobs = long_ ? 50 : 8;
+  StartData();
+  PluggableDevice& device = PlugPluggable();
+  // Jobs at records 1..jobs (group A, trays 1..3), goods 20 g: amount a % of a 1 % stock is
+  // 20 a g of it. Codes of bottles 161..164 (seats 1..4).
+  const char* codes[4] = {"SR-301", "SY-302", "SB-303", "SK-304"};
+  struct Want {
+    int32_t record;
+    int line;
+    int seat;
+    double grams;
+  };
+  std::vector<Want> want;
+  for (int n = 1; n <= jobs; ++n) {
+    records::JobRecord r;
+    r.SetJobCode("D-" + std::to_string(n));
+    r.SetMaterial("COTTON");
+    const int lines = n % 3 == 0 ? 1 : 2;
+    for (int j = 1; j <= lines; ++j) {
+      const int c = (n + j) % 4;
+      const double amount = 0.2 + 0.05 * ((n * 7 + j * 3) % 7);
+      r.SetComponentCode(j, codes[c]);
+      r.SetAmount(j, text::Format(amount, "0000.00000"));
+      r.SetActualAmount(j, "0000000000");
+      want.push_back({n, j, c + 1, amount * 20});
+    }
+    r.SetGoodsWeight("20");
+    r.SetTotalBath("200");
+    r.SetStatus("0000000");
+    ASSERT_TRUE(files::RecordFile(W901::kMainQueue, 872).Write(n, r.data()));
+  }
+  QZKELVB* m = &Open();
+  Link().MSComm1.SetReopenInterval(1);
+  std::array<double, 5> start{};
+  for (int seat = 1; seat <= 4; ++seat) start[static_cast<size_t>(seat)] = model_->Vessel(1, seat);
+  auto unfinished = [&]() -> int32_t {
+    for (int n = 1; n <= jobs; ++n)
+      if (!m->JobFinished(n)) return n;
+    return 0;
+  };
+  int restarts = 0, losses = 0, fullDisks = 0, rounds = 0, told = 0;
+  while (int32_t next = unfinished()) {
+    ASSERT_LT(rounds, 6 * jobs) << "job " << next << " is never finished";
+    bool assigned = false;
+    for (int k = 1; k <= 16; ++k) assigned = assigned || m->AssignedSlots[static_cast<size_t>(k)] > 0;
+    if (!assigned) {
+      // Labels of finished slots emptied (delete mode on TO 1), then TO 1 from the first job
+      // not yet done.
+      m->Label4[5].Click();
+      m->Command1[4].Click();
+      m->Label7[(next - 1) / 24].Click();
+      m->Label11[(next - 1) % 24].Click();
+      m->Command1[4].Click();
+    }
+    m->Command1[8].Click();
+    const int fault = ++rounds % 4;  // 1 restart, 2 lost line, 3 full disk, 0 none
+    if (fault != 0 && StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 && Dz(1, 13) >= 1 &&
+                                            Dz(1, 19) > 0.5f; },
+                                600000)) {
+      if (fault == 1) {
+        m->Timer1_Timer();
+        m = &Restart();
+        Link().MSComm1.SetReopenInterval(1);
+        ++restarts;
+        continue;
+      }
+      if (fault == 2) {
+        device.gone = true;
+        ASSERT_TRUE(RunToStop(5000));
+        ++losses;
+        ++told;
+        device.gone = false;
+        ASSERT_TRUE(RunUntil([&] { return m->LineState.Caption().empty(); }, 5000));
+        continue;
+      }
+      struct rlimit old {};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+      struct rlimit small = old;
+      small.rlim_cur = 64;
+      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      app_->Advance(3000);
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+      ++fullDisks;
+    }
+    ASSERT_TRUE(RunToStop(900000));
+    ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
+  }
+  for (const auto& msg : app_->messages())
+    if (msg.prompt.find("天平讀數中斷") == std::string::npos && msg.prompt.find("工作檔寫入失敗") == std::string::npos)
+      ADD_FAILURE() << "unexpected message: " << msg.prompt;
+  std::array<double, 5> recorded{};
+  double worst = 0;
+  for (const Want& w : want) {
+    const double got = Recorded(w.record, w.line, w.grams);
+    recorded[static_cast<size_t>(w.seat)] += got;
+    worst = std::max(worst, std::fabs(got - w.grams));
+    EXPECT_NEAR(got, w.grams, 0.05) << "job " << w.record << " line " << w.line;
+  }
+  double worstBottle = 0;
+  for (int seat = 1; seat <= 4; ++seat) {
+    const double gave = start[static_cast<size_t>(seat)] - model_->Vessel(1, seat);
+    worstBottle = std::max(worstBottle, std::fabs(gave - recorded[static_cast<size_t>(seat)]));
+    EXPECT_NEAR(gave, recorded[static_cast<size_t>(seat)], 0.05) << "seat " << seat;
+  }
+  EXPECT_GE(told, losses);
+  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d full disks; "
+              "worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
+              jobs, want.size(), rounds, restarts, losses, fullDisks, worst, worstBottle);
+}
