@@ -3,6 +3,10 @@
 // missing from the layout, and the controller's line lost. What the record says each line got is
 // compared with what the simulated outlets and the operator put into the cup.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include "station_fixture.h"
 #include "tools/prepare/prepare.h"
@@ -187,4 +191,109 @@ TEST_F(StationFaults, LostLineIsShownOnTheMainScreenAndReachedAgain) {
       << s.LineState.Caption();
   sim_->SetFault(controllersim::Fault::None);
   ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().empty(); }, 10000)) << s.LineState.Caption();
+}
+
+// A working day of the station: the hub's job weighed again and again, with a fault in most
+// jobs (the program ended after line 1 and started again, an abort while line 2 is poured by
+// hand and the job started again, the controller's line lost for a moment, the disk refusing
+// writes for a while). At the end each outlet gave what its lines record and every line holds
+// its target: nothing twice, nothing recorded that did not go in. 50 jobs with
+// DYELAB_LONG_TESTS=1, 4 otherwise.
+TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
+  const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
+  const int jobs = longEnv != nullptr && std::string(longEnv) == "1" ? 50 : 4;
+  {
+    files::RecordFile q(a2006dat::kQueueFile, 872);
+    records::JobRecord j;
+    ASSERT_TRUE(q.Read(1, j.data()));
+    for (int n = 2; n <= jobs; ++n) {
+      j.SetJobCode("G-" + text::Format(n, "0000"));
+      ASSERT_TRUE(q.Write(n, j.data()));
+    }
+  }
+  QZ06B* s = &MainScreen();
+  s->Show();
+  app_->Advance(300);
+  Link().MSComm1.SetReopenInterval(1);
+  auto select = [&](int n) {
+    s->Label14_Click(n - 1);
+    ASSERT_EQ(s->SelectedRecord, n);
+  };
+  auto recorded = [](int32_t record, int line) {
+    a2006dat::JobQueueFile(1, record, 0);
+    return text::Val(gantl::G().QueueJob.ActualAmount(line));
+  };
+  int restarts = 0, aborts = 0, losses = 0, fullDisks = 0;
+  double worst = 0;
+  for (int n = 1; n <= jobs; ++n) {
+    select(n);
+    s->Command1_Click(2);
+    const int fault = n % 4;  // 1 restart, 2 abort, 3 lost line, 0 full disk
+    if (fault == 1) {
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 10 && s->CurrentLine == 2; }, 900000)) << s->CycleState;
+      CloseAll();
+      gantl::Reset();
+      s = &MainScreen();
+      s->Show();
+      app_->Advance(300);
+      Link().MSComm1.SetReopenInterval(1);
+      select(n);
+      s->Command1_Click(2);
+      ++restarts;
+    } else if (fault == 2) {
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11 && s->CurrentLine == 2 && model_->Pouring(); }, 900000));
+      app_->Advance(1000);
+      s->Label15_Click(8);
+      ASSERT_TRUE(Idle(*s, 120000)) << "abort " << s->AbortState;
+      s->Command1_Click(2);
+      ++aborts;
+    } else if (fault == 3) {
+      // Lost between two pulses of line 1 (outlet 1 has begun to give).
+      const double before = model_->Delivered(1);
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11 && s->CurrentLine == 1 && model_->Delivered(1) > before + 1; },
+                           900000));
+      device_->gone = true;
+      app_->Advance(1500);
+      EXPECT_NE(s->LineState.Caption(), "");
+      device_->gone = false;
+      ++losses;
+    } else {
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11; }, 900000));
+      struct rlimit old {};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+      struct rlimit small = old;
+      small.rlim_cur = 64;
+      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      app_->Advance(3000);
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+      ++fullDisks;
+    }
+    ASSERT_TRUE(Idle(*s, 900000)) << "job " << n << " state " << s->CycleState << " dialog "
+                                  << (WeighDialogOpen() ? WeighDialog().State() : -1) << " w9 " << gantl::G().WeighRequest[9]
+                                  << " w8 " << gantl::G().WeighRequest[8] << " balance " << gantl::G().BalanceWeight[1] << "/"
+                                  << gantl::G().BalanceState[1] << " pulse " << gantl::G().PulseTable[1] << ","
+                                  << gantl::G().PulseTable[4] << " tries " << gantl::G().LastPollTries << " line '"
+                                  << s->LineState.Caption() << "' cup " << model_->CupOn() << " pouring " << model_->Pouring()
+                                  << " sim " << model_->Weight();
+    for (int line = 1; line <= 3; ++line) {
+      const double got = recorded(n, line), target = s->LineTarget[static_cast<size_t>(line)];
+      worst = std::max(worst, std::fabs(got - target));
+      EXPECT_NEAR(got, target, 0.12) << "job " << n << " line " << line;
+    }
+  }
+  double line1 = 0, line3 = 0;
+  for (int n = 1; n <= jobs; ++n) {
+    line1 += recorded(n, 1);
+    line3 += recorded(n, 3);
+  }
+  // Rounded to 0.01 g per record.
+  EXPECT_NEAR(line1, model_->Delivered(1), 0.01 * jobs);
+  EXPECT_NEAR(line3, model_->Delivered(9), 0.01 * jobs);
+  for (const auto& msg : app_->messages())
+    if (msg.prompt.find("工作檔寫入失敗") == std::string::npos) ADD_FAILURE() << "unexpected message: " << msg.prompt;
+  std::printf("weighing day: %d jobs, %d restarts after a line, %d aborts while pouring, %d lost lines, %d full disks; "
+              "worst line %.3f g from its target; outlet 1 %.2f g for %.2f g recorded, outlet 9 %.2f g for %.2f g\n",
+              jobs, restarts, aborts, losses, fullDisks, worst, model_->Delivered(1), line1, model_->Delivered(9), line3);
 }
