@@ -4,8 +4,11 @@
 // each line received is compared with what the simulated vessels gave.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "stock_fixture.h"
 #include "stockmachine/QZKELVB.h"
@@ -165,6 +168,56 @@ TEST_F(StationFaults, RestartDosesOnlyWhatEachLineLacks) {
   third.Command1[4].Click();
   for (int k = 1; k <= 16; ++k) EXPECT_EQ(third.AssignedSlots[static_cast<size_t>(k)], 0) << k;
   EXPECT_EQ(third.Label2[0].Caption(), "");
+}
+
+// The same end as a kill of a real process: a child process doses until bottle 162 is between
+// two shots and is killed (SIGKILL: nothing of it is closed or flushed); this process, which has
+// not run the program, starts it on the files the child left and on a machine whose vessels
+// weigh what the child's did. Each line is dosed once in all.
+TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
+  StartData();
+  const std::filesystem::path snapshot = root_ / "vessels.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    if (!StepUntil([] { return BetweenShots(162); }, 600000)) ::_exit(3);
+    m.Timer1_Timer();
+    {
+      std::FILE* f = std::fopen(snapshot.c_str(), "w");
+      for (int seat = 1; seat <= 10; ++seat) std::fprintf(f, "%.6f\n", model_->Vessel(1, seat));
+      for (double g : start_) std::fprintf(f, "%.6f\n", g);
+      std::fclose(f);
+    }
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  std::array<double, 10> vessels{};
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (double& v : vessels) ASSERT_EQ(std::fscanf(f, "%lf", &v), 1);
+    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
+    std::fclose(f);
+  }
+  EXPECT_NEAR(Recorded(1, 1, 10), start_[0] - vessels[0], 0.05);
+  EXPECT_NEAR(Recorded(1, 2, 6), start_[1] - vessels[1], 0.05);
+  EXPECT_GT(Recorded(1, 2, 6), 0.5);
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) {
+    for (size_t i = 0; i < 10; ++i) s.vessels[0][i] = vessels[i];
+  };
+  PlugController();
+  QZKELVB& m = Open();
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
 }
 
 // The controller's line lost between two shots of bottle 161: the screen says so within 2 s,
