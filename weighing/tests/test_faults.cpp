@@ -4,6 +4,8 @@
 // compared with what the simulated outlets and the operator put into the cup.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -156,6 +158,48 @@ TEST_F(StationFaults, RestartWeighsOnlyTheLinesNotInTheCup) {
   // Within what a hand pour stops at (0.12 g past its target at most).
   for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), again.LineTarget[static_cast<size_t>(n)], 0.12) << n;
   EXPECT_NEAR(Recorded(3), model_->Delivered(9), 0.05);
+}
+
+// The same through a real kill: a child process weighs line 1 and is killed (SIGKILL) as the
+// carriage goes to line 2; this process, which has not run the program, starts it on the files
+// the child left: line 1 is not given again, lines 2 and 3 are weighed.
+TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
+  const std::filesystem::path snapshot = root_ / "delivered.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    QZ06B& s = Open();
+    s.Command1_Click(2);
+    if (!RunUntil([&] { return s.CycleState == 10 && s.CurrentLine == 2; }, 900000)) ::_exit(3);
+    std::FILE* f = std::fopen(snapshot.c_str(), "w");
+    std::fprintf(f, "%.6f %.6f\n", model_->Delivered(1), model_->Delivered(9));
+    std::fclose(f);
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  double first = 0, ninth = 0;
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fscanf(f, "%lf %lf", &first, &ninth), 2);
+    std::fclose(f);
+  }
+  ASSERT_GT(first, 9.8);
+  EXPECT_NEAR(Recorded(1), first, 0.05);
+  EXPECT_EQ(Recorded(2), 0);
+  QZ06B& s = Open();
+  EXPECT_NE(s.Label8[0].Caption(), "");  // line 1 is in the cup
+  s.Command1_Click(2);
+  ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+  // The goods weighed again may set line 1's target a little higher: at most that is topped up.
+  EXPECT_LT(model_->Delivered(1), 0.2);
+  EXPECT_NEAR(Recorded(1), first + model_->Delivered(1), 0.05);
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  EXPECT_NEAR(Recorded(3), ninth + model_->Delivered(9), 0.05);
+  for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
 }
 
 // Line 2's bottle missing from the layout: it is poured by hand with the guide, and the
