@@ -244,6 +244,12 @@ TEST_F(StationFaults, LostLineKeepsTheLineOpenWithWhatWasWeighed) {
 
   device.gone = false;
   ASSERT_TRUE(RunUntil([&] { return m.LineState.Caption().empty(); }, 3000)) << m.LineState.Caption();
+  // A controller that stops answering (its device still there) is told within 2 s too, whole.
+  sim_->SetFault(controllersim::Fault::Silent);
+  ASSERT_TRUE(RunUntil([&] { return !m.LineState.Caption().empty(); }, 2000));
+  EXPECT_EQ(m.LineState.Caption(), controllerframe::SilentLineText(1));
+  sim_->SetFault(controllersim::Fault::None);
+  ASSERT_TRUE(RunUntil([&] { return m.LineState.Caption().empty(); }, 3000)) << m.LineState.Caption();
   const size_t told = app_->messages().size();
   m.Command1[8].Click();
   ASSERT_TRUE(RunToStop(900000));
