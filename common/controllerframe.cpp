@@ -163,6 +163,10 @@ std::string LostLineText(int port) {
 
 std::string NoControllerPortText() { return "找不到控制器埠 No controller port was found"; }
 
+std::string LostLineText(int port) {
+  return "控制器線路中斷 The line to the controller on COM" + std::to_string(port) + " is lost; it is tried again";
+}
+
 void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
             const std::string& /*text*/, std::string& data, int16_t width) {
   if (items < 1 || items > 255) return;

@@ -188,6 +188,9 @@ std::string SilentLineText(int port);
 std::string LostLineText(int port);
 // Words for a link label: no port with a controller was found.
 std::string NoControllerPortText();
+// Words for a link label: the serial device of port COMn went away (it is opened again on its
+// schedule).
+std::string LostLineText(int port);
 
 // One exchange: command "51", "61", "70" or "71"; number: register or bit;
 // items: item count of "51"/"61"; data: in the encoded items of "61", out the

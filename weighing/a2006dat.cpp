@@ -182,7 +182,8 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
         const files::RecordFile f(kQueueFile, len);
         if (!f.Open() || record < 1) return;
         records::JobRecord blank;
-        f.Write(record, g.QueueJob.data(), blank.data());
+        // A write the file did not take comes back as record -9999.
+        if (!f.Write(record, g.QueueJob.data(), blank.data())) record = -9999;
       });
       break;
     case 3:
