@@ -179,6 +179,7 @@ void NEWQZAD::ppddd(int16_t balance) {
         const size_t from = static_cast<size_t>(o + n - 1), to = static_cast<size_t>(o);
         PostTransfer(b, TransferSourceX[from], TransferSourceY[from], TransferTargetX[to], TransferTargetY[to], 2, 4);
         TransferSeat[static_cast<size_t>(b)] = 0;
+        TransferReturnSeat[static_cast<size_t>(b)] = 0;
         TransferBottle[static_cast<size_t>(b)] = 0;
       }
     }
@@ -187,6 +188,9 @@ void NEWQZAD::ppddd(int16_t balance) {
       return;
     }
     waitNoted_[static_cast<size_t>(b)].clear();
+    waitNow_[static_cast<size_t>(b)].clear();
+    lastingNote_[static_cast<size_t>(b)].clear();
+    ShowNote(b);
     Label4_Click(34);
     Label16_Click(o + n - 1);
     AxisMoveTimes[10] = Now();
@@ -199,7 +203,8 @@ void NEWQZAD::ppddd(int16_t balance) {
       ST(31) = static_cast<int16_t>(axis);
       return;
     }
-    Ax(axis, 12) = 0;
+    // The turntable is free again, unless a transfer (the typed cup) holds it.
+    if (transfer == 0) Ax(axis, 12) = 0;
     for (int k = 0; k < ring && k <= 11; ++k) {
       const int32_t bottle = Whole(Label18[o + k].Caption());
       // A seat serves one line at a time.
@@ -221,6 +226,12 @@ void NEWQZAD::ppddd(int16_t balance) {
       step = 4;
       return;
     }
+    // The status line keeps a wait while some line still waits.
+    bool waited = false;
+    const auto leave = [&] {
+      if (!waited) waitNow_[static_cast<size_t>(b)].clear();
+      ShowNote(b);
+    };
     // A line whose bottle stands on a seat of this turntable that serves no line takes that
     // seat (there is no second copy of a bottle to bring).
     for (int m = 1; m <= 15; ++m) {
@@ -254,20 +265,26 @@ void NEWQZAD::ppddd(int16_t balance) {
       if (bottle > 120) {
         // No rack place holds it: the line is not served and the cup stays open.
         cell(panel.Dispensed(m)).SetCaption("----");
-        Report("<<<<   天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 沒有瓶架位置 (1 - 120), 第 " +
-               std::to_string(m) + " 行不滴, 杯子保留不存   >>>>");
+        NoteWait(b,
+                 "<<<<   天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 沒有瓶架位置 (1 - 120), 第 " +
+                     std::to_string(m) + " 行不滴, 杯子保留不存   >>>>",
+                 true);
         step = 4;
+        leave();
         return;
       }
       if (freeSeat < 0) {
         NoteWait(b, "天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 等待中, 轉盤上沒有空座位 (第 " +
                         std::to_string(m) + " 行)");
+        waited = true;
         step = 4;
+        leave();
         return;
       }
       if (BottleOnOtherSide(b, bottle)) {
         NoteWait(b, "天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 等待中, 瓶子在另一個轉盤使用 (第 " +
                         std::to_string(m) + " 行)");
+        waited = true;
         continue;
       }
       const int k = freeSeat;
@@ -282,10 +299,13 @@ void NEWQZAD::ppddd(int16_t balance) {
       PostTransfer(b, BottlePositionX[r], BottlePositionY[r], t < 24 ? TransferTargetX[t] : int16_t{0},
                    t < 24 ? TransferTargetY[t] : int16_t{0}, 3, 2);
       TransferSeat[static_cast<size_t>(b)] = static_cast<int16_t>(k + 1);
+      TransferReturnSeat[static_cast<size_t>(b)] = 0;
       TransferBottle[static_cast<size_t>(b)] = static_cast<int16_t>(bottle);
+      leave();
       return;
     }
     step = 4;
+    leave();
     return;
   }
   if (step == 4) {
@@ -304,6 +324,7 @@ void NEWQZAD::ppddd(int16_t balance) {
       PostTransfer(b, t < 24 ? TransferTargetX[t] : int16_t{0}, t < 24 ? TransferTargetY[t] : int16_t{0},
                    BottlePositionX[r], BottlePositionY[r], 1, 3);
       TransferSeat[static_cast<size_t>(b)] = 0;
+      TransferReturnSeat[static_cast<size_t>(b)] = static_cast<int16_t>(k + 1);
       TransferBottle[static_cast<size_t>(b)] = static_cast<int16_t>(bottle);
       Label18[o + k].SetCaption("");
       Label19[o + k].SetCaption("");
@@ -350,7 +371,12 @@ void NEWQZAD::ppddd(int16_t balance) {
     }
     step = 7;
   }
-  if (step == 7) step = 1;
+  if (step == 7) {
+    waitNow_[static_cast<size_t>(b)].clear();
+    lastingNote_[static_cast<size_t>(b)].clear();
+    ShowNote(b);
+    step = 1;
+  }
 }
 
 int NEWQZAD::LoadingPoint(int seat, int dripPosition, int seats) {
