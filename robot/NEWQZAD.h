@@ -218,6 +218,7 @@ class NEWQZAD : public forms::Form {
   int exchangeDepth_ = 0;
   std::array<std::string, 3> waitNoted_;
   std::array<std::string, 3> waitNow_, lastingNote_;
+  std::array<float, 2> lineSeen_{};   // when each balance line last gave a weight
   std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
   std::array<bool, 3> transferStopped_{};   // balance 1, 2 stopped by a failed transfer
   std::vector<std::function<void()>> deferred_;
