@@ -82,6 +82,7 @@ class Robot : public ::testing::Test {
   controllersim::RobotModel& Machine() {
     model_ = std::make_unique<controllersim::RobotModel>(Sim());
     model_->speedFactor = 4;
+    model_->backlash = 2;   // the play the robot's read-back allows for
     serial::Plug(1, std::make_shared<controllersim::SimDevice>(Sim()));
     serial::Plug(2, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 1));
     serial::Plug(3, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 2));
