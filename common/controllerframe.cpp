@@ -157,10 +157,6 @@ std::string SilentLineText(int port) {
   return "控制器無回應 The controller on COM" + std::to_string(port) + " does not answer";
 }
 
-std::string LostLineText(int port) {
-  return "控制器線路中斷 The line to the controller on COM" + std::to_string(port) + " is lost";
-}
-
 std::string NoControllerPortText() { return "找不到控制器埠 No controller port was found"; }
 
 std::string LostLineText(int port) {

@@ -184,8 +184,6 @@ struct Link {
 
 // Words for a link label: the controller on port COMn does not answer.
 std::string SilentLineText(int port);
-// Words for a link label: the device of the controller's port COMn went away.
-std::string LostLineText(int port);
 // Words for a link label: no port with a controller was found.
 std::string NoControllerPortText();
 // Words for a link label: the serial device of port COMn went away (it is opened again on its

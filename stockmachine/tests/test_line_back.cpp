@@ -14,7 +14,7 @@
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 #include "stockmachine/PLC09B.h"
-#include "stockmachine/W901.h"
+#include "common/stockfiles/W901.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "tools/controllersim/simprocess.h"
