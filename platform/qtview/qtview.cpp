@@ -1,3 +1,9 @@
+// The view: the widgets that mirror the controls (pictures, labels with their readability
+// band, group frames, the windows of the forms) and QtApp::Impl, which builds them for each
+// form, applies what the program changed, feeds clicks, keys and focus back to the control
+// model and runs the application's hooks of the view. The other units (internal.h maps them)
+// hold what needs no widget: key translation, fonts and text extents, the event loop's waits,
+// message and input boxes.
 #include "platform/qtview/qtview.h"
 
 #include <QApplication>
@@ -51,115 +57,16 @@
 #include "platform/files/files.h"
 #include "platform/forms/colours.h"
 #include "platform/print/print.h"
+#include "platform/qtview/internal.h"
+#include "platform/qtview/waits.h"
 #include "platform/text/text.h"
 
 namespace qtview {
 
 using namespace forms;
+using namespace detail;
 
 namespace {
-
-constexpr const char* kDefaultFace = "WenQuanYi Micro Hei";
-
-int Px(int twips) { return static_cast<int>(std::lround(twips / static_cast<double>(kTwipsPerPixel))); }
-// A packed r + 256*g + 65536*b colour.
-QColor Packed(uint32_t v) {
-  return QColor(static_cast<int>(v & 255), static_cast<int>((v >> 8) & 255), static_cast<int>((v >> 16) & 255));
-}
-QColor ToQ(const Color& c) { return Packed(c.ToRgb()); }
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string U(const QString& s) { return s.toUtf8().toStdString(); }
-
-// A form asks for the same few fonts for each of its controls: each is made once and shared,
-// while the application lives (the App forgets them before the window system goes).
-std::map<std::tuple<std::string, int, bool>, QFont>& MadeFonts() {
-  static auto* made = new std::map<std::tuple<std::string, int, bool>, QFont>;
-  return *made;
-}
-
-QFont MakeFont(const std::string& name, double points, bool bold) {
-  const int pixels = std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
-  auto& made = MadeFonts();
-  auto key = std::make_tuple(name, pixels, bold);
-  if (auto it = made.find(key); it != made.end()) return it->second;
-  QFont f;
-  QStringList fams;
-  if (!name.empty()) fams << Q(name);
-  fams << kDefaultFace;
-  f.setFamilies(fams);
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  if (made.size() > 1000) made.clear();
-  made.emplace(std::move(key), f);
-  return f;
-}
-
-// Qt key -> the programs' key code.
-int VbKey(const QKeyEvent* e) {
-  int k = e->key();
-  bool keypad = e->modifiers() & Qt::KeypadModifier;
-  if (k >= Qt::Key_A && k <= Qt::Key_Z) return vbKeyA + (k - Qt::Key_A);
-  if (k >= Qt::Key_0 && k <= Qt::Key_9) return keypad ? vbKeyNumpad0 + (k - Qt::Key_0) : vbKey0 + (k - Qt::Key_0);
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return vbKeyF1 + (k - Qt::Key_F1);
-  switch (k) {
-    case Qt::Key_Return: case Qt::Key_Enter: return vbKeyReturn;
-    case Qt::Key_Escape: return vbKeyEscape;
-    case Qt::Key_Backspace: return vbKeyBack;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return vbKeyTab;
-    case Qt::Key_Space: return vbKeySpace;
-    case Qt::Key_PageUp: return vbKeyPageUp;
-    case Qt::Key_PageDown: return vbKeyPageDown;
-    case Qt::Key_End: return vbKeyEnd;
-    case Qt::Key_Home: return vbKeyHome;
-    case Qt::Key_Left: return vbKeyLeft;
-    case Qt::Key_Up: return vbKeyUp;
-    case Qt::Key_Right: return vbKeyRight;
-    case Qt::Key_Down: return vbKeyDown;
-    case Qt::Key_Insert: return vbKeyInsert;
-    case Qt::Key_Delete: return vbKeyDelete;
-    case Qt::Key_Shift: return vbKeyShift;
-    case Qt::Key_Control: return vbKeyControl;
-    case Qt::Key_Alt: return vbKeyMenu;
-    case Qt::Key_Period: return keypad ? vbKeyDecimal : 190;
-    case Qt::Key_Minus: return keypad ? vbKeySubtract : 189;
-    case Qt::Key_Plus: return keypad ? vbKeyAdd : 187;
-    case Qt::Key_Asterisk: return vbKeyMultiply;
-    case Qt::Key_Slash: return keypad ? vbKeyDivide : 191;
-    default: return 0;
-  }
-}
-int VbShift(Qt::KeyboardModifiers m) {
-  return ((m & Qt::ShiftModifier) ? vbShiftMask : 0) | ((m & Qt::ControlModifier) ? vbCtrlMask : 0) |
-         ((m & Qt::AltModifier) ? vbAltMask : 0);
-}
-int VbChar(const QString& t) {
-  if (t.isEmpty()) return 0;
-  std::string u = U(t);
-  if (u.size() == 1) return static_cast<unsigned char>(u[0]);
-  return text::Asc(u);
-}
-// The character a key types, as the platform's text box gets it: the editing and moving keys
-// type none (the window system's text for Delete is DEL, 127), Backspace is 8 whatever the
-// modifiers; Enter, Escape and the control letters keep their codes for the programs' KeyPress
-// handlers, and the text box itself types none of them.
-int TypedChar(int code, const QString& text) {
-  switch (code) {
-    case vbKeyTab: case vbKeyDelete: case vbKeyInsert: case vbKeyHome: case vbKeyEnd: case vbKeyLeft:
-    case vbKeyRight: case vbKeyUp: case vbKeyDown: case vbKeyPageUp: case vbKeyPageDown:
-    case vbKeyShift: case vbKeyControl: case vbKeyMenu:
-      return 0;
-    case vbKeyBack:
-      return 8;
-    default:
-      break;
-  }
-  if (code >= vbKeyF1 && code <= vbKeyF12) return 0;
-  const int ch = VbChar(text);
-  return ch == 127 ? 0 : ch;
-}
-int VbButton(Qt::MouseButton b) {
-  return b == Qt::RightButton ? vbRightButton : b == Qt::MiddleButton ? vbMiddleButton : vbLeftButton;
-}
 
 bool SameState(const print::State& a, const print::State& b) {
   return a.deviceWidth == b.deviceWidth && a.deviceHeight == b.deviceHeight && a.scaleMode == b.scaleMode &&
@@ -452,79 +359,6 @@ class ExposeWatch : public QObject {
 
  private:
   std::function<void()> exposed_;
-};
-
-// The paints of a loop's DoEvents calls in quick succession. A loop that shows its progress
-// every few records calls DoEvents thousands of times a second, and each call would paint the
-// window anew (most of the loop's time, for a picture nobody can see between the screen's
-// frames). A call that comes less than kLoopGapMs after the last one returned, and less than
-// a frame after the paints were last let through, holds its window's requests to paint: they
-// are answered at the end of the frame, by the first call after it or by a timer when the loop
-// ended before it. A call after some work of its own (a caption set before a long step) paints
-// at once. What the controls hold is set at once; only the painting waits.
-class PaintHold : public QObject {
- public:
-  static constexpr double kFrameMs = 20, kLoopGapMs = 2;
-  explicit PaintHold(const QElapsedTimer& clock) : clock_(clock) {
-    // Made before the application (as the view's other timers are); started only within it.
-    timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Release(); });
-  }
-  // Whether this DoEvents call may paint (then the paints held so far are let through).
-  bool Paints() {
-    const double now = Now();
-    if (now - returnedMs_ < kLoopGapMs && now - letMs_ < kFrameMs) return false;
-    Release();
-    return true;
-  }
-  // A DoEvents call returns.
-  void Returned() { returnedMs_ = Now(); }
-  // The paints asked for held while it lives (the events of one DoEvents call).
-  class Held {
-   public:
-    explicit Held(PaintHold& h) : h_(h) {
-      h_.holding_ = true;
-      qApp->installEventFilter(&h_);
-    }
-    ~Held() {
-      qApp->removeEventFilter(&h_);
-      h_.holding_ = false;
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-   private:
-    PaintHold& h_;
-  };
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (!holding_ || e->type() != QEvent::UpdateRequest || !o->isWidgetType()) return false;
-    QPointer<QWidget> w(static_cast<QWidget*>(o));
-    if (std::find(held_.begin(), held_.end(), w) == held_.end()) held_.push_back(w);
-    if (!timer_.isActive()) timer_.start(static_cast<int>(kFrameMs));
-    return true;
-  }
-
- private:
-  // The held paints done now, each window's at once (Qt asks once for a window until it has
-  // painted, so a request held is the window's only one).
-  void Release() {
-    holding_ = false;
-    timer_.stop();
-    letMs_ = Now();
-    std::vector<QPointer<QWidget>> held;
-    held.swap(held_);
-    for (const QPointer<QWidget>& w : held) {
-      if (!w) continue;
-      QEvent paint(QEvent::UpdateRequest);
-      QCoreApplication::sendEvent(w, &paint);
-    }
-  }
-  double Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
-  const QElapsedTimer& clock_;
-  bool holding_ = false;
-  double letMs_ = -1e9, returnedMs_ = -1e9;
-  std::vector<QPointer<QWidget>> held_;
-  QTimer timer_;
 };
 
 class FormWindow : public QWidget {
@@ -1333,234 +1167,6 @@ void FormWindow::moveEvent(QMoveEvent* e) {
 }
 }  // namespace
 
-// ===========================================================================
-
-// Every text is drawn in the packaged face (kDefaultFace), which holds every character of code
-// page 950, or in a face a form names and the machine has; nothing depends on the desktop's
-// family aliases or the rules of other faces. The system's configuration is some fifty files,
-// and fontconfig reads its whole template folder beside them: a quarter of a program's start.
-// The programs give fontconfig this one instead. It lists only those faces (the forms name
-// "新細明體", "PMingLiU" and "Arial"): Qt looks at every face listed when it first lays out a text.
-const char* const kFontConfiguration = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>/usr/share/fonts</dir>
-  <dir>/usr/local/share/fonts</dir>
-  <dir prefix="xdg">fonts</dir>
-  <dir>~/.fonts</dir>
-  <cachedir>/var/cache/fontconfig</cachedir>
-  <cachedir prefix="xdg">fontconfig</cachedir>
-  <cachedir>~/.fontconfig</cachedir>
-  <selectfont>
-    <rejectfont><pattern></pattern></rejectfont>
-    <acceptfont>
-      <pattern><patelt name="family"><string>WenQuanYi Micro Hei</string></patelt></pattern>
-      <pattern><patelt name="family"><string>WenQuanYi Micro Hei Mono</string></patelt></pattern>
-      <pattern><patelt name="family"><string>新細明體</string></patelt></pattern>
-      <pattern><patelt name="family"><string>PMingLiU</string></patelt></pattern>
-      <pattern><patelt name="family"><string>Arial</string></patelt></pattern>
-    </acceptfont>
-  </selectfont>
-  <match target="pattern">
-    <edit name="hintstyle" mode="append"><const>hintslight</const></edit>
-    <edit name="lcdfilter" mode="append"><const>lcddefault</const></edit>
-  </match>
-  <match target="font">
-    <edit name="antialias" mode="assign"><bool>true</bool></edit>
-  </match>
-  <match target="font">
-    <test name="family"><string>WenQuanYi Micro Hei</string></test>
-    <edit name="hinting" mode="assign"><bool>false</bool></edit>
-    <edit name="hintstyle" mode="assign"><const>hintnone</const></edit>
-  </match>
-  <match target="font">
-    <test name="weight" compare="less_eq"><const>medium</const></test>
-    <test target="pattern" name="weight" compare="more_eq"><const>bold</const></test>
-    <edit name="embolden" mode="assign"><bool>true</bool></edit>
-    <edit name="weight" mode="assign"><const>bold</const></edit>
-  </match>
-  <match target="font">
-    <test name="slant"><const>roman</const></test>
-    <test target="pattern" name="slant" compare="not_eq"><const>roman</const></test>
-    <edit name="matrix" mode="assign">
-      <times><name>matrix</name><matrix><double>1</double><double>0.2</double><double>0</double><double>1</double></matrix></times>
-    </edit>
-    <edit name="slant" mode="assign"><const>oblique</const></edit>
-    <edit name="embeddedbitmap" mode="assign"><bool>false</bool></edit>
-  </match>
-  <alias><family>sans-serif</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias><family>serif</family><prefer><family>WenQuanYi Micro Hei</family></prefer></alias>
-  <alias><family>monospace</family><prefer><family>WenQuanYi Micro Hei Mono</family></prefer></alias>
-</fontconfig>
-)";
-
-// The file of kept extents: "dyelab extents 1", the world's length and text, the number of
-// entries, then each as its key's length, its key, its width and its height (all 32-bit,
-// little-endian as the machine writes them). Written to a file beside it and renamed over it,
-// so that a program reading it meanwhile reads the old file or the new one whole.
-namespace {
-constexpr char kExtentsMagic[] = "dyelab extents 1\n";
-void PutU32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-bool TakeU32(std::string_view& in, uint32_t& v) {
-  if (in.size() < sizeof v) return false;
-  std::memcpy(&v, in.data(), sizeof v);
-  in.remove_prefix(sizeof v);
-  return true;
-}
-}  // namespace
-
-bool SaveExtents(const std::string& file, const std::string& world,
-                 const std::unordered_map<std::string, forms::Extent>& extents) {
-  std::string out = kExtentsMagic;
-  PutU32(out, static_cast<uint32_t>(world.size()));
-  out += world;
-  PutU32(out, static_cast<uint32_t>(extents.size()));
-  for (const auto& [key, e] : extents) {
-    PutU32(out, static_cast<uint32_t>(key.size()));
-    out += key;
-    PutU32(out, static_cast<uint32_t>(e.width));
-    PutU32(out, static_cast<uint32_t>(e.height));
-  }
-  std::error_code ec;
-  const std::filesystem::path path(file);
-  std::filesystem::create_directories(path.parent_path(), ec);
-  const std::string scratch = file + "." + std::to_string(::getpid());
-  FILE* f = std::fopen(scratch.c_str(), "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  if (std::fclose(f) != 0 || !written || std::rename(scratch.c_str(), file.c_str()) != 0) {
-    std::remove(scratch.c_str());
-    return false;
-  }
-  return true;
-}
-
-bool LoadExtents(const std::string& file, const std::string& world,
-                 std::unordered_map<std::string, forms::Extent>& extents) {
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  std::string bytes;
-  char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
-  std::fclose(f);
-  std::string_view in(bytes);
-  const std::string_view magic(kExtentsMagic);
-  uint32_t n = 0;
-  if (in.substr(0, magic.size()) != magic) return false;
-  in.remove_prefix(magic.size());
-  if (!TakeU32(in, n) || in.substr(0, n) != world || n != world.size()) return false;
-  in.remove_prefix(n);
-  // Taken whole or not at all: a file cut short or not of this form adds nothing.
-  uint32_t count = 0;
-  if (!TakeU32(in, count)) return false;
-  std::unordered_map<std::string, forms::Extent> read;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint32_t w = 0, h = 0;
-    if (!TakeU32(in, n) || in.size() < n) return false;
-    std::string key(in.substr(0, n));
-    in.remove_prefix(n);
-    if (!TakeU32(in, w) || !TakeU32(in, h)) return false;
-    read[std::move(key)] = {static_cast<int>(w), static_cast<int>(h)};
-  }
-  if (!in.empty()) return false;
-  for (auto& [key, e] : read) extents.emplace(key, e);
-  return true;
-}
-
-namespace {
-
-bool g_ownFonts = false;   // our font configuration is fontconfig's (UseOwnFontConfiguration)
-
-// Makes kFontConfiguration fontconfig's own before Qt first asks it for fonts: before the
-// application is made, while no font of an earlier one is in use (Qt lets go of fontconfig's
-// configuration with its application, and a later application would load the system's). A
-// configuration named with FONTCONFIG_FILE is left to fontconfig; when ours cannot be made, the
-// system's is used.
-void UseOwnFontConfiguration() {
-  if (std::getenv("FONTCONFIG_FILE")) return;
-  FcConfig* config = FcConfigCreate();
-  if (!config) return;
-  // Once current, fontconfig holds the configuration for the rest of the program.
-  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontConfiguration), FcTrue) ||
-      !FcConfigBuildFonts(config) || !FcConfigSetCurrent(config)) {
-    FcConfigDestroy(config);
-    return;
-  }
-  g_ownFonts = true;
-}
-
-// What the extents measured by a program depend on besides the font, size and text: this
-// program's build, Qt, the platform and screen, and the files of the faces fontconfig offers
-// (the few ours accepts). Empty where that cannot be told (a configuration not ours).
-std::string ExtentsWorld() {
-  if (!g_ownFonts || !QGuiApplication::instance()) return "";
-  std::string w = "measure 1\n";
-  struct stat st;
-  if (::stat("/proc/self/exe", &st) != 0) return "";
-  w += "exe " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
-       std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
-  w += std::string("qt ") + qVersion() + " " + QGuiApplication::platformName().toStdString() + "\n";
-  if (const QScreen* s = QGuiApplication::primaryScreen())
-    w += "screen " + std::to_string(s->logicalDotsPerInchX()) + " " + std::to_string(s->logicalDotsPerInchY()) + " " +
-         std::to_string(s->devicePixelRatio()) + "\n";
-  std::vector<std::string> faces;
-  if (FcFontSet* set = FcConfigGetFonts(nullptr, FcSetSystem)) {
-    for (int i = 0; i < set->nfont; ++i) {
-      FcChar8* file = nullptr;
-      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-      const char* f = reinterpret_cast<const char*>(file);
-      if (::stat(f, &st) != 0) return "";
-      faces.push_back(std::string("face ") + f + " " + std::to_string(st.st_size) + " " +
-                      std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n");
-    }
-  }
-  std::sort(faces.begin(), faces.end());
-  faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
-  for (const auto& f : faces) w += f;
-  return w;
-}
-
-// The program's kept extents, in the user's cache folder: one file a program.
-std::string ExtentsFile() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-  if (folder.isEmpty()) return "";
-  char exe[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "";
-  exe[n] = '\0';
-  const char* slash = std::strrchr(exe, '/');
-  return folder.toStdString() + "/dyelab/extents-" + (slash ? slash + 1 : exe) + ".bin";
-}
-
-// The extents measured in the program's earlier runs: a text is measured once per build and
-// machine, not at every start (a form's arrangement measures some hundred captions, and each
-// first measurement shapes the text and loads its glyphs).
-struct KeptExtents {
-  std::unordered_map<std::string, Extent> map;
-  bool loaded = false;
-  size_t inFile = 0;   // entries the file holds
-  std::string world, file;
-  void Load() {
-    if (loaded) return;
-    loaded = true;
-    world = ExtentsWorld();
-    if (world.empty()) return;
-    file = ExtentsFile();
-    if (!file.empty() && LoadExtents(file, world, map)) inFile = map.size();
-  }
-  void SaveIfNew() {
-    if (world.empty() || file.empty() || map.size() == inFile) return;
-    if (SaveExtents(file, world, map)) inFile = map.size();
-  }
-};
-KeptExtents& Kept() {
-  static KeptExtents k;
-  return k;
-}
-
-}  // namespace
-
-std::string KeptExtentsWorld() { return ExtentsWorld(); }
 
 QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   // A program's first second: its start reads its settings, catalogues and start data from a
@@ -1647,8 +1253,6 @@ void QtApp::DoEvents() {
   if (ended_ && DispatchDepth() > 0) throw ProgramEnded{};
 }
 
-void QtApp::Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(std::max(0, ms))); }
-
 int QtApp::NextTimerDueMs() const {
   if (!d_->owing.empty()) return 0;
   int due = -1;
@@ -1663,50 +1267,6 @@ int QtApp::NextTimerDueMs() const {
     if (!t->InTick()) consider(*q);
   consider(d_->timerReport);
   return due;
-}
-
-bool QtApp::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
-  // Between its checks the loop sleeps on the outside input (the open serial lines). Bytes that
-  // arrive end the sleep (a reply of known length: once it is whole), and the check runs at
-  // once; the window events run every 40 milliseconds (soon enough for a person), whenever a
-  // timer falls due or owes a tick, and when something was posted. A timer whose tick is
-  // running (this wait may be inside it) is never due. Events whose 40 milliseconds end a
-  // little before a timer falls due wait for it (up to 20 milliseconds), so that a program
-  // waiting for its machine with a timer of 50 milliseconds wakes once for both, not twice.
-  constexpr double kEventsEveryMs = 40;
-  constexpr double kEventsWaitForTimerMs = 20;
-  const double start = NowMs();
-  double events = -kEventsEveryMs;  // when the events last ran
-  bool sleeping = false;            // the last turn slept on the input
-  // When the events run next, a timer falling due in `due` milliseconds from `now`.
-  auto eventsAt = [&](double now, int due) {
-    double at = events + kEventsEveryMs;
-    if (due >= 0 && now + due > at && now + due <= at + kEventsWaitForTimerMs) at = now + due;
-    return at;
-  };
-  while (!pred()) {
-    if (ended_) return false;
-    double now = NowMs();
-    if (now - start >= timeoutMs) return false;
-    int due = NextTimerDueMs();
-    if (!sleeping || now >= eventsAt(now, due) || due == 0 || !posted_.empty()) {
-      ++waitTurns_;
-      DoEvents();
-      now = events = NowMs();
-      if (pred()) break;
-      due = NextTimerDueMs();
-    }
-    double bound = std::min(eventsAt(now, due) - now, timeoutMs - (now - start));
-    if (due >= 0) bound = std::min(bound, static_cast<double>(due));
-    // A coarse timer may fire a little after it fell due (or one of no interval is always due):
-    // look again within a quarter of a millisecond.
-    sleeping = forms::WaitForInput(std::max(0.25, bound));
-    // Only fake lines open, which have nothing to sleep on: a short nap, so that a reply that
-    // completes is seen within a quarter of a millisecond. (With no line open at all the
-    // waiter slept the whole bound: nothing could arrive.)
-    if (!sleeping) QThread::usleep(250);
-  }
-  return true;
 }
 
 double QtApp::NowMs() const { return static_cast<double>(d_->clock.nsecsElapsed()) / 1e6; }
@@ -1729,31 +1289,6 @@ int QtApp::ScreenWidth() const {
 int QtApp::ScreenHeight() const {
   QScreen* s = QGuiApplication::primaryScreen();
   return (s ? s->geometry().height() : 1080) * kTwipsPerPixel;
-}
-
-Extent QtApp::TextExtent(std::string_view fontName, double points, bool bold, std::string_view text) const {
-  // Arranging a form measures the same few texts many times: keep what was measured. The key
-  // holds the size as its bytes (formatting it as text cost more than the look-up).
-  KeptExtents& kept = Kept();
-  kept.Load();
-  auto& cache = kept.map;
-  std::string key;
-  key.reserve(fontName.size() + text.size() + sizeof points + 3);
-  key.append(fontName).append(1, '\x01').append(reinterpret_cast<const char*>(&points), sizeof points);
-  key.append(1, bold ? 'b' : 'n').append(1, '\x01').append(text);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  if (cache.size() > 20000) cache.clear();
-  Extent& e = cache[key];
-  e = Measure(fontName, points, bold, text);
-  return e;
-}
-
-Extent QtApp::Measure(std::string_view fontName, double points, bool bold, std::string_view text) const {
-  QFontMetrics fm(MakeFont(std::string(fontName), points, bold));
-  QSize sz = fm.size(0, Q(text));
-  int lines = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
-  int h = std::max(sz.height(), fm.height() * lines);
-  return {sz.width() * kTwipsPerPixel, h * kTwipsPerPixel};
 }
 
 QWidget* QtApp::WindowOf(const Form& f) const {
@@ -1804,7 +1339,7 @@ void QtApp::ViewFormShown(Form& f) {
   if (fv.window->windowModality() != modality) fv.window->setWindowModality(modality);
   d_->ShowState(f, fv);
   d_->Place(f, fv);   // now with the frame the window system gave it
-  Kept().SaveIfNew();  // the captions its arrangement measured, for the next start
+  SaveKeptExtents();  // the captions its arrangement measured, for the next start
   fv.window->raise();
   fv.window->activateWindow();
   // Start-up measurement: with DYELAB_EXIT_WHEN_SHOWN set the program ends as soon as its first
@@ -1892,51 +1427,6 @@ void QtApp::RunModal(Form& f) {
     again->second->loop = nullptr;
     again->second->window->setWindowModality(Qt::NonModal);
   }
-}
-
-int QtApp::ShowMessageBox(Message& m) {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (m.buttons & 0x70) {
-    case vbCritical: icon = QMessageBox::Critical; break;
-    case vbQuestion: icon = QMessageBox::Question; break;
-    case vbExclamation: icon = QMessageBox::Warning; break;
-    case vbInformation: icon = QMessageBox::Information; break;
-    default: break;
-  }
-  QMessageBox box(icon, Q(m.title), Q(m.prompt));
-  struct B {
-    QMessageBox::StandardButton q;
-    int vb;
-  };
-  std::vector<B> set;
-  switch (m.buttons & 7) {
-    case vbOKCancel: set = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
-    case vbAbortRetryIgnore: set = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}}; break;
-    case vbYesNoCancel: set = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}}; break;
-    case vbYesNo: set = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-    case vbRetryCancel: set = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
-    default: set = {{QMessageBox::Ok, vbOK}}; break;
-  }
-  QMessageBox::StandardButtons all;
-  for (auto& b : set) all |= b.q;
-  box.setStandardButtons(all);
-  size_t def = static_cast<size_t>((m.buttons >> 8) & 3);
-  if (def >= set.size()) def = 0;
-  box.setDefaultButton(set[def].q);
-  if (m.buttons & vbSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  int r = box.exec();
-  int answer = set.back().vb;  // closed without a button: the last (Cancel/No) as the platform does
-  for (auto& b : set)
-    if (b.q == r) answer = b.vb;
-  if (set.size() == 1) answer = set[0].vb;
-  m.answer = answer;
-  return answer;
-}
-
-std::string QtApp::ShowInputBox(std::string_view prompt, std::string_view title, std::string_view deflt) {
-  bool ok = false;
-  QString r = QInputDialog::getText(nullptr, Q(title), Q(prompt), QLineEdit::Normal, Q(deflt), &ok);
-  return ok ? U(r) : std::string();
 }
 
 void QtApp::ViewEndProgram() {

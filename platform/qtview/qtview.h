@@ -11,6 +11,14 @@
 //     PP01 main;  main.Show();
 //     return app.Run();                // until the last form unloads or EndProgram
 //   }
+//
+// Its units (internal.h holds what they share):
+//   qtview.cpp   the widgets (with the labels' readability band) and the view, QtApp::Impl,
+//                which builds and updates them and feeds their events back; QtApp's view hooks
+//   keys.cpp     Qt keys, modifiers and buttons as the programs' codes, for the view's key filter
+//   fonts.cpp    kFontConfiguration, the fonts made, TextExtent and the kept extents
+//   waits.cpp    the event loop's waits: WaitUntil and Sleep (waits.h: the paints a loop holds)
+//   dialogs.cpp  message and input boxes
 #pragma once
 #include <memory>
 #include <string>
