@@ -783,7 +783,10 @@ bool QZAD5X4::TakeUpCutMetering() {
   const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
   if (prodtables::Elapsed(RecoverSince) < 3 || StartA(k.output) > 0 || t.BalanceTable[B + 8] == 12 || silent) return true;
   // What the balance took for the row since the metering began is the row's.
-  const float taken = std::max(0.0f, t.BalanceTable[B + 10] - k.tare);
+  // The two-unit machine meters off a balance on a channel marked so: the amount is what the
+  // balance lost.
+  const float sign = QZQZ::TwoUnit() && t.BalanceMinusFlags[static_cast<size_t>(k.balance)] == 1 ? -1.0f : 1.0f;
+  const float taken = std::max(0.0f, sign * (t.BalanceTable[B + 10] - k.tare));
   const int16_t group = QZQZ::G().LineNumber;
   int32_t row = k.queueRow;
   int16_t error = 0;
