@@ -208,7 +208,8 @@ void QZAD5X4::Timer1_Timer() {
   Label15[1].SetBackColor(0);
   if (SequenceState[11] > 0) {
     Label14[6].SetCaption(text::Format(SequenceState[13], "#####"));
-    Label14[8].SetCaption(text::Format(SequenceState[13] - t.BalanceTable[30], "#####"));
+    // Tank 1 refilled since the first portion does not give back water: never below 0.
+    Label14[8].SetCaption(text::Format(std::max(0.0f, SequenceState[13] - t.BalanceTable[30]), "#####"));
   } else {
     Label14[6].SetCaption("-");
     Label14[8].SetCaption("-");

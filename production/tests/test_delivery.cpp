@@ -348,3 +348,24 @@ TEST_F(Delivery, AShortRowIsDeliveredOnlyWithTheOperatorsWord) {
     EXPECT_EQ(after.deliveries, 0);
   }
 }
+
+// The water taken from tank 1 since the position's first portion, as the screen shows it: what
+// the tank lost, and nothing (never a negative amount) once it has refilled above the weight
+// it started at.
+TEST_F(Delivery, WaterTakenNeverShowsLessThanNothing) {
+  QZAD5X4& s = Screen();
+  auto& t = T();
+  t.PauseState = 0;
+  struct Case {
+    float now;
+    const char* shown;
+  } cases[] = {{300, "200"}, {499, "1"}, {500, ""}, {874, ""}};
+  for (const Case& c : cases) {
+    s.SequenceState[11] = 1;
+    s.SequenceState[13] = 500;
+    t.BalanceTable[30] = c.now;
+    s.Timer1_Timer();
+    EXPECT_EQ(s.Label14[6].Caption(), "500") << c.now;
+    EXPECT_EQ(s.Label14[8].Caption(), c.shown) << c.now;
+  }
+}

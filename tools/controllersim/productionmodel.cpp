@@ -117,7 +117,7 @@ void ProductionModel::OnWrite(Simulator& sim, int first, int words) {
     a.distance = distance;
     a.busy = distance > 0;
   }
-  if (!settings_.twoUnit && Within(kAux4, first, words)) aux4_ = sim.Word(kAux4);
+  if (Within(kAux4, first, words)) aux4_ = sim.Word(kAux4);
   // The two-unit machine's D500 is a handshake: a 1 stops the axes and every output once.
   if (settings_.twoUnit && Within(kStop, first, words) && sim.Word(kStop) == 1) {
     for (auto& a : axes_) a.busy = false;
@@ -288,7 +288,7 @@ void ProductionModel::Publish(Simulator& sim) {
     const Axis& a = axes_[static_cast<size_t>(k)];
     const int base = kStatus + 3 * (k - 1);
     sim.SetWord(base, a.busy ? 1 : 0);
-    const bool onCam = k == 4 && !settings_.twoUnit && aux4_ == 1 && !a.busy && a.position <= settings_.axis4Zone;
+    const bool onCam = k == 4 && aux4_ == 1 && !a.busy && a.position <= settings_.axis4Zone;
     sim.SetWord(base + 1, (a.position <= 0 || onCam) && k != settings_.noOrigin ? 0 : 1);
     sim.SetWord(base + 2, static_cast<uint16_t>(std::lround(std::min(a.travelled, 65535.0))));
   }

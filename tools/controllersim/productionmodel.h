@@ -89,8 +89,9 @@ class ProductionModel : public Model {
     int noOrigin = 0;                   // fault: this axis's origin switch never closes
     bool noPress = false;               // fault: a lowered pipe never reports pressed
     double calibrationSeconds = 2;      // how long a balance calibrates after D699 + i = 5
-    // lundr's axis 4 (the delivery arm) has a long origin cam: while its auxiliary word D300 is
-    // 1 (the program writes it once the axis is homed and before the centring), word B reads 0
+    // Axis 4 (the delivery arm, on lundr and on the two-unit machine alike) has a long origin
+    // cam: while its auxiliary word D300 is 1 (the program writes it once the axis is homed and
+    // before the centring), word B reads 0
     // with the axis standing still anywhere from the origin to axis4Zone steps, where the
     // positions' arm stops lie; while moving, beyond the zone, or with D300 at 0 (the homing
     // search), only at the origin itself. The centre of the travel lies beyond the zone.

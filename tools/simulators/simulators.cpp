@@ -8,8 +8,8 @@
 
 #include "common/records/machineparam.h"
 #include "common/records/stationsetting.h"
+#include "common/records/stockrecords.h"
 #include "common/serialdevice.h"
-#include "stockmachine/stockrecords.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "tools/controllersim/linepace.h"

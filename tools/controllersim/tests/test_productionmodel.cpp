@@ -42,7 +42,8 @@ TEST(ProductionAxes, AMoveTakesItsDistanceOverItsSpeed) {
 }
 
 // Axis 4's word B (D216): at the origin only, unless D300 is 1 and the arm stands still within
-// its zone (9000 steps); the two-unit machine has no such cam.
+// its zone (9000 steps); the two-unit machine's arm has the same cam (its program writes D300
+// as lundr's does, and checks word B after the move to a position's stop).
 TEST(ProductionAxes, AxisFourReadsItsCamOnlyWithTheAuxiliaryWord) {
   struct Case {
     bool twoUnit;
@@ -50,7 +51,8 @@ TEST(ProductionAxes, AxisFourReadsItsCamOnlyWithTheAuxiliaryWord) {
     double position;
     int wordB;
   } cases[] = {{false, 0, 0, 0},    {false, 0, 4500, 1}, {false, 1, 4500, 0}, {false, 1, 9000, 0},
-               {false, 1, 10000, 1}, {false, 1, 0, 0},    {true, 1, 4500, 1}};
+               {false, 1, 10000, 1}, {false, 1, 0, 0},    {true, 1, 4500, 0}, {true, 0, 4500, 1},
+               {true, 1, 10000, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.twoUnit) + " aux " + std::to_string(c.aux) + " at " + std::to_string(c.position));
     double now = 10;
