@@ -60,21 +60,25 @@ class Faults : public Production {
     vbdat::Reset();
     vbdat::G().TextStoreFolder = "D:\\QZ2013\\vbpp\\";
   }
-  // Recipe 1 of the month handed over and put on position p (three rows of group 1).
-  void PutJob(int16_t p) {
+  // A recipe of the month (row `recipe`, three or four rows of group 1) handed over and put on
+  // position p.
+  void PutJob(int16_t p, int recipe = 1) {
     QZAD5X2& main = lundr::MainScreen();
+    int32_t before = 0;
+    int16_t error = 0;
+    newpp::JobFile(0, before, p, error);
     main.Command1[5].Click();
     RecipeStandIn& entry = lundr::RecipeEntryStandIn();
     entry.Text1[0].SetText(kMonth);
-    entry.Text1[1].SetText("1");
+    entry.Text1[1].SetText(std::to_string(recipe));
     entry.Command1[1].Click();
     app_->Advance(100);
     main.Command1[12].Click();
     main.Label17[p - 1].Click();
     int32_t jobs = 0;
-    int16_t error = 0;
     newpp::JobFile(11, jobs, p, error);
-    ASSERT_GE(jobs, 1);
+    ASSERT_EQ(jobs, before + 1) << "no job was put on position " << p;
+    ASSERT_EQ(newpp::G().JobRow.State(), 1);
   }
 
   // What the simulated balances took through each metering valve (its station's row), and the
@@ -174,12 +178,19 @@ bool LongRun() {
 // started again while a row meters, the controller silent for 25 s while a row meters, the
 // disk full for 30 s when a portion's weight is to be written. At the end every row's recorded
 // weight is what the simulated balance took for it, and no job's bucket was delivered twice.
-// DYELAB_LONG_TESTS=1 runs a job on each of the eight positions; the suite runs three.
+// A finished position takes a second job once its first is done; a recipe whose rows were all
+// metered is not put on again, so a second round puts the month's other recipes on.
+// DYELAB_LONG_TESTS=1 runs a job on each of the eight positions and a second one on positions
+// 8 and 9 (ten jobs); the suite runs positions 8 and 9 and a second job on 8.
 TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
-  const int jobs = LongRun() ? 8 : 3;
-  // (position, round): one job on each of positions 8 to 15.
+  // (position, round): the rounds' jobs; the recipe of a second round's job.
   std::vector<std::pair<int16_t, int>> plan;
-  for (int16_t p = 8; p <= 15 && static_cast<int>(plan.size()) < jobs; ++p) plan.push_back({p, 1});
+  std::map<std::pair<int, int>, int> recipeOf;
+  for (int16_t p = 8; p <= (LongRun() ? 15 : 9); ++p) plan.push_back({p, 1});
+  for (int16_t p = 8; p <= (LongRun() ? 9 : 8); ++p) {
+    plan.push_back({p, 2});
+    recipeOf[{p, 2}] = p - 6;  // recipes 2 and 3
+  }
   std::map<int, int> round;  // position -> the round of the job on it now
   for (const auto& [p, r] : plan)
     if (r == 1) {
@@ -213,7 +224,7 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
       if (newpp::G().JobRow.State() != 2) continue;
       finished[{p, r}] = newpp::G().JobRow;
       if (std::find(plan.begin(), plan.end(), std::make_pair(static_cast<int16_t>(p), r + 1)) != plan.end()) {
-        PutJob(static_cast<int16_t>(p));
+        PutJob(static_cast<int16_t>(p), recipeOf[{p, r + 1}]);
         ++r;
       }
     }
