@@ -29,12 +29,13 @@ class Faults : public Production {
     Production::SetUp();
     std::vector<std::string> added;
     ASSERT_TRUE(prepare::AddLundrStartData(added));
-    PlugController(1);
+    Plug();
     model_->SetWeight(3, 150000);
     model_->SetWeight(5, 150000);
     StartProgram();
     PutJob(8);
   }
+  virtual void Plug() { PlugController(1); }
   // The program's start on the machine as it stands: the operator switches the water supply
   // on and releases the pause.
   void StartProgram() {
@@ -318,6 +319,111 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
   std::printf("lundr day: %d jobs, %d rows, %d meterings, %d kills, %d outage of 25 s, %d full disk of 30 s, %.0f s "
               "of machine time; every row's weight as the balance took it, every bucket delivered once\n",
               static_cast<int>(plan.size()), rows, meterings, kills, outages, fullDisks, at / 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// COM 1 wired to whichever simulated controller runs now; none while it is restarting.
+class Wire : public serial::Device {
+ public:
+  controllersim::Simulator* sim = nullptr;
+  int Open(const serial::LineSettings&, bool, bool) override { return 0; }
+  void Close() override {}
+  bool Write(std::string_view bytes) override {
+    if (sim) sim->Receive(bytes);
+    return true;
+  }
+  bool Read(std::string& append) override {
+    if (sim) append += sim->TakeOutput();
+    return true;
+  }
+};
+
+// The machine's controller as a program of its own that keeps the machine in a state file: a
+// restart loses its registers (the homing it was told of among them), not where the axes stand
+// or what the balances hold.
+class ControllerRestarts : public Faults {
+ protected:
+  void Plug() override {
+    // The questions' catalogue texts name their records, so that the test tells them apart.
+    for (int16_t n : {1121, 1122, 1123, 1124, 1130, 1131, 1138, 1139, 1143, 1144, 1145, 1996}) {
+      vbdat::G().CurrentMessage = records::MessageRecord();
+      vbdat::G().CurrentMessage.SetText80("Q" + std::to_string(n));
+      int16_t mode = 2, record = n, set = 0;
+      ASSERT_TRUE(vbdat::TextStoreFile(mode, record, set));
+    }
+    settings_.stateFile = (root_ / "machine.txt").string();
+    wire_ = std::make_shared<Wire>();
+    Make();
+    serial::Plug(1, wire_);
+  }
+  void Make() {
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    model_ = std::make_unique<controllersim::ProductionModel>(*sim_, settings_);
+    sim_->SetModel(model_.get());
+    wire_->sim = sim_.get();
+  }
+  // The controller's process ends; `gap` ms later it is started again.
+  void Restart(double gap) {
+    wire_->sim = nullptr;
+    model_.reset();
+    sim_.reset();
+    app_->Advance(gap);
+    Make();
+  }
+  controllersim::ProductionModel::Settings settings_;
+  std::shared_ptr<Wire> wire_;
+};
+
+// The controller restarted twice while the job is served, before its meterings and after them:
+// the program asks after axis 4 standing away from its origin at most once a restart (a move the
+// restart cut may also be asked about), goes on, and the job is delivered once with every row
+// as the balance took it.
+TEST_F(ControllerRestarts, TheAxis4QuestionComesAtMostOnceARestart) {
+  std::vector<std::string> asked;
+  const size_t shownBefore = app_->modalsShown().size();
+  int restarts = 0;
+  double closedSince = -1;
+  int meterings = 0;
+  bool wasMetering = false;
+  const Run run = Serve(900000, [&](double at) {
+    if (app_->modalsShown().size() > shownBefore + asked.size()) asked.push_back(noyesbox::MessageBoxString());
+    const int b = static_cast<int>(T().DeliveryBlock[16]);
+    const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
+    if (metering && !wasMetering) ++meterings;
+    wasMetering = metering;
+    bool open = false;
+    for (int k = 1; k <= 12; ++k) open = open || model_->OutputOn('A', k);
+    if (open || metering) {
+      closedSince = -1;
+      return;
+    }
+    if (closedSince < 0) closedSince = at;
+    // Once while the head runs to the position, once after the meterings (the delivery).
+    const bool due = restarts == 0 ? meterings == 0 && at >= 3000 : meterings >= 1 && at - closedSince >= 1000;
+    if (restarts < 2 && due) {
+      ++restarts;
+      Restart(3000);
+      closedSince = -1;
+    }
+  });
+  std::string questions;
+  for (const auto& q : asked) questions += "\n  " + q;
+  ASSERT_EQ(restarts, 2);
+  ASSERT_TRUE(run.finished) << noyesbox::MessageBoxString() << questions;
+  // The questions after axis 4 standing away from its origin.
+  const auto axis4 = std::count_if(asked.begin(), asked.end(), [](const std::string& q) {
+    return q.find("Q1122") != std::string::npos || q.find("Q1124") != std::string::npos;
+  });
+  EXPECT_LE(axis4, restarts) << questions;
+  EXPECT_EQ(run.deliveries, 1);
+  const auto q = Record();
+  for (int k = 1; k <= 12; ++k) {
+    if (q.Station(k) <= 0) continue;
+    EXPECT_NEAR(q.Actual(k), run.taken[static_cast<size_t>(q.Station(k))], 0.5) << "row " << k;
+  }
 }
 
 }  // namespace
