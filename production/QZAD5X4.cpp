@@ -279,7 +279,6 @@ void QZAD5X4::adadad() {
     }
     s[1] = n;
     ShortInBucket.fill(false);
-    ShortAccepted.fill(false);
     Label14[7].SetCaption(text::Format(n, "#0"));
     s[11] = 0;
     s[0] = 2;
@@ -577,6 +576,7 @@ void QZAD5X4::PRINTS(int16_t position, int16_t& first, int16_t& anyout, int16_t&
   if (incoming != -77) {
     LoadedPosition = position;
     LoadedQueueRow = rows;
+    LoadLetGo(position, rows, q.StartTime());
   }
   for (int i = 1; i <= 12; ++i) {
     const size_t u = static_cast<size_t>(i);
@@ -596,7 +596,9 @@ void QZAD5X4::PRINTS(int16_t position, int16_t& first, int16_t& anyout, int16_t&
       Label10[i - 1].SetCaption(text::Format(q.Station(i), "###0"));
       Label12[i - 1].SetCaption(text::Format(q.Target(i), "###0.0"));
       const float dd = q.Target(i) - q.Actual(i);
-      if (newpp::RowPending(q.Target(i), q.Actual(i), t.DeliverySettings[8], t.DeliverySettings[9])) {
+      // A row the operator let go short is complete for the choice of the next station.
+      const bool letGo = LoadedPosition == position && LoadedQueueRow == rows && ShortAccepted[u];
+      if (!letGo && newpp::RowPending(q.Target(i), q.Actual(i), t.DeliverySettings[8], t.DeliverySettings[9])) {
         anyout = 1;
         c = 11;
         if (Blocked(q.Station(i)))
@@ -628,7 +630,7 @@ void QZAD5X4::gotos7(int16_t& row, int16_t& second) {
       const size_t u = static_cast<size_t>(i);
       if (RowStations[u] <= 0 || i == exclude) continue;
       if (a && RowExtraWeights[u] != 0) continue;
-      if (!RowOut(i) || Blocked(RowStations[u])) continue;
+      if (!RowToMeter(i) || Blocked(RowStations[u])) continue;
       const float d = RowTargets[u] - RowActuals[u];
       if (d < best) {
         best = d;
@@ -699,9 +701,13 @@ bool QZAD5X4::WriteBack(int16_t position, bool water) {
     // A record whose short rows were all let go is complete: it is not chosen again.
     bool letGo = false;
     for (int i = 1; i <= 12; ++i) letGo = letGo || (ShortAccepted[static_cast<size_t>(i)] && RowOut(i));
+    const float start = q.StartTime();
     if (letGo && !open) q.SetStartTime(0);
     row = LoadedQueueRow;
     newpp::DeliveryQueueFile(2, row, position, group, error);
+    // A complete record needs its rows let go no longer; a file left with them holds only
+    // lines that no record matches, so a failure to drop them is harmless.
+    if (error == 0 && !open && letGo) KeepLetGo(position, LoadedQueueRow, start, false);
   }
   if (error == 0) {
     WriteOwed = false;
@@ -737,9 +743,23 @@ bool QZAD5X4::ShortRowsLetGo() {
       Label5[2].SetBackColor(12);
       return false;
     }
+    const auto before = ShortAccepted;
     for (int r = 1; r <= 12; ++r)
       if (ShortInBucket[static_cast<size_t>(r)] && RowOut(r)) ShortAccepted[static_cast<size_t>(r)] = true;
-    // Let go before the bucket leaves: a restart does not meter these rows again.
+    // Let go before the bucket leaves: a restart does not meter these rows again, neither
+    // while other rows of the record are pending (the let-go file) nor once it is complete.
+    int32_t queueRow = LoadedQueueRow;
+    int16_t error = 0;
+    newpp::DeliveryQueueFile(1, queueRow, LoadedPosition, QZQZ::G().LineNumber, error);
+    if (error != 0 || !KeepLetGo(LoadedPosition, LoadedQueueRow, newpp::G().QueueRow.StartTime(), true)) {
+      ShortAccepted = before;
+      SequenceState[12] = 1;
+      Label5[2].SetBackColor(12);
+      forms::MsgBox("無法記錄放行的站 " + LetGoPath() + " The stations let go cannot be recorded in " + LetGoPath() +
+                        ": the bucket stays; go on with the pause button when the disk has room",
+                    forms::vbExclamation, Caption());
+      return false;
+    }
     if (!WriteBack(static_cast<int16_t>(SequenceState[1]), false)) return false;
   }
   ShortInBucket.fill(false);
@@ -747,6 +767,60 @@ bool QZAD5X4::ShortRowsLetGo() {
 }
 
 void QZAD5X4::pk15put(int16_t position) { WriteBack(position, true); }
+
+std::string QZAD5X4::LetGoPath() {
+  return QZQZ::G().BaseFolder + "\\DAT2\\qzletgo" + std::to_string(QZQZ::G().LineNumber) + ".dat";
+}
+
+namespace {
+// A line of the let-go file: position, queue row, the record's start time, row.
+struct LetGoLine {
+  int position = 0;
+  int32_t queueRow = 0;
+  float start = 0;
+  int row = 0;
+};
+std::vector<LetGoLine> ReadLetGoLines(const std::string& path) {
+  std::vector<LetGoLine> out;
+  std::vector<std::string> lines;
+  if (!files::ReadLines(path, lines)) return out;
+  for (const auto& l : lines) {
+    std::istringstream in(l);
+    LetGoLine g;
+    if (in >> g.position >> g.queueRow >> g.start >> g.row && g.row >= 1 && g.row <= 12) out.push_back(g);
+  }
+  return out;
+}
+std::string StartText(float start) { return text::Format(start, "0.000"); }
+}  // namespace
+
+bool QZAD5X4::KeepLetGo(int16_t position, int32_t queueRow, float start, bool add) {
+  const std::string path = LetGoPath();
+  std::vector<std::string> kept;
+  bool dropped = false;
+  for (const auto& g : ReadLetGoLines(path)) {
+    if (g.position == position && g.queueRow == queueRow && StartText(g.start) == StartText(start)) {
+      dropped = true;
+      continue;
+    }
+    kept.push_back(std::to_string(g.position) + " " + std::to_string(g.queueRow) + " " + StartText(g.start) + " " +
+                   std::to_string(g.row));
+  }
+  if (add)
+    for (int r = 1; r <= 12; ++r)
+      if (ShortAccepted[static_cast<size_t>(r)])
+        kept.push_back(std::to_string(position) + " " + std::to_string(queueRow) + " " + StartText(start) + " " +
+                       std::to_string(r));
+  if (kept.empty()) return !dropped || files::DeleteFile(path) || !files::Exists(path);
+  return files::WriteLines(path, kept);
+}
+
+void QZAD5X4::LoadLetGo(int16_t position, int32_t queueRow, float start) {
+  ShortAccepted.fill(false);
+  for (const auto& g : ReadLetGoLines(LetGoPath()))
+    if (g.position == position && g.queueRow == queueRow && StartText(g.start) == StartText(start))
+      ShortAccepted[static_cast<size_t>(g.row)] = true;
+}
 
 std::string QZAD5X4::MeterMarkPath() {
   return QZQZ::G().BaseFolder + "\\DAT2\\qzmeter" + std::to_string(QZQZ::G().LineNumber) + ".dat";
@@ -784,7 +858,10 @@ bool QZAD5X4::TakeUpCutMetering() {
   const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
   if (prodtables::Elapsed(RecoverSince) < 3 || StartA(k.output) > 0 || t.BalanceTable[B + 8] == 12 || silent) return true;
   // What the balance took for the row since the metering began is the row's.
-  const float taken = std::max(0.0f, t.BalanceTable[B + 10] - k.tare);
+  // The two-unit machine meters off a balance on a channel marked so: the amount is what the
+  // balance lost.
+  const float sign = QZQZ::TwoUnit() && t.BalanceMinusFlags[static_cast<size_t>(k.balance)] == 1 ? -1.0f : 1.0f;
+  const float taken = std::max(0.0f, sign * (t.BalanceTable[B + 10] - k.tare));
   const int16_t group = QZQZ::G().LineNumber;
   int32_t row = k.queueRow;
   int16_t error = 0;

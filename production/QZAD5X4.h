@@ -75,8 +75,12 @@ struct QZAD5X4 : forms::Form {
   bool WriteOwed = false;
   // Rows whose metering ended short of the target (a failed metering) in the bucket not yet
   // delivered, and rows the operator let go short: the bucket is not delivered with a short
-  // row unless the operator says so, and a row let go is not metered again.
+  // row unless the operator says so, and a row let go is not metered again. The rows let go
+  // are kept in a small file (the position, its queue record, the record's start time and the
+  // row, a line each) until their record is complete, so that a restart while other rows of
+  // the record are pending does not top them up; they are read back with the record's rows.
   std::array<bool, 13> ShortInBucket{}, ShortAccepted{};
+  static std::string LetGoPath();
   // A metering that has pulsed is noted in a small file (the position, its queue record and
   // row, the balance, the output, the balance's weight before it and the row's actual before
   // it) until its weight is in the queue record, so that a program killed meanwhile gets the
@@ -127,6 +131,13 @@ struct QZAD5X4 : forms::Form {
   bool WriteBack(int16_t position, bool water);
   // Asks before a bucket holding short rows is delivered; false when the operator holds it.
   bool ShortRowsLetGo();
+  // The let-go file's lines of other records than (position, queue row, start time), with the
+  // rows of ShortAccepted added for it when `add`; false when the file cannot be written.
+  bool KeepLetGo(int16_t position, int32_t queueRow, float start, bool add);
+  // Rows of the let-go file kept for (position, queue row, start time) into ShortAccepted.
+  void LoadLetGo(int16_t position, int32_t queueRow, float start);
+  // Row r is still to be metered: out of tolerance and not let go.
+  bool RowToMeter(int r) const { return RowOut(r) && !ShortAccepted[static_cast<size_t>(r)]; }
   // A metering a killed program left: true while it is being taken up (the sequence waits).
   bool TakeUpCutMetering();
   std::optional<MeterMark> cut_;

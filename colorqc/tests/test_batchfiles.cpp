@@ -1,10 +1,13 @@
 // The analysis forms' batch files: loading the header and the samples, marking and purging,
 // the selection for the result list and the stored reference curve.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "colorqc/NEQCbatch.h"
 #include "colorqc/qcrecords.h"
 #include "colorqc/tests/fixture.h"
+#include "platform/files/fileset.h"
 #include "platform/forms/headless.h"
 
 namespace {
@@ -172,6 +175,38 @@ TEST_F(BatchFiles, PurgeThatCannotWriteItsCopiesLeavesTheBatchAlone) {
   EXPECT_FALSE(NEQCbatch::Purge());
   EXPECT_EQ(Bytes(kD32), curves);
   EXPECT_EQ(Bytes(kD12), names);
+}
+
+// A purge killed before, between and after the renames of its two batch files: once the next
+// start has finished it, names and curves still belong together (the old batch or the new).
+TEST_F(BatchFiles, APurgeKilledAtAnyStepLeavesNamesAndCurvesTogether) {
+  for (int step = 0; step <= 4; ++step) {
+    Batch(5);
+    NEQCbatch::MarkDeleted(2);
+    const std::string curves = Bytes(kD32), names = Bytes(kD12);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      files::EndAtSetStep(step);
+      _exit(NEQCbatch::Purge() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << step;
+    ASSERT_TRUE(NEQCbatch::FinishPurge()) << step;
+    const std::string c = Bytes(kD32), n = Bytes(kD12);
+    if (step == 0) {
+      EXPECT_EQ(c, curves) << step;
+      EXPECT_EQ(n, names) << step;
+      continue;
+    }
+    ASSERT_EQ(c.size(), 4u * 32) << step;
+    ASSERT_EQ(n.size(), 4u * 12) << step;
+    for (int k = 0, sample = 1; k < 4; ++k, ++sample) {
+      if (sample == 2) ++sample;
+      EXPECT_EQ(text::Trim(n.substr(static_cast<size_t>(12 * k), 12)), "S" + std::to_string(sample)) << step;
+      EXPECT_EQ(c.substr(static_cast<size_t>(32 * k), 32), CurveBytes(static_cast<int16_t>(100 * sample))) << step;
+    }
+  }
 }
 
 TEST_F(BatchFiles, SelectionCollectsSamplesAndTheListReadsIt) {

@@ -349,6 +349,36 @@ TEST_F(Delivery, AShortRowIsDeliveredOnlyWithTheOperatorsWord) {
   }
 }
 
+// A short row let go while another row of its record waits on the block list: a restart (a
+// fresh screen, its block list empty) meters the waiting row and does not top the row let go
+// up; the record completes with the short row as the balance took it.
+TEST_F(Delivery, AShortRowLetGoStaysLetGoAcrossARestartWhileItsRecordIsOpen) {
+  WriteJob(1, {{2, 300}, {3, 400}});
+  QZAD5X4& s = Screen();
+  s.Text1[6].SetText("3");  // station 3 waits (its bottle is being filled)
+  app_->OnNextModal([&](forms::Form&) { noyesbox::Box().Command1[2].Click(); });
+  const Served first = Drive(*app_, s, [](int) { return 995.0f; }, 40, [](int) { return 270.0f; });
+  EXPECT_EQ(first.portions, (std::vector<float>{300}));
+  EXPECT_EQ(first.deliveries, 1);
+  int32_t rows = 0;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(11, rows, 1, 1, error);
+  EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(1), 270);
+  ASSERT_NE(newpp::G().QueueRow.StartTime(), 0);  // station 3 is still to do
+  ASSERT_TRUE(files::Exists(QZAD5X4::LetGoPath()));
+
+  lundr::ResetDeliveryScreen();
+  QZAD5X4& again = Screen();
+  const Served after = Drive(*app_, again, nullptr, 40);
+  EXPECT_EQ(after.portions, (std::vector<float>{400}));
+  EXPECT_EQ(after.deliveries, 1);
+  newpp::DeliveryQueueFile(11, rows, 1, 1, error);
+  EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(1), 270);
+  EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(2), 400);
+  EXPECT_EQ(newpp::G().QueueRow.StartTime(), 0);
+  EXPECT_FALSE(files::Exists(QZAD5X4::LetGoPath()));  // nothing left for a later record
+}
+
 // The water taken from tank 1 since the position's first portion, as the screen shows it: what
 // the tank lost, and nothing (never a negative amount) once it has refilled above the weight
 // it started at.

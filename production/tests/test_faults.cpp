@@ -29,12 +29,13 @@ class Faults : public Production {
     Production::SetUp();
     std::vector<std::string> added;
     ASSERT_TRUE(prepare::AddLundrStartData(added));
-    PlugController(1);
+    Plug();
     model_->SetWeight(3, 150000);
     model_->SetWeight(5, 150000);
     StartProgram();
     PutJob(8);
   }
+  virtual void Plug() { PlugController(1); }
   // The program's start on the machine as it stands: the operator switches the water supply
   // on and releases the pause.
   void StartProgram() {
@@ -60,21 +61,25 @@ class Faults : public Production {
     vbdat::Reset();
     vbdat::G().TextStoreFolder = "D:\\QZ2013\\vbpp\\";
   }
-  // Recipe 1 of the month handed over and put on position p (three rows of group 1).
-  void PutJob(int16_t p) {
+  // A recipe of the month (row `recipe`, three or four rows of group 1) handed over and put on
+  // position p.
+  void PutJob(int16_t p, int recipe = 1) {
     QZAD5X2& main = lundr::MainScreen();
+    int32_t before = 0;
+    int16_t error = 0;
+    newpp::JobFile(0, before, p, error);
     main.Command1[5].Click();
     RecipeStandIn& entry = lundr::RecipeEntryStandIn();
     entry.Text1[0].SetText(kMonth);
-    entry.Text1[1].SetText("1");
+    entry.Text1[1].SetText(std::to_string(recipe));
     entry.Command1[1].Click();
     app_->Advance(100);
     main.Command1[12].Click();
     main.Label17[p - 1].Click();
     int32_t jobs = 0;
-    int16_t error = 0;
     newpp::JobFile(11, jobs, p, error);
-    ASSERT_GE(jobs, 1);
+    ASSERT_EQ(jobs, before + 1) << "no job was put on position " << p;
+    ASSERT_EQ(newpp::G().JobRow.State(), 1);
   }
 
   // What the simulated balances took through each metering valve (its station's row), and the
@@ -174,12 +179,19 @@ bool LongRun() {
 // started again while a row meters, the controller silent for 25 s while a row meters, the
 // disk full for 30 s when a portion's weight is to be written. At the end every row's recorded
 // weight is what the simulated balance took for it, and no job's bucket was delivered twice.
-// DYELAB_LONG_TESTS=1 runs a job on each of the eight positions; the suite runs three.
+// A finished position takes a second job once its first is done; a recipe whose rows were all
+// metered is not put on again, so a second round puts the month's other recipes on.
+// DYELAB_LONG_TESTS=1 runs a job on each of the eight positions and a second one on positions
+// 8 and 9 (ten jobs); the suite runs positions 8 and 9 and a second job on 8.
 TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
-  const int jobs = LongRun() ? 8 : 3;
-  // (position, round): one job on each of positions 8 to 15.
+  // (position, round): the rounds' jobs; the recipe of a second round's job.
   std::vector<std::pair<int16_t, int>> plan;
-  for (int16_t p = 8; p <= 15 && static_cast<int>(plan.size()) < jobs; ++p) plan.push_back({p, 1});
+  std::map<std::pair<int, int>, int> recipeOf;
+  for (int16_t p = 8; p <= (LongRun() ? 15 : 9); ++p) plan.push_back({p, 1});
+  for (int16_t p = 8; p <= (LongRun() ? 9 : 8); ++p) {
+    plan.push_back({p, 2});
+    recipeOf[{p, 2}] = p - 6;  // recipes 2 and 3
+  }
   std::map<int, int> round;  // position -> the round of the job on it now
   for (const auto& [p, r] : plan)
     if (r == 1) {
@@ -213,7 +225,7 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
       if (newpp::G().JobRow.State() != 2) continue;
       finished[{p, r}] = newpp::G().JobRow;
       if (std::find(plan.begin(), plan.end(), std::make_pair(static_cast<int16_t>(p), r + 1)) != plan.end()) {
-        PutJob(static_cast<int16_t>(p));
+        PutJob(static_cast<int16_t>(p), recipeOf[{p, r + 1}]);
         ++r;
       }
     }
@@ -307,6 +319,111 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
   std::printf("lundr day: %d jobs, %d rows, %d meterings, %d kills, %d outage of 25 s, %d full disk of 30 s, %.0f s "
               "of machine time; every row's weight as the balance took it, every bucket delivered once\n",
               static_cast<int>(plan.size()), rows, meterings, kills, outages, fullDisks, at / 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// COM 1 wired to whichever simulated controller runs now; none while it is restarting.
+class Wire : public serial::Device {
+ public:
+  controllersim::Simulator* sim = nullptr;
+  int Open(const serial::LineSettings&, bool, bool) override { return 0; }
+  void Close() override {}
+  bool Write(std::string_view bytes) override {
+    if (sim) sim->Receive(bytes);
+    return true;
+  }
+  bool Read(std::string& append) override {
+    if (sim) append += sim->TakeOutput();
+    return true;
+  }
+};
+
+// The machine's controller as a program of its own that keeps the machine in a state file: a
+// restart loses its registers (the homing it was told of among them), not where the axes stand
+// or what the balances hold.
+class ControllerRestarts : public Faults {
+ protected:
+  void Plug() override {
+    // The questions' catalogue texts name their records, so that the test tells them apart.
+    for (int16_t n : {1121, 1122, 1123, 1124, 1130, 1131, 1138, 1139, 1143, 1144, 1145, 1996}) {
+      vbdat::G().CurrentMessage = records::MessageRecord();
+      vbdat::G().CurrentMessage.SetText80("Q" + std::to_string(n));
+      int16_t mode = 2, record = n, set = 0;
+      ASSERT_TRUE(vbdat::TextStoreFile(mode, record, set));
+    }
+    settings_.stateFile = (root_ / "machine.txt").string();
+    wire_ = std::make_shared<Wire>();
+    Make();
+    serial::Plug(1, wire_);
+  }
+  void Make() {
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    model_ = std::make_unique<controllersim::ProductionModel>(*sim_, settings_);
+    sim_->SetModel(model_.get());
+    wire_->sim = sim_.get();
+  }
+  // The controller's process ends; `gap` ms later it is started again.
+  void Restart(double gap) {
+    wire_->sim = nullptr;
+    model_.reset();
+    sim_.reset();
+    app_->Advance(gap);
+    Make();
+  }
+  controllersim::ProductionModel::Settings settings_;
+  std::shared_ptr<Wire> wire_;
+};
+
+// The controller restarted twice while the job is served, before its meterings and after them:
+// the program asks after axis 4 standing away from its origin at most once a restart (a move the
+// restart cut may also be asked about), goes on, and the job is delivered once with every row
+// as the balance took it.
+TEST_F(ControllerRestarts, TheAxis4QuestionComesAtMostOnceARestart) {
+  std::vector<std::string> asked;
+  const size_t shownBefore = app_->modalsShown().size();
+  int restarts = 0;
+  double closedSince = -1;
+  int meterings = 0;
+  bool wasMetering = false;
+  const Run run = Serve(900000, [&](double at) {
+    if (app_->modalsShown().size() > shownBefore + asked.size()) asked.push_back(noyesbox::MessageBoxString());
+    const int b = static_cast<int>(T().DeliveryBlock[16]);
+    const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
+    if (metering && !wasMetering) ++meterings;
+    wasMetering = metering;
+    bool open = false;
+    for (int k = 1; k <= 12; ++k) open = open || model_->OutputOn('A', k);
+    if (open || metering) {
+      closedSince = -1;
+      return;
+    }
+    if (closedSince < 0) closedSince = at;
+    // Once while the head runs to the position, once after the meterings (the delivery).
+    const bool due = restarts == 0 ? meterings == 0 && at >= 3000 : meterings >= 1 && at - closedSince >= 1000;
+    if (restarts < 2 && due) {
+      ++restarts;
+      Restart(3000);
+      closedSince = -1;
+    }
+  });
+  std::string questions;
+  for (const auto& q : asked) questions += "\n  " + q;
+  ASSERT_EQ(restarts, 2);
+  ASSERT_TRUE(run.finished) << noyesbox::MessageBoxString() << questions;
+  // The questions after axis 4 standing away from its origin.
+  const auto axis4 = std::count_if(asked.begin(), asked.end(), [](const std::string& q) {
+    return q.find("Q1122") != std::string::npos || q.find("Q1124") != std::string::npos;
+  });
+  EXPECT_LE(axis4, restarts) << questions;
+  EXPECT_EQ(run.deliveries, 1);
+  const auto q = Record();
+  for (int k = 1; k <= 12; ++k) {
+    if (q.Station(k) <= 0) continue;
+    EXPECT_NEAR(q.Actual(k), run.taken[static_cast<size_t>(q.Station(k))], 0.5) << "row " << k;
+  }
 }
 
 }  // namespace
