@@ -293,6 +293,17 @@ double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestCh
 bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,
               std::string& data) {
   if (link.unusable && link.unusable()) return false;
+  // An exchange asked for by an event that runs while another one waits for its reply (the
+  // waits let events run): it first lets the other's reply come and drops it, then talks; the
+  // other, back from its wait, sees that the line was used meanwhile: its attempt counts as no
+  // failure of the line.
+  const bool nested = link.depth > 0;
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(link.depth);
+  ++link.generation;
   const LinkSettings& s = link.settings;
   const std::string frame = BuildRequest(command, number, items, data, s.width);
   const int expected = ExpectedReplyLength(command, items, s.width);
@@ -311,9 +322,15 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
     return count;
   };
 
+  if (nested && port && !lost()) {
+    double charSeconds = 0;
+    Step([&] { charSeconds = port->CharSeconds(); });
+    AwaitQuiet(*port, wait, clock, charSeconds * link.awaitedChars + s.turnaround, s.replyTimeout);
+  }
   for (int attempt = 0; attempt < s.attempts; ++attempt) {
     bool accepted = false;
     bool sent = false;
+    int generation = link.generation;
     // An operation on a lost line tries to open its device again (on the port's own schedule).
     if (port && lost()) held();
     if (port && !lost()) {
@@ -343,6 +360,8 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
         Step([&] { port->ClearInput(); });
         Step([&] { port->AwaitCount(expected); });
         const double sentAt = clock();
+        link.awaitedChars = expected;
+        generation = link.generation;
         Step([&] { port->Output(frame); });
         sent = true;
         // The wait is measured from the sending of the frame. On a lost line (the device went
@@ -390,6 +409,14 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
           link.drainChars = expected;
         }
         Step([&] { port->AwaitCount(0); });
+        // Another exchange used the line during this one's wait (and dropped its reply first):
+        // an attempt it spoiled is no failure of the line.
+        if (!accepted && link.generation != generation) {
+          link.quietPending = false;
+          link.drainPending = false;
+          wait([] { return false; }, s.retryPause);
+          continue;
+        }
       }
     }
     if (accepted) {

@@ -205,6 +205,11 @@ struct Link {
   // Seconds on the clock the waits run on (empty: the steady clock). A hold is shortened by the
   // time a reply already took, so it must be the wait's own clock.
   std::function<double()> clock;
+  // Exchanges running (one inside another's wait: an event that ran meanwhile), exchanges
+  // started so far, and the reply length the latest one awaits.
+  int depth = 0;
+  int generation = 0;
+  int awaitedChars = 0;
 };
 
 // The frame carries no request number, so the time between exchanges tells a reply its
@@ -261,7 +266,10 @@ std::string NoControllerPortText();
 // so no item of a cut, doubled, late or corrupt reply is ever read.
 // Returns true when a reply was accepted
 // (the procedure itself gives no result; callers read data).
-// With the port unusable it returns at once and leaves data as it was.
+// With the port unusable it returns at once and leaves data as it was. Called while another
+// exchange on the link waits (from an event that runs meanwhile), it first lets the other's reply
+// come and drops it; the other's attempt then counts as no failed attempt (it asks again when it
+// has attempts left).
 bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,
               std::string& data);
 

@@ -430,3 +430,35 @@ TEST_F(Exchange, LineStateFollowsTheReplies) {
 }
 
 }  // namespace
+
+namespace {
+
+// An event that runs while an exchange waits for its reply makes an exchange of its own on the
+// same link: it lets the waiting one's reply come and drops it before it talks, and the waiting
+// one asks again (its next attempt) once it is back. Each takes its own reply; no attempt counts
+// as failed.
+TEST_F(Exchange, AnExchangeMadeWhileAnotherWaitsTakesNeitherReply) {
+  const std::string outer = cf::FrameBody("005100" "6F000000");   // 111, for register 200
+  const std::string inner = cf::FrameBody("005100" "DE000000");   // 222, for register 300
+  port.script = {outer, inner, outer};
+  std::string innerData;
+  bool innerOk = false, ran = false;
+  auto plainWait = link.wait;
+  link.wait = [&](const std::function<bool()>& pred, double timeout) {
+    if (!ran && link.depth == 1) {
+      ran = true;
+      innerOk = cf::PLCPPPb2(link, "51", 300, 1, innerData);
+    }
+    plainWait(pred, timeout);
+  };
+  std::string data;
+  EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
+  EXPECT_EQ(data, outer);
+  EXPECT_TRUE(innerOk);
+  EXPECT_EQ(innerData, inner);
+  ASSERT_EQ(port.sent.size(), 3u);
+  EXPECT_EQ(port.sent[1], cf::BuildRequest("51", 300, 1, ""));
+  EXPECT_EQ(retries, 0);
+}
+
+}  // namespace
