@@ -1,6 +1,7 @@
 #include "common/controllerframe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -236,51 +237,187 @@ void SetLineState(Link& link, bool silent) {
   if (link.onLineState) link.onLineState(silent);
 }
 
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Bursts a quiet wait drops at most, whatever its clock says (a clock that is not the wait's
+// own must not keep it going for ever).
+constexpr int kMostBursts = 10000;
+
 }  // namespace
+
+bool AwaitQuiet(Port& port, const WaitFn& wait, const std::function<double()>& clock, double quiet,
+                double bound) {
+  Step([&] { port.ClearInput(); });
+  if (quiet <= 0) return true;
+  auto gone = [&] {
+    bool g = false;
+    Step([&] { g = port.LineLost(); });
+    return g;
+  };
+  auto count = [&] {
+    int n = 0;
+    Step([&] { n = port.InBufferCount(); });
+    return n;
+  };
+  const double begin = clock();
+  Step([&] { port.AwaitCount(1); });
+  bool quietNow = false;
+  for (int burst = 0; burst < kMostBursts; ++burst) {
+    // A wait that ends without a byte has seen the line quiet for the whole time.
+    wait([&] { return count() > 0 || gone(); }, quiet);
+    if (gone() || count() == 0) {
+      quietNow = true;  // a lost line brings nothing until it is back, and then an empty line
+      break;
+    }
+    Step([&] { port.ClearInput(); });
+    if (clock() - begin >= bound) break;
+  }
+  Step([&] { port.AwaitCount(0); });
+  return quietNow;
+}
+
+double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
+                        double sinceSend) {
+  if (charSeconds <= 0) return 0;
+  // A reply to this request shows no sooner than the request's wire time, the controller's
+  // turnaround and its first hand-over after the send; a frame whole before that is held until
+  // then, so that the reply the controller queued behind it shows.
+  const int groups = std::min(replyChars, kHandOverChars);
+  const double guard = charSeconds * (groups + kGuardSpareChars);
+  const double first = charSeconds * (requestChars + 1) + s.turnaround + guard;
+  return std::max(first - sinceSend, guard);
+}
 
 bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,
               std::string& data) {
   if (link.unusable && link.unusable()) return false;
+  // An exchange asked for by an event that runs while another one waits for its reply (the
+  // waits let events run): it first lets the other's reply come and drops it, then talks; the
+  // other, back from its wait, sees that the line was used meanwhile: its attempt counts as no
+  // failure of the line.
+  const bool nested = link.depth > 0;
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(link.depth);
+  ++link.generation;
   const LinkSettings& s = link.settings;
   const std::string frame = BuildRequest(command, number, items, data, s.width);
   const int expected = ExpectedReplyLength(command, items, s.width);
   const WaitFn wait = link.wait ? link.wait : WaitFn(PlainWait);
+  const std::function<double()> clock = link.clock ? link.clock : std::function<double()>(SteadySeconds);
   Port* port = link.port;
 
+  auto lost = [&] {
+    bool gone = false;
+    if (port) Step([&] { gone = port->LineLost(); });
+    return gone;
+  };
+  auto held = [&] {
+    int count = 0;
+    Step([&] { count = port->InBufferCount(); });
+    return count;
+  };
+
+  if (nested && port && !lost()) {
+    double charSeconds = 0;
+    Step([&] { charSeconds = port->CharSeconds(); });
+    AwaitQuiet(*port, wait, clock, charSeconds * link.awaitedChars + s.turnaround, s.replyTimeout);
+  }
   for (int attempt = 0; attempt < s.attempts; ++attempt) {
     bool accepted = false;
-    if (port) {
-      if (link.drainPending) {
-        // The reply of the attempt that failed may still be coming: let it end, then drop it.
+    bool sent = false;
+    int generation = link.generation;
+    // An operation on a lost line tries to open its device again (on the port's own schedule).
+    if (port && lost()) held();
+    if (port && !lost()) {
+      // Bytes that came after the last exchange ended (a late or doubled reply, noise) are no
+      // answer to anything: the line must fall quiet before a request goes out, as after an
+      // attempt that timed out.
+      if (!link.quietPending && held() > 0) link.quietPending = true;
+      bool quiet = true;
+      if (link.quietPending) {
+        // Quiet for the time-out and what the failed attempt's reply would take to cross: a
+        // reply late by up to a time-out past its own comes in it.
+        double charSeconds = 0;
+        Step([&] { charSeconds = port->CharSeconds(); });
+        const double quietFor = s.replyTimeout + charSeconds * link.drainChars + s.turnaround;
+        quiet = AwaitQuiet(*port, wait, clock, quietFor, kQuietBound * quietFor);
+        link.quietPending = !quiet;
+        link.drainPending = false;
+      } else if (link.drainPending) {
+        // A refused reply of the right length: what may follow it has had its wire time.
         double charSeconds = 0;
         Step([&] { charSeconds = port->CharSeconds(); });
         wait([] { return false; }, charSeconds * link.drainChars + s.turnaround);
         link.drainPending = false;
       }
-      Step([&] { port->SetInputLenAll(); });
-      Step([&] { port->ClearInput(); });
-      Step([&] { port->AwaitCount(expected); });
-      Step([&] { port->Output(frame); });
-      // The wait is measured from the sending of the frame. On a lost line (the device went
-      // away) no reply can come: the attempt ends at once.
-      auto lost = [&] {
-        bool gone = false;
-        Step([&] { gone = port->LineLost(); });
-        return gone;
-      };
-      if (!lost())
-        wait(
-            [&] {
-              int count = 0;
-              Step([&] { count = port->InBufferCount(); });
-              return count >= expected || lost();
-            },
-            s.replyTimeout);
-      std::string reply;
-      Step([&] { reply = port->Input(); });
-      Step([&] { port->AwaitCount(0); });
-      data = TrimBlanks(reply);
-      accepted = WholeReply(data, command, expected, s.checkStatus);
+      if (quiet) {
+        Step([&] { port->SetInputLenAll(); });
+        Step([&] { port->ClearInput(); });
+        Step([&] { port->AwaitCount(expected); });
+        const double sentAt = clock();
+        link.awaitedChars = expected;
+        generation = link.generation;
+        Step([&] { port->Output(frame); });
+        sent = true;
+        // The wait is measured from the sending of the frame. On a lost line (the device went
+        // away) no reply can come: the attempt ends at once.
+        if (!lost()) wait([&] { return held() >= expected || lost(); }, s.replyTimeout);
+        std::string reply;
+        Step([&] { reply = port->Input(); });
+        data = TrimBlanks(reply);
+        accepted = WholeReply(data, command, expected, s.checkStatus);
+        if (accepted) {
+          // The frame carries no request number: a reply is this request's only when nothing
+          // else comes after it. Hold it for the guard, in which a reply that the controller
+          // queued behind an older frame shows, and at least until a reply to this request could
+          // have shown (a frame whole before that may have left before the request was heard).
+          double charSeconds = 0;
+          Step([&] { charSeconds = port->CharSeconds(); });
+          const double hold = ReplyHoldSeconds(s, charSeconds, static_cast<int>(frame.size()), expected,
+                                               clock() - sentAt);
+          Step([&] { port->AwaitCount(1); });
+          const double until = clock() + hold;
+          for (;;) {
+            if (held() > 0 || lost()) break;
+            const double left = until - clock();
+            if (left <= 0) break;
+            // A few character times: slept on the line itself, without the window events a
+            // wait runs first (they would cost more than the hold).
+            bool slept = false;
+            Step([&] { slept = port->SleepForInput(left); });
+            if (!slept) {
+              wait([&] { return held() > 0 || lost(); }, left);
+              break;
+            }
+          }
+          if (held() > 0 || lost()) {
+            accepted = false;
+            link.quietPending = true;
+            link.drainChars = expected;
+          }
+        } else if (static_cast<int>(reply.size()) != expected) {
+          // Timed out, cut, or more than one frame: the rest may still be on its way.
+          link.quietPending = true;
+          link.drainChars = std::max(expected, static_cast<int>(reply.size()));
+        } else {
+          link.drainPending = true;
+          link.drainChars = expected;
+        }
+        Step([&] { port->AwaitCount(0); });
+        // Another exchange used the line during this one's wait (and dropped its reply first):
+        // an attempt it spoiled is no failure of the line.
+        if (!accepted && link.generation != generation) {
+          link.quietPending = false;
+          link.drainPending = false;
+          wait([] { return false; }, s.retryPause);
+          continue;
+        }
+      }
     }
     if (accepted) {
       link.failedInRow = 0;
@@ -290,8 +427,10 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
     data.clear();
     if (link.retryCount) CountFailedAttempt(*link.retryCount);
     if (link.failedInRow < 1000000) ++link.failedInRow;
-    link.drainPending = port != nullptr;
-    link.drainChars = expected;
+    if (port && !sent && !lost()) {
+      link.quietPending = true;  // the line never fell quiet
+      link.drainChars = expected;
+    }
     if (link.failedInRow >= std::max(1, s.attempts)) SetLineState(link, true);
     if (link.onFailedAttempt) link.onFailedAttempt();
     wait([] { return false; }, s.retryPause);

@@ -22,6 +22,10 @@
 #include <string>
 #include <string_view>
 
+namespace serial {
+bool WaitForInput(double maxMs);  // platform/serial: sleeps on the open lines
+}
+
 namespace controllerframe {
 
 inline constexpr char STX = '\x02';
@@ -98,7 +102,8 @@ struct Port {
   virtual void Output(const std::string& text) = 0;
   virtual int InBufferCount() = 0;
   virtual std::string Input() = 0;
-  // Seconds one character takes on the line (0: not known).
+  // Seconds one character takes on the line (0: not known, or a line of a test without wire
+  // time: replies there cannot be told apart by their timing).
   virtual double CharSeconds() { return 0; }
   // A reply of n characters is awaited (0: none): the line need wake a waiting program only
   // when that many are there.
@@ -106,6 +111,9 @@ struct Port {
   // The device went away (a USB adapter pulled, the simulator's pseudo-terminal gone): no
   // reply can come until it is back, so an attempt on it ends at once.
   virtual bool LineLost() { return false; }
+  // Sleeps until bytes may have arrived or `seconds` passed, running no window events (a wait
+  // of a few character times); false at once when the port has nothing to sleep on.
+  virtual bool SleepForInput(double) { return false; }
 };
 
 // The link's view of a serial control (serial::Port or alike): InputLen 0
@@ -123,6 +131,8 @@ class PortOf : public Port {
   int InBufferCount() override { return port_.InBufferCount(); }
   std::string Input() override { return port_.Input(); }
   double CharSeconds() override {
+    if constexpr (requires { port_.Timed(); })
+      if (!port_.Timed()) return 0;
     if constexpr (requires { port_.CharSeconds(); }) return port_.CharSeconds();
     else return 0;
   }
@@ -132,6 +142,14 @@ class PortOf : public Port {
   bool LineLost() override {
     if constexpr (requires { port_.LineLost(); }) return port_.LineLost();
     else return false;
+  }
+  bool SleepForInput(double seconds) override {
+    if constexpr (requires { port_.Timed(); }) {
+      if (!port_.Timed()) return false;
+      return serial::WaitForInput(seconds * 1000);
+    } else {
+      return false;
+    }
   }
 
  private:
@@ -176,11 +194,62 @@ struct Link {
   std::function<void(bool silent)> onLineState;  // called when the line state changes
   std::function<void()> onFailedAttempt;         // called after each failed attempt, at once
 
-  // A failed attempt's reply may still be on its way: before the next send the link waits
-  // its wire time and the turnaround, then drops what came in.
+  // A refused reply of the right length: before the next send the link waits the wire time
+  // of what may follow it and the turnaround, then drops what came in.
   bool drainPending = false;
   int drainChars = 0;
+  // An attempt timed out, or its reply came with more bytes than one frame: before the next
+  // send the line must be quiet for the attempt's time-out, the wire time of drainChars and the
+  // turnaround (AwaitQuiet).
+  bool quietPending = false;
+  // Seconds on the clock the waits run on (empty: the steady clock). A hold is shortened by the
+  // time a reply already took, so it must be the wait's own clock.
+  std::function<double()> clock;
+  // Exchanges running (one inside another's wait: an event that ran meanwhile), exchanges
+  // started so far, and the reply length the latest one awaits.
+  int depth = 0;
+  int generation = 0;
+  int awaitedChars = 0;
 };
+
+// The frame carries no request number, so the time between exchanges tells a reply its
+// request:
+// - every send is preceded by emptying the input; bytes found there, after the last exchange
+//   ended, make the line wait for quiet as after a time-out;
+// - after an attempt that timed out (or whose reply was cut or came with more than one frame)
+//   the next send waits until the line was quiet for the attempt's own time-out, the wire time
+//   of its reply and the turnaround, dropping what comes, at most kQuietBound times that; a
+//   line that never falls quiet fails the attempt without a send. A reply late by up to one
+//   time-out past its own is so dropped; one later still comes in a later exchange's wait,
+//   where it is refused with the reply queued behind it, unless that reply is late as well;
+// - a whole reply is held for the guard, and at least until a reply to this request could
+//   have shown (ReplyHoldSeconds: a frame whole before that may have left before the request
+//   was heard, and the controller's reply then comes behind it); a byte in the hold makes the
+//   reply doubtful: the attempt fails and is asked again after quiet.
+// What is caught of a doubled reply (its copy `gap` seconds after the first) is a property of
+// the line, through the guard: the receiving port hands characters over in groups of
+// kHandOverChars, so a frame that follows another shows kHandOverChars + 1 character times
+// after the other's end at the earliest, and the guard is min(reply, kHandOverChars) +
+// kGuardSpareChars character times (10, 5.2 ms, at 19200 baud 7E1). A copy with a gap under
+// kGuardSpareChars character times shows in its own exchange's hold and fails that exchange; a
+// longer one shows before the next send (and the line waits for quiet) or comes in the next
+// exchange's wait with the controller's reply to that request queued behind it, which shows in
+// that hold. So every gap from 0 on is caught by a controller that sends one frame at a time and
+// answers a request at once after a frame it had queued before it; a copy that comes alone
+// later than that answer goes to the exchange after, and so on, and is never taken.
+inline constexpr int kHandOverChars = 8;
+inline constexpr int kGuardSpareChars = 2;
+inline constexpr double kQuietBound = 3;
+// Seconds a whole reply is held, `sinceSend` seconds after its request was sent: the guard of
+// min(replyChars, kHandOverChars) + kGuardSpareChars character times, and at least until the
+// request's wire time, a character, the controller's turnaround and the guard after the send. A line without wire time
+// (charSeconds 0: a test's device that answers at once) is not held.
+double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
+                        double sinceSend);
+// Drops what arrives until the line was quiet for `quiet` seconds; false when it was not
+// quiet within `bound` seconds of `clock`. A lost line counts as quiet.
+bool AwaitQuiet(Port& port, const WaitFn& wait, const std::function<double()>& clock, double quiet,
+                double bound);
 
 // Words for a link label: the controller on port COMn does not answer.
 std::string SilentLineText(int port);
@@ -193,12 +262,15 @@ std::string LostLineText(int port);
 // One exchange: command "51", "61", "70" or "71"; number: register or bit;
 // items: item count of "51"/"61"; data: in the encoded items of "61", out the
 // accepted reply (trimmed of blanks), or empty when none was accepted. Each attempt first
-// drops what is waiting in the port (after a failed attempt: once that attempt's reply would
-// have ended), then sends; only one whole frame (WholeReply) answers it, so no item of a cut,
-// doubled, stale or corrupt reply is ever read.
+// lets the line fall quiet after a failure and drops what is waiting in the port, then sends;
+// only one whole frame (WholeReply) with nothing after it in its hold answers it (see above),
+// so no item of a cut, doubled, late or corrupt reply is ever read.
 // Returns true when a reply was accepted
 // (the procedure itself gives no result; callers read data).
-// With the port unusable it returns at once and leaves data as it was.
+// With the port unusable it returns at once and leaves data as it was. Called while another
+// exchange on the link waits (from an event that runs meanwhile), it first lets the other's reply
+// come and drops it; the other's attempt then counts as no failed attempt (it asks again when it
+// has attempts left).
 bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,
               std::string& data);
 

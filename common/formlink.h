@@ -19,6 +19,7 @@ inline void AttachFormPort(serial::Port& comm, std::unique_ptr<PortOf<serial::Po
   link.wait = [](const std::function<bool()>& pred, double seconds) {
     forms::app().WaitUntil(pred, static_cast<int>(seconds * 1000 + 0.5));
   };
+  link.clock = [] { return forms::app().NowMs() / 1000.0; };
   link.unusable = [&comm] { return !comm.PortOpen(); };
 }
 

@@ -55,6 +55,7 @@ PP01::PP01() : Form("PP01") {
   link_.wait = [](const std::function<bool()>& pred, double seconds) {
     forms::WaitUntil(pred, static_cast<int>(seconds * 1000 + 0.5));
   };
+  link_.clock = [] { return forms::app().NowMs() / 1000.0; };
   link_.unusable = [this] { return PortUnusable[1] == 1; };
   link_.retryCount = &T().PlcRetryCount;
   link_.onFailedAttempt = [this] {

@@ -138,6 +138,7 @@ struct ScriptedPort : cf::Port {
   double* clock;
   std::deque<std::optional<std::string>> script;
   std::vector<std::string> sent;
+  std::vector<double> sentAt;  // clock of each send
   std::string buffer;
   double due = 0;
   bool failOutput = false;
@@ -146,6 +147,7 @@ struct ScriptedPort : cf::Port {
   void Output(const std::string& text) override {
     if (failOutput) throw std::runtime_error("port not open");
     sent.push_back(text);
+    sentAt.push_back(*clock);
     if (!script.empty()) {
       if (script.front()) {
         buffer += *script.front();
@@ -174,6 +176,7 @@ struct Exchange : ::testing::Test {
     link.port = &port;
     link.retryCount = &retries;
     link.unusable = [this] { return unusable; };
+    link.clock = [this] { return now; };
     link.wait = [this](const std::function<bool()>& pred, double timeout) {
       const double start = now;
       while (!pred() && now - start <= timeout) now += 0.005;
@@ -209,7 +212,9 @@ TEST_F(Exchange, SilentControllerTakesFourTimeouts) {
   EXPECT_EQ(port.sent.size(), 4u);
   EXPECT_EQ(retries, 4);
   EXPECT_EQ(data, "");
-  EXPECT_NEAR(now, 4 * 1.1 + 3 * link.settings.turnaround, 0.05);
+  // After each time-out the line is waited quiet for the attempt's own time-out (and the
+  // turnaround: this line's speed is not known) before the next send.
+  EXPECT_NEAR(now, 4 * 1.1 + 3 * (link.settings.replyTimeout + link.settings.turnaround), 0.05);
 }
 
 TEST_F(Exchange, ReadWaitsForTheFullReply) {
@@ -222,13 +227,17 @@ TEST_F(Exchange, ReadWaitsForTheFullReply) {
   EXPECT_LT(now, 0.1);
 
   // A short reply keeps the wait going for the whole second and, status "00" or not, is a
-  // failed attempt: the request goes out again and the complete reply is read.
+  // failed attempt: once the line was quiet for a time-out the request goes out again and the
+  // complete reply is read.
   now = 0;
   port.sent.clear();
+  port.sentAt.clear();
   std::string second = cf::FrameBody("005100" "2C010000" + std::string(88, '0'));
   port.script = {cf::FrameBody("005100" "2C01"), second};
   EXPECT_TRUE(cf::PLCPPPb2(link, "51", 3132, 12, data));
-  EXPECT_NEAR(now, 1.1 + link.settings.turnaround + 0.01, 0.02);
+  ASSERT_EQ(port.sentAt.size(), 2u);
+  EXPECT_NEAR(port.sentAt[1], 1.1 + link.settings.replyTimeout + link.settings.turnaround, 0.02);
+  EXPECT_NEAR(now, port.sentAt[1] + 0.01, 0.02);
   EXPECT_EQ(port.sent.size(), 2u);
   EXPECT_EQ(retries, 1);
   EXPECT_EQ(data, second);
@@ -384,7 +393,7 @@ TEST_F(Exchange, LateReplyBeforeTheNextSendIsDropped) {
   port.script = {fresh};
   const double start = now;
   EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
-  EXPECT_LT(now - start, 0.1);
+  EXPECT_LT(port.sentAt.back() - start, 0.1);
 }
 
 // The line state: silent once an exchange's worth of attempts in a row failed, told at once,
@@ -418,6 +427,38 @@ TEST_F(Exchange, LineStateFollowsTheReplies) {
   EXPECT_EQ(states, (std::vector<bool>{true, false}));
   EXPECT_FALSE(link.silent);
   EXPECT_EQ(cf::SilentLineText(3), "控制器無回應 The controller on COM3 does not answer");
+}
+
+}  // namespace
+
+namespace {
+
+// An event that runs while an exchange waits for its reply makes an exchange of its own on the
+// same link: it lets the waiting one's reply come and drops it before it talks, and the waiting
+// one asks again (its next attempt) once it is back. Each takes its own reply; no attempt counts
+// as failed.
+TEST_F(Exchange, AnExchangeMadeWhileAnotherWaitsTakesNeitherReply) {
+  const std::string outer = cf::FrameBody("005100" "6F000000");   // 111, for register 200
+  const std::string inner = cf::FrameBody("005100" "DE000000");   // 222, for register 300
+  port.script = {outer, inner, outer};
+  std::string innerData;
+  bool innerOk = false, ran = false;
+  auto plainWait = link.wait;
+  link.wait = [&](const std::function<bool()>& pred, double timeout) {
+    if (!ran && link.depth == 1) {
+      ran = true;
+      innerOk = cf::PLCPPPb2(link, "51", 300, 1, innerData);
+    }
+    plainWait(pred, timeout);
+  };
+  std::string data;
+  EXPECT_TRUE(cf::PLCPPPb2(link, "51", 200, 1, data));
+  EXPECT_EQ(data, outer);
+  EXPECT_TRUE(innerOk);
+  EXPECT_EQ(innerData, inner);
+  ASSERT_EQ(port.sent.size(), 3u);
+  EXPECT_EQ(port.sent[1], cf::BuildRequest("51", 300, 1, ""));
+  EXPECT_EQ(retries, 0);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class ConsoleFault : public Console, public ::testing::WithParamInterface<FaultC
 TEST_P(ConsoleFault, ScreenKeepsRightValuesAndTellsTheLine) {
   const FaultCase& c = GetParam();
   WorkingMachine();
-  controllersim::Simulator& sim = PlugController();
+  controllersim::Simulator& sim = PlugController(c.paced);
   sim.SetValue(3150, 1234);
   sim.SetCupPresent(1, true);
   PP01& f = Start();
@@ -63,9 +63,10 @@ TEST_P(ConsoleFault, ScreenKeepsRightValuesAndTellsTheLine) {
   ASSERT_GE(countShown, 0);
   EXPECT_LE(countShown - faultStart, 1.0 + 0.1 + 2.0);
   if (c.fault == controllersim::Fault::Silent) {
-    // Told within 2 s of the first exchange that failed in full (4 attempts of 1.1 s).
+    // Told within 2 s of the first exchange that failed in full (4 attempts of 1.1 s, each but
+    // the first after the line was quiet for its time-out of 1 s and a reply's wire time).
     ASSERT_GE(silentShown, 0);
-    EXPECT_LE(silentShown - faultStart, 4 * 1.2 + 2.0);
+    EXPECT_LE(silentShown - faultStart, 4 * 1.2 + 3 * 1.1 + 2.0);
     EXPECT_EQ(f.LineLabel.BackColor(), forms::QBColor(12));
     sim.SetFault(controllersim::Fault::None);
   }
@@ -85,6 +86,8 @@ TEST_P(ConsoleFault, ScreenKeepsRightValuesAndTellsTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConsoleFault, ::testing::ValuesIn(controllersim::kCycleFaults),
+                         controllersim::FaultCaseName());
+INSTANTIATE_TEST_SUITE_P(LateAndDoubled, ConsoleFault, ::testing::ValuesIn(controllersim::kLateAndDoubledFaults),
                          controllersim::FaultCaseName());
 
 }  // namespace

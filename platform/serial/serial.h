@@ -68,6 +68,9 @@ class Device {
   // A program sleeping on the line is woken only once this many characters wait unread (at
   // least 1). Reads are not affected: they take whatever has arrived.
   virtual void SetWakeCount(int) {}
+  // Characters take their wire time on this device (a serial line, a pseudo-terminal); false
+  // for a fake that hands what it sends over at once.
+  virtual bool Timed() const { return true; }
 };
 
 // A device scripted by a test. Plug it in with Plug(n, fake); the program then opens
@@ -100,6 +103,7 @@ class FakePort : public Device {
   bool Write(std::string_view bytes) override;
   bool Read(std::string& append) override;
   bool Lost() const override { return gone; }
+  bool Timed() const override { return false; }
   void Flush() override;
   void SetDtr(bool on) override;
   void SetRts(bool on) override;
@@ -172,6 +176,8 @@ class Port {
   const std::string& Settings() const { return settingsText_; }
   // Seconds one character takes at the present settings.
   double CharSeconds() const { return settings_.CharSeconds(); }
+  // Characters take that time on the port's device (false for a fake that has no wire).
+  bool Timed() const { return !device_ || device_->Timed(); }
   void SetDTREnable(bool on);
   void SetRTSEnable(bool on);
   bool DTREnable() const { return dtr_; }

@@ -159,6 +159,9 @@ void Simulator::HandleFrame(const std::string& frame) {
   // Replies leave in order: one never overtakes an earlier one, nor shares the line with it.
   if (!outbox_.empty()) due = std::max(due, outbox_.back().End() + ct);
   outbox_.push_back({due, reply, ct});
+  // The copy is queued now, so that a request heard before it is sent is answered after it
+  // (the controller sends one frame at a time, in order).
+  if (fault == Fault::DoubledLater) outbox_.push_back({outbox_.back().End() + ct + faultDelay_, reply, ct});
 }
 
 std::string Simulator::Answer(const std::string& frame) {

@@ -49,6 +49,7 @@ enum class Fault {
   BadSum,     // the right reply with a wrong checksum
   WrongEcho,  // a well-formed reply echoing another command
   Doubled,    // the right reply, sent twice back to back
+  DoubledLater,  // the right reply, and a copy of it the fault's delay after its end
   OtherPeer,  // another peer's reply to another request comes first, then the right one
 };
 
@@ -123,7 +124,8 @@ class Simulator {
   double CharSecondsOfLine() const { return options_.charSeconds; }
 
   // The next `count` requests (-1: all until changed) are answered with the
-  // fault. delay: how late a Late reply comes; status: the BadStatus status.
+  // fault. delay: how late a Late reply comes (seconds after the request was heard), the gap
+  // before a DoubledLater copy; status: the BadStatus status.
   void SetFault(Fault fault, int count = -1, double delay = 1.5, std::string status = "01");
   // The same, for the requests that come after the next `skip` ones (which are answered).
   void SetFaultAfter(int skip, Fault fault, int count = -1, double delay = 1.5, std::string status = "01");

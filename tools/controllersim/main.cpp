@@ -1,7 +1,7 @@
 // dyelab-controllersim: a simulated controller on a pseudo-terminal.
 //
 //   dyelab-controllersim [--link PATH | --port N] [--silent | --late SECONDS | --bad-status [SS] | --garble | --bad-sum |
-//    --wrong-echo | --doubled | --other-peer]
+//    --wrong-echo | --doubled | --doubled-later GAP | --other-peer]
 //                        [--reply-delay SECONDS] [--tray-seconds SECONDS]
 //                        [--balance-port N | --balance-link PATH]... [--line-length L] [--column C]
 //                        [--decimals D] [--positions FILE] [--cup-place B Y]... [--cup-grams G]
@@ -75,7 +75,7 @@ double Now() {
 int Usage() {
   std::fprintf(stderr,
                "usage: dyelab-controllersim [--link PATH | --port N] [--silent | --late SECONDS | "
-               "--bad-status [SS] | --garble | --bad-sum | --wrong-echo | --doubled | --other-peer] [--reply-delay SECONDS] [--tray-seconds SECONDS] "
+               "--bad-status [SS] | --garble | --bad-sum | --wrong-echo | --doubled | --doubled-later GAP | --other-peer] [--reply-delay SECONDS] [--tray-seconds SECONDS] "
                "[--balance-port N | --balance-link PATH]... [--line-length L] [--column C] [--decimals D] "
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
@@ -205,6 +205,10 @@ int main(int argc, char** argv) {
       fault = controllersim::Fault::WrongEcho;
     } else if (a == "--doubled") {
       fault = controllersim::Fault::Doubled;
+    } else if (a == "--doubled-later") {
+      if (!next(v)) return Usage();
+      fault = controllersim::Fault::DoubledLater;
+      late = std::atof(v.c_str());
     } else if (a == "--other-peer") {
       fault = controllersim::Fault::OtherPeer;
     } else if (a == "--reply-delay") {

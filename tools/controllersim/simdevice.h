@@ -34,6 +34,7 @@ class SimDevice : public serial::Device {
     return true;
   }
   bool IsOpen() const { return open_; }
+  bool Timed() const override { return paced_; }
 
  private:
   Simulator& sim_;

@@ -37,6 +37,7 @@ struct Machine : ::testing::Test {
   void SetUp() override {
     link.port = &port;
     link.retryCount = &retries;
+    link.clock = [this] { return now; };
     link.wait = [this](const std::function<bool()>& pred, double timeout) {
       const double start = now;
       while (!pred() && now - start <= timeout) now += 0.005;
@@ -175,17 +176,19 @@ struct FaultCase {
   int retries;
   bool executed;
   double seconds;  // duration of a failed exchange
+  bool quiet;      // its attempts end so that the next waits for a quiet line
 };
 
 TEST_F(Machine, FaultsCountAsFailedAttempts) {
   const std::vector<FaultCase> cases = {
-      {"silent", Fault::Silent, -1, false, 4, false, 4 * 1.1},
-      {"silent twice", Fault::Silent, 2, true, 2, true, 0},
-      {"bad status", Fault::BadStatus, -1, false, 4, false, 4 * 0.105},
-      {"garbled", Fault::Garble, -1, false, 4, true, 4 * 0.105},
-      // The late reply and the second attempt's reply come together: two frames are no answer.
-      {"late once", Fault::Late, 1, true, 2, true, 0},
-      {"cut short", Fault::Short, -1, false, 4, true, 4 * 1.1},
+      {"silent", Fault::Silent, -1, false, 4, false, 4 * 1.1, true},
+      {"silent twice", Fault::Silent, 2, true, 2, true, 0, true},
+      {"bad status", Fault::BadStatus, -1, false, 4, false, 4 * 0.105, false},
+      {"garbled", Fault::Garble, -1, false, 4, true, 4 * 0.105, false},
+      // The late reply comes while the line is waited quiet after the time-out: it is dropped,
+      // and the second attempt is answered.
+      {"late once", Fault::Late, 1, true, 1, true, 0, true},
+      {"cut short", Fault::Short, -1, false, 4, true, 4 * 1.1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,8 +203,10 @@ TEST_F(Machine, FaultsCountAsFailedAttempts) {
     EXPECT_EQ(sim.Bit(1300), c.executed);
     if (!c.accepted) {
       EXPECT_EQ(sim.Requests().size() - before, 4u);
-      // Before each new attempt the link lets a failed attempt's reply end (the turnaround).
-      EXPECT_NEAR(now - start, c.seconds + 3 * link.settings.turnaround, 0.06);
+      // Before each new attempt the link lets a failed attempt's reply end: the turnaround
+      // after a refused reply, a quiet line for the time-out after one that timed out.
+      const double between = (c.quiet ? link.settings.replyTimeout : 0) + link.settings.turnaround;
+      EXPECT_NEAR(now - start, c.seconds + 3 * between, 0.06);
     }
     sim.SetFault(Fault::None);
     now += 2;
