@@ -653,14 +653,7 @@ std::string DyeMasterPath() {
 }
 
 bool MachineParameterFile(int16_t& mode, int16_t& record) {
-  RecordFile f(kMachineParameterFile, records::MachineParameterRecord::kLength);
-  long before = 0;
-  if (!Extend(f, 64, Blanks<16>(), before)) return false;
-  if (mode == 0) {
-    record = Clip16(before < 64 ? 64 : before);
-    return true;
-  }
-  return ReadOrWrite(f, mode, record, g_state.MachineParameter, Blanks<16>());
+  return plsdatfiles::MachineParameterFile(mode, record, g_state.MachineParameter);
 }
 
 bool StockSolutionFile(int16_t& mode, int16_t& record, float& age) {
@@ -885,13 +878,7 @@ bool DyeMasterFile(int16_t& mode, int16_t& record, std::string& code, float& con
 
 void StockAmount(int16_t& auxiliary, float& base, float& concentration, float& amount, float& dyeAmount,
                  float& solution) {
-  if (auxiliary != 0) {
-    solution = static_cast<float>(static_cast<double>(base) * amount / 100.0 * (100.0 / concentration));
-  } else {
-    double d = (static_cast<double>(base) / 1000.0) / 100.0 * amount;
-    dyeAmount = static_cast<float>(d);
-    solution = static_cast<float>(d / (concentration / 100.0) * 1000.0);
-  }
+  plsdatfiles::StockAmount(auxiliary, base, concentration, amount, dyeAmount, solution);
 }
 
 void ChooseStockBottle(std::string& code, float& amount, float& goodsWeight, float& totalBath, std::string& kind,
