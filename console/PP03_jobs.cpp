@@ -532,7 +532,9 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
     // What the machine can do with the line: nothing when its stock solution lies within the
     // dose tolerance, not all of it when it is more than the bottle gives within the drip limit.
     int16_t position = 0;
-    if (bottle >= 901 && bottle <= 999) {
+    // A bottle 901..999 is never dispensed (recorded with its amount); the end line's amount
+    // is the cup's water, known only when the job is loaded.
+    if ((bottle >= 901 && bottle <= 999) || text::Trim(job.ComponentCode(i)) == "END") {
       ++dispensable;
     } else if (UUPPA::FindBottlePosition(bottle, position)) {
       int16_t m = 1;

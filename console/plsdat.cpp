@@ -551,7 +551,13 @@ void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
   RecordFile f(selector == 0 ? kQueueFile : kSecondQueueFile, kJobLength);
   switch (mode) {
     case 0: {
+      // Held by another program's append for a moment: counted again, not taken as empty.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
       long n = JobCount(f);
+      while (n < 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        n = JobCount(f);
+      }
       if (n >= 0) record = static_cast<int32_t>(n);
       break;
     }

@@ -506,7 +506,8 @@ TEST_F(AccuracyLog, LogOf2240IsLeftAloneAndAppendsGoAtTheEnd) {
 
 // Another program (a process of its own here) appends to the queue over and over, holding it a
 // while each time as the hub's writes do: every read of a queued job gives that job, never the
-// job buffer of an earlier read, which a read that failed at once on the held queue left.
+// job buffer of an earlier read, which a read that failed at once on the held queue left; and
+// the count never comes back as none.
 TEST_F(Queue, ReadsWhileAnotherProgramAppendsGiveTheirOwnJob) {
   WriteQueue({Job("A1", false), Job("A2", false)});
   const pid_t child = ::fork();
@@ -525,8 +526,12 @@ TEST_F(Queue, ReadsWhileAnotherProgramAppendsGiveTheirOwnJob) {
     }
     ::_exit(0);
   }
-  int wrong = 0, failed = 0;
+  int wrong = 0, failed = 0, short_ = 0;
   for (int i = 0; i < 300; ++i) {
+    int16_t m0 = 0, s0 = 0;
+    int32_t count = 0;
+    plsdat::JobQueueFile(m0, count, s0);
+    if (count < 2) ++short_;   // a held queue counted as empty
     int16_t mode = 1, sel = 0;
     int32_t rec = 1 + i % 2;
     plsdat::JobQueueFile(mode, rec, sel);
@@ -538,5 +543,6 @@ TEST_F(Queue, ReadsWhileAnotherProgramAppendsGiveTheirOwnJob) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(failed, 0);
+  EXPECT_EQ(short_, 0);
   EXPECT_GT(Count(plsdat::kQueueFile), 10);
 }
