@@ -306,9 +306,9 @@ TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
 
 // A working day of station 1: jobs of one or two lines from the bottles of turntable 1 put
 // into the slots by TO 1 and dosed, with a fault in most rounds (the program ended and started
-// again mid-dose, the line lost mid-dose and back, the disk refusing writes for a while). At the
-// end every line's record equals its grams and each bottle gave what its lines record: nothing
-// twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
+// again mid-dose, the line lost mid-dose and back, the disk refusing writes for a while, the
+// controller silent for 11 s). At the end every line's record equals its grams and each bottle
+// gave what its lines record: nothing twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
 TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   const bool long_ = std::getenv("DYELAB_LONG_TESTS") != nullptr && std::string(std::getenv("DYELAB_LONG_TESTS")) == "1";
   const int jobs = long_ ? 50 : 8;
@@ -351,7 +351,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       if (!m->JobFinished(n)) return n;
     return 0;
   };
-  int restarts = 0, losses = 0, fullDisks = 0, rounds = 0, told = 0;
+  int restarts = 0, losses = 0, fullDisks = 0, silences = 0, rounds = 0, told = 0;
   while (int32_t next = unfinished()) {
     ASSERT_LT(rounds, 6 * jobs) << "job " << next << " is never finished";
     bool assigned = false;
@@ -366,7 +366,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       m->Command1[4].Click();
     }
     m->Command1[8].Click();
-    const int fault = ++rounds % 4;  // 1 restart, 2 lost line, 3 full disk, 0 none
+    const int fault = ++rounds % 5;  // 1 restart, 2 lost line, 3 silent controller, 4 full disk, 0 none
     if (fault != 0 && StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 && Dz(1, 13) >= 1 &&
                                             Dz(1, 19) > 0.5f; },
                                 600000)) {
@@ -386,16 +386,28 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         ASSERT_TRUE(RunUntil([&] { return m->LineState.Caption().empty(); }, 5000));
         continue;
       }
-      struct rlimit old {};
-      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-      struct rlimit small = old;
-      small.rlim_cur = 64;
-      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-      app_->Advance(3000);
-      ::setrlimit(RLIMIT_FSIZE, &old);
-      std::signal(SIGXFSZ, oldSignal);
-      ++fullDisks;
+      if (fault == 3) {
+        // The controller stops answering for 11 s (its device stays).
+        // The dose waits, told on the main screen, and goes on once the controller answers.
+        sim_->SetFault(controllersim::Fault::Silent);
+        app_->Advance(2000);
+        EXPECT_EQ(m->LineState.Caption(), controllerframe::SilentLineText(1));
+        app_->Advance(9000);
+        EXPECT_EQ(kelvbmain::G().StationRunFlags[1], 1);
+        sim_->SetFault(controllersim::Fault::None);
+        ++silences;
+      } else {
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 64;
+        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        app_->Advance(3000);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        ++fullDisks;
+      }
     }
     ASSERT_TRUE(RunToStop(900000));
     ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
@@ -417,8 +429,10 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     worstBottle = std::max(worstBottle, std::fabs(gave - recorded[static_cast<size_t>(seat)]));
     EXPECT_NEAR(gave, recorded[static_cast<size_t>(seat)], 0.05) << "seat " << seat;
   }
-  EXPECT_GE(told, losses);
-  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d full disks; "
-              "worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
-              jobs, want.size(), rounds, restarts, losses, fullDisks, worst, worstBottle);
+  int lossesTold = 0;
+  for (const auto& msg : app_->messages()) lossesTold += msg.prompt.find("天平讀數中斷") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lossesTold, told);
+  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d silent controllers, "
+              "%d full disks; worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
+              jobs, want.size(), rounds, restarts, losses, silences, fullDisks, worst, worstBottle);
 }
