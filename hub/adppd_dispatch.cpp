@@ -100,6 +100,38 @@ void ShowNothingSent(adppd& f) {
   f.Label12[7].SetBackColor(12);
 }
 
+// A cup position as the recipe screen names it: page letter, group digit, row ("A1-1").
+std::string SlotName(int32_t record) {
+  const int32_t r = record - 1;
+  return std::string(1, static_cast<char>('A' + r / 192)) + std::to_string(r % 192 / 24 + 1) + "-" + std::to_string(r % 24 + 1);
+}
+
+// A fixed record of a station queue may be written when it is empty or its job is dosed (every
+// line to send has an actual amount above 0); over a job still waiting there the operator is
+// asked, naming the position and the job. The record is read from the file's bytes, so that
+// CurrentJob keeps the job about to be sent. A queue that cannot be read is left to the write,
+// which reports its own failure.
+bool MayWriteSlot(const std::string& queue, const std::string& share, int32_t record) {
+  thread_local files::LargeBuffer one;
+  int16_t count = 0;
+  if (!adppdat::JobFileRange(queue, record, 1, one, count) || one.size() < records::JobRecord::kLength) return true;
+  const auto* rec = reinterpret_cast<const uint8_t*>(one.data());
+  bool waiting = false;
+  for (int k = 1; k <= 15 && !waiting; ++k) {
+    if (!LineToSend(rec, k)) continue;
+    const size_t pos = records::JobRecord::kActuals + 10 * static_cast<size_t>(k - 1);
+    waiting = !(Val(text::GetField(rec, pos, records::JobRecord::kActualW)) > 0);
+  }
+  if (!waiting) return true;
+  const std::string job = text::Trim(text::GetField(rec, records::JobRecord::kCode, records::JobRecord::kCodeW));
+  const std::string where = (IsLocalShare(share) ? std::string("this PC's queue") : "\\" + text::Trim(share)) + ", position " +
+                            SlotName(record) + " (record " + std::to_string(record) + ")";
+  return forms::MsgBox(where + " holds job " + (job.empty() ? std::string("(no code)") : job) +
+                           ", not yet dosed. Replace it? No keeps it and sends nothing there. (該位置的工作 " + job +
+                           " 尚未計量，是否取代？)",
+                       forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2) == forms::vbYes;
+}
+
 }  // namespace
 
 // The station a target stands for: the program whose PC box 38 names (\\KELVB\C is kelvb's PC),
@@ -210,6 +242,12 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
                         "in a row first, its row is its position. Nothing was sent. (請先儲存配方，工作未送出)",
                         adppdat::kFail);
         record = static_cast<int16_t>(slot);
+        if (!MayWriteSlot(queue, share, record)) {
+          ShowNothingSent(*this);
+          enableMeters();
+          result = adppdat::kFail;
+          return;
+        }
       }
       result = WriteJob(queue, record);
       Label12[7].SetCaption(text::Format(record, "##0"));
@@ -245,7 +283,7 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
   if (road == QueueRoad::Refused) return refuse(refusal, 0);
   print01(2);
   int16_t ok = 0, failedRows = 0;
-  std::vector<int> heldRows, refusedRows;
+  std::vector<int> heldRows, refusedRows, keptRows;
   for (int row = 0; row <= 23; ++row) {
     RecipeHasLines = 0;
     if (MeterButton == 2) {
@@ -272,15 +310,20 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     }
     if (CountLines(job) == 0) continue;
     job.SetDispatchVersion(text::Format(LoadVersion, "0"));
+    const int32_t slot = road == QueueRoad::FixedSlots
+                             ? (MeterButton == 2 ? RowNumber(CurrentPage, CurrentGroup, row) : SecondMeterTarget + 1 + row)
+                             : 0;
+    if (slot > 0 && !MayWriteSlot(queue, share, slot)) {
+      keptRows.push_back(row);
+      continue;
+    }
     bool sent = false;
     for (int attempts = 1; attempts <= 4 && !sent; ++attempts) {
-      int16_t record = 0;
-      if (road == QueueRoad::FixedSlots)
-        record = static_cast<int16_t>(MeterButton == 2 ? RowNumber(CurrentPage, CurrentGroup, row) : SecondMeterTarget + 1 + row);
+      int16_t record = static_cast<int16_t>(slot);
       int16_t r = WriteJob(queue, record);
       sent = r != adppdat::kFail;
       if (sent) ++ok;
-      const int shownFailed = failedRows + (sent ? 0 : 1);
+      const int shownFailed = failedRows + static_cast<int>(keptRows.size()) + (sent ? 0 : 1);
       Label12[7].SetCaption(text::Format(ok, "##0"));
       if (road == QueueRoad::Append) Label12[6].SetCaption(text::Format(record, "##0"));
       else Label12[6].SetCaption(shownFailed == 0 ? "ok" : text::Format(shownFailed, "#0"));
@@ -297,6 +340,14 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
       adppdat::LocalJobFile(2, rec, 1);
     }
   }
+  // Rows kept unsent count with the failed ones: the labels never show "ok" over a row that
+  // did not go.
+  if (!keptRows.empty()) {
+    Label12[7].SetCaption(text::Format(ok, "##0"));
+    Label12[6].SetCaption(text::Format(failedRows + static_cast<int>(keptRows.size()), "#0"));
+    Label12[6].SetBackColor(12);
+    Label12[7].SetBackColor(12);
+  }
   int16_t m0 = 0, n0 = 0;
   GETAD24X(m0, n0);
   D63999();
@@ -309,6 +360,10 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
                       " were not metered: their recipes do not pass the check of the single send (a dye code "
                       "not in the dye master, too little stock, a bath above the cup or no job code; the red "
                       "cells show which). (配方未通過檢查，未計量)",
+                  forms::vbOKOnly | forms::vbExclamation);
+  if (!keptRows.empty())
+    forms::MsgBox("Rows " + RowList(keptRows) + " of group " + group +
+                      " were not sent: their positions hold jobs not yet dosed, which were kept. (未計量的工作保留，這些列未送出)",
                   forms::vbOKOnly | forms::vbExclamation);
   if (!heldRows.empty())
     forms::MsgBox("Rows " + RowList(heldRows) + " of group " + group +

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/controllerframe.h"
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
 #include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVB.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"

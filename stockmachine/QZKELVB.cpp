@@ -4,14 +4,14 @@
 #include <cmath>
 #include <memory>
 
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
 #include "stockmachine/PLC09B.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
-#include "stockmachine/stockbuild.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
 
 using namespace machinetables;

@@ -393,10 +393,12 @@ void QZ06B::Text1_KeyDown(int index, int& keyCode, int) {
 
 void QZ06B::Text1_LostFocus(int index) {
   if (SelectedLayoutButton == 10) return;
+  InLostFocus = true;
   if (index >= 36 && index <= 50) {
     const int b = text::CInt(text::Val(Text1[index].Text()));
     if (b < 1 || b > 900) Text1[index].SetText("");
     else P1515();
   }
   KZPCCC();
+  InLostFocus = false;
 }

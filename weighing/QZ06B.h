@@ -55,6 +55,10 @@ struct QZ06B : forms::Form {
   int16_t FirstActivateDone = 0;
   // True while the activation runs: what it calls takes no pending window events then.
   bool InActivation = false;
+  // True while a box's LostFocus runs. The focus leaves a box as a click on another control
+  // is delivered, before that control has seen the press: a yield then would hand it the
+  // click's release first, and the click would be lost.
+  bool InLostFocus = false;
   std::array<float, 4> CycleRecord{};
   // Cycle (AADDPP).
   float CycleStamp = 0;

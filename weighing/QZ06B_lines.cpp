@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "weighing/QZ06B.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
@@ -60,7 +60,7 @@ void QZ06B::ComputeRecipe(const std::array<int16_t, 16>& tries, int& largest) {
     }
   }
   ShowLiquidToAdd(bath, goods, total);
-  if (!InActivation) forms::DoEvents();
+  if (!InActivation && !InLostFocus) forms::DoEvents();
 }
 
 void QZ06B::KZPCCC() {
@@ -154,7 +154,7 @@ void QZ06B::printa(int16_t mode, int32_t record) {
   int16_t missing = 0, lines = 0;
   P1515B(missing, lines);
   KZPCCC();
-  if (!InActivation) forms::DoEvents();
+  if (!InActivation && !InLostFocus) forms::DoEvents();
 }
 
 void QZ06B::dd111(int16_t mode, float& remainder) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "weighing/gantltables.h"
 
 using namespace gantl;  // the station's forms and their accessors

@@ -667,7 +667,10 @@ bool DER::put11(int16_t QZPA, int16_t QZPB, int16_t N37, const std::string& F1, 
       if (!Write(1, storeRecord)) return false;
     }
   }
-  if (!leftOut.empty()) LeftOutLines.push_back(head + ": " + leftOut);
+  // Two series may carry one label: the line names the page and group the series fills.
+  if (!leftOut.empty())
+    LeftOutLines.push_back("page " + std::string(1, static_cast<char>('A' + QZPA)) + " group " + std::to_string(QZPB + 1) +
+                           ", " + head + ": " + leftOut);
   return true;
 }
 

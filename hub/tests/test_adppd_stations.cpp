@@ -88,6 +88,105 @@ TEST_F(StationRoadTest, StockSolutionMachinesTakeJobsInTheirFixedSlots) {
   }
 }
 
+// A fixed slot that holds a job not yet dosed is written only when the operator says so: the
+// start data's K-0001 waits in kelvb's position A1-1 (record 1). Both sending buttons ask,
+// naming the position and the job; No keeps the job and shows the row as not sent, Yes
+// replaces it. A dosed job and an empty slot are written without a question, and a job the hub
+// itself sent to a slot is asked about when it is sent there again.
+TEST_F(StationRoadTest, AJobWaitingInAFixedSlotIsReplacedOnlyWhenTheOperatorSaysSo) {
+  StandardDyes();
+  const std::string queuePath = "\\\\KELVB\\C\\ROROZA\\AD000.DAT";
+  auto slotCode = [&](size_t record) { return StationFile("KELVB", "ROROZA\\AD000.DAT").substr((record - 1) * 872, 30); };
+  auto asked = [&] {
+    for (const auto& m : app_->messages())
+      if (m.prompt.find("not yet dosed") != std::string::npos) return m.prompt;
+    return std::string();
+  };
+  struct Case {
+    int button;   // 2: 計量 1, 3: the single send
+    int answer;
+  } cases[] = {{2, forms::vbNo}, {3, forms::vbNo}, {2, forms::vbYes}, {3, forms::vbYes}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("button " + std::to_string(c.button) + (c.answer == forms::vbYes ? " yes" : " no"));
+    form_.reset();
+    adppd& f = Start();
+    // The slot holds K-0001 again, not yet dosed.
+    int16_t mode = 1, record = 1, result = 0;
+    if (Pad("K-0001", 30) != slotCode(1)) {
+      adppdat::JobFileAtPath(mode, record, queuePath, result);
+      records::JobRecord k = adppdat::G().CurrentJob;
+      k.SetJobCode("K-0001");
+      for (int line = 1; line <= 15; ++line) k.SetActualAmount(line, "0000000000");
+      adppdat::G().CurrentJob = k;
+      mode = 2;
+      adppdat::JobFileAtPath(mode, record, queuePath, result);
+    }
+    ASSERT_EQ(slotCode(1), Pad("K-0001", 30));
+    f.Label2_Click(0);
+    f.Label3_Click(0);
+    ReleaseHolds();
+    f.Label4_Click(0);
+    TypeAndSave("NEW-A11");
+    f.Label4_Click(0);
+    Target("KELVB\\C");
+    app_->ClearMessages();
+    app_->AnswerNext(c.answer);
+    f.Command1[c.button].Click();
+    const std::string q = asked();
+    EXPECT_NE(q.find("A1-1"), std::string::npos) << q;
+    EXPECT_NE(q.find("K-0001"), std::string::npos) << q;
+    if (c.answer == forms::vbNo) {
+      EXPECT_EQ(slotCode(1), Pad("K-0001", 30));
+      EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(12));
+      EXPECT_NE(f.Label12[6].Caption(), "ok");
+      if (c.button == 2) {
+        EXPECT_TRUE(Shown(*app_, "Rows 1 of group A1 were not sent"));
+      }
+    } else {
+      EXPECT_EQ(slotCode(1), Pad("NEW-A11", 30));
+      EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(9));
+    }
+    EXPECT_EQ(StationFile("KELVB", "ROROZA\\AD000.DAT").size(), 4608u * 872);
+  }
+
+  // The job now in A1-1 is dosed (each line's actual amount above 0): it is written over
+  // without a question.
+  {
+    int16_t mode = 1, record = 1, result = 0;
+    adppdat::JobFileAtPath(mode, record, queuePath, result);
+    records::JobRecord done = adppdat::G().CurrentJob;
+    for (int line = 1; line <= 15; ++line)
+      if (text::Val(done.Amount(line)) > 0) done.SetActualAmount(line, "0000.10000");
+    adppdat::G().CurrentJob = done;
+    mode = 2;
+    adppdat::JobFileAtPath(mode, record, queuePath, result);
+    ASSERT_EQ(result == adppdat::kFail, false);
+  }
+  adppd& f = *form_;
+  f.Label4_Click(0);
+  TypeAndSave("AGAIN-A11");
+  f.Label4_Click(0);
+  Target("KELVB\\C");
+  app_->ClearMessages();
+  f.Command1[3].Click();
+  EXPECT_EQ(asked(), "");
+  EXPECT_EQ(slotCode(1), Pad("AGAIN-A11", 30));
+
+  // An empty slot (row 3, record 3) goes without a question; the same send again asks.
+  f.Label4_Click(2);
+  TypeAndSave("TWICE-A13");
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE(time);
+    f.Label4_Click(2);
+    Target("KELVB\\C");
+    app_->ClearMessages();
+    app_->AnswerNext(forms::vbNo);
+    f.Command1[3].Click();
+    EXPECT_EQ(asked().empty(), time == 1) << asked();
+    EXPECT_EQ(slotCode(3), Pad("TWICE-A13", 30));
+  }
+}
+
 // The robot, the production machines and the dyeing machine read no queue of the hub: a job
 // to them is refused in words, the labels show it as not sent, and nothing is written there.
 TEST_F(StationRoadTest, StationsThatReadNoQueueAreRefusedWithNothingWritten) {
@@ -253,8 +352,15 @@ TEST_F(StationRoadTest, StationHubSendsATypedRecipeWithNoHandEdit) {
     ASSERT_EQ(f.SaveBlockLevel, 0);
     f.Command1[1].Click();
     f.Label4_Click(0);
+    // kelvb's start data has K-0001 waiting in A1-1: the hub asks before it replaces it, and
+    // the operator says yes; nothing else is said.
+    const bool fixed = std::string(c.station) == "kelvb";
+    if (fixed) app_->AnswerNext(forms::vbYes);
     f.Command1[2].Click();
-    for (const auto& m : app_->messages()) ADD_FAILURE() << "hub message: " << m.prompt;
+    for (const auto& m : app_->messages())
+      if (!fixed || m.prompt.find("A1-1 (record 1) holds job K-0001, not yet dosed") == std::string::npos)
+        ADD_FAILURE() << "hub message: " << m.prompt;
+    EXPECT_EQ(app_->messages().size(), fixed ? 1u : 0u);
     const std::string q = Bytes("c:\\ROROZA\\AD000.DAT");
     ASSERT_EQ(q.size(), c.records * 872);
     EXPECT_EQ(q.substr((c.record - 1) * 872, 30), Pad(upper(std::string("ST-") + c.station), 30));

@@ -257,9 +257,10 @@ void SetSheetColours(QWidget* w, const QColor& fore, const QColor& ground) {
 // for each. The text is laid out where a plain QLabel with a one-pixel box frame lays it out:
 // inside the border, indented by half an x on the sides it is aligned to.
 //
-// A label whose text does not read on its ground is drawn on a band of a colour it reads on,
-// behind the text only: the rest of the label keeps its back colour, which may carry a state
-// of its own (the cup being dripped, a balance's row).
+// A label whose text does not read on its ground is drawn on a band of a colour it reads on
+// that follows the letters: an outline of a pixel around each stroke. The ground shows between
+// and around them, so a back colour that tells a state (an axis not homed, the cup being
+// dripped) stays visible however little room the text leaves in its cell.
 //
 // It is a plain widget holding its text, alignment and wrapping, not a QLabel: a QLabel makes a
 // frame, a text layout's state and a text control's bookkeeping at each construction and each
@@ -310,32 +311,29 @@ class BandLabel : public QWidget {
     update();
   }
   const std::optional<QColor>& band() const { return band_; }
-  // Where the band lies in the label: around the text as the label lays it out.
-  QRect BandRect() const {
-    return fontMetrics().boundingRect(Inside(), TextFlags(), text()).adjusted(-2, 0, 2, 0).intersected(Inside());
-  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const QColor ground = colours_.color(QPalette::Window);
     if (ground.alpha() != 0) p.fillRect(rect(), ground);
+    const bool rtl = text().isRightToLeft();
+    const int flags = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, alignment()) | Qt::TextExpandTabs |
+                      (wordWrap() ? Qt::TextWordWrap : 0) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    const QRect area = Indented(flags);
     if (band_ && !text().isEmpty()) {
-      p.fillRect(BandRect(), *band_);
-      style()->drawItemText(&p, Inside(), TextFlags(), colours_, isEnabled(), text(), foregroundRole());
-    } else {
-      const bool rtl = text().isRightToLeft();
-      const int flags = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, alignment()) | Qt::TextExpandTabs |
-                        (wordWrap() ? Qt::TextWordWrap : 0) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
-      style()->drawItemText(&p, Indented(flags), flags, colours_, isEnabled(), text(), foregroundRole());
+      const QPalette outline = SheetPalette(*band_, Qt::transparent, QPalette::Window, QPalette::WindowText);
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx || dy) style()->drawItemText(&p, area.translated(dx, dy), flags, outline, isEnabled(), text(), foregroundRole());
     }
+    style()->drawItemText(&p, area, flags, colours_, isEnabled(), text(), foregroundRole());
     DrawBorder(p);
   }
 
  private:
-  // Inside the border: the area the label lays its text out in; and how.
+  // Inside the border: the area the label lays its text out in.
   QRect Inside() const { return border_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
-  int TextFlags() const { return static_cast<int>(alignment()) | Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0); }
   // The text area indented on the sides the text is aligned to: by half an x inside a border.
   QRect Indented(int align) const {
     QRect r = Inside();

@@ -327,6 +327,21 @@ TEST_F(Wexly, TestRecordsLeaveTheConsolesHistoryAlone) {
     ASSERT_TRUE(files::RecordFile(W901::HistoryPath("c", name), 60).Read(c.weightsAt, w.data()));
     EXPECT_FLOAT_EQ(am.OrderedAmount(1), 7);
     EXPECT_EQ(w.Weighed(1), 444);
+
+    // Record n of the set reads back what was written for it, wherever its companions went;
+    // the records before it keep reading theirs at their own numbers.
+    g = W901::State{};
+    mode = 1;
+    W901::HistorySetFile(mode, record, name);
+    ASSERT_EQ(record, c.browserRecords + 1);
+    EXPECT_EQ(text::Trim(g.History.JobCode()), "TEST");
+    EXPECT_FLOAT_EQ(g.Amounts.OrderedAmount(1), 7);
+    EXPECT_FLOAT_EQ(g.Weights.Weighed(1), 444);
+    if (c.browserRecords >= 1 && c.consoleRecords >= 1) {
+      record = 1;
+      W901::HistorySetFile(mode, record, name);
+      EXPECT_FLOAT_EQ(g.Amounts.OrderedAmount(1), 1);
+    }
   }
 }
 
@@ -350,6 +365,11 @@ TEST_F(Wexly, KillDeletesTheSetButKeepsTheSharedAmounts) {
   EXPECT_EQ(record, 1);
   EXPECT_EQ(Size(W901::HistoryPath("b", "2408")), 180);
   EXPECT_EQ(GetBytes(W901::HistoryPath("b", "2408")).substr(0, 120), amounts);
+  // Record 1 of the new set reads its own amounts, not the console's first.
+  g.Amounts = {};
+  mode = 1;
+  W901::HistorySetFile(mode, record, "2408");
+  EXPECT_FLOAT_EQ(g.Amounts.OrderedAmount(1), 7);
 }
 
 TEST_F(Wexly, NumberedSettingsStore) {

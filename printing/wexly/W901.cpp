@@ -50,6 +50,35 @@ bool WriteCompanion(files::RecordHandle& f, long record, const uint8_t* buf) {
   return f.Write(at, buf, plsdatfiles::Zeros<60>());
 }
 
+// The companion records of history record n: its record of the place index, or n itself when
+// the index has none (a set written while every companion lay at its history record's number).
+struct CompanionPlaces {
+  long amounts, weights;
+};
+CompanionPlaces PlacesOf(const files::RecordHandle& index, long record) {
+  CompanionPlaces at{record, record};
+  if (!index.ok()) return at;
+  uint8_t buf[kCompanionPlaceLength] = {};
+  static constexpr uint8_t kZeros[kCompanionPlaceLength] = {};
+  if (!index.Read(record, buf, kZeros)) return at;
+  auto number = [&](size_t pos) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(buf[pos + i]) << (8 * i);
+    return static_cast<long>(static_cast<int32_t>(v));
+  };
+  if (number(0) > 0) at.amounts = number(0);
+  if (number(4) > 0) at.weights = number(4);
+  return at;
+}
+void PutPlaces(uint8_t (&buf)[kCompanionPlaceLength], const CompanionPlaces& at) {
+  auto put = [&](size_t pos, long v) {
+    const uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v));
+    for (size_t i = 0; i < 4; ++i) buf[pos + i] = static_cast<uint8_t>(u >> (8 * i));
+  };
+  put(0, at.amounts);
+  put(4, at.weights);
+}
+
 }  // namespace
 
 State& G() { return g_state; }
@@ -58,6 +87,8 @@ void Reset() { g_state = State{}; }
 std::string HistoryPath(const std::string& letter, const std::string& name) {
   return std::string(letter == "A" ? kHistoryFolder : kCompanionFolder) + letter + name + ".dat";
 }
+
+std::string CompanionPlacesPath(const std::string& name) { return std::string(kHistoryFolder) + "A" + name + ".pos"; }
 
 long CompanionRecord(long record, long long companionBytes) {
   // A short trailing record counts: it is someone's torn write, not free room.
@@ -71,9 +102,11 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
   auto step = [&](bool ok) {
     if (!ok) failed = true;
   };
+  const std::string pp = CompanionPlacesPath(name);
   if (mode == 5) {
-    // The amounts file is the console's as much as this program's: it stays.
-    for (const std::string* p : {&pa, &pc})
+    // The amounts file is the console's as much as this program's: it stays. The places of the
+    // set's companions go with the set.
+    for (const std::string* p : {&pa, &pc, &pp})
       if (files::Exists(*p)) step(files::DeleteFile(*p));
     if (failed) record = kFailed;
     return;
@@ -84,6 +117,10 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
   files::RecordHandle a = files::RecordFile(pa, 640).Use(true, true, writing);
   files::RecordHandle b = files::RecordFile(pb, kCompanionRecordLength).Use(true, true, writing);
   files::RecordHandle c = files::RecordFile(pc, kCompanionRecordLength).Use(true, true, writing);
+  // The place index is made by the first write; a read of a set without one takes the
+  // companions at the history record's number.
+  files::RecordHandle places;
+  if (writing || files::Exists(pp)) places = files::RecordFile(pp, kCompanionPlaceLength).Use(writing, writing, writing);
   if (!a.ok()) {
     record = kFailed;
     return;
@@ -97,11 +134,12 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
     if (record < 1) {
       failed = true;
     } else if (n > 0 && record <= n) {
+      const CompanionPlaces at = PlacesOf(places, record);
       step(files::ReadInto(a, record, g_state.History, nullptr));
-      if (b.ok()) step(files::ReadInto(b, record, g_state.Amounts, plsdatfiles::Zeros<60>()));
+      if (b.ok()) step(files::ReadInto(b, at.amounts, g_state.Amounts, plsdatfiles::Zeros<60>()));
       if (c.ok()) {
         records::DispenseHistoryWeightsRecord w;
-        bool ok = files::ReadInto(c, record, w, plsdatfiles::Zeros<60>());
+        bool ok = files::ReadInto(c, at.weights, w, plsdatfiles::Zeros<60>());
         step(ok);
         if (ok) g_state.Weights = FromConsole(w);
       }
@@ -112,13 +150,23 @@ void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name) {
       failed = true;
     } else {
       g_state.History.Stamp(text::Now());
-      // Amounts and weights first: the A record that makes the set's count comes last, so a
-      // reader never takes a set as whole whose amounts or weights are not written.
-      if (b.ok()) step(WriteCompanion(b, record, g_state.Amounts.data()));
+      // Amounts and weights first, then where they went: the A record that makes the set's
+      // count comes last, so a reader never takes a set as whole whose amounts or weights are
+      // not written or not found.
+      CompanionPlaces at{record, record};
+      if (b.ok()) {
+        at.amounts = CompanionRecord(record, b.size());
+        step(WriteCompanion(b, record, g_state.Amounts.data()));
+      }
       if (c.ok()) {
+        at.weights = CompanionRecord(record, c.size());
         records::DispenseHistoryWeightsRecord w = ToConsole(g_state.Weights);
         step(WriteCompanion(c, record, w.data()));
       }
+      uint8_t placed[kCompanionPlaceLength];
+      PutPlaces(placed, at);
+      static constexpr uint8_t kZeros[kCompanionPlaceLength] = {};
+      step(places.ok() && places.Write(record, placed, kZeros));
       step(a.Write(record, g_state.History.data(), records::DispenseHistoryRecord{}.data()));
     }
   }

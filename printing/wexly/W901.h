@@ -51,10 +51,17 @@ inline constexpr size_t kCompanionRecordLength = 60;
 // else appended after them, so that no record another program wrote is ever overwritten.
 long CompanionRecord(long record, long long companionBytes);
 
+// Where the companions of each history record of a set were written: c:\QZ07EXE\DATM\A<name>.pos,
+// one record per history record, two 32-bit numbers (little-endian): the amounts record and
+// the weights record. A record of zeros, or none, stands for the history record's own number.
+inline constexpr size_t kCompanionPlaceLength = 8;
+std::string CompanionPlacesPath(const std::string& name);
+
 // History set `name` (yymm). Mode 0: record := count of the A file; 1: reads record of the
-// three files; 2: record 0 appends, stamps the history record and writes the three buffers
-// (the companions where CompanionRecord puts them); 5: deletes the A and c files, the b file
-// stays. Every call leaves the three files in place (mode 5 excepted). Record := -999 when any
+// three files (the companions from where they were written); 2: record 0 appends, stamps the
+// history record and writes the three buffers (the companions where CompanionRecord puts
+// them, noted in the place index); 5: deletes the A and c files and the place index, the b
+// file stays. Every call leaves the three files in place (mode 5 excepted). Record := -999 when any
 // step failed.
 void HistorySetFile(int16_t& mode, int32_t& record, const std::string& name);
 

@@ -307,12 +307,32 @@ void input22::pvbvb() {
 
 // --- years, months, listing ---------------------------------------------------------------
 
+// Typed lines that are not saved go only when the operator agrees: `zh` and `en` name what
+// is shown in their place (a row, a month, an empty recipe).
+bool input22::MayDropTyped(const std::string& zh, const std::string& en) {
+  if (!Unsaved) return true;
+  return forms::MsgBox("輸入的配方未存,以" + zh + " 取代? The typed recipe is not saved: replace it by " + en + "?",
+                       forms::vbYesNo) == forms::vbYes;
+}
+
+bool input22::MayDropTypedFor(int32_t row) {
+  return MayDropTyped("列 " + Format(row, "0"), "row " + Format(row, "0"));
+}
+
+bool input22::MayDropTypedForMonth(int16_t year, int month) {
+  const std::string m = Format(year, "0000") + Format(month, "00");
+  return MayDropTyped("月份 " + m, "the recipes of month " + m);
+}
+
+bool input22::MayDropTypedForEmpty() { return MayDropTyped("空白配方", "an empty recipe"); }
+
 void input22::Label10_Click(int i) {
+  if (!MayDropTypedForMonth(static_cast<int16_t>(Val(Label10[i].Caption())), 1)) return;
   for (int k = 0; k < 4; ++k) Label10[k].SetBackColor(8);
   Label10[i].SetBackColor(9);
   SelectedYear = static_cast<int16_t>(Val(Label10[i].Caption()));
   ShowYearCounts();
-  Label15_Click(0);
+  SelectMonth(0);
 }
 
 void input22::ShowYearCounts() {
@@ -323,6 +343,11 @@ void input22::ShowYearCounts() {
 }
 
 void input22::Label15_Click(int i) {
+  if (!MayDropTypedForMonth(SelectedYear, i + 1)) return;
+  SelectMonth(i);
+}
+
+void input22::SelectMonth(int i) {
   for (int k = 0; k < 12; ++k) Label15[k].SetBackColor(8);
   Label15[i].SetBackColor(9);
   SelectedMonth = static_cast<int16_t>(i + 1);
@@ -567,6 +592,10 @@ void input22::CodeBoxLeft(const std::string& s, bool& handled) {
       int16_t e = 0;
       newpp::RecipeMonthFile(7, row, e, SelectedMonthString, s);
     }
+    if (!(row > 0 ? MayDropTypedFor(row) : MayDropTypedForEmpty())) {
+      Busy = false;
+      return;
+    }
     PRINTS(row);
     Busy = false;
     if (row > 0 && ShownRecord.Raw(124, 1) != "1" && AutoMetering && !KeypadOpening) {
@@ -674,7 +703,7 @@ void input22::to7to7(std::string& searchText) {
 
 void input22::Label7_Click(int i) {
   const int32_t row = static_cast<int32_t>(Val(Label7[i].Caption()));
-  if (row > 0) PRINTS(row);
+  if (row > 0 && MayDropTypedFor(row)) PRINTS(row);
 }
 
 // --- saving --------------------------------------------------------------------------------
@@ -734,11 +763,7 @@ void input22::Label5_Click(int i) {
   const int32_t row = static_cast<int32_t>(Val(Label5[i].Caption()));
   // A click that shows a stored row in place of typed, unsaved lines asks first.
   const bool shows = row > 0 && !CopyArmed && (DeleteArmed || ResetArmed || !ChemicalListMode);
-  if (shows && Unsaved &&
-      forms::MsgBox("輸入的配方未存,以列 " + Format(row, "0") + " 取代? The typed recipe is not saved: replace it by row " +
-                        Format(row, "0") + "?",
-                    forms::vbYesNo) != forms::vbYes)
-    return;
+  if (shows && !MayDropTypedFor(row)) return;
   if (CopyArmed) {
     CopyArmed = false;
     Label12[28].SetBackColor(0);
@@ -909,7 +934,7 @@ void input22::Command1_Click(int index) {
       if (index == 9 && ChemicalListMode) {
         Label1[14].SetCaption("1");
         ssuu7777();
-      } else {
+      } else if (MayDropTypedForEmpty()) {
         CLSSS();
       }
       break;
@@ -948,12 +973,12 @@ void input22::Label1_Click(int index) {
       if (ChemicalListMode) {
         Label1[14].SetCaption("1");
         ssuu7777();
-      } else {
+      } else if (MayDropTypedForEmpty()) {
         CLSSS();
       }
       break;
     case 15:
-      if (ShownRow > 0) {
+      if (ShownRow > 0 && MayDropTypedFor(ShownRow)) {
         GramView = !GramView;
         PRINTS(ShownRow);
       }

@@ -44,7 +44,7 @@ struct input22 : forms::Form {
   bool DeleteArmed = false;
   bool ResetArmed = false;
   // Lines typed (or filled from the chemical list) since the recipe was shown, cleared or
-  // saved: a list click that would show another recipe asks before it replaces them.
+  // saved: any action that would show another recipe or clear them asks first.
   bool Unsaved = false;
   int16_t EntryMode = 0;
   bool GramView = false;
@@ -108,4 +108,9 @@ struct input22 : forms::Form {
   void SaveRecipe();
   void StoreRow(int16_t store, int16_t row, const std::string& value);
   void ShowYearCounts();
+  void SelectMonth(int index);
+  bool MayDropTyped(const std::string& zh, const std::string& en);
+  bool MayDropTypedFor(int32_t row);
+  bool MayDropTypedForMonth(int16_t year, int month);
+  bool MayDropTypedForEmpty();
 };

@@ -393,8 +393,12 @@ void QZADX9::Label8_Click(int index) {
 void QZADX9::Text1_GotFocus(int index) { cfgkit::BoxGotFocus(Text1[index]); }
 
 void QZADX9::Text1_KeyDown(int index, int& code, int) {
-  if (code == forms::vbKeyReturn && index == 0) Text1[1].SetFocus();
-  else if (code == forms::vbKeyUp && index > 0) Text1[index - 1].SetFocus();
+  if (code == forms::vbKeyReturn && index == 0) {
+    // Enter takes the code as leaving the box does: the box it moves to is hidden, so the
+    // focus may not leave this one, and the code would not be checked.
+    Text1_LostFocus(0);
+    Text1[1].SetFocus();
+  } else if (code == forms::vbKeyUp && index > 0) Text1[index - 1].SetFocus();
 }
 
 void QZADX9::Text1_LostFocus(int index) {

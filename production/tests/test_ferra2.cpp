@@ -813,6 +813,30 @@ TEST_F(TwoUnitSetup, ATimedShotPoursAndIsWeighed) {
   EXPECT_EQ(text::Trim(prodsetup::StoreRow(34, 22)), "0041.5");
 }
 
+// The first calibration shot on a fresh root asks nothing: the start data's machine stands
+// with every axis where the shot's way expects it.
+TEST_F(TwoUnitSetup, TheFirstShotOnAFreshRootAsksNothing) {
+  model_->settings().valveRate[3] = 41.5 / 6;
+  QZADX9& s = Calibration();
+  s.Label4_Click(3);
+  s.Label1_Click(45);
+  s.Label3_Click(6);
+  s.Label1_Click(53);
+  const size_t modalsBefore = app_->modalsShown().size();
+  std::vector<std::string> asked;
+  s.Command1_Click(6);
+  for (int i = 0; i < 2400 && s.TimedRun[0] > 0; ++i) {
+    app_->Advance(50);
+    while (asked.size() < app_->modalsShown().size() - modalsBefore)
+      asked.push_back(app_->modalsShown()[modalsBefore + asked.size()] + ": " + noyesbox::MessageBoxString() + " " + noyesbox::Box().Label1[0].Caption());
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
+  }
+  std::string questions;
+  for (const auto& q : asked) questions += "\n  " + q;
+  EXPECT_TRUE(asked.empty()) << asked.size() << " questions:" << questions;
+  EXPECT_EQ(s.TimedRun[0], 0);
+}
+
 TEST_F(TwoUnitSetup, AMeteringRunMetersThroughThePortsOutput) {
   QZADX9& s = Calibration();
   s.Label4_Click(2);

@@ -1,6 +1,7 @@
 // The recipe entry screen: line amounts, saving, find and search, code proposals, deviations,
 // copy slots, the hand-over to the main screen and the copy of a month to another PC.
 #include <fstream>
+#include <functional>
 
 #include "production/recipes/AZ123.h"
 #include "production/recipes/input22.h"
@@ -339,6 +340,52 @@ TEST_F(RecipeEntry, AListClickAsksBeforeItReplacesTypedLinesAndWritesNothing) {
   f.Label5_Click(0);
   EXPECT_EQ(app_->messages().size(), asked);
   EXPECT_EQ(ReadRecipe(kMonth, 1).Raw(1, 932), before);
+}
+
+// Every action that would clear typed, unsaved lines or show another recipe in their place asks
+// the list click's question first: a month or year click, the clear labels, a search hit, the
+// gram view of the shown row. No keeps the typed lines and the month; yes goes on.
+TEST_F(RecipeEntry, EveryActionThatDropsTypedLinesAsksFirst) {
+  RecipeRow(kMonth, 1, "P-0001", false, false, "500.0", "0498.500");
+  struct Case {
+    const char* what;
+    const char* replaceBy;
+    std::function<void(input22&)> act;
+    bool changesMonth;
+  } cases[] = {
+      {"month 2", "replace it by the recipes of month 202402?", [](input22& f) { f.Label15[1].Click(); }, true},
+      {"month 2 by its count", "replace it by the recipes of month 202402?", [](input22& f) { f.Label11[1].Click(); }, true},
+      {"year", "replace it by the recipes of month 202201?", [](input22& f) { f.Label10[1].Click(); }, true},
+      {"clear label", "replace it by an empty recipe?", [](input22& f) { f.Label1[14].Click(); }, false},
+      {"clear button", "replace it by an empty recipe?", [](input22& f) { f.Command1[11].Click(); }, false},
+      {"search hit", "replace it by row 1?", [](input22& f) { f.Label7[0].Click(); }, false},
+      {"gram view", "replace it by row 1?", [](input22& f) { f.Label1[15].Click(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    input22& f = Open();
+    f.Label10_Click(3);
+    f.Label15_Click(2);
+    ASSERT_EQ(f.SelectedMonthString, kMonth);
+    f.Label5_Click(0);   // row 1 shown
+    ASSERT_EQ(f.ShownRow, 1);
+    f.Label7[0].SetCaption("1");   // a search hit naming row 1
+    Enter(f, 5, "200", 6);
+    ASSERT_TRUE(f.Unsaved);
+    app_->ClearMessages();
+    app_->AnswerNext(forms::vbNo);
+    c.act(f);
+    ASSERT_EQ(app_->messages().size(), 1u);
+    EXPECT_NE(app_->messages().back().prompt.find("The typed recipe is not saved: " + std::string(c.replaceBy)), std::string::npos)
+        << app_->messages().back().prompt;
+    EXPECT_EQ(f.Text1[5].Text(), "200");
+    EXPECT_EQ(f.SelectedMonthString, kMonth);
+    app_->AnswerNext(forms::vbYes);
+    c.act(f);
+    EXPECT_NE(f.Text1[5].Text(), "200");
+    EXPECT_EQ(f.SelectedMonthString != kMonth, c.changesMonth);
+    EXPECT_FALSE(f.Unsaved);
+  }
 }
 
 // While lines are filled from the chemical list, a click on a chemical fills the line: the

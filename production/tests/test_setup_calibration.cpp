@@ -126,6 +126,26 @@ TEST_F(Calibration, SaveWritesTheRoundedPairs) {
   EXPECT_EQ(text::Trim(Row(34, 401)), "04");
 }
 
+// The technician code typed into its box and taken with Enter enables Save, as Tab does; a
+// wrong code enables nothing either way.
+TEST_F(Calibration, EnterInTheCodeBoxTakesTheCodeAsTabDoes) {
+  struct Case {
+    const char* code;
+    int key;
+    bool enabled;
+  } cases[] = {{kCode, forms::vbKeyReturn, true}, {kCode, forms::vbKeyTab, true}, {"1234", forms::vbKeyReturn, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + (c.key == forms::vbKeyReturn ? " Enter" : " Tab"));
+    QZADX9& s = Screen();
+    ASSERT_FALSE(s.Command1[3].Enabled());
+    s.Text1[0].SetFocus();
+    s.Text1[0].Type(c.code);
+    s.Text1[0].PressKey(c.key);
+    EXPECT_EQ(s.Command1[3].Enabled(), c.enabled);
+    s.Command1_Click(0);
+  }
+}
+
 TEST_F(Calibration, TheCodeLabelActsOnlyWithTheCodeTyped) {
   QZADX9& s = Screen();
   s.Label8_Click(13);

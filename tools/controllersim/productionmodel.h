@@ -89,12 +89,17 @@ class ProductionModel : public Model {
     int noOrigin = 0;                   // fault: this axis's origin switch never closes
     bool noPress = false;               // fault: a lowered pipe never reports pressed
     double calibrationSeconds = 2;      // how long a balance calibrates after D699 + i = 5
-    // lundr's axis 4 (the delivery arm) has a long origin cam: while its auxiliary word D300 is
-    // 1 (the program writes it once the axis is homed and before the centring), word B reads 0
+    // Axis 4 (the delivery arm, on lundr and on the two-unit machine alike) has a long origin
+    // cam: while its auxiliary word D300 is 1 (the program writes it once the axis is homed and
+    // before the centring), word B reads 0
     // with the axis standing still anywhere from the origin to axis4Zone steps, where the
     // positions' arm stops lie; while moving, beyond the zone, or with D300 at 0 (the homing
     // search), only at the origin itself. The centre of the travel lies beyond the zone.
     double axis4Zone = 9000;
+    // The machine's physical state (where the axes stand, what the balances, tanks and buckets
+    // hold) is kept in this file as it changes, and read back when the controller starts
+    // again: a controller restart loses its registers, not the machine around it.
+    std::string stateFile;
   };
 
   struct Axis {
@@ -172,6 +177,10 @@ class ProductionModel : public Model {
   int held_ = 0;
   int aux4_ = 0;  // the last value written to D300
   void MovePipes();
+  void LoadState();
+  void SaveState(double now);
+  double savedAt_ = -1;
+  std::string saved_;
 };
 
 }  // namespace controllersim

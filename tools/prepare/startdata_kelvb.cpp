@@ -9,9 +9,9 @@
 
 #include "common/records/dyemaster.h"
 #include "common/records/jobrecord.h"
+#include "common/records/stockrecords.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
-#include "stockmachine/stockrecords.h"
 #include "tools/prepare/prepare.h"
 
 namespace prepare {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -244,6 +245,21 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
         problem(c.FullName() + ": text colour on its back colour has a contrast of " + buf + " : 1");
       }
       if (c.ForeColorSet()) coloured.push_back({&c, c.ForeColor().ToRgb(), forms::GroundOf(c), shown});
+      // A back colour the form sets tells a state (an axis not homed, a cup being dripped): what
+      // the text needs to read on it must leave it on a good part of the control (a third).
+      const bool opaque = c.kind() != Kind::Label || static_cast<const forms::Label&>(c).BackStyle() != 0;
+      if (shown.band && c.BackColorSet() && opaque) {
+        const QImage img = w->grab().toImage();
+        const uint32_t back = c.BackColor().ToRgb();
+        const QRgb want = qRgb(static_cast<int>(back & 255), static_cast<int>((back >> 8) & 255), static_cast<int>((back >> 16) & 255));
+        long seen = 0, all = 0;
+        for (int y = 1; y + 1 < img.height(); ++y)
+          for (int x = 1; x + 1 < img.width(); ++x, ++all)
+            if ((img.pixel(x, y) & 0xFFFFFF) == (want & 0xFFFFFF)) ++seen;
+        if (all > 0 && 3 * seen < all)
+          problem(c.FullName() + ": its back colour shows on " + std::to_string(100 * seen / all) +
+                  " % of it: the band its text reads on covers the rest");
+      }
     }
   }
   // Colours the form sets apart on one ground (states told by the text's colour) are shown apart.

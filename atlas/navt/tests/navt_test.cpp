@@ -227,6 +227,24 @@ TEST_F(NavtTest, FirstToClearsTheQueueAndWritesModelsThenSeries) {
   for (const char* d : {"D+ H 2.0: 1, ", "D+ H 6.0: 1, ", "D+ H 10.0: 1, "}) EXPECT_NE(told.find(d), std::string::npos) << told;
   // The first trio cannot make chroma 42 at depth 32 from hue 240 to 315: amounts below 0.
   EXPECT_NE(told.find("H360 C 42.0: 17, 18, 19, 20, 21, 22\n"), std::string::npos) << told;
+  // Each line names the page and group of its series: two series of one label stay apart.
+  {
+    std::vector<std::string> lines;
+    size_t at = told.find('\n');
+    while (at != std::string::npos) {
+      const size_t end = told.find('\n', at + 1);
+      lines.push_back(told.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+      at = end;
+    }
+    ASSERT_FALSE(lines.empty());
+    int shared = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind("page ", 0), 0u) << lines[i];
+      if (lines[i].find("H360 C 4.5: ") != std::string::npos) ++shared;
+      for (size_t j = i + 1; j < lines.size(); ++j) EXPECT_NE(lines[i].substr(0, lines[i].find(',')), lines[j].substr(0, lines[j].find(','))) << lines[i];
+    }
+    EXPECT_GE(shared, 1) << told;
+  }
   for (int i = 1; i <= 16; ++i)
     EXPECT_EQ(text::Trim(Job(DER2::kQueuePath, i).JobCode()), "H360 C 42.0-" + std::to_string(i));
   EXPECT_EQ(Job(DER2::kQueuePath, 17).JobCode(), std::string(30, ' '));
@@ -389,7 +407,7 @@ TEST_F(NavtTest, PreparedRootFirstToIntoTheRecipeStore) {
   ASSERT_EQ(app_.messages().size(), 2u);
   EXPECT_NE(app_.messages()[0].prompt.find("1 jobs"), std::string::npos) << app_.messages()[0].prompt;
   const std::string told = app_.messages()[1].prompt;
-  EXPECT_EQ(told.substr(told.find('\n') + 1), "H360 C 42.0: 17, 18, 19, 20, 21, 22") << told;
+  EXPECT_EQ(told.substr(told.find('\n') + 1), "page A group 1, H360 C 42.0: 17, 18, 19, 20, 21, 22") << told;
   ExpectNoNegativeAmount(DER2::kStorePath);
   EXPECT_EQ(files::FileLen(DER2::kStorePath), 41472LL * 872);
   EXPECT_EQ(files::FileLen(DER2::kSlotOrderPath), 4608 * 10);

@@ -1001,20 +1001,26 @@ TEST(QtView, AFormsWindowStateAndShowAgainReachTheWindow) {
 }
 
 // A state shown by a label's back colour stays on the screen when its text needs a band to
-// read: the cup being dripped (white on light red) and an empty cup of the balance in its
-// cycle (black on light blue) keep their grounds around a band behind the text only.
+// read: the cup being dripped (white on light red), an empty cup of the balance in its cycle
+// (black on light blue) and a production axis not homed (white on light red in a cell of the
+// status panel, 15 x 17 pixels with a border, barely wider than its digit) keep their grounds
+// on most of the label; the band only outlines the letters.
 TEST(QtView, ABandBehindTheTextKeepsTheLabelsBackColour) {
   qtview::QtApp app(argc, argv);
   Wide f;
   f.SetSize(6000, 3000);
   struct Case {
-    int back, fore;
-  } cases[] = {{12, 15}, {9, 0}};
+    int back, fore, width, height;
+    bool border;
+    const char* caption;
+  } cases[] = {{12, 15, 3000, 450, false, "1"}, {9, 0, 3000, 450, false, "1"}, {12, 15, 235, 255, true, "0"}, {12, 15, 465, 255, true, "上"}};
   std::vector<std::unique_ptr<Label>> labels;
   for (size_t i = 0; i < std::size(cases); ++i) {
     labels.push_back(std::make_unique<Label>(&f, "Cup" + std::to_string(i)));
-    labels.back()->Move(240, 600 + 600 * static_cast<int>(i), 3000, 450);
-    labels.back()->SetCaption("1");
+    labels.back()->Move(240, 600 + 600 * static_cast<int>(i), cases[i].width, cases[i].height);
+    labels.back()->SetCaption(cases[i].caption);
+    labels.back()->SetBorderStyle(cases[i].border ? 1 : 0);
+    if (cases[i].border) labels.back()->SetAlignment(forms::vbCenter);
     labels.back()->SetBackColor(cases[i].back);
     labels.back()->SetForeColor(cases[i].fore);
   }
@@ -1028,16 +1034,20 @@ TEST(QtView, ABandBehindTheTextKeepsTheLabelsBackColour) {
     const QImage img = w->grab().toImage();
     auto rgb = [](uint32_t v) { return QColor(int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255)); };
     const QColor back = rgb(QBColor(cases[i].back).ToRgb()), band = rgb(shown.ground);
-    // The far end of the label is its back colour; the band stands behind the text at its start.
-    EXPECT_EQ(img.pixelColor(img.width() - 3, img.height() - 3), back) << i;
-    EXPECT_EQ(img.pixelColor(0, 1), band) << i;
-    // The text itself reads on the band.
+    // Inside the border, the back colour is most of the label; the band is there, around the text.
+    int grounds = 0, bands = 0, all = 0;
     double best = 1;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width() / 4; ++x) {
+    for (int y = 1; y + 1 < img.height(); ++y)
+      for (int x = 1; x + 1 < img.width(); ++x, ++all) {
         const QColor p = img.pixelColor(x, y);
+        grounds += p == back;
+        // Letters are drawn smoothed: the outline of a thin stroke is near the band's colour.
+        bands += std::abs(p.red() - band.red()) < 48 && std::abs(p.green() - band.green()) < 48 && std::abs(p.blue() - band.blue()) < 48;
         best = std::max(best, ContrastRatio(static_cast<uint32_t>(p.red() | p.green() << 8 | p.blue() << 16), shown.ground));
       }
+    EXPECT_GT(2 * grounds, all) << i << ": " << grounds << " of " << all;
+    EXPECT_GT(bands, 0) << i;
+    // The text itself reads on the band.
     EXPECT_GE(best, 4.5) << i;
   }
   f.Hide();
