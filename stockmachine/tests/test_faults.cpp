@@ -283,6 +283,107 @@ TEST_F(StationFaults, ActualAmountRefusedByAFullDiskIsWrittenLater) {
   ExpectEveryLineDosedOnce();
 }
 
+// The disk is full while bottle 161 doses and stays full until the process is killed (SIGKILL)
+// as bottle 162 begins: line 1's grams never reached the queue, but were kept in the station's
+// owed-writes file (its room made at the start). The next process writes them at its start,
+// before anything is dosed, and doses only bottle 162's line and the second job.
+TEST_F(StationFaults, OwedWriteOfAKilledProcessIsWrittenAtTheNextStart) {
+  StartData();
+  const std::filesystem::path snapshot = root_ / "vessels.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    if (!StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000)) ::_exit(3);
+    // No write reaches the queue's actual amounts; the owed-writes file's first record fits.
+    struct rlimit old {};
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0) ::_exit(5);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(5);
+    if (!RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000)) ::_exit(6);
+    m.Timer1_Timer();
+    if (m.OwedWrites.size() != 1 || m.OwedWrites.begin()->second.kept != 1) ::_exit(7);
+    // The test's own note of the vessels for the next process; the program runs no more.
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    {
+      std::FILE* f = std::fopen(snapshot.c_str(), "w");
+      if (!f) ::_exit(8);
+      for (int seat = 1; seat <= 10; ++seat) std::fprintf(f, "%.6f\n", model_->Vessel(1, seat));
+      for (double g : start_) std::fprintf(f, "%.6f\n", g);
+      if (std::fclose(f) != 0) ::_exit(8);
+    }
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  std::array<double, 10> vessels{};
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (double& v : vessels) ASSERT_EQ(std::fscanf(f, "%lf", &v), 1);
+    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
+    std::fclose(f);
+  }
+  const double first = start_[0] - vessels[0];
+  ASSERT_NEAR(first, 10, 0.05);
+  EXPECT_EQ(Recorded(1, 1, 10), 0);  // the full disk kept it out of the queue
+  EXPECT_EQ(files::FileLen(QZKELVB::kOwedFile), 16 * 32);
+
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) {
+    for (size_t i = 0; i < 10; ++i) s.vessels[0][i] = vessels[i];
+  };
+  PlugController();
+  QZKELVB& m = Open();
+  EXPECT_NEAR(Recorded(1, 1, 10), first, 0.01);
+  EXPECT_TRUE(m.OwedWrites.empty());
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+
+  // Written, its record is free: a third start finds nothing owed.
+  QZKELVB& third = Restart();
+  EXPECT_TRUE(third.OwedWrites.empty());
+  EXPECT_TRUE(app_->messages().empty());
+}
+
+// Where the owed write cannot be kept on disk either, the message says that it is lost if the
+// program ends before the queue takes it; it is written all the same once the disk has room.
+TEST_F(StationFaults, OwedWriteThatCannotBeKeptOnDiskIsToldSo) {
+  StartData();
+  // Something that is no record file stands in the owed-writes file's place.
+  std::filesystem::create_directories(files::Map(QZKELVB::kOwedFile));
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000));
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(firstDone);
+  ASSERT_EQ(app_->messages().size(), 1u);
+  const std::string& said = app_->messages().front().prompt;
+  EXPECT_NE(said.find("工作檔寫入失敗"), std::string::npos) << said;
+  EXPECT_NE(said.find("lost if the program ends"), std::string::npos) << said;
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(m.OwedWrites.empty());
+  ExpectEveryLineDosedOnce();
+}
+
 // Bottle 162 is empty: its dose runs out of time with nothing given; the station stops and says
 // which bottle and line and what was dosed, instead of trying it again for ever.
 TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
