@@ -896,16 +896,31 @@ void PLC09B::autoad(int d) {
   // into the vessels on balances 3 and 4.
   const float dosed = b <= 2 ? Dz(d, 12) - weight : weight - Dz(d, 12);
   int state = Whole(Dz(d, 1));
-  // While the readings are stale nothing is weighed; once they stay away (a lost line, or
-  // more than a second without one) the dose ends with what was measured before the loss and
-  // says so, and is never closed on a weight the line did not deliver.
-  if (tb.BalanceStaleSince > 0) {
-    if (Since(tb.BalanceStaleSince) > 1.0 || LineLost()) {
-      Dz(d, 6) = state >= 2 ? Dz(d, 19) : 0;
-      Dz(d, 1) = 0;
-      tb.DoseReadingLost[static_cast<size_t>(std::clamp(d, 1, 3))] = 1;
-    }
+  // While the readings are stale nothing is weighed: a dose is never closed on a weight the
+  // line did not deliver. A lost device (the controller gone, perhaps restarted) ends the dose
+  // with what was measured before the loss, and says so. A controller that only stops
+  // answering holds the dose; when its readings come back and settle, the dose goes on from
+  // them if they fit what it can have given meanwhile (the shot under way at most), and ends as
+  // lost otherwise.
+  auto& held = tb.DoseHeld[static_cast<size_t>(std::clamp(d, 1, 3))];
+  auto endLost = [&] {
+    Dz(d, 6) = state >= 2 ? Dz(d, 19) : 0;
+    Dz(d, 1) = 0;
+    held = 0;
+    tb.DoseReadingLost[static_cast<size_t>(std::clamp(d, 1, 3))] = 1;
+  };
+  if (tb.BalanceStaleSince > 0 || (LineLost() && state >= 1)) {
+    if (LineLost()) endLost();
+    else held = 1;
     return;
+  }
+  if (held != 0) {
+    if (!Settled(b)) return;
+    held = 0;
+    if (state >= 2 && (dosed < Dz(d, 19) - 0.05f || dosed > Dz(d, 19) + 2 * std::max(Dz(d, 16), 0.0f) + 0.1f)) {
+      endLost();
+      return;
+    }
   }
   if (!(dt > 1.5)) return;
   if (state == 1) {

@@ -99,6 +99,7 @@ void QZKELVB::Form_Load() {
                         "c:\\LINE3", "c:\\ruzedori", "c:\\veskqz", "c:\\hwexly", "c:\\hwexly\\ccm", "c:\\hwexly\\ccs",
                         "c:\\veskQZ\\NEQC"})
     files::MkDir(f);
+  TakeUpOwed();
   Link().Load();
   auto& t = T();
   {

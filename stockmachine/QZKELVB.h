@@ -80,9 +80,21 @@ struct QZKELVB : forms::Form {
   struct OwedWrite {
     int16_t record = 0, line = 0;
     float received = 0, quantity = 0;
+    int16_t kept = 0;  // its record in the owed-writes file, 0 when it could not be kept there
   };
-  // Actual amounts not yet written, by record x 16 + line.
+  // Actual amounts not yet written, by record x 16 + line. Each is kept on disk as well, in a
+  // small record file of the station made with room for its records while the disk has room
+  // (so that a full disk does not keep them out), and written at the next start when the
+  // program was ended before it could write them.
   std::map<int32_t, OwedWrite> OwedWrites;
+  static constexpr const char* kOwedFile = "c:\\roroza\\ADOWED.DAT";
+  static constexpr size_t kOwedLength = 32;
+  static constexpr long kOwedRoom = 16;
+  // Makes room in the owed-writes file, takes up what it holds and writes it to the queue.
+  void TakeUpOwed();
+  // Keeps an owed write in the file (true), or clears its record there once it is written.
+  bool KeepOwed(OwedWrite& w);
+  void ClearOwed(const OwedWrite& w);
 
   // The dosable lines of a queue job as a slot loads them: bottle, stock-solution quantity and
   // what each has received already (from its actual amount), and the water.

@@ -1,8 +1,11 @@
 // The main screen's job slots and queue reading, and each station's job cycle.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "common/stockfiles/W901.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/machinetables.h"
@@ -478,17 +481,31 @@ void QZKELVB::LineReceived(int s, int k, int u, float received) {
   const float q = LineQuantity[static_cast<size_t>(u)];
   if (record < 1 || j < 1 || j > 15 || !(q > 0)) return;
   const int32_t key = static_cast<int32_t>(record) * 16 + j;
+  auto owed = OwedWrites.find(key);
   if (!WriteActual(record, j, received, q)) {
-    const bool told = OwedWrites.count(key) > 0;
-    OwedWrites[key] = OwedWrite{record, static_cast<int16_t>(j), received, q};
-    if (!told)
+    const bool told = owed != OwedWrites.end();
+    OwedWrite w = told ? owed->second : OwedWrite{};
+    const bool keptBefore = told && w.kept > 0;
+    w.record = record;
+    w.line = static_cast<int16_t>(j);
+    w.received = received;
+    w.quantity = q;
+    const bool kept = KeepOwed(w);
+    OwedWrites[key] = w;
+    if (!told || (keptBefore && !kept))
       forms::MsgBox("工作檔寫入失敗 The metered amount of line " + std::to_string(j) + " could not be written to " +
                         W901::kMainQueue + " record " + std::to_string(record) +
-                        "; it is kept and written again when the file can be written",
+                        (kept ? "; it is kept and written again when the file can be written"
+                              : "; it could not be kept in " + std::string(kOwedFile) +
+                                    " either: it is written again when the file can be written, but lost if the "
+                                    "program ends before then"),
                     forms::vbExclamation);
     return;
   }
-  OwedWrites.erase(key);
+  if (owed != OwedWrites.end()) {
+    ClearOwed(owed->second);
+    OwedWrites.erase(owed);
+  }
   const int32_t first = RecordOf(S().SelectedGroup, S().SelectedTray, 0);
   if (QueueSelector() == 0 && record >= first && record < first + 24) prints1();
 }
@@ -510,10 +527,114 @@ bool QZKELVB::WriteActual(int16_t record, int j, float received, float q) {
 
 void QZKELVB::WriteOwed() {
   if (OwedWrites.empty()) return;
+  bool wrote = false;
   for (auto it = OwedWrites.begin(); it != OwedWrites.end();) {
-    const OwedWrite w = it->second;
-    if (!WriteActual(w.record, w.line, w.received, w.quantity)) return;  // still no room: next time
+    OwedWrite& w = it->second;
+    if (!WriteActual(w.record, w.line, w.received, w.quantity)) {
+      // Still no room: next time. One that could not be kept on disk is tried there again.
+      if (w.kept == 0) KeepOwed(w);
+      ++it;
+      continue;
+    }
+    ClearOwed(w);
     it = OwedWrites.erase(it);
+    wrote = true;
   }
-  prints1();
+  if (wrote) prints1();
+}
+
+namespace {
+// An owed-writes record: queue record (5), line (2), grams received (9), line quantity (9), a
+// check of those 25 characters (5), CR LF. A record that fails its check is free.
+int OwedCheck(const char* p) {
+  int sum = 0;
+  for (int i = 0; i < 25; ++i) sum = (sum * 31 + static_cast<unsigned char>(p[i])) % 99991;
+  return sum;
+}
+bool ParseOwed(const uint8_t* rec, int& record, int& line, float& received, float& quantity) {
+  const char* p = reinterpret_cast<const char*>(rec);
+  for (int i = 0; i < 30; ++i)
+    if (!((p[i] >= '0' && p[i] <= '9') || p[i] == '.')) return false;
+  if (text::Val(std::string(p + 25, 5)) != OwedCheck(p)) return false;
+  record = static_cast<int>(text::Val(std::string(p, 5)));
+  line = static_cast<int>(text::Val(std::string(p + 5, 2)));
+  received = static_cast<float>(text::Val(std::string(p + 7, 9)));
+  quantity = static_cast<float>(text::Val(std::string(p + 16, 9)));
+  return record >= 1 && record <= 32767 && line >= 1 && line <= 15 && quantity > 0;
+}
+}  // namespace
+
+bool QZKELVB::KeepOwed(OwedWrite& w) {
+  files::RecordFile f(kOwedFile, kOwedLength);
+  long n = w.kept;
+  if (n == 0) {
+    // The first record no other owed write holds: the room made at the start, or one more.
+    std::vector<bool> used(static_cast<size_t>(kOwedRoom) + OwedWrites.size() + 2, false);
+    for (const auto& [key, other] : OwedWrites)
+      if (other.kept > 0 && static_cast<size_t>(other.kept) < used.size()) used[static_cast<size_t>(other.kept)] = true;
+    n = 1;
+    while (used[static_cast<size_t>(n)]) ++n;
+  }
+  char rec[kOwedLength + 1];
+  const float received = std::clamp(w.received, 0.0f, 9999.0f), quantity = std::clamp(w.quantity, 0.0f, 9999.0f);
+  std::snprintf(rec, sizeof rec, "%05d%02d%09.4f%09.4f", w.record, w.line, static_cast<double>(received),
+                static_cast<double>(quantity));
+  std::snprintf(rec + 25, sizeof rec - 25, "%05d\r\n", OwedCheck(rec));
+  uint8_t blank[kOwedLength];
+  std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
+  if (!f.Write(n, reinterpret_cast<const uint8_t*>(rec), blank)) return false;
+  w.kept = static_cast<int16_t>(n);
+  return true;
+}
+
+void QZKELVB::ClearOwed(const OwedWrite& w) {
+  if (w.kept < 1) return;
+  uint8_t blank[kOwedLength];
+  std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
+  // Left standing when this fails, it is written again at the next start, to the same amount.
+  files::RecordFile(kOwedFile, kOwedLength).Write(w.kept, blank);
+}
+
+void QZKELVB::TakeUpOwed() {
+  OwedWrites.clear();
+  files::RecordFile f(kOwedFile, kOwedLength);
+  uint8_t blank[kOwedLength];
+  std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
+  // Its room is made now, while the disk has it: a record written into it later needs none.
+  f.ExtendTo(kOwedRoom, blank);
+  const long count = f.Count();
+  for (long n = 1; n <= count; ++n) {
+    uint8_t rec[kOwedLength];
+    int record = 0, line = 0;
+    float received = 0, quantity = 0;
+    if (!f.Read(n, rec) || !ParseOwed(rec, record, line, received, quantity)) continue;
+    OwedWrite w{static_cast<int16_t>(record), static_cast<int16_t>(line), received, quantity, static_cast<int16_t>(n)};
+    // Already in the queue (its record here was left standing after it was written).
+    JobLineTable now;
+    if (JobLines(record, now) && now.done[static_cast<size_t>(line - 1)] >= received - 0.0005f) {
+      ClearOwed(w);
+      continue;
+    }
+    const int32_t key = record * 16 + line;
+    auto it = OwedWrites.find(key);
+    if (it != OwedWrites.end()) {
+      // Kept twice: the larger amount is the later one.
+      if (it->second.received >= received) {
+        ClearOwed(w);
+        continue;
+      }
+      ClearOwed(it->second);
+      OwedWrites.erase(it);
+    }
+    OwedWrites[key] = w;
+  }
+  WriteOwed();
+  if (!OwedWrites.empty()) {
+    std::string lines;
+    for (const auto& [key, w] : OwedWrites)
+      lines += (lines.empty() ? "" : ", ") + std::to_string(w.record) + "/" + std::to_string(w.line);
+    forms::MsgBox("工作檔寫入失敗 The metered amounts of the last run (record/line " + lines + ") could not be written to " +
+                      W901::kMainQueue + "; they are kept and written again when the file can be written",
+                  forms::vbExclamation);
+  }
 }

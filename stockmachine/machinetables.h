@@ -28,6 +28,8 @@ struct Tables {
   // Dosing unit d's last dose ended because its balance reading was lost (its grams, Dz(d, 6),
   // are what was measured before the loss).
   std::array<int16_t, 4> DoseReadingLost{};
+  // Dosing unit d waits for its balance readings to come back (the controller silent).
+  std::array<int16_t, 4> DoseHeld{};
   std::array<float, 41> BalanceRing{};       // per balance: the last N readings (+1 .. +N)
   std::array<float, 41> BalanceSettings{};   // [0] number of balances; 10 per balance
   std::array<float, 71> MachineSettings{};   // CC33 records 1..69

@@ -109,6 +109,8 @@ void GANTLB::Layout() {
     flows.push_back(Cell(Label1[16 + i]));
     flows.push_back(Cell(Text1[16 + i]).Chars(7));
   }
+  // The port heading holds the controller line's state in words, whole.
+  for (const std::string& t : GANTLA::LineStateSamples()) flows[10].Sample(t);
   SetLayout(Row({
       Group("站位 Station rows", Grid(4, rows)),
       Col({

@@ -283,6 +283,107 @@ TEST_F(StationFaults, ActualAmountRefusedByAFullDiskIsWrittenLater) {
   ExpectEveryLineDosedOnce();
 }
 
+// The disk is full while bottle 161 doses and stays full until the process is killed (SIGKILL)
+// as bottle 162 begins: line 1's grams never reached the queue, but were kept in the station's
+// owed-writes file (its room made at the start). The next process writes them at its start,
+// before anything is dosed, and doses only bottle 162's line and the second job.
+TEST_F(StationFaults, OwedWriteOfAKilledProcessIsWrittenAtTheNextStart) {
+  StartData();
+  const std::filesystem::path snapshot = root_ / "vessels.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    if (!StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000)) ::_exit(3);
+    // No write reaches the queue's actual amounts; the owed-writes file's first record fits.
+    struct rlimit old {};
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0) ::_exit(5);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(5);
+    if (!RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000)) ::_exit(6);
+    m.Timer1_Timer();
+    if (m.OwedWrites.size() != 1 || m.OwedWrites.begin()->second.kept != 1) ::_exit(7);
+    // The test's own note of the vessels for the next process; the program runs no more.
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    {
+      std::FILE* f = std::fopen(snapshot.c_str(), "w");
+      if (!f) ::_exit(8);
+      for (int seat = 1; seat <= 10; ++seat) std::fprintf(f, "%.6f\n", model_->Vessel(1, seat));
+      for (double g : start_) std::fprintf(f, "%.6f\n", g);
+      if (std::fclose(f) != 0) ::_exit(8);
+    }
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  std::array<double, 10> vessels{};
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (double& v : vessels) ASSERT_EQ(std::fscanf(f, "%lf", &v), 1);
+    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
+    std::fclose(f);
+  }
+  const double first = start_[0] - vessels[0];
+  ASSERT_NEAR(first, 10, 0.05);
+  EXPECT_EQ(Recorded(1, 1, 10), 0);  // the full disk kept it out of the queue
+  EXPECT_EQ(files::FileLen(QZKELVB::kOwedFile), 16 * 32);
+
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) {
+    for (size_t i = 0; i < 10; ++i) s.vessels[0][i] = vessels[i];
+  };
+  PlugController();
+  QZKELVB& m = Open();
+  EXPECT_NEAR(Recorded(1, 1, 10), first, 0.01);
+  EXPECT_TRUE(m.OwedWrites.empty());
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+
+  // Written, its record is free: a third start finds nothing owed.
+  QZKELVB& third = Restart();
+  EXPECT_TRUE(third.OwedWrites.empty());
+  EXPECT_TRUE(app_->messages().empty());
+}
+
+// Where the owed write cannot be kept on disk either, the message says that it is lost if the
+// program ends before the queue takes it; it is written all the same once the disk has room.
+TEST_F(StationFaults, OwedWriteThatCannotBeKeptOnDiskIsToldSo) {
+  StartData();
+  // Something that is no record file stands in the owed-writes file's place.
+  std::filesystem::create_directories(files::Map(QZKELVB::kOwedFile));
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000));
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 64;
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(firstDone);
+  ASSERT_EQ(app_->messages().size(), 1u);
+  const std::string& said = app_->messages().front().prompt;
+  EXPECT_NE(said.find("工作檔寫入失敗"), std::string::npos) << said;
+  EXPECT_NE(said.find("lost if the program ends"), std::string::npos) << said;
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(m.OwedWrites.empty());
+  ExpectEveryLineDosedOnce();
+}
+
 // Bottle 162 is empty: its dose runs out of time with nothing given; the station stops and says
 // which bottle and line and what was dosed, instead of trying it again for ever.
 TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
@@ -306,9 +407,9 @@ TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
 
 // A working day of station 1: jobs of one or two lines from the bottles of turntable 1 put
 // into the slots by TO 1 and dosed, with a fault in most rounds (the program ended and started
-// again mid-dose, the line lost mid-dose and back, the disk refusing writes for a while). At the
-// end every line's record equals its grams and each bottle gave what its lines record: nothing
-// twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
+// again mid-dose, the line lost mid-dose and back, the disk refusing writes for a while, the
+// controller silent for 11 s). At the end every line's record equals its grams and each bottle
+// gave what its lines record: nothing twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
 TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   const bool long_ = std::getenv("DYELAB_LONG_TESTS") != nullptr && std::string(std::getenv("DYELAB_LONG_TESTS")) == "1";
   const int jobs = long_ ? 50 : 8;
@@ -351,7 +452,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       if (!m->JobFinished(n)) return n;
     return 0;
   };
-  int restarts = 0, losses = 0, fullDisks = 0, rounds = 0, told = 0;
+  int restarts = 0, losses = 0, fullDisks = 0, silences = 0, rounds = 0, told = 0;
   while (int32_t next = unfinished()) {
     ASSERT_LT(rounds, 6 * jobs) << "job " << next << " is never finished";
     bool assigned = false;
@@ -366,7 +467,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       m->Command1[4].Click();
     }
     m->Command1[8].Click();
-    const int fault = ++rounds % 4;  // 1 restart, 2 lost line, 3 full disk, 0 none
+    const int fault = ++rounds % 5;  // 1 restart, 2 lost line, 3 silent controller, 4 full disk, 0 none
     if (fault != 0 && StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 && Dz(1, 13) >= 1 &&
                                             Dz(1, 19) > 0.5f; },
                                 600000)) {
@@ -386,16 +487,28 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         ASSERT_TRUE(RunUntil([&] { return m->LineState.Caption().empty(); }, 5000));
         continue;
       }
-      struct rlimit old {};
-      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-      struct rlimit small = old;
-      small.rlim_cur = 64;
-      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-      app_->Advance(3000);
-      ::setrlimit(RLIMIT_FSIZE, &old);
-      std::signal(SIGXFSZ, oldSignal);
-      ++fullDisks;
+      if (fault == 3) {
+        // The controller stops answering for 11 s (its device stays).
+        // The dose waits, told on the main screen, and goes on once the controller answers.
+        sim_->SetFault(controllersim::Fault::Silent);
+        app_->Advance(2000);
+        EXPECT_EQ(m->LineState.Caption(), controllerframe::SilentLineText(1));
+        app_->Advance(9000);
+        EXPECT_EQ(kelvbmain::G().StationRunFlags[1], 1);
+        sim_->SetFault(controllersim::Fault::None);
+        ++silences;
+      } else {
+        struct rlimit old {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 64;
+        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        app_->Advance(3000);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldSignal);
+        ++fullDisks;
+      }
     }
     ASSERT_TRUE(RunToStop(900000));
     ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
@@ -417,8 +530,10 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     worstBottle = std::max(worstBottle, std::fabs(gave - recorded[static_cast<size_t>(seat)]));
     EXPECT_NEAR(gave, recorded[static_cast<size_t>(seat)], 0.05) << "seat " << seat;
   }
-  EXPECT_GE(told, losses);
-  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d full disks; "
-              "worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
-              jobs, want.size(), rounds, restarts, losses, fullDisks, worst, worstBottle);
+  int lossesTold = 0;
+  for (const auto& msg : app_->messages()) lossesTold += msg.prompt.find("天平讀數中斷") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lossesTold, told);
+  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d silent controllers, "
+              "%d full disks; worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
+              jobs, want.size(), rounds, restarts, losses, silences, fullDisks, worst, worstBottle);
 }
