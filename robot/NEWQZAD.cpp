@@ -205,6 +205,7 @@ void NEWQZAD::Form_Load() {
     Label5[k - 1].SetCaption(text::Format(ST(19 + k), "#0"));
   }
   pkhnn(1);
+  LoadSeatRecord();
   DS(19) = DS(69) = static_cast<float>(text::Timer());
   PLC333(2);
   int16_t record = 1;
@@ -235,6 +236,7 @@ void NEWQZAD::Form_Activate() {
       Report("固定瓶號檔 PP12AB.DAT 無法讀取");
     }
     Label13_Click(0);
+    ReconcileWithMachine();
     FirstActivationDone = 1;
   }
 }

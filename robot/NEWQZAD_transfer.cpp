@@ -167,6 +167,20 @@ void NEWQZAD::autot(int16_t balance) {
       // A seat is aimed at as the turntable stands now: it may have turned since the request
       // was posted (a stop and a new start homes it).
       if (!AimAtSeat(b, true)) return;
+      {
+        // A pick is made only with the gripper open and empty.
+        const int16_t state = gripper();
+        if (state == kHolding) {
+          TransferFailed(b, 1, "台車 " + std::to_string(b) + " 的夾子夾著東西, 不去取 " + what + " (請先取下)");
+          return;
+        }
+        if (state != kOpen) {
+          if (state == kClosedOnNothing && ST(gripRequest) == 0) grip(-1);
+          if (elapsed() > kGripLimitSeconds)
+            TransferFailed(b, 1, "台車 " + std::to_string(b) + " 的夾子沒有打開, 不去取 " + what);
+          return;
+        }
+      }
       Ax(xAxis, 2) = RobotAxisTable[c + 17];
       Ax(yAxis, 2) = RobotAxisTable[c + 18];
       next(2);

@@ -275,8 +275,10 @@ bool RobotModel::At(int carriage, const Point& p) const {
 void RobotModel::Grip(int carriage, bool close) {
   Carriage& c = carriages_[Slot2(carriage)];
   const Axis& lift = axes_[Slot(carriage + 6)];
-  // The gripper works only down at a place, with its lift at rest.
-  if (lift.mode != 0 || lift.position <= 0) return;
+  // The gripper works only down at a place, with its lift at rest; one that closed on nothing
+  // opens anywhere.
+  const bool emptyOpening = !close && c.held == 0;
+  if (!emptyOpening && (lift.mode != 0 || lift.position <= 0)) return;
   c.pending = close ? 1 : -1;
   c.until = now_ + gripSeconds / std::max(speedFactor, 1e-6);
 }

@@ -20,7 +20,8 @@
 //   bit 1701 / 1801   "70" lowers the lift by that depth; 1700 / 1800 raises it home
 //                      (the lift's status at D3126 / D3130 as any axis: 0 up, 1 down, 2 moving)
 //   bit 1105 / 1205   "70" closes gripper 1 / 2, 1106 / 1206 opens it (D4112 the grip steps);
-//                      the gripper acts only with its lift down and at rest
+//                      the gripper acts only with its lift down and at rest (an empty one
+//                      opens anywhere)
 //   D3132 / D3134     read   gripper 1 / 2: 0 open and empty, 1 holding, 2 closed on nothing
 // The places a gripper reaches are points of its carriage (X, Y within placeTolerance): the
 // rack (one bottle per place, shared by both carriages), the loading points of the carriage's
