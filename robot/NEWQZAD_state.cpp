@@ -55,7 +55,10 @@ std::string NEWQZAD::SeatRecordText() {
     }
     out << '\n';
     if (RobotAxisTable[static_cast<size_t>(c + 117)] > 0) {
-      out << b << " T 1 " << TransferStep[i];
+      // Only where the load is counts at a restart: at its source (steps up to 5), in the
+      // gripper (6 to 9) or let go at its destination (10 on); the record changes with that.
+      const int16_t step = TransferStep[i];
+      out << b << " T 1 " << (step <= 5 ? 1 : step <= 9 ? 6 : 10);
       for (int k = 17; k <= 22; ++k) out << ' ' << RobotAxisTable[static_cast<size_t>(c + k)];
       out << ' ' << TransferSeat[i] << ' ' << TransferReturnSeat[i] << ' ' << TransferBottle[i] << '\n';
     }
