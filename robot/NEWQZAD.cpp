@@ -169,9 +169,11 @@ void NEWQZAD::Report(const std::string& message) {
   // The cycle stands still while the box is open: the time limits of the steps it interrupted
   // (a seat's drip, a carriage's travel) do not count that time.
   const float opened = robottime::Now();
+  const unsigned long ticks = ticks_;
   forms::MsgBox(message, forms::vbOKOnly);
-  const float open = robottime::Since(opened);
-  if (open < 0.5f) return;
+  const float open = static_cast<float>(robottime::Since(opened));
+  // A box shown outside the tick lets the cycle run meanwhile: nothing to give back then.
+  if (open < 0.5f || ticks_ != ticks) return;
   const auto later = [open](float& stamp) {
     stamp += open;
     if (stamp >= 86400) stamp -= 86400;

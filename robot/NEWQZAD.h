@@ -234,6 +234,8 @@ class NEWQZAD : public forms::Form {
   void TransferFailed(int b, int16_t resume, const std::string& why);
 
   int exchangeDepth_ = 0;
+  unsigned long ticks_ = 0;   // ticks of the cycle begun
+  bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered
   std::array<std::string, 3> waitNoted_;
   std::array<std::string, 3> waitNow_, lastingNote_;
   std::array<float, 2> lineSeen_{};   // when each balance line last gave a weight

@@ -25,6 +25,7 @@ void NEWQZAD::Timer1_Timer() {
   // A tick never runs inside an exchange of a click handler: the link has one frame out at
   // a time, and the steps below read their replies.
   if (exchangeDepth_ > 0) return;
+  ++ticks_;
   int16_t unused = 0;
   if (ST(31) > 0) plc444(unused);
   autoa();

@@ -150,7 +150,11 @@ void NEWQZAD::pplc000(int16_t&) {
   RobotWriteBuffer[3] = accel;
   RobotWriteBuffer[4] = decel;
   WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[21] + off), 4);
+  const bool written = lastExchangeOk_;
   BitCommand("70", static_cast<int16_t>(RobotBitTable[forward ? 1 : 2] + off));
+  // A start the controller did not answer may not have started the axis: it is not waited
+  // for (it would never report a count); the scheduler offers the target again.
+  if (!written || !lastExchangeOk_) return;
   Ax(n, 8) = 0;
   Ax(n, 9) = 1;
   ST(36) = 1;
@@ -238,6 +242,12 @@ void NEWQZAD::plc444(int16_t& axis) {
     RobotWriteBuffer[2] = 100;
     WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[28] + off), 2);
     BitCommand("70", static_cast<int16_t>(RobotBitTable[0] + off));
+    if (!lastExchangeOk_) {
+      // Not known to be homing: asked again on the next tick.
+      Ax(n, 9) = 0;
+      held = static_cast<int16_t>(request);
+      continue;
+    }
     const float now = static_cast<float>(text::Timer());
     AxisMoveTimes[static_cast<size_t>(n)] = now;
     AxisHomingTimes[static_cast<size_t>(n)] = now;

@@ -217,8 +217,13 @@ void NEWQZAD::autot(int16_t balance) {
       next(static_cast<int16_t>(step + 1));
       return;
     case 4:
-    case 10:
-      if (liftStatus() == 1) {
+    case 10: {
+      const int16_t lift = liftStatus();
+      if (!lastExchangeOk_) {
+        since = robottime::Now();  // the limits count while the controller answers
+        return;
+      }
+      if (lift == 1) {
         grip(step == 4 ? int16_t{1} : int16_t{-1});
         next(static_cast<int16_t>(step + 1));
       } else if (elapsed() > kLiftSeconds) {
@@ -226,10 +231,15 @@ void NEWQZAD::autot(int16_t balance) {
         TransferFailed(b, step == 4 ? int16_t{1} : int16_t{7}, "台車 " + std::to_string(b) + " 的夾子升降沒有下降");
       }
       return;
+    }
     case 5:
     case 11: {
       if (ST(gripRequest) != 0 || elapsed() < kGripSeconds) return;
       const int16_t state = gripper();
+      if (!lastExchangeOk_) {
+        since = robottime::Now();
+        return;
+      }
       // Still closing (open, or no answer), or still opening: asked again on the next tick.
       const bool settled = step == 5 ? state == kHolding || state == kClosedOnNothing : state == kOpen;
       if (!settled && elapsed() < kGripLimitSeconds) return;
@@ -251,8 +261,13 @@ void NEWQZAD::autot(int16_t balance) {
       return;
     }
     case 6:
-    case 12:
-      if (liftStatus() == 0) {
+    case 12: {
+      const int16_t lift = liftStatus();
+      if (!lastExchangeOk_) {
+        since = robottime::Now();
+        return;
+      }
+      if (lift == 0) {
         if (step == 6) {
           next(7);
           return;
@@ -276,6 +291,7 @@ void NEWQZAD::autot(int16_t balance) {
         TransferFailed(b, step, "台車 " + std::to_string(b) + " 的夾子升降沒有回到上面");
       }
       return;
+    }
     default:
       return;
   }

@@ -156,7 +156,10 @@ void RobotModel::Advance(Simulator&, double now, double dt) {
         if (!dry) {
           const double g = Noisy(rate * (to - from));
           Flow(b, g, to);
-          if (!pipes) dripped_[{b, ch + 1}] += g;
+          if (!pipes) {
+            dripped_[{b, ch + 1}] += g;
+            bottleDripped_[SeatBottle(b, ch + 1)] += g;
+          }
         }
       }
       if (now >= t.until) {
@@ -371,6 +374,11 @@ bool RobotModel::Stable(int balance) const {
 double RobotModel::Dripped(int balance, int seat) const {
   auto it = dripped_.find({balance, seat});
   return it == dripped_.end() ? 0 : it->second;
+}
+
+double RobotModel::DrippedFromBottle(int bottle) const {
+  auto it = bottleDripped_.find(bottle);
+  return it == bottleDripped_.end() ? 0 : it->second;
 }
 
 std::string RobotModel::Line(double grams, bool stable) {

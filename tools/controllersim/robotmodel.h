@@ -122,6 +122,8 @@ class RobotModel : public Model {
   bool Stable(int balance) const;
   // Grams seat `seat` (1..12) of balance b has dripped, and the valve openings seen.
   double Dripped(int balance, int seat) const;
+  // Grams bottle n has dripped (from whichever seat it stood on).
+  double DrippedFromBottle(int bottle) const;
   int Openings() const { return openings_; }
 
   // The balance's next line, or empty when none is due (silent balance, or less than
@@ -172,6 +174,7 @@ class RobotModel : public Model {
   std::map<std::pair<int, int>, double> pipeRates_;
   std::map<std::pair<int, int>, bool> dry_, dryPipe_;
   std::map<std::pair<int, int>, double> dripped_;
+  std::map<int, double> bottleDripped_;
   std::array<double, 4> weight_{};
   std::array<double, 4> changed_{-1e9, -1e9, -1e9, -1e9};
   std::array<double, 4> lastLine_{-1e9, -1e9, -1e9, -1e9};
