@@ -14,6 +14,8 @@ namespace {
 constexpr int kBlack = 0, kLightBlue = 9, kLightRed = 12;
 
 int32_t R(double v) { return text::CLng(v); }
+// How long a started axis may stand with no count before its start counts as not heard.
+constexpr double kUnheardStartSeconds = 3;
 }  // namespace
 
 void NEWQZAD::GETPPP() {
@@ -150,11 +152,7 @@ void NEWQZAD::pplc000(int16_t&) {
   RobotWriteBuffer[3] = accel;
   RobotWriteBuffer[4] = decel;
   WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[21] + off), 4);
-  const bool written = lastExchangeOk_;
   BitCommand("70", static_cast<int16_t>(RobotBitTable[forward ? 1 : 2] + off));
-  // A start the controller did not answer may not have started the axis: it is not waited
-  // for (it would never report a count); the scheduler offers the target again.
-  if (!written || !lastExchangeOk_) return;
   Ax(n, 8) = 0;
   Ax(n, 9) = 1;
   ST(36) = 1;
@@ -209,6 +207,10 @@ void NEWQZAD::PLC111(int16_t&) {
       Label1[b + 1].SetCaption(text::Format(p, "###0"));
       Label1[b - 1].SetCaption(text::Format(r, "###0"));
     }
+    // A start the controller never heard (it did not answer) leaves the axis still with no
+    // count: after a while the move is given up and the scheduler offers the target again.
+    if (Ax(k, 9) == 1 && t == 0 && s != 2 && robottime::Since(AxisMoveTimes[static_cast<size_t>(k)]) > kUnheardStartSeconds)
+      Ax(k, 9) = 0;
     if (Ax(k, 9) == 2 && s == 0) {
       Ax(k, 9) = 0;
       Ax(k, 2) = 0;
