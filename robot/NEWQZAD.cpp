@@ -169,9 +169,11 @@ void NEWQZAD::Report(const std::string& message) {
   // The cycle stands still while the box is open: the time limits of the steps it interrupted
   // (a seat's drip, a carriage's travel) do not count that time.
   const float opened = robottime::Now();
+  const unsigned long ticks = ticks_;
   forms::MsgBox(message, forms::vbOKOnly);
-  const float open = robottime::Since(opened);
-  if (open < 0.5f) return;
+  const float open = static_cast<float>(robottime::Since(opened));
+  // A box shown outside the tick lets the cycle run meanwhile: nothing to give back then.
+  if (open < 0.5f || ticks_ != ticks) return;
   const auto later = [open](float& stamp) {
     stamp += open;
     if (stamp >= 86400) stamp -= 86400;
@@ -205,6 +207,7 @@ void NEWQZAD::Form_Load() {
     Label5[k - 1].SetCaption(text::Format(ST(19 + k), "#0"));
   }
   pkhnn(1);
+  LoadSeatRecord();
   DS(19) = DS(69) = static_cast<float>(text::Timer());
   PLC333(2);
   int16_t record = 1;
@@ -235,6 +238,7 @@ void NEWQZAD::Form_Activate() {
       Report("固定瓶號檔 PP12AB.DAT 無法讀取");
     }
     Label13_Click(0);
+    ReconcileWithMachine();
     FirstActivationDone = 1;
   }
 }

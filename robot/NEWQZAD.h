@@ -183,6 +183,24 @@ class NEWQZAD : public forms::Form {
   // and learns the dose factor anew.
   void MarkDripStalled(int b) { dripStalled_[static_cast<size_t>(b)] = true; }
 
+  // --- the seats' record (NEWQZAD_state.cpp) -------------------------------------------
+  static constexpr const char* kSeatRecordFile = "c:\\veskexe\\data\\dorlseat.DAT";
+  // At load: the recorded seats, transfers and cups in progress come back.
+  void LoadSeatRecord();
+  // At the first activation: the grippers are read from the machine, the recorded transfers
+  // go on from where the load is, and what is found is said before any cup starts.
+  void ReconcileWithMachine();
+  // At the end of every tick: the record is replaced when what it holds changed.
+  void SaveSeatRecord();
+  std::string SeatRecordText();
+  // A cup taken again after a restart gets its finished lines back, and the line that was
+  // being dripped its tare (so that only what it lacks is dripped).
+  void RestoreCupLines(int b, int slot, int32_t job);
+  // The drip control's tare of the seat of a line dripped before the restart: 1 taken over,
+  // 0 a new tare is taken, 2 the operator stopped the balance.
+  int TakePendingTare(int b);
+  int PendingSeat(int b) const;
+
   // True while an exchange is in progress on the controller link.
   bool LinkBusy() const { return exchangeDepth_ > 0; }
 
@@ -216,9 +234,31 @@ class NEWQZAD : public forms::Form {
   void TransferFailed(int b, int16_t resume, const std::string& why);
 
   int exchangeDepth_ = 0;
+  unsigned long ticks_ = 0;   // ticks of the cycle begun
+  bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered
   std::array<std::string, 3> waitNoted_;
   std::array<std::string, 3> waitNow_, lastingNote_;
   std::array<float, 2> lineSeen_{};   // when each balance line last gave a weight
+  struct SavedLine {
+    int m = 0;
+    std::string dispensed, solution;
+  };
+  struct PendingTare {
+    int seat = 0, line = 0;
+    float target = 0, tare = 0;
+  };
+  struct SavedCup {
+    int slot = 0;
+    int32_t job = 0;
+    std::vector<SavedLine> lines;
+    PendingTare tare;
+  };
+  std::array<SavedCup, 3> savedCup_;        // a recorded cup not taken again yet
+  std::array<PendingTare, 3> pendingTare_;  // its line being dripped, until its seat is tared
+  std::array<bool, 3> restoredSeats_{};
+  std::array<std::array<int, 12>, 3> recordSeats_{};
+  std::string seatRecord_;
+  bool seatRecordLoaded_ = false, seatRecordFailed_ = false;
   std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
   std::array<bool, 3> transferStopped_{};   // balance 1, 2 stopped by a failed transfer
   std::vector<std::function<void()>> deferred_;

@@ -25,6 +25,7 @@ void NEWQZAD::Timer1_Timer() {
   // A tick never runs inside an exchange of a click handler: the link has one frame out at
   // a time, and the steps below read their replies.
   if (exchangeDepth_ > 0) return;
+  ++ticks_;
   int16_t unused = 0;
   if (ST(31) > 0) plc444(unused);
   autoa();
@@ -39,6 +40,7 @@ void NEWQZAD::Timer1_Timer() {
     if (ST(b) > 0) autot(static_cast<int16_t>(b));
     if (ST(b) > 0) autob(static_cast<int16_t>(4 + b));
   }
+  SaveSeatRecord();
   forms::DoEvents();
 }
 
@@ -160,8 +162,10 @@ void NEWQZAD::ppddd(int16_t balance) {
     for (int k = 0; k <= 11; ++k) {
       Label6[o + k].SetBackColor(kBlack);
       Label17[o + k].SetCaption("");
-      Label18[o + k].SetCaption("");
       Label19[o + k].SetCaption("");
+      // After a restart the seats hold what the record and the machine said.
+      if (restoredSeats_[static_cast<size_t>(b)]) continue;
+      Label18[o + k].SetCaption("");
       const int16_t bottle = fixed.Bottle(b, k + 1);
       if (bottle > 0) {
         Label18[o + k].SetForeColor(kYellow);
@@ -220,6 +224,7 @@ void NEWQZAD::ppddd(int16_t balance) {
     ShowNote(b);
     Label4_Click(34);
     Label16_Click(o + n - 1);
+    RestoreCupLines(b, n, job);
     AxisMoveTimes[10] = Now();
     step = 2;
   }
@@ -430,6 +435,15 @@ void NEWQZAD::autob(int16_t cycle) {
     position = 0;
     for (int k = 0; k <= 11; ++k) Label6[o + k].SetBackColor(kBlack);
     int j = next < 0 || next > 11 ? 0 : next;
+    // A line dripped before a restart goes first: its tare is the weight before any other seat
+    // of the cup dripped again.
+    if (PendingSeat(b) >= 1) {
+      j = PendingSeat(b) - 1;
+      if (text::Val(Label19[o + j].Caption()) <= DS(97)) {
+        NoteWait(b, "天平 " + std::to_string(b) + ": 座位 " + std::to_string(j + 1) + " 中斷前在滴, 等它的行");
+        return;
+      }
+    }
     int chosen = -1;
     float v = 0;
     for (int tries = 0; tries < 12; ++tries) {
@@ -459,14 +473,22 @@ void NEWQZAD::autob(int16_t cycle) {
     Label4[b == 1 ? 3 : 6].SetCaption("-----");
     Label4[b == 1 ? 7 : 10].SetCaption("-----");
     if (std::abs(Ax(axis, 2) - Ax(axis, 3)) > Ax(axis, 15) + 30) return;
+    // A line dripped before a restart keeps the tare of then: it lacks only what was not
+    // given.
+    const int resumed = TakePendingTare(b);
+    if (resumed == 2) return;
     Label4[b == 1 ? 7 : 10].SetCaption(text::Format(DS(c + 0), "###0.00"));
     Label4[b == 1 ? 3 : 6].SetCaption(text::Format(DS(c + 7), "###0.00"));
     DS(c + 15) = robot::dripmath::EndTolerance(DS(c + 0), DS(97));
     DS(c + 9) = Now();
     DS(c + 10) = 0;
     DS(c + 11) = 0.9f;
-    step = 2;
-    BitCommand("70", dripBit);
+    if (resumed == 1 && DS(c + 13) <= DS(c + 15)) {
+      step = 4;  // it had all it needed: weighed and finished
+    } else {
+      step = 2;
+      BitCommand("70", dripBit);
+    }
   }
   if (step == 2) {
     int16_t record = 1;

@@ -56,6 +56,7 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
   ++exchangeDepth_;
   const bool ok = robotlink::Exchange(MSComm1, command, address, count, data);
   --exchangeDepth_;
+  lastExchangeOk_ = ok;
   // A failed exchange says in words that the controller does not answer; once it answers again
   // the words go, and the failure mark "< PLC ? >" stays: it tells that an exchange was lost.
   const std::string silent = controllerframe::SilentLineText(MSComm1.CommPort());

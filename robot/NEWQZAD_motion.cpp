@@ -14,6 +14,8 @@ namespace {
 constexpr int kBlack = 0, kLightBlue = 9, kLightRed = 12;
 
 int32_t R(double v) { return text::CLng(v); }
+// How long a started axis may stand with no count before its start counts as not heard.
+constexpr double kUnheardStartSeconds = 3;
 }  // namespace
 
 void NEWQZAD::GETPPP() {
@@ -205,6 +207,10 @@ void NEWQZAD::PLC111(int16_t&) {
       Label1[b + 1].SetCaption(text::Format(p, "###0"));
       Label1[b - 1].SetCaption(text::Format(r, "###0"));
     }
+    // A start the controller never heard (it did not answer) leaves the axis still with no
+    // count: after a while the move is given up and the scheduler offers the target again.
+    if (Ax(k, 9) == 1 && t == 0 && s != 2 && robottime::Since(AxisMoveTimes[static_cast<size_t>(k)]) > kUnheardStartSeconds)
+      Ax(k, 9) = 0;
     if (Ax(k, 9) == 2 && s == 0) {
       Ax(k, 9) = 0;
       Ax(k, 2) = 0;
@@ -238,6 +244,12 @@ void NEWQZAD::plc444(int16_t& axis) {
     RobotWriteBuffer[2] = 100;
     WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[28] + off), 2);
     BitCommand("70", static_cast<int16_t>(RobotBitTable[0] + off));
+    if (!lastExchangeOk_) {
+      // Not known to be homing: asked again on the next tick.
+      Ax(n, 9) = 0;
+      held = static_cast<int16_t>(request);
+      continue;
+    }
     const float now = static_cast<float>(text::Timer());
     AxisMoveTimes[static_cast<size_t>(n)] = now;
     AxisHomingTimes[static_cast<size_t>(n)] = now;

@@ -167,6 +167,20 @@ void NEWQZAD::autot(int16_t balance) {
       // A seat is aimed at as the turntable stands now: it may have turned since the request
       // was posted (a stop and a new start homes it).
       if (!AimAtSeat(b, true)) return;
+      {
+        // A pick is made only with the gripper open and empty.
+        const int16_t state = gripper();
+        if (state == kHolding) {
+          TransferFailed(b, 1, "台車 " + std::to_string(b) + " 的夾子夾著東西, 不去取 " + what + " (請先取下)");
+          return;
+        }
+        if (state != kOpen) {
+          if (state == kClosedOnNothing && ST(gripRequest) == 0) grip(-1);
+          if (elapsed() > kGripLimitSeconds)
+            TransferFailed(b, 1, "台車 " + std::to_string(b) + " 的夾子沒有打開, 不去取 " + what);
+          return;
+        }
+      }
       Ax(xAxis, 2) = RobotAxisTable[c + 17];
       Ax(yAxis, 2) = RobotAxisTable[c + 18];
       next(2);
@@ -203,8 +217,13 @@ void NEWQZAD::autot(int16_t balance) {
       next(static_cast<int16_t>(step + 1));
       return;
     case 4:
-    case 10:
-      if (liftStatus() == 1) {
+    case 10: {
+      const int16_t lift = liftStatus();
+      if (!lastExchangeOk_) {
+        since = robottime::Now();  // the limits count while the controller answers
+        return;
+      }
+      if (lift == 1) {
         grip(step == 4 ? int16_t{1} : int16_t{-1});
         next(static_cast<int16_t>(step + 1));
       } else if (elapsed() > kLiftSeconds) {
@@ -212,10 +231,15 @@ void NEWQZAD::autot(int16_t balance) {
         TransferFailed(b, step == 4 ? int16_t{1} : int16_t{7}, "台車 " + std::to_string(b) + " 的夾子升降沒有下降");
       }
       return;
+    }
     case 5:
     case 11: {
       if (ST(gripRequest) != 0 || elapsed() < kGripSeconds) return;
       const int16_t state = gripper();
+      if (!lastExchangeOk_) {
+        since = robottime::Now();
+        return;
+      }
       // Still closing (open, or no answer), or still opening: asked again on the next tick.
       const bool settled = step == 5 ? state == kHolding || state == kClosedOnNothing : state == kOpen;
       if (!settled && elapsed() < kGripLimitSeconds) return;
@@ -237,8 +261,13 @@ void NEWQZAD::autot(int16_t balance) {
       return;
     }
     case 6:
-    case 12:
-      if (liftStatus() == 0) {
+    case 12: {
+      const int16_t lift = liftStatus();
+      if (!lastExchangeOk_) {
+        since = robottime::Now();
+        return;
+      }
+      if (lift == 0) {
         if (step == 6) {
           next(7);
           return;
@@ -262,6 +291,7 @@ void NEWQZAD::autot(int16_t balance) {
         TransferFailed(b, step, "台車 " + std::to_string(b) + " 的夾子升降沒有回到上面");
       }
       return;
+    }
     default:
       return;
   }

@@ -125,6 +125,9 @@ class Robot : public ::testing::Test {
   controllersim::Simulator& StillController() {
     still_ = std::make_unique<StillModel>();
     Sim().SetModel(still_.get());
+    // The robot's grippers stand open and empty (the plain controller has other uses there).
+    Sim().SetValue(3132, 0);
+    Sim().SetValue(3134, 0);
     serial::Plug(1, std::make_shared<controllersim::SimDevice>(Sim()));
     return Sim();
   }

@@ -148,5 +148,5 @@ TEST_F(Robot, FixedBottlesServeTheirLinesWithoutATransfer) {
   EXPECT_EQ(f.Label19[1].Caption(), "05.00");
   EXPECT_EQ(f.Label11[75].Caption(), "~~~");
   EXPECT_EQ(f.RobotAxisTable[117], 0);
-  EXPECT_TRUE(app().messages().empty());
+  EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
 }

@@ -156,7 +156,10 @@ void RobotModel::Advance(Simulator&, double now, double dt) {
         if (!dry) {
           const double g = Noisy(rate * (to - from));
           Flow(b, g, to);
-          if (!pipes) dripped_[{b, ch + 1}] += g;
+          if (!pipes) {
+            dripped_[{b, ch + 1}] += g;
+            bottleDripped_[SeatBottle(b, ch + 1)] += g;
+          }
         }
       }
       if (now >= t.until) {
@@ -275,8 +278,10 @@ bool RobotModel::At(int carriage, const Point& p) const {
 void RobotModel::Grip(int carriage, bool close) {
   Carriage& c = carriages_[Slot2(carriage)];
   const Axis& lift = axes_[Slot(carriage + 6)];
-  // The gripper works only down at a place, with its lift at rest.
-  if (lift.mode != 0 || lift.position <= 0) return;
+  // The gripper works only down at a place, with its lift at rest; one that closed on nothing
+  // opens anywhere.
+  const bool emptyOpening = !close && c.held == 0;
+  if (!emptyOpening && (lift.mode != 0 || lift.position <= 0)) return;
   c.pending = close ? 1 : -1;
   c.until = now_ + gripSeconds / std::max(speedFactor, 1e-6);
 }
@@ -369,6 +374,11 @@ bool RobotModel::Stable(int balance) const {
 double RobotModel::Dripped(int balance, int seat) const {
   auto it = dripped_.find({balance, seat});
   return it == dripped_.end() ? 0 : it->second;
+}
+
+double RobotModel::DrippedFromBottle(int bottle) const {
+  auto it = bottleDripped_.find(bottle);
+  return it == bottleDripped_.end() ? 0 : it->second;
 }
 
 std::string RobotModel::Line(double grams, bool stable) {

@@ -20,7 +20,8 @@
 //   bit 1701 / 1801   "70" lowers the lift by that depth; 1700 / 1800 raises it home
 //                      (the lift's status at D3126 / D3130 as any axis: 0 up, 1 down, 2 moving)
 //   bit 1105 / 1205   "70" closes gripper 1 / 2, 1106 / 1206 opens it (D4112 the grip steps);
-//                      the gripper acts only with its lift down and at rest
+//                      the gripper acts only with its lift down and at rest (an empty one
+//                      opens anywhere)
 //   D3132 / D3134     read   gripper 1 / 2: 0 open and empty, 1 holding, 2 closed on nothing
 // The places a gripper reaches are points of its carriage (X, Y within placeTolerance): the
 // rack (one bottle per place, shared by both carriages), the loading points of the carriage's
@@ -121,6 +122,8 @@ class RobotModel : public Model {
   bool Stable(int balance) const;
   // Grams seat `seat` (1..12) of balance b has dripped, and the valve openings seen.
   double Dripped(int balance, int seat) const;
+  // Grams bottle n has dripped (from whichever seat it stood on).
+  double DrippedFromBottle(int bottle) const;
   int Openings() const { return openings_; }
 
   // The balance's next line, or empty when none is due (silent balance, or less than
@@ -171,6 +174,7 @@ class RobotModel : public Model {
   std::map<std::pair<int, int>, double> pipeRates_;
   std::map<std::pair<int, int>, bool> dry_, dryPipe_;
   std::map<std::pair<int, int>, double> dripped_;
+  std::map<int, double> bottleDripped_;
   std::array<double, 4> weight_{};
   std::array<double, 4> changed_{-1e9, -1e9, -1e9, -1e9};
   std::array<double, 4> lastLine_{-1e9, -1e9, -1e9, -1e9};

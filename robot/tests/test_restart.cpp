@@ -1,0 +1,181 @@
+// dorl ended at any moment (its process killed) and started again on the same simulated
+// robot: what stands on the seats and hangs in the grippers is known again, the operator is
+// told what was found before any cup starts, nothing is picked with a full gripper, and a
+// cup taken again drips only what its lines lack.
+#include <cmath>
+
+#include "platform/text/text.h"
+#include "robot/tests/robot_fixture.h"
+
+namespace rp = robot::plsdat;
+
+namespace {
+constexpr int32_t kRackRecipe = 28;
+const double kRackAmounts[] = {0.2, 0.15, 0.1};
+// Grams of 1 % stock solution the rack recipe's lines give on 10 g of goods.
+const double kRackGrams[] = {2.0, 1.5, 1.0};
+
+void Assign(NEWQZAD& f, int b, int from, int to) {
+  f.Text1[2].SetText(std::to_string(from));
+  f.Text1[3].SetText(std::to_string(to));
+  f.Command2[b - 1].Click();
+}
+}  // namespace
+
+class Restart : public Robot {
+ protected:
+  // The program ends without a word (its tables and screens are lost; the record and the
+  // machine stay) and starts again; the operator gives balance 1 its cups again.
+  NEWQZAD& KillAndStart() {
+    form_.reset();
+    // The machine finishes what it was doing while the program is away.
+    Run(3);
+    Sim().Advance();
+    robot::plsdat::Reset();
+    robot::plcne::Reset();
+    ::plsdat::Reset();
+    app().ClearMessages();
+    NEWQZAD& f = Start();
+    Run(1);
+    Assign(f, 1, 4, 4);
+    return f;
+  }
+  // No bottle stands on a seat that neither its label nor a posted send-back names; a label
+  // names a bottle the seat does not hold only for the seat a posted transfer brings it to.
+  void ExpectNoBottleUnnamed(const std::string& when) {
+    for (int k = 1; k <= 12; ++k) {
+      const int label = text::CInt(text::Val(form_->Label18[k - 1].Caption()));
+      const int held = std::max(model_->SeatBottle(1, k), 0);
+      // A bottle the posted send-back takes from its seat is named by the transfer.
+      const bool leaving = form_->RobotAxisTable[117] == 1 && form_->TransferReturnSeat[1] == k &&
+                           form_->TransferBottle[1] == held;
+      if (held > 0 && !leaving) {
+        EXPECT_EQ(label, held) << when << ": seat " << k;
+      }
+      if (label > 0 && held == 0) {
+        EXPECT_TRUE(form_->RobotAxisTable[117] == 1 && form_->TransferSeat[1] == k) << when << ": seat " << k;
+      }
+    }
+  }
+  void ExpectSeatsAsMachine(const std::string& when) {
+    for (int k = 1; k <= 12; ++k) {
+      const int label = text::CInt(text::Val(form_->Label18[k - 1].Caption()));
+      EXPECT_EQ(label, std::max(model_->SeatBottle(1, k), 0)) << when << ": seat " << k;
+    }
+  }
+  // The cup ends: its amounts stored, each bottle's seat dripped its line's grams once, every
+  // bottle back in the rack.
+  void ExpectCupDoneOnce(const std::string& when) {
+    int32_t r = kRackRecipe;
+    ASSERT_TRUE(rp::RecipeJobFile(1, r, 1));
+    for (int m = 1; m <= 3; ++m) {
+      const double a = kRackAmounts[m - 1];
+      EXPECT_NEAR(text::Val(rp::G().Job.ActualAmount(m)), a, a * 0.02) << when << " line " << m;
+    }
+    double dripped = 0;
+    for (int seat = 1; seat <= 12; ++seat) dripped += model_->Dripped(1, seat);
+    EXPECT_NEAR(dripped, kRackGrams[0] + kRackGrams[1] + kRackGrams[2], 0.1) << when;
+    for (int bottle = 25; bottle <= 27; ++bottle) EXPECT_EQ(model_->RackBottle(bottle), bottle) << when;
+    EXPECT_EQ(model_->Holding(1), 0) << when;
+    ExpectSeatsAsMachine(when);
+  }
+  NEWQZAD& Begin() {
+    StartData();
+    Machine();
+    Places({25, 26, 27});
+    NEWQZAD& f = Start();
+    Assign(f, 1, 4, 4);
+    f.Command1[11].Click();
+    return f;
+  }
+};
+
+// Killed while the carriage carries bottle 25 to its seat; at the restart the operator is
+// told, and sends it back to the rack or lets it go on to its seat.
+TEST_F(Restart, ABottleInTheGripperIsFoundAndSentBackOrCarriedOn) {
+  for (bool sendBack : {true, false}) {
+    const std::string when = sendBack ? "sent back" : "carried on";
+    TearDown();
+    SetUp();
+    NEWQZAD* f = &Begin();
+    ASSERT_TRUE(RunUntil([&] { return f->TransferStep[1] == 8 && f->TransferBottle[1] == 25; }, 120)) << when;
+    ASSERT_EQ(model_->Holding(1), 25);
+    app().AnswerNext(sendBack ? forms::vbYes : forms::vbNo);
+    f = &KillAndStart();
+    bool told = false;
+    for (const auto& m : app().messages()) told = told || m.prompt.find("台車 1 夾著 瓶號 25") != std::string::npos;
+    EXPECT_TRUE(told) << when;
+    EXPECT_EQ(model_->Openings(), 0) << when;  // nothing dripped before the cup is started again
+    app().ClearMessages();
+    f->Command1[11].Click();
+    ASSERT_TRUE(RunUntil([&] { return f->ST(1) == 0; }, 900)) << when;
+    EXPECT_TRUE(app().messages().empty()) << when << ": " << app().messages().front().prompt;
+    ExpectCupDoneOnce(when);
+  }
+}
+
+// Without the record nothing names what the gripper holds: the carriage does not go to pick
+// with it, the balance stops in words and no bottle reaches a seat.
+TEST_F(Restart, AFullGripperIsNeverSentToPick) {
+  NEWQZAD* f = &Begin();
+  ASSERT_TRUE(RunUntil([&] { return f->TransferStep[1] == 8 && f->TransferBottle[1] == 25; }, 120));
+  form_.reset();
+  ASSERT_TRUE(files::DeleteFile(NEWQZAD::kSeatRecordFile));
+  f = &KillAndStart();
+  ASSERT_EQ(app().messages().size(), 1u);
+  EXPECT_NE(app().messages()[0].prompt.find("台車 1 的夾子夾著不明的東西"), std::string::npos) << app().messages()[0].prompt;
+  app().ClearMessages();
+  f->Command1[11].Click();
+  ASSERT_TRUE(RunUntil([&] { return f->ST(1) == 0; }, 300));
+  ASSERT_EQ(app().messages().size(), 1u);
+  EXPECT_NE(app().messages()[0].prompt.find("夾著東西"), std::string::npos) << app().messages()[0].prompt;
+  EXPECT_EQ(model_->Holding(1), 25);
+  for (int seat = 1; seat <= 12; ++seat) EXPECT_NE(model_->SeatBottle(1, seat), 25) << seat;
+  EXPECT_EQ(model_->Openings(), 0);
+}
+
+// Killed at moments of the cup: each line ends at its target once, the simulator's grams
+// equal the stored ones, the seats are known again.
+TEST_F(Restart, ACupKilledAndStartedAgainDripsOnlyWhatItsLinesLack) {
+  struct Case {
+    const char* when;
+    int dripStep;      // the drip control's step at the kill (0: any)
+    int finished;      // lines finished at the kill, at least
+    int transferStep;  // the carriage's step at the kill (0: any)
+  } cases[] = {
+      {"during a dose", 3, 0, 0},
+      {"at a weighing", 4, 0, 0},
+      {"one line dripped", 0, 1, 0},
+      {"two lines dripped, a bottle going back", 0, 2, 8},
+      {"all dripped, the last bottle going back", 0, 3, 4},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    NEWQZAD* f = &Begin();
+    auto finished = [&] {
+      int n = 0;
+      for (int m = 1; m <= 3; ++m) {
+        const std::string d = text::Trim(f->Label11[74 + m].Caption());
+        n += !d.empty() && d != "~~~" && d != "----";
+      }
+      return n;
+    };
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          return (c.dripStep == 0 || f->RobotAxisTable[248] == c.dripStep) && finished() >= c.finished &&
+                 (c.transferStep == 0 || (f->RobotAxisTable[117] == 1 && f->TransferStep[1] == c.transferStep));
+        },
+        600))
+        << c.when;
+    Run(0.05);
+    f = &KillAndStart();
+    ExpectNoBottleUnnamed(std::string(c.when) + ", at the restart");
+    app().ClearMessages();  // what the start-up found (a bottle in the gripper) was said
+    f->Command1[11].Click();
+    ASSERT_TRUE(RunUntil([&] { return f->ST(1) == 0; }, 900)) << c.when;
+    EXPECT_TRUE(app().messages().empty()) << c.when << ": " << app().messages().front().prompt;
+    ExpectCupDoneOnce(c.when);
+  }
+}
+
