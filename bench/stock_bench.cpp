@@ -11,11 +11,11 @@
 
 #include "bench/bench.h"
 #include "bench/benchline.h"
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 #include "stockmachine/PLC09B.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "tools/controllersim/linepace.h"

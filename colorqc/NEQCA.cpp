@@ -1,6 +1,8 @@
 // NEQCA: start-up, captions and the option labels.
 #include "colorqc/NEQCA.h"
 
+#include "colorqc/NEQCbatch.h"
+
 #include "colorqc/cie.h"
 #include "colorqc/keya9.h"
 #include "colorqc/neqc.h"
@@ -112,6 +114,16 @@ void NEQCA::Form_Load() {
   for (const std::string& f : {std::string("C:\\QZQZQZQZ"), q.QcRootFolder, q.QcRootFolder + "\\NEQC",
                                q.QcRootFolder + "\\NEQC\\DAT", q.QcRootFolder + "\\dat"})
     files::MkDir(f);
+  // A compaction killed between the renames of its four files is finished before any of them
+  // is read, so that the screens never see new files beside old ones.
+  if (!NEQCbatch::FinishPurge())
+    forms::MsgBox("批次清除中斷，無法完成 A purge cut short cannot be completed: the batch files of " +
+                      q.QcRootFolder + "\\dat may not belong together",
+                  forms::vbExclamation, Caption());
+  if (!NEQC::FinishDatabaseReplacement())
+    forms::MsgBox("資料庫壓縮中斷，無法完成 A compaction cut short cannot be completed: the files of " +
+                      q.QcRootFolder + "\\NEQC may not belong together",
+                  forms::vbExclamation, Caption());
   std::string header;
   NEQC::ColourSettingsFile(0, header);
   int32_t tables = 0;

@@ -55,6 +55,10 @@ class NEQCA : public forms::Form {
   // Screen state shared by the handlers.
   int16_t Activated = 0, EntryMode = 2, StandardSlot = 11, ViewMode = 70, DeleteMark = 0, DateFilled = 0;
   int16_t MeasureTarget = 0, BatchEntry = 1, BatchRow = 0;
+  // When the pending measurement was asked for (the app's clock, ms): the measuring program
+  // answers within kMeasureAnswerMs, or the station says it had no answer.
+  double MeasureSince = 0;
+  static constexpr double kMeasureAnswerMs = 10000;
   int16_t StandardListMode = 1, DetailListMode = 1;
   int16_t PlotScale = 0, StrengthPlotScale = 0;
   std::array<int32_t, kSlots + 1> BatchCurveRefs{}, BatchNoteRecords{}, StandardDetailList{};

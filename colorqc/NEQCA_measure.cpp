@@ -28,6 +28,7 @@ void NEQCA::PPKKSS() {
     Label1[72].SetBackColor(forms::QBColor(7));
   }
   Timer1.SetInterval(50);
+  MeasureSince = forms::app().NowMs();
   if (!launch::Shell(putgetrr::kMeasuringProgram)) {
     Timer1.SetInterval(0);
     forms::MsgBox(std::string("量測程式無法啟動 The measuring program ") + putgetrr::kMeasuringProgram +
@@ -38,21 +39,44 @@ void NEQCA::PPKKSS() {
 
 void NEQCA::Timer1_Timer() {
   int16_t mode = -1, n = 0;
-  if (!putgetrr::ReflectanceFile(mode, n) || n < 2) return;
+  if (!putgetrr::ReflectanceFile(mode, n) || n < 2) {
+    // No answer in the measuring program's time: said once, and the poll ends (a measure
+    // button asks again).
+    if (forms::app().NowMs() - MeasureSince > kMeasureAnswerMs) {
+      Timer1.SetInterval(0);
+      forms::MsgBox("量測程式沒有回應 The measuring program gave no answer within " +
+                        text::Format(kMeasureAnswerMs / 1000, "0") + " s: nothing was measured",
+                    forms::vbExclamation, Caption());
+    }
+    return;
+  }
   Timer1.SetInterval(0);
   mode = 2;
   int16_t one = 1;
-  if (!putgetrr::ReflectanceFile(mode, one)) return;
+  if (!putgetrr::ReflectanceFile(mode, one)) {
+    forms::MsgBox(std::string("量測結果無法讀取 The measured curve cannot be read from ") + putgetrr::kHandOffPath,
+                  forms::vbExclamation, Caption());
+    return;
+  }
   putgetrr::State& p = putgetrr::G();
   int valid = 0;
   for (int k = 1; k <= 41; ++k) {
     p.MeasuredCurve[static_cast<size_t>(k)] = static_cast<float>(p.ReflectanceBuffer.Point(k)) / 100.0f;
     if (p.ReflectanceBuffer.Point(k) > 0) ++valid;
   }
-  if (valid < 16) return;
+  if (valid < 16) {
+    forms::MsgBox("量測曲線不完整，未採用 The measured curve holds " + std::to_string(valid) +
+                      " points above 0 of 41 (at least 16 are needed): it was not taken",
+                  forms::vbExclamation, Caption());
+    return;
+  }
   for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, p.ReflectanceBuffer.Point(2 * j + 1));
   int32_t r = 0;
-  if (!NEQC::ScratchCurveFile(2, r)) return;
+  if (!NEQC::ScratchCurveFile(2, r)) {
+    forms::MsgBox("量測曲線無法存入 The measured curve cannot be stored in " + NEQC::ScratchCurvePath(),
+                  forms::vbExclamation, Caption());
+    return;
+  }
   if (MeasureTarget >= 2) {
     if (BatchEntry >= 1 && BatchEntry <= kSlots) BatchCurveRefs[static_cast<size_t>(BatchEntry)] = -r;
     int next = BatchRow + 1;

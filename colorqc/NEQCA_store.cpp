@@ -495,8 +495,13 @@ void NEQCA::Command7_Click(int index) {
     Text2[r].SetText("");
     for (auto* a : {&Label8, &Label9, &Label10, &Label11, &Label12}) (*a)[r].SetCaption("");
   }
-  // The batch carried over belongs to no stored detail yet: it is stored as new entries.
+  // A new detail starts with an empty batch: what it stores is what the screen shows, never
+  // hidden copies of the previous detail's entries.
   BatchNoteRecords.fill(0);
+  BatchCurveRefs.fill(0);
+  for (auto& name : BatchSampleNames) name.clear();
+  BatchEntry = 1;
+  BatchRow = 0;
   Label1[75].SetCaption(text::Format(CountOf(NEQC::StandardDetailFile) + 1, "######0"));
   Text1[7].SetFocus();
 }

@@ -4,6 +4,7 @@
 
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
+#include "platform/files/fileset.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -141,9 +142,14 @@ bool MarkDeleted(int16_t n) {
   return m.ok() && m.Write(n, r.data());
 }
 
+bool FinishPurge() {
+  return files::FinishSet({BatchPath("naqc.d12"), BatchPath("naqc.d32")}) != files::SetState::kFailed;
+}
+
 bool Purge(long* kept) {
   const std::string a12 = BatchPath("A12.DAT"), a32 = BatchPath("A32.DAT");
   const std::string d12 = BatchPath("naqc.d12"), d32 = BatchPath("naqc.d32");
+  if (!FinishPurge()) return false;
   files::DeleteFile(a12);
   files::DeleteFile(a32);
   std::string curves, names;
@@ -163,19 +169,16 @@ bool Purge(long* kept) {
       ++left;
     }
   }
-  // Both scratch copies first, each complete on disk; then the batch files, names first. A
-  // failure on the curves puts the old names back, so names and curves never part.
+  // Both copies first, each complete on disk; then the two batch files as one set, so that
+  // names and curves never part, even when the program is killed between their renames.
   if (!files::ReplaceAtomic(a32, curves) || !files::ReplaceAtomic(a12, names) ||
       files::FileLen(a32) != static_cast<long long>(curves.size()) ||
       files::FileLen(a12) != static_cast<long long>(names.size()))
     return false;
-  std::string oldNames;
-  if (!files::ReadAll(d12, oldNames)) return false;
-  if (!files::ReplaceAtomic(d12, names)) return false;
-  if (!files::ReplaceAtomic(d32, curves)) {
-    files::ReplaceAtomic(d12, oldNames);
-    return false;
-  }
+  std::vector<files::Replacement> over;
+  over.emplace_back(d12);
+  over.emplace_back(d32);
+  if (!over[0].Append(names) || !over[1].Append(curves) || !files::CommitSet(over)) return false;
   files::DeleteFile(a12);
   files::DeleteFile(a32);
   if (kept) *kept = left;

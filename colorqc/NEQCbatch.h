@@ -72,9 +72,12 @@ bool IsDeletedName(const std::string& name);
 // naqc.d12 record n = the deleted mark.
 bool MarkDeleted(int16_t n);
 // Drops the marked samples from naqc.d32 and naqc.d12, keeping the order of the others. The
-// two files are replaced only when both scratch copies (A32.DAT, A12.DAT) are complete, so a
-// purge that fails half-way leaves the batch as it was. `kept` receives the samples left.
+// two files are replaced as one set only when both scratch copies (A32.DAT, A12.DAT) are
+// complete, so a purge that fails or is killed half-way leaves the batch as it was or whole. `kept` receives the samples left.
 bool Purge(long* kept = nullptr);
+// Finishes or undoes a purge that a kill cut between the renames of the two batch files
+// (files::FinishSet); false when it cannot be done.
+bool FinishPurge();
 // Deletes the selection files.
 bool ClearSelection();
 // Appends batch sample n (curve and name) to the selection.

@@ -320,6 +320,8 @@ bool delpp::pppjjj() {
   const char* names[4] = {"QC60k.qzs", "QC100k.qzs", "QC30k.qzs", "QC32k.qzs"};
   const size_t lengths[4] = {QcStandardRecord::kLength, QcStandardDetailRecord::kLength, QcNoteRecord::kLength,
                              QcCurveRecord::kLength};
+  if (!NEQC::FinishDatabaseReplacement())
+    return Fail("資料庫壓縮中斷，無法完成 A compaction cut short cannot be completed: nothing was compacted");
   for (const char* name : names) files::DeleteFile(CompactedPath(name));
   files::MkDir(NEQC::G().QcRootFolder + "\\NEQC\\DAT");
   Out out;
@@ -386,7 +388,9 @@ bool delpp::pppjjj() {
     if (h.size() != size || out.over[static_cast<size_t>(f)].size() != size)
       return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
   }
-  if (!files::Commit(out.over)) return Fail("資料檔無法取代 " + NEQC::StandardPath() + " cannot be replaced");
+  // The four files are replaced as one set: a kill between their renames is finished at the
+  // next start, so the database is never new files beside old ones.
+  if (!files::CommitSet(out.over)) return Fail("資料檔無法取代 " + NEQC::StandardPath() + " cannot be replaced");
   colorqc::G().CompactionDone = 1;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "colorqc/qcshared.h"
+#include "platform/files/fileset.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -112,6 +113,8 @@ std::string StandardPath() { return g_state.QcRootFolder + "\\NEQC\\QC60.qzs"; }
 std::string StandardDetailPath() { return g_state.QcRootFolder + "\\NEQC\\QC100.qzs"; }
 std::string NotePath() { return g_state.QcRootFolder + "\\NEQC\\QC30.qzs"; }
 std::string CurvePath() { return g_state.QcRootFolder + "\\NEQC\\QC32.qzs"; }
+std::vector<std::string> DatabasePaths() { return {StandardPath(), StandardDetailPath(), NotePath(), CurvePath()}; }
+bool FinishDatabaseReplacement() { return files::FinishSet(DatabasePaths()) != files::SetState::kFailed; }
 std::string ScratchCurvePath() { return g_state.QcRootFolder + "\\NEQC\\QC32b.dat"; }
 std::string HueChartPointPath() { return g_state.QcRootFolder + "\\dat\\QC333.dat"; }
 std::string ReportSettingsPath() {

@@ -38,6 +38,12 @@ std::string StandardDetailPath();  // \NEQC\QC100.qzs
 std::string NotePath();            // \NEQC\QC30.qzs
 std::string CurvePath();           // \NEQC\QC32.qzs
 std::string ScratchCurvePath();    // \NEQC\QC32b.dat
+// The four database files in the order a compaction replaces them (standards, details,
+// entries, curves): a set replaced as one.
+std::vector<std::string> DatabasePaths();
+// Finishes or undoes a compaction that a kill cut between its renames (files::FinishSet):
+// false when it cannot be done, and the database files may not belong together.
+bool FinishDatabaseReplacement();
 std::string HueChartPointPath();   // \dat\QC333.dat
 std::string ReportSettingsPath();  // \NEQC\QC150.qzs (root "C:\HWEXLY" when none is set)
 

@@ -284,7 +284,6 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
 }
 
 bool neqcb::u9999() {
-  namespace fs = std::filesystem;
   NEQC::State& q = NEQC::G();
   const std::string listPath = q.QcFolder + "\\QC60.qzs";
   const std::string newPath = q.QcFolder + "\\QC60b.qzs";
@@ -338,9 +337,17 @@ bool neqcb::u9999() {
     RecordHandle h = RecordFile(newPath, kStd).Use(true, true);
     if (!h.ok() || (!kept.empty() && !h.WriteRange(1, kept))) return false;
   }
-  std::error_code ec;
-  fs::rename(files::Map(newPath), files::Map(listPath), ec);
-  if (ec) return false;
-  if (detailsChanged && !files::ReplaceAtomic(detailPath, details)) return false;
+  // The list and the details it owns are replaced as one set (their renumbering must agree,
+  // even after a kill between the two renames).
+  if (!NEQC::FinishDatabaseReplacement()) return false;
+  std::vector<files::Replacement> over;
+  over.emplace_back(listPath);
+  if (!over.back().Append(kept)) return false;
+  if (detailsChanged) {
+    over.emplace_back(detailPath);
+    if (!over.back().Append(details)) return false;
+  }
+  if (!files::CommitSet(over)) return false;
+  files::DeleteFile(newPath);
   return true;
 }

@@ -159,6 +159,10 @@ std::string SilentLineText(int port) {
 
 std::string NoControllerPortText() { return "找不到控制器埠 No controller port was found"; }
 
+std::string LostLineText(int port) {
+  return "控制器線路中斷 The line to the controller on COM" + std::to_string(port) + " is lost; it is tried again";
+}
+
 void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table,
             const std::string& /*text*/, std::string& data, int16_t width) {
   if (items < 1 || items > 255) return;
@@ -257,14 +261,21 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       Step([&] { port->ClearInput(); });
       Step([&] { port->AwaitCount(expected); });
       Step([&] { port->Output(frame); });
-      // The wait is measured from the sending of the frame.
-      wait(
-          [&] {
-            int count = 0;
-            Step([&] { count = port->InBufferCount(); });
-            return count >= expected;
-          },
-          s.replyTimeout);
+      // The wait is measured from the sending of the frame. On a lost line (the device went
+      // away) no reply can come: the attempt ends at once.
+      auto lost = [&] {
+        bool gone = false;
+        Step([&] { gone = port->LineLost(); });
+        return gone;
+      };
+      if (!lost())
+        wait(
+            [&] {
+              int count = 0;
+              Step([&] { count = port->InBufferCount(); });
+              return count >= expected || lost();
+            },
+            s.replyTimeout);
       std::string reply;
       Step([&] { reply = port->Input(); });
       Step([&] { port->AwaitCount(0); });

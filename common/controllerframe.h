@@ -103,6 +103,9 @@ struct Port {
   // A reply of n characters is awaited (0: none): the line need wake a waiting program only
   // when that many are there.
   virtual void AwaitCount(int) {}
+  // The device went away (a USB adapter pulled, the simulator's pseudo-terminal gone): no
+  // reply can come until it is back, so an attempt on it ends at once.
+  virtual bool LineLost() { return false; }
 };
 
 // The link's view of a serial control (serial::Port or alike): InputLen 0
@@ -125,6 +128,10 @@ class PortOf : public Port {
   }
   void AwaitCount(int n) override {
     if constexpr (requires { port_.AwaitCount(n); }) port_.AwaitCount(n);
+  }
+  bool LineLost() override {
+    if constexpr (requires { port_.LineLost(); }) return port_.LineLost();
+    else return false;
   }
 
  private:
@@ -179,6 +186,9 @@ struct Link {
 std::string SilentLineText(int port);
 // Words for a link label: no port with a controller was found.
 std::string NoControllerPortText();
+// Words for a link label: the serial device of port COMn went away (it is opened again on its
+// schedule).
+std::string LostLineText(int port);
 
 // One exchange: command "51", "61", "70" or "71"; number: register or bit;
 // items: item count of "51"/"61"; data: in the encoded items of "61", out the

@@ -109,4 +109,26 @@ bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name, rec
   return ReadOrWrite(f, mode, record, layout, Zeros<100>());
 }
 
+bool MachineParameterFile(int16_t& mode, int16_t& record, records::MachineParameterRecord& buf) {
+  RecordFile f(kMachineParameterFile, records::MachineParameterRecord::kLength);
+  long before = 0;
+  if (!Extend(f, 64, Blanks<16>(), before)) return false;
+  if (mode == 0) {
+    record = Clip16(before < 64 ? 64 : before);
+    return true;
+  }
+  return ReadOrWrite(f, mode, record, buf, Blanks<16>());
+}
+
+void StockAmount(int16_t& auxiliary, float& base, float& concentration, float& amount, float& dyeAmount,
+                 float& solution) {
+  if (auxiliary != 0) {
+    solution = static_cast<float>(static_cast<double>(base) * amount / 100.0 * (100.0 / concentration));
+  } else {
+    double d = (static_cast<double>(base) / 1000.0) / 100.0 * amount;
+    dyeAmount = static_cast<float>(d);
+    solution = static_cast<float>(d / (concentration / 100.0) * 1000.0);
+  }
+}
+
 }  // namespace plsdatfiles

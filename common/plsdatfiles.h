@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/records/history.h"
+#include "common/records/machineparam.h"
 #include "common/records/printlayout.h"
 #include "platform/files/files.h"
 
@@ -18,6 +19,7 @@ namespace plsdatfiles {
 
 inline constexpr const char* kHistoryFolder = "c:\\ROROZA2\\";
 inline constexpr const char* kLayoutFolder = "c:\\veskexe\\data\\";
+inline constexpr const char* kMachineParameterFile = "c:\\veskexe\\data\\plc8.DAT";
 inline constexpr int32_t kFailed = -999;
 
 // --- record-file steps ----------------------------------------------------------------------
@@ -98,5 +100,15 @@ void DispenseHistoryFile(int16_t mode, int32_t& record, const std::string& name,
 // the buffer. Mode 0: record := the count found before the extension; mode 1 reads the record,
 // mode 2 writes the buffer there. False when the file cannot be opened, read or written.
 bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name, records::PrintLayoutRecord& layout);
+
+// --- machine parameters and stock amounts (the console's and the robot's) -------------------
+
+// "plc8.DAT" (filled to 64 blank records first): mode 0 record := the count (64 at least),
+// 1 reads record `record` into buf, 2 writes buf there. False on a file failure.
+bool MachineParameterFile(int16_t& mode, int16_t& record, records::MachineParameterRecord& buf);
+// The stock amount of one recipe line: an auxiliary (auxiliary != 0) in the bath `base`, a dye
+// in the goods weight `base` (its amount `dyeAmount`); `solution` the stock solution to dose.
+void StockAmount(int16_t& auxiliary, float& base, float& concentration, float& amount, float& dyeAmount,
+                 float& solution);
 
 }  // namespace plsdatfiles

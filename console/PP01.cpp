@@ -57,7 +57,10 @@ PP01::PP01() : Form("PP01") {
   };
   link_.unusable = [this] { return PortUnusable[1] == 1; };
   link_.retryCount = &T().PlcRetryCount;
-  link_.onFailedAttempt = [this] { ShowRetryCount(); };
+  link_.onFailedAttempt = [this] {
+    ShowRetryCount();
+    WatchLines();
+  };
   link_.onLineState = [this](bool silent) { ShowLineWords(silent); };
   PortUnusable = {0, 1, 1, 1};
   screens.show = [](const char* name) { consolescreens::Show(name); };
@@ -284,8 +287,10 @@ void PP01::Timer1_Timer() {
     PPPKK();
     if (t.Register3150Request > 0) pppyyuu();
   }
-  // 7. failed exchanges; a controller line that went down is tried again
+  // 7. failed exchanges; a controller line that went down is tried again; lines that went away
+  // or came back are told
   ShowRetryCount();
+  WatchLines();
   if (ControllerLine == LineState::Down && text::ElapsedSince(LineReopenStamp) >= kReopenSeconds)
     ReopenControllerPort();
 }

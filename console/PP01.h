@@ -92,6 +92,15 @@ class PP01 : public forms::Form {
   void ReopenControllerPort();
   std::array<int16_t, 3> BalancePortFailed{};
   std::array<int16_t, 3> BalanceReopenCount{};
+  // A line whose device went away (serial::kLineLost): the port stays open and the serial layer
+  // opens the device again once a second until it is back. LineLost holds what the screen tells
+  // (1 controller, 2 balance 1, 3 balance 2); WatchLines tells it as soon as it changes. A balance
+  // port that its reader gave up on (BalancePortFailed) is tried again kReopenSeconds later.
+  std::array<bool, 4> LineLost{};
+  std::array<double, 3> BalanceFailedStamp{};
+  void WatchLines();
+  bool LineGone(int k);
+  static std::string BalanceLostText(int port);
   std::array<int16_t, 5> PreMoveMarker{};  // per axis 1..4
   int16_t SpeedMessageShown = 0;
   std::array<int32_t, 24> PlcTable{};      // item table of the senders

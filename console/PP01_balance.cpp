@@ -17,7 +17,13 @@ constexpr int kMaxReopens = 30;
 
 void PP01::autoc(int16_t balance) {
   if (balance != 1 && balance != 2) return;
-  if (PortUnusable[1 + balance] != 0 || BalancePortFailed[balance] != 0) return;
+  if (PortUnusable[1 + balance] != 0) return;
+  if (BalancePortFailed[balance] != 0) {
+    // The reader gave up on the port: it is tried again a while later, so that a balance whose
+    // device comes back is read again.
+    if (text::ElapsedSince(BalanceFailedStamp[balance]) < kReopenSeconds) return;
+    BalancePortFailed[balance] = 0;
+  }
   serial::Port& port = MSComm2[balance - 1];
   const int b = balance == 1 ? 0 : 50;
   const int L = BalanceLineLength, c = BalanceWeightColumn;
@@ -34,9 +40,17 @@ void PP01::autoc(int16_t balance) {
       failed = port.LastError() != 0;
     }
     if (!failed) break;
+    // A lost line (the device went away) is opened again by the serial layer once a second;
+    // closing and opening it here would only fail while the device is away. The screen tells it.
+    if (port.LineLost()) {
+      WatchLines();
+      return;
+    }
     // The port failed: reopen it and try the read again.
     if (++reopens > kMaxReopens) {
       BalancePortFailed[balance] = 1;
+      BalanceFailedStamp[balance] = text::Timer();
+      WatchLines();
       return;
     }
     port.SetPortOpen(false);
@@ -49,6 +63,7 @@ void PP01::autoc(int16_t balance) {
     Label18[balance - 1].SetCaption(text::Format(BalanceReopenCount[balance], "###0"));
     taken.clear();
   }
+  if (LineLost[1 + balance]) WatchLines();  // the line is back
   if (taken.empty() || L < 3) return;
 
   // The last CR LF that closes a whole line.

@@ -28,27 +28,49 @@ void PP01::PLCPPPb2(const std::string& command, int16_t number, int16_t items, s
   if (controllerframe::PLCPPPb2(link_, command, number, items, data)) {
     FailedExchanges = 0;
     ShowControllerLine(LineState::Answering);
+    if (LineLost[1]) WatchLines();  // the device is back
     return;
   }
   ++FailedExchanges;
   ShowControllerLine(LineState::Failing);
+  WatchLines();
   if (FailedExchanges >= kReopenAfterFailures) ReopenControllerPort();
 }
 
 void PP01::ShowRetryCount() { Label4[140].SetCaption(text::Format(T().PlcRetryCount, "####0")); }
 
 void PP01::ShowLineWords(bool silent) {
-  // A controller port that cannot be opened is told as that, not as a silent controller.
+  // A lost line is told first (its device is gone: nothing else can be said of it), then a
+  // silent controller; a controller port that cannot be opened is told as that, not as silent.
   std::string words;
-  if (silent && !PortOpenFailed[1]) {
+  for (int k = 1; k <= 3; ++k) LineLost[k] = LineGone(k);
+  if (LineLost[1]) words = controllerframe::LostLineText(PortNumber[1]);
+  for (int k = 2; k <= 3; ++k)
+    if (LineLost[k]) words += (words.empty() ? "" : "; ") + BalanceLostText(PortNumber[k]);
+  if (words.empty() && silent && !PortOpenFailed[1]) {
     words = controllerframe::SilentLineText(PortNumber[1]);
-  } else {
+  } else if (words.empty()) {
     for (int k = 1; k <= 3; ++k)
       if (PortOpenFailed[k]) words += " COM" + std::to_string(PortNumber[k]);
     if (!words.empty()) words = "埠無法開啟 Cannot open" + words;
   }
   LineLabel.SetCaption(words);
   LineLabel.SetBackColor(words.empty() ? kGrey : kLightRed);
+}
+
+std::string PP01::BalanceLostText(int port) {
+  return "天平線路中斷 The line to the balance on COM" + std::to_string(port) + " is lost";
+}
+
+bool PP01::LineGone(int k) {
+  if (k == 1) return MSComm1.LineLost();
+  return MSComm2[k - 2].LineLost() || BalancePortFailed[k - 1] != 0;
+}
+
+void PP01::WatchLines() {
+  bool changed = false;
+  for (int k = 1; k <= 3; ++k) changed = changed || LineGone(k) != LineLost[k];
+  if (changed) ShowLineWords(link_.silent);
 }
 
 void PP01::ShowControllerLine(LineState s) {
@@ -68,6 +90,14 @@ void PP01::ReopenControllerPort() {
   LineReopenStamp = text::Timer();
   ++LineReopens;
   FailedExchanges = 0;
+  if (MSComm1.LineLost()) {
+    // The device went away: the port stays open and is tried at once (and then by the serial
+    // layer on its own schedule); closing it would tell a lost line as a port that cannot open.
+    MSComm1.Reopen();
+    ShowControllerLine(LineState::Failing);
+    ShowLineWords(link_.silent);
+    return;
+  }
   MSComm1.SetPortOpen(false);
   bool ok = MSComm1.SetCommPort(PortNumber[1]);
   if (!ControllerLineSettings.empty()) ok = MSComm1.SetSettings(ControllerLineSettings) && ok;

@@ -179,6 +179,13 @@ void PP03::Form_Activate() {
 
 void PP03::Timer1_Timer() {
   auto& t = T();
+  // Every two seconds: recordings still to be written, cards the printer could not write.
+  const double now = text::Timer();
+  if (housekeepingAt_ < 0 || std::fabs(now - housekeepingAt_) >= 2) {
+    housekeepingAt_ = now;
+    RetryPendingRecords();
+    TellMissingCards();
+  }
   Label5[3].SetCaption(text::Format(PP03QueueCount(0), "##0"));
   Label5[4].SetCaption(text::Format(PP03QueueCount(1), "##0"));
   ttbb12(1);
@@ -328,6 +335,7 @@ void PP03::Label27_Click(int index) {
       for (int i = 0; i <= 23 && f < 4; ++i) {
         const int32_t r = text::CLng(text::Val(Label6[i].Caption()));
         const std::string cls = text::Trim(Label25[i].Caption());
+        if (r > 0 && cls == "5") TellRefused(r);
         if (r <= 0 || !(cls == "0" || cls == "1" || cls == "2")) continue;
         if ((cls == "1" && b == 2) || (cls == "2" && b == 1)) continue;
         bool held = false;

@@ -9,10 +9,13 @@
 // reads the balances through the balance service.
 #pragma once
 #include <array>
+#include <map>
+#include <set>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "common/records/jobrecord.h"
 #include "platform/forms/forms.h"
 
 // State shared by the dispensing screen with the console's other screens and services. It
@@ -178,6 +181,22 @@ class PP03 : public forms::Form {
   void RefuseTray(int16_t balance, int16_t tray, const std::string& code);
   // Set when a finished job of the balance could not be written to the history or the queue.
   std::array<int16_t, 2> RecordFailed{};
+  // Set for a cup (index = cup offset + cup - 1) whose job lost lines it had not finished (the
+  // drip limit, or the job taken off its box while its tray ran): it is recorded as not finished.
+  std::array<int16_t, 8> CupUnfinished{};
+  // The job of each cup as it was loaded (index = cup offset + cup - 1).
+  std::array<records::JobRecord, 8> LoadedJobs{};
+  // The lines of a job that the machine cannot dispense (class "5" of pktpkt), by queue record,
+  // as the last class look-up found them; and the jobs already told so on this screen.
+  std::map<int32_t, std::string> RefusedLines;
+  std::set<std::string> RefusalsTold;
+  // Tells, once per job on this screen, that a job cannot be dispensed and which lines.
+  void TellRefused(int32_t record);
+  // Writes the recordings that could not be written before (history set and queue record).
+  void RetryPendingRecords();
+  // Tells the cards the card printer noted as not written, once.
+  void TellMissingCards();
+  double housekeepingAt_ = -1;
   void ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending);
   void DELPAS(int16_t box);
   void ulistp(int16_t mode);

@@ -8,6 +8,8 @@
 #include "console/consolefiles.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "common/cardprint/tres.h"
+#include "platform/files/files.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
 
@@ -26,10 +28,14 @@ int Trays() {
   return (n >= 1 && n <= 7) ? n : 5;
 }
 
-records::JobRecord ReadJob(int32_t record) {
+// Queue record `record`; a blank job when it cannot be read (`ok` false then), never the
+// buffer of an earlier read.
+records::JobRecord ReadJob(int32_t record, bool* ok = nullptr) {
   int16_t mode = 1, sel = 0;
   int32_t rec = record;
   plsdat::JobQueueFile(mode, rec, sel);
+  if (ok) *ok = rec != -999;
+  if (rec == -999) return records::JobRecord{};
   return plsdat::G().CurrentJob;
 }
 
@@ -39,6 +45,14 @@ bool WriteJob(int32_t record, const records::JobRecord& job) {
   int32_t rec = record;
   plsdat::JobQueueFile(mode, rec, sel);
   return rec != -999;
+}
+
+std::vector<std::string> SplitAt(const std::string& s, const std::string& by) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = s.find(by, from)) != std::string::npos; from = at + by.size()) out.push_back(s.substr(from, at - from));
+  if (from < s.size()) out.push_back(s.substr(from));
+  return out;
 }
 
 int32_t QueueCount(int16_t selector) {
@@ -83,6 +97,8 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       t.ActiveJobRecords[C + k - 1] = 0;
       JobWaterTarget[C + k] = 0;
       JobWaterMeasured[C + k] = -1;
+      CupUnfinished[C + k - 1] = 0;
+      LoadedJobs[C + k - 1] = records::JobRecord{};
     }
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
@@ -96,7 +112,25 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     for (int k = 1; k <= 4; ++k) {
       const int32_t r = t.QueueSlotRecords[(tray - 1) * 4 + k - 1];
       if (r <= 0) continue;
-      const records::JobRecord job = ReadJob(static_cast<int16_t>(r));
+      bool read = false;
+      const records::JobRecord job = ReadJob(static_cast<int16_t>(r), &read);
+      const std::string_view bytes(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength);
+      bool done = plsdat::RecordedInHistory(job) || plsdat::IsPending(bytes);
+      for (int i = 1; i <= 15 && !done; ++i)
+        done = text::Val(job.Amount(i)) > 0 && !text::Trim(job.ComponentCode(i)).empty() && text::Val(job.ActualAmount(i)) > 0;
+      if (!read || done) {
+        // A job that cannot be read now, or one dispensed before, is not put on the balance:
+        // its box is emptied and the operator told.
+        const int box = (tray - 1) * 4 + k - 1;
+        t.QueueSlotRecords[box] = 0;
+        Text1[box].SetText("");
+        std::string t2 = consolefiles::CatalogueText(consolefiles::kQueueFailedText);
+        forms::MsgBox((read ? std::string("already dispensed: ") + text::Trim(job.JobCode())
+                            : (t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")"),
+                      forms::vbOKOnly | forms::vbExclamation);
+        continue;
+      }
+      LoadedJobs[C + k - 1] = job;
       float total = 0;
       bool endMarker = false;
       const float goods = static_cast<float>(text::Val(job.GoodsWeight()));
@@ -143,6 +177,26 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
         }
       }
       (void)endSolution;
+      // A job none of whose lines the machine can dispense is not put on the balance: recorded,
+      // it would come back with nothing in its cup. Its box is emptied and the operator told.
+      bool planned = false;
+      for (int i = 1; i <= 15; ++i) planned = planned || LineBottle[L + (k - 1) * 15 + i] > 0;
+      if (!planned) {
+        if (RefusedLines.find(r) == RefusedLines.end()) {
+          std::string cls;
+          pktpkt(r, cls);
+        }
+        if (RefusedLines.find(r) == RefusedLines.end()) {
+          std::string t2 = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
+          RefusedLines[r] = text::Trim(job.JobCode()) + ": " + (t2.empty() ? "nothing to dispense" : t2);
+        }
+        TellRefused(r);
+        const int box = (tray - 1) * 4 + k - 1;
+        t.QueueSlotRecords[box] = 0;
+        Text1[box].SetText("");
+        JobWaterTarget[C + k] = 0;
+        continue;
+      }
       if (!endMarker) {
         JobWaterTarget[C + k] = bath - total;
         if (text::Val(job.Status()) < -9999) JobWaterTarget[C + k] = 0;
@@ -162,7 +216,23 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     sh.CardPrintList[C + k - 1] = 0;
     const int32_t r = t.ActiveJobRecords[C + k - 1];
     if (r <= 0) continue;
-    records::JobRecord job = ReadJob(r);
+    // The record as it is now; the copy taken at the load when it cannot be read.
+    bool read = false;
+    records::JobRecord job = ReadJob(r, &read);
+    auto identity = [](const records::JobRecord& j) {
+      return plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(j.data()), records::JobRecord::kLength));
+    };
+    const records::JobRecord& loadedJob = LoadedJobs[C + k - 1];
+    const bool loaded = identity(loadedJob) != identity(records::JobRecord{});
+    // The queue record is written in place only when it is the job that was loaded.
+    const bool sameRecord = read && (!loaded || identity(job) == identity(loadedJob));
+    if (!sameRecord && loaded) job = loadedJob;
+    if (!sameRecord && !loaded) {
+      std::string t2 = consolefiles::CatalogueText(consolefiles::kQueueFailedText);
+      RecordFailed[balance - 1] = 1;
+      forms::MsgBox((t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")", forms::vbOKOnly | forms::vbExclamation);
+      continue;
+    }
     auto& g = plsdat::G();
     records::DispenseHistoryRecord hist;
     records::DispenseHistoryAmountsRecord amounts;
@@ -172,6 +242,8 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       weights.SetWeighed(i, 0);
     }
     double worst = 0;
+    const bool unfinished = CupUnfinished[C + k - 1] != 0;
+    std::string missing;
     for (int i = 1; i <= 15; ++i) {
       const int line = L + (k - 1) * 15 + i;
       const double requested = text::Val(job.Amount(i));
@@ -181,7 +253,20 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       weights.SetWeighed(i, records::DispenseHistoryWeightsRecord::Hundredths(LineWeighed[line]));
       const double actual = LineTarget[line] != 0 ? LineWeighed[line] / LineTarget[line] * requested : 0;
       job.SetActualAmount(i, text::Format(actual, "0000.00000"));
-      if (actual > 0) worst = std::max(worst, std::fabs(1 - actual / requested) * 100);
+      // Every line that was to be dispensed counts, one that got nothing as 100 % off; a line
+      // within the dose tolerance was never planned and is not a deviation.
+      if (LineTarget[line] > 0 || unfinished) worst = std::max(worst, std::fabs(1 - actual / requested) * 100);
+      // The lines of a job not finished that lack their amount: cancelled ones, and the one
+      // the drip limit cut short (grams weighed of its target).
+      if (unfinished && !(LineTarget[line] > 0))
+        missing += (missing.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i));
+      else if (unfinished && LineWeighed[line] < LineTarget[line] - MS(42))
+        missing += (missing.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " +
+                   text::Trim(text::Format(LineWeighed[line], "###0.00")) + "/" + text::Trim(text::Format(LineTarget[line], "###0.00")) + " g";
+    }
+    if (unfinished) {
+      job.SetText(records::JobRecord::kReserved, records::JobRecord::kReservedW, plsdat::kUnfinishedMark);
+      hist.SetText(records::DispenseHistoryRecord::kReserved, records::DispenseHistoryRecord::kReservedW, plsdat::kUnfinishedMark);
     }
     const float water = JobWaterMeasured[C + k] >= 0 ? JobWaterMeasured[C + k] : MS(b + 17);
     job.SetStatus(text::Format(water, "0000.00"));
@@ -216,19 +301,45 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       Label18[7].SetForeColor(12);
     }
     job.SetResultText(result);
-    const bool queued = WriteJob(r, job);
+    const bool queued = n > 0 && sameRecord && WriteJob(r, job);
+    if (!queued) {
+      // Kept, and written when the disk has room again (or at the next start): a dispensed
+      // job never goes back without its history, and is never dispensed again meanwhile.
+      plsdat::PendingRecord p;
+      p.name = name;
+      p.history = g.History;
+      p.amounts = g.HistoryAmounts;
+      p.weights = g.HistoryWeights;
+      p.job = job;
+      p.historyWritten = n > 0;
+      p.record = sameRecord ? r : 0;
+      plsdat::LoadPendingRecords();
+      g.PendingRecords.push_back(p);
+      plsdat::SavePendingRecords();
+      if (n < 0 && sameRecord) WriteJob(r, job);   // the amounts, as far as the queue takes them
+    }
+    if (unfinished) {
+      RecordFailed[balance - 1] = 1;
+      std::string text = consolefiles::CatalogueText(consolefiles::kUnfinishedText);
+      if (text.empty()) text = "not finished:";
+      forms::MsgBox(text + " " + text::Trim(job.JobCode()) + (missing.empty() ? "" : "  (" + missing + ")"),
+                    forms::vbOKOnly | forms::vbExclamation);
+    }
     // A job that could not be recorded is said so, and its tray does not turn "OK".
     if (n < 0 || !queued) {
       RecordFailed[balance - 1] = 1;
       std::string text = consolefiles::CatalogueText(n < 0 ? consolefiles::kHistoryFailedText : consolefiles::kQueueFailedText);
       if (text.empty()) text = n < 0 ? "history not written" : "queue not updated";
-      forms::MsgBox(text + "  " + text::Trim(job.JobCode()), forms::vbOKOnly | forms::vbExclamation);
+      forms::MsgBox(text + "  " + text::Trim(job.JobCode()) + "  (kept: written again when the disk has room)",
+                    forms::vbOKOnly | forms::vbExclamation);
     }
   }
   for (int k = 1; k <= 4; ++k) {
     t.ActiveJobRecords[C + k - 1] = 0;
     JobWaterTarget[C + k] = 0;
     JobWaterMeasured[C + k] = -1;
+    CupUnfinished[C + k - 1] = 0;
+    LoadedJobs[C + k - 1] = records::JobRecord{};
   }
   for (int l = L + 1; l <= L + 60; ++l) {
     LineBottle[l] = 0;
@@ -295,6 +406,7 @@ void PP03::DELPAS(int16_t box) {
       // Lines already dispensed keep their plan and weighed amount, so that the job is
       // recorded with what its cup really holds; only the open lines are cancelled.
       if (LineWeighed[line] > 0) continue;
+      if (LineTarget[line] > 0 && LineBottle[line] > 0) CupUnfinished[cup - 1] = 1;
       LineBottle[line] = 0;
       LineTarget[line] = 0;
       LineWeighed[line] = 0;
@@ -387,9 +499,23 @@ int16_t PP03::kxxxxx(int16_t bottle) {
 }
 
 void PP03::pktpkt(int32_t record, std::string& jobClass) {
-  const records::JobRecord job = ReadJob(record);
+  bool read = false;
+  const records::JobRecord job = ReadJob(record, &read);
   int k1 = 0, k2 = 0;
+  if (!read) {   // not known now: offered to no fill until it is read
+    jobClass = "";
+    return;
+  }
   const bool oneBalance = T().BalanceCount == 1;
+  // A recorded job is done, whatever its amounts say: one given up before anything was
+  // weighed has them all 0.
+  if (plsdat::RecordedInHistory(job) ||
+      plsdat::IsPending(std::string_view(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength))) {
+    jobClass = "";
+    return;
+  }
+  int dispensable = 0;
+  std::string refused, beyond;
   for (int i = 1; i <= 15; ++i) {
     if (text::Trim(job.ComponentCode(i)).empty() || !(text::Val(job.Amount(i)) > 0)) continue;
     if (text::Val(job.ActualAmount(i)) > 0) {
@@ -402,6 +528,25 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
     if (bottle == 0) {
       jobClass = "4";
       return;
+    }
+    // What the machine can do with the line: nothing when its stock solution lies within the
+    // dose tolerance, not all of it when it is more than the bottle gives within the drip limit.
+    int16_t position = 0;
+    if (bottle >= 901 && bottle <= 999) {
+      ++dispensable;
+    } else if (UUPPA::FindBottlePosition(bottle, position)) {
+      int16_t m = 1;
+      plsdat::PositionCoordinateFile(m, position);
+      const float own = plsdat::G().Position.Tolerance();
+      const float tolerance = (own > 0 && own <= 0.2f) ? own : MS(42);
+      const std::string line = text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(solution, "###0.000")) + " g";
+      if (!(solution > tolerance)) {
+        refused += (refused.empty() ? "" : ", ") + line;
+      } else if (solution > UUPPA::DripLimitReach(bottle, tolerance)) {
+        beyond += (beyond.empty() ? "" : ", ") + line;
+      } else {
+        ++dispensable;
+      }
     }
     const std::string master = plsdat::G().DyeMaster.Code();
     bool excluded = false;
@@ -417,10 +562,111 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
       if (reach == 2) ++k2;
     }
   }
+  if (!beyond.empty() || dispensable == 0) {
+    std::string why;
+    if (!beyond.empty()) {
+      std::string t = consolefiles::CatalogueText(consolefiles::kBeyondReachText);
+      why = (t.empty() ? "more than the machine delivers within its drip limit:" : t) + " " + beyond;
+    }
+    if (dispensable == 0 && !refused.empty()) {
+      std::string t = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
+      why += std::string(why.empty() ? "" : "; ") + (t.empty() ? "nothing to dispense, within the dose tolerance:" : t) + " " + refused;
+    }
+    if (!why.empty()) {
+      RefusedLines[record] = text::Trim(job.JobCode()) + ": " + why;
+      jobClass = "5";
+      return;
+    }
+  }
+  RefusedLines.erase(record);
   if (k1 > 0 && k2 > 0) jobClass = "3";
   else if (k1 > 0) jobClass = "1";
   else if (k2 > 0) jobClass = "2";
   else jobClass = "0";
+}
+
+void PP03::RetryPendingRecords() {
+  auto& g = plsdat::G();
+  plsdat::LoadPendingRecords();
+  if (g.PendingRecords.empty()) return;
+  bool changed = false;
+  std::string queue;
+  bool queueRead = false;
+  for (size_t i = 0; i < g.PendingRecords.size();) {
+    plsdat::PendingRecord& p = g.PendingRecords[i];
+    if (!p.historyWritten) {
+      g.History = p.history;
+      g.HistoryAmounts = p.amounts;
+      g.HistoryWeights = p.weights;
+      int16_t hm = 2;
+      int32_t n = 0;
+      std::string name = p.name;
+      plsdat::DispenseHistoryFile(hm, n, name);
+      if (n <= 0) {
+        ++i;
+        continue;
+      }
+      p.job.SetResultText(text::PadRight(name + text::Trim(text::Format(n, "####0")), 10));
+      p.historyWritten = true;
+      changed = true;
+    }
+    // The queue record, found by what the job is: the compaction may have renumbered it.
+    const std::string id = plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(p.job.data()), records::JobRecord::kLength));
+    auto same = [&](const records::JobRecord& j) {
+      return plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(j.data()), records::JobRecord::kLength)) == id;
+    };
+    int32_t r = 0;
+    if (p.record > 0 && same(ReadJob(p.record))) r = p.record;
+    if (r == 0) {
+      if (!queueRead) queueRead = files::ReadAll(plsdat::kQueueFile, queue);
+      for (size_t at = 0; r == 0 && at + records::JobRecord::kLength <= queue.size(); at += records::JobRecord::kLength)
+        if (plsdat::JobIdentity(std::string_view(queue).substr(at, records::JobRecord::kLength)) == id)
+          r = static_cast<int32_t>(at / records::JobRecord::kLength) + 1;
+    }
+    if (r > 0 && !WriteJob(r, p.job)) {
+      ++i;
+      continue;
+    }
+    std::string text = consolefiles::CatalogueText(consolefiles::kHistoryLaterText);
+    if (text.empty()) text = "history written now:";
+    forms::MsgBox(text + " " + text::Trim(p.job.JobCode()) + (r > 0 ? "" : "  (no longer in the queue)"),
+                  forms::vbOKOnly | forms::vbInformation);
+    g.PendingRecords.erase(g.PendingRecords.begin() + static_cast<long>(i));
+    changed = true;
+  }
+  if (changed) plsdat::SavePendingRecords();
+}
+
+void PP03::TellMissingCards() {
+  if (!files::Exists(tres::kMissingCardsFile)) return;
+  std::string bytes;
+  if (!files::ReadAll(tres::kMissingCardsFile, bytes) || !files::DeleteFile(tres::kMissingCardsFile)) return;
+  std::string list;
+  for (const std::string& line : SplitAt(bytes, "\r\n")) {
+    const auto f = SplitAt(line, "\t");
+    if (f.size() < 2) continue;
+    const std::string& cmd = f[1];
+    std::string cards;
+    if (!cmd.empty() && cmd[0] == '0' && cmd.size() >= 13) {
+      cards = text::Trim(text::Format(text::Val(cmd.substr(1, 6)), "0")) + "-" + text::Trim(text::Format(text::Val(cmd.substr(7, 6)), "0"));
+    } else if (!cmd.empty()) {
+      const int k = static_cast<int>(text::Val(cmd.substr(0, 1)));
+      for (int j = 0; j < k && 1 + 6 * static_cast<size_t>(j + 1) <= cmd.size(); ++j)
+        cards += (j ? ", " : "") + text::Trim(text::Format(text::Val(cmd.substr(1 + 6 * static_cast<size_t>(j), 6)), "0"));
+    }
+    list += (list.empty() ? "" : "; ") + f[0] + " " + cards + (f.size() > 2 ? " (" + f[2] + ")" : "");
+  }
+  if (list.empty()) return;
+  std::string text = consolefiles::CatalogueText(consolefiles::kCardsMissingText);
+  if (text.empty()) text = "cards missing:";
+  forms::MsgBox(text + " " + list, forms::vbOKOnly | forms::vbExclamation);
+}
+
+void PP03::TellRefused(int32_t record) {
+  auto it = RefusedLines.find(record);
+  if (it == RefusedLines.end()) return;
+  if (!RefusalsTold.insert(it->second).second) return;
+  forms::MsgBox(it->second, forms::vbOKOnly | forms::vbExclamation);
 }
 
 void PP03::PP24() {
@@ -443,7 +689,11 @@ void PP03::PP24() {
         plsdat::G().DyeSearchBalance = b;
         cls.clear();
         pktpkt(r, cls);
-        if ((cls == "1" && b == 2) || (cls == "2" && b == 1) || cls == "3" || cls.empty()) r = 0;
+        if (cls == "5") {
+          TellRefused(r);
+          Text1[k].SetText("");
+        }
+        if ((cls == "1" && b == 2) || (cls == "2" && b == 1) || cls == "3" || cls == "5" || cls.empty()) r = 0;
       }
       t.QueueSlotRecords[k] = r;
       if (r >= 1) {

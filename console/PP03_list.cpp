@@ -28,10 +28,14 @@ std::string Catalogue(int16_t record) {
   return text::Trim(vbdat::G().TextStoreResult);
 }
 
-records::JobRecord ReadJob(int32_t record) {
+// Queue record `record`; a blank job when it cannot be read (`ok` false then), never the
+// buffer of an earlier read.
+records::JobRecord ReadJob(int32_t record, bool* ok = nullptr) {
   int16_t mode = 1, sel = 0;
   int32_t rec = record;
   plsdat::JobQueueFile(mode, rec, sel);
+  if (ok) *ok = rec != -999;
+  if (rec == -999) return records::JobRecord{};
   return plsdat::G().CurrentJob;
 }
 
@@ -42,6 +46,10 @@ std::string Combined(const std::string& c1, const std::string& c2) {
   if (c1 == "1" && c2 == "2") return "0";
   if (c1 == "4" || c2 == "4") return "4";
   if (c1.empty() || c2.empty()) return "";
+  // A job that one balance's bottles cannot dispense goes to the other balance only.
+  if (c1 == "5" && c2 == "5") return "5";
+  if (c1 == "5") return (c2 == "0" || c2 == "2") ? "2" : "3";
+  if (c2 == "5") return (c1 == "0" || c1 == "1") ? "1" : "3";
   if (c1 == "1") return "1";
   if (c2 != "2") return "3";
   return "2";
@@ -139,13 +147,14 @@ void PP03::prints(int16_t) {
     Label4[i].SetCaption(text::Format(text::Val(job.GoodsWeight()), "#0.0#"));
     Label4[i].SetForeColor(kWhite);
     Label20[i].SetCaption("-");
-    int colour = (cls == "3" || cls == "4") ? kLightRed : kWhite;
+    int colour = (cls == "3" || cls == "4" || cls == "5") ? kLightRed : kWhite;
     if (cls.empty()) {
-      // A job weighed before: its worst deviation from the requested amounts.
+      // A job weighed before: its worst deviation from the requested amounts, over every
+      // line it asked for (a line that got nothing is 100 % off).
       double worst = 0;
       for (int k = 1; k <= 15; ++k) {
         const double amount = text::Val(job.Amount(k)), actual = text::Val(job.ActualAmount(k));
-        if (text::Trim(job.ComponentCode(k)).empty() || !(amount > 0) || !(actual > 0)) continue;
+        if (text::Trim(job.ComponentCode(k)).empty() || !(amount > 0)) continue;
         worst = std::max(worst, std::fabs(1 - actual / amount) * 100);
       }
       colour = kLightCyan;

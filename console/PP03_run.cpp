@@ -501,9 +501,20 @@ void PP03::ad111(int16_t balance) {
         UUPPA::DripTimeForAmount(static_cast<int16_t>(I(DCT(b + 0))), amount, time, 0, balance);
         DCT(b + 39) = DCT(b + 2);
         if (DCT(b + 6) > 15 || DCT(b + 6) * DCT(b + 3) > t.DripLimit) {
+          // The drip just asked for has not gone out yet: it is withdrawn, so that what the
+          // cup holds is what was weighed. The line keeps the grams weighed into the cup before
+          // the limit, and the job is recorded as not finished.
+          if (DCT(b + 4) == 1) DCT(b + 4) = 0;
+          const int line = L + I(MS(b + 27));
+          const float weighed = DCT(b + 1) - DCT(b + 2);
+          if (I(MS(b + 27)) >= 1 && weighed > 0) {
+            LineWeighed[line] = weighed;
+            UUPPA::UpdateBottleStock(0, static_cast<int16_t>(I(DCT(b + 0))), weighed);
+          }
           const int cup = I(MS(b + 28));
           const int box = (tray - 1) * 4 + cup - 1;
           if (cup >= 1) {
+            CupUnfinished[C + cup - 1] = 1;
             Label29_Click(box);
             Label29[box].SetBackColor(14);
           }

@@ -311,39 +311,80 @@ void BottleTargetXY(int16_t balance, int16_t bottle, int16_t cup, int16_t layout
   y = static_cast<int16_t>(Y);
 }
 
-void DripTimeForAmount(int16_t n, float amount, float& time, float factor, int16_t balance) {
+float ValveTimeForAmount(int16_t n, float amount, float factor) {
   static const float kSteps[30] = {40.6f, 30,    19.55f, 13.5f, 7.6f,  5.61f, 3.7f,  2.92f, 2.14f, 1.4f,
                                    1.2f,  1.01f, 0.82f,  0.63f, 0.55f, 0.48f, 0.4f,  0.37f, 0.33f, 0.29f,
                                    0.25f, 0.21f, 0.18f,  0.15f, 0.12f, 0.09f, 0.06f, 0.04f, 0.02f, 0.01f};
-  const int b = BalanceBase(balance);
   double x = (amount < 0.07f && factor > 1) ? amount * factor : amount;
-  if (time == 0) {
-    auto S = [n](int i) -> double {
-      if (n >= 121 && n <= 129) return consolefiles::DripCalibrationPipeStep(n, i);
-      return kSteps[i - 1];
-    };
-    auto Tm = [](int i) -> double { return consolefiles::DripCalibrationTime(i); };
-    int i = 0;
-    for (int k = 1; k <= 30; ++k)
-      if (x > S(k)) {
-        i = k;
-        break;
-      }
-    double t = 0;
-    if (i > 1) {
-      double span = S(i - 1) - S(i);
-      if (span == 0) span = 0.0001;
-      t = Tm(i) + (Tm(i - 1) - Tm(i)) * (x - S(i)) / span;
-    } else if (S(1) > 0) {
-      t = x / S(1) * Tm(1);
+  auto S = [n](int i) -> double {
+    if (n >= 121 && n <= 129) return consolefiles::DripCalibrationPipeStep(n, i);
+    return kSteps[i - 1];
+  };
+  auto Tm = [](int i) -> double { return consolefiles::DripCalibrationTime(i); };
+  int i = 0;
+  for (int k = 1; k <= 30; ++k)
+    if (x > S(k)) {
+      i = k;
+      break;
     }
-    double m = MS(40);
-    if (m < 0.02) m = 0.02;
-    if (m > 0.04) m = 0.04;
-    if (t < m) t = m;
-    if (t > 120) t = 120;
-    time = static_cast<float>(t);
+  double t = 0;
+  if (i > 1) {
+    double span = S(i - 1) - S(i);
+    if (span == 0) span = 0.0001;
+    t = Tm(i) + (Tm(i - 1) - Tm(i)) * (x - S(i)) / span;
+  } else if (S(1) > 0) {
+    t = x / S(1) * Tm(1);
   }
+  double m = MS(40);
+  if (m < 0.02) m = 0.02;
+  if (m > 0.04) m = 0.04;
+  if (t < m) t = m;
+  if (t > kLongestDrip) t = kLongestDrip;
+  return static_cast<float>(t);
+}
+
+float DripLimitReach(int16_t n, float tolerance) {
+  // The dosing loop run on paper with a bottle that gives what its calibration says: the first
+  // drip asks for 70 % of what remains, a drip held to the longest valve time gives what that
+  // time gives, the portion follows the last drip as the loop corrects it. The largest target
+  // whose loop ends within the drip count and the drip limit is what the machine delivers.
+  const float limit = consoletables::T().DripLimit > 0 ? consoletables::T().DripLimit : 60;
+  double scale = MS(86);
+  if (scale < 0.76 || scale > 1) scale = 1;
+  const double longest = kLongestDrip;
+  double perLongest = 0;  // grams a drip of the longest time gives
+  {
+    double lo = 0, hi = 2000;
+    for (int k = 0; k < 60; ++k) {
+      const double mid = (lo + hi) / 2;
+      (ValveTimeForAmount(n, static_cast<float>(mid), 0) < longest ? lo : hi) = mid;
+    }
+    perLongest = lo;
+  }
+  auto reaches = [&](double target) {
+    double remaining = target, portion = 0.7;
+    for (int drips = 0;; ++drips) {
+      const double amount = std::min(portion * remaining, 200.0);
+      const double time = ValveTimeForAmount(n, static_cast<float>(amount), 0);
+      if (drips > 15 || drips * time > limit) return false;
+      const double given = time >= longest ? std::min(amount, perLongest) : amount;
+      remaining -= given;
+      if (remaining <= tolerance) return true;
+      portion = std::clamp(amount / given * scale, 0.75, 3.5);
+    }
+  };
+  double lo = 0, hi = 400;
+  if (reaches(hi)) return static_cast<float>(hi);
+  for (int k = 0; k < 40; ++k) {
+    const double mid = (lo + hi) / 2;
+    (reaches(mid) ? lo : hi) = mid;
+  }
+  return static_cast<float>(lo);
+}
+
+void DripTimeForAmount(int16_t n, float amount, float& time, float factor, int16_t balance) {
+  const int b = BalanceBase(balance);
+  if (time == 0) time = ValveTimeForAmount(n, amount, factor);
   if (n >= 121 && n <= 128) {
     const int slot = n <= 124 ? 10 + (n - 121) : 60 + (n - 125);
     if (DCT(slot + 4) == 0) DCT(slot) = time;

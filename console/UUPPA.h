@@ -31,6 +31,12 @@ bool FindBottlePosition(int16_t bottle, int16_t& position);
 void BottleTargetXY(int16_t balance, int16_t bottle, int16_t cup, int16_t layout, int16_t& x,
                     int16_t& y, float& tolerance);
 void DripTimeForAmount(int16_t n, float amount, float& time, float factor, int16_t balance);
+// The valve time DripTimeForAmount gives for an amount, without posting a drip.
+inline constexpr float kLongestDrip = 120;
+float ValveTimeForAmount(int16_t n, float amount, float factor);
+// The largest target (grams) that bottle n can dose within the drip count and the drip limit
+// when it gives what its drip calibration says (at most 400 g).
+float DripLimitReach(int16_t n, float tolerance);
 void StartDrip(int16_t n, float time, int16_t balance);
 void SelectTrayForPosition(int16_t balance, int16_t position);
 void IdlePurgeAmount(int16_t balance, int16_t bottle, float amount);

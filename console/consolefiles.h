@@ -45,6 +45,11 @@ inline constexpr int16_t kQueueFailedText = 2306;
 inline constexpr int16_t kCardFailedText = 2307;
 inline constexpr int16_t kUnknownDyeText = 2308;
 inline constexpr int16_t kRunningCloseText = 2309;
+inline constexpr int16_t kUnfinishedText = 2310;
+inline constexpr int16_t kNothingToDispenseText = 2311;
+inline constexpr int16_t kBeyondReachText = 2312;
+inline constexpr int16_t kCardsMissingText = 2313;
+inline constexpr int16_t kHistoryLaterText = 2314;
 // The trimmed text of a record of the console's catalogue ("" when it cannot be read); the
 // catalogue's record buffers are left as they were.
 std::string CatalogueText(int16_t record);

@@ -1,6 +1,8 @@
 #include "console/plsdat.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -376,6 +378,16 @@ void CompactQueue() {
         change().SetActualAmount(line, "-1");
       }
     }
+    // A job recorded in the history goes back even when nothing of it was metered (it was
+    // given up at the drip limit): kept, it would stay in the queue for good.
+    if (!metered) {
+      const std::string_view result(job + records::JobRecord::kResult - 1, records::JobRecord::kResultW);
+      const size_t end = result.find_last_not_of(' ');
+      metered = end != std::string_view::npos && end >= 4 && result.substr(0, end + 1).find_first_not_of("0123456789") == std::string_view::npos &&
+                result[0] != ' ';
+    }
+    // A job whose recording is still to be written stays until it is.
+    if (metered && IsPending(std::string_view(job, kJobLength))) metered = false;
     if (!metered || !backs.Stage(back, i)) kept.append(std::string_view(job, kJobLength));
   }
   h = files::RecordHandle();
@@ -449,6 +461,66 @@ void CompactQueue() {
 State& G() { return g_state; }
 void Reset() { g_state = State{}; }
 
+std::string JobIdentity(std::string_view b) {
+  using J = records::JobRecord;
+  if (b.size() < kJobLength) return std::string(b);
+  return std::string(b.substr(J::kCode - 1, J::kCodeW)) + std::string(b.substr(J::kStamp - 1, J::kStampW)) +
+         std::string(b.substr(J::kPath - 1, J::kPathW)) + std::string(b.substr(J::kReturnRecord - 1, J::kNumberW));
+}
+
+bool IsPending(std::string_view jobBytes) {
+  LoadPendingRecords();
+  if (g_state.PendingRecords.empty()) return false;
+  const std::string id = JobIdentity(jobBytes);
+  for (const auto& p : g_state.PendingRecords)
+    if (JobIdentity(std::string_view(reinterpret_cast<const char*>(p.job.data()), kJobLength)) == id) return true;
+  return false;
+}
+
+namespace {
+constexpr size_t kPendingLength = 4 + 640 + 60 + 60 + kJobLength + 1;
+}
+
+void LoadPendingRecords() {
+  if (g_state.PendingRecordsLoaded) return;
+  g_state.PendingRecordsLoaded = true;
+  std::string bytes;
+  if (!files::Exists(kPendingRecordFile) || !files::ReadAll(kPendingRecordFile, bytes)) return;
+  for (size_t at = 0; at + kPendingLength <= bytes.size(); at += kPendingLength) {
+    PendingRecord p;
+    const char* b = bytes.data() + at;
+    p.name = text::Trim(std::string(b, 4));
+    std::memcpy(p.history.data(), b + 4, 640);
+    std::memcpy(p.amounts.data(), b + 644, 60);
+    std::memcpy(p.weights.data(), b + 704, 60);
+    std::memcpy(p.job.data(), b + 764, kJobLength);
+    p.historyWritten = b[764 + kJobLength] == '1';
+    g_state.PendingRecords.push_back(p);
+  }
+}
+
+bool SavePendingRecords() {
+  if (g_state.PendingRecords.empty()) return !files::Exists(kPendingRecordFile) || files::DeleteFile(kPendingRecordFile);
+  std::string bytes;
+  for (const auto& p : g_state.PendingRecords) {
+    bytes += text::PadRight(p.name, 4).substr(0, 4);
+    bytes.append(reinterpret_cast<const char*>(p.history.data()), 640);
+    bytes.append(reinterpret_cast<const char*>(p.amounts.data()), 60);
+    bytes.append(reinterpret_cast<const char*>(p.weights.data()), 60);
+    bytes.append(reinterpret_cast<const char*>(p.job.data()), kJobLength);
+    bytes += p.historyWritten ? '1' : '0';
+  }
+  return files::ReplaceAtomic(kPendingRecordFile, bytes);
+}
+
+bool RecordedInHistory(const records::JobRecord& job) {
+  const std::string r = text::Trim(job.ResultText());
+  if (r.size() < 5) return false;
+  for (char c : r)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // --- job queue --------------------------------------------------------------------------------
 
 void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
@@ -485,12 +557,27 @@ void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector) {
     }
     case 1: {
       if (record < 1) break;
-      long n = JobCount(f);
-      if (n < 0) break;
-      records::JobRecord r;
-      if (record > n) std::copy_n(Blanks<kJobLength>(), kJobLength, r.bytes.begin());
-      else if (!f.Read(record, r.data(), Blanks<kJobLength>())) break;
-      s.CurrentJob = r;
+      // A call finds the queue held while another program appends to it (or a compaction
+      // replaces it) and fails at once: it is tried again for a while, so that the caller is
+      // never left with the job buffer of an earlier read taken for this record. A read that
+      // still fails sets record := -999 and leaves the buffer.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      for (;;) {
+        long n = JobCount(f);
+        records::JobRecord r;
+        bool ok = n >= 0;
+        if (ok && record > n) std::copy_n(Blanks<kJobLength>(), kJobLength, r.bytes.begin());
+        else if (ok) ok = f.Read(record, r.data(), Blanks<kJobLength>());
+        if (ok) {
+          s.CurrentJob = r;
+          break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+          record = -999;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
       break;
     }
     case 2:
@@ -560,14 +647,7 @@ std::string DyeMasterPath() {
 }
 
 bool MachineParameterFile(int16_t& mode, int16_t& record) {
-  RecordFile f(kMachineParameterFile, records::MachineParameterRecord::kLength);
-  long before = 0;
-  if (!Extend(f, 64, Blanks<16>(), before)) return false;
-  if (mode == 0) {
-    record = Clip16(before < 64 ? 64 : before);
-    return true;
-  }
-  return ReadOrWrite(f, mode, record, g_state.MachineParameter, Blanks<16>());
+  return plsdatfiles::MachineParameterFile(mode, record, g_state.MachineParameter);
 }
 
 bool StockSolutionFile(int16_t& mode, int16_t& record, float& age) {
@@ -792,13 +872,7 @@ bool DyeMasterFile(int16_t& mode, int16_t& record, std::string& code, float& con
 
 void StockAmount(int16_t& auxiliary, float& base, float& concentration, float& amount, float& dyeAmount,
                  float& solution) {
-  if (auxiliary != 0) {
-    solution = static_cast<float>(static_cast<double>(base) * amount / 100.0 * (100.0 / concentration));
-  } else {
-    double d = (static_cast<double>(base) / 1000.0) / 100.0 * amount;
-    dyeAmount = static_cast<float>(d);
-    solution = static_cast<float>(d / (concentration / 100.0) * 1000.0);
-  }
+  plsdatfiles::StockAmount(auxiliary, base, concentration, amount, dyeAmount, solution);
 }
 
 void ChooseStockBottle(std::string& code, float& amount, float& goodsWeight, float& totalBath, std::string& kind,

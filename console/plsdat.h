@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/records/dyemaster.h"
 #include "common/records/history.h"
@@ -29,7 +31,7 @@ inline constexpr const char* kSecondQueueFile = "c:\\roroza\\AD111.DAT";
 inline constexpr const char* kMergeMarkerFile = "c:\\roroza\\AD111.MRK";
 inline constexpr const char* kHistoryFolder = plsdatfiles::kHistoryFolder;
 inline constexpr const char* kAccuracyLogFile = "c:\\veskexe\\dat\\ddaddp.dat";
-inline constexpr const char* kMachineParameterFile = "c:\\veskexe\\data\\plc8.DAT";
+inline constexpr const char* kMachineParameterFile = plsdatfiles::kMachineParameterFile;
 inline constexpr const char* kPositionFile = "c:\\veskexe\\data\\pbt.DAT";
 inline constexpr const char* kLastUseFile = "c:\\veskexe\\data\\pDs.DAT";
 inline constexpr const char* kBottleMapFile = "c:\\veskexe\\datA\\PP120.DAT";
@@ -41,7 +43,23 @@ inline constexpr const char* kDripCalibrationFile = "c:\\veskexe\\data\\plc24a.D
 inline constexpr long kAccuracyLogLimit = 2240;
 inline constexpr long kAccuracyLogKept = 1501;
 
+// A dispensed job whose recording did not go through (a disk full, a folder gone): its history
+// set and its queue record as they are to be written, kept until they are.
+struct PendingRecord {
+  std::string name;   // history set ("yymm")
+  records::DispenseHistoryRecord history;
+  records::DispenseHistoryAmountsRecord amounts;
+  records::DispenseHistoryWeightsRecord weights;
+  records::JobRecord job;        // the queue record with its amounts, as it is to be written
+  bool historyWritten = false;   // only the queue record is still to be written
+  int32_t record = 0;            // where the job stood in the queue (renumbered since, maybe)
+};
+inline constexpr const char* kPendingRecordFile = "c:\\veskexe\\dat\\pendhist.dat";
+
 struct State {
+  // Recordings still to be written; kept in kPendingRecordFile as well whenever it can be.
+  std::vector<PendingRecord> PendingRecords;
+  bool PendingRecordsLoaded = false;
   records::JobRecord CurrentJob;                       // the job buffer of the queue files
   records::DispenseHistoryRecord History;
   records::DispenseHistoryAmountsRecord HistoryAmounts;
@@ -65,9 +83,25 @@ void Reset();
 
 // --- job queue, history, accuracy log ----------------------------------------------------
 
+// A job whose result text names its history record ("yymm" and the record number) was
+// dispensed and recorded: it is never dispensed again.
+bool RecordedInHistory(const records::JobRecord& job);
+// The mark of a job recorded without all of its lines: the job's and its history record's
+// six reserved characters.
+inline constexpr const char* kUnfinishedMark = "未完成";
+// What tells one queued job from another through renumbering: its code, save stamp, return
+// path and return record.
+std::string JobIdentity(std::string_view jobBytes);
+// True when the job (its 872 bytes) has a recording still to be written.
+bool IsPending(std::string_view jobBytes);
+// Reads the pending recordings of an earlier run (once), and writes the list back.
+void LoadPendingRecords();
+bool SavePendingRecords();
+
 // mode -1 clears the job buffer. selector 0 = "AD000.DAT" (0 count, 1 read, 2 write with
 // CR LF, 3 delete), 1 = "AD111.DAT" (0, 1, 3), 2 = queue compaction.
-// Mode 2 sets record := -999 when the record could not be written.
+// Mode 2 sets record := -999 when the record could not be written; mode 1 when it could not
+// be read (tried again while another program holds the queue), the job buffer then unchanged.
 void JobQueueFile(int16_t& mode, int32_t& record, int16_t& selector);
 // History set `name` ("A", "b", "c" + name + ".dat"): 0 count, 1 read the three records,
 // 2 write them (record 0 appends; the history record is stamped), 5 delete the set.

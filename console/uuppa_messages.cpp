@@ -5,6 +5,7 @@
 
 #include "common/vbdat.h"
 #include "platform/forms/forms.h"
+#include "platform/text/text.h"
 
 namespace UUPPA {
 namespace {
@@ -44,6 +45,8 @@ void ShowMessageByCode(int16_t code, int16_t /*spare*/, int16_t& fatal, std::str
     prompt = CatalogueText(m.record);
     fatal = m.fatal;
   }
+  // A catalogue without the record still says which message it is: a box is never empty.
+  if (text::Trim(prompt).empty()) prompt = "訊息 " + std::to_string(code) + " (message " + std::to_string(code) + ")";
   forms::MsgBox(prompt, forms::vbOKOnly);
   if (fatal == 1) forms::EndProgram();
 }

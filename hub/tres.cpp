@@ -22,18 +22,8 @@ int32_t WholeL(const std::string& s) { return text::CLng(text::Val(s)); }
 
 tres::tres() : Form("tres") {
   SetSize(15360, 11400);
-  for (int i = 0; i <= 14; ++i) Label2[i].SetCaption(std::to_string(i + 1));
-  for (int m = 0; m <= 11; ++m) Label13[m].SetCaption(text::Format(m + 1, "00"));
-  for (int b = 0; b <= 7; ++b) Label10[b].SetCaption(std::to_string(b + 1));
-  const char* presets[] = {"48", "36", "30", "24", "18", "8", "12", "4", "2", "1"};
-  for (int i = 0; i <= 9; ++i) Label11[i].SetCaption(presets[i]);
+  cardprint::CardCaptions(*this);
   Label1[12].SetCaption("Price");
-  Label1[34].SetCaption("X");
-  Label1[35].SetCaption("Y");
-  Label1[50].SetCaption("c");
-  Command1[2].SetCaption("~");
-  Command1[3].SetCaption("測試存檔");
-  Command1[5].SetCaption("KILL");
   // The search box takes the focus first: a layout box empties itself while it has the focus.
   Text3.SetTabIndex(0);
   for (int i = 0; i <= 45; ++i) Text2[i].SetTabIndex(100 + i);
@@ -43,22 +33,9 @@ tres::tres() : Form("tres") {
     SetLayout(cardprint::CardWindowLayout(*this, {Group("選取 Picked records", Cell(Label1[51]).Chars(3))}));
   }
 
-  OnLoad([this] { Form_Load(); });
-  Command1.OnClick([this](int i) { Command1_Click(i); });
-  Label1.OnClick([this](int i) { Label1_Click(i); });
-  Label7.OnClick([this](int i) { Label7_Click(i); });
+  cardprint::ConnectCardEvents(*this);
+  // The list's job codes pick records for the print run.
   Label8.OnClick([this](int i) { Label8_Click(i); });
-  Label10.OnClick([this](int i) { Label10_Click(i); });
-  Label11.OnClick([this](int i) { Label11_Click(i); });
-  Label12.OnClick([this](int i) { Label12_Click(i); });
-  Label13.OnClick([this](int i) { Label13_Click(i); });
-  Label14.OnClick([this](int i) { Label13_Click(i); });
-  Label15.OnClick([this](int i) { Label15_Click(i); });
-  Picture1.OnClick([this] { Picture1_Click(); });
-  Text2.OnGotFocus([this](int i) { Text2_GotFocus(i); });
-  Text2.OnKeyDown([this](int i, int& c, int s) { Text2_KeyDown(i, c, s); });
-  Text2.OnKeyPress([this](int i, int& k) { Text2_KeyPress(i, k); });
-  Text2.OnLostFocus([this](int i) { Text2_LostFocus(i); });
 }
 
 print::Canvas& tres::Printer() { return print::Printer(); }
@@ -97,12 +74,7 @@ void tres::pvbvb() {
 }
 
 void tres::Form_Load() {
-  CenterOnScreen();
-  PreviewShown = 0;
-  WeightView = 0;
-  PrintToPrinter = 0;
-  PUTPP(1);
-  pvbvb();
+  cardprint::StartCardWindow(*this, WeightView);
   for (int k = 43; k <= 45; ++k) Text2[k].SetText("");
   Label10_Click(0);
   const int year = text::Now().year;
@@ -135,26 +107,10 @@ void tres::Label13_Click(int i) {
 }
 
 void tres::PRINTSS(int16_t mode) {
-  if (mode == 0) {
-    int32_t n = SetCount();
-    Label1[25].SetCaption(text::Format(n, "####0"));
-    Text1.SetText(text::Format(n, "####0"));
-  }
-  int32_t n = WholeL(Text1.Text());
-  for (int i = 0; i <= 59; ++i) {
-    if (n < 1) {
-      Label7[i].SetCaption("");
-      Label8[i].SetCaption("");
-    } else {
-      Label7[i].SetCaption(text::Format(n, "####0"));
-      int16_t colour = kLightGrey;
-      PRINTS2(n, colour);
-      Label8[i].SetCaption(text::Trim(adppdat::G().CurrentDispenseHistory.JobCode()));
-      Label8[i].SetForeColor(colour);
-    }
-    --n;
-  }
-  Label7_Click(0);
+  if (mode == 0) cardprint::ShowListCount(*this, SetCount());
+  cardprint::FillList(
+      *this, [this](int32_t r, int16_t& colour) { PRINTS2(r, colour); },
+      [] { return adppdat::G().CurrentDispenseHistory.JobCode(); });
   PaintPicks();
 }
 
@@ -185,26 +141,15 @@ void tres::PRINTS2(int32_t r, int16_t& c) {
     const float a = static_cast<float>(text::Val(h.Amount(k)));
     if (!(a > 0)) continue;
     any = true;
-    Label16[i].SetCaption(text::Format(h.bytes[records::DispenseHistoryRecord::kBottleMarks - 1 + i], "###0"));
-    Label3[i].SetCaption(h.ComponentCode(k));
-    Label6[i].SetCaption(h.Kind(k));
+    cardprint::ShowLineCodes(*this, k, h);
+    // The hub's labels reckon in Singles.
     const float t = static_cast<float>(weights.Target(k)) / 100.0f;
     const float w = static_cast<float>(weights.Weighed(k)) / 100.0f;
     const float d = std::fabs(t - w);
     const float o = amounts.OrderedAmount(k);
-    if (WeightView == 0) {
-      Label4[i].SetCaption(text::Format(a, "##0.0###"));
-      Label9[i].SetCaption(text::Format(o, "###0.0###"));
-      Label5[i].SetCaption(h.Unit(k));
-    } else {
-      Label4[i].SetCaption(text::Format(w, "##0.00"));
-      Label9[i].SetCaption(text::Format(t, "##0.00"));
-      Label5[i].SetCaption(text::Format(d, "#0.00"));
-    }
+    cardprint::ShowLineAmounts(*this, k, WeightView != 0, a, o, w, t, d, h.Unit(k));
     if (o > 0) {
-      const float e = std::fabs(1.0f - a / o) * 100.0f;
-      int colour = kLightGrey;
-      if (e > 2.0f) colour = d > 0.02f ? kLightRed : kLightYellow;
+      const int colour = cardprint::ToleranceColour(a, o, d);
       red = red || colour == kLightRed;
       yellow = yellow || colour == kLightYellow;
       Label4[i].SetForeColor(colour);
@@ -215,17 +160,7 @@ void tres::PRINTS2(int32_t r, int16_t& c) {
   Label1[13].SetCaption(text::Format(price, "##0.00"));
   if (any) {
     c = red ? kLightRed : (yellow ? kLightYellow : kLightGrey);
-    Label1[1].SetCaption(h.JobCode());
-    Label1[3].SetCaption(h.Material());
-    Label1[5].SetCaption(h.Text20());
-    Label1[7].SetCaption(h.LiquorRatio());
-    Label1[9].SetCaption(h.GoodsWeight());
-    Label1[11].SetCaption(h.TotalBath());
-    Label1[15].SetCaption(h.Year());
-    Label1[16].SetCaption(h.Month());
-    Label1[17].SetCaption(h.Day());
-    Label1[18].SetCaption(h.Hour());
-    Label1[19].SetCaption(h.Minute());
+    cardprint::ShowCardHeader(*this, h);
   }
 }
 
@@ -312,33 +247,12 @@ void tres::Label8_Click(int i) {
 }
 
 void tres::Label11_Click(int i) {
-  for (int k = 0; k <= 9; ++k) Label11[k].SetBackColor(kBlack);
-  Label11[i].SetBackColor(kLightBlue);
-  const int32_t count = SetCount();
-  if (count <= 0) return;
-  const int32_t n = WholeL(Label11[i].Caption());
-  Text2[43].SetText(text::Format(std::max(count - n + 1, 1), "###0"));
-  Text2[44].SetText(text::Format(count, "###0"));
-  Command1[6].SetEnabled(true);
-  Command1[7].SetEnabled(true);
-  Command1[6].SetFocus();
+  cardprint::ChooseQuickRange(*this, i, [this] { return SetCount(); });
 }
 
 void tres::Command1_Click(int index) {
+  if (cardprint::CardCommand(*this, index, [this] { return SetCount(); }, [this] { Hide(); })) return;
   switch (index) {
-    case 0:
-    case 1: {
-      const int32_t count = SetCount();
-      int32_t a = WholeL(Text1.Text()) + (index == 0 ? 60 : -60);
-      if (a < 60) a = 60;
-      if (a > count) a = count;
-      Text1.SetText(text::Format(a, "####0"));
-      PRINTSS(1);
-      break;
-    }
-    case 2:
-      j8889();
-      break;
     case 3: {
       // A numbered test record in the display buffers; the hub's history access stores nothing.
       ++TestCounter;
@@ -346,18 +260,7 @@ void tres::Command1_Click(int index) {
       auto& h = adppdat::G().CurrentDispenseHistory;
       auto& am = adppdat::G().CurrentDispenseAmounts;
       h = records::DispenseHistoryRecord{};
-      h.SetJobCode("NAME-" + std::to_string(n));
-      h.SetMaterial("KIND-" + std::to_string(n));
-      for (int k = 1; k <= 15; ++k) {
-        h.SetComponentCode(k, "K-" + text::Str(k + 100));
-        h.SetAmount(k, text::Format(k / 1000.0 + n, "0000.00000"));
-        am.SetOrderedAmount(k, static_cast<float>(text::Round(k / 900.0 + n, 5)));
-        h.SetUnit(k, k <= 9 ? "%" : "g/l");
-        h.SetKind(k, k <= 9 ? "D" : "A");
-      }
-      h.SetLiquorRatio("20");
-      h.SetGoodsWeight("09.99");
-      h.SetTotalBath("1234.56");
+      cardprint::FillTestRecord(h, am, n, [n](int k) { return static_cast<float>(text::Round(k / 900.0 + n, 5)); });
       h.SetText20("12345678901234567890");
       h.Stamp(text::DateTime{2004, 8, 23, 11, 20, 0, 0});
       int32_t r = 0;
@@ -365,10 +268,6 @@ void tres::Command1_Click(int index) {
       PRINTSS(0);
       break;
     }
-    case 4:
-      if (PreviewShown == 1) PUTPP(1);
-      else Hide();
-      break;
     case 5: {
       // The month's set goes as a whole: the history and both companions, so that later
       // records are never paired with a stale companion.
@@ -378,20 +277,9 @@ void tres::Command1_Click(int index) {
       PRINTSS(0);
       break;
     }
-    case 6:
-      PrintToPrinter = 0;
-      PUTPP(0);
-      break;
     case 7:
-      Command1[7].SetEnabled(false);
-      PrintToPrinter = 1;
-      PUTPP(0);
-      Text2[43].SetText("");
-      Text2[44].SetText("");
+      cardprint::PrintOnPrinter(*this);
       Hide();
-      break;
-    case 8:
-      lisepp(2);
       break;
     default:
       break;
@@ -409,15 +297,8 @@ void tres::PUTPP(int16_t m) {
   }
   Picture1.SetBackColor(forms::RGB(220, 220, 220));
   if (m == 1) return;
-  int32_t first = Box(43), last = Box(44);
-  if (last < first) last = first;
-  if (last - first > 100) last = first + 99;
-  const int32_t count = SetCount();
-  if (first > count) first = count;
-  if (last > count) last = count;
-  if (last < first) last = first;
-  Text2[43].SetText(text::Format(first, "####0"));
-  Text2[44].SetText(text::Format(last, "####0"));
+  int32_t first = 0, last = 0;
+  cardprint::PrintRange(*this, SetCount(), first, last);
   std::vector<int32_t> steps;
   const int32_t p = WholeL(Label1[51].Caption());
   if (p >= 1) {

@@ -82,6 +82,9 @@ struct PLCINPUT : forms::Form {
   std::array<float, 6> ValveLeadTime{};
   std::array<int16_t, 6> NoFlowCount{};
   std::array<float, 6> SlowFlowTimer{};
+  // The line went silent while the channel's metering ran (its readings since are stale).
+  std::array<bool, 6> SilentDuring{};
+  std::array<float, 6> SilentSince{};
 
   // Writes / reads values at a register (16-bit unless said), through PlcWordBuffer.
   void WriteWords(int16_t reg, std::initializer_list<int32_t> values);

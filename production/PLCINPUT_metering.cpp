@@ -41,6 +41,32 @@ void PLCINPUT::z9bbb(int16_t c) {
     e(1) = 0;
     SettleTimer[ci] = 0;
   };
+  // While the controller does not answer, the balance's weight is the last reading before the
+  // line went silent, not what the bucket holds: nothing is judged or pulsed on it, and no
+  // wait runs out. When the line answers again the balance counts as not settled until three
+  // new readings agree, so that the metering goes on from the weight the bucket really holds.
+  if (LineSilent()) {
+    if (!SilentDuring[ci]) SilentSince[ci] = prodtables::Now();
+    SilentDuring[ci] = true;
+    if (SettleTimer[ci] != 0) SettleTimer[ci] = prodtables::Now();
+    return;
+  }
+  if (SilentDuring[ci]) {
+    SilentDuring[ci] = false;
+    bal[B + 1] = -999999;
+    bal[B + 2] = -99998;
+    bal[B + 3] = -99997;
+    bal[B + 8] = 12;
+    // The time the line was away does not count towards the metering's time-out; the next
+    // step waits for the new readings as after a pulse.
+    if (e(14) > 0) {
+      e(13) += prodtables::Elapsed(SilentSince[ci]);
+      if (e(13) >= 86400) e(13) -= 86400;
+      SettleTimer[ci] = prodtables::Now();
+    }
+    e(2) = prodtables::Now();
+    return;
+  }
   if (two && t.PlcInputWords[14] != 1) {
     // Without the interlock nothing is metered: the metering stops as a reset stops it, not
     // as a metering that reached its target.

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <sstream>
 
+#include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "production/PLCINPUT.h"
 #include "production/QZQZ.h"
 #include "production/newpp.h"
 #include "production/noyes.h"
@@ -246,10 +249,22 @@ void QZAD5X4::adadad() {
   auto& d = t.DeliveryBlock;
   Label3[8].SetCaption(text::Format(s[0], "#0"));
   Label3[7].SetCaption(text::Format(d[0], "#0"));
+  // A metering cut by a kill of the program is taken up before anything else: its valve is
+  // closed at once, its weight written once the balance has settled.
+  if (TakeUpCutMetering()) return;
   if (s[12] == 1 || t.PauseState == 1 || d[0] > 0 || prodtables::Elapsed(s[2]) < 1) return;
   const float M = static_cast<float>(text::Val(t.MaxWeighingText));
   const int line = QZQZ::G().LineNumber;
   auto now = [] { return prodtables::Now(); };
+  // Weights that could not be written are written before anything else goes on.
+  if (WriteOwed && s[0] != 16) {
+    if (!WriteBack(LoadedPosition, false)) {
+      s[2] = now();
+      return;
+    }
+    files::DeleteFile(MeterMarkPath());
+    MeterMarked = false;
+  }
 
   if (s[0] == 1) {
     if (HoldsTankFill) {
@@ -263,6 +278,8 @@ void QZAD5X4::adadad() {
       return;
     }
     s[1] = n;
+    ShortInBucket.fill(false);
+    ShortAccepted.fill(false);
     Label14[7].SetCaption(text::Format(n, "#0"));
     s[11] = 0;
     s[0] = 2;
@@ -365,17 +382,29 @@ void QZAD5X4::adadad() {
     Label3[3].SetCaption(text::Format(m(19), "###0.0"));
     Label3[4].SetCaption(text::Format(m(11) - m(20), "####0.0"));
     Bar(Picture1[0], m(11) != 0 ? m(20) / m(11) : 0);
+    if (!MeterMarked && m(14) >= 1 && s[9] >= 1 && s[9] <= 12) {
+      const int r = static_cast<int>(s[9]);
+      const std::string line = text::Format(s[1], "0") + " " + std::to_string(LoadedQueueRow) + " " + std::to_string(r) +
+                               " " + std::to_string(b) + " " + text::Format(m(7), "0") + " " +
+                               text::Format(m(19), "0.000") + " " + text::Format(RowActuals[static_cast<size_t>(r)], "0.000");
+      MeterMarked = files::WriteLines(MeterMarkPath(), {line});
+    }
     if (m(1) > 0 || m(10) == -77) return;
     const int r = static_cast<int>(s[9]);
-    if (r >= 1 && r <= 12) RowActuals[static_cast<size_t>(r)] += m(20);
+    const float code = m(10);
+    const bool failed = code == 995 || code == 996 || code == 997 || code == 998;
+    if (r >= 1 && r <= 12) {
+      RowActuals[static_cast<size_t>(r)] += m(20);
+      ShortInBucket[static_cast<size_t>(r)] = failed && RowOut(r);
+    }
     // Every finished portion goes into the queue record at once, so that a program end
-    // before the position is done never meters it again.
-    WriteBack(static_cast<int16_t>(s[1]), false);
+    // before the position is done never meters it again. A write that fails holds the
+    // sequence here until it succeeds.
+    const bool written = WriteBack(static_cast<int16_t>(s[1]), false);
     print2();
     for (int16_t& o : StirOutputs)
       if (o > 0) SwitchB(o, 0);
-    const float code = m(10);
-    if (code == 995 || code == 996 || code == 997 || code == 998) {
+    if (failed) {
       const int16_t k = static_cast<int16_t>(Whole(s[4]));
       bool placed = false;
       for (int i = 0; i <= 5 && !placed; ++i)
@@ -392,6 +421,12 @@ void QZAD5X4::adadad() {
       }
     }
     s[0] = 14;
+    if (!written) {
+      s[2] = now();
+    } else if (MeterMarked) {
+      files::DeleteFile(MeterMarkPath());
+      MeterMarked = false;
+    }
     return;
   }
   if (s[0] == 14) {
@@ -423,6 +458,7 @@ void QZAD5X4::adadad() {
         if (o > 0) SwitchB(o, 600);
     }
     if (!deliver) return;
+    if (!ShortRowsLetGo()) return;
     // The delivery names the position served: a run without a position brings the head
     // home, and the emptying that follows refuses a head that stands at no position.
     d[4] = 7;
@@ -441,7 +477,10 @@ void QZAD5X4::adadad() {
   }
   if (s[0] == 16) {
     if (FollowUpState[0] > 0) return;
-    pk15put(static_cast<int16_t>(s[1]));
+    if (!WriteBack(static_cast<int16_t>(s[1]), true)) {
+      s[2] = now();  // written again a second later; the position stays served
+      return;
+    }
     s[0] = 1;
   }
 }
@@ -641,23 +680,137 @@ void QZAD5X4::print2() {
   }
 }
 
-void QZAD5X4::WriteBack(int16_t position, bool water) {
-  if (position != LoadedPosition || LoadedQueueRow < 1) return;
+bool QZAD5X4::WriteBack(int16_t position, bool water) {
+  if (position != LoadedPosition || LoadedQueueRow < 1) return true;
   const int16_t group = QZQZ::G().LineNumber;
   int32_t row = LoadedQueueRow;
   int16_t error = 0;
   newpp::DeliveryQueueFile(1, row, position, group, error);
-  if (error) return;
-  auto& q = newpp::G().QueueRow;
-  for (int i = 1; i <= 12; ++i)
-    if (q.Station(i) > 0) q.SetActual(i, RowActuals[static_cast<size_t>(i)]);
-  // The water taken: what tank 1 lost since the first portion, never less than nothing.
-  if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + std::max(0.0f, SequenceState[13] - T().BalanceTable[30]));
-  row = LoadedQueueRow;
-  newpp::DeliveryQueueFile(2, row, position, group, error);
+  if (error == 0) {
+    auto& q = newpp::G().QueueRow;
+    bool open = false;  // a row still to meter that the operator did not let go
+    for (int i = 1; i <= 12; ++i) {
+      if (q.Station(i) <= 0) continue;
+      q.SetActual(i, RowActuals[static_cast<size_t>(i)]);
+      if (RowOut(i) && !ShortAccepted[static_cast<size_t>(i)]) open = true;
+    }
+    // The water taken: what tank 1 lost since the first portion, never less than nothing.
+    if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + std::max(0.0f, SequenceState[13] - T().BalanceTable[30]));
+    // A record whose short rows were all let go is complete: it is not chosen again.
+    bool letGo = false;
+    for (int i = 1; i <= 12; ++i) letGo = letGo || (ShortAccepted[static_cast<size_t>(i)] && RowOut(i));
+    if (letGo && !open) q.SetStartTime(0);
+    row = LoadedQueueRow;
+    newpp::DeliveryQueueFile(2, row, position, group, error);
+  }
+  if (error == 0) {
+    WriteOwed = false;
+    return true;
+  }
+  if (!WriteOwed)
+    forms::MsgBox("佇列檔無法寫入 " + newpp::DeliveryQueuePath(position, group) +
+                      "：計量的重量尚未記錄，機器停在此工作，磁碟有空間時再寫入 The queue file " +
+                      newpp::DeliveryQueuePath(position, group) +
+                      " cannot be written: the weights metered are not recorded yet; the machine holds at this "
+                      "job and writes them when the disk has room",
+                  forms::vbExclamation, Caption());
+  WriteOwed = true;
+  return false;
+}
+
+bool QZAD5X4::ShortRowsLetGo() {
+  std::string rows;
+  for (int r = 1; r <= 12; ++r) {
+    const size_t i = static_cast<size_t>(r);
+    if (!ShortInBucket[i] || !RowOut(r) || ShortAccepted[i]) continue;
+    rows += (rows.empty() ? "" : ", ") + text::Format(RowStations[i], "#0") + " (" +
+            text::Format(RowTargets[i] - RowActuals[i], "###0.0") + " g)";
+  }
+  if (!rows.empty()) {
+    const std::string answer = noyesbox::Show(
+        variant_.QuestionPrefix, "站 " + rows + " 未達目標，仍要送出嗎？ Station " + rows +
+                                     " is short of its target: deliver the bucket as it is?");
+    if (answer != "3") {
+      // Held: the operator mends the cause (a block box emptied meters the row again into
+      // this bucket) and goes on with the pause button, which asks again.
+      SequenceState[12] = 1;
+      Label5[2].SetBackColor(12);
+      return false;
+    }
+    for (int r = 1; r <= 12; ++r)
+      if (ShortInBucket[static_cast<size_t>(r)] && RowOut(r)) ShortAccepted[static_cast<size_t>(r)] = true;
+    // Let go before the bucket leaves: a restart does not meter these rows again.
+    if (!WriteBack(static_cast<int16_t>(SequenceState[1]), false)) return false;
+  }
+  ShortInBucket.fill(false);
+  return true;
 }
 
 void QZAD5X4::pk15put(int16_t position) { WriteBack(position, true); }
+
+std::string QZAD5X4::MeterMarkPath() {
+  return QZQZ::G().BaseFolder + "\\DAT2\\qzmeter" + std::to_string(QZQZ::G().LineNumber) + ".dat";
+}
+
+bool QZAD5X4::TakeUpCutMetering() {
+  auto& t = T();
+  if (!MeterMarkChecked) {
+    MeterMarkChecked = true;
+    std::vector<std::string> lines;
+    if (!files::ReadLines(MeterMarkPath(), lines) || lines.empty()) return false;
+    std::istringstream in(lines[0]);
+    MeterMark k;
+    if (!(in >> k.position >> k.queueRow >> k.row >> k.balance >> k.output >> k.tare >> k.before) || k.position < 1 ||
+        k.position > 15 || k.queueRow < 1 || k.row < 1 || k.row > 12 || k.balance < 1 || k.balance > 2 ||
+        k.output < 1 || k.output > 12) {
+      files::DeleteFile(MeterMarkPath());
+      return false;
+    }
+    // The valve the killed program opened is closed, and the balance counts as not settled
+    // until three readings taken from now on agree.
+    t.OutputTableA[static_cast<size_t>(k.output)] = 0;
+    t.OutputTableA[static_cast<size_t>(t.OutputStartOffsetA + k.output)] = 0;
+    const size_t B = static_cast<size_t>(10 * (k.balance - 1));
+    t.BalanceTable[B + 1] = -999999;
+    t.BalanceTable[B + 2] = -99998;
+    t.BalanceTable[B + 3] = -99997;
+    t.BalanceTable[B + 8] = 12;
+    RecoverSince = prodtables::Now();
+    cut_ = k;
+  }
+  if (!cut_) return false;
+  const MeterMark& k = *cut_;
+  const size_t B = static_cast<size_t>(10 * (k.balance - 1));
+  const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
+  if (prodtables::Elapsed(RecoverSince) < 3 || StartA(k.output) > 0 || t.BalanceTable[B + 8] == 12 || silent) return true;
+  // What the balance took for the row since the metering began is the row's.
+  const float taken = std::max(0.0f, t.BalanceTable[B + 10] - k.tare);
+  const int16_t group = QZQZ::G().LineNumber;
+  int32_t row = k.queueRow;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(1, row, k.position, group, error);
+  if (error == 0) {
+    auto& q = newpp::G().QueueRow;
+    if (q.Station(k.row) > 0) q.SetActual(k.row, k.before + taken);
+    row = k.queueRow;
+    newpp::DeliveryQueueFile(2, row, k.position, group, error);
+  }
+  if (error != 0) {
+    if (!WriteOwed)
+      forms::MsgBox("佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) +
+                        "：中斷的計量重量尚未記錄 The queue file " + newpp::DeliveryQueuePath(k.position, group) +
+                        " cannot be written: the weight of the metering cut short is not recorded yet; the machine "
+                        "holds until it is",
+                    forms::vbExclamation, Caption());
+    WriteOwed = true;
+    RecoverSince = prodtables::Now();
+    return true;
+  }
+  WriteOwed = false;
+  files::DeleteFile(MeterMarkPath());
+  cut_.reset();
+  return false;
+}
 
 void QZAD5X4::Label5_Click(int index) {
   if (index != 2) return;

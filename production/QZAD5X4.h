@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/forms/forms.h"
@@ -68,6 +69,29 @@ struct QZAD5X4 : forms::Form {
   // The tank-1 filling is held off from the position's first portion until the water it took
   // has been written back (a filling meanwhile would count as water given back).
   bool HoldsTankFill = false;
+  // A write of the loaded queue record failed: the weights metered are only in the row
+  // arrays. The sequence stays at that job and writes them again every second until the
+  // write succeeds (the failure is told once, naming the file).
+  bool WriteOwed = false;
+  // Rows whose metering ended short of the target (a failed metering) in the bucket not yet
+  // delivered, and rows the operator let go short: the bucket is not delivered with a short
+  // row unless the operator says so, and a row let go is not metered again.
+  std::array<bool, 13> ShortInBucket{}, ShortAccepted{};
+  // A metering that has pulsed is noted in a small file (the position, its queue record and
+  // row, the balance, the output, the balance's weight before it and the row's actual before
+  // it) until its weight is in the queue record, so that a program killed meanwhile gets the
+  // valve closed and the row what the balance took at its next start, instead of metering it
+  // again on top of it.
+  bool MeterMarked = false;
+  bool MeterMarkChecked = false;
+  float RecoverSince = 0;
+  struct MeterMark {
+    int16_t position = 0, output = 0, balance = 0;
+    int32_t queueRow = 0;
+    int row = 0;
+    float tare = 0, before = 0;
+  };
+  static std::string MeterMarkPath();
 
   const DeliveryScreenVariant& Variant() const { return variant_; }
 
@@ -99,7 +123,13 @@ struct QZAD5X4 : forms::Form {
   void Place();
   // The actuals of the row arrays into the loaded queue record; with `water` the water taken
   // from tank 1 since the position's first portion is added too.
-  void WriteBack(int16_t position, bool water);
+  // False when the record could not be read or written (told in words, WriteOwed set).
+  bool WriteBack(int16_t position, bool water);
+  // Asks before a bucket holding short rows is delivered; false when the operator holds it.
+  bool ShortRowsLetGo();
+  // A metering a killed program left: true while it is being taken up (the sequence waits).
+  bool TakeUpCutMetering();
+  std::optional<MeterMark> cut_;
   void Bar(forms::PictureBox& box, float share);
   DeliveryScreenVariant variant_;
   float lastPositionCheck_ = 0;

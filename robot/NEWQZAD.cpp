@@ -4,6 +4,7 @@
 
 #include "platform/text/text.h"
 #include "robot/plsdat.h"
+#include "robot/robottime.h"
 #include "robot/robotscreens.h"
 
 namespace rp = robot::plsdat;
@@ -164,7 +165,22 @@ void NEWQZAD::WireHandlers() {
   Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
 }
 
-void NEWQZAD::Report(const std::string& message) { forms::MsgBox(message, forms::vbOKOnly); }
+void NEWQZAD::Report(const std::string& message) {
+  // The cycle stands still while the box is open: the time limits of the steps it interrupted
+  // (a seat's drip, a carriage's travel) do not count that time.
+  const float opened = robottime::Now();
+  forms::MsgBox(message, forms::vbOKOnly);
+  const float open = robottime::Since(opened);
+  if (open < 0.5f) return;
+  const auto later = [open](float& stamp) {
+    stamp += open;
+    if (stamp >= 86400) stamp -= 86400;
+  };
+  for (int b = 1; b <= 2; ++b) {
+    later(DS(50 * (b - 1) + 9));
+    later(TransferStepTime[static_cast<size_t>(b)]);
+  }
+}
 
 void NEWQZAD::ShowScreen(const char* name) {
   if (screens.show) screens.show(name);
@@ -397,8 +413,13 @@ void NEWQZAD::Command1_Click(int index) {
         DS(c + 44) = 0.9f;
         dripStalled_[static_cast<size_t>(b)] = false;
       }
-      // A transfer stopped half way goes on from its step with that step's time limit anew.
+      // A transfer stopped half way goes on from its step with that step's time limit anew, and
+      // the seat it interrupted gets its drip time again.
       TransferStepTime[static_cast<size_t>(b)] = static_cast<float>(text::Timer());
+      if (transferStopped_[static_cast<size_t>(b)]) {
+        DS(50 * (b - 1) + 9) = static_cast<float>(text::Timer());
+        transferStopped_[static_cast<size_t>(b)] = false;
+      }
       ST(b) = 1;
       break;
     }

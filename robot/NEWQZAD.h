@@ -47,6 +47,8 @@ class NEWQZAD : public forms::Form {
   forms::ControlArray<forms::PictureBox> Picture1{this, "Picture1", 0, 1};
   forms::ControlArray<forms::Label> Label2{this, "Label2", 0, 99};
   forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 99};
+  // The status line of balance 1 / 2: why a line of its cup waits, without stopping the cycle.
+  forms::ControlArray<forms::Label> BalanceNote{this, "BalanceNote", 0, 1};
   forms::Timer Timer1{this, "Timer1"};
 
   serial::Port MSComm1;                  // the controller, "19200,E,7,1"
@@ -128,10 +130,12 @@ class NEWQZAD : public forms::Form {
   int DripStationSeat(int b);
 
   // The transfer executor of each balance (index 1, 2): its step, when the step began, the
-  // seat (1..12) a bottle is being brought to (0: none) and the bottle carried.
+  // seat (1..12) a bottle is being brought to (0: none), the seat a bottle is being taken
+  // from back to the rack (0: none) and the bottle carried.
   std::array<int16_t, 3> TransferStep{};
   std::array<float, 3> TransferStepTime{};
   std::array<int16_t, 3> TransferSeat{};
+  std::array<int16_t, 3> TransferReturnSeat{};
   std::array<int16_t, 3> TransferBottle{};
 
   // --- recipe and cup display ---------------------------------------------------------
@@ -198,14 +202,24 @@ class NEWQZAD : public forms::Form {
   void PostTransfer(int b, int16_t sx, int16_t sy, int16_t dx, int16_t dy, int16_t pick, int16_t place);
   // True when bottle n is used on the other balance's side (on a seat or carried).
   bool BottleOnOtherSide(int b, int32_t bottle);
-  // Tells the operator once (per balance and text) why a line waits.
-  void NoteWait(int b, const std::string& text);
+  // Tells the operator once per cup, in the balance's status line, why a line waits; the
+  // cycle goes on. A lasting note (a line that cannot be served) stays until the cup ends.
+  void NoteWait(int b, const std::string& text, bool lasting = false);
+  // The status line of balance b shows the lasting note, else the wait seen in the last pass.
+  void ShowNote(int b);
+  // Aims the source (or destination) of balance b's posted transfer, when it is a seat, at
+  // the loading point that the seat stands under now; false while the turntable moves (the
+  // carriage waits for it).
+  bool AimAtSeat(int b, bool source);
   // The transfer of balance b failed: the balance stops, the request stays posted, and the
   // next start carries on from step `resume`.
   void TransferFailed(int b, int16_t resume, const std::string& why);
 
   int exchangeDepth_ = 0;
   std::array<std::string, 3> waitNoted_;
+  std::array<std::string, 3> waitNow_, lastingNote_;
+  std::array<float, 2> lineSeen_{};   // when each balance line last gave a weight
   std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
+  std::array<bool, 3> transferStopped_{};   // balance 1, 2 stopped by a failed transfer
   std::vector<std::function<void()>> deferred_;
 };

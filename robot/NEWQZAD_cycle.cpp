@@ -12,7 +12,10 @@
 namespace rp = robot::plsdat;
 
 namespace {
-constexpr int kBlack = 0, kGreen = 2, kBrown = 6, kLightBlue = 9, kLightRed = 12, kYellow = 14, kWhite = 15;
+constexpr int kBlack = 0, kGreen = 2, kBrown = 6, kDarkGrey = 8, kLightBlue = 9, kLightRed = 12, kYellow = 14,
+              kWhite = 15;
+// A balance line that has given no weight for this long is shown as not live.
+constexpr double kLineSilentSeconds = 1;
 
 using robottime::Now;
 using robottime::Since;
@@ -49,11 +52,31 @@ void NEWQZAD::autoc(int16_t index) {
     serial::Awaiting awaiting(port, 25);
     forms::WaitUntil([&port] { return port.InBufferCount() >= 25; }, 80);
   }
-  const std::string L = text::Trim(port.Input());
+  // The newest complete line is the weight now: lines that waited in the buffer (the cycle was
+  // held up) tell an older weight. Any of them that was not stable restarts the settle clock.
+  const std::string input = port.Input();
+  std::string L;
+  bool unstable = false;
+  const size_t lastEnd = input.rfind('\n');
+  if (lastEnd == std::string::npos) {
+    L = text::Trim(input);
+  } else {
+    size_t from = 0;
+    while (from <= lastEnd) {
+      const size_t end = input.find('\n', from);
+      std::string line = input.substr(from, end - from);
+      from = end + 1;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line = text::Trim(line);
+      if (line.empty()) continue;
+      if (line.find("ST") == std::string::npos) unstable = true;
+      L = line;
+    }
+  }
   const size_t commaAt = L.find(','), stAt = L.find("ST");
   const size_t comma = commaAt == std::string::npos ? 0 : commaAt + 1;
   const size_t st = stAt == std::string::npos ? 0 : stAt + 1;
-  if (st == 0) DS(c + 19) = Now();
+  if (st == 0 || unstable) DS(c + 19) = Now();
   if (Since(DS(c + 19)) > 99) DS(c + 19) = Now();
   Label4[index == 0 ? 15 : 12].SetCaption(text::Format(Since(DS(c + 19)), "#0.0"));
   const std::string W = comma > 0 ? L.substr(comma, 9) : L.substr(0, 9);
@@ -68,6 +91,7 @@ void NEWQZAD::autoc(int16_t index) {
     forms::Label& w = Label4[index == 0 ? 4 : 5];
     w.SetBackColor(colour);
     w.SetCaption(W);
+    lineSeen_[static_cast<size_t>(index)] = Now();
     forms::PictureBox& bar = Picture1[index];
     bar.Cls();
     const double value = ST(4) == 1 ? DS(c + 0) - (weight - DS(c + 7)) : weight - DS(c + 7);
@@ -78,6 +102,9 @@ void NEWQZAD::autoc(int16_t index) {
       bar.canvas.Line(100, 757.5 + 6817.5 * value / DS(c + 0), 290, 7575, forms::RGB(0, 240, 160),
                       print::LineKind::FilledBox);
     }
+  } else if (Since(lineSeen_[static_cast<size_t>(index)]) > kLineSilentSeconds) {
+    // A silent or lost line: the last weight shown is not live.
+    Label4[index == 0 ? 4 : 5].SetBackColor(kDarkGrey);
   }
   forms::DoEvents();
 }
@@ -179,6 +206,7 @@ void NEWQZAD::ppddd(int16_t balance) {
         const size_t from = static_cast<size_t>(o + n - 1), to = static_cast<size_t>(o);
         PostTransfer(b, TransferSourceX[from], TransferSourceY[from], TransferTargetX[to], TransferTargetY[to], 2, 4);
         TransferSeat[static_cast<size_t>(b)] = 0;
+        TransferReturnSeat[static_cast<size_t>(b)] = 0;
         TransferBottle[static_cast<size_t>(b)] = 0;
       }
     }
@@ -187,6 +215,9 @@ void NEWQZAD::ppddd(int16_t balance) {
       return;
     }
     waitNoted_[static_cast<size_t>(b)].clear();
+    waitNow_[static_cast<size_t>(b)].clear();
+    lastingNote_[static_cast<size_t>(b)].clear();
+    ShowNote(b);
     Label4_Click(34);
     Label16_Click(o + n - 1);
     AxisMoveTimes[10] = Now();
@@ -199,7 +230,8 @@ void NEWQZAD::ppddd(int16_t balance) {
       ST(31) = static_cast<int16_t>(axis);
       return;
     }
-    Ax(axis, 12) = 0;
+    // The turntable is free again, unless a transfer (the typed cup) holds it.
+    if (transfer == 0) Ax(axis, 12) = 0;
     for (int k = 0; k < ring && k <= 11; ++k) {
       const int32_t bottle = Whole(Label18[o + k].Caption());
       // A seat serves one line at a time.
@@ -221,6 +253,12 @@ void NEWQZAD::ppddd(int16_t balance) {
       step = 4;
       return;
     }
+    // The status line keeps a wait while some line still waits.
+    bool waited = false;
+    const auto leave = [&] {
+      if (!waited) waitNow_[static_cast<size_t>(b)].clear();
+      ShowNote(b);
+    };
     // A line whose bottle stands on a seat of this turntable that serves no line takes that
     // seat (there is no second copy of a bottle to bring).
     for (int m = 1; m <= 15; ++m) {
@@ -254,20 +292,26 @@ void NEWQZAD::ppddd(int16_t balance) {
       if (bottle > 120) {
         // No rack place holds it: the line is not served and the cup stays open.
         cell(panel.Dispensed(m)).SetCaption("----");
-        Report("<<<<   天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 沒有瓶架位置 (1 - 120), 第 " +
-               std::to_string(m) + " 行不滴, 杯子保留不存   >>>>");
+        NoteWait(b,
+                 "<<<<   天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 沒有瓶架位置 (1 - 120), 第 " +
+                     std::to_string(m) + " 行不滴, 杯子保留不存   >>>>",
+                 true);
         step = 4;
+        leave();
         return;
       }
       if (freeSeat < 0) {
         NoteWait(b, "天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 等待中, 轉盤上沒有空座位 (第 " +
                         std::to_string(m) + " 行)");
+        waited = true;
         step = 4;
+        leave();
         return;
       }
       if (BottleOnOtherSide(b, bottle)) {
         NoteWait(b, "天平 " + std::to_string(b) + ": 瓶號 " + std::to_string(bottle) + " 等待中, 瓶子在另一個轉盤使用 (第 " +
                         std::to_string(m) + " 行)");
+        waited = true;
         continue;
       }
       const int k = freeSeat;
@@ -282,10 +326,13 @@ void NEWQZAD::ppddd(int16_t balance) {
       PostTransfer(b, BottlePositionX[r], BottlePositionY[r], t < 24 ? TransferTargetX[t] : int16_t{0},
                    t < 24 ? TransferTargetY[t] : int16_t{0}, 3, 2);
       TransferSeat[static_cast<size_t>(b)] = static_cast<int16_t>(k + 1);
+      TransferReturnSeat[static_cast<size_t>(b)] = 0;
       TransferBottle[static_cast<size_t>(b)] = static_cast<int16_t>(bottle);
+      leave();
       return;
     }
     step = 4;
+    leave();
     return;
   }
   if (step == 4) {
@@ -304,6 +351,7 @@ void NEWQZAD::ppddd(int16_t balance) {
       PostTransfer(b, t < 24 ? TransferTargetX[t] : int16_t{0}, t < 24 ? TransferTargetY[t] : int16_t{0},
                    BottlePositionX[r], BottlePositionY[r], 1, 3);
       TransferSeat[static_cast<size_t>(b)] = 0;
+      TransferReturnSeat[static_cast<size_t>(b)] = static_cast<int16_t>(k + 1);
       TransferBottle[static_cast<size_t>(b)] = static_cast<int16_t>(bottle);
       Label18[o + k].SetCaption("");
       Label19[o + k].SetCaption("");
@@ -350,7 +398,12 @@ void NEWQZAD::ppddd(int16_t balance) {
     }
     step = 7;
   }
-  if (step == 7) step = 1;
+  if (step == 7) {
+    waitNow_[static_cast<size_t>(b)].clear();
+    lastingNote_[static_cast<size_t>(b)].clear();
+    ShowNote(b);
+    step = 1;
+  }
 }
 
 int NEWQZAD::LoadingPoint(int seat, int dripPosition, int seats) {
@@ -466,7 +519,10 @@ void NEWQZAD::autob(int16_t cycle) {
         done.SetCaption(text::Format(remaining, "###0.00"));
         const double a = text::Val(Label11[panel.Amount(m)].Caption());
         const double target = DS(c + 0);
-        const double value = remaining + target != 0 ? target / (remaining + target) * a : a;
+        double value = remaining + target != 0 ? target / (remaining + target) * a : a;
+        // An overshoot as large as the target itself would give a negative or endless amount:
+        // the amount is then the one given, in proportion to the target.
+        if (remaining + target <= 0 || value < 0) value = target > 0 ? a * (target - remaining) / target : 0;
         Label11[panel.Solution(m)].SetCaption(text::Format(value, "###0.0###"));
         Label11[panel.Bottle(m)].SetCaption("");
       }

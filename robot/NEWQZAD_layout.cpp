@@ -33,7 +33,9 @@ void NEWQZAD::Layout() {
                             Grid(5, status),
                             Grid(5, {Cell(Command1[11]), Cell(Command1[15]), Cell(Command1[12]), Cell(Command1[17]),
                                      Cell(Command1[3]), Cell(Command1[9]), Cell(Command1[6]), Cell(Command1[10]),
-                                     Cell(Command1[0])})}));
+                                     Cell(Command1[0])}),
+                            Cell(BalanceNote[0]).Sample("天平 1: 瓶號 120 等待中, 瓶子在另一個轉盤使用 (第 15 行)"),
+                            Cell(BalanceNote[1]).Sample("天平 2: 瓶號 120 等待中, 瓶子在另一個轉盤使用 (第 15 行)")}));
 
   // Jobs: page, group, tray, the tray's positions, the cups of both balances, range entry.
   Node jobs = Group("托盤與杯 Trays and cups",

@@ -86,7 +86,8 @@ void NEWQZAD::pplc000(int16_t&) {
   const int off = 100 * (n - 1);
   if (Ax(1, 2) + Ax(2, 2) > ST(3)) return;
   if (robottime::Since(AxisHomingTimes[static_cast<size_t>(n)]) < 1.5) return;
-  if (n == 5 && Ax(5, 12) == 1) return;
+  // A turntable stays where a carriage is to reach its seat.
+  if ((n == 5 || n == 6) && Ax(n, 12) == 1) return;
   const int b = Ax(n, 4);
   const int32_t target = Ax(n, 2);
   // A target beyond the travel limit is refused: the axis stays where it is.
@@ -218,9 +219,16 @@ void NEWQZAD::PLC111(int16_t&) {
 void NEWQZAD::plc444(int16_t& axis) {
   const int request = ST(31);
   const int first = request >= 9 ? 1 : request, last = request >= 9 ? 8 : request;
+  int16_t held = 0;
   for (axis = static_cast<int16_t>(first); axis <= last; ++axis) {
     const int n = axis;
     if (n < 1 || n > 8) continue;
+    // A turntable held for a carriage's transfer is homed once the transfer is served: its
+    // seat would leave the loading point the carriage goes to.
+    if ((n == 5 || n == 6) && Ax(n, 12) > 0) {
+      if (request == n) held = static_cast<int16_t>(n);
+      continue;
+    }
     if (Ax(n, 16) == 0) continue;
     const int off = 100 * (n - 1);
     Ax(n, 2) = 0;
@@ -239,7 +247,7 @@ void NEWQZAD::plc444(int16_t& axis) {
     Label1[b + 2].SetBackColor(kBlack);
     Label1[b + 3].SetBackColor(kLightRed);
   }
-  ST(31) = 0;
+  ST(31) = held;
 }
 
 void NEWQZAD::PLC555() {

@@ -25,9 +25,10 @@ namespace rp = robot::plsdat;
 namespace {
 // Longest travel of the carriage to one point, and longest wait for the lift or the gripper.
 constexpr double kTravelSeconds = 60, kLiftSeconds = 20;
-// The gripper is given this long to close or open before it is asked how it stands.
-constexpr double kGripSeconds = 1;
-constexpr int kHolding = 1, kOpen = 0;
+// The gripper is given this long to close or open before it is asked how it stands, and is
+// then asked until it has closed or opened, at most this long.
+constexpr double kGripSeconds = 1, kGripLimitSeconds = 10;
+constexpr int kHolding = 1, kOpen = 0, kClosedOnNothing = 2;
 
 std::string Point(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
 }  // namespace
@@ -61,17 +62,48 @@ bool NEWQZAD::BottleOnOtherSide(int b, int32_t bottle) {
   return RobotAxisTable[static_cast<size_t>(50 * (other - 1) + 117)] > 0 && TransferBottle[static_cast<size_t>(other)] == bottle;
 }
 
-void NEWQZAD::NoteWait(int b, const std::string& text) {
-  std::string& noted = waitNoted_[static_cast<size_t>(b)];
-  if (noted.find("\n" + text + "\n") != std::string::npos) return;
-  noted += "\n" + text + "\n";
-  Report(text);
+void NEWQZAD::NoteWait(int b, const std::string& text, bool lasting) {
+  const size_t i = static_cast<size_t>(b);
+  if (lasting) {
+    lastingNote_[i] = text;
+  } else {
+    waitNow_[i] = text;
+  }
+  std::string& noted = waitNoted_[i];
+  if (noted.find("\n" + text + "\n") == std::string::npos) noted += "\n" + text + "\n";
+  ShowNote(b);
+}
+
+void NEWQZAD::ShowNote(int b) {
+  const size_t i = static_cast<size_t>(b);
+  const std::string& text = !lastingNote_[i].empty() ? lastingNote_[i] : waitNow_[i];
+  if (BalanceNote[b - 1].Caption() != text) BalanceNote[b - 1].SetCaption(text);
 }
 
 void NEWQZAD::TransferFailed(int b, int16_t resume, const std::string& why) {
   TransferStep[static_cast<size_t>(b)] = resume;
   ST(b) = 0;
+  transferStopped_[static_cast<size_t>(b)] = true;
   Report("<<<<   天平 " + std::to_string(b) + " 停止: " + why + "   >>>>");
+}
+
+bool NEWQZAD::AimAtSeat(int b, bool source) {
+  const size_t i = static_cast<size_t>(b);
+  const int seat = source ? TransferReturnSeat[i] : TransferSeat[i];
+  if (seat < 1 || seat > 12) return true;  // a rack place or a cup place: it does not move
+  const int axis = 4 + b;
+  // The seat is reached only with the turntable at rest, and it stays there until the
+  // transfer is served.
+  Ax(axis, 12) = 1;
+  if (Ax(axis, 9) > 0) return false;
+  const size_t c = static_cast<size_t>(50 * (b - 1));
+  const int ring = RobotAxisTable[c + 249];
+  const int L = LoadingPoint(seat, DripStationSeat(b) + 1, ring + 1);
+  const size_t t = static_cast<size_t>(12 * (b - 1) + L - 1);
+  const bool known = L >= 1 && L <= 12;
+  RobotAxisTable[c + (source ? 17 : 19)] = known ? TransferTargetX[t] : int16_t{0};
+  RobotAxisTable[c + (source ? 18 : 20)] = known ? TransferTargetY[t] : int16_t{0};
+  return true;
 }
 
 void NEWQZAD::autot(int16_t balance) {
@@ -132,8 +164,11 @@ void NEWQZAD::autot(int16_t balance) {
   }
   switch (step) {
     case 1:
-      Ax(xAxis, 2) = sx;
-      Ax(yAxis, 2) = sy;
+      // A seat is aimed at as the turntable stands now: it may have turned since the request
+      // was posted (a stop and a new start homes it).
+      if (!AimAtSeat(b, true)) return;
+      Ax(xAxis, 2) = RobotAxisTable[c + 17];
+      Ax(yAxis, 2) = RobotAxisTable[c + 18];
       next(2);
       return;
     case 2:
@@ -145,8 +180,9 @@ void NEWQZAD::autot(int16_t balance) {
         TransferFailed(b, 1, "台車 " + std::to_string(b) + " 到不了取 " + what + " 的位置 " + Point(sx, sy));
       return;
     case 7:
-      Ax(xAxis, 2) = dx;
-      Ax(yAxis, 2) = dy;
+      if (!AimAtSeat(b, false)) return;
+      Ax(xAxis, 2) = RobotAxisTable[c + 19];
+      Ax(yAxis, 2) = RobotAxisTable[c + 20];
       next(8);
       return;
     case 8:
@@ -180,6 +216,9 @@ void NEWQZAD::autot(int16_t balance) {
     case 11: {
       if (ST(gripRequest) != 0 || elapsed() < kGripSeconds) return;
       const int16_t state = gripper();
+      // Still closing (open, or no answer), or still opening: asked again on the next tick.
+      const bool settled = step == 5 ? state == kHolding || state == kClosedOnNothing : state == kOpen;
+      if (!settled && elapsed() < kGripLimitSeconds) return;
       if (step == 5 && state != kHolding) {
         // Nothing stood there: the gripper opens again and goes up; the next start looks again.
         grip(-1);
@@ -214,6 +253,7 @@ void NEWQZAD::autot(int16_t balance) {
             Label19[o + seat - 1].SetCaption(Label11[b == 1 ? 59 + m : 104 + m].Caption());
         }
         TransferSeat[i] = 0;
+        TransferReturnSeat[i] = 0;
         TransferBottle[i] = 0;
         RobotAxisTable[c + 117] = 0;
         Ax(4 + b, 12) = 0;

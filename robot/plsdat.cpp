@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "common/plsdatfiles.h"
-#include "console/plsdat.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 
@@ -129,10 +128,10 @@ bool DyeRecordFile(int16_t operation, int16_t& record, std::string& key, float& 
 
 bool MachineParameterFile(int16_t operation, int16_t& record) {
   int16_t mode = operation;
-  return ::plsdat::MachineParameterFile(mode, record);
+  return plsdatfiles::MachineParameterFile(mode, record, g_state.MachineParameter);
 }
 
-records::MachineParameterRecord& MachineParameter() { return ::plsdat::G().MachineParameter; }
+records::MachineParameterRecord& MachineParameter() { return g_state.MachineParameter; }
 
 void ParameterValues(int16_t n, double& value, double& second) {
   value = second = 0;
@@ -192,7 +191,7 @@ void AxisCorrectedTarget(int16_t axis, int16_t target, int16_t& result) {
 
 void StockAmount(int16_t mode, float base, float concentration, float amount, float& dye, float& solution) {
   int16_t m = mode;
-  ::plsdat::StockAmount(m, base, concentration, amount, dye, solution);
+  plsdatfiles::StockAmount(m, base, concentration, amount, dye, solution);
 }
 
 void StockBottleChoice(const std::string& code, float amount, float goodsWeight, float totalBath, std::string& kind,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/plsdatfiles.h"
 #include "common/records/dyemaster.h"
 #include "common/records/jobrecord.h"
 #include "common/records/machineparam.h"
@@ -22,7 +23,7 @@ inline constexpr const char* kRecipeStore = "c:\\veskexe\\dAT\\AD001.DAT";
 inline constexpr const char* kSlotOrderFile = "c:\\veskexe\\dat\\AD003.DAT";
 inline constexpr const char* kFixedBottleFile = "c:\\veskexe\\datA\\PP12AB.DAT";
 inline constexpr const char* kDyeMasterFile = "c:\\veskexe\\data\\vesk50.80";
-inline constexpr const char* kMachineParameterFile = "c:\\veskexe\\data\\plc8.DAT";
+inline constexpr const char* kMachineParameterFile = plsdatfiles::kMachineParameterFile;
 inline constexpr const char* kMeteringCalibrationFile = "c:\\veskexe\\data\\plc30.DAT";
 inline constexpr const char* kAxisCorrectionFile = "c:\\veskexe\\data\\plc24a.DAT";
 
@@ -38,6 +39,7 @@ struct State {
   records::DyeMasterRecord Dye;
   records::RobotMeteringCalibrationRecord Metering;
   records::RobotAxisCalibrationRecord AxisCorrection;
+  records::MachineParameterRecord MachineParameter;  // plc8.DAT
 };
 State& G();
 void Reset();
@@ -55,7 +57,7 @@ bool FixedBottleFile(int16_t operation, int16_t& record);
 // bottle number given in record among stock entries 1..4 of records 1..192: record := the
 // dye record or 0, key := its trimmed code, concentration := the entry's concentration.
 bool DyeRecordFile(int16_t operation, int16_t& record, std::string& key, float& concentration);
-// plc8.DAT through the console core's procedure (filled to 64 records); its buffer.
+// plc8.DAT through the procedure the console shares (filled to 64 records); its buffer.
 bool MachineParameterFile(int16_t operation, int16_t& record);
 records::MachineParameterRecord& MachineParameter();
 // The two fields of parameter n as numbers (0 when a field holds none or the file failed).

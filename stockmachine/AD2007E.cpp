@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "common/stockfiles/W901.h"
 #include "common/vbdat.h"
 #include "platform/text/text.h"
 #include "stockmachine/QZKELVB.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "stockmachine/KELVB.h"
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 
 namespace {

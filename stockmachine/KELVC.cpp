@@ -1,8 +1,8 @@
 #include "stockmachine/KELVC.h"
 
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 
 namespace {
 constexpr int kBlack = 0, kLightBlue = 9, kWhite = 15;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
 #include "stockmachine/KELVC.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
-#include "stockmachine/w900.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/w900.h"
 
 using namespace machinetables;
 

@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "common/records/dyemaster.h"
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "stockmachine/KELVC.h"
-#include "stockmachine/W901.h"
 
 namespace {
 constexpr int kCyan = 3, kGrey = 8, kLightBlue = 9, kLightRed = 12;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
@@ -121,6 +121,18 @@ void PLC09B::open123() {
   if (t.LinkWords[0] > 0) Timer1.SetInterval(30);
 }
 
+std::string PLC09B::LineStateText() const {
+  const int port = T().LinkWords[0];
+  if (port < 1) return controllerframe::NoControllerPortText();
+  if (LineLost()) return controllerframe::LostLineText(port);
+  if (LineSilent()) return controllerframe::SilentLineText(port);
+  return "";
+}
+
+std::vector<std::string> PLC09B::LineStateSamples() {
+  return {controllerframe::LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText()};
+}
+
 bool PLC09B::TryOpen(int port) {
   const bool ok = controllerframe::OpenFormPort(MSComm1, port);
   if (!ok) openFailed_ = true;
@@ -170,10 +182,11 @@ void PLC09B::Write(int16_t reg, int16_t count) {
   opokaaa(61, count, reg, text, error);
 }
 
-void PLC09B::Read(int16_t reg, int16_t count) {
+bool PLC09B::Read(int16_t reg, int16_t count) {
   std::string text;
   int16_t error = 0;
   opokaaa(51, count, reg, text, error);
+  return error == 0 && !text.empty();
 }
 
 // --- the pass ------------------------------------------------------------------------------------
@@ -467,13 +480,10 @@ void PLC09B::adlc7b() {
 
 // --- balances, inputs, stop word ------------------------------------------------------------------
 
-void PLC09B::get888() {
+void PLC09B::TakeBalanceReadings() {
   auto& t = T();
-  auto& w = t.LinkWords;
-  if (Since(t.BalanceReadings[0]) < MS(4)) return;
-  t.BalanceReadings[0] = static_cast<float>(Now());
+  const auto& w = t.LinkWords;
   const auto& build = stockbuild::P();
-  Read(build.balanceRegister, build.balanceItems);
   float weight[5] = {};
   // Pairs (count, sign) of balances 4, 3, 2, 1; balance 4 counts 0.001 g, the others 0.01 g.
   for (int pair = 0; pair < 4; ++pair) {
@@ -503,6 +513,22 @@ void PLC09B::get888() {
         break;
       }
     Br(b, 8) = status;
+  }
+}
+
+void PLC09B::get888() {
+  auto& t = T();
+  auto& w = t.LinkWords;
+  if (Since(t.BalanceReadings[0]) < MS(4)) return;
+  t.BalanceReadings[0] = static_cast<float>(Now());
+  const auto& build = stockbuild::P();
+  // No accepted reply says nothing about the balances: the last readings stay, marked stale, so
+  // that a dose never counts a weight of 0 from a silent or lost line.
+  if (!Read(build.balanceRegister, build.balanceItems)) {
+    if (t.BalanceStaleSince == 0) t.BalanceStaleSince = static_cast<float>(Now() + 0.0001);
+  } else {
+    t.BalanceStaleSince = 0;
+    TakeBalanceReadings();
   }
   if (build.readsInputs) {
     Read(kInputs, 8);
@@ -869,13 +895,25 @@ void PLC09B::autoad(int d) {
   // Valves 1 and 2 drain the vessel standing on balances 1 and 2; water and powder are weighed
   // into the vessels on balances 3 and 4.
   const float dosed = b <= 2 ? Dz(d, 12) - weight : weight - Dz(d, 12);
-  if (!(dt > 1.5)) return;
   int state = Whole(Dz(d, 1));
+  // While the readings are stale nothing is weighed; once they stay away (a lost line, or
+  // more than a second without one) the dose ends with what was measured before the loss and
+  // says so, and is never closed on a weight the line did not deliver.
+  if (tb.BalanceStaleSince > 0) {
+    if (Since(tb.BalanceStaleSince) > 1.0 || LineLost()) {
+      Dz(d, 6) = state >= 2 ? Dz(d, 19) : 0;
+      Dz(d, 1) = 0;
+      tb.DoseReadingLost[static_cast<size_t>(std::clamp(d, 1, 3))] = 1;
+    }
+    return;
+  }
+  if (!(dt > 1.5)) return;
   if (state == 1) {
     if (!Settled(b)) return;
     Dz(d, 11) = static_cast<float>(Now());
     Dz(d, 12) = weight;
     Dz(d, 18) = weight;
+    Dz(d, 19) = 0;
     Dz(d, 13) = 0;
     Dz(d, 16) = Dz(d, 5) * 0.65f;
     Dz(d, 1) = 2;
@@ -903,6 +941,7 @@ void PLC09B::autoad(int d) {
     if (tb.ValveTimes[static_cast<size_t>(v)] > 0 || !Settled(b)) return;
     const float rest = Dz(d, 5) - dosed;
     const double elapsed = Since(Dz(d, 11));
+    Dz(d, 19) = dosed;
     if (rest <= Dz(d, 7) || rest <= 0 || elapsed > Dz(d, 8)) {
       Dz(d, 6) = dosed;
       Dz(d, 1) = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/controllerframe.h"
 #include "platform/forms/forms.h"
@@ -49,13 +50,22 @@ struct PLC09B : forms::Form {
   bool OpenFailed() const { return openFailed_; }
   // The controller has not answered as many attempts in a row as one exchange makes.
   bool LineSilent() const { return link_.silent; }
+  // The serial device went away (and is tried again on its schedule).
+  bool LineLost() const { return MSComm1.LineLost(); }
+  // The line's state in words for the screens: no port, lost, silent; empty while it answers.
+  std::string LineStateText() const;
+  // The longest texts LineStateText gives, for the screens' layouts.
+  static std::vector<std::string> LineStateSamples();
 
  private:
   // Tries one port with the line's settings; true when it opened.
   bool TryOpen(int port);
   // Items of LinkWords written at a register / read from it.
   void Write(int16_t reg, int16_t count);
-  void Read(int16_t reg, int16_t count);
+  // true when the controller's reply was accepted.
+  bool Read(int16_t reg, int16_t count);
+  // The balances' weights and settle states from the items of an accepted balance read.
+  void TakeBalanceReadings();
   void LogStation(int s, int16_t value);
 
   std::unique_ptr<controllerframe::PortOf<serial::Port>> linkPort_;

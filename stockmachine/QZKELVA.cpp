@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "common/controllerframe.h"
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
 #include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVB.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
@@ -340,9 +340,9 @@ void QZKELVA::Timer1_Timer() {
   const bool second = stockbuild::Second();
   // The port box: the controller's port, or in words that the controller there does not answer.
   if (LinkLoaded() && t.LinkWords[0] >= 1) {
-    const bool silent = Link().LineSilent();
-    Label3[39].SetCaption(silent ? controllerframe::SilentLineText(t.LinkWords[0]) : text::Format(t.LinkWords[0], "#0"));
-    Label3[39].SetBackColor(silent ? kLightRed : kLightBlue);
+    const std::string line = Link().LineStateText();
+    Label3[39].SetCaption(!line.empty() ? line : text::Format(t.LinkWords[0], "#0"));
+    Label3[39].SetBackColor(!line.empty() ? kLightRed : kLightBlue);
   }
   SetBackColor(t.MachineStopped == 1 ? kLightRed : kLightGrey);
   if (!second) {

@@ -4,8 +4,17 @@
 // kelv's machine has one strong stirrer and neither heater nor photo eyes: those controls are
 // hidden there and left out of its layout.
 #include "platform/forms/layout.h"
+#include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVA.h"
 #include "stockmachine/stockbuild.h"
+
+namespace {
+// A cell that holds every text of the controller line's state whole.
+forms::lay::Node LineCell(forms::lay::Node cell) {
+  for (const std::string& t : PLC09B::LineStateSamples()) cell.Sample(t);
+  return cell;
+}
+}  // namespace
 
 void QZKELVA::Layout() {
   using namespace forms::lay;
@@ -64,7 +73,7 @@ void QZKELVA::Layout() {
   Node balances = Group("天平 Balances 1-4", Row({Cell(Label3[44]), Cell(Label3[40]).Sample("-88888.888"),
                                                   Cell(Label3[41]).Sample("-88888.888"), Cell(Label3[42]).Sample("-88888.888"),
                                                   Cell(Label3[43]).Sample("-88888.888")}));
-  Node link = Group("連線 Link", Row({Cell(Label3[38]), Cell(Label3[39]).Chars(2)}));
+  Node link = Group("連線 Link", Row({Cell(Label3[38]), LineCell(Cell(Label3[39]).Chars(2))}));
   std::vector<Node> sensors = {Cell(Label2[26]), Cell(Label2[27]), Cell(Label2[28])};
   if (second) {
     sensors.push_back(Cell(Label2[29]));

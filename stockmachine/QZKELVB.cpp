@@ -4,14 +4,14 @@
 #include <cmath>
 #include <memory>
 
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
 #include "stockmachine/PLC09B.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
-#include "stockmachine/stockbuild.h"
 #include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
 
 using namespace machinetables;
@@ -216,6 +216,15 @@ void QZKELVB::Timer1_Timer() {
     Label6[c - 1].SetBackColor(colour);
     previous = colour;
   }
+  // The controller line in words: silent, lost, or no port.
+  const std::string line = Link().LineStateText();
+  if (LineState.Caption() != line) LineState.SetCaption(line);
+  LineState.SetBackColor(line.empty() ? window : kLightRed);
+  // Actual amounts a full disk refused are written again, once a second.
+  if (!OwedWrites.empty() && Since(owedTried_) > 1) {
+    owedTried_ = static_cast<float>(Now());
+    WriteOwed();
+  }
   if (S().StationRunFlags[1] > 0) toadaaa(1);
   if (S().StationRunFlags[2] > 0) toadaaa(2);
   if (S().StationRunFlags[3] >= 0) {
@@ -289,6 +298,10 @@ void QZKELVB::Command1_Click(int index) {
       for (int p = S().SelectedPosition; p <= 23; ++p) {
         const std::string name = text::Trim(Label12[p].Caption());
         if (name.empty()) continue;
+        // A job whose lines have all received their grams is done, and one that stands in a
+        // slot already is on its way: neither takes a slot again.
+        const int32_t record = RecordOf(S().SelectedGroup, S().SelectedTray, p);
+        if (InASlot(record) || JobFinished(record)) continue;
         int found = 0;
         for (int i = c; i <= SlotsPerStation; ++i)
           if (text::Trim(Label2[L + i - 1].Caption()).empty()) {
@@ -338,6 +351,12 @@ void QZKELVB::SelectQueueView(int view) {
   const auto& colours = view == 1 ? W901::G().MainQueueGroupColours : W901::G().WaitingQueueGroupColours;
   for (int g = 0; g < 24; ++g) Label3[g].SetForeColor(colours[static_cast<size_t>(g + 1)]);
   Label3_Click(0);
+}
+
+bool QZKELVB::InASlot(int32_t record) const {
+  for (size_t e = 1; e <= 32; ++e)
+    if (AssignedSlots[e] == record || LoadedSlots[e] == record) return true;
+  return false;
 }
 
 bool QZKELVB::OnSlotLabel(const std::string& name) const {
@@ -472,6 +491,16 @@ void QZKELVB::Label2_Click(int i) {
   }
   const std::string name = text::Trim(Label12[S().SelectedPosition].Caption());
   if (!name.empty() && AssignedSlots[e] == 0) {
+    const int32_t record = RecordOf(S().SelectedGroup, S().SelectedTray, S().SelectedPosition);
+    if (InASlot(record)) {
+      forms::MsgBox("工作 " + name + " 已在工作槽中 This job stands in a slot already", forms::vbExclamation);
+      return;
+    }
+    if (JobFinished(record)) {
+      forms::MsgBox("工作 " + name + " 已計量完成 Every line of this job has been dosed; it is not put into a slot again",
+                    forms::vbExclamation);
+      return;
+    }
     Label2[i].SetCaption(name);
     AssignedSlots[e] = static_cast<int16_t>(RecordOf(S().SelectedGroup, S().SelectedTray, S().SelectedPosition));
     Label11_Click(S().SelectedPosition >= 23 ? 0 : S().SelectedPosition + 1);

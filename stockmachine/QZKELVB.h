@@ -5,8 +5,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "common/records/jobrecord.h"
 #include "platform/forms/forms.h"
 
 // Values of the main screen that other windows read.
@@ -37,6 +39,8 @@ struct QZKELVB : forms::Form {
   forms::ControlArray<forms::Label> Label1{this, "Label1", 16, 29};
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", 0, 16};
   forms::Timer Timer1{this, "Timer1"};
+  // The state of the controller line in words (empty while it answers).
+  forms::Label LineState{this, "LineState"};
 
   QZKELVB();
   void Layout();
@@ -68,6 +72,28 @@ struct QZKELVB : forms::Form {
   // A dose of `grams` went into line entry u of slot k of station s: the line, the shown line
   // table and the job's actual amount in the queue (so the tray list shows the metered line).
   void LineDosed(int s, int k, int u, float grams);
+  // Line entry u of slot k has received `received` grams in all: written as the job's actual
+  // amount; a write that fails is told once and owed (WriteOwed tries it again).
+  void LineReceived(int s, int k, int u, float received);
+  bool WriteActual(int16_t record, int j, float received, float q);
+  void WriteOwed();
+  struct OwedWrite {
+    int16_t record = 0, line = 0;
+    float received = 0, quantity = 0;
+  };
+  // Actual amounts not yet written, by record x 16 + line.
+  std::map<int32_t, OwedWrite> OwedWrites;
+
+  // The dosable lines of a queue job as a slot loads them: bottle, stock-solution quantity and
+  // what each has received already (from its actual amount), and the water.
+  struct JobLineTable {
+    std::array<int16_t, 15> bottle{};
+    std::array<float, 15> quantity{}, done{};
+    float water = 0;
+  };
+  bool JobLines(int32_t record, JobLineTable& lines, records::JobRecord* job = nullptr);
+  // Every dosable line of the job has received its quantity.
+  bool JobFinished(int32_t record);
   // Slot shown on the line tables (1..16), 0 before one is clicked.
   int16_t ShownSlot = 0;
 
@@ -97,10 +123,13 @@ struct QZKELVB : forms::Form {
   void SelectQueueView(int view);
   void SetMode(int16_t& mode, int label, int value);
   bool OnSlotLabel(const std::string& name) const;
+  // The queue record stands in a slot of either station (assigned or loaded).
+  bool InASlot(int32_t record) const;
   bool OpenLine(int u) const { return LineQuantity[static_cast<size_t>(u)] - LineDone[static_cast<size_t>(u)] > 0.025f && LineBottle[static_cast<size_t>(u)] >= 1; }
   // Calibration code of a bottle (bottle data kind 26, first two characters).
   int CalibrationCode(int bottle);
   bool activated_ = false;
+  float owedTried_ = 0;
 };
 
 // The one main screen of the program.

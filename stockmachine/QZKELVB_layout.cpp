@@ -5,7 +5,16 @@
 // the axis lamps under the unit names, the modes with the stations' water and the program's
 // buttons.
 #include "platform/forms/layout.h"
+#include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVB.h"
+
+namespace {
+// A cell that holds every text of the controller line's state whole.
+forms::lay::Node LineCell(forms::lay::Node cell) {
+  for (const std::string& t : PLC09B::LineStateSamples()) cell.Sample(t);
+  return cell;
+}
+}  // namespace
 
 void QZKELVB::Layout() {
   using namespace forms::lay;
@@ -54,7 +63,8 @@ void QZKELVB::Layout() {
                       Text("需要瓶 Bottles needed"), Grid(10, needed).Uniform(), Text("轉盤 Turntable"),
                       Grid(8, seats).Uniform()}));
   };
-  Node balances = Group("天平 Balances", Grid(4, Each(Label2, 165, 168)).Sample("-88888.888"));
+  Node balances = Group("天平 Balances", Col({Grid(4, Each(Label2, 165, 168)).Sample("-88888.888"),
+                                              LineCell(Cell(LineState))}));
   Node axes = Group("軸 Axes", Col({Grid(8, Each(Label1, 22, 29)).Uniform(), Grid(8, Each(Label6, 0, 15)).Uniform()}));
   Node modes = Group("模式 Modes", Row({Cell(Label4[5]), Cell(Label4[6]), Cell(Label4[13])}));
   std::vector<Node> buttons;

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
 #include "stockmachine/QZKELVB.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/w900.h"
 
@@ -19,6 +19,54 @@ int LeadNumber(const std::string& s) { return static_cast<int>(text::Val(text::T
 
 // --- loading and showing slots ------------------------------------------------------------------
 
+bool QZKELVB::JobLines(int32_t record, JobLineTable& lines, records::JobRecord* out) {
+  lines = JobLineTable{};
+  int16_t rec = static_cast<int16_t>(record), err = 0;
+  W901::JobQueueFile(1, rec, 0, 0, 0, err);
+  const records::JobRecord job = W901::G().Job;
+  if (out) *out = job;
+  if (err != 0) return false;
+  const float goods = static_cast<float>(text::Val(job.GoodsWeight()));
+  const float bath = static_cast<float>(text::Val(job.TotalBath()));
+  float sum = 0;
+  for (int j = 0; j <= 14; ++j) {
+    const std::string code = text::Trim(job.ComponentCode(j + 1));
+    const float amount = static_cast<float>(text::Val(job.Amount(j + 1)));
+    if (code.empty() || !(amount > 0)) continue;
+    std::string type, unit, stored;
+    int16_t bottle = static_cast<int16_t>(text::Val(job.BottleChoice(j + 1)));
+    float conc = 0, q = 0;
+    W901::LineDispenseAmount(code, amount, goods, bath, type, unit, stored, bottle, conc, q);
+    if (q > 0.025f) {
+      const size_t u = static_cast<size_t>(j);
+      lines.bottle[u] = bottle;
+      lines.quantity[u] = q;
+      // What the line has received is its actual amount in the units of its amount (written as
+      // each dose goes in, see LineDosed): a line dosed before a restart is not dosed again, and
+      // one cut short doses only what it lacks. A write still owed (the disk was full) counts.
+      const float actual = static_cast<float>(text::Val(job.ActualAmount(j + 1)));
+      if (actual > 0) lines.done[u] = actual / amount * q;
+      const auto owed = OwedWrites.find(static_cast<int32_t>(record) * 16 + j + 1);
+      if (owed != OwedWrites.end()) lines.done[u] = std::max(lines.done[u], owed->second.received);
+      sum += q;
+    }
+  }
+  lines.water = text::Val(job.Status()) < -9999 ? 0 : bath - sum;
+  return true;
+}
+
+bool QZKELVB::JobFinished(int32_t record) {
+  JobLineTable lines;
+  if (!JobLines(record, lines)) return false;
+  bool any = false;
+  for (size_t j = 0; j < 15; ++j) {
+    if (lines.bottle[j] < 1) continue;
+    any = true;
+    if (lines.quantity[j] - lines.done[j] > 0.025f) return false;
+  }
+  return any;
+}
+
 void QZKELVB::rd0001(int s, int k, int clearOnly) {
   const int B = Base(s, k);
   for (int j = 0; j <= 15; ++j) {
@@ -32,27 +80,15 @@ void QZKELVB::rd0001(int s, int k, int clearOnly) {
     forms::MsgBox(" rd0001 <<  CODE NO. = 0  ? >> NF= 0 ? ", forms::vbOKOnly);
     return;
   }
-  int16_t rec = r, err = 0;
-  W901::JobQueueFile(1, rec, 0, 0, 0, err);
-  const records::JobRecord job = W901::G().Job;
-  const float goods = static_cast<float>(text::Val(job.GoodsWeight()));
-  const float bath = static_cast<float>(text::Val(job.TotalBath()));
-  float sum = 0;
+  JobLineTable lines;
+  JobLines(r, lines);
   for (int j = 0; j <= 14; ++j) {
-    const std::string code = text::Trim(job.ComponentCode(j + 1));
-    const float amount = static_cast<float>(text::Val(job.Amount(j + 1)));
-    if (code.empty() || !(amount > 0)) continue;
-    std::string type, unit, stored;
-    int16_t bottle = static_cast<int16_t>(text::Val(job.BottleChoice(j + 1)));
-    float conc = 0, q = 0;
-    W901::LineDispenseAmount(code, amount, goods, bath, type, unit, stored, bottle, conc, q);
-    if (q > 0.025f) {
-      LineBottle[static_cast<size_t>(B + j)] = bottle;
-      LineQuantity[static_cast<size_t>(B + j)] = q;
-      sum += q;
-    }
+    const size_t u = static_cast<size_t>(B + j), i = static_cast<size_t>(j);
+    LineBottle[u] = lines.bottle[i];
+    LineQuantity[u] = lines.quantity[i];
+    LineDone[u] = lines.done[i];
   }
-  LineQuantity[static_cast<size_t>(B + 15)] = text::Val(job.Status()) < -9999 ? 0 : bath - sum;
+  LineQuantity[static_cast<size_t>(B + 15)] = lines.water;
   LineBottle[static_cast<size_t>(B + 15)] = 0;
   rd0002(s);
 }
@@ -363,21 +399,63 @@ void QZKELVB::toadaaa(int s) {
       Dz(s, 9) = 0.01f;
       Dz(s, 10) = 0;
       Dz(s, 14) = static_cast<float>(code);
+      Dz(s, 19) = 0;
+      T().DoseReadingLost[static_cast<size_t>(s)] = 0;
+      C(11) = 0;
       Dz(s, 1) = 1;
       C(1) = 26;
       stamp();
       return;
     }
     case 26: {
-      if (Dz(s, 1) > 0) return;
+      const int k = Whole(C(5)), u = Whole(C(6));
+      if (u < 1 || u > 512) {
+        C(1) = 20;
+        return;
+      }
+      const size_t ui = static_cast<size_t>(u);
+      if (Dz(s, 1) > 0) {
+        // What the running dose has put in is written as it is weighed, so that a kill leaves
+        // the record with what the cup holds and a restart doses only what the line lacks.
+        const float sofar = Dz(s, 19);
+        if (sofar > C(11) + 0.005f) {
+          C(11) = sofar;
+          LineReceived(s, k, u, LineDone[ui] + sofar);
+        }
+        return;
+      }
       const float dispensed = Dz(s, 6);
+      const int bottle = LineBottle[ui];
+      const int line = u - Base(s, k) + 1;
+      const std::string where = "瓶號 " + text::Format(bottle, "##0") + "  line " + std::to_string(line) + " of slot " +
+                                std::to_string(k) + " (站 " + std::to_string(s) + ")";
+      if (T().DoseReadingLost[static_cast<size_t>(s)] != 0) {
+        // The balance reading went away during the dose: only what was weighed before counts,
+        // the line stays open and the station stops until the line is back.
+        T().DoseReadingLost[static_cast<size_t>(s)] = 0;
+        LineDosed(s, k, u, dispensed);
+        StopStation(s);
+        forms::MsgBox("天平讀數中斷 The balance reading was lost while " + where + " was dosed: " +
+                          text::Format(dispensed, "##0.00") + " g weighed before the loss are recorded, " +
+                          text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open",
+                      forms::vbExclamation);
+        return;
+      }
       if (C(4) - dispensed > Bs(s, 9)) {
         auto& sp = T().SetpointRequests;
         sp[1] = 8;
         sp[2] = 2;
         sp[3] = 1;
+        // The dose ran out of its time short of its grams: the bottle does not give (empty,
+        // blocked). Dosing it again would only repeat that, so the station stops and says so.
+        LineDosed(s, k, u, dispensed);
+        StopStation(s);
+        forms::MsgBox("母液瓶未出料 " + where + " gave " + text::Format(dispensed, "##0.00") + " g of " +
+                          text::Format(C(4), "##0.00") + " g within its time; the station is stopped",
+                      forms::vbExclamation);
+        return;
       }
-      LineDosed(s, Whole(C(5)), Whole(C(6)), dispensed);
+      LineDosed(s, k, u, dispensed);
       C(1) = 20;
       return;
     }
@@ -390,27 +468,52 @@ void QZKELVB::LineDosed(int s, int k, int u, float grams) {
   if (k < 1 || k > 16 || u < 1 || u > 512) return;
   LineDone[static_cast<size_t>(u)] += grams;
   if (k == ShownSlot) rd0003(s, k);
-  // The job's actual amount of the line, in the units of its amount: the share of the line's
-  // stock-solution quantity dosed so far, so that the tray list reads it back as metered grams.
+  LineReceived(s, k, u, LineDone[static_cast<size_t>(u)]);
+}
+
+void QZKELVB::LineReceived(int s, int k, int u, float received) {
+  if (k < 1 || k > 16 || u < 1 || u > 512) return;
   const int16_t record = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
   const int j = u - Base(s, k) + 1;
   const float q = LineQuantity[static_cast<size_t>(u)];
   if (record < 1 || j < 1 || j > 15 || !(q > 0)) return;
-  int16_t rec = record, err = 0;
-  W901::JobQueueFile(1, rec, 0, 0, 0, err);
-  records::JobRecord job = W901::G().Job;
-  const double amount = text::Val(job.Amount(j));
-  if (err == 0 && amount > 0) {
-    job.SetActualAmount(j, text::Format(amount * LineDone[static_cast<size_t>(u)] / q, "0000.00000"));
-    W901::G().Job = job;
-    W901::JobQueueFile(2, rec, 0, 0, 0, err);
-  }
-  if (err != 0) {
-    forms::MsgBox("工作檔寫入失敗 The metered amount of line " + std::to_string(j) + " could not be written to " +
-                      W901::kMainQueue + " record " + std::to_string(record),
-                  forms::vbExclamation);
+  const int32_t key = static_cast<int32_t>(record) * 16 + j;
+  if (!WriteActual(record, j, received, q)) {
+    const bool told = OwedWrites.count(key) > 0;
+    OwedWrites[key] = OwedWrite{record, static_cast<int16_t>(j), received, q};
+    if (!told)
+      forms::MsgBox("工作檔寫入失敗 The metered amount of line " + std::to_string(j) + " could not be written to " +
+                        W901::kMainQueue + " record " + std::to_string(record) +
+                        "; it is kept and written again when the file can be written",
+                    forms::vbExclamation);
     return;
   }
+  OwedWrites.erase(key);
   const int32_t first = RecordOf(S().SelectedGroup, S().SelectedTray, 0);
   if (QueueSelector() == 0 && record >= first && record < first + 24) prints1();
+}
+
+bool QZKELVB::WriteActual(int16_t record, int j, float received, float q) {
+  // The job's actual amount of the line, in the units of its amount: the share of the line's
+  // stock-solution quantity dosed so far, so that the tray list reads it back as metered grams.
+  int16_t rec = record, err = 0;
+  W901::JobQueueFile(1, rec, 0, 0, 0, err);
+  if (err != 0) return false;
+  records::JobRecord job = W901::G().Job;
+  const double amount = text::Val(job.Amount(j));
+  if (!(amount > 0)) return true;
+  job.SetActualAmount(j, text::Format(amount * received / q, "0000.00000"));
+  W901::G().Job = job;
+  W901::JobQueueFile(2, rec, 0, 0, 0, err);
+  return err == 0;
+}
+
+void QZKELVB::WriteOwed() {
+  if (OwedWrites.empty()) return;
+  for (auto it = OwedWrites.begin(); it != OwedWrites.end();) {
+    const OwedWrite w = it->second;
+    if (!WriteActual(w.record, w.line, w.received, w.quantity)) return;  // still no room: next time
+    it = OwedWrites.erase(it);
+  }
+  prints1();
 }

@@ -16,11 +16,18 @@ struct Tables {
   std::array<float, 501> StepperAxes{};      // 20 per axis, axes 1..25
   std::array<float, 41> StationBlocks{};     // 20 per carriage station; [0] transfer value
   std::array<float, 11> TurntableBlocks{};   // 5 per turntable
-  std::array<float, 61> DosingBlocks{};      // 20 per weight-dosing unit, 1..3
+  std::array<float, 61> DosingBlocks{};      // 20 per weight-dosing unit, 1..3; +19 grams
+                                             // measured so far in the running dose
   std::array<float, 41> TimedUnitBlocks{};   // 10 per timed fill unit, 1..4
   std::array<float, 4> TimedUnitGroup{};
   std::array<float, 41> BalanceReadings{};   // [0] time of the last read; per balance: +8 status,
                                              // +9 ring position, +10 weight
+  // Time the balance readings stopped coming (a read without an accepted reply), 0 while they
+  // come; the readings keep their last values meanwhile.
+  float BalanceStaleSince = 0;
+  // Dosing unit d's last dose ended because its balance reading was lost (its grams, Dz(d, 6),
+  // are what was measured before the loss).
+  std::array<int16_t, 4> DoseReadingLost{};
   std::array<float, 41> BalanceRing{};       // per balance: the last N readings (+1 .. +N)
   std::array<float, 41> BalanceSettings{};   // [0] number of balances; 10 per balance
   std::array<float, 71> MachineSettings{};   // CC33 records 1..69

@@ -49,6 +49,22 @@ GANTLA::GANTLA() : Form("GANTLA") {
 
 GANTLA::~GANTLA() { MSComm1.SetPortOpen(false); }
 
+std::string GANTLA::LineStateText() {
+  const int port = gantl::G().PlcPortNumber;
+  if (port == -99 || port < 1) return controllerframe::NoControllerPortText();
+  if (!gantl::LinkMade()) return "";
+  const GANTLA& link = gantl::Link();
+  if (link.LineLost()) return controllerframe::LostLineText(port);
+  // An exchange takes up to four attempts of a second each: the words come with the first
+  // attempt left unanswered, not only once the whole exchange has failed.
+  if (link.LineSilent() || link.link_.failedInRow > 0) return controllerframe::SilentLineText(port);
+  return "";
+}
+
+std::vector<std::string> GANTLA::LineStateSamples() {
+  return {controllerframe::LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText()};
+}
+
 void GANTLA::Form_Load() {
   auto& g = gantl::G();
   int16_t record = records::WeighingStationSettingRecord::kSettingsRecord;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/controllerframe.h"
 #include "platform/forms/forms.h"
@@ -39,6 +40,12 @@ struct GANTLA : forms::Form {
   bool TickRunning() const { return tickRunning_; }
   // The controller has not answered as many attempts in a row as one exchange makes.
   bool LineSilent() const { return link_.silent; }
+  // The serial device went away (and is tried again on its schedule).
+  bool LineLost() const { return MSComm1.LineLost(); }
+  // The line's state in words for the screens (empty while the controller answers), and the
+  // longest texts it gives, for their layouts.
+  static std::string LineStateText();
+  static std::vector<std::string> LineStateSamples();
   int Ticks() const { return ticks_; }
 
  private:

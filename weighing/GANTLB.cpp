@@ -291,8 +291,8 @@ void GANTLB::Text1_KeyDown(int index, int& keyCode, int) {
 void GANTLB::Timer1_Timer() {
   auto& g = gantl::G();
   // The port heading: in words when the controller on the port does not answer.
-  const bool silent = g.PlcPortNumber > 0 && gantl::LinkMade() && gantl::Link().LineSilent();
-  Label1[21].SetCaption(silent ? controllerframe::SilentLineText(g.PlcPortNumber) : "COM");
+  const std::string line = g.PlcPortNumber > 0 ? GANTLA::LineStateText() : "";
+  Label1[21].SetCaption(!line.empty() ? line : "COM");
   if (g.PlcPortNumber == -99) {
     Label3[5].SetBackColor(12);
     Label3[5].SetCaption("9999.99");

@@ -36,6 +36,8 @@ struct QZ06B : forms::Form {
   forms::ControlArray<forms::CommandButton> Command2{this, "Command2", 0, 1};
   forms::Timer Timer1{this, "Timer1"};
   forms::Timer Timer2{this, "Timer2"};
+  // The state of the controller line in words (empty while it answers).
+  forms::Label LineState{this, "LineState"};
 
   // --- form state -----------------------------------------------------------------------
   int16_t CycleState = 0;

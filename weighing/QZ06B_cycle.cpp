@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/text/text.h"
+#include "weighing/GANTLA.h"
 #include "weighing/QZ06B.h"
 #include "weighing/TTBB01.h"
 #include "weighing/gantltables.h"
@@ -33,6 +34,9 @@ void QZ06B::OpenDialog(std::initializer_list<std::pair<int, float>> values) {
 
 void QZ06B::Timer1_Timer() {
   auto& g = gantl::G();
+  const std::string line = GANTLA::LineStateText();
+  if (LineState.Caption() != line) LineState.SetCaption(line);
+  LineState.SetBackColor(line.empty() ? BackColor() : forms::QBColor(12));
   Label15[2].SetCaption(text::Format(g.BalanceWeight[1], "##0.00"));
   Label15[2].SetBackColor(g.BalanceState[1]);
   if (g.PlcPortNumber == -99) {
@@ -149,7 +153,9 @@ void QZ06B::AADDPP() {
             BottlePosition = static_cast<int16_t>(k);
         const int row = BottlePosition > 0 ? BottlePosition : 13;
         gantl::MoveToStation(row);
-        w[0] = ModeOfRow(row);
+        // A bottle missing from the layout has no outlet at the station: its line is poured by
+        // hand, with the guide's signals and the stop at the target.
+        w[0] = BottlePosition > 0 ? ModeOfRow(row) : 1.0f;
         Prompt(2);
         stamp();
         CycleState = 10;
@@ -181,15 +187,22 @@ void QZ06B::AADDPP() {
         CycleState = 11;
       }
       break;
-    case 11:
+    case 11: {
       if (w[9] != 1) break;
-      if (w[8] > 0) {
-        LineWeighed[static_cast<size_t>(CurrentLine)] += w[8];
+      // A cancelled weighing (-1) still counts what it had put into the cup.
+      const float got = w[8] > 0 ? w[8] : w[8] == -1 ? g.WeighCancelledGrams : 0;
+      g.WeighCancelledGrams = 0;
+      if (got > 0) {
+        LineWeighed[static_cast<size_t>(CurrentLine)] += got;
         PP7777();
+        // Each line is recorded as it goes into the cup, so that a kill or an abort leaves the
+        // record with what the cup holds.
+        printa(9, 0);
       }
       stamp();
       CycleState = 9;
       break;
+    }
     case 12:
       if (since >= 1 && sat[6] == 0) {
         Label15[4].SetBackColor(12);
@@ -334,6 +347,10 @@ void QZ06B::Timer2_Timer() {
       // The abort cancelled any dialog that was open; with none open there is nothing to wait
       // for (the done flag may still be 0 when no dialog has answered since the start).
       if (!WeighDialogOpen()) {
+        // The line weighing when the abort came keeps what it had put into the cup.
+        if (AbortFromState == 11 && g.WeighCancelledGrams > 0 && CurrentLine >= 1 && CurrentLine <= 15)
+          LineWeighed[static_cast<size_t>(CurrentLine)] += g.WeighCancelledGrams;
+        g.WeighCancelledGrams = 0;
         bool weighed = false;
         for (int n = 1; n <= 15; ++n) weighed = weighed || LineWeighed[static_cast<size_t>(n)] > 0;
         if (weighed) printa(9, 0);

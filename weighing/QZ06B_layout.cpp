@@ -1,8 +1,17 @@
 // QZ06B: where the main screen's controls stand.
 #include "platform/forms/layout.h"
+#include "weighing/GANTLA.h"
 #include "weighing/QZ06B.h"
 
 using namespace gantl;  // the station's forms and their accessors
+
+namespace {
+// A cell that holds every text of the controller line's state whole.
+forms::lay::Node LineCell(forms::lay::Node cell) {
+  for (const std::string& t : GANTLA::LineStateSamples()) cell.Sample(t);
+  return cell;
+}
+}  // namespace
 
 void QZ06B::Layout() {
   using namespace forms::lay;
@@ -51,7 +60,8 @@ void QZ06B::Layout() {
       }),
       Row({
           Col({Group("配方 Recipe", Grid(10, recipe)),
-               Group("提示 Prompt", Row({Cell(Label15[3]).Sample(" 杯號錯誤 ??? 天平台車歸零中   請稍候 !").W(6500), Cell(Label15[8])})),
+               Group("提示 Prompt", Col({Row({Cell(Label15[3]).Sample(" 杯號錯誤 ??? 天平台車歸零中   請稍候 !").W(6500), Cell(Label15[8])}),
+                                       LineCell(Cell(LineState))})),
                Group("操作 Operation", Grid(6, Each(Command1)))}),
           Col({Group("瓶位 Bottles", Grid(6, bottles)), Group("瓶位組 Layouts", Grid(6, Each(Label20)).Uniform())}),
           Col({Group("佇列 Queue", Grid(8, queue)),

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "weighing/QZ06B.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
@@ -108,6 +108,10 @@ void QZ06B::printa(int16_t mode, int32_t record) {
       for (int n = 1; n <= 15; ++n) g.QueueJob.SetActualAmount(n, "00000.0000");
     }
     a2006dat::JobQueueFile(2, r, 0);
+    if (r == -9999)
+      forms::MsgBox("工作檔寫入失敗 The weighed amounts of job " + text::Trim(ShownJobCode) + " could not be written to " +
+                        "queue record " + std::to_string(SelectedRecord),
+                    forms::vbExclamation);
     return;
   }
   int32_t r = record;
@@ -155,10 +159,21 @@ void QZ06B::printa(int16_t mode, int32_t record) {
 
 void QZ06B::dd111(int16_t mode, float& remainder) {
   if (mode == 0) {
+    // The lines already in the cup are the job's actual amounts (written as each line is
+    // weighed): a job started again after a kill or an abort weighs only what each line lacks.
+    auto& g = gantl::G();
+    int32_t r = SelectedRecord, count = 0;
+    a2006dat::JobQueueFile(0, count, 0);
+    bool own = false;
+    if (r >= 1 && r <= count) {
+      a2006dat::JobQueueFile(1, r, 0);
+      own = g.QueueJob.JobCode() == ShownJobCode;
+    }
     for (int n = 1; n <= 15; ++n) {
       LineBottle[static_cast<size_t>(n)] = text::CInt(V(Label5[n - 1].Caption()));
       LineTarget[static_cast<size_t>(n)] = static_cast<float>(V(Label7[n - 1].Caption()));
-      LineWeighed[static_cast<size_t>(n)] = 0;
+      const float actual = own ? static_cast<float>(V(g.QueueJob.ActualAmount(n))) : 0;
+      LineWeighed[static_cast<size_t>(n)] = actual > 0 ? actual : 0;
     }
     CurrentLine = 1;
   } else if (mode == 1) {

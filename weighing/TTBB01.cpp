@@ -73,6 +73,7 @@ void TTBB01::Form_Load() {
   }
   // A cancel meant for an earlier dialog does not reach this one.
   gantl::G().WeighCancelRequest = 0;
+  gantl::G().WeighCancelledGrams = 0;
   stopRequest_ = 0;
   factor_ = 0;
   lastSignal_ = 0;
@@ -91,11 +92,18 @@ void TTBB01::Command1_Click(int index) {
     Command1[0].SetEnabled(false);
     stopRequest_ = 1;
   } else if (index == 1) {
+    KeepCancelledGrams();
     w[9] = 1;
     w[8] = -1;
     Timer1.SetInterval(0);
     Unload();
   }
+}
+
+void TTBB01::KeepCancelledGrams() {
+  auto& g = gantl::G();
+  const float gained = state_ > 1 ? g.BalanceWeight[1] - g.WeighRequest[2] : 0;
+  g.WeighCancelledGrams = gained > 0 ? gained : 0;
 }
 
 void TTBB01::Finish(float gained) {
@@ -125,6 +133,7 @@ void TTBB01::Timer1_Timer() {
   auto& w = g.WeighRequest;
   if (g.WeighCancelRequest == 1) {
     g.WeighCancelRequest = 0;
+    KeepCancelledGrams();
     w[9] = 1;
     w[8] = -1;
     Timer1.SetInterval(0);

@@ -29,6 +29,8 @@ struct TTBB01 : forms::Form {
   void RequestPulse();
   void Finish(float gained);
   int16_t state_ = 0;
+  // A cancel keeps what the weighing had put into the cup (WeighCancelledGrams).
+  void KeepCancelledGrams();
   int16_t stopRequest_ = 0;
   float lastSignal_ = 0;
   float factor_ = 0;

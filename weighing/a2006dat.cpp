@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
-#include "stockmachine/W901.h"
 #include "weighing/gantltables.h"
 
 using namespace gantl;  // the station's forms and their accessors
@@ -182,7 +182,8 @@ void JobQueueFile(int16_t mode, int32_t& record, int16_t selector) {
         const files::RecordFile f(kQueueFile, len);
         if (!f.Open() || record < 1) return;
         records::JobRecord blank;
-        f.Write(record, g.QueueJob.data(), blank.data());
+        // A write the file did not take comes back as record -9999.
+        if (!f.Write(record, g.QueueJob.data(), blank.data())) record = -9999;
       });
       break;
     case 3:

@@ -25,7 +25,7 @@ bool SettingsFile(int16_t mode, int16_t& record);
 bool DyeMasterFile(int16_t mode, int16_t& record, std::string& text, float& value);
 // selector 0: mode 0 count, 1 read, 2 write, 3 delete AD000.DAT; selector 4: count AD000.DAT;
 // selector 2: count AD111.DAT; selector 1: merge AD111.DAT behind AD000.DAT and delete it.
-// Every failing step is passed over.
+// Every failing step is passed over; a write (mode 2) that failed sets record to -9999.
 void JobQueueFile(int16_t mode, int32_t& record, int16_t selector);
 
 // The stock solution and grams of it for one recipe line (see the implementation).

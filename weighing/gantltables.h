@@ -38,6 +38,8 @@ struct State {
   // --- weighing dialog (TTBB01) -----------------------------------------------------------
   std::array<float, 14> WeighRequest{};
   int16_t WeighCancelRequest = 0;
+  // Grams a cancelled weighing had put into the cup (its result says only "cancelled", -1).
+  float WeighCancelledGrams = 0;
   int16_t DoseWarning = 0;
 
   // --- prompts (gantld) --------------------------------------------------------------------

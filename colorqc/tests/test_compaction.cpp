@@ -2,11 +2,16 @@
 // database files it replaces only when the copies are whole.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
 #include <type_traits>
 
 #include "colorqc/dappp.h"
 #include "colorqc/delpp.h"
 #include "colorqc/tests/fixture.h"
+#include "platform/files/fileset.h"
 #include "platform/forms/headless.h"
 
 namespace {
@@ -283,6 +288,133 @@ TEST_F(Compaction, AWholeDatabaseInItsOwnOrderComesBackUnchanged) {
   EXPECT_TRUE(Bytes(NEQC::NotePath()) == notes);
   EXPECT_TRUE(Bytes(NEQC::CurvePath()) == curves);
   EXPECT_TRUE(Bytes(delpp::CompactedPath("QC100k.qzs")) == details);
+}
+
+// What the screens show of the database: each standard's code with its colour (its sample
+// curve's first value), and each of its details with its entries and their curves.
+std::map<std::string, std::string> Shown() {
+  std::map<std::string, std::string> out;
+  int32_t n = 0;
+  NEQC::StandardFile(0, n);
+  for (int32_t r = 1; r <= n; ++r) {
+    int32_t x = r;
+    NEQC::StandardFile(1, x);
+    const colorqc::QcStandardRecord st = NEQC::G().CurrentStandard;
+    std::string v;
+    int32_t c = st.SampleCurve();
+    NEQC::CurveFile(1, c);
+    v += "colour " + std::to_string(NEQC::G().CurveRecordBuffer.Value(1));
+    std::vector<int32_t> details, entries;
+    NEQC::DetailList(st.FirstDetail(), details);
+    for (int32_t dr : details) {
+      int32_t y = dr;
+      NEQC::StandardDetailFile(1, y);
+      v += " | " + text::Trim(NEQC::G().CurrentStandardDetail.Text1()) + ":";
+      NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), entries);
+      for (int32_t er : entries) {
+        int32_t z = er;
+        NEQC::NoteFile(1, z);
+        int32_t ec = NEQC::G().CurrentNote.Curve();
+        NEQC::CurveFile(1, ec);
+        v += " " + text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1));
+      }
+    }
+    out[text::Trim(st.Code())] = v;
+  }
+  return out;
+}
+
+// A compaction killed before the marker, at each of its four renames, before and after the
+// marker goes: the next start finds the old database or the new one, whole, every standard
+// with its own colour and batches, and no scratch copy left behind.
+TEST_F(Compaction, AKillAtAnyStepOfTheReplacementLeavesTheOldOrTheNewDatabase) {
+  struct Step { int step; bool replaced; } steps[] = {{0, false}, {1, true}, {2, true}, {3, true},
+                                                       {4, true}, {5, true}, {6, true}};
+  std::map<std::string, std::string> before, after;
+  auto build = [&] {
+    for (const std::string& p : NEQC::DatabasePaths()) files::DeleteFile(p);
+    // STD-A (dropped) comes first in every file, so every record of the kept standards moves.
+    const char* codes[3] = {"STD-A", "STD-B", "STD-C"};
+    int32_t detail = 0, entry = 0;
+    for (int s = 0; s < 3; ++s) {
+      int32_t previous = 0;
+      for (int k = 0; k < 2; ++k) {
+        ++detail;
+        int32_t next = 0;
+        for (int e = 0; e < 2; ++e) {
+          ++entry;
+          qcfix::PutNote(entry, "E" + std::to_string(entry), qcfix::AddCurve(static_cast<int16_t>(1000 + entry)), next);
+          next = entry;
+        }
+        qcfix::PutDetail(detail, "LOT-" + std::string(1, 'A' + s) + std::to_string(k), "", s + 1, previous, next);
+        previous = detail;
+      }
+      qcfix::AddStandard(codes[s], "", "", previous, qcfix::AddCurve(static_cast<int16_t>(100 * (s + 1))));
+    }
+  };
+  for (const Step& c : steps) {
+    build();
+    before = Shown();
+    ASSERT_EQ(before.size(), 3u);
+    Open();
+    Choose(Label("30"));  // 3 - 0.9: two standards kept
+    ASSERT_EQ(text::Trim(d->Label2[4].Caption()), "2");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      files::EndAtSetStep(c.step);
+      _exit(d->pppjjj() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "step " << c.step << " was not reached";
+    d.reset();
+    // The next start.
+    NEQC::Reset();
+    ASSERT_TRUE(NEQC::FinishDatabaseReplacement()) << c.step;
+    const std::map<std::string, std::string> shown = Shown();
+    if (c.replaced) {
+      before.erase("STD-A");
+      EXPECT_EQ(shown, before) << "step " << c.step;
+    } else {
+      EXPECT_EQ(shown, before) << "step " << c.step;
+    }
+    for (const auto& e : std::filesystem::directory_iterator(Local(NEQC::G().QcFolder)))
+      EXPECT_EQ(e.path().filename().string().find(".~"), std::string::npos) << e.path() << " step " << c.step;
+  }
+  // The same run, not killed, gives the database the killed runs were finished to.
+  build();
+  before = Shown();
+  before.erase("STD-A");
+  Open();
+  Choose(Label("30"));
+  ASSERT_TRUE(d->pppjjj());
+  EXPECT_EQ(Shown(), before);
+}
+
+// A marker whose new files are gone, the files left as they are, is told instead of taken
+// for a whole database; so is the start of a compaction on it.
+TEST_F(Compaction, AReplacementThatCannotBeFinishedIsTold) {
+  qcfix::AddStandard("STD-A", "", "", 0, qcfix::AddCurve(100));
+  qcfix::AddStandard("STD-B", "", "", 0, qcfix::AddCurve(200));
+  Open();
+  Choose(Label("30"));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    files::EndAtSetStep(2);
+    _exit(d->pppjjj() ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  for (const auto& e : std::filesystem::directory_iterator(Local(NEQC::G().QcFolder))) {
+    const std::string f = e.path().filename().string();
+    if (f.find(".~") != std::string::npos && f.find(".~set") == std::string::npos) std::filesystem::remove(e.path());
+  }
+  EXPECT_FALSE(NEQC::FinishDatabaseReplacement());
+  d->Command1[0].Click();
+  EXPECT_EQ(colorqc::G().CompactionDone, 0);
+  ASSERT_FALSE(app.messages().empty());
+  EXPECT_NE(app.messages().back().prompt.find("cannot be completed"), std::string::npos);
 }
 
 }  // namespace

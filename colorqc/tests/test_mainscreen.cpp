@@ -37,12 +37,13 @@ class MainScreen : public QcFiles {
     m->Show();
     return m;
   }
-  // Measures into the target and waits for the stand-in's answer to be taken.
+  // Measures into the target and waits for the stand-in's answer to be taken (the screen's
+  // clock goes as the stand-in's does, so that its wait for an answer is the real one).
   bool Measure(NEQCA& m, int target) {
     m.Command2[target].Click();
-    for (int k = 0; k < 300 && m.Timer1.Interval() != 0; ++k) {
+    for (int k = 0; k < 1000 && m.Timer1.Interval() != 0; ++k) {
       usleep(10000);
-      app.Advance(50);
+      app.Advance(10);
     }
     return m.Timer1.Interval() == 0;
   }
@@ -165,8 +166,11 @@ TEST_F(MainScreen, ShortAnswersAreDroppedAndBatchMeasuringNeedsAStoredDetail) {
   auto m = Open();
   m->Label1[77].Click();
   std::ofstream(root_ / "config" / "measure.txt") << "answer\tshort\n";
+  app.ClearMessages();
   ASSERT_TRUE(Measure(*m, 0));
-  EXPECT_EQ(m->Label1[11].Caption(), "");   // 15 points: dropped
+  EXPECT_EQ(m->Label1[11].Caption(), "");   // 15 points: dropped, and told
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_NE(app.messages()[0].prompt.find("15 points"), std::string::npos) << app.messages()[0].prompt;
   std::filesystem::remove(root_ / "config" / "measure.txt");
   // No detail stored: the request stays, nothing is started.
   m->Command2[2].Click();
@@ -177,6 +181,29 @@ TEST_F(MainScreen, ShortAnswersAreDroppedAndBatchMeasuringNeedsAStoredDetail) {
 }  // namespace
 
 namespace {
+
+// A measuring program that never answers: the station polls for the measuring program's time,
+// then says it had no answer and stops; a measurement after that is taken as usual.
+TEST_F(MainScreen, AMeasurementWithoutAnAnswerIsTold) {
+  auto m = Open();
+  m->Label1[77].Click();
+  std::ofstream(root_ / "config" / "measure.txt") << "answer\tsilent\n";
+  app.ClearMessages();
+  m->Command2[0].Click();
+  app.Advance(NEQCA::kMeasureAnswerMs - 500);
+  EXPECT_EQ(m->Timer1.Interval(), 50);
+  EXPECT_TRUE(app.messages().empty());
+  app.Advance(1000);
+  EXPECT_EQ(m->Timer1.Interval(), 0);
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_NE(app.messages()[0].prompt.find("no answer"), std::string::npos) << app.messages()[0].prompt;
+  app.Advance(20000);
+  EXPECT_EQ(app.messages().size(), 1u);   // said once
+  std::filesystem::remove(root_ / "config" / "measure.txt");
+  ASSERT_TRUE(Measure(*m, 0));
+  EXPECT_NE(m->Label1[11].Caption(), "");
+  EXPECT_EQ(app.messages().size(), 1u);
+}
 
 TEST_F(MainScreen, AfterTheAnalysisTheLabelsNameTheConditionsInForce) {
   auto m = Open();

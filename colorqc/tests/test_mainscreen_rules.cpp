@@ -186,7 +186,7 @@ TEST_F(Rules, MeasuredBatchRowHandsOverWithoutTheDeleteMark) {
   EXPECT_LT(m->BatchCurveRefs[17], 0);
 }
 
-TEST_F(Rules, DetailsNeedAStoredStandardAndCarriedBatchesGetTheirOwnEntries) {
+TEST_F(Rules, DetailsNeedAStoredStandardAndANewDetailStartsWithAnEmptyBatch) {
   m->Label1[77].Click();
   m->Text1[7].SetText("LOT");
   app.ClearMessages();
@@ -208,19 +208,38 @@ TEST_F(Rules, DetailsNeedAStoredStandardAndCarriedBatchesGetTheirOwnEntries) {
   m->Command1[5].Click();
   NEQC::NoteFile(0, n);
   ASSERT_EQ(n, 2);
-  // A new detail takes the batch on screen along: stored as new entries, not shared.
+  int32_t curves = 0;
+  NEQC::CurveFile(0, curves);
+  // A new detail starts with an empty batch, as the screen shows it: saving it without a
+  // measurement stores no entry and copies no curve, and the first detail keeps its own.
   m->Command7[0].Click();
+  for (int r = 0; r <= 16; ++r) EXPECT_EQ(m->Text2[r].Text(), "") << r;
   m->Text1[7].SetText("LOT 2");
   m->Command6[2].Click();
   NEQC::NoteFile(0, n);
-  EXPECT_EQ(n, 4);
+  EXPECT_EQ(n, 2);
+  int32_t after = 0;
+  NEQC::CurveFile(0, after);
+  EXPECT_EQ(after, curves);
   int32_t d = 1;
   NEQC::StandardDetailFile(1, d);
   EXPECT_EQ(NEQC::G().CurrentStandardDetail.FirstEntry(), 2);   // entries 2 -> 1
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.Qty(), 2);
   d = 2;
   NEQC::StandardDetailFile(1, d);
-  EXPECT_EQ(NEQC::G().CurrentStandardDetail.FirstEntry(), 4);   // entries 4 -> 3
-  EXPECT_EQ(NEQC::G().CurrentStandardDetail.Qty(), 2);
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.FirstEntry(), 0);
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.Qty(), 0);
+  // What is measured into the new detail is what it stores.
+  m->Label5[0].Click();
+  ASSERT_EQ(text::Trim(m->Label5[0].Caption()), "LOT 2");
+  m->BatchCurveRefs[1] = Flat(40);
+  m->BatchSampleNames[1] = "C";
+  m->Command1[5].Click();
+  NEQC::NoteFile(0, n);
+  EXPECT_EQ(n, 3);
+  NEQC::StandardDetailFile(1, d);
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.FirstEntry(), 3);
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.Qty(), 1);
 }
 
 TEST_F(Rules, FoundDetailRowsLoadTheFoundRecordAndAreNotUnlinked) {

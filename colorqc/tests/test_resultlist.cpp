@@ -694,9 +694,9 @@ TEST_F(ResultList, MainRoadFromMeasuringToThePrintedReport) {
   m->Show();
   auto measure = [&](int target) {
     m->Command2[target].Click();
-    for (int k = 0; k < 300 && m->Timer1.Interval() != 0; ++k) {
+    for (int k = 0; k < 1000 && m->Timer1.Interval() != 0; ++k) {
       usleep(10000);
-      app.Advance(50);
+      app.Advance(10);
     }
     return m->Timer1.Interval() == 0;
   };

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
 
 #include "common/cardprint/cardfiles.h"
 #include "common/vbdat.h"
@@ -10,13 +15,14 @@
 #include "platform/print/print.h"
 #include "platform/text/text.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 using cardprint::plsdat::DispenseHistoryFile;
 using cardprint::plsdat::PrintLayoutFile;
 
 constexpr const char* kLayoutFile = "tres.dat";
-const char* const kQuickRanges[10] = {"48", "36", "30", "24", "18", "8", "12", "4", "2", "1"};
 
 int32_t IntOf(const std::string& s) { return text::CLng(text::Val(s)); }
 
@@ -53,7 +59,6 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   Label1[10].SetCaption(" 總浴量");
   Label1[12].SetCaption("---");
   Label1[14].SetCaption("日期時間");
-  Label1[50].SetCaption("c");
   Label1[20].SetCaption("代碼");
   Label1[21].SetCaption("真配方");
   Label1[22].SetCaption("%/g");
@@ -63,7 +68,6 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   for (int i = 0; i < 15; ++i) {
     int y = 3120 + 360 * i;
     Label2[i].Move(1320, y, 540, 300);
-    Label2[i].SetCaption(std::to_string(i + 1));
     Label3[i].Move(1920, y, 1620, 300);
     Label4[i].Move(3600, y, 900, 300);
     Label5[i].Move(4560, y, 540, 300);
@@ -91,17 +95,12 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   for (int i = 0; i < 10; ++i) Label12[i].Move(13200, 480 + 360 * i, 1000, 300);
   for (int i = 0; i < 12; ++i) {
     Label13[i].Move(13200, 4200 + 360 * i, 420, 300);
-    Label13[i].SetCaption(text::Format(i + 1, "00"));
     Label14[i].Move(13680, 4200 + 360 * i, 720, 300);
   }
   for (int i = 0; i < 40; ++i) Label15[i].Move(480, 480 + 240 * i, 720, 240);
   Text3.Move(5280, 480, 1800, 300);
   Command1[2].Move(5280, 960, 600, 330);
-  Command1[2].SetCaption("~");
-  for (int i = 0; i < 10; ++i) {
-    Label11[i].Move(10800 + 480 * (i % 5), 9480 + 240 * (i / 5), 420, 240);
-    Label11[i].SetCaption(kQuickRanges[i]);
-  }
+  for (int i = 0; i < 10; ++i) Label11[i].Move(10800 + 480 * (i % 5), 9480 + 240 * (i / 5), 420, 240);
 
   // Buttons.
   Command1[6].Move(1320, 9480, 900, 360);
@@ -111,9 +110,7 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   Command1[6].SetEnabled(false);
   Command1[7].SetEnabled(false);
   Command1[3].Move(3000, 10440, 1200, 360);
-  Command1[3].SetCaption("測試存檔");
   Command1[5].Move(5640, 10440, 1200, 360);
-  Command1[5].SetCaption("KILL");
   Command1[4].Move(13200, 8640, 1020, 360);
   Command1[4].SetCaption("END");
   Command1[8].Move(480, 9120, 720, 330);
@@ -132,9 +129,7 @@ tres::tres(Build build) : Form("tres"), build_(build) {
     Text2[26 + 2 * k].Move(bx[k], 9720, 780, 240);
   }
   Label1[34].Move(1320, 8880, 420, 240);
-  Label1[34].SetCaption("X");
   Label1[35].Move(1320, 9120, 420, 240);
-  Label1[35].SetCaption("Y");
   Label1[36].Move(7680, 8640, 900, 240);
   Label1[36].SetCaption("代碼 XY");
   Text2[14].Move(7680, 8880, 780, 240);
@@ -161,10 +156,8 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   Text2[45].Move(7680, 9720, 780, 240);
   Text2[43].Move(13320, 9480, 900, 240);
   Text2[44].Move(13320, 9720, 900, 240);
-  for (int i = 0; i < 8; ++i) {
-    Label10[i].Move(7440 + 360 * i, 9990, 300, 240);
-    Label10[i].SetCaption(std::to_string(i + 1));
-  }
+  for (int i = 0; i < 8; ++i) Label10[i].Move(7440 + 360 * i, 9990, 300, 240);
+  cardprint::CardCaptions(*this);
   Text2.ForEach([](int, forms::TextBox& t) { t.SetOvertype(true); });
 
   // The choosers (years, months, layouts, quick ranges, search hits, the weights switch) are
@@ -179,21 +172,7 @@ tres::tres(Build build) : Form("tres"), build_(build) {
   panel(Label1[50]);
 
   // Handlers.
-  OnLoad([this] { Form_Load(); });
-  Command1.OnClick([this](int i) { Command1_Click(i); });
-  Label1.OnClick([this](int i) { Label1_Click(i); });
-  Label7.OnClick([this](int i) { Label7_Click(i); });
-  Label10.OnClick([this](int i) { Label10_Click(i); });
-  Label11.OnClick([this](int i) { Label11_Click(i); });
-  Label12.OnClick([this](int i) { Label12_Click(i); });
-  Label13.OnClick([this](int i) { Label13_Click(i); });
-  Label14.OnClick([this](int i) { Label13_Click(i); });
-  Label15.OnClick([this](int i) { Label15_Click(i); });
-  Picture1.OnClick([this] { Picture1_Click(); });
-  Text2.OnGotFocus([this](int i) { Text2_GotFocus(i); });
-  Text2.OnKeyPress([this](int i, int& key) { Text2_KeyPress(i, key); });
-  Text2.OnKeyDown([this](int i, int& code, int shift) { Text2_KeyDown(i, code, shift); });
-  Text2.OnLostFocus([this](int i) { Text2_LostFocus(i); });
+  cardprint::ConnectCardEvents(*this);
   Layout();
 }
 
@@ -231,12 +210,7 @@ std::vector<int32_t> tres::RunRecords(int32_t first, int32_t last) {
 // Start-up and the command line
 
 void tres::Form_Load() {
-  CenterOnScreen();
-  PreviewShown = 0;
-  WeightsView = 0;
-  PrintToPrinter = 0;
-  PUTPP(1);
-  pvbvb();
+  cardprint::StartCardWindow(*this, WeightsView);
   Label10_Click(0);
 
   text::DateTime now = text::Now();
@@ -273,7 +247,45 @@ void tres::Form_Load() {
   EndCardPrinter();
 }
 
+int tres::UnwrittenDocuments(std::string& why) {
+  auto& docs = print::Printer().documents;
+  int unwritten = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(RetrySeconds);
+  for (auto& d : docs) {
+    if (!d.pdf.empty() || d.sentToPrinter) continue;
+    const fs::path dir = files::Root() / "print";
+    for (int n = 1;; ++n) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      const fs::path file = dir / ("card-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".pdf");
+      if (print::WritePdf(d.ops, d.setup, file)) {
+        d.pdf = file;
+        break;
+      }
+      fs::remove(file, ec);
+      if (std::chrono::steady_clock::now() >= until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (!d.pdf.empty()) continue;
+    ++unwritten;
+    std::error_code ec;
+    const fs::space_info room = fs::space(files::Root(), ec);
+    why = (!ec && room.available < (1 << 20)) ? "磁碟已滿 the disk is full (" + (files::Root() / "print").string() + ")"
+                                             : "無法寫入 cannot write " + (files::Root() / "print").string();
+  }
+  return unwritten;
+}
+
 void tres::EndCardPrinter() {
+  std::string why;
+  if (CardsPrinted > 0 && UnwrittenDocuments(why) > 0) {
+    // Cards drawn but written nowhere: said in words, noted for the console, and the run
+    // ends with an error code.
+    const std::string what = "卡片未寫出 The cards were not written: " + HistoryName + " " + CommandLine;
+    files::AppendBytes(kMissingCardsFile, HistoryName + "\t" + CommandLine + "\t" + why + "\r\n");
+    forms::MsgBox(what + ": " + why + ".", forms::vbExclamation, "tresb");
+    forms::EndProgram(2);
+  }
   if (CardsPrinted == 0) {
     std::string why = CommandLine.empty() ? std::string("沒有指定要列印的記錄 no record was named")
                                           : "「" + CommandLine + "」 names no record of this month's history (" + HistoryName + ")";
@@ -344,16 +356,8 @@ void tres::PUTPP(int mode) {
   ShowPreview();
   cardprint::CardGrid g = GridFromBoxes();
 
-  int32_t first = IntOf(Text2[43].Text());
-  int32_t last = IntOf(Text2[44].Text());
-  if (last < first) last = first;
-  if (last - first >= 100) last = first + 99;
-  int32_t count = HistoryCount(HistoryName);
-  if (count < first) first = count;
-  if (count < last) last = count;
-  if (last < first) last = first;
-  Text2[43].SetText(text::Format(first, "####0"));
-  Text2[44].SetText(text::Format(last, "####0"));
+  int32_t first = 0, last = 0;
+  cardprint::PrintRange(*this, HistoryCount(HistoryName), first, last);
   // A range without a first record prints nothing, but the browser's selection prints
   // whatever the range boxes hold.
   bool any = false;
@@ -414,28 +418,15 @@ void tres::PRINTS2(int32_t r, int16_t& worst) {
     double actual = ActualAmount(h, X);
     if (!(actual > 0)) continue;
     shown = true;
-    int i = X - 1;
-    Label16[i].SetCaption(text::Format(h.bytes[records::DispenseHistoryRecord::kBottleMarks - 1 + i], "###0"));
-    Label3[i].SetCaption(h.ComponentCode(X));
+    const int i = X - 1;
+    cardprint::ShowLineCodes(*this, X, h);
     double targetH = WeightHundredths(false, X), weighedH = WeightHundredths(true, X);
     double target = targetH / 100.0, weighed = weighedH / 100.0;
     double difference = std::abs(targetH - weighedH) / 100.0;
     double requested = amounts.OrderedAmount(X);
-    if (WeightsView == 0) {
-      Label4[i].SetCaption(text::Format(actual, "##0.0###"));
-      Label9[i].SetCaption(text::Format(requested, "###0.0###"));
-      Label5[i].SetCaption(h.Unit(X));
-    } else {
-      Label4[i].SetCaption(text::Format(weighed, "##0.00"));
-      Label9[i].SetCaption(text::Format(target, "##0.00"));
-      Label5[i].SetCaption(text::Format(difference, "#0.00"));
-    }
-    Label6[i].SetCaption(h.Kind(X));
+    cardprint::ShowLineAmounts(*this, X, WeightsView != 0, actual, requested, weighed, target, difference, h.Unit(X));
     if (requested > 0) {
-      double deviation = std::abs(1 - actual / requested) * 100;
-      int colour = 7;
-      if (deviation > 2 && difference > 0.02) colour = 12;
-      else if (deviation > 2) colour = 14;
+      const int colour = cardprint::ToleranceColour(actual, requested, difference);
       Label4[i].SetForeColor(colour);
       any12 = any12 || colour == 12;
       any14 = any14 || colour == 14;
@@ -444,42 +435,16 @@ void tres::PRINTS2(int32_t r, int16_t& worst) {
   AfterRecordLines();
   if (!shown) return;
   worst = any12 ? 12 : (any14 ? 14 : 7);
-  Label1[1].SetCaption(h.JobCode());
-  Label1[3].SetCaption(h.Material());
-  Label1[5].SetCaption(h.Text20());
-  Label1[7].SetCaption(h.LiquorRatio());
-  Label1[9].SetCaption(h.GoodsWeight());
-  Label1[11].SetCaption(h.TotalBath());
-  Label1[15].SetCaption(h.Year());
-  Label1[16].SetCaption(h.Month());
-  Label1[17].SetCaption(h.Day());
-  Label1[18].SetCaption(h.Hour());
-  Label1[19].SetCaption(h.Minute());
+  cardprint::ShowCardHeader(*this, h);
 }
 
 void tres::PRINTSS(int mode) {
-  if (mode == 0) {
-    std::string count = text::Format(HistoryCount(HistoryName), "####0");
-    Label1[25].SetCaption(count);
-    Text1.SetText(count);
-  }
-  int32_t n = IntOf(Text1.Text());
+  if (mode == 0) cardprint::ShowListCount(*this, HistoryCount(HistoryName));
   files::KeepOpen keep;   // the list's records, one call each, through files kept open
-  for (int i = 0; i < 60; ++i) {
-    if (n < 1) {
-      Label7[i].SetCaption("");
-      Label8[i].SetCaption("");
-      continue;
-    }
-    Label7[i].SetCaption(text::Format(n, "####0"));
-    // The record's lines give its colour; the read for them leaves the record in the buffer.
-    int16_t worst = 7;
-    PRINTS2(n, worst);
-    Label8[i].SetCaption(text::Trim(HistoryBuffer().JobCode()));
-    Label8[i].SetForeColor(worst);
-    --n;
-  }
-  Label7_Click(0);
+  // The record's lines give its colour; the read for them leaves the record in the buffer.
+  cardprint::FillList(
+      *this, [this](int32_t r, int16_t& worst) { PRINTS2(r, worst); },
+      [this] { return HistoryBuffer().JobCode(); });
   AfterList();
 }
 
@@ -566,16 +531,7 @@ void tres::Label7_Click(int index) {
 }
 
 void tres::Label11_Click(int index) {
-  for (int i = 0; i < 10; ++i) Label11[i].SetBackColor(0);
-  Label11[index].SetBackColor(9);
-  int32_t count = HistoryCount(HistoryName);
-  if (count <= 0) return;
-  int32_t first = std::max<int32_t>(count - IntOf(Label11[index].Caption()) + 1, 1);
-  Text2[43].SetText(text::Format(first, "###0"));
-  Text2[44].SetText(text::Format(count, "###0"));
-  Command1[6].SetEnabled(true);
-  Command1[7].SetEnabled(true);
-  Command1[6].SetFocus();
+  cardprint::ChooseQuickRange(*this, index, [this] { return HistoryCount(HistoryName); });
 }
 
 void tres::Label12_Click(int index) {
@@ -614,37 +570,17 @@ void tres::CloseWindow() {
 }
 
 void tres::Command1_Click(int index) {
+  if (cardprint::CardCommand(*this, index, [this] { return HistoryCount(HistoryName); }, [this] { CloseWindow(); }))
+    return;
   switch (index) {
-    case 0:
-    case 1: {
-      int32_t n = IntOf(Text1.Text()) + (index == 0 ? 60 : -60);
-      if (n < 60) n = 60;
-      int32_t count = HistoryCount(HistoryName);
-      if (n > count) n = count;
-      Text1.SetText(text::Format(n, "####0"));
-      PRINTSS(1);
-      break;
-    }
-    case 2:
-      j8889();
-      break;
     case 3: {
       ++TestCounter;
-      std::string t = std::to_string(TestCounter);
+      const int n = TestCounter;
       auto& h = HistoryBuffer();
       auto& amounts = AmountsBuffer();
-      h.SetJobCode("NAME-" + t);
-      h.SetMaterial("KIND-" + t);
-      for (int d = 1; d <= 15; ++d) {
-        h.SetComponentCode(d, "K-" + text::Str(d + 100));
-        h.SetAmount(d, text::Format(d / 1000.0 + TestCounter, "0000.00000"));
-        amounts.SetOrderedAmount(d, static_cast<float>(text::Val(text::Format(d / 900.0 + TestCounter, "0000.00000"))));
-        h.SetUnit(d, d <= 9 ? "%" : "g/l");
-        h.SetKind(d, d <= 9 ? "D" : "A");
-      }
-      h.SetLiquorRatio("20");
-      h.SetGoodsWeight("09.99");
-      h.SetTotalBath("1234.56");
+      cardprint::FillTestRecord(h, amounts, n, [n](int d) {
+        return static_cast<float>(text::Val(text::Format(d / 900.0 + n, "0000.00000")));
+      });
       h.SetText20("98765432100123456789");
       h.SetText(records::DispenseHistoryRecord::kYear, 4, "2004");
       h.SetText(records::DispenseHistoryRecord::kMonth, 2, "08");
@@ -656,32 +592,17 @@ void tres::Command1_Click(int index) {
       PRINTSS(0);
       break;
     }
-    case 4:
-      if (PreviewShown == 1) PUTPP(1);
-      else CloseWindow();
-      break;
     case 5: {
       int32_t rec = 0;
       HistoryFile(5, rec, HistoryName);
       PRINTSS(0);
       break;
     }
-    case 6:
-      PrintToPrinter = 0;
-      PUTPP(0);
-      break;
     case 7:
-      Command1[7].SetEnabled(false);
-      PrintToPrinter = 1;
-      PUTPP(0);
-      Text2[43].SetText("");
-      Text2[44].SetText("");
+      cardprint::PrintOnPrinter(*this);
       // The console's build has ended the document with the last card of its range.
       if (build_ != Build::Console) Printer().EndDoc();
       CloseWindow();
-      break;
-    case 8:
-      lisepp(2);
       break;
     default:
       break;

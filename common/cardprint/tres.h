@@ -69,9 +69,17 @@ class tres : public forms::Form {
   std::string CommandLine;
   // Cards that went to the printer in this run.
   int32_t CardsPrinted = 0;
+  // How long tresb tries again to write a card document that could not be written (a disk
+  // full for a moment), in seconds.
+  int RetrySeconds = 15;
+  // Where tresb notes the cards it could not write, one line each, for the console to tell.
+  static constexpr const char* kMissingCardsFile = "c:\\veskexe\\dat\\tresmiss.txt";
 
   // --- procedures -------------------------------------------------------------------------
   virtual void Form_Load();
+  // The documents of this run that reached neither a file nor a printer, after trying again
+  // for RetrySeconds; empty when every card was written. Says why in `why`.
+  int UnwrittenDocuments(std::string& why);
   void pvbvb();
   void PUTPP(int mode);
   void PUTPP2();

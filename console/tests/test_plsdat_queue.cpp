@@ -3,7 +3,11 @@
 #include <csignal>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "console/tests/test_plsdat_fixture.h"
 #include "platform/text/text.h"
@@ -499,3 +503,40 @@ TEST_F(AccuracyLog, LogOf2240IsLeftAloneAndAppendsGoAtTheEnd) {
 }
 
 }  // namespace
+
+// Another program (a process of its own here) appends to the queue over and over, holding it a
+// while each time as the hub's writes do: every read of a queued job gives that job, never the
+// job buffer of an earlier read, which a read that failed at once on the held queue left.
+TEST_F(Queue, ReadsWhileAnotherProgramAppendsGiveTheirOwnJob) {
+  WriteQueue({Job("A1", false), Job("A2", false)});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    files::RecordFile queue(plsdat::kQueueFile, 872);
+    for (int n = 1; std::chrono::steady_clock::now() < until; ++n) {
+      {
+        files::RecordFile::Lock hold = queue.Hold();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const JobRecord j = Job("B" + std::to_string(n), false);
+        if (hold.held()) queue.Append(j.data());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::_exit(0);
+  }
+  int wrong = 0, failed = 0;
+  for (int i = 0; i < 300; ++i) {
+    int16_t mode = 1, sel = 0;
+    int32_t rec = 1 + i % 2;
+    plsdat::JobQueueFile(mode, rec, sel);
+    if (rec == -999) ++failed;
+    else if (text::Trim(plsdat::G().CurrentJob.JobCode()) != (i % 2 ? "A2" : "A1")) ++wrong;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(Count(plsdat::kQueueFile), 10);
+}

@@ -1,215 +1,6 @@
-// The dispensing run on the simulated machine: the main screen's cycle on the controller
-// simulator with its dispensing model, two fake balances fed from the model's weights, the
-// dispensing screen stepping both balances on the virtual clock.
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
-
-#include "console/PP03.h"
-#include "console/UUPPA.h"
-#include "console/consolefiles.h"
-#include "platform/launch/launch.h"
-#include "test_pp01_fixture.h"
-#include "tools/controllersim/dispensemodel.h"
-#include "tools/prepare/readonly.h"
-
-using consoletables::DCT;
-using consoletables::MS;
-using consoletables::T;
-
-namespace {
-
-constexpr const char* kStore = "c:\\veskexe\\dAT\\AD001.DAT";
-// Amount steps of the bottles' drip calibration (grams), largest first.
-constexpr float kSteps[30] = {40.6f, 30,    19.55f, 13.5f, 7.6f,  5.61f, 3.7f,  2.92f, 2.14f, 1.4f,
-                              1.2f,  1.01f, 0.82f,  0.63f, 0.55f, 0.48f, 0.4f,  0.37f, 0.33f, 0.29f,
-                              0.25f, 0.21f, 0.18f,  0.15f, 0.12f, 0.09f, 0.06f, 0.04f, 0.02f, 0.01f};
-
-struct Dye {
-  const char* code;
-  int16_t bottle;
-  double percent;
-};
-
-}  // namespace
-
-class Dispensing : public Console {
- protected:
-  void SetUp() override {
-    Console::SetUp();
-    PP03shared::Reset();
-    files::MkDir("c:\\veskexe\\dAT");
-    WorkingMachine();
-    Param(2, "2");
-    Param(3, "3");
-    Param(40, "1122", "0004");       // trays 1, 2 balance 1; 3, 4 balance 2; four trays
-    Param(41, "500", "500");
-    Param(42, "800", "800");
-    Param(33, "300", "300");
-    Param(38, "1000");
-    Param(39, "0", "0");
-    Param(48, "0.9");
-    Param(53, "40", "40");
-    Param(54, "40", "40");
-    Param(56, "1", "1");
-    Param(60, "120");
-    Param(62, "0.02");
-    Param(70, "1");
-    Param(32, "60", "-1");            // a card for every dispensed job
-    Param(29, "3");
-    // Bottles 1..3 near balance 1's end of the rail, 101..103 near balance 2's.
-    for (int16_t p : {1, 2, 3}) Position(p, 2000 + 300 * p, 1500, 0, 0);
-    for (int16_t p : {101, 102, 103}) Position(p, 0, 0, 9000 - (6000 + 300 * (p - 100)), 1500);
-    Position(121, 3500, 1000, 0, 0);
-    // Every bottle was used a minute ago: no idle purge.
-    for (int16_t p : {1, 2, 3, 101, 102, 103}) consolefiles::WriteLastUseStamp(p, 15, 9 * 3600 - 60);
-    Position(125, 0, 0, 3500, 1000);
-    for (int p = 1; p <= 120; ++p) T().BottleMapTable[p] = static_cast<int16_t>(p);
-    int16_t mode = 2, rec = 1;
-    ASSERT_TRUE(plsdat::BottleMapFile(mode, rec));
-    for (int p = 1; p <= 120; ++p) T().BottleMapTable[p] = 0;
-    DripCalibration();
-    DyeMaster({{"D1", 1, 0}, {"D2", 2, 0}, {"D3", 3, 0}, {"E1", 101, 0}, {"E2", 102, 0}, {"E3", 103, 0}});
-    // The recipe store the jobs came from (six slots).
-    records::JobRecord blank;
-    std::string store;
-    for (int i = 0; i < 6; ++i) store.append(reinterpret_cast<const char*>(blank.data()), 872);
-    ASSERT_TRUE(files::ReplaceAtomic(kStore, store));
-    // The card printer as the launcher finds a program of the family (never run: recorded).
-    std::filesystem::create_directories(root_ / "bin");
-    { std::ofstream(root_ / "bin" / "tresb") << "#!/bin/sh\n"; }
-    std::filesystem::permissions(root_ / "bin" / "tresb", std::filesystem::perms::owner_all);
-    setenv("DYELAB_BIN", (root_ / "bin").c_str(), 1);
-    launch::SetRecorder([this](const launch::Start& s) {
-      starts_.push_back(s);
-      return true;
-    });
-    bal1_ = PlugBalance(2);
-    bal2_ = PlugBalance(3);
-    auto& sim = PlugController(pacedLine_);
-    model_ = std::make_unique<controllersim::DispenseModel>(sim);
-    for (int16_t p : {1, 2, 3}) model_->SetSpot(p, 1, 2000 + 300 * p, 1500);
-    for (int16_t p : {101, 102, 103}) model_->SetSpot(p, 2, 9000 - (6000 + 300 * (p - 100)), 1500);
-  }
-  void TearDown() override {
-    pp03_.reset();
-    model_.reset();
-    launch::ClearRecorder();
-    unsetenv("DYELAB_BIN");
-    Console::TearDown();
-  }
-
-  void Position(int16_t p, int16_t x1, int16_t y1, int16_t x2, int16_t y2, float tolerance = 0) {
-    auto& pos = plsdat::G().Position;
-    pos = records::PositionCoordinateRecord{};
-    pos.SetX1(x1);
-    pos.SetY1(y1);
-    pos.SetX2(x2);
-    pos.SetY2(y2);
-    pos.SetTolerance(tolerance);
-    int16_t mode = 2, rec = p;
-    ASSERT_TRUE(plsdat::PositionCoordinateFile(mode, rec));
-  }
-  // Valve times for the model's rates: time = amount / rate.
-  void DripCalibration() {
-    auto& d = plsdat::G().DripCalibration;
-    d = records::DripCalibrationRecord{};
-    for (int s = 1; s <= 30; ++s) {
-      const float time = kSteps[s - 1] / 0.5f;
-      d.SetValue(s, time);
-      for (int pipe = 121; pipe <= 128; ++pipe) d.SetValue(61 + 30 * (pipe - 121) + (s - 1), time * 20);
-    }
-    int16_t mode = 2, rec = 1;
-    ASSERT_TRUE(plsdat::DripCalibrationFile(mode, rec));
-  }
-  void DyeMaster(const std::vector<Dye>& dyes) {
-    std::string bytes;
-    for (const Dye& d : dyes) {
-      records::DyeMasterRecord m;
-      m.SetCode(d.code);
-      m.SetKind("D");
-      m.SetUnit("%");
-      m.SetConcentration(1, 1.0f);
-      m.SetBottle(1, d.bottle);
-      bytes.append(reinterpret_cast<const char*>(m.data()), records::DyeMasterRecord::kLength);
-    }
-    ASSERT_TRUE(files::ReplaceAtomic(plsdat::DyeMasterPath(), bytes));
-  }
-  // A job as the hub queues it: three dyes in percent of 10 g goods, 100 g bath.
-  void QueueJob(const std::string& code, const std::vector<Dye>& dyes, int storeRecord, const char* bath = "100") {
-    records::JobRecord j;
-    j.SetJobCode(code);
-    j.SetMaterial("COTTON");
-    for (size_t i = 0; i < dyes.size(); ++i) {
-      const int line = static_cast<int>(i) + 1;
-      j.SetComponentCode(line, dyes[i].code);
-      j.SetAmount(line, text::Format(dyes[i].percent, "0.0000"));
-      j.SetUnitFlag(line, "%");
-      j.SetKindFlag(line, "D");
-    }
-    for (int k = 1; k <= 15; ++k) j.SetActualAmount(k, "0000000000");
-    j.SetGoodsWeight("10");
-    j.SetTotalBath(bath);
-    j.SetLiquorRatio("10");
-    j.SetStatus("0000000");
-    j.SetTechnician("LAB TEXT");
-    j.SetDispatchVersion("1");
-    j.SetPath(kStore);
-    j.SetReturnRecord(text::Format(storeRecord, "0000000000"));
-    std::string bytes;
-    files::ReadAll(plsdat::kQueueFile, bytes);
-    bytes.append(reinterpret_cast<const char*>(j.data()), 872);
-    ASSERT_TRUE(files::ReplaceAtomic(plsdat::kQueueFile, bytes));
-  }
-  records::JobRecord QueueRecord(int32_t r) {
-    int16_t mode = 1, sel = 0;
-    plsdat::JobQueueFile(mode, r, sel);
-    return plsdat::G().CurrentJob;
-  }
-
-  PP03& OpenScreen() {
-    Start();
-    EXPECT_TRUE(app().WaitUntil([] { return T().HomingStep == 0; }, 60000));
-    pp03_ = std::make_unique<PP03>();
-    pp03_->Show();
-    return *pp03_;
-  }
-  void Slot(int box, int record) {
-    pp03_->Text1_GotFocus(box);
-    pp03_->Text1[box].SetText(std::to_string(record));
-    pp03_->Text1_LostFocus(box);
-  }
-
-  // Lets the machine run: a balance line every 100 ms from the model; cups of `cupGrams` are
-  // set on a balance waiting for its cups and taken off when its tray is finished.
-  bool Run(double ms, const std::function<bool()>& until, double cupGrams = 30) {
-    for (double t = 0; t < ms; t += 100) {
-      for (int b = 1; b <= 2; ++b) {
-        const float step = pp03_->StepCells[b == 1 ? 1 : 21];
-        if (step == 15 && !cupOn_[b]) {
-          model_->Add(b, cupGrams);
-          cupOn_[b] = true;
-        }
-        if (step == 41 && cupOn_[b]) {
-          model_->SetWeight(b, 0);
-          cupOn_[b] = false;
-        }
-      }
-      bal1_->Feed(Line(model_->Weight(1)));
-      bal2_->Feed(Line(model_->Weight(2)));
-      app().Advance(100);
-      if (until()) return true;
-    }
-    return false;
-  }
-
-  bool pacedLine_ = false;  // the controller's replies at the line's real speed
-  std::unique_ptr<PP03> pp03_;
-  std::unique_ptr<controllersim::DispenseModel> model_;
-  std::shared_ptr<serial::FakePort> bal1_, bal2_;
-  std::vector<launch::Start> starts_;
-  std::array<bool, 3> cupOn_{};
-};
+// The dispensing run on the simulated machine (fixture in test_pp03_run_fixture.h).
+#include "common/cardprint/tres.h"
+#include "console/tests/test_pp03_run_fixture.h"
 
 TEST_F(Dispensing, TwoJobsOnTwoBalancesAreDispensedRecordedAndHandedBack) {
   const std::vector<Dye> jobA = {{"D1", 1, 1.0}, {"D2", 2, 0.5}, {"D3", 3, 0.2}};
@@ -322,7 +113,8 @@ TEST_F(Dispensing, DosingLoopConvergesAndADryBottleDropsItsJob) {
   Slot(0, 1);
   f.Label28_Click(0);
   f.Command3_Click(0);
-  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  // The job lost a line: its tray does not turn "OK".
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
   ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1];
 
   std::vector<double> d1;
@@ -396,13 +188,7 @@ TEST_F(Dispensing, AnOvershootCountsInBandFourAndIsLogged) {
 }
 
 namespace {
-int32_t HistoryCount() {
-  std::string name = "2403";
-  int16_t mode = 0;
-  int32_t count = 0;
-  plsdat::DispenseHistoryFile(mode, count, name);
-  return count;
-}
+using dispensing::HistoryCount;
 std::vector<std::string> CardArguments(const std::vector<launch::Start>& starts) {
   std::vector<std::string> args;
   for (const auto& s : starts) {
@@ -697,15 +483,7 @@ TEST_F(Dispensing, ATwoCupWaterHeadGivesEachCupItsWaterOnce) {
 
 // --- the road's mends -------------------------------------------------------------------------
 
-namespace {
-
-bool Shown(const forms::HeadlessApp& app, const std::string& part) {
-  for (const auto& m : app.messages())
-    if (m.prompt.find(part) != std::string::npos) return true;
-  return false;
-}
-
-}  // namespace
+using dispensing::Shown;
 
 class RoadDispensing : public Dispensing {
  protected:
@@ -858,4 +636,225 @@ TEST_F(PacedDispensing, AJobIsDispensedOnAPacedLineWithoutATimeOut) {
   plsdat::DispenseHistoryFile(mode, count, name);
   EXPECT_EQ(count, 1);
   for (const Dye& d : job) EXPECT_NEAR(model_->Delivered(1, d.bottle), d.percent * 10, 0.035) << d.code;
+}
+
+// --- jobs that cannot be dispensed, cut short or recorded with nothing ------------------------
+
+namespace {
+
+std::string Reserved(const records::JobRecord& j) {
+  return j.Text(records::JobRecord::kReserved, records::JobRecord::kReservedW);
+}
+
+}  // namespace
+
+// A bottle that gives a fifth of what its calibration says reaches the drip limit on its 20 g
+// line: the line keeps the grams weighed into the cup (the drip asked for at the limit is not
+// sent), the job is marked not finished on the screen, in its queue record and its history
+// record, its error counts the short line, and it is never offered to a fill again.
+TEST_F(RoadDispensing, ALineCutShortAtTheDripLimitKeepsWhatWasWeighed) {
+  model_->noise = 0;
+  model_->SetRate(1, 0.1);
+  QueueJob("JOB-L", {{"D1", 1, 2.0}, {"D2", 2, 0.5}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  ASSERT_EQ(T().QueueSlotRecords[0], 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1] << " " << f.Label28[0].Caption();
+  ASSERT_EQ(HistoryCount(), 1);
+  std::string name = "2403";
+  int16_t mode = 1;
+  int32_t rec = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  const auto hist = plsdat::G().History;
+  const auto weights = plsdat::G().HistoryWeights;
+  const double cut = model_->Delivered(1, 1);
+  ASSERT_GT(cut, 1.0);
+  ASSERT_LT(cut, 19.0);
+  EXPECT_NEAR(weights.Weighed(1) / 100.0, cut, 0.03);
+  EXPECT_EQ(weights.Target(1), 2000);
+  EXPECT_NEAR(weights.Weighed(2) / 100.0, model_->Delivered(1, 2), 0.03);
+  const records::JobRecord job = QueueRecord(1);
+  EXPECT_NEAR(text::Val(job.ActualAmount(1)), 2.0 * weights.Weighed(1) / 2000.0, 0.0005);
+  EXPECT_EQ(Reserved(job), plsdat::kUnfinishedMark);
+  EXPECT_EQ(hist.Text(records::DispenseHistoryRecord::kReserved, records::DispenseHistoryRecord::kReservedW),
+            plsdat::kUnfinishedMark);
+  EXPECT_EQ(text::Trim(job.ResultText()), "24031");
+  EXPECT_TRUE(Shown(app(), "not finished"));
+  EXPECT_TRUE(Shown(app(), "JOB-L"));
+  // The queue list's error column: the short line is far off.
+  f.Label1_Click(0);
+  EXPECT_GT(text::Val(f.Label20[0].Caption()), 50) << f.Label20[0].Caption();
+  // Offered again? The tray is cleared and filled from the queue: the job stays out.
+  f.Label28_Click(0);
+  f.Label27_Click(0);
+  EXPECT_EQ(f.Text1[0].Text(), "");
+  EXPECT_EQ(T().QueueSlotRecords[0], 0);
+}
+
+// A one-line job whose bottle is dry is given up at the drip limit with nothing weighed: it is
+// recorded once (all amounts 0, not finished), a fill passes it by, and the compaction hands it
+// back to the file it came from instead of keeping it for good.
+TEST_F(RoadDispensing, AJobGivenUpWithNothingWeighedIsRecordedOnceAndHandedBack) {
+  model_->SetDry(1, true);
+  QueueJob("JOB-D", {{"D1", 1, 0.5}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(HistoryCount(), 1);
+  const records::JobRecord job = QueueRecord(1);
+  EXPECT_EQ(job.ActualAmount(1), "0000.00000");
+  EXPECT_EQ(Reserved(job), plsdat::kUnfinishedMark);
+  for (int round = 0; round < 2; ++round) {
+    f.Label28_Click(0);
+    f.Label27_Click(0);
+    EXPECT_EQ(f.Text1[0].Text(), "") << round;
+    EXPECT_EQ(f.Label28[0].Caption(), "OFF") << round;
+  }
+  int16_t m0 = 0, sel = 2;
+  int32_t r0 = 0;
+  plsdat::JobQueueFile(m0, r0, sel);
+  int16_t mc = 0, s0 = 0;
+  int32_t count = 0;
+  plsdat::JobQueueFile(mc, count, s0);
+  EXPECT_EQ(count, 0);
+  std::string store;
+  files::ReadAll(kStore, store);
+  ASSERT_GE(store.size(), 5u * 872);
+  records::JobRecord back;
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "JOB-D");
+  EXPECT_EQ(Reserved(back), plsdat::kUnfinishedMark);
+}
+
+// What the machine cannot dispense is refused in words when the job is set in a box or a tray
+// is filled, naming the lines; a job that has at least one line it can dispense is taken.
+TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
+  struct Case {
+    const char* code;
+    std::vector<Dye> dyes;
+    const char* told;   // nullptr: taken
+    const char* line;
+  } cases[] = {
+      {"TINY", {{"D1", 1, 0.001}, {"D2", 2, 0.002}}, "nothing to dispense", "D2 0.020 g"},
+      {"HUGE", {{"D1", 1, 0.5}, {"D3", 3, 15.0}}, "more than the machine delivers", "D3 150.000 g"},
+      {"MIXED", {{"D1", 1, 0.001}, {"D2", 2, 0.5}}, nullptr, nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) QueueJob(c.code, c.dyes, ++n);
+  PP03& f = OpenScreen();
+  for (int r = 1; r <= n; ++r) {
+    const auto& c = cases[r - 1];
+    const size_t before = app().messages().size();
+    Slot(0, r);
+    if (c.told == nullptr) {
+      EXPECT_EQ(T().QueueSlotRecords[0], r) << c.code;
+      EXPECT_EQ(app().messages().size(), before) << c.code;
+      f.Label24_Click(0);
+      continue;
+    }
+    EXPECT_EQ(T().QueueSlotRecords[0], 0) << c.code;
+    EXPECT_EQ(f.Text1[0].Text(), "") << c.code;
+    ASSERT_EQ(app().messages().size(), before + 1) << c.code;
+    const std::string said = app().messages().back().prompt;
+    EXPECT_NE(said.find(c.told), std::string::npos) << said;
+    EXPECT_NE(said.find(c.code), std::string::npos) << said;
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+  }
+  // A fill takes only the job it can dispense.
+  f.Label27_Click(0);
+  EXPECT_EQ(T().QueueSlotRecords[0], 3);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(T().QueueSlotRecords[k], 0) << k;
+}
+
+// A history that cannot be written (its file is blocked by a folder of the same name): the job
+// is kept with its history set, stays out of fills and compactions, and is written once the
+// history can be, also by a console started again; then it goes back to its file.
+TEST_F(RoadDispensing, AFailedHistoryWriteIsKeptAndWrittenWhenItCanBe) {
+  QueueJob("JOB-H", {{"D1", 1, 0.5}}, 5);
+  const std::filesystem::path blocked = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat");
+  std::filesystem::create_directories(blocked);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_TRUE(Shown(app(), "history not written"));
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "");
+  EXPECT_NEAR(text::Val(QueueRecord(1).ActualAmount(1)), 0.5, 0.01);
+  ASSERT_TRUE(files::Exists(plsdat::kPendingRecordFile));
+  // Compacted meanwhile: the job stays, nothing goes back without its history.
+  int16_t m0 = 0, sel = 2;
+  int32_t r0 = 0;
+  plsdat::JobQueueFile(m0, r0, sel);
+  std::string store;
+  files::ReadAll(kStore, store);
+  records::JobRecord back;
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "");
+  EXPECT_EQ(text::Trim(QueueRecord(1).JobCode()), "JOB-H");
+  // A console started again finds the kept recording in its file.
+  plsdat::G().PendingRecords.clear();
+  plsdat::G().PendingRecordsLoaded = false;
+  Run(5000, [] { return false; });
+  EXPECT_LE(HistoryCount(), 0);
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE(Run(10000, [&] { return HistoryCount() == 1; }));
+  Run(3000, [] { return false; });
+  EXPECT_TRUE(Shown(app(), "history written now"));
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
+  EXPECT_FALSE(files::Exists(plsdat::kPendingRecordFile));
+  plsdat::JobQueueFile(m0, r0, sel);
+  files::ReadAll(kStore, store);
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "JOB-H");
+}
+
+// The card printer's note of cards it could not write is told on the dispensing screen, once.
+TEST_F(RoadDispensing, CardsThePrinterCouldNotWriteAreTold) {
+  PP03& f = OpenScreen();
+  (void)f;
+  ASSERT_TRUE(files::AppendBytes(tres::kMissingCardsFile, "2403\t0000011000014\tthe disk is full\r\n2403\t2000037000041\tthe disk is full\r\n"));
+  Run(3000, [] { return false; });
+  size_t told = 0;
+  for (const auto& m : app().messages())
+    if (m.prompt.find("cards missing") != std::string::npos) {
+      ++told;
+      EXPECT_NE(m.prompt.find("2403 11-14"), std::string::npos) << m.prompt;
+      EXPECT_NE(m.prompt.find("2403 37, 41"), std::string::npos) << m.prompt;
+    }
+  EXPECT_EQ(told, 1u);
+  EXPECT_FALSE(files::Exists(tres::kMissingCardsFile));
+}
+
+// A cup left on the balance (the console started again mid-run) is tared with; when the
+// operator takes it off while the balance waits for its cups, the balance tares again, and the
+// fresh cup put on then counts: the run goes on instead of waiting for a cup for good.
+TEST_F(Dispensing, ACupTakenOffWhileWaitingForCupsIsTaredAgain) {
+  QueueJob("JOB-O", {{"D1", 1, 0.5}}, 5);
+  model_->Add(1, 45);   // the old cup, with what it had received
+  cupOn_[1] = true;
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(100000, [&] { return f.StepCells[1] == 15; })) << "step " << f.StepCells[1];
+  model_->SetWeight(1, 0);
+  for (int i = 0; i < 30; ++i) {
+    bal1_->Feed(Line(model_->Weight(1)));
+    bal2_->Feed(Line(model_->Weight(2)));
+    app().Advance(100);
+  }
+  cupOn_[1] = false;
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_NEAR(model_->Delivered(1, 1), 5.0, 0.035);
+  EXPECT_EQ(HistoryCount(), 1);
 }

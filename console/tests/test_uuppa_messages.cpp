@@ -63,7 +63,8 @@ TEST_F(Messages, FatalCodeEndsTheProgramAfterTheBox) {
   EXPECT_FALSE(after);
 }
 
-TEST_F(Messages, CodesWithoutRecordShowAnEmptyBoxAndKeepFatal) {
+// A box is never empty: a code without a record says its number.
+TEST_F(Messages, CodesWithoutRecordSayTheirNumberAndKeepFatal) {
   for (int16_t code : {0, 5, 6, 13, 15, 40}) {
     int16_t fatal = 0;
     std::string text;
@@ -71,7 +72,9 @@ TEST_F(Messages, CodesWithoutRecordShowAnEmptyBoxAndKeepFatal) {
     EXPECT_EQ(fatal, 0) << code;
   }
   ASSERT_EQ(app.messages().size(), 6u);
-  for (const auto& m : app.messages()) EXPECT_EQ(m.prompt, "");
+  const int16_t codes[] = {0, 5, 6, 13, 15, 40};
+  for (size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(app.messages()[i].prompt, "訊息 " + std::to_string(codes[i]) + " (message " + std::to_string(codes[i]) + ")");
   EXPECT_FALSE(app.Ended());
   int16_t fatal = 1;
   std::string text;
@@ -92,3 +95,13 @@ TEST_F(Messages, TableOfCodes) {
 }
 
 }  // namespace
+
+// A code whose record the catalogue lacks still shows a box that says which message it is.
+TEST_F(Messages, ACodeWithoutItsRecordStillShowsWords) {
+  int16_t fatal = 0;
+  std::string text;
+  Show(30, fatal, text);
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_NE(app.messages()[0].prompt.find("30"), std::string::npos) << app.messages()[0].prompt;
+  EXPECT_FALSE(app.Ended());
+}

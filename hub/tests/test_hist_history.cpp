@@ -171,6 +171,22 @@ TEST_F(History, LabelPrintPlacesTheLayoutItems) {
   EXPECT_EQ(find("COTTON"), nullptr);
 }
 
+// A print run takes at most 100 records from the first of its range, a range one longer
+// than that as well as any longer one.
+TEST_F(History, LabelRunTakesAtMostAHundredRecords) {
+  WriteMonth("2403", std::vector<records::DispenseHistoryRecord>(102, Job("ABC-7", 1.5f)), 1.5f, 150, 150);
+  hub::tres f;
+  f.Show();
+  for (const char* last : {"101", "102"}) {
+    f.Text2[43].SetText("1");
+    f.Text2[44].SetText(last);
+    f.Command1_Click(6);
+    EXPECT_EQ(text::Trim(f.Text2[43].Text()), "1") << last;
+    EXPECT_EQ(text::Trim(f.Text2[44].Text()), "100") << last;
+    f.Command1_Click(4);
+  }
+}
+
 TEST_F(History, KillDeletesTheWholeSet) {
   WriteMonth("2403", {Job("ABC-7", 1.5f)}, 1.5f, 150, 150);
   hub::tres f;

@@ -1,6 +1,19 @@
 // File layer: Windows drive and share paths mapped under the data root, the random-access
 // record file every record procedure uses, text files of lines, and folder operations.
 // Failures come back as values, never as exceptions.
+//
+// This is the one header the programs include. Its units, by concern (internal.h holds what
+// they share, kept.h the loop's types):
+//   paths.cpp        Root, Map, MapPath, WithinDataRoot, IdOf: the mapping and the share table
+//   walks.cpp        remembered walks and folder watches behind the mapping; DeferWatches
+//   calls.cpp        a file opened and locked for one call; Hold's locks; EndAfterWriting
+//   journal.cpp      rewrites in place across a page through the journal beside the file
+//   records.cpp      RecordHandle, RecordFile, WholeRecords
+//   kept.cpp         KeepOpen: descriptors kept for a loop, gathered writes
+//   closing.cpp      the thread that frees large files replaced or removed
+//   whole.cpp        Exists .. ListDir, ReplaceAtomic, Replacement and Commit
+//   textfiles.cpp    ReadLines, WriteLines, WriteFixedLines, ConfigValue, ConfigLine
+//   largebuffer.cpp  LargeBuffer, LargeMappingLength, LargePagesIn
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -100,14 +113,14 @@ class LargeBuffer {
 };
 
 class RecordFile;
-struct MapEntry;  // a mapping with the walk that found it (files.cpp)
+struct MapEntry;  // a mapping with the walk that found it (internal.h)
 struct Walk;
 
 // A record file opened for one procedure call: opened, locked and measured once, then any
 // number of reads and writes on the same descriptor, closed when it goes out of scope. A
 // procedure that reads or scans many records uses it instead of the per-call operations of
 // RecordFile, each of which opens the file again.
-struct Extent;  // a stretch of bytes written in place (files.cpp)
+struct Extent;  // a stretch of bytes written in place (internal.h)
 
 class RecordHandle {
  public:
@@ -175,7 +188,7 @@ class RecordHandle {
 
  private:
   friend class RecordFile;
-  friend struct GatheredRuns;  // the flush of a loop's gathered writes (files.cpp)
+  friend struct GatheredRuns;  // the flush of a loop's gathered writes (kept.cpp)
   // The file alone for a journal's life; false when the lock could not be had.
   bool Exclusive();
   void Shared();
@@ -398,6 +411,7 @@ class Replacement {
 
  private:
   friend bool Commit(std::vector<Replacement>& replacements);
+  friend bool CommitSet(std::vector<Replacement>& replacements);
   void Drop();
   fs::path local_, tmp_;
   int fd_ = -1;
@@ -409,6 +423,14 @@ class Replacement {
 // is flushed once. None is renamed unless all are whole and flushed; false when one could not
 // be made (those renamed before it stay replaced, the rest are dropped).
 bool Commit(std::vector<Replacement>& replacements);
+// The same for a set of files replaced as one (fileset.h): after a kill at any point the next
+// FinishSet leaves every old file or every new one. False when the set was not replaced (the
+// old files stand) or, past the first rename, when a rename failed (FinishSet completes it).
+bool CommitSet(std::vector<Replacement>& replacements);
+enum class SetState;
+// Finishes or undoes a replacement of the set `winPaths` (the same files in the same order as
+// the commit's) that a killed program left cut; call it before the set is read.
+SetState FinishSet(const std::vector<std::string>& winPaths);
 bool DeleteFile(std::string_view winPath);            // Kill
 bool RenameFile(std::string_view from, std::string_view to);  // Name ... As (fails if `to` exists)
 bool CopyFile(std::string_view from, std::string_view to);    // FileCopy (overwrites)

@@ -212,6 +212,7 @@ int FakePort::OpenCount() const {
 int FakePort::Open(const LineSettings& s, bool dtr, bool rts) {
   std::lock_guard<std::mutex> lock(mu_);
   if (failOpen) return failOpen;
+  if (gone) return kInvalidPortNumber;
   if (open_) return kPortAlreadyOpen;
   open_ = true;
   settings_ = s;
@@ -231,7 +232,7 @@ bool FakePort::Write(std::string_view bytes) {
   std::function<std::string(std::string_view)> r;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (failIo) return false;
+    if (failIo || gone) return false;
     written_.append(bytes);
     r = responder;
   }
@@ -245,7 +246,8 @@ bool FakePort::Write(std::string_view bytes) {
 
 bool FakePort::Read(std::string& append) {
   std::lock_guard<std::mutex> lock(mu_);
-  if (failIo) return false;
+  if (gone) pending_.clear();  // what a pulled device had not handed over is lost with it
+  if (failIo || gone) return false;
   append += pending_;
   pending_.clear();
   return true;
@@ -520,6 +522,7 @@ int TtyDevice::Open(const LineSettings& s, bool dtr, bool rts) {
     return kInvalidPropertyValue;
   }
   fd_ = fd;
+  lost_ = false;
   SetDtr(dtr);
   SetRts(rts);
   StartWatching(this, fd_, s.CharSeconds());
@@ -549,6 +552,8 @@ bool TtyDevice::Write(std::string_view bytes) {
       usleep(1000);
       continue;
     }
+    // A full output queue is a stalled peer; a device error is a device that went away.
+    if (n < 0 && errno != EAGAIN) lost_ = true;
     return false;
   }
   return true;
@@ -566,11 +571,22 @@ bool TtyDevice::Read(std::string& append) {
       if (static_cast<size_t>(n) < sizeof buf) return true;
       continue;
     }
-    if (n == 0) return true;
+    if (n == 0) {
+      // Nothing, or a hung-up line (the far end of a pseudo-terminal closed reads as an end of
+      // file here): the hang-up shows in poll.
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        lost_ = true;
+        return false;
+      }
+      return true;
+    }
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
-    // EIO: the other side of a pseudo-terminal is gone for now; nothing arrived.
-    return errno == EIO;
+    // Any other error (EIO: the far end of a pseudo-terminal is gone, a USB adapter pulled)
+    // means this descriptor will never carry bytes again: the line is lost.
+    lost_ = true;
+    return false;
   }
 }
 
@@ -600,7 +616,7 @@ Port::~Port() {
 }
 
 bool Port::SetCommPort(int n) {
-  if (device_) return Fail(kPortAlreadyOpen);
+  if (device_ || lost_) return Fail(kPortAlreadyOpen);
   if (n < 1 || n > 16383) return Fail(kInvalidPortNumber);
   port_ = n;
   error_ = 0;
@@ -637,34 +653,29 @@ void Port::SetRTSEnable(bool on) {
   if (device_) device_->SetRts(on);
 }
 
-bool Port::SetPortOpen(bool open) {
-  error_ = 0;
-  awaited_ = 0;
-  if (!open) {
-    if (device_) {
-      bool last = true;
-      {
-        auto& r = Reg();
-        std::lock_guard<std::mutex> lock(r.mu);
-        auto it = r.opens.find(device_.get());
-        if (it != r.opens.end() && --it->second > 0) last = false;
-        else if (it != r.opens.end()) r.opens.erase(it);
-      }
-      if (last) device_->Close();
-      device_.reset();
-    }
-    buffer_.clear();
-    return true;
+void Port::ReleaseDevice() {
+  if (!device_) return;
+  bool last = true;
+  {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mu);
+    auto it = r.opens.find(device_.get());
+    if (it != r.opens.end() && --it->second > 0) last = false;
+    else if (it != r.opens.end()) r.opens.erase(it);
   }
-  if (device_) return Fail(kPortAlreadyOpen);
+  if (last) device_->Close();
+  device_.reset();
+}
+
+int Port::OpenDevice() {
   std::shared_ptr<Device> dev = PluggedDevice(port_);
   if (!dev) {
     std::string path = DevicePath(port_);
-    if (path.empty()) return Fail(kInvalidPortNumber);
+    if (path.empty()) return kInvalidPortNumber;
     dev = std::make_shared<TtyDevice>(path);
   }
   int err = dev->Open(settings_, dtr_, rts_);
-  if (err) return Fail(err);
+  if (err) return err;
   {
     auto& r = Reg();
     std::lock_guard<std::mutex> lock(r.mu);
@@ -674,13 +685,67 @@ bool Port::SetPortOpen(bool open) {
   forms::SetInputWaiter(&WaitForInput);
   device_ = std::move(dev);
   buffer_.clear();
+  if (awaited_ > 0) UpdateWakeCount();
+  return 0;
+}
+
+bool Port::SetPortOpen(bool open) {
+  error_ = 0;
+  awaited_ = 0;
+  if (!open) {
+    ReleaseDevice();
+    lost_ = false;
+    buffer_.clear();
+    return true;
+  }
+  if (device_ || lost_) return Fail(kPortAlreadyOpen);
+  int err = OpenDevice();
+  if (err) return Fail(err);
+  losses_ = 0;
   return true;
 }
 
+bool Port::LoseLine() {
+  if (!device_ || !device_->Lost()) return Fail(kPortNotOpen);
+  // The device is gone: let it go (a pseudo-terminal's slave, a pulled adapter), keep what had
+  // arrived out of the buffer (a reply cut by the loss is no reply) and try again on schedule.
+  ReleaseDevice();
+  buffer_.clear();
+  lost_ = true;
+  ++losses_;
+  nextTry_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(reopenMs_);
+  return Fail(kLineLost);
+}
+
+bool Port::Revive() {
+  if (!lost_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (reopenMs_ > 0 && now >= nextTry_) {
+    nextTry_ = now + std::chrono::milliseconds(reopenMs_);
+    if (OpenDevice() == 0) {
+      lost_ = false;
+      return true;
+    }
+  }
+  return Fail(kLineLost);
+}
+
+bool Port::Reopen() {
+  error_ = 0;
+  if (!lost_) return device_ != nullptr || Fail(kPortNotOpen);
+  nextTry_ = std::chrono::steady_clock::time_point{};
+  const int keep = reopenMs_;
+  if (reopenMs_ == 0) reopenMs_ = 1;
+  const bool up = Revive();
+  reopenMs_ = keep;
+  return up;
+}
+
 bool Port::Pull() {
+  if (!Revive()) return false;
   if (!device_) return Fail(kPortNotOpen);
   const size_t had = buffer_.size();
-  if (!device_->Read(buffer_)) return Fail(kPortNotOpen);
+  if (!device_->Read(buffer_)) return LoseLine();
   if (awaited_ > 0 && buffer_.size() != had) UpdateWakeCount();
   return true;
 }
@@ -704,12 +769,13 @@ int Port::InBufferCount() {
 
 bool Port::SetInBufferCount(int n) {
   error_ = 0;
+  if (!Revive()) return false;
   if (!device_) return Fail(kPortNotOpen);
   if (n != 0) return Fail(kInvalidPropertyValue);
   device_->Flush();
   // What already reached the line discipline or the fake is dropped too.
   std::string drop;
-  device_->Read(drop);
+  if (!device_->Read(drop)) return LoseLine();
   buffer_.clear();
   if (awaited_ > 0) UpdateWakeCount();
   return true;
@@ -717,8 +783,9 @@ bool Port::SetInBufferCount(int n) {
 
 bool Port::Output(std::string_view bytes) {
   error_ = 0;
+  if (!Revive()) return false;
   if (!device_) return Fail(kPortNotOpen);
-  if (!device_->Write(bytes)) return Fail(kPortNotOpen);
+  if (!device_->Write(bytes)) return LoseLine();
   return true;
 }
 

@@ -10,8 +10,13 @@
 //   8005 port already open (also: the device is held by another program)
 //   8018 operation valid only when the port is open
 //   380  invalid property value (a settings text that cannot be read)
+//   8020 the line is lost: the device went away (a USB adapter pulled, the far end of a
+//        pseudo-terminal gone); the port stays open for the program and is opened again
+//        on its schedule until the device is back
 // Characters are bytes: what the device sends is handed over unchanged.
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +32,7 @@ enum Errors : int {
   kInvalidPortNumber = 8002,
   kPortAlreadyOpen = 8005,
   kPortNotOpen = 8018,
+  kLineLost = 8020,
 };
 
 // A settings text taken apart: "19200,E,7,1", "9600,N,8,1", "9600,E,7" (one stop bit).
@@ -52,6 +58,9 @@ class Device {
   virtual bool Write(std::string_view bytes) = 0;
   // Bytes that arrived since the last call (never waits); false on a line failure.
   virtual bool Read(std::string& append) = 0;
+  // After a failed Read or Write: the device itself is gone (not a passing fault), so it has to
+  // be closed and opened again.
+  virtual bool Lost() const { return false; }
   // Drops what the device has received but not yet handed over.
   virtual void Flush() {}
   virtual void SetDtr(bool) {}
@@ -71,6 +80,9 @@ class FakePort : public Device {
   int failOpen = 0;
   // Writes fail while this is set (a line failure).
   bool failIo = false;
+  // The device is gone while this is set (unplugged): reads and writes fail as a lost line and
+  // opening it fails; clearing it plugs it back in.
+  std::atomic<bool> gone{false};
 
   // Queues bytes as received from the device.
   void Feed(std::string_view bytes);
@@ -87,6 +99,7 @@ class FakePort : public Device {
   void Close() override;
   bool Write(std::string_view bytes) override;
   bool Read(std::string& append) override;
+  bool Lost() const override { return gone; }
   void Flush() override;
   void SetDtr(bool on) override;
   void SetRts(bool on) override;
@@ -108,6 +121,7 @@ class TtyDevice : public Device {
   void Close() override;
   bool Write(std::string_view bytes) override;
   bool Read(std::string& append) override;
+  bool Lost() const override { return lost_; }
   void Flush() override;
   void SetDtr(bool on) override;
   void SetRts(bool on) override;
@@ -120,6 +134,7 @@ class TtyDevice : public Device {
   void SetModemLine(int bit, bool on);
   std::string path_;
   int fd_ = -1;
+  bool lost_ = false;
 };
 
 // Sleeps until bytes may have arrived on an open termios device or maxMs passed; true when it
@@ -165,7 +180,19 @@ class Port {
   // PortOpen = true / false. Opening a port not in the port table, one that is already open
   // or whose device cannot be opened fails; closing a closed port is not an error.
   bool SetPortOpen(bool open);
-  bool PortOpen() const { return device_ != nullptr; }
+  // A port whose line is lost still counts as open: the program opened it and it comes back.
+  bool PortOpen() const { return device_ != nullptr || lost_; }
+
+  // The device went away (error 8020 on the operation that found it). While the line is lost
+  // every operation fails with 8020, and each one first tries to open the device again, at most
+  // once per reopen interval; Reopen() tries at once. True when the line is (back) up.
+  bool LineLost() const { return lost_; }
+  bool Reopen();
+  // Milliseconds between attempts to open a lost line again (default 1000; 0: only Reopen()).
+  void SetReopenInterval(int ms) { reopenMs_ = ms < 0 ? 0 : ms; }
+  // Times the line was lost since the port was opened (a program notices a loss and return that
+  // happened between two of its looks).
+  int LineLosses() const { return losses_; }
 
   // Characters received and not yet taken (0 and error 8018 when closed). Setting it to 0
   // empties the receive buffer.
@@ -192,6 +219,10 @@ class Port {
     return false;
   }
   bool Pull();  // moves what the device received into the buffer
+  int OpenDevice();     // opens the port's device; 0 or the error
+  void ReleaseDevice(); // closes the device (unless another port holds it too)
+  bool LoseLine();      // the device failed: lost (8020) when it is gone, else 8018
+  bool Revive();        // false (8020) while the line stays lost
   void UpdateWakeCount();  // tells the device how many more characters the awaited count needs
 
   int port_ = 1;
@@ -203,6 +234,10 @@ class Port {
   std::shared_ptr<Device> device_;
   std::string buffer_;
   int error_ = 0;
+  bool lost_ = false;
+  int losses_ = 0;
+  int reopenMs_ = 1000;
+  std::chrono::steady_clock::time_point nextTry_{};
 };
 
 // Awaits n characters on a port while the scope lasts (a wait for a reply of known length).

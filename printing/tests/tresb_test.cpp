@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -649,6 +650,32 @@ TEST_F(Tres, ProgramBatchPrintReachesTheNamedPrintQueue) {
     std::string code = "JOB-" + std::to_string(r) + "\n";
     EXPECT_NE(text.find(code), std::string::npos) << code << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Cards that cannot be written (the folder for them cannot be made, as on a full disk) are
+// said in words, noted for the console, and the run ends with an error code instead of 0.
+TEST_F(Tres, CardsThatCannotBeWrittenAreToldAndNoted) {
+  GridLayout(2000, 3000, 5, 10);
+  WriteHistory("2408", 3);
+  files::MkDir("c:\\veskexe\\dat");
+  { std::ofstream(root_ / "print") << "in the way"; }
+  tres form;
+  form.RetrySeconds = 0;
+  form.CommandLine = "0000001000003";
+  form.Load();
+  ASSERT_TRUE(app_->Ended());
+  EXPECT_EQ(app_->ExitCode(), 2);
+  ASSERT_FALSE(app_->messages().empty());
+  const std::string said = app_->messages().back().prompt;
+  EXPECT_NE(said.find("not written"), std::string::npos) << said;
+  EXPECT_NE(said.find("2408"), std::string::npos) << said;
+  std::string note;
+  ASSERT_TRUE(files::ReadAll(tres::kMissingCardsFile, note));
+  EXPECT_EQ(note.rfind("2408\t0000001000003\t", 0), 0u) << note;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The delivery sequence screen's step machine on the tables: the test plays the machine (a
 // posted delivery run ends at once, a posted metering delivers its portion, or fails with the
 // code given) and the clock.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "prod_fixture.h"
 #include "production/QZAD5X4.h"
 
@@ -37,7 +41,9 @@ struct Served {
 };
 
 // Steps the screen until it is back at step 1 after serving, or `calls` calls.
-Served Drive(forms::HeadlessApp& app, QZAD5X4& s, std::function<float(int)> result = nullptr, int calls = 400) {
+// `amount` (when given) is what a metering that failed delivered.
+Served Drive(forms::HeadlessApp& app, QZAD5X4& s, std::function<float(int)> result = nullptr, int calls = 400,
+             std::function<float(int)> amount = nullptr) {
   Served run;
   auto& t = T();
   auto& d = t.DeliveryBlock;
@@ -53,7 +59,7 @@ Served Drive(forms::HeadlessApp& app, QZAD5X4& s, std::function<float(int)> resu
       run.deliveriesBefore.push_back(run.deliveries);
       run.requests.push_back({m[S + 7], m[S + 8], m[S + 10], m[S + 15]});
       const float code = result ? result(static_cast<int>(run.portions.size())) : 10;
-      m[S + 20] = code == 10 ? m[S + 11] : 0;
+      m[S + 20] = code == 10 ? m[S + 11] : amount ? amount(static_cast<int>(run.portions.size())) : 0;
       t.BalanceTable[static_cast<size_t>(10 * d[16])] += m[S + 20];
       m[S + 1] = 0;
       m[S + 10] = code;
@@ -263,6 +269,84 @@ TEST_F(Delivery, AStepWaitsItsSecondAcrossMidnight) {
   s.adadad();
   EXPECT_EQ(s.SequenceState[0], 4);  // the position was chosen and its run started
   EXPECT_EQ(s.SequenceState[1], 1);
+}
+
+// The disk full when a portion's weight is to be written: the failure is told naming the
+// queue file, the sequence holds at the job (no delivery, no further metering), and once the
+// disk has room the weight is written and the job completed.
+TEST_F(Delivery, AFailedQueueWriteIsToldAndHoldsTheJobUntilItIsWritten) {
+  WriteJob(1, {{1, 300}, {2, 400}});
+  QZAD5X4& s = Screen();
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit none = old;
+  none.rlim_cur = 0;
+  bool full = false;
+  const Served held = Drive(*app_, s, [&](int) {
+    full = ::setrlimit(RLIMIT_FSIZE, &none) == 0;
+    return 10.0f;
+  }, 30);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(held.portions.size(), 1u);  // nothing more was metered
+  EXPECT_EQ(held.deliveries, 0);
+  EXPECT_TRUE(s.WriteOwed);
+  int told = 0;
+  for (const auto& m : app_->messages())
+    if (m.prompt.find(newpp::DeliveryQueuePath(1, 1)) != std::string::npos) ++told;
+  EXPECT_EQ(told, 1);  // once, not at every retry
+  int32_t rows = 0;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(11, rows, 1, 1, error);
+  EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(1), 0);  // not written yet
+  // The disk has room again: the weight is written, and the job goes on from there.
+  const Served rest = Drive(*app_, s);
+  EXPECT_FALSE(s.WriteOwed);
+  EXPECT_EQ(rest.portions, (std::vector<float>{400}));
+  newpp::DeliveryQueueFile(11, rows, 1, 1, error);
+  EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(1), 300);
+  EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(2), 400);
+  EXPECT_EQ(newpp::G().QueueRow.StartTime(), 0);
+}
+
+// A metering that failed short of its target: the bucket is not delivered without the
+// operator's word. No holds the sequence with the bucket where it is; Yes delivers it, and
+// the position is not served again, not even after a restart.
+TEST_F(Delivery, AShortRowIsDeliveredOnlyWithTheOperatorsWord) {
+  struct Case {
+    int button;  // 2 Yes, 3 No
+    int deliveries;
+    bool paused, complete;
+  } cases[] = {{3, 0, true, false}, {2, 1, false, true}};
+  for (const auto& c : cases) {
+    ResetAll();
+    WriteJob(1, {{2, 300}});
+    QZAD5X4& s = Screen();
+    std::string question;
+    app_->OnNextModal([&](forms::Form&) {
+      question = noyesbox::MessageBoxString();
+      noyesbox::Box().Command1[c.button].Click();
+    });
+    const Served run = Drive(*app_, s, [](int) { return 995.0f; }, 40, [](int) { return 270.0f; });
+    SCOPED_TRACE(c.button);
+    EXPECT_NE(question.find("30.0 g"), std::string::npos) << question;
+    EXPECT_EQ(run.deliveries, c.deliveries);
+    EXPECT_EQ(s.SequenceState[12] == 1, c.paused);
+    int32_t rows = 0;
+    int16_t error = 0;
+    newpp::DeliveryQueueFile(11, rows, 1, 1, error);
+    EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(1), 270);
+    EXPECT_EQ(newpp::G().QueueRow.StartTime() == 0, c.complete);
+    if (!c.complete) continue;
+    // A restart: a fresh screen with an empty block list does not take the position up again.
+    lundr::ResetDeliveryScreen();
+    QZAD5X4& again = Screen();
+    const Served after = Drive(*app_, again, nullptr, 20);
+    EXPECT_TRUE(after.portions.empty());
+    EXPECT_EQ(after.deliveries, 0);
+  }
 }
 
 // The water taken from tank 1 since the position's first portion, as the screen shows it: what

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "common/stockfiles/W901.h"
 #include "common/vbdat.h"
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
@@ -24,7 +25,6 @@
 #include "robot/plsdat.h"
 #include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVB.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "console/plsdat.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/serial/serial.h"
@@ -45,7 +44,6 @@ class Robot : public ::testing::Test {
       files::MkDir(f);
     robot::plsdat::Reset();
     robot::plcne::Reset();
-    ::plsdat::Reset();
     serial::UnplugAll();
     app_ = std::make_unique<forms::HeadlessApp>();
   }
@@ -84,6 +82,7 @@ class Robot : public ::testing::Test {
   controllersim::RobotModel& Machine() {
     model_ = std::make_unique<controllersim::RobotModel>(Sim());
     model_->speedFactor = 4;
+    model_->backlash = 2;   // the play the robot's read-back allows for
     serial::Plug(1, std::make_shared<controllersim::SimDevice>(Sim()));
     serial::Plug(2, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 1));
     serial::Plug(3, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 2));

@@ -230,15 +230,17 @@ TEST_F(Robot, ABottleWithoutARackPlaceIsSaidAndItsLineLeftOpen) {
   f.Label19[2].SetCaption("");
   f.RobotAxisTable[210] = 3;
   f.ppddd(1);
-  ASSERT_EQ(app().messages().size(), 1u);
-  EXPECT_NE(app().messages()[0].prompt.find("瓶號 130 沒有瓶架位置"), std::string::npos) << app().messages()[0].prompt;
+  // Said in the balance's status line; no box stops the cycle.
+  EXPECT_TRUE(app().messages().empty());
+  EXPECT_NE(f.BalanceNote[0].Caption().find("瓶號 130 沒有瓶架位置"), std::string::npos) << f.BalanceNote[0].Caption();
   EXPECT_EQ(f.RobotAxisTable[117], 0);
   EXPECT_EQ(f.ST(1), 1);  // the balance goes on with the other lines
   EXPECT_EQ(f.Label11[77].Caption(), "----");
   // The cup stays open: the check goes back to the lines, it is not stored.
   for (int i = 0; i < 5; ++i) f.ppddd(1);
   EXPECT_NE(f.RobotAxisTable[210], 6);
-  EXPECT_EQ(app().messages().size(), 1u);
+  EXPECT_TRUE(app().messages().empty());
+  EXPECT_NE(f.BalanceNote[0].Caption().find("瓶號 130 沒有瓶架位置"), std::string::npos) << f.BalanceNote[0].Caption();
 }
 
 TEST_F(Robot, ALineWithoutAFreeSeatKeepsTheCupOpenAndSaysWhichBottleWaits) {
@@ -254,8 +256,9 @@ TEST_F(Robot, ALineWithoutAFreeSeatKeepsTheCupOpenAndSaysWhichBottleWaits) {
   f.CupJobRecords[0] = kRackRecipe;
   f.ST(1) = 1;
   for (int i = 0; i < 8; ++i) f.ppddd(1);
-  ASSERT_EQ(app().messages().size(), 1u);
-  EXPECT_EQ(app().messages()[0].prompt, "天平 1: 瓶號 25 等待中, 轉盤上沒有空座位 (第 1 行)");
+  // Said in the balance's status line while it waits; no box stops the cycle.
+  EXPECT_TRUE(app().messages().empty());
+  EXPECT_EQ(f.BalanceNote[0].Caption(), "天平 1: 瓶號 25 等待中, 轉盤上沒有空座位 (第 1 行)");
   EXPECT_EQ(f.RobotAxisTable[117], 0);
   EXPECT_GE(f.RobotAxisTable[210], 3);
   EXPECT_LE(f.RobotAxisTable[210], 5);

@@ -17,7 +17,6 @@
 
 #include <unistd.h>
 
-#include "console/plsdat.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
@@ -54,7 +53,6 @@ class RobotWindow : public ::testing::Test {
     files::SetRoot(root_ / prepare::StationFolder("dorl"));
     rp::Reset();
     robot::plcne::Reset();
-    ::plsdat::Reset();
     // A quick machine: the drip valve gives 5 g/s, the balance settles at once.
     int16_t rec = 1;
     ASSERT_TRUE(rp::MeteringCalibrationFile(1, rec));

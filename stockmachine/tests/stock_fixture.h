@@ -10,12 +10,12 @@
 #include <random>
 #include <string>
 
+#include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/serial/serial.h"
 #include "platform/text/text.h"
 #include "stockmachine/PLC09B.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "tools/controllersim/controllersim.h"

@@ -12,20 +12,20 @@
 #include <memory>
 #include <random>
 
+#include "common/stockfiles/W901.h"
 #include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
-#include "stockmachine/PLC09B.h"
 #include "stockmachine/KELVB.h"
 #include "stockmachine/KELVC.h"
+#include "stockmachine/KELVD.h"
 #include "stockmachine/KELVH.h"
+#include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVA.h"
 #include "stockmachine/QZKELVB.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
-#include "stockmachine/KELVD.h"
 #include "stockmachine/stockbuild.h"
 #include "tools/controllersim/controllersim.h"
 #include "tools/controllersim/simdevice.h"

@@ -45,13 +45,22 @@ class DispenseModel {
   // An operator at the machine, for a simulator that runs on its own: a cup of cupGrams goes on
   // balance b when its carriage has come to rest at the cup place (Y axis at y) and stood there
   // cupDelay seconds; once the carriage has been away and comes back to rest there, the cup is
-  // taken off with what was dispensed into it. Call Tend regularly with the clock in seconds.
+  // taken off with what was dispensed into it. The operator also answers the console's call
+  // (its alarm: the alarm time it writes to D7006, which the controller's timer runs down):
+  // a balance at rest at its cup place whose cup was taken off there gets a new one cupDelay
+  // after a call that came since, so a console started again mid-run that asks for a cup where
+  // the old one was taken off gets it.
+  // Call Tend regularly with the clock in seconds.
   void SetCupPlace(int balance, double y) { cup_[balance & 3].place = y; cup_[balance & 3].tended = true; }
   double cupGrams = 30;
   double cupDelay = 3;
   double cupPlaceTolerance = 30;
   bool CupOn(int balance) const { return cup_[balance & 3].on; }
   void Tend(double now) {
+    if (sim_.Word(kAlarmTime) != 0) {
+      sim_.SetWord(kAlarmTime, 0);
+      for (int b = 1; b <= 2; ++b) cup_[b].calledAt = now;
+    }
     for (int b = 1; b <= 2; ++b) {
       Cup& c = cup_[b];
       if (!c.tended) continue;
@@ -69,9 +78,20 @@ class DispenseModel {
         continue;
       }
       if (c.restSince < 0) c.restSince = now;
+      // Called while at rest with no cup on (after the cup was taken off, or with none there):
+      // a cup goes on cupDelay after the call.
+      if (c.acted && !c.on && c.calledAt > c.actedAt && now - c.calledAt >= cupDelay) {
+        weight_[b] += cupGrams;
+        c.on = true;
+        c.away = false;
+        c.actedAt = now;
+        c.calledAt = -1;
+        continue;
+      }
       // At rest at the cup place since restSince: act once per stay.
       if (c.acted || now - c.restSince < cupDelay) continue;
       c.acted = true;
+      c.actedAt = now;
       if (!c.on) {
         weight_[b] += cupGrams;
         c.on = true;
@@ -118,8 +138,11 @@ class DispenseModel {
     double lastX = -1, lastY = -1;
     double restSince = -1;  // clock when the carriage came to rest at the cup place; -1 not there
     bool acted = false;     // the operator already acted during this stay
+    double actedAt = -1;    // clock of the operator's last act
+    double calledAt = -1;   // clock of the console's last call (alarm) not yet answered
   };
 
+  static constexpr int kAlarmTime = 7006;   // the alarm time the console writes before its alarm
   Simulator& sim_;
   std::array<Cup, 4> cup_{};
   std::map<int, double> rate_;

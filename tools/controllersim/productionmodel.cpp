@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace controllersim {
 
@@ -17,7 +21,48 @@ ProductionModel::ProductionModel(Simulator& sim) : ProductionModel(sim, Settings
 
 ProductionModel::ProductionModel(Simulator& sim, Settings settings) : sim_(sim), settings_(settings) {
   settings_.balances = std::clamp(settings_.balances, 0, settings_.twoUnit ? 3 : 5);
+  LoadState();
   Publish(sim_);
+}
+
+// "axis K POSITION", "weight B GRAMS" and "rinse M GRAMS" lines; a line that does not read
+// leaves that part as the settings give it.
+void ProductionModel::LoadState() {
+  if (settings_.stateFile.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(settings_.stateFile).parent_path(), ec);
+  std::ifstream in(settings_.stateFile);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    int k = 0;
+    double v = 0;
+    if (!(f >> what >> k >> v) || !std::isfinite(v)) continue;
+    if (what == "axis" && k >= 1 && k <= 7) axes_[static_cast<size_t>(k)].position = std::clamp(v, 0.0, settings_.travelLimit);
+    if (what == "weight" && k >= 1 && k <= 5) settings_.weights[static_cast<size_t>(k)] = v;
+    if (what == "rinse" && k >= 1 && k <= 2) settings_.rinseWater[static_cast<size_t>(k)] = v;
+  }
+}
+
+// Written through a scratch file and a rename, so that a simulator killed meanwhile leaves the
+// last whole state; only when it changed, at most every quarter second.
+void ProductionModel::SaveState(double now) {
+  if (settings_.stateFile.empty() || (savedAt_ >= 0 && now - savedAt_ < 0.25)) return;
+  savedAt_ = now;
+  std::ostringstream out;
+  out.precision(10);
+  for (int k = 1; k <= 7; ++k) out << "axis " << k << " " << axes_[static_cast<size_t>(k)].position << "\n";
+  for (int b = 1; b <= 5; ++b) out << "weight " << b << " " << settings_.weights[static_cast<size_t>(b)] << "\n";
+  for (int m = 1; m <= 2; ++m) out << "rinse " << m << " " << settings_.rinseWater[static_cast<size_t>(m)] << "\n";
+  if (out.str() == saved_) return;
+  const std::string tmp = settings_.stateFile + ".new";
+  {
+    std::ofstream f(tmp, std::ios::trunc);
+    f << out.str();
+    if (!f.flush()) return;
+  }
+  if (std::rename(tmp.c_str(), settings_.stateFile.c_str()) == 0) saved_ = out.str();
 }
 
 void ProductionModel::SetWeight(int balance, double grams) {
@@ -235,6 +280,7 @@ void ProductionModel::Advance(Simulator& sim, double now, double dt) {
     input(13, !settings_.noPress && held_ > 0 && axes_[7].position >= settings_.pressDepth);
   }
   Publish(sim);
+  SaveState(now);
 }
 
 void ProductionModel::Publish(Simulator& sim) {
@@ -314,6 +360,8 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
     }
   } else if (a == "--stall-axis") {
     if (next(v)) s.stallAxis = std::atoi(v.c_str());
+  } else if (a == "--machine-state") {
+    if (next(v)) s.stateFile = v;
   } else {
     return false;
   }
@@ -322,7 +370,8 @@ bool ProductionModel::ParseArgument(int argc, char** argv, int& i, Settings& s, 
 
 const char* ProductionModel::Usage() {
   return "[--two-unit] [--balances N] [--weight B GRAMS]... [--travel STEPS] [--no-sign] [--stall-axis K] [--dry-valve K] "
-         "[--restless-balance B] [--no-origin K] [--no-press] [--pipe K X Y]... [--valve-rate K G/S]...";
+         "[--restless-balance B] [--no-origin K] [--no-press] [--pipe K X Y]... [--valve-rate K G/S]... "
+         "[--machine-state FILE]";
 }
 
 }  // namespace controllersim

@@ -96,6 +96,10 @@ class ProductionModel : public Model {
     // positions' arm stops lie; while moving, beyond the zone, or with D300 at 0 (the homing
     // search), only at the origin itself. The centre of the travel lies beyond the zone.
     double axis4Zone = 9000;
+    // The machine's physical state (where the axes stand, what the balances, tanks and buckets
+    // hold) is kept in this file as it changes, and read back when the controller starts
+    // again: a controller restart loses its registers, not the machine around it.
+    std::string stateFile;
   };
 
   struct Axis {
@@ -173,6 +177,10 @@ class ProductionModel : public Model {
   int held_ = 0;
   int aux4_ = 0;  // the last value written to D300
   void MovePipes();
+  void LoadState();
+  void SaveState(double now);
+  double savedAt_ = -1;
+  std::string saved_;
 };
 
 }  // namespace controllersim

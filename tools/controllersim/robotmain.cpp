@@ -145,6 +145,7 @@ int RunRobotModel(int argc, char** argv) {
   if (dripRate > 0) model.dripRate = dripRate;
   if (pipeRate > 0) model.pipeRate = pipeRate;
   model.speedFactor = speedFactor;
+  model.backlash = 2;
   model.lineInterval = 0.07;
   model.operatorOn = true;
   model.LoadPlaces(std::filesystem::path(link).parent_path().parent_path());

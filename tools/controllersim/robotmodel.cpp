@@ -130,6 +130,8 @@ void RobotModel::Advance(Simulator&, double now, double dt) {
     a.travelled = std::min(a.length, a.travelled + a.speed * dt);
     a.position = std::max(0.0, a.start + a.dir * a.travelled);
     if (a.travelled >= a.length || (a.mode == 2 && a.position <= 0)) {
+      const size_t n = static_cast<size_t>(&a - axes_.data()) + 1;
+      if (a.mode == 1 && a.dir < 0 && n <= 6) a.position = std::max(0.0, a.position + backlash);
       if (a.mode == 2) a.position = 0;
       a.mode = 0;
     }

@@ -62,6 +62,10 @@ class RobotModel : public Model {
   double noise = 0.02;            // relative, drawn per flow step
   double settleSeconds = 0.3;     // a balance shows "US" this long after its weight changed
   double lineInterval = 0.05;     // seconds between two lines of a balance
+  // The play of the drives of axes 1..6: a backward run ends this many counts short of the
+  // counts it reports travelled (the robot's read-back allows for 2 counts, the simulated
+  // robot has them).
+  int backlash = 0;
   // The error of an axis's move (counts travelled minus counts commanded) by direction
   // (+1 / -1) and commanded distance.
   void SetAxisError(int axis, std::function<int(int dir, int distance)> error) { errors_[axis] = std::move(error); }

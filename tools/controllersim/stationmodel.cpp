@@ -60,6 +60,7 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
       moving_ = target_ != position_;
       lastActivity_ = now_;
       heardStop_ = false;
+      pulsesHere_ = 0;
     }
   }
   if (Covers(first, words, kPositioner + 4)) {
@@ -69,6 +70,7 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
       indexArrive_ = now_ + settings_.positionerSeconds;
       lastActivity_ = now_;
       heardStop_ = false;
+      pulsesHere_ = 0;
     }
   }
   for (int n = 1; n <= kOutlets; ++n) {
@@ -86,6 +88,7 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
     p.grams = Noisy(TableGrams(p.seconds) * flow / kGrams[0]);
     pulses_list_.push_back(p);
     ++pulses_;
+    ++pulsesHere_;
     lastActivity_ = now_;
   }
   if (Covers(first, words, kStop)) stop_ = sim_.Value(kStop) == 1;
@@ -117,6 +120,13 @@ void StationModel::OnBell(int tenths) {
       pouring_ = false;
       heardStop_ = true;
       lastActivity_ = now_;
+    }
+    if (tenths == 5) {
+      // The station asks for the cup (a job aborted while he pours): he stops and lifts it.
+      pouring_ = false;
+      heardStop_ = true;
+      lastActivity_ = now_;
+      if (liftAt_ < 0) liftAt_ = now_ + settings_.operatorDelay;
     }
     return;
   }
@@ -188,8 +198,10 @@ void StationModel::Advance(Simulator&, double now, double dt) {
         pouring_ = false;
       }
     }
-    if (cupOn_ && !pouring_ && !heardStop_ && liftAt_ < 0 && !stop_ && now - lastActivity_ > settings_.quietSeconds &&
-        now - cupPlacedAt_ > settings_.quietSeconds) {
+    // A row the station doses itself has had its pulses: a pause there (a slow settle, the line
+    // away for a moment) is no call for his hand.
+    if (cupOn_ && !pouring_ && !heardStop_ && liftAt_ < 0 && !stop_ && pulsesHere_ == 0 &&
+        now - lastActivity_ > settings_.quietSeconds && now - cupPlacedAt_ > settings_.quietSeconds) {
       pouring_ = true;
       rate_ = settings_.pourRate;
     }

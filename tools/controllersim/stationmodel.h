@@ -12,10 +12,12 @@
 //   D4000, D5002 (bell x 10), D7000, D7002: kept as written
 // A simulated operator works at the cup station: on a bell of 0.5 s or 1 s with no cup on he
 // puts a cup on once the carriage stands at rest away from home (brought to the cup station);
-// after a bell at which the carriage stays home (the end of a job) he does nothing; on a bell of 0.5 s or 0.3 s with the cup on (not just put there) and while
-// not pouring he lifts it off; when the cup stands still under a carriage at rest with no pulse
-// for a while he pours by hand, slows down on the acoustic guide's 0.1 s and 0.3 s signals and
-// stops at its 0.2 s signal (the target is reached) with a last drop.
+// after a bell at which the carriage stays home (the end of a job) he does nothing; on a bell of
+// 0.5 s or 0.3 s with the cup on (not just put there) and while not pouring he lifts it off, and
+// a bell of 0.5 s while he pours stops his pour and he lifts it; when the cup stands still under
+// a carriage at rest where no pulse came since it arrived, for a while, he pours by hand, slows
+// down on the acoustic guide's 0.1 s and 0.3 s signals and stops at its 0.2 s signal (the target
+// is reached) with a last drop.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -118,6 +120,9 @@ class StationModel : public Model {
   double cupAskedAt_ = -1;
   static constexpr double kCupAskGrace = 2;
   double rate_ = 0;
+  // Pulses since the carriage or the positioner last moved: he pours by hand only where the
+  // station gave none.
+  int pulsesHere_ = 0;
   uint32_t seed_ = 2718;
 };
 

@@ -2,16 +2,16 @@
 // balances, CC33 machine, CCXX seat and slot positions), gripper profiles and places (station 1's
 // take-cup place in BBXYZ.111, station 2's metering-bottle and calibration-cup places), valve
 // calibration rows matching the simulated machine, bottle calibration codes, a dye master whose
-// stock entries name the fixed-seat bottles 161-168 and 171-178, and two sample jobs in the
-// main queue at A-1-1 and A-1-2. Each file is written only when it is missing.
+// stock entries name the fixed-seat bottles 161-167 and 171-177 (seat 8 holds a cup holder), and
+// two sample jobs in the main queue at A-1-1 and A-1-2. Each file is written only when it is missing.
 #include <string>
 #include <vector>
 
 #include "common/records/dyemaster.h"
 #include "common/records/jobrecord.h"
+#include "common/records/stockrecords.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
-#include "stockmachine/stockrecords.h"
 #include "tools/prepare/prepare.h"
 
 namespace prepare {
@@ -248,11 +248,13 @@ const StockDye kStockDyes[] = {
     {"SR-301", "D", "%", "母液紅 SR", 1.0f, 0.1f, 161, 165},
     {"SY-302", "D", "%", "母液黃 SY", 1.0f, 0.1f, 162, 166},
     {"SB-303", "D", "%", "母液藍 SB", 1.0f, 0.1f, 163, 167},
-    {"SK-304", "D", "%", "母液黑 SK", 1.0f, 0.1f, 164, 168},
+    // Seat 8 of each turntable carries the empty holder where the standard-cup run sets its
+    // cup, not a stock bottle: the black stocks have no weak bottle there.
+    {"SK-304", "D", "%", "母液黑 SK", 1.0f, 0.0f, 164, 0},
     {"TR-311", "D", "%", "母液紅 TR", 1.0f, 0.1f, 171, 175},
     {"TY-312", "D", "%", "母液黃 TY", 1.0f, 0.1f, 172, 176},
     {"TB-313", "D", "%", "母液藍 TB", 1.0f, 0.1f, 173, 177},
-    {"TK-314", "D", "%", "母液黑 TK", 1.0f, 0.1f, 174, 178},
+    {"TK-314", "D", "%", "母液黑 TK", 1.0f, 0.0f, 174, 0},
 };
 
 std::string DyeMaster() {
@@ -277,7 +279,7 @@ std::string DyeMaster() {
   // behind the machine's own stocks, so that a bottle is found under its own code first.
   const std::vector<std::vector<StockEntry>> line = {
       {{1.0f, 161}, {0.1f, 165}}, {{1.0f, 162}, {0.1f, 166}}, {{1.0f, 163}, {0.1f, 167}},
-      {{1.0f, 164}, {0.1f, 168}}, {{1.0f, 171}, {0.1f, 175}}, {{20.0f, 172}},
+      {{1.0f, 164}},              {{1.0f, 171}, {0.1f, 175}}, {{20.0f, 172}},
       {{20.0f, 173}},             {{10.0f, 174}},
   };
   for (size_t i = 0; i < LineDyeCount() && i < line.size(); ++i) Put(bytes, n++, LineDyeRecord(i, line[i]));

@@ -1,6 +1,7 @@
 // kelvb and kelv: the stock-solution machine's main screen on its station root with the
 // simulated machine, and every window it and its manual panel open. kelv lists the windows
 // that its build shows otherwise (main screen, manual panel, coordinates, turntables).
+#include "common/stockfiles/W901.h"
 #include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "platform/qtview/qtview.h"
@@ -15,7 +16,6 @@
 #include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVA.h"
 #include "stockmachine/QZKELVB.h"
-#include "stockmachine/W901.h"
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"

@@ -8,8 +8,8 @@
 
 #include "common/records/machineparam.h"
 #include "common/records/stationsetting.h"
+#include "common/records/stockrecords.h"
 #include "common/serialdevice.h"
-#include "stockmachine/stockrecords.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "tools/controllersim/linepace.h"
@@ -191,7 +191,8 @@ std::vector<Simulator> ProductionMachine() {
   return {{Simulator::Kind::Controller,
            port,
            {"--model", "production", "--balances", std::to_string(balances), "--weight", "1", "500", "--weight", "2", "500",
-            "--weight", "3", "120000", "--weight", "5", "120000", "--noise", "0.02"},
+            "--weight", "3", "120000", "--weight", "5", "120000", "--noise", "0.02", "--machine-state",
+            (files::Root() / "sim" / "lundr-machine.state").string()},
            "production machine controller", 0, false, Paceable("19200,E,7,1")}};
 }
 

@@ -530,3 +530,93 @@ TEST_F(SerialTest, ClosingOnePortOfALineLeavesTheOtherWorking) {
   ASSERT_TRUE(below.SetPortOpen(false));
   EXPECT_FALSE(line->open);
 }
+
+// A device that goes away and comes back: every operation says the line is lost (8020) while it
+// is gone, the port stays open for the program, and the line is opened again on its own once the
+// device is back (here: at once, the reopen interval set to 0 and Reopen() called; then through
+// the interval).
+TEST(SerialPort, LostLineIsReopenedWhenTheDeviceComesBack) {
+  auto fake = std::make_shared<serial::FakePort>();
+  serial::Plug(9, fake);
+  serial::Port p;
+  ASSERT_TRUE(p.SetCommPort(9));
+  ASSERT_TRUE(p.SetPortOpen(true));
+  fake->Feed("half a rep");
+  fake->gone = true;
+  EXPECT_EQ(p.InBufferCount(), 0);
+  EXPECT_EQ(p.LastError(), serial::kLineLost);
+  EXPECT_TRUE(p.LineLost());
+  EXPECT_TRUE(p.PortOpen());
+  EXPECT_FALSE(fake->IsOpen());
+  EXPECT_FALSE(p.Output("Q"));
+  EXPECT_EQ(p.LastError(), serial::kLineLost);
+  EXPECT_FALSE(p.Reopen());
+  EXPECT_EQ(p.LineLosses(), 1);
+
+  fake->gone = false;
+  p.SetReopenInterval(0);
+  EXPECT_FALSE(p.Output("Q"));  // no automatic attempt with the interval at 0
+  EXPECT_TRUE(p.Reopen());
+  EXPECT_FALSE(p.LineLost());
+  EXPECT_EQ(fake->OpenCount(), 2);
+  // What arrived before the loss is not taken as what the device says now.
+  EXPECT_EQ(p.InBufferCount(), 0);
+  ASSERT_TRUE(p.Output("Q"));
+
+  // Through the interval: the first operation after it opens the line again.
+  p.SetReopenInterval(1);
+  fake->gone = true;
+  EXPECT_FALSE(p.Output("Q"));
+  fake->gone = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(p.Output("Q"));
+  EXPECT_EQ(p.LineLosses(), 2);
+
+  // A passing write failure is not a lost line.
+  fake->failIo = true;
+  EXPECT_FALSE(p.Output("x"));
+  EXPECT_EQ(p.LastError(), serial::kPortNotOpen);
+  EXPECT_FALSE(p.LineLost());
+  fake->failIo = false;
+  p.SetPortOpen(false);
+  EXPECT_FALSE(p.PortOpen());
+  serial::Unplug(9);
+}
+
+// The simulator killed and started again: the far end of the pseudo-terminal goes away (reads
+// give EIO) and a new one appears under the same name (the port table names a link). The port
+// tells the loss and talks on the new terminal once it is there.
+TEST_F(SerialTest, PseudoTerminalGoneAndBackUnderItsLink) {
+  char first[256], second[256];
+  int m1, s1, m2, s2;
+  ASSERT_EQ(openpty(&m1, &s1, first, nullptr, nullptr), 0);
+  close(s1);
+  const fs::path link = root_ / "com4";
+  fs::create_symlink(first, link);
+  Table("4\t" + link.string() + "\n");
+  Port p;
+  ASSERT_TRUE(p.SetCommPort(4));
+  ASSERT_TRUE(p.SetPortOpen(true));
+  p.SetReopenInterval(0);
+  ASSERT_TRUE(p.Output("A"));
+  close(m1);
+  EXPECT_EQ(p.InBufferCount(), 0);
+  EXPECT_TRUE(p.LineLost());
+  EXPECT_EQ(p.LastError(), serial::kLineLost);
+
+  ASSERT_EQ(openpty(&m2, &s2, second, nullptr, nullptr), 0);
+  close(s2);
+  fs::remove(link);
+  fs::create_symlink(second, link);
+  ASSERT_TRUE(p.Reopen());
+  ASSERT_TRUE(p.Output("B"));
+  char c = 0;
+  for (int i = 0; i < 200 && read(m2, &c, 1) != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(c, 'B');
+  ASSERT_EQ(write(m2, "ok", 2), 2);
+  EXPECT_EQ(WaitCount(p, 2), 2);
+  EXPECT_EQ(p.Input(), "ok");
+  p.SetPortOpen(false);
+  close(m2);
+}

@@ -1,6 +1,9 @@
 // The production machine's axes travel at the speed their move is written with, on the
 // one-unit and on the two-unit machine alike.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "tools/controllersim/controllersim.h"
 #include "tools/controllersim/productionmodel.h"
@@ -81,6 +84,43 @@ TEST(ProductionAxes, AxisFourReadsItsCamOnlyWithTheAuxiliaryWord) {
   sim.Advance();
   EXPECT_FALSE(model.AxisAt(4).busy);
   EXPECT_EQ(sim.Word(222), 0);
+}
+
+// A controller started again on the machine it left: the axes stand where they stood and the
+// buckets and tanks hold what they held (a restart loses the registers, not the machine), so
+// that axis 1 still stands at station 2 and the valves pour into the bucket the program weighs.
+TEST(ProductionRestart, TheMachineIsWhereTheControllerLeftIt) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dl_prodsim_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  ProductionModel::Settings settings;
+  settings.stateFile = (dir / "machine.state").string();
+  double now = 10;
+  {
+    controllersim::Simulator sim{[&now] { return now; }};
+    ProductionModel model(sim, settings);
+    sim.SetModel(&model);
+    model.SetAxisPosition(1, 3000);  // station 2
+    model.SetAxisPosition(4, 4200);
+    model.SetWeight(2, 270);
+    model.SetWeight(3, 118000);
+    now += 1;
+    sim.Advance();
+    EXPECT_EQ(model.Station(), 2);
+  }
+  controllersim::Simulator sim{[&now] { return now; }};
+  ProductionModel model(sim, settings);
+  sim.SetModel(&model);
+  EXPECT_EQ(model.AxisAt(1).position, 3000);
+  EXPECT_EQ(model.AxisAt(4).position, 4200);
+  EXPECT_EQ(model.Station(), 2);
+  EXPECT_EQ(model.Weight(2), 270);
+  EXPECT_EQ(model.Weight(3), 118000);
+  EXPECT_EQ(sim.Word(212 + 3 * 3 + 1), 1);  // D300 is 0 again: axis 4's cam reads open
+  // Without a state file a controller starts on the settings' machine.
+  controllersim::Simulator fresh{[&now] { return now; }};
+  ProductionModel plain(fresh, ProductionModel::Settings{});
+  EXPECT_EQ(plain.AxisAt(1).position, ProductionModel::Axis{}.position);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

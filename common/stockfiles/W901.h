@@ -18,7 +18,7 @@
 
 #include "common/records/dyemaster.h"
 #include "common/records/jobrecord.h"
-#include "stockmachine/stockrecords.h"
+#include "common/records/stockrecords.h"
 
 namespace W901 {
 

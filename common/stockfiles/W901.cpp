@@ -1,4 +1,4 @@
-#include "stockmachine/W901.h"
+#include "common/stockfiles/W901.h"
 
 #include <algorithm>
 #include <cctype>

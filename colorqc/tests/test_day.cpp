@@ -1,0 +1,228 @@
+// A working day of the QC station with faults: batches stored under three standards by the
+// main screen, each save in a process of its own that is killed at a random byte, and
+// compactions killed at a random step of their replacement. After every fault the next start
+// finds every standard with the colour it was stored with and every batch at most once, whole
+// (a batch whose save was finished is there exactly once). DYELAB_LONG_TESTS=1 runs the day of
+// 102 batches with three compactions; the suite runs a short one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+
+#include "colorqc/NEQCA.h"
+#include "colorqc/cie.h"
+#include "colorqc/delpp.h"
+#include "colorqc/putgetrr.h"
+#include "colorqc/tests/fixture.h"
+#include "platform/files/fileset.h"
+#include "platform/forms/headless.h"
+
+namespace {
+
+bool LongRun() {
+  const char* v = std::getenv("DYELAB_LONG_TESTS");
+  return v && *v && std::string(v) != "0";
+}
+
+class Day : public QcFiles {
+ protected:
+  void SetUp() override {
+    QcFiles::SetUp();
+    ASSERT_TRUE(PrepareRoot(root_));
+    Start();
+  }
+  void TearDown() override {
+    m.reset();
+    QcFiles::TearDown();
+  }
+  // A start of the station on the files as they are.
+  void Start() {
+    m.reset();
+    NEQC::Reset();
+    VBDATM::Reset();
+    cie::Reset();
+    putgetrr::Reset();
+    colorqc::ResetShared();
+    m = std::make_unique<NEQCA>();
+    m->Show();
+    m->Label1[77].Click();  // Save mode
+  }
+  static int32_t Flat(int value) {
+    for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, static_cast<int16_t>(value));
+    int32_t r = 0;
+    NEQC::CurveFile(2, r);
+    return r;
+  }
+  // The row of the standards list that shows `code`, -1 when none.
+  int Row(const std::string& code) {
+    for (int r = 0; r <= 15; ++r)
+      if (text::Trim(m->Label2[r].Caption()) == code) return r;
+    return -1;
+  }
+  // Stores batch n under its standard: a new detail "LOT-n" and its entries, as the operator
+  // does it on the screen. The curves go into the stored curves first (as the measurements'
+  // promotion would), each entry's value naming the batch.
+  void StoreBatch(int n, const std::string& code) {
+    const int row = Row(code);
+    if (row < 0) _exit(5);
+    m->Label2[row].Click();
+    m->Command7[0].Click();
+    m->Text1[7].SetText("LOT-" + std::to_string(n));
+    m->Command6[2].Click();
+    m->Label5[0].Click();
+    for (int e = 1; e <= Entries(n); ++e) {
+      m->BatchCurveRefs[static_cast<size_t>(e)] = Flat(Value(n, e));
+      const std::string name = "B" + std::to_string(n) + "-" + std::to_string(e);
+      m->Text2[e - 1].SetText(name);
+      m->BatchSampleNames[static_cast<size_t>(e)] = name;
+    }
+    m->Command1[5].Click();
+  }
+  static int Entries(int n) { return 1 + n % 3; }
+  static int Value(int n, int e) { return 1000 + 10 * n + e; }
+
+  // What the files hold: each standard's colour, and per batch the whole entries of its
+  // details (a detail without entries is a save cut before its batch).
+  struct Seen {
+    std::map<std::string, int> colour;
+    std::map<int, int> wholeDetails;  // batch -> details holding its entries
+    std::string problem;
+  };
+  Seen Look() {
+    Seen s;
+    int32_t n = 0;
+    NEQC::StandardFile(0, n);
+    for (int32_t r = 1; r <= n; ++r) {
+      int32_t x = r;
+      NEQC::StandardFile(1, x);
+      const colorqc::QcStandardRecord st = NEQC::G().CurrentStandard;
+      int32_t c = st.SampleCurve();
+      NEQC::CurveFile(1, c);
+      s.colour[text::Trim(st.Code())] = NEQC::G().CurveRecordBuffer.Value(1);
+      std::vector<int32_t> details, entries;
+      if (NEQC::DetailList(st.FirstDetail(), details) != NEQC::Walk::Complete) s.problem += " detail list of " + st.Code();
+      for (int32_t d : details) {
+        int32_t y = d;
+        NEQC::StandardDetailFile(1, y);
+        const std::string lot = text::Trim(NEQC::G().CurrentStandardDetail.Text1());
+        if (lot.rfind("LOT-", 0) != 0) continue;
+        const int b = std::atoi(lot.c_str() + 4);
+        if (NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), entries) != NEQC::Walk::Complete)
+          s.problem += " entries of " + lot;
+        if (entries.empty()) continue;
+        std::set<std::string> got, want;
+        for (int32_t er : entries) {
+          int32_t z = er;
+          NEQC::NoteFile(1, z);
+          int32_t ec = NEQC::G().CurrentNote.Curve();
+          NEQC::CurveFile(1, ec);
+          got.insert(text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1)));
+        }
+        for (int e = 1; e <= Entries(b); ++e)
+          want.insert("B" + std::to_string(b) + "-" + std::to_string(e) + "=" + std::to_string(Value(b, e)));
+        if (got != want) {
+          s.problem += " " + lot + " holds";
+          for (const auto& g : got) s.problem += " " + g;
+        }
+        ++s.wholeDetails[b];
+      }
+    }
+    return s;
+  }
+
+  forms::HeadlessApp app;
+  std::unique_ptr<NEQCA> m;
+};
+
+TEST_F(Day, BatchesAndCompactionsKilledAnywhereLeaveAWholeDatabase) {
+  const int batches = LongRun() ? 102 : 12;
+  const int compactions = LongRun() ? 3 : 1;
+  const char* codes[3] = {"STD-A", "STD-B", "STD-C"};
+  const int colours[3] = {2500, 4100, 6300};
+  for (int s = 0; s < 3; ++s) {
+    m->Label1[11].SetCaption(std::to_string(Flat(colours[s])));
+    m->Label1[11].Click();
+    m->Text1[0].SetText(codes[s]);
+    m->Command6[0].Click();
+  }
+  std::mt19937 rng(20261219);
+  std::set<int> finished;
+  int killedSaves = 0, killedCompactions = 0, kept = 0;
+  auto check = [&](const std::string& when) {
+    Start();
+    const Seen s = Look();
+    EXPECT_EQ(s.problem, "") << when;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(s.colour.count(codes[k]) ? s.colour.at(codes[k]) : -1, colours[k]) << when;
+    for (const auto& [b, count] : s.wholeDetails) EXPECT_EQ(count, 1) << "batch " << b << " " << when;
+    for (int b : finished) EXPECT_EQ(s.wholeDetails.count(b), 1u) << "batch " << b << " " << when;
+    return s;
+  };
+  for (int n = 1; n <= batches; ++n) {
+    const std::string code = codes[n % 3];
+    // Every other save is killed at a random byte of what it writes.
+    const long cut = n % 2 == 0 ? std::uniform_int_distribution<long>(0, 3000)(rng) : -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      files::EndAfterWriting(cut);
+      StoreBatch(n, code);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "batch " << n;
+    if (WIFEXITED(status)) finished.insert(n);
+    else ++killedSaves;
+    const Seen s = check("after batch " + std::to_string(n));
+    if (!s.wholeDetails.count(n)) {
+      // The operator stores the batch again.
+      const pid_t again = fork();
+      if (again == 0) {
+        StoreBatch(n, code);
+        _exit(0);
+      }
+      ASSERT_EQ(waitpid(again, &status, 0), again);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+      finished.insert(n);
+      check("after batch " + std::to_string(n) + " again");
+    } else {
+      finished.insert(n);
+    }
+    if (n % (batches / compactions) == 0) {
+      // A compaction that keeps every standard, killed at a random step of its replacement.
+      const int step = std::uniform_int_distribution<int>(0, 6)(rng);
+      const pid_t c = fork();
+      if (c == 0) {
+        files::EndAtSetStep(step);
+        delpp d;
+        d.Show();
+        d.Label2[4].SetCaption("3");
+        _exit(d.pppjjj() ? 0 : 4);
+      }
+      ASSERT_EQ(waitpid(c, &status, 0), c);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "step " << step;
+      ++killedCompactions;
+      check("after a compaction killed at step " + std::to_string(step));
+      // And one that runs to its end.
+      Start();
+      delpp d;
+      d.Show();
+      d.Label2[4].SetCaption("3");
+      ASSERT_TRUE(d.pppjjj());
+      ++kept;
+      check("after a compaction");
+    }
+  }
+  const Seen s = check("at the end of the day");
+  EXPECT_EQ(static_cast<int>(s.wholeDetails.size()), batches);
+  std::printf("QC day: %d batches under 3 standards, %d saves killed, %d compactions killed and %d run through; "
+              "every standard's colour as stored, every batch once\n",
+              batches, killedSaves, killedCompactions, kept);
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// A day of the dispensing line with faults: the hub's job-writing module appends jobs from a
+// process of its own while a second writer holds the queue in bursts, and the console fills its
+// trays from the queue, dispenses on the simulated machine, compacts its queue and starts the
+// card printer. Faults come in between: controller stalls, a full disk under the history (its
+// file taken away for a while), a bottle that gives far less than its calibration (the drip
+// limit cuts its lines), and jobs the machine cannot dispense. At the end every job is in the
+// queue once or handed back once with one history record and its card, no record is torn, and
+// what the history says went into the cups is what the simulated balances weighed.
+//
+// The short version runs in the normal suite; DYELAB_LONG_TESTS=1 runs 500 jobs.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "console/tests/test_pp03_run_fixture.h"
+#include "hub/adppdat.h"
+
+namespace {
+
+bool LongRun() {
+  const char* v = std::getenv("DYELAB_LONG_TESTS");
+  return v != nullptr && std::string(v) == "1";
+}
+
+std::string Code(int n) { return "J" + text::Format(n, "0000"); }
+
+// Job n: 1 to 3 lines of one balance's bottles, from 0.01 g to 200 g (percent of 10 g goods,
+// 1 % stock); every seventh job has only lines within the dose tolerance, every eleventh one
+// line beyond what a bottle gives within the drip limit.
+records::JobRecord DayJob(int n) {
+  static const char* side1[3] = {"D1", "D2", "D3"};
+  static const char* side2[3] = {"E1", "E2", "E3"};
+  static const double percents[] = {0.001, 0.004, 0.02, 0.08, 0.3, 0.9, 2.5, 6.0, 12.0, 17.0};
+  uint32_t seed = static_cast<uint32_t>(n) * 2654435761u;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  records::JobRecord j;
+  j.SetJobCode(Code(n));
+  j.SetMaterial("COTTON");
+  const int lines = 1 + static_cast<int>(next() % 3);
+  const char** side = n % 2 ? side1 : side2;
+  for (int line = 1; line <= lines; ++line) {
+    double p = percents[next() % 10];
+    if (n % 7 == 0) p = 0.001;
+    if (n % 11 == 0 && line == 1) p = 20.0;
+    j.SetComponentCode(line, side[(line - 1 + n) % 3]);
+    j.SetAmount(line, text::Format(p, "0.0000"));
+    j.SetUnitFlag(line, "%");
+    j.SetKindFlag(line, "D");
+  }
+  for (int k = 1; k <= 15; ++k) j.SetActualAmount(k, "0000000000");
+  j.SetGoodsWeight("10");
+  j.SetTotalBath("300");
+  j.SetLiquorRatio("30");
+  j.SetStatus("-99999");   // no water: the day is about the lines
+  j.SetTechnician("DAY");
+  j.SetDispatchVersion("1");
+  j.SetPath(kStore);
+  j.SetReturnRecord(text::Format(n, "0000000000"));
+  j.SetSaveStamp(text::Format(n, "00000000000000000000"));
+  return j;
+}
+
+class ConsoleDay : public Dispensing {};
+
+TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
+  const int jobs = LongRun() ? 500 : 16;
+  Param(32, "300", "-1");   // the prepared machine's drip limit
+  ASSERT_TRUE(files::ReplaceAtomic(kStore, std::string(static_cast<size_t>(jobs) * 872, ' ')));
+  ASSERT_TRUE(files::ReplaceAtomic(plsdat::kQueueFile, ""));
+
+  // The hub: every job through its job-writing module, one every 300 ms, a refused write tried
+  // again. The second writer: bursts of holds on the queue, as another program's writes.
+  const pid_t hub = ::fork();
+  ASSERT_GE(hub, 0);
+  if (hub == 0) {
+    for (int n = 1; n <= jobs; ++n) {
+      for (int tries = 0; tries < 2000; ++tries) {
+        adppdat::G().CurrentJob = DayJob(n);
+        int16_t mode = 2, rec = 0, result = 0;
+        adppdat::JobFileAtPath(mode, rec, plsdat::kQueueFile, result);
+        if (result != adppdat::kFail) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(LongRun() ? 60 : 300));
+    }
+    ::_exit(0);
+  }
+  const pid_t second = ::fork();
+  ASSERT_GE(second, 0);
+  if (second == 0) {
+    files::RecordFile queue(plsdat::kQueueFile, 872);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(LongRun() ? 40 : 5);
+    while (std::chrono::steady_clock::now() < until) {
+      for (int i = 0; i < 10; ++i) {
+        files::RecordFile::Lock hold = queue.Hold();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ::_exit(0);
+  }
+
+  PP03& f = OpenScreen();
+  f.Command3_Click(0);
+  const std::string history = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
+  std::map<std::string, int> faults;
+  bool hubDone = false, diskFull = false;
+  int quiet = 0;
+  const int rounds = LongRun() ? 4000 : 400;
+  for (int round = 0; round < rounds; ++round) {
+    // Faults by the round: a stall of the controller, the disk full under the history for a
+    // while, a bottle giving a fifth of its calibration for a while.
+    if (round % 9 == 4) {
+      sim_->SetFault(controllersim::Fault::Silent, 3);
+      ++faults["controller stalls"];
+    }
+    if (round % 23 == 11 && !diskFull && std::filesystem::exists(history)) {
+      std::filesystem::rename(history, history + ".aside");
+      std::filesystem::create_directory(history);
+      diskFull = true;
+      ++faults["history disk full"];
+    } else if (diskFull && round % 23 == 15) {
+      std::filesystem::remove(history);
+      std::filesystem::rename(history + ".aside", history);
+      diskFull = false;
+    }
+    if (round % 31 == 7) {
+      model_->SetRate(2, 0.1);
+      ++faults["slow bottle"];
+    }
+    if (round % 31 == 12) model_->SetRate(2, 0.5);
+
+    // Fill the trays that are free, as the operator does with the fill buttons.
+    f.Label1_Click(0);
+    bool running = false;
+    for (int tray = 0; tray < 4; ++tray) {
+      const std::string c = text::Trim(f.Label28[tray].Caption());
+      if (c == "ON") {
+        running = true;
+        continue;
+      }
+      if (c == "???") f.Label28_Click(tray);
+      f.Label27_Click(tray);
+      if (T().QueueSlotRecords[static_cast<size_t>(tray) * 4] > 0 || T().QueueSlotRecords[static_cast<size_t>(tray) * 4 + 1] > 0 ||
+          T().QueueSlotRecords[static_cast<size_t>(tray) * 4 + 2] > 0 || T().QueueSlotRecords[static_cast<size_t>(tray) * 4 + 3] > 0) {
+        f.Label28_Click(tray);
+        running = running || f.Label28[tray].Caption() == "ON";
+      }
+    }
+    Run(20000, [] { return false; });
+    if (!hubDone) {
+      int status = 0;
+      hubDone = ::waitpid(hub, &status, WNOHANG) == hub;
+    }
+    const bool idle = f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2];
+    if (round % 5 == 0 && idle) {
+      int16_t m = 0, sel = 2;
+      int32_t r = 0;
+      plsdat::JobQueueFile(m, r, sel);   // the compaction
+    }
+    quiet = (!running && idle && hubDone && !diskFull) ? quiet + 1 : 0;
+    if (quiet >= 3) break;
+  }
+  if (diskFull) {
+    std::filesystem::remove(history);
+    std::filesystem::rename(history + ".aside", history);
+  }
+  int status = 0;
+  if (!hubDone) ::waitpid(hub, &status, 0);
+  ::waitpid(second, &status, 0);
+  Run(5000, [] { return false; });   // recordings still kept are written now
+  f.ulistp(2);                         // the End button's cards
+  int16_t m = 0, sel = 2;
+  int32_t r = 0;
+  plsdat::JobQueueFile(m, r, sel);
+
+  // The count.
+  std::string queue, store, hist;
+  files::ReadAll(plsdat::kQueueFile, queue);
+  files::ReadAll(kStore, store);
+  files::ReadAll(std::string(plsdat::kHistoryFolder) + "A2403.dat", hist);
+  int torn = 0, lost = 0, doubled = 0, wrong = 0, refused = 0, dispensed = 0, unfinished = 0;
+  std::map<std::string, int> inQueue, inHistory;
+  std::map<std::string, int32_t> historyRecord;
+  if (queue.size() % 872 != 0) ++torn;
+  for (size_t at = 0; at + 872 <= queue.size(); at += 872) {
+    records::JobRecord j;
+    std::copy_n(reinterpret_cast<const uint8_t*>(queue.data()) + at, 872, j.data());
+    if (!j.HasCrLf()) ++torn;
+    ++inQueue[text::Trim(j.JobCode())];
+  }
+  if (hist.size() % 640 != 0) ++torn;
+  for (size_t at = 0; at + 640 <= hist.size(); at += 640) {
+    records::DispenseHistoryRecord h;
+    std::copy_n(reinterpret_cast<const uint8_t*>(hist.data()) + at, 640, h.data());
+    std::string code = text::Trim(h.JobCode());
+    if (code.size() > 2) code = code.substr(0, code.size() - 2);   // "-1", the job digit
+    ++inHistory[code];
+    historyRecord[code] = static_cast<int32_t>(at / 640) + 1;
+    if (h.Text(records::DispenseHistoryRecord::kReserved, 6) == plsdat::kUnfinishedMark) ++unfinished;
+  }
+  // Cards handed to the card printer.
+  std::map<int32_t, int> cards;
+  for (const auto& s : starts_) {
+    if (s.args.empty()) continue;
+    const std::string& a = s.args[0];
+    if (a.size() >= 13 && a[0] == '0') {
+      for (int32_t n = std::stoi(a.substr(1, 6)); n <= std::stoi(a.substr(7, 6)); ++n) ++cards[n];
+    } else if (!a.empty()) {
+      const int k = a[0] - '0';
+      for (int i = 0; i < k && 1 + 6 * static_cast<size_t>(i + 1) <= a.size(); ++i) ++cards[std::stoi(a.substr(1 + 6 * static_cast<size_t>(i), 6))];
+    }
+  }
+  for (int n = 1; n <= jobs; ++n) {
+    const std::string code = Code(n);
+    records::JobRecord back;
+    if (store.size() >= static_cast<size_t>(n) * 872)
+      std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + (n - 1) * 872, 872, back.data());
+    const int handedBack = text::Trim(back.JobCode()) == code ? 1 : 0;
+    const int queued = inQueue[code];
+    const int recorded = inHistory[code];
+    if (queued + handedBack == 0) ++lost;
+    if (queued + handedBack > 1 || recorded > 1) ++doubled;
+    if (handedBack == 1) {
+      ++dispensed;
+      // Handed back: its history record and its card, once.
+      if (recorded != 1 || cards[historyRecord[code]] != 1) ++wrong;
+    } else if (queued == 1) {
+      // Still queued: never recorded, and the machine cannot dispense it.
+      if (recorded != 0) ++wrong;
+      ++refused;
+    }
+  }
+  // What the cups received, bottle by bottle, against what the history says was weighed.
+  std::map<int, double> weighed;
+  std::string weights;
+  files::ReadAll(std::string(plsdat::kHistoryFolder) + "c2403.dat", weights);
+  for (size_t at = 0; at + 640 <= hist.size() && (at / 640 + 1) * 60 <= weights.size(); at += 640) {
+    records::DispenseHistoryRecord h;
+    std::copy_n(reinterpret_cast<const uint8_t*>(hist.data()) + at, 640, h.data());
+    records::DispenseHistoryWeightsRecord w;
+    std::copy_n(reinterpret_cast<const uint8_t*>(weights.data()) + at / 640 * 60, 60, w.data());
+    for (int line = 1; line <= 15; ++line)
+      if (!text::Trim(h.ComponentCode(line)).empty()) weighed[h.BottleOfLine(line)] += w.Weighed(line) / 100.0;
+  }
+  int amountsOff = 0;
+  for (int bottle : {1, 2, 3, 101, 102, 103}) {
+    const int balance = bottle > 100 ? 2 : 1;
+    const double delivered = model_->Delivered(balance, bottle);
+    if (std::fabs(delivered - weighed[bottle]) > 0.03 * (1 + dispensed)) ++amountsOff;
+    EXPECT_NEAR(weighed[bottle], delivered, 0.03 * (1 + dispensed)) << "bottle " << bottle;
+  }
+
+  std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued\n", jobs, dispensed,
+              unfinished, refused);
+  std::printf("console day: faults:");
+  for (const auto& [kind, n] : faults) std::printf(" %s %d,", kind.c_str(), n);
+  std::printf(" second writer bursts, hub appends from its own process\n");
+  int kept = 0, cut = 0, told = 0;
+  for (const auto& msg : app().messages()) {
+    kept += msg.prompt.find("history not written") != std::string::npos;
+    cut += msg.prompt.find("not finished") != std::string::npos;
+    told += msg.prompt.find("nothing to dispense") != std::string::npos || msg.prompt.find("more than the machine") != std::string::npos;
+    EXPECT_FALSE(text::Trim(msg.prompt).empty()) << "a message box without words";
+  }
+  std::printf("console day: %d history writes kept and written later, %d jobs told not finished, %d refusals told\n", kept, cut, told);
+  std::printf("console day: lost %d, doubled %d, torn %d, wrong %d, amounts off %d\n", lost, doubled, torn, wrong, amountsOff);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(doubled, 0);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(dispensed, jobs / 3);
+  EXPECT_TRUE(plsdat::G().PendingRecords.empty());
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// What the units of the file layer share among themselves (files.h is what the programs
+// include; nothing outside platform/files includes this). Each unit owns one concern and
+// reaches the others only through the declarations here:
+//   paths.cpp      the data root, drive and share mapping, the share table, containment
+//   walks.cpp      remembered walks of the mapping, the folders they hold and their watches
+//   calls.cpp      a file opened and locked for one call, Hold's locks, writes and reads
+//   journal.cpp    rewrites in place across a page through the journal beside the file
+//   records.cpp    RecordHandle and RecordFile
+//   kept.cpp       descriptors kept open for a loop (KeepOpen) and its gathered writes (kept.h)
+//   closing.cpp    the thread that closes the last descriptors of large files
+//   whole.cpp      whole-file operations: replaces through scratch copies, folders
+//   textfiles.cpp  text files of lines and the installation's settings
+//   largebuffer.cpp LargeBuffer
+#pragma once
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/files/files.h"
+
+namespace files {
+
+namespace detail {
+
+struct FolderFd;  // a folder held open for remembered walks (walks.cpp)
+
+// A folder as a walk looked at it: identity, link count, modification and change times.
+struct Snap {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  nlink_t nlink = 0;
+  struct timespec mtime {}, ctime {};
+};
+
+}  // namespace detail
+
+// What a remembered walk found: its folders, and the last name as it was then.
+struct Walk {
+  bool remembered = false;  // every folder is held and trusted
+  std::string base;         // path of the first folder
+  struct Dir {
+    std::shared_ptr<detail::FolderFd> folder;
+    detail::Snap snap;
+    uint64_t changes = 0;  // of its watch, before its names were looked at
+  };
+  std::vector<Dir> dirs;
+  bool watched = false;     // every folder is watched (checked by the watches, not by stats)
+  bool deferred = false;    // made while no folder was watched yet: walked again once they are
+  // The folders above the first, each watched for the name leading down (when `anchored`,
+  // the first folder's path is known to name it without a stat of the path).
+  struct Above {
+    std::shared_ptr<detail::FolderFd> folder;
+    std::string name;
+    uint64_t changes = 0;
+  };
+  std::vector<Above> above;
+  bool anchored = false;
+  unsigned generation = 0;  // of the watches
+  uint64_t overflows = 0;
+  unsigned shares = 0;      // version of the share table looked at (share paths); 0: none
+  bool reached = false;     // the last name's folder is dirs.back()
+  bool exists = false;      // the last name names a regular file (not a link) ...
+  dev_t dev = 0;            // ... this one
+  ino_t ino = 0;
+  bool journal = false;     // a rewrite journal lies beside it
+  ino_t journalIno = 0;
+  // The last name as the path spells it and the path of its folder as the walk found it, when
+  // the mapping depends on nothing past that folder but the name (else `last` is empty).
+  std::string last, lastFolder;
+  bool lastAsSpelled = false;  // the last name is not matched without regard to case
+  // A remembered walk that reached the last name and found a file there.
+  bool foundFile() const { return remembered && reached && exists; }
+};
+
+struct MapEntry {
+  Mapped m;
+  Walk walk;
+};
+
+// One stretch of bytes written in place (the record handle's rewrites hand them on).
+struct Extent {
+  off_t off;
+  const uint8_t* p;
+  size_t n;
+};
+
+namespace detail {
+
+// --- paths.cpp ---------------------------------------------------------------------------
+
+std::string Lower(std::string_view s);
+std::vector<std::string> SplitComponents(std::string_view s);
+// The version of the share table as it is now.
+unsigned ShareTableVersion();
+// Maps a path, with the walk that found it; a walk remembered for the same path and root is
+// used while its folders are as they were.
+// `unchecked`: a remembered walk is given without looking at its folders (a kept call looks
+// at them under its lock).
+std::shared_ptr<const MapEntry> MapEntryOf(std::string_view winPath, bool unchecked = false);
+// The file open on fd lies within the data root or a share folder.
+bool OpenFileWithin(int fd, const fs::path& p);
+
+// --- walks.cpp ---------------------------------------------------------------------------
+
+inline constexpr size_t kMaxWalks = 4096;
+
+struct WalkCache {
+  std::mutex mu;
+  std::unordered_map<std::string, std::shared_ptr<const MapEntry>> maps;
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<FolderFd>> folders;
+  // Counts the times the maps were let go, so that a thread's last mappings go with them.
+  std::atomic<uint64_t> cleared{0};
+  void Clear() {
+    maps.clear();
+    folders.clear();
+    cleared.fetch_add(1);
+  }
+};
+WalkCache& Walks();
+// True when the walk's folders are as they were: the walk would give what it gave.
+bool Fresh(const Walk& w);
+// Joins comps under base, matching existing names without regard to case (the first
+// `literal` are taken as spelled); `anchorAt` components in, `anchor` gets the path so far.
+// When `w` is given, the walk is recorded in it (remembered when it may be).
+fs::path Resolve(const fs::path& base, const std::vector<std::string>& comps, size_t literal, size_t anchorAt,
+                 fs::path* anchor, Walk* w);
+// A remembered walk taken up again from its last folder (null when it cannot be).
+std::shared_ptr<MapEntry> RewalkLastName(const MapEntry& old);
+
+// --- calls.cpp ---------------------------------------------------------------------------
+
+// Locks this process holds through RecordFile::Hold, by file identity. Calls of this
+// process on a file it holds skip the lock test.
+struct HeldFiles {
+  std::mutex mu;
+  std::map<std::pair<dev_t, ino_t>, int> count;
+};
+HeldFiles& Held();
+// Empty rewrite journals that loops of this process keep open (KeepOpen), by identity.
+bool KeptJournal(dev_t dev, ino_t ino);
+void KeepJournal(dev_t dev, ino_t ino, bool keep);
+
+// Open file descriptor closed on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Identity of an open file and of the file a path names now.
+bool SameFile(int fd, const fs::path& p);
+// True when writes through fd can reach its file (false sets errno to EROFS).
+bool WritableFd(int fd);
+// A lock of another program's short call is waited for a moment; false when it stays.
+bool TakeLock(int fd, int op);
+// Writes the pieces at off in their order (the fault tests' write budget cuts them); the
+// pieces are moved past what was written.
+bool WritePiecesAt(int fd, iovec* pieces, size_t total, off_t off);
+bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off);
+bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got);
+// Opens p with `flags`, a descriptor for writing only within the data root or a share
+// folder (`defer`: the check is left to the caller; `made` tells whether the call made it).
+int OpenChecked(const fs::path& p, int flags, int& err, bool defer = false, bool* madeOut = nullptr);
+// Opens and locks a file for one call (see calls.cpp).
+int OpenForCall(const fs::path& p, int flags, int& err, int lockOp = LOCK_SH, bool* lockedOut = nullptr,
+                struct stat* stOut = nullptr, const Walk* w = nullptr, bool* stale = nullptr);
+// Fills [from, to) with the blank record pattern, aligned on record boundaries.
+bool FillBlank(int fd, off_t from, off_t to, const uint8_t* blank, size_t len);
+std::vector<uint8_t> Blanks(const uint8_t* blank, size_t len);
+void MakeParents(const fs::path& p);
+bool ReadFileBytes(const fs::path& p, std::string& bytes);
+// A file of another program's Hold cannot be replaced, renamed or deleted meanwhile.
+bool Busy(const fs::path& p);
+
+// --- journal.cpp -------------------------------------------------------------------------
+
+inline constexpr off_t kPage = 4096;
+// Batches of at least this many records inside the file are copied through a mapping.
+inline constexpr size_t kMappedBatch = 32;
+
+// The journal beside the file p: "." + name + ".~rw".
+fs::path JournalOf(const fs::path& p);
+// A write of [off, off + n) that lies across a page boundary: a kill can end it between the
+// kernel's copies of its pages.
+inline bool SpansPage(off_t off, size_t n) {
+  return n > 0 && off / kPage != (off + static_cast<off_t>(n) - 1) / kPage;
+}
+// A write of [off, off + n) that changes bytes the file holds across a page boundary.
+inline bool NeedsJournal(off_t off, size_t n, long long size) { return off < size && SpansPage(off, n); }
+// The journal of the stretches, written before the file is touched.
+// `kept`: an empty journal held open (a kept record file's), written in place of a new one.
+bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1,
+                  bool keptEmpty = false);
+// A journal that a loop of this process keeps open stays, emptied (its folder unchanged).
+void DropJournal(const fs::path& path);
+
+// A journal of one record, kept in a mapping and rewritten before each record of a batch is
+// copied into the file, for a batch whose records need only be whole after a kill (see
+// journal.cpp).
+class RecordJournal {
+ public:
+  RecordJournal(const fs::path& path, size_t len) : path_(path), len_(len) {}
+  RecordJournal(const RecordJournal&) = delete;
+  RecordJournal& operator=(const RecordJournal&) = delete;
+  ~RecordJournal() { Unmap(); }
+  // Makes the journal for the first record (n bytes at off of the file open on fd, `size`
+  // long). False when it could not be made; then no journal is left.
+  bool Start(int fd, long long size, off_t off, const uint8_t* p);
+  // The journal rewritten for the record at off, before the caller's copy of it begins.
+  void Put(off_t off, const uint8_t* p);
+  // After the last copy: the journal goes.
+  void Finish();
+
+ private:
+  void Unmap();
+  const fs::path& path_;
+  size_t len_;
+  uint64_t prefix_ = 0;  // check sum of the header's fields before the sum
+  uint8_t* map_ = nullptr;
+};
+
+// Writes n bytes at off in place through the journal. The caller holds the file exclusively.
+bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size);
+// After the lock of a call: a journal left by a killed writer is replayed first. False when
+// the call must fail.
+bool Settle(int fd, const fs::path& path, int lockOp, bool locked);
+
+// --- closing.cpp -------------------------------------------------------------------------
+
+// A file replaced or deleted of at least this size has its blocks freed off the caller's way.
+inline constexpr off_t kFreedApart = 1 << 20;
+// Closes fd on the closing thread.
+void CloseApart(int fd);
+// A descriptor on a large file about to lose its name, for CloseApart (-1 for any other).
+int OpenToFreeApart(const fs::path& local);
+
+// --- records.cpp -------------------------------------------------------------------------
+
+// Removes a mapped file within the data root or a share folder that no other program holds,
+// and the rewrite journal beside it.
+bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly);
+
+// --- kept.cpp (and kept.h) ---------------------------------------------------------------
+
+// A child process keeps none of its parent's loop files.
+void ForkSeen();
+// The empty journal that the loop of this thread keeps beside a file it keeps open; -1 when
+// no loop keeps the file.
+int LoopJournal(const fs::path& path);
+// Before a whole-file operation of this thread: every gathered write reaches its file.
+void FlushAllGathered();
+
+// --- whole.cpp ---------------------------------------------------------------------------
+
+// Mapped path usable for this call, or empty.
+fs::path Usable(std::string_view winPath);
+
+}  // namespace detail
+
+}  // namespace files

@@ -1,0 +1,424 @@
+// The station's job cycle through faults on the simulated machine: the program ended mid-dose
+// and started again on the same files, the controller's line lost mid-dose and back, the disk
+// refusing the queue's write for a while, and a bottle that gives nothing. What the records say
+// each line received is compared with what the simulated vessels gave.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "stock_fixture.h"
+#include "stockmachine/QZKELVB.h"
+#include "stockmachine/kelvbwindows.h"
+#include "tools/prepare/stations.h"
+
+using namespace machinetables;
+
+namespace {
+
+// The simulator behind a device that can be pulled out and plugged back in.
+class PluggableDevice : public serial::Device {
+ public:
+  explicit PluggableDevice(controllersim::Simulator& sim) : inner_(sim) {}
+  int Open(const serial::LineSettings& line, bool dtr, bool rts) override {
+    if (gone) return 1;
+    return inner_.Open(line, dtr, rts);
+  }
+  void Close() override { inner_.Close(); }
+  bool Write(std::string_view bytes) override { return !gone && inner_.Write(bytes); }
+  bool Read(std::string& append) override { return !gone && inner_.Read(append); }
+  bool Lost() const override { return gone; }
+  std::atomic<bool> gone{false};
+
+ private:
+  controllersim::SimDevice inner_;
+};
+
+// Grams of each stock bottle the two start-data jobs K-0001 (A-1-1) and K-0002 (A-1-2) take.
+struct Line {
+  int32_t record;
+  int line;
+  int seat;  // seat of turntable 1 the bottle stands on
+  double grams;
+};
+constexpr Line kLines[] = {{1, 1, 1, 10}, {1, 2, 2, 6}, {2, 1, 3, 8}};
+
+class StationFaults : public StockMachine {
+ protected:
+  void SetUp() override {
+    StockMachine::SetUp();
+    kelvbmain::Reset();
+    ResetMainScreen();
+  }
+  void TearDown() override {
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    StockMachine::TearDown();
+  }
+  void StartData() {
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddKelvbStartData(added));
+  }
+  PluggableDevice& PlugPluggable() {
+    PlugController();
+    auto device = std::make_shared<PluggableDevice>(*sim_);
+    serial::Plug(1, device);
+    return *device;
+  }
+  // Opens the main screen and waits for the homing that the start runs.
+  QZKELVB& Open() {
+    QZKELVB& m = MainScreen();
+    m.Show();
+    EXPECT_TRUE(RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000));
+    return m;
+  }
+  // The program ends at once and starts again on the same files and machine.
+  QZKELVB& Restart() {
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    ResetLink();
+    machinetables::Reset();
+    W901::Reset();
+    kelvbmain::Reset();
+    return Open();
+  }
+  // TO 1 from position 1 of the shown tray, then 計量.
+  static void Dose(QZKELVB& m) {
+    m.Label11[0].Click();
+    m.Command1[4].Click();
+    m.Command1[8].Click();
+  }
+  bool RunToStop(double ms) {
+    return RunUntil([] { return kelvbmain::G().StationRunFlags[1] == 0; }, ms);
+  }
+  // Steps the clock finely until pred holds (true) or ms passed.
+  bool StepUntil(const std::function<bool()>& pred, double ms) {
+    for (double t = 0; t < ms; t += 10) {
+      if (pred()) return true;
+      app_->Advance(10);
+    }
+    return pred();
+  }
+  // Grams line `line` of queue record `record` received by its actual amount.
+  static double Recorded(int32_t record, int line, double grams) {
+    records::JobRecord r;
+    files::RecordFile(W901::kMainQueue, 872).Read(record, r.data());
+    const double amount = text::Val(r.Amount(line));
+    return amount > 0 ? text::Val(r.ActualAmount(line)) / amount * grams : 0;
+  }
+  void VesselsAtStart() {
+    for (size_t i = 0; i < std::size(kLines); ++i) start_[i] = model_->Vessel(1, kLines[i].seat);
+  }
+  double Gave(size_t i) const { return start_[i] - model_->Vessel(1, kLines[i].seat); }
+  bool Told(const std::string& words) const {
+    for (const auto& msg : app_->messages())
+      if (msg.prompt.find(words) != std::string::npos) return true;
+    return false;
+  }
+  // A dose of bottle `bottle` between two shots: its first shot weighed, the next not yet sent.
+  static bool BetweenShots(int bottle) {
+    return Whole(MainScreen().StationCycle[9]) == bottle && Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 &&
+           Dz(1, 13) >= 1 && Dz(1, 19) > 0.5f;
+  }
+  // Every line's record equals what its vessel gave, and the vessels gave the lines' grams.
+  void ExpectEveryLineDosedOnce() {
+    for (size_t i = 0; i < std::size(kLines); ++i) {
+      const Line& l = kLines[i];
+      EXPECT_NEAR(Gave(i), l.grams, 0.05) << "record " << l.record << " line " << l.line;
+      EXPECT_NEAR(Recorded(l.record, l.line, l.grams), Gave(i), 0.05) << "record " << l.record << " line " << l.line;
+    }
+  }
+
+  std::array<double, std::size(kLines)> start_{};
+};
+
+}  // namespace
+
+// Ended while bottle 162 doses (bottle 161's line done, 162's cut after its first shot) and
+// started again: the slot loads what each line received, 161 is not dosed again, 162 gets only
+// what it lacks; once all is dosed TO 1 takes neither job again.
+TEST_F(StationFaults, RestartDosesOnlyWhatEachLineLacks) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return BetweenShots(162); }, 600000));
+  m.Timer1_Timer();  // the screen's last tick before the end
+  const double cut = Gave(1);
+  ASSERT_GT(cut, 0.5);
+  ASSERT_LT(cut, 6 - 0.1);
+  EXPECT_NEAR(Recorded(1, 1, 10), Gave(0), 0.05);
+  EXPECT_NEAR(Recorded(1, 2, 6), cut, 0.05);
+
+  QZKELVB& again = Restart();
+  Dose(again);
+  EXPECT_EQ(again.Label2[0].Caption(), "K-0001");
+  EXPECT_EQ(again.Label2[1].Caption(), "K-0002");
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+
+  // Both jobs are done: started again, TO 1 puts neither into a slot.
+  QZKELVB& third = Restart();
+  third.Label11[0].Click();
+  third.Command1[4].Click();
+  for (int k = 1; k <= 16; ++k) EXPECT_EQ(third.AssignedSlots[static_cast<size_t>(k)], 0) << k;
+  EXPECT_EQ(third.Label2[0].Caption(), "");
+}
+
+// The same end as a kill of a real process: a child process doses until bottle 162 is between
+// two shots and is killed (SIGKILL: nothing of it is closed or flushed); this process, which has
+// not run the program, starts it on the files the child left and on a machine whose vessels
+// weigh what the child's did. Each line is dosed once in all.
+TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
+  StartData();
+  const std::filesystem::path snapshot = root_ / "vessels.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    if (!StepUntil([] { return BetweenShots(162); }, 600000)) ::_exit(3);
+    m.Timer1_Timer();
+    {
+      std::FILE* f = std::fopen(snapshot.c_str(), "w");
+      for (int seat = 1; seat <= 10; ++seat) std::fprintf(f, "%.6f\n", model_->Vessel(1, seat));
+      for (double g : start_) std::fprintf(f, "%.6f\n", g);
+      std::fclose(f);
+    }
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  std::array<double, 10> vessels{};
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (double& v : vessels) ASSERT_EQ(std::fscanf(f, "%lf", &v), 1);
+    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
+    std::fclose(f);
+  }
+  EXPECT_NEAR(Recorded(1, 1, 10), start_[0] - vessels[0], 0.05);
+  EXPECT_NEAR(Recorded(1, 2, 6), start_[1] - vessels[1], 0.05);
+  EXPECT_GT(Recorded(1, 2, 6), 0.5);
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) {
+    for (size_t i = 0; i < 10; ++i) s.vessels[0][i] = vessels[i];
+  };
+  PlugController();
+  QZKELVB& m = Open();
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+}
+
+// The controller's line lost between two shots of bottle 161: the screen says so within 2 s,
+// the dose ends with what was weighed before (not the whole bottle the reading of 0 would
+// make), the station stops in words; the line comes back and a new start doses the rest.
+TEST_F(StationFaults, LostLineKeepsTheLineOpenWithWhatWasWeighed) {
+  StartData();
+  PluggableDevice& device = PlugPluggable();
+  QZKELVB& m = Open();
+  EXPECT_EQ(m.LineState.Caption(), "");
+  // The port tries a lost device again on its real-time schedule: here at every operation.
+  Link().MSComm1.SetReopenInterval(1);
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return BetweenShots(161); }, 600000));
+  const double weighed = Gave(0);
+  device.gone = true;
+  ASSERT_TRUE(RunUntil([&] { return m.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
+      << m.LineState.Caption();
+  ASSERT_TRUE(RunToStop(5000));
+  EXPECT_TRUE(Told("天平讀數中斷"));
+  EXPECT_NEAR(Recorded(1, 1, 10), weighed, 0.05);
+  EXPECT_LT(Recorded(1, 1, 10), 10 - 0.1);
+
+  device.gone = false;
+  ASSERT_TRUE(RunUntil([&] { return m.LineState.Caption().empty(); }, 3000)) << m.LineState.Caption();
+  // A controller that stops answering (its device still there) is told within 2 s too, whole.
+  sim_->SetFault(controllersim::Fault::Silent);
+  ASSERT_TRUE(RunUntil([&] { return !m.LineState.Caption().empty(); }, 2000));
+  EXPECT_EQ(m.LineState.Caption(), controllerframe::SilentLineText(1));
+  sim_->SetFault(controllersim::Fault::None);
+  ASSERT_TRUE(RunUntil([&] { return m.LineState.Caption().empty(); }, 3000)) << m.LineState.Caption();
+  const size_t told = app_->messages().size();
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_EQ(app_->messages().size(), told) << app_->messages().back().prompt;
+  ExpectEveryLineDosedOnce();
+}
+
+// The disk refuses the queue's writes while bottle 161 doses: told once in words, the grams
+// kept, and written as soon as the disk takes them again; nothing is dosed twice.
+TEST_F(StationFaults, ActualAmountRefusedByAFullDiskIsWrittenLater) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000));
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit small = old;
+  small.rlim_cur = 64;  // no write reaches the records' actual amounts
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  ASSERT_TRUE(firstDone);
+  EXPECT_TRUE(Told("工作檔寫入失敗"));
+  EXPECT_EQ(app_->messages().size(), 1u);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(m.OwedWrites.empty());
+  ExpectEveryLineDosedOnce();
+}
+
+// Bottle 162 is empty: its dose runs out of time with nothing given; the station stops and says
+// which bottle and line and what was dosed, instead of trying it again for ever.
+TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
+  StartData();
+  adjustModel_ = [](controllersim::StockModel::Settings& s) { s.vessels[0][1] = 0; };
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  ASSERT_EQ(app_->messages().size(), 1u);
+  const std::string& said = app_->messages().front().prompt;
+  EXPECT_NE(said.find("母液瓶未出料"), std::string::npos) << said;
+  EXPECT_NE(said.find("瓶號 162"), std::string::npos) << said;
+  EXPECT_NE(said.find("line 2"), std::string::npos) << said;
+  EXPECT_NE(said.find("gave 0.00 g"), std::string::npos) << said;
+  EXPECT_NEAR(Recorded(1, 1, 10), 10, 0.05);
+  EXPECT_EQ(Recorded(1, 2, 6), 0);
+  EXPECT_NEAR(Gave(2), 0, 1e-9);  // bottle 163 waits for the operator
+}
+
+// A working day of station 1: jobs of one or two lines from the bottles of turntable 1 put
+// into the slots by TO 1 and dosed, with a fault in most rounds (the program ended and started
+// again mid-dose, the line lost mid-dose and back, the disk refusing writes for a while). At the
+// end every line's record equals its grams and each bottle gave what its lines record: nothing
+// twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
+TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
+  const bool long_ = std::getenv("DYELAB_LONG_TESTS") != nullptr && std::string(std::getenv("DYELAB_LONG_TESTS")) == "1";
+  const int jobs = long_ ? 50 : 8;
+  StartData();
+  PluggableDevice& device = PlugPluggable();
+  // Jobs at records 1..jobs (group A, trays 1..3), goods 20 g: amount a % of a 1 % stock is
+  // 20 a g of it. Codes of bottles 161..164 (seats 1..4).
+  const char* codes[4] = {"SR-301", "SY-302", "SB-303", "SK-304"};
+  struct Want {
+    int32_t record;
+    int line;
+    int seat;
+    double grams;
+  };
+  std::vector<Want> want;
+  for (int n = 1; n <= jobs; ++n) {
+    records::JobRecord r;
+    r.SetJobCode("D-" + std::to_string(n));
+    r.SetMaterial("COTTON");
+    const int lines = n % 3 == 0 ? 1 : 2;
+    for (int j = 1; j <= lines; ++j) {
+      const int c = (n + j) % 4;
+      const double amount = 0.2 + 0.05 * ((n * 7 + j * 3) % 7);
+      r.SetComponentCode(j, codes[c]);
+      r.SetAmount(j, text::Format(amount, "0000.00000"));
+      r.SetActualAmount(j, "0000000000");
+      want.push_back({n, j, c + 1, amount * 20});
+    }
+    r.SetGoodsWeight("20");
+    r.SetTotalBath("200");
+    r.SetStatus("0000000");
+    ASSERT_TRUE(files::RecordFile(W901::kMainQueue, 872).Write(n, r.data()));
+  }
+  QZKELVB* m = &Open();
+  Link().MSComm1.SetReopenInterval(1);
+  std::array<double, 5> start{};
+  for (int seat = 1; seat <= 4; ++seat) start[static_cast<size_t>(seat)] = model_->Vessel(1, seat);
+  auto unfinished = [&]() -> int32_t {
+    for (int n = 1; n <= jobs; ++n)
+      if (!m->JobFinished(n)) return n;
+    return 0;
+  };
+  int restarts = 0, losses = 0, fullDisks = 0, rounds = 0, told = 0;
+  while (int32_t next = unfinished()) {
+    ASSERT_LT(rounds, 6 * jobs) << "job " << next << " is never finished";
+    bool assigned = false;
+    for (int k = 1; k <= 16; ++k) assigned = assigned || m->AssignedSlots[static_cast<size_t>(k)] > 0;
+    if (!assigned) {
+      // Labels of finished slots emptied (delete mode on TO 1), then TO 1 from the first job
+      // not yet done.
+      m->Label4[5].Click();
+      m->Command1[4].Click();
+      m->Label7[(next - 1) / 24].Click();
+      m->Label11[(next - 1) % 24].Click();
+      m->Command1[4].Click();
+    }
+    m->Command1[8].Click();
+    const int fault = ++rounds % 4;  // 1 restart, 2 lost line, 3 full disk, 0 none
+    if (fault != 0 && StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 && Dz(1, 13) >= 1 &&
+                                            Dz(1, 19) > 0.5f; },
+                                600000)) {
+      if (fault == 1) {
+        m->Timer1_Timer();
+        m = &Restart();
+        Link().MSComm1.SetReopenInterval(1);
+        ++restarts;
+        continue;
+      }
+      if (fault == 2) {
+        device.gone = true;
+        ASSERT_TRUE(RunToStop(5000));
+        ++losses;
+        ++told;
+        device.gone = false;
+        ASSERT_TRUE(RunUntil([&] { return m->LineState.Caption().empty(); }, 5000));
+        continue;
+      }
+      struct rlimit old {};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+      struct rlimit small = old;
+      small.rlim_cur = 64;
+      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      app_->Advance(3000);
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+      ++fullDisks;
+    }
+    ASSERT_TRUE(RunToStop(900000));
+    ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
+  }
+  for (const auto& msg : app_->messages())
+    if (msg.prompt.find("天平讀數中斷") == std::string::npos && msg.prompt.find("工作檔寫入失敗") == std::string::npos)
+      ADD_FAILURE() << "unexpected message: " << msg.prompt;
+  std::array<double, 5> recorded{};
+  double worst = 0;
+  for (const Want& w : want) {
+    const double got = Recorded(w.record, w.line, w.grams);
+    recorded[static_cast<size_t>(w.seat)] += got;
+    worst = std::max(worst, std::fabs(got - w.grams));
+    EXPECT_NEAR(got, w.grams, 0.05) << "job " << w.record << " line " << w.line;
+  }
+  double worstBottle = 0;
+  for (int seat = 1; seat <= 4; ++seat) {
+    const double gave = start[static_cast<size_t>(seat)] - model_->Vessel(1, seat);
+    worstBottle = std::max(worstBottle, std::fabs(gave - recorded[static_cast<size_t>(seat)]));
+    EXPECT_NEAR(gave, recorded[static_cast<size_t>(seat)], 0.05) << "seat " << seat;
+  }
+  EXPECT_GE(told, losses);
+  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d full disks; "
+              "worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
+              jobs, want.size(), rounds, restarts, losses, fullDisks, worst, worstBottle);
+}

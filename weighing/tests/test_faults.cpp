@@ -1,0 +1,343 @@
+// The station's cycle through faults on the simulated station with its operator: an abort while
+// he pours by hand, the program ended mid-job and started again on the same files, a bottle
+// missing from the layout, and the controller's line lost. What the record says each line got is
+// compared with what the simulated outlets and the operator put into the cup.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "station_fixture.h"
+#include "tools/prepare/prepare.h"
+#include "tools/prepare/stations.h"
+#include "weighing/QZ06B.h"
+#include "weighing/TTBB01.h"
+#include "weighing/TTBB02.h"
+
+using namespace gantl;  // the station's forms and their accessors
+
+namespace {
+
+// The simulator behind a device that can be pulled out and plugged back in.
+class PluggableDevice : public serial::Device {
+ public:
+  explicit PluggableDevice(controllersim::Simulator& sim) : inner_(sim) {}
+  int Open(const serial::LineSettings& line, bool dtr, bool rts) override {
+    if (gone) return 1;
+    return inner_.Open(line, dtr, rts);
+  }
+  void Close() override { inner_.Close(); }
+  bool Write(std::string_view bytes) override { return !gone && inner_.Write(bytes); }
+  bool Read(std::string& append) override { return !gone && inner_.Read(append); }
+  bool Lost() const override { return gone; }
+  std::atomic<bool> gone{false};
+
+ private:
+  controllersim::SimDevice inner_;
+};
+
+class StationFaults : public Station {
+ protected:
+  void SetUp() override {
+    Station::SetUp();
+    CloseAll();
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddGantlStartData(added));
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    controllersim::StationModel::Settings s;
+    s.flow[122] = 400;
+    s.operatorOn = true;
+    model_ = std::make_unique<controllersim::StationModel>(*sim_, s);
+    device_ = std::make_shared<PluggableDevice>(*sim_);
+    serial::Plug(prepare::kGantlControllerPort, device_);
+    // The hub's job: 10 g pulsed at position 1, 5 g by hand at position 5, 1 g at position 9.
+    records::JobRecord j;
+    j.SetJobCode("G-0001");
+    j.SetMaterial("COTTON");
+    const char* codes[3] = {"LR-101", "LN-105", "AS-201"};
+    const double amounts[3] = {1, 0.5, 2};
+    for (int m = 1; m <= 15; ++m) {
+      if (m <= 3) j.SetComponentCode(m, codes[m - 1]);
+      j.SetAmount(m, text::Format(m <= 3 ? amounts[m - 1] : 0, "0000.00000"));
+      j.SetActualAmount(m, "0000000000");
+    }
+    j.SetVolume("150");
+    j.SetLiquorRatio("10");
+    j.SetGoodsWeight("10");
+    j.SetTotalBath("100");
+    j.SetCrLf();
+    ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
+  }
+  void TearDown() override {
+    CloseAll();
+    Station::TearDown();
+  }
+  static void CloseAll() {
+    ResetStockScreen();
+    ResetWeighDialog();
+    ResetMainScreen();
+    ResetLink();
+  }
+  QZ06B& Open() {
+    QZ06B& s = MainScreen();
+    s.Show();
+    app_->Advance(300);
+    s.Label14_Click(0);
+    EXPECT_EQ(s.Text1[0].Text(), "G-0001");
+    return s;
+  }
+  // The program ends at once and starts again on the same files and station.
+  QZ06B& Restart() {
+    CloseAll();
+    gantl::Reset();
+    return Open();
+  }
+  static double Recorded(int line) {
+    int32_t r = 1;
+    a2006dat::JobQueueFile(1, r, 0);
+    return text::Val(gantl::G().QueueJob.ActualAmount(line));
+  }
+  bool Idle(QZ06B& s, double ms) {
+    return RunUntil([&] { return s.CycleState == 0 && s.AbortState == 0; }, ms);
+  }
+  // Poured by hand into the cup so far (the outlets' grams subtracted).
+  double HandPoured(double cupStart) const {
+    double outlets = 0;
+    for (int n = 1; n <= 130; ++n) outlets += model_->Delivered(n);
+    return model_->Weight() - cupStart - outlets;
+  }
+  std::shared_ptr<PluggableDevice> device_;
+};
+
+}  // namespace
+
+// Aborted while the operator pours line 2 by hand: he stops and lifts the cup, the screen
+// comes back to idle, and the record holds line 1 and what line 2 had got.
+TEST_F(StationFaults, AbortWhileHandPouringRecordsTheCupAndEndsIdle) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2 && model_->Pouring(); }, 900000))
+      << s.CycleState;
+  app_->Advance(1500);
+  const double cupBefore = model_->Weight();
+  s.Label15_Click(8);
+  ASSERT_TRUE(Idle(s, 120000)) << "cycle " << s.CycleState << " abort " << s.AbortState << " pouring "
+                               << model_->Pouring() << " cup " << model_->CupOn();
+  EXPECT_FALSE(model_->Pouring());
+  EXPECT_FALSE(model_->CupOn());
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  // Line 2 got what he had poured by the abort (and his stop): more than nothing, not its 5 g.
+  EXPECT_GT(Recorded(2), 0.1);
+  EXPECT_LT(Recorded(2), 5);
+  EXPECT_LT(cupBefore - Recorded(2), 200);  // the cup did not overflow meanwhile
+  EXPECT_EQ(Recorded(3), 0);
+}
+
+// Ended after line 1 and started again: the record already holds line 1, the screen shows it
+// on the reloaded job, and the job started again weighs lines 2 and 3 only.
+TEST_F(StationFaults, RestartWeighsOnlyTheLinesNotInTheCup) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 10 && s.CurrentLine == 2; }, 900000)) << s.CycleState;
+  const double first = model_->Delivered(1);
+  ASSERT_GT(first, 9.8);
+  EXPECT_NEAR(Recorded(1), first, 0.05);
+
+  QZ06B& again = Restart();
+  EXPECT_NE(again.Label8[0].Caption(), "");  // line 1 is in the cup
+  EXPECT_EQ(again.Label8[1].Caption(), "");
+  again.Command1_Click(2);
+  ASSERT_TRUE(Idle(again, 900000)) << again.CycleState;
+  // The goods weighed again set each line's target anew (grams per gram of goods): line 1 is
+  // at most topped up by the difference, never weighed a second time.
+  EXPECT_LT(model_->Delivered(1) - first, 0.2);
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  // Within what a hand pour stops at (0.12 g past its target at most).
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), again.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  EXPECT_NEAR(Recorded(3), model_->Delivered(9), 0.05);
+}
+
+// The same through a real kill: a child process weighs line 1 and is killed (SIGKILL) as the
+// carriage goes to line 2; this process, which has not run the program, starts it on the files
+// the child left: line 1 is not given again, lines 2 and 3 are weighed.
+TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
+  const std::filesystem::path snapshot = root_ / "delivered.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    QZ06B& s = Open();
+    s.Command1_Click(2);
+    if (!RunUntil([&] { return s.CycleState == 10 && s.CurrentLine == 2; }, 900000)) ::_exit(3);
+    std::FILE* f = std::fopen(snapshot.c_str(), "w");
+    std::fprintf(f, "%.6f %.6f\n", model_->Delivered(1), model_->Delivered(9));
+    std::fclose(f);
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  double first = 0, ninth = 0;
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fscanf(f, "%lf %lf", &first, &ninth), 2);
+    std::fclose(f);
+  }
+  ASSERT_GT(first, 9.8);
+  EXPECT_NEAR(Recorded(1), first, 0.05);
+  EXPECT_EQ(Recorded(2), 0);
+  QZ06B& s = Open();
+  EXPECT_NE(s.Label8[0].Caption(), "");  // line 1 is in the cup
+  s.Command1_Click(2);
+  ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+  // The goods weighed again may set line 1's target a little higher: at most that is topped up.
+  EXPECT_LT(model_->Delivered(1), 0.2);
+  EXPECT_NEAR(Recorded(1), first + model_->Delivered(1), 0.05);
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  EXPECT_NEAR(Recorded(3), ninth + model_->Delivered(9), 0.05);
+  for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
+}
+
+// Line 2's bottle missing from the layout: it is poured by hand with the guide, and the
+// operator stops at its target instead of pouring on.
+TEST_F(StationFaults, BottleMissingFromTheLayoutIsPouredByHandToItsTarget) {
+  QZ06B& s = Open();
+  const int bottle = text::CInt(text::Val(s.Label5[1].Caption()));
+  for (int k = 1; k <= 15; ++k)
+    if (text::CInt(text::Val(s.Text1[35 + k].Text())) == bottle) s.Text1[35 + k].SetText("");
+  s.KZPCCC();
+  EXPECT_EQ(s.Label5[1].BackColor(), forms::QBColor(12));  // shown as missing
+  s.Command1_Click(2);
+  ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+  EXPECT_NEAR(Recorded(2), s.LineTarget[2], 0.12);
+  EXPECT_EQ(model_->Delivered(5), 0);  // no outlet took part
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+}
+
+// The controller's device lost: the main screen says so in words within 2 s; back, it is reached
+// again and the words go.
+TEST_F(StationFaults, LostLineIsShownOnTheMainScreenAndReachedAgain) {
+  QZ06B& s = Open();
+  EXPECT_EQ(s.LineState.Caption(), "");
+  Link().MSComm1.SetReopenInterval(1);
+  device_->gone = true;
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
+      << s.LineState.Caption();
+  device_->gone = false;
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().empty(); }, 5000)) << s.LineState.Caption();
+  // A silent controller (the simulator stopped) is told within 2 s too.
+  sim_->SetFault(controllersim::Fault::Silent);
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().find("控制器無回應") != std::string::npos; }, 2000))
+      << s.LineState.Caption();
+  sim_->SetFault(controllersim::Fault::None);
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().empty(); }, 10000)) << s.LineState.Caption();
+}
+
+// A working day of the station: the hub's job weighed again and again, with a fault in most
+// jobs (the program ended after line 1 and started again, an abort while line 2 is poured by
+// hand and the job started again, the controller's line lost for a moment, the disk refusing
+// writes for a while). At the end each outlet gave what its lines record and every line holds
+// its target: nothing twice, nothing recorded that did not go in. 50 jobs with
+// DYELAB_LONG_TESTS=1, 4 otherwise.
+TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
+  const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
+  const int jobs = longEnv != nullptr && std::string(longEnv) == "1" ? 50 : 4;
+  {
+    files::RecordFile q(a2006dat::kQueueFile, 872);
+    records::JobRecord j;
+    ASSERT_TRUE(q.Read(1, j.data()));
+    for (int n = 2; n <= jobs; ++n) {
+      j.SetJobCode("G-" + text::Format(n, "0000"));
+      ASSERT_TRUE(q.Write(n, j.data()));
+    }
+  }
+  QZ06B* s = &MainScreen();
+  s->Show();
+  app_->Advance(300);
+  Link().MSComm1.SetReopenInterval(1);
+  auto select = [&](int n) {
+    s->Label14_Click(n - 1);
+    ASSERT_EQ(s->SelectedRecord, n);
+  };
+  auto recorded = [](int32_t record, int line) {
+    a2006dat::JobQueueFile(1, record, 0);
+    return text::Val(gantl::G().QueueJob.ActualAmount(line));
+  };
+  int restarts = 0, aborts = 0, losses = 0, fullDisks = 0;
+  double worst = 0;
+  for (int n = 1; n <= jobs; ++n) {
+    select(n);
+    s->Command1_Click(2);
+    const int fault = n % 4;  // 1 restart, 2 abort, 3 lost line, 0 full disk
+    if (fault == 1) {
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 10 && s->CurrentLine == 2; }, 900000)) << s->CycleState;
+      CloseAll();
+      gantl::Reset();
+      s = &MainScreen();
+      s->Show();
+      app_->Advance(300);
+      Link().MSComm1.SetReopenInterval(1);
+      select(n);
+      s->Command1_Click(2);
+      ++restarts;
+    } else if (fault == 2) {
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11 && s->CurrentLine == 2 && model_->Pouring(); }, 900000));
+      app_->Advance(1000);
+      s->Label15_Click(8);
+      ASSERT_TRUE(Idle(*s, 120000)) << "abort " << s->AbortState;
+      s->Command1_Click(2);
+      ++aborts;
+    } else if (fault == 3) {
+      // Lost between two pulses of line 1 (outlet 1 has begun to give).
+      const double before = model_->Delivered(1);
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11 && s->CurrentLine == 1 && model_->Delivered(1) > before + 1; },
+                           900000));
+      device_->gone = true;
+      app_->Advance(1500);
+      EXPECT_NE(s->LineState.Caption(), "");
+      device_->gone = false;
+      ++losses;
+    } else {
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11; }, 900000));
+      struct rlimit old {};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+      struct rlimit small = old;
+      small.rlim_cur = 64;
+      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      app_->Advance(3000);
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+      ++fullDisks;
+    }
+    ASSERT_TRUE(Idle(*s, 900000)) << "job " << n << " state " << s->CycleState << " dialog "
+                                  << (WeighDialogOpen() ? WeighDialog().State() : -1) << " w9 " << gantl::G().WeighRequest[9]
+                                  << " w8 " << gantl::G().WeighRequest[8] << " balance " << gantl::G().BalanceWeight[1] << "/"
+                                  << gantl::G().BalanceState[1] << " pulse " << gantl::G().PulseTable[1] << ","
+                                  << gantl::G().PulseTable[4] << " tries " << gantl::G().LastPollTries << " line '"
+                                  << s->LineState.Caption() << "' cup " << model_->CupOn() << " pouring " << model_->Pouring()
+                                  << " sim " << model_->Weight();
+    for (int line = 1; line <= 3; ++line) {
+      const double got = recorded(n, line), target = s->LineTarget[static_cast<size_t>(line)];
+      worst = std::max(worst, std::fabs(got - target));
+      EXPECT_NEAR(got, target, 0.12) << "job " << n << " line " << line;
+    }
+  }
+  double line1 = 0, line3 = 0;
+  for (int n = 1; n <= jobs; ++n) {
+    line1 += recorded(n, 1);
+    line3 += recorded(n, 3);
+  }
+  // Rounded to 0.01 g per record.
+  EXPECT_NEAR(line1, model_->Delivered(1), 0.01 * jobs);
+  EXPECT_NEAR(line3, model_->Delivered(9), 0.01 * jobs);
+  for (const auto& msg : app_->messages())
+    if (msg.prompt.find("工作檔寫入失敗") == std::string::npos) ADD_FAILURE() << "unexpected message: " << msg.prompt;
+  std::printf("weighing day: %d jobs, %d restarts after a line, %d aborts while pouring, %d lost lines, %d full disks; "
+              "worst line %.3f g from its target; outlet 1 %.2f g for %.2f g recorded, outlet 9 %.2f g for %.2f g\n",
+              jobs, restarts, aborts, losses, fullDisks, worst, model_->Delivered(1), line1, model_->Delivered(9), line3);
+}
