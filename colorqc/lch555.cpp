@@ -440,6 +440,10 @@ void lch555::Command1_Click(int index) {
       get999(7, 0, ReportReferenceCurve, name);
       if (OpenReport()) {
         OpenReport()();
+        // The report leaves the illuminant and formula it last set in force: named here too.
+        const colorqc::Shared& g = colorqc::G();
+        Label7[37].SetCaption(IlluminantName(g.IlluminantIndex));
+        Label7[39].SetCaption(FormulaName(g.DifferenceFormula));
       } else {
         forms::MsgBox("品管報表尚未提供；報表的樣本已寫入批次檔 The QC result list is not part of this version; the "
                       "report's samples are written to the batch files",

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#include <utility>
+
 #include "colorqc/NELIST.h"
 #include "colorqc/NEQCA.h"
 #include "colorqc/NEQCbatch.h"
@@ -634,6 +636,55 @@ TEST_F(ResultList, TheLayoutsReportTheFirst500Samples) {
   EXPECT_EQ(f.ResultRowCells[0], "500");
   EXPECT_EQ(TextsAt(f.Picture1.canvas.ops, 400, 100).size(), 500u);
   EXPECT_GT(f.SampleStrengths[500], 0);
+}
+
+// The report form leaves the conditions it last set for the forms under it (its list's
+// illuminant, its formula): once it closes, the analysis form names those, and once the
+// analysis closes the main screen does, as the computations use them.
+TEST_F(ResultList, EveryOpenFormNamesTheConditionsInForceAfterTheReportCloses) {
+  auto m = std::make_unique<NEQCA>();
+  m->Show();
+  const std::string mainIlluminant = m->Label1[69].Caption(), mainFormula = m->Label1[80].Caption();
+  // The report's saved settings: list illuminant 7, formula 1 (CIE 1976).
+  for (auto [record, value] : {std::pair<int16_t, const char*>{12, "7"}, {17, "1"}}) {
+    NEQC::G().ReportSettingsBuffer = colorqc::ReportSettingsRecord{};
+    NEQC::G().ReportSettingsBuffer.SetSetting(value);
+    int16_t rec = record;
+    ASSERT_TRUE(NEQC::ReportSettingsFile(2, rec));
+  }
+  lch555::OpenReport() = [] { ShowResultList(); };
+  struct Unhook {
+    ~Unhook() { lch555::OpenReport() = nullptr; }
+  } unhook;
+  auto named = [] {
+    const colorqc::Shared& g = colorqc::G();
+    static const char* const formulas[4] = {"CMC 2:1", "CIE 1976", "CIE 1994", "CMC 1:1"};
+    return std::pair<std::string, std::string>(cie::G().IlluminantNames[static_cast<size_t>(g.IlluminantIndex)],
+                                               formulas[g.DifferenceFormula]);
+  };
+  bool analysed = false;
+  app.OnNextModal([&](forms::Form& form) {
+    auto* a = dynamic_cast<lch555*>(&form);
+    ASSERT_NE(a, nullptr);
+    a->Command1[3].Click();   // the report, closed again below
+    const auto [illuminant, formula] = named();
+    EXPECT_EQ(formula, "CIE 1976");
+    EXPECT_NE(std::make_pair(illuminant, formula), std::make_pair(mainIlluminant, mainFormula));
+    EXPECT_EQ(a->Label7[37].Caption(), illuminant);
+    EXPECT_EQ(a->Label7[39].Caption(), formula);
+    analysed = true;
+    a->Command1[0].Click();
+  });
+  app.OnNextModal([&](forms::Form& form) {
+    auto* f = dynamic_cast<NELIST*>(&form);
+    ASSERT_NE(f, nullptr);
+    f->Command1[0].Click();
+  });
+  m->Command1[1].Click();
+  ASSERT_TRUE(analysed);
+  const auto [illuminant, formula] = named();
+  EXPECT_EQ(m->Label1[69].Caption(), illuminant);
+  EXPECT_EQ(m->Label1[80].Caption(), formula);
 }
 
 // --- the main road -----------------------------------------------------------------------------

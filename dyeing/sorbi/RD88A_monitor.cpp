@@ -14,12 +14,17 @@ using namespace sorbi;
 void RD88A::Timer1_Timer() {
   auto& t = T();
   const double now = Now();
-  // The port box: the controller's port, or in words that the controller there does not answer.
+  // The port box: the controller's port, or, red, that the controller there does not answer.
+  // The box holds a few characters: the whole words stand on the message line, unless it
+  // tells something else, and go from it when the controller answers again.
   if (sorbi::LinkMade() && t.PlcWordBuffer[0] > 0) {
     const bool silent = sorbi::Link().LineSilent();
     const int port = static_cast<int>(t.PlcWordBuffer[0]);
-    Label1[9].SetCaption(silent ? controllerframe::SilentLineText(port) : text::Format(port, "###0"));
+    const std::string words = controllerframe::SilentLineText(port);
+    Label1[9].SetCaption(silent ? "無回應" : text::Format(port, "###0"));
     Label1[9].SetBackColor(silent ? 12 : 8);
+    if (silent && Label16.Caption().empty()) Label16.SetCaption(words);
+    else if (!silent && Label16.Caption() == words) Label16.SetCaption("");
   }
   Label10[4].SetCaption(text::Format(t.PositionResetRequest[1], "###0"));
   if (TurnStartTime != 0 && SelectedPot >= 1) {

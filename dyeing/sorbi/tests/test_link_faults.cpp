@@ -36,7 +36,9 @@ TEST_P(SorbiFault, CycleKeepsRightValuesAndTellsTheLine) {
   for (int step = 0; step < 200; ++step) {  // 10 s
     app_->Advance(50);
     valuesRight = valuesRight && std::fabs(t.PlcInputValues[1] - 52.3f) < 1e-3;
-    if (silentShown < 0 && screen.Label1[9].Caption() == controllerframe::SilentLineText(1))
+    // Told whole on the message line, the port box red.
+    if (silentShown < 0 && screen.Label16.Caption() == controllerframe::SilentLineText(1) &&
+        screen.Label1[9].Caption() == "無回應")
       silentShown = app_->NowMs() / 1000.0;
   }
   EXPECT_TRUE(valuesRight);
@@ -53,6 +55,7 @@ TEST_P(SorbiFault, CycleKeepsRightValuesAndTellsTheLine) {
   sim.SetValue(1000, 601);
   app_->Advance(3000);
   EXPECT_EQ(screen.Label1[9].Caption(), "1");
+  EXPECT_EQ(screen.Label16.Caption(), "");
   EXPECT_FALSE(link.LineSilent());
   EXPECT_NEAR(t.PlcInputValues[1], 60.1f, 1e-3);
 }
