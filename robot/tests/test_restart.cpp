@@ -33,7 +33,6 @@ class Restart : public Robot {
     Sim().Advance();
     robot::plsdat::Reset();
     robot::plcne::Reset();
-    ::plsdat::Reset();
     app().ClearMessages();
     NEWQZAD& f = Start();
     Run(1);

@@ -38,7 +38,6 @@ class RobotDay : public Robot {
     Sim().Advance();
     robot::plsdat::Reset();
     robot::plcne::Reset();
-    ::plsdat::Reset();
     NEWQZAD& f = Start();
     Run(1);
     return f;
