@@ -491,7 +491,9 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         // The controller stops answering for 11 s (its device stays).
         // The dose waits, told on the main screen, and goes on once the controller answers.
         sim_->SetFault(controllersim::Fault::Silent);
-        app_->Advance(2000);
+        // Two seconds of the event loop, as a window's loop runs them (a single jump of the
+        // clock would end inside the link's wait, before the screen's next tick).
+        for (int k = 0; k < 20; ++k) app_->Advance(100);
         EXPECT_EQ(m->LineState.Caption(), controllerframe::SilentLineText(1));
         app_->Advance(9000);
         EXPECT_EQ(kelvbmain::G().StationRunFlags[1], 1);
