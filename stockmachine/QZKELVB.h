@@ -102,6 +102,8 @@ struct QZKELVB : forms::Form {
     std::array<int16_t, 15> bottle{};
     std::array<float, 15> quantity{}, done{};
     float water = 0;
+    // Lines with an amount whose code has no stock-solution bottle ("line 2 (code)", ...).
+    std::string unreachable;
   };
   bool JobLines(int32_t record, JobLineTable& lines, records::JobRecord* job = nullptr);
   // Every dosable line of the job has received its quantity.
