@@ -144,6 +144,9 @@ struct QZKELVB : forms::Form {
   int CalibrationCode(int bottle);
   bool activated_ = false;
   float owedTried_ = 0;
+  // The stop button was pressed while station s dosed: it stops once the dose has weighed
+  // what went in.
+  std::array<bool, 3> stopAfterDose_{};
 };
 
 // The one main screen of the program.

@@ -458,6 +458,12 @@ void QZKELVB::toadaaa(int s) {
                       forms::vbExclamation);
         return;
       }
+      if (stopAfterDose_[static_cast<size_t>(s)]) {
+        // The operator's stop: what the dose weighed is the line's, the rest stays open.
+        LineDosed(s, k, u, dispensed);
+        StopStation(s);
+        return;
+      }
       if (C(4) - dispensed > Bs(s, 9)) {
         auto& sp = T().SetpointRequests;
         sp[1] = 8;

@@ -538,6 +538,31 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
               jobs, want.size(), rounds, restarts, losses, silences, fullDisks, worst, worstBottle);
 }
 
+// 中止 while a shot of bottle 161 is under way: the shot is weighed and no new one given, the
+// line records what went into the cup, and 計量 later doses only what it lacks.
+TEST_F(StationFaults, StopMidDoseRecordsWhatWentIntoTheCup) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) == 3 && Dz(1, 13) == 1; }, 600000));
+  m.Command1[1].Click();
+  ASSERT_TRUE(RunToStop(60000));
+  app_->Advance(5000);
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  const double cut = Gave(0);
+  ASSERT_GT(cut, 0.5);
+  ASSERT_LT(cut, 10 - 0.1);
+  EXPECT_NEAR(Recorded(1, 1, 10), cut, 0.05);
+  EXPECT_NEAR(Gave(1), 0, 1e-9);
+
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+}
+
 // A job with a line whose code has no stock-solution bottle is not taken: the operator is told
 // the job and its line, nothing of it is dosed, and the next job is dosed as usual; on both
 // builds.
