@@ -922,6 +922,14 @@ void PLC09B::autoad(int d) {
       return;
     }
   }
+  auto& endAsked = tb.DoseEndRequested[static_cast<size_t>(std::clamp(d, 1, 3))];
+  if (endAsked != 0 && state <= 2) {
+    // Asked to end before a shot: nothing more goes in.
+    endAsked = 0;
+    Dz(d, 6) = state >= 2 ? Dz(d, 19) : 0;
+    Dz(d, 1) = 0;
+    return;
+  }
   if (!(dt > 1.5)) return;
   if (state == 1) {
     if (!Settled(b)) return;
@@ -957,7 +965,8 @@ void PLC09B::autoad(int d) {
     const float rest = Dz(d, 5) - dosed;
     const double elapsed = Since(Dz(d, 11));
     Dz(d, 19) = dosed;
-    if (rest <= Dz(d, 7) || rest <= 0 || elapsed > Dz(d, 8)) {
+    if (rest <= Dz(d, 7) || rest <= 0 || elapsed > Dz(d, 8) || endAsked != 0) {
+      endAsked = 0;
       Dz(d, 6) = dosed;
       Dz(d, 1) = 0;
       return;

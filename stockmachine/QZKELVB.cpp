@@ -237,6 +237,19 @@ void QZKELVB::Timer1_Timer() {
 // --- buttons -------------------------------------------------------------------------------------
 
 void QZKELVB::StopStation(int s) {
+  if (s < 1 || s > 2) return;
+  const size_t us = static_cast<size_t>(s);
+  // Stopped mid-dose: the dose ends after the shot under way and is recorded with what the
+  // balance weighed, then the station stops (its cycle does it, state 26).
+  if (Whole(StationCycle[static_cast<size_t>((s - 1) * 20 + 1)]) == 26 && Dz(s, 1) > 0 &&
+      S().StationRunFlags[us] > 0) {
+    stopAfterDose_[us] = true;
+    T().DoseEndRequested[us] = 1;
+    Command1[s].SetEnabled(false);
+    return;
+  }
+  stopAfterDose_[us] = false;
+  T().DoseEndRequested[us] = 0;
   Command1[7 + s].SetEnabled(true);
   Command1[s].SetEnabled(false);
   S().StationRunFlags[static_cast<size_t>(s)] = 0;

@@ -102,6 +102,8 @@ struct QZKELVB : forms::Form {
     std::array<int16_t, 15> bottle{};
     std::array<float, 15> quantity{}, done{};
     float water = 0;
+    // Lines with an amount whose code has no stock-solution bottle ("line 2 (code)", ...).
+    std::string unreachable;
   };
   bool JobLines(int32_t record, JobLineTable& lines, records::JobRecord* job = nullptr);
   // Every dosable line of the job has received its quantity.
@@ -142,6 +144,9 @@ struct QZKELVB : forms::Form {
   int CalibrationCode(int bottle);
   bool activated_ = false;
   float owedTried_ = 0;
+  // The stop button was pressed while station s dosed: it stops once the dose has weighed
+  // what went in.
+  std::array<bool, 3> stopAfterDose_{};
 };
 
 // The one main screen of the program.

@@ -40,6 +40,8 @@ bool QZKELVB::JobLines(int32_t record, JobLineTable& lines, records::JobRecord* 
     int16_t bottle = static_cast<int16_t>(text::Val(job.BottleChoice(j + 1)));
     float conc = 0, q = 0;
     W901::LineDispenseAmount(code, amount, goods, bath, type, unit, stored, bottle, conc, q);
+    if (bottle < 1)
+      lines.unreachable += (lines.unreachable.empty() ? "" : ", ") + std::string("line ") + std::to_string(j + 1) + " (" + code + ")";
     if (q > 0.025f) {
       const size_t u = static_cast<size_t>(j);
       lines.bottle[u] = bottle;
@@ -84,7 +86,19 @@ void QZKELVB::rd0001(int s, int k, int clearOnly) {
     return;
   }
   JobLineTable lines;
-  JobLines(r, lines);
+  records::JobRecord job;
+  JobLines(r, lines, &job);
+  if (!lines.unreachable.empty()) {
+    // A line no bottle can dose would leave the job short for ever: the job is not taken, and
+    // the operator is told which lines stop it.
+    LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
+    AssignedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
+    rd0002(s);
+    forms::MsgBox("無母液瓶 " + text::Trim(job.JobCode()) + " (" + W901::kMainQueue + " record " + std::to_string(r) +
+                      "): " + lines.unreachable + " has no stock-solution bottle in the dye master; the job is not dosed",
+                  forms::vbExclamation);
+    return;
+  }
   for (int j = 0; j <= 14; ++j) {
     const size_t u = static_cast<size_t>(B + j), i = static_cast<size_t>(j);
     LineBottle[u] = lines.bottle[i];
@@ -442,6 +456,12 @@ void QZKELVB::toadaaa(int s) {
                           text::Format(dispensed, "##0.00") + " g weighed before the loss are recorded, " +
                           text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open",
                       forms::vbExclamation);
+        return;
+      }
+      if (stopAfterDose_[static_cast<size_t>(s)]) {
+        // The operator's stop: what the dose weighed is the line's, the rest stays open.
+        LineDosed(s, k, u, dispensed);
+        StopStation(s);
         return;
       }
       if (C(4) - dispensed > Bs(s, 9)) {

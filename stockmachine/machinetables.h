@@ -30,6 +30,9 @@ struct Tables {
   std::array<int16_t, 4> DoseReadingLost{};
   // Dosing unit d waits for its balance readings to come back (the controller silent).
   std::array<int16_t, 4> DoseHeld{};
+  // The station asked dosing unit d to end (its stop button): the shot under way is weighed,
+  // no new one is given, and the dose ends with what it weighed.
+  std::array<int16_t, 4> DoseEndRequested{};
   std::array<float, 41> BalanceRing{};       // per balance: the last N readings (+1 .. +N)
   std::array<float, 41> BalanceSettings{};   // [0] number of balances; 10 per balance
   std::array<float, 71> MachineSettings{};   // CC33 records 1..69

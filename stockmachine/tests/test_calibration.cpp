@@ -324,6 +324,7 @@ TEST_F(Calibration, RunsOnAPreparedStationRootReachTheirEnds) {
     for (int i = 2; i < static_cast<int>(argv.size()); ++i)
       ASSERT_TRUE(controllersim::StockModel::ParseArgument(static_cast<int>(argv.size()), argv.data(), i, s, ok)) << argv[static_cast<size_t>(i)];
     ASSERT_TRUE(ok);
+    s.stateFile.clear();  // each case on a fresh machine
   };
   struct Case {
     const char* what;

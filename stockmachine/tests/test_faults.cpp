@@ -539,3 +539,70 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
               "%d full disks; worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
               jobs, want.size(), rounds, restarts, losses, silences, fullDisks, worst, worstBottle);
 }
+
+// 中止 while a shot of bottle 161 is under way: the shot is weighed and no new one given, the
+// line records what went into the cup, and 計量 later doses only what it lacks.
+TEST_F(StationFaults, StopMidDoseRecordsWhatWentIntoTheCup) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) == 3 && Dz(1, 13) == 1; }, 600000));
+  m.Command1[1].Click();
+  ASSERT_TRUE(RunToStop(60000));
+  app_->Advance(5000);
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  const double cut = Gave(0);
+  ASSERT_GT(cut, 0.5);
+  ASSERT_LT(cut, 10 - 0.1);
+  EXPECT_NEAR(Recorded(1, 1, 10), cut, 0.05);
+  EXPECT_NEAR(Gave(1), 0, 1e-9);
+
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+}
+
+// A job with a line whose code has no stock-solution bottle is not taken: the operator is told
+// the job and its line, nothing of it is dosed, and the next job is dosed as usual; on both
+// builds.
+TEST_F(StationFaults, JobWithALineNoBottleCanDoseIsRefusedInWords) {
+  for (auto build : {stockbuild::Build::kelvb, stockbuild::Build::kelv}) {
+    SCOPED_TRACE(build == stockbuild::Build::kelv ? "kelv" : "kelvb");
+    stockbuild::Set(build);
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    ResetLink();
+    machinetables::Reset();
+    W901::Reset();
+    kelvbmain::Reset();
+    serial::UnplugAll();
+    const size_t before = app_->messages().size();
+    const std::filesystem::path root = root_ / stockbuild::P().program;
+    std::filesystem::create_directories(root);
+    files::SetRoot(root);
+    StartData();
+    {
+      files::RecordFile queue(W901::kMainQueue, 872);
+      records::JobRecord job;
+      ASSERT_TRUE(queue.Read(1, job.data()));
+      job.SetComponentCode(2, "ZZ-NONE");
+      ASSERT_TRUE(queue.Write(1, job.data()));
+    }
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    ASSERT_TRUE(RunToStop(900000));
+    ASSERT_EQ(app_->messages().size(), before + 1);
+    const std::string& said = app_->messages().back().prompt;
+    EXPECT_NE(said.find("無母液瓶 K-0001"), std::string::npos) << said;
+    EXPECT_NE(said.find("line 2 (ZZ-NONE)"), std::string::npos) << said;
+    EXPECT_NEAR(Gave(0), 0, 1e-9);
+    EXPECT_EQ(Recorded(1, 1, 10), 0);
+    EXPECT_NEAR(Gave(2), 8, 0.05);
+    EXPECT_NEAR(Recorded(2, 1, 8), Gave(2), 0.05);
+  }
+}

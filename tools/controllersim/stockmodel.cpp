@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -19,7 +20,77 @@ StockModel::StockModel(Simulator& sim) : StockModel(sim, Settings()) {}
 
 StockModel::StockModel(Simulator& sim, Settings settings) : sim_(sim), settings_(settings) {
   settings_.axes = std::clamp(settings_.axes, 1, 25);
+  LoadState();
   Publish(sim_);
+}
+
+// "axis N POSITION LIFT", "vessel T SEAT GRAMS", "balance3 G", "balance4 G", "place8 G",
+// "carried S G" and "loose X Y G" lines; a line that does not read leaves that part as the
+// settings give it. Loose vessels of the file replace those of the settings.
+void StockModel::LoadState() {
+  if (settings_.stateFile.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(settings_.stateFile).parent_path(), ec);
+  std::ifstream in(settings_.stateFile);
+  if (!in) return;
+  std::string line;
+  bool loose = false;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    if (!(f >> what)) continue;
+    double a = 0, b = 0, c = 0;
+    if (what == "axis" && f >> a >> b >> c && a >= 1 && a <= 25 && std::isfinite(b)) {
+      Axis& x = axes_[static_cast<size_t>(a)];
+      x.position = x.start = std::clamp(b, 0.0, settings_.travelLimit);
+      x.lift = x.liftTarget = c == 2 ? 2 : 0;
+    } else if (what == "vessel" && f >> a >> b >> c && a >= 1 && a <= 2 && b >= 1 && b <= 10 && std::isfinite(c)) {
+      settings_.vessels[static_cast<size_t>(a - 1)][static_cast<size_t>(b - 1)] = c;
+    } else if (what == "balance3" && f >> a && std::isfinite(a)) {
+      settings_.balance3 = a;
+    } else if (what == "balance4" && f >> a && std::isfinite(a)) {
+      settings_.balance4 = a;
+    } else if (what == "place8" && f >> a && std::isfinite(a)) {
+      settings_.place8 = a;
+    } else if (what == "carried" && f >> a >> b && a >= 0 && a <= 2 && std::isfinite(b)) {
+      carried_[static_cast<size_t>(a)] = b;
+    } else if (what == "loose" && f >> a >> b >> c && std::isfinite(c)) {
+      if (!loose) settings_.loose.clear();
+      loose = true;
+      settings_.loose.push_back({a, b, c});
+    } else if (what == "noloose") {
+      settings_.loose.clear();
+      loose = true;
+    }
+  }
+}
+
+// Written through a scratch file and a rename, so that a simulator killed meanwhile leaves the
+// last whole state; only when it changed, at most every tenth of a second.
+void StockModel::SaveState(double now) {
+  if (settings_.stateFile.empty() || (savedAt_ >= 0 && now - savedAt_ < 0.1)) return;
+  savedAt_ = now;
+  std::ostringstream out;
+  out.precision(12);
+  for (int n = 1; n <= settings_.axes; ++n) {
+    const Axis& x = axes_[static_cast<size_t>(n)];
+    out << "axis " << n << " " << x.position << " " << (x.lift == 1 ? x.liftTarget : x.lift) << "\n";
+  }
+  for (int t = 1; t <= 2; ++t)
+    for (int seat = 1; seat <= 10; ++seat)
+      out << "vessel " << t << " " << seat << " " << settings_.vessels[static_cast<size_t>(t - 1)][static_cast<size_t>(seat - 1)] << "\n";
+  out << "balance3 " << settings_.balance3 << "\nbalance4 " << settings_.balance4 << "\nplace8 " << settings_.place8 << "\n";
+  for (int st = 0; st <= 2; ++st) out << "carried " << st << " " << carried_[static_cast<size_t>(st)] << "\n";
+  out << "noloose\n";
+  for (const auto& l : settings_.loose) out << "loose " << l.x << " " << l.y << " " << l.grams << "\n";
+  if (out.str() == saved_) return;
+  const std::string tmp = settings_.stateFile + ".new";
+  {
+    std::ofstream f(tmp, std::ios::trunc);
+    f << out.str();
+    if (!f.flush()) return;
+  }
+  if (std::rename(tmp.c_str(), settings_.stateFile.c_str()) == 0) saved_ = out.str();
 }
 
 void StockModel::SetAxisPosition(int n, double position) {
@@ -157,6 +228,7 @@ void StockModel::Advance(Simulator& sim, double now, double dt) {
   const double group = std::min(now, groupUntil_) - (now - dt);
   if (group > 0) settings_.balance4 += settings_.fillRate * std::min(group, dt);
   Publish(sim);
+  SaveState(now);
 }
 
 void StockModel::Gripped(int s, bool closed) {
@@ -308,6 +380,8 @@ bool StockModel::ParseArgument(int argc, char** argv, int& i, Settings& s, bool&
     if (next(v)) s.axes = std::clamp(std::atoi(v.c_str()), 1, 21);
   } else if (a == "--stall") {
     if (next(v)) s.stallAxis = std::atoi(v.c_str());
+  } else if (a == "--machine-state") {
+    if (next(v)) s.stateFile = v;
   } else {
     return false;
   }
@@ -317,7 +391,7 @@ bool StockModel::ParseArgument(int argc, char** argv, int& i, Settings& s, bool&
 const char* StockModel::Usage() {
   return "--model stock [--seats P1,..,P20] [--vessels G1,..,G20] [--drain-rate G] [--fill-rate G] "
          "[--noise G] [--carriage-seconds S] [--axes N] [--stall AXIS] [--places BBXYZ.222] [--vessel-at X,Y,G]... "
-         "[--holders G1,..,G20]";
+         "[--holders G1,..,G20] [--machine-state FILE]";
 }
 
 }  // namespace controllersim

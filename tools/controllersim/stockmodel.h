@@ -67,6 +67,10 @@ class StockModel : public Model {
     std::vector<Loose> loose;
     int stallAxis = 0;                  // fault: this axis stops short of every move
     double stallFraction = 0.5;
+    // The machine's physical state (where the axes and lifts stand, what every vessel holds and
+    // where it stands) is kept in this file as it changes and read back at the next start: a
+    // controller killed and started again loses its registers and open valves, not the machine.
+    std::string stateFile;
   };
 
   struct Axis {
@@ -116,6 +120,10 @@ class StockModel : public Model {
 
  private:
   void Publish(Simulator& sim);
+  void LoadState();
+  void SaveState(double now);
+  double savedAt_ = -1;
+  std::string saved_;
   // The gripper of station s has closed (take) or opened (put).
   void Gripped(int s, bool closed);
   Simulator& sim_;

@@ -156,7 +156,8 @@ std::vector<Simulator> StockMachine() {
     vessels += (n > 1 ? "," : "") + std::to_string(grams);
   }
   std::vector<std::string> args = {"--model", "stock", "--seats", seats, "--vessels", vessels, "--holders", holders, "--axes",
-                                   std::to_string(std::clamp<int>(text::CInt(setting("CC33.DAT", 2)), 1, 21))};
+                                   std::to_string(std::clamp<int>(text::CInt(setting("CC33.DAT", 2)), 1, 21)),
+                                   "--machine-state", (files::Root() / "sim" / "stock-machine.state").string()};
   // The places the carriage stations carry vessels between, and the empty metering bottle (CC33
   // record 9) at place 1 of station 2, where the calibration runs take it from.
   const char* places = "c:\\VESK09\\data\\BBXYZ.222";

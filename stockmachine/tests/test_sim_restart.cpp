@@ -1,0 +1,182 @@
+// kelvb's job cycle when its controller, the simulated machine running as a process of its own
+// on a pseudo-terminal, is killed mid-dose and started again on the same device path. The
+// machine's physical state (what each vessel holds) outlives the controller in the simulator's
+// state file, from which the test reads what really went out of each bottle.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "common/stockfiles/W901.h"
+#include "common/vbdat.h"
+#include "platform/files/files.h"
+#include "platform/qtview/qtview.h"
+#include "platform/serial/serial.h"
+#include "platform/text/text.h"
+#include "stockmachine/PLC09B.h"
+#include "stockmachine/QZKELVB.h"
+#include "stockmachine/kelvbwindows.h"
+#include "stockmachine/machinetables.h"
+#include "stockmachine/stockbuild.h"
+#include "tools/controllersim/simprocess.h"
+#include "tools/prepare/prepare.h"
+#include "tools/simulators/simulators.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace machinetables;
+
+int argc = 1;
+char arg0[] = "stockmachine_tests";
+char* argv[] = {arg0, nullptr};
+
+// The start data's two jobs: queue record, line, seat of turntable 1, grams.
+struct Line {
+  int32_t record;
+  int line;
+  int seat;
+  double grams;
+};
+constexpr Line kLines[] = {{1, 1, 1, 10}, {1, 2, 2, 6}, {2, 1, 3, 8}};
+
+// Grams in the vessel on seat `seat` of turntable 1 as the simulator's state file holds them.
+double Vessel(const fs::path& state, int seat) {
+  std::ifstream in(state);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    int t = 0, s = 0;
+    double g = 0;
+    if (f >> what >> t >> s >> g && what == "vessel" && t == 1 && s == seat) return g;
+  }
+  return -1;
+}
+
+double Recorded(int32_t record, int line, double grams) {
+  records::JobRecord r;
+  files::RecordFile(W901::kMainQueue, 872).Read(record, r.data());
+  const double amount = text::Val(r.Amount(line));
+  return amount > 0 ? text::Val(r.ActualAmount(line)) / amount * grams : 0;
+}
+
+TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce) {
+  const std::string exe = controllersim::SimProcess::Program("dyelab-controllersim");
+  if (exe.empty()) GTEST_SKIP() << "no dyelab-controllersim";
+  stockbuild::Set(stockbuild::Build::kelvb);
+  std::random_device rd;
+  const fs::path root = fs::temp_directory_path() / ("dl_stockrestart_" + std::to_string(rd()) + std::to_string(rd()));
+  const char* src = std::getenv("DYELAB_SOURCE");
+  ASSERT_NE(src, nullptr);
+  prepare::Result prepared;
+  ASSERT_TRUE(prepare::Prepare(root, fs::path(src) / "catalog", prepared));
+  const fs::path station = root / "stations" / "kelvb";
+  files::SetRoot(station);
+  std::vector<std::string> args;
+  for (const auto& s : simulators::Needed("kelvb"))
+    if (s.kind == simulators::Simulator::Kind::Controller && s.port == 1) args = s.arguments;
+  ASSERT_GE(args.size(), 2u);
+  const std::string dev = (station / "dev" / "com1").string();
+  const fs::path state = station / "sim" / "stock-machine.state";
+  fs::create_directories(station / "dev");
+  fs::create_directories(state.parent_path());
+  {
+    std::ofstream table(station / "config" / "ports.txt");
+    table << "1\t" << dev << "\n";
+  }
+  ASSERT_NE(std::find(args.begin(), args.end(), state.string()), args.end());
+  args.insert(args.end(), {"--link", dev});
+  controllersim::SimProcess sim;
+  ASSERT_TRUE(sim.Start(exe, args, station.string()));
+
+  {
+    qtview::QtApp app(argc, argv);
+    W901::Reset();
+    machinetables::Reset();
+    kelvbmain::Reset();
+    vbdat::Reset();
+    ResetLink();
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    serial::UnplugAll();
+    std::vector<std::string> boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    closer.start(20);
+    auto told = [&](const std::string& words) {
+      for (const auto& b : boxes)
+        if (b.find(words) != std::string::npos) return true;
+      return false;
+    };
+    auto stopped = [] { return kelvbmain::G().StationRunFlags[1] == 0; };
+
+    QZKELVB& m = MainScreen();
+    m.Show();
+    ASSERT_TRUE(app.WaitUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 90000));
+    ASSERT_TRUE(app.WaitUntil([&] { return Vessel(state, 1) > 0; }, 2000));
+    std::array<double, std::size(kLines)> start{};
+    for (size_t i = 0; i < std::size(kLines); ++i) start[i] = Vessel(state, kLines[i].seat);
+    auto gave = [&](size_t i) { return start[i] - Vessel(state, kLines[i].seat); };
+
+    m.Label11[0].Click();
+    m.Command1[4].Click();
+    m.Command1[8].Click();
+    // Between two shots of bottle 161 (its valve shut, the first shot weighed): the controller
+    // is killed.
+    ASSERT_TRUE(app.WaitUntil(
+        [] {
+          return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 &&
+                 Dz(1, 13) >= 1 && Dz(1, 19) > 0.5f;
+        },
+        120000));
+    sim.Kill();
+    const double weighed = gave(0);  // the valve was shut since the shot: the file holds it
+    ASSERT_GT(weighed, 0.5);
+    ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
+        << m.LineState.Caption();
+    ASSERT_TRUE(app.WaitUntil(stopped, 15000));
+    EXPECT_TRUE(told("天平讀數中斷"));
+    EXPECT_NEAR(Recorded(1, 1, 10), weighed, 0.05);
+    EXPECT_LT(Recorded(1, 1, 10), 10 - 0.1);
+
+    // The controller starts again on the same device: reached again, the line state clears and
+    // 計量 doses what each line lacks.
+    ASSERT_TRUE(sim.Start(exe, args, station.string()));
+    ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().empty(); }, 5000)) << m.LineState.Caption();
+    const size_t before = boxes.size();
+    m.Command1[8].Click();
+    ASSERT_TRUE(app.WaitUntil([&] { return !stopped(); }, 2000));
+    ASSERT_TRUE(app.WaitUntil(stopped, 240000));
+    app.WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(boxes.size(), before) << boxes.back();
+    for (size_t i = 0; i < std::size(kLines); ++i) {
+      const Line& l = kLines[i];
+      EXPECT_NEAR(gave(i), l.grams, 0.05) << "record " << l.record << " line " << l.line;
+      EXPECT_NEAR(Recorded(l.record, l.line, l.grams), gave(i), 0.05) << "record " << l.record << " line " << l.line;
+    }
+    m.Timer1.SetInterval(0);
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    ResetLink();
+  }
+  sim.Kill();
+  serial::UnplugAll();
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+}  // namespace
