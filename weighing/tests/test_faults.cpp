@@ -21,23 +21,8 @@ using namespace gantl;  // the station's forms and their accessors
 
 namespace {
 
-// The simulator behind a device that can be pulled out and plugged back in.
-class PluggableDevice : public serial::Device {
- public:
-  explicit PluggableDevice(controllersim::Simulator& sim) : inner_(sim) {}
-  int Open(const serial::LineSettings& line, bool dtr, bool rts) override {
-    if (gone) return 1;
-    return inner_.Open(line, dtr, rts);
-  }
-  void Close() override { inner_.Close(); }
-  bool Write(std::string_view bytes) override { return !gone && inner_.Write(bytes); }
-  bool Read(std::string& append) override { return !gone && inner_.Read(append); }
-  bool Lost() const override { return gone; }
-  std::atomic<bool> gone{false};
-
- private:
-  controllersim::SimDevice inner_;
-};
+// The simulator behind a device that can be pulled out and plugged back in (`gone`).
+using PluggableDevice = controllersim::SimDevice;
 
 class StationFaults : public Station {
  protected:
