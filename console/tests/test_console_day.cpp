@@ -7,12 +7,21 @@
 // queue once or handed back once with one history record and its card, no record is torn, and
 // what the history says went into the cups is what the simulated balances weighed.
 //
+// The console is also killed mid-dispense (in a child process, with SIGKILL) and started again on
+// the same root; the half-dispensed cup it left is taken off by the operator when the console
+// asks for an empty balance, and its job is dispensed again into a new cup.
+//
 // The short version runs in the normal suite; DYELAB_LONG_TESTS=1 runs 500 jobs.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -67,11 +76,138 @@ records::JobRecord DayJob(int n) {
   return j;
 }
 
-class ConsoleDay : public Dispensing {};
+constexpr int kBottles[6] = {1, 2, 3, 101, 102, 103};
+
+// The machine as a console killed in a child process left it: the balances, what each bottle
+// delivered, the cups and where the carriages stand.
+struct Machine {
+  double weight[3];
+  double delivered[3][6];
+  double atCupOn[3][6];
+  bool cupOn[3];
+  double axis[5];
+  int halfCups;   // cups on a balance in the middle of their dispensing at the kill
+};
+
+class ConsoleDay : public Dispensing {
+ protected:
+  void SetUp() override {
+    Dispensing::SetUp();
+    // The card printer's starts go to a file: a console killed in a child process started some.
+    starts_file_ = (root_ / "starts.txt").string();
+    launch::SetRecorder([this](const launch::Start& s) {
+      std::string line;
+      for (const auto& a : s.args) line += a + " ";
+      line += "\n";
+      const int fd = ::open(starts_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (fd >= 0) {
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+      }
+      return true;
+    });
+  }
+
+  // The operator takes off a cup the console finds on a balance that must be empty (a cup a
+  // killed console left half dispensed): what it holds is thrown away, bottle by bottle.
+  void Operator(int b, float step) override {
+    if ((step == 2 || step == 7) && cupOn_[b]) {
+      for (int i = 0; i < 6; ++i) discarded_[i] += model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
+      model_->SetWeight(b, 0);
+      cupOn_[b] = false;
+      ++thrownAway_;
+    }
+    if (step == 15 && !cupOn_[b])
+      for (int i = 0; i < 6; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
+  }
+
+  bool AnyValveOpen() const {
+    for (int n = 1; n <= 128; ++n)
+      if (sim_->ValveOpen(n)) return true;
+    return false;
+  }
+
+  void Take(Machine& m) const {
+    for (int b = 1; b <= 2; ++b) {
+      m.weight[b] = model_->Weight(b);
+      m.cupOn[b] = cupOn_[b];
+      for (int i = 0; i < 6; ++i) {
+        m.delivered[b][i] = model_->Delivered(b, kBottles[i]);
+        m.atCupOn[b][i] = atCupOn_[b][i];
+      }
+    }
+    for (int a = 1; a <= 4; ++a) m.axis[a] = sim_->Axis(a).position;
+    m.halfCups = 0;
+    for (int b = 1; b <= 2; ++b) {
+      const float step = pp03_->StepCells[b == 1 ? 1 : 21];
+      m.halfCups += cupOn_[b] && step >= 20 && step < 41;
+    }
+  }
+  void Restore(const Machine& m) {
+    for (int b = 1; b <= 2; ++b) {
+      model_->SetWeight(b, m.weight[b]);
+      cupOn_[b] = m.cupOn[b];
+      for (int i = 0; i < 6; ++i) {
+        model_->SetDelivered(b, kBottles[i], m.delivered[b][i]);
+        atCupOn_[b][i] = m.atCupOn[b][i];
+      }
+    }
+    for (int a = 1; a <= 4; ++a) sim_->SetAxisPosition(a, m.axis[a]);
+  }
+
+  // Kills the console mid-dispense: it runs on in a child process for `ticks` ticks and is
+  // killed there with SIGKILL; this process takes up the machine as the child left it and starts
+  // the console again on the same root, as the operator does after the kill.
+  PP03& KillAndStartAgain(int ticks) {
+    auto* shared = static_cast<Machine*>(::mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE,
+                                                MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(shared, MAP_FAILED);
+    Take(*shared);
+    const pid_t child = ::fork();
+    EXPECT_GE(child, 0);
+    if (child == 0) {
+      // Killed between two drips: the valves are shut at the fork and at the kill, so the
+      // controller this process kept is the one the child left but for where the axes stand.
+      for (int k = 0; k < ticks || AnyValveOpen(); ++k) Run(100, [] { return false; });
+      Take(*shared);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    Restore(*shared);
+    halfCups_ += shared->halfCups;
+    ::munmap(shared, sizeof(Machine));
+    // The console's memory is gone: its screens, tables and buffers start afresh, the lines are
+    // opened again.
+    pp03_.reset();
+    form_.reset();
+    PP03shared::Reset();
+    consoletables::Reset();
+    consoletables::T().DataSetSelector = 1;
+    plsdat::Reset();
+    vbdat::Reset();
+    consolescreens::Reset();
+    serial::UnplugAll();
+    bal1_ = PlugBalance(2);
+    bal2_ = PlugBalance(3);
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_));
+    PP03& f = OpenScreen();
+    f.Command3_Click(0);
+    return f;
+  }
+
+  std::string starts_file_;
+  double atCupOn_[3][6]{};
+  double discarded_[6]{};
+  int thrownAway_ = 0;
+  int halfCups_ = 0;
+};
 
 TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   const int jobs = LongRun() ? 500 : 16;
   Param(32, "300", "-1");   // the prepared machine's drip limit
+  Param(39, "0", "5");      // a balance to start a tray on holds no more than 5 g
   ASSERT_TRUE(files::ReplaceAtomic(kStore, std::string(static_cast<size_t>(jobs) * 872, ' ')));
   ASSERT_TRUE(files::ReplaceAtomic(plsdat::kQueueFile, ""));
 
@@ -107,14 +243,17 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     ::_exit(0);
   }
 
-  PP03& f = OpenScreen();
-  f.Command3_Click(0);
+  PP03* screen = &OpenScreen();
+  screen->Command3_Click(0);
   const std::string history = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
   std::map<std::string, int> faults;
   bool hubDone = false, diskFull = false;
   int quiet = 0;
   const int rounds = LongRun() ? 4000 : 400;
+  const int kills = LongRun() ? 6 : 1;
+  uint32_t killSeed = 77;
   for (int round = 0; round < rounds; ++round) {
+    PP03& f = *screen;
     // Faults by the round: a stall of the controller, the disk full under the history for a
     // while, a bottle giving a fifth of its calibration for a while.
     if (round % 9 == 4) {
@@ -154,6 +293,23 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
         running = running || f.Label28[tray].Caption() == "ON";
       }
     }
+    // A kill mid-dispense: once a cup is being dispensed into, the console runs on a little in
+    // a child process and is killed there.
+    if (round % 13 == 6 && faults["console killed mid-dispense"] < kills) {
+      auto dosing = [&] {
+        for (int b = 1; b <= 2; ++b) {
+          const float step = f.StepCells[b == 1 ? 1 : 21];
+          if (cupOn_[b] && step >= 20 && step < 41) return !AnyValveOpen();
+        }
+        return false;
+      };
+      if (Run(20000, dosing)) {
+        killSeed = killSeed * 1103515245u + 12345u;
+        screen = &KillAndStartAgain(1 + static_cast<int>((killSeed >> 8) % 15));
+        ++faults["console killed mid-dispense"];
+        continue;
+      }
+    }
     Run(20000, [] { return false; });
     if (!hubDone) {
       int status = 0;
@@ -176,6 +332,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   if (!hubDone) ::waitpid(hub, &status, 0);
   ::waitpid(second, &status, 0);
   Run(5000, [] { return false; });   // recordings still kept are written now
+  PP03& f = *screen;
   f.ulistp(2);                         // the End button's cards
   int16_t m = 0, sel = 2;
   int32_t r = 0;
@@ -208,9 +365,14 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   }
   // Cards handed to the card printer.
   std::map<int32_t, int> cards;
-  for (const auto& s : starts_) {
-    if (s.args.empty()) continue;
-    const std::string& a = s.args[0];
+  std::string started;
+  {
+    std::ifstream in(starts_file_);
+    started.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (size_t at = 0, end; (end = started.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = started.substr(at, end - at);
+    const std::string a = line.substr(0, line.find(' '));
     if (a.size() >= 13 && a[0] == '0') {
       for (int32_t n = std::stoi(a.substr(1, 6)); n <= std::stoi(a.substr(7, 6)); ++n) ++cards[n];
     } else if (!a.empty()) {
@@ -251,9 +413,11 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       if (!text::Trim(h.ComponentCode(line)).empty()) weighed[h.BottleOfLine(line)] += w.Weighed(line) / 100.0;
   }
   int amountsOff = 0;
-  for (int bottle : {1, 2, 3, 101, 102, 103}) {
+  for (int i = 0; i < 6; ++i) {
+    const int bottle = kBottles[i];
     const int balance = bottle > 100 ? 2 : 1;
-    const double delivered = model_->Delivered(balance, bottle);
+    // What went into cups thrown away after a kill was never recorded.
+    const double delivered = model_->Delivered(balance, bottle) - discarded_[i];
     if (std::fabs(delivered - weighed[bottle]) > 0.03 * (1 + dispensed)) ++amountsOff;
     EXPECT_NEAR(weighed[bottle], delivered, 0.03 * (1 + dispensed)) << "bottle " << bottle;
   }
@@ -263,6 +427,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::printf("console day: faults:");
   for (const auto& [kind, n] : faults) std::printf(" %s %d,", kind.c_str(), n);
   std::printf(" second writer bursts, hub appends from its own process\n");
+  std::printf("console day: %d cups half dispensed at a kill, %d cups taken off after a kill\n", halfCups_, thrownAway_);
   int kept = 0, cut = 0, told = 0;
   for (const auto& msg : app().messages()) {
     kept += msg.prompt.find("history not written") != std::string::npos;
@@ -272,6 +437,9 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   }
   std::printf("console day: %d history writes kept and written later, %d jobs told not finished, %d refusals told\n", kept, cut, told);
   std::printf("console day: lost %d, doubled %d, torn %d, wrong %d, amounts off %d\n", lost, doubled, torn, wrong, amountsOff);
+  // A cup a killed console left half dispensed is never dispensed into again: the console waits
+  // until the operator takes it off.
+  EXPECT_GE(thrownAway_, halfCups_);
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(doubled, 0);
   EXPECT_EQ(torn, 0);
