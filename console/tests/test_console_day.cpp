@@ -37,12 +37,12 @@ bool LongRun() {
 
 std::string Code(int n) { return "J" + text::Format(n, "0000"); }
 
-// Job n: 1 to 3 lines of one balance's bottles, from 0.01 g to 200 g (percent of 10 g goods,
+// Job n: 1 to 8 lines of one balance's eight bottles, from 0.01 g to 200 g (percent of 10 g goods,
 // 1 % stock); every seventh job has only lines within the dose tolerance, every eleventh one
 // line beyond what a bottle gives within the drip limit.
 records::JobRecord DayJob(int n) {
-  static const char* side1[3] = {"D1", "D2", "D3"};
-  static const char* side2[3] = {"E1", "E2", "E3"};
+  static const char* side1[8] = {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8"};
+  static const char* side2[8] = {"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"};
   static const double percents[] = {0.001, 0.004, 0.02, 0.08, 0.3, 0.9, 2.5, 6.0, 12.0, 17.0};
   uint32_t seed = static_cast<uint32_t>(n) * 2654435761u;
   auto next = [&] {
@@ -52,13 +52,14 @@ records::JobRecord DayJob(int n) {
   records::JobRecord j;
   j.SetJobCode(Code(n));
   j.SetMaterial("COTTON");
-  const int lines = 1 + static_cast<int>(next() % 3);
+  // The short run keeps to 3 lines a job, so that it takes seconds.
+  const int lines = 1 + static_cast<int>(next() % (LongRun() ? 8 : 3));
   const char** side = n % 2 ? side1 : side2;
   for (int line = 1; line <= lines; ++line) {
     double p = percents[next() % 10];
     if (n % 7 == 0) p = 0.001;
     if (n % 11 == 0 && line == 1) p = 20.0;
-    j.SetComponentCode(line, side[(line - 1 + n) % 3]);
+    j.SetComponentCode(line, side[(line - 1 + n) % 8]);
     j.SetAmount(line, text::Format(p, "0.0000"));
     j.SetUnitFlag(line, "%");
     j.SetKindFlag(line, "D");
@@ -76,14 +77,17 @@ records::JobRecord DayJob(int n) {
   return j;
 }
 
-constexpr int kBottles[6] = {1, 2, 3, 101, 102, 103};
+constexpr int kBottles[16] = {1, 2, 3, 4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 106, 107, 108};
 
 // The machine as a console killed in a child process left it: the balances, what each bottle
 // delivered, the cups and where the carriages stand.
+constexpr const char* kDyeCodes[16] = {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8",
+                                        "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"};
+
 struct Machine {
   double weight[3];
-  double delivered[3][6];
-  double atCupOn[3][6];
+  double delivered[3][16];
+  double atCupOn[3][16];
   bool cupOn[3];
   double axis[5];
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
@@ -93,6 +97,21 @@ class ConsoleDay : public Dispensing {
  protected:
   void SetUp() override {
     Dispensing::SetUp();
+    // Eight bottles on each balance's side of the rail, 300 apart, as the start data's first
+    // bottles stand.
+    std::vector<Dye> dyes;
+    for (int16_t k = 1; k <= 8; ++k) {
+      const int16_t p1 = k, p2 = static_cast<int16_t>(100 + k);
+      Position(p1, static_cast<int16_t>(2000 + 300 * k), 1500, 0, 0);
+      Position(p2, 0, 0, static_cast<int16_t>(9000 - (6000 + 300 * k)), 1500);
+      consolefiles::WriteLastUseStamp(p1, 15, 9 * 3600 - 60);
+      consolefiles::WriteLastUseStamp(p2, 15, 9 * 3600 - 60);
+      model_->SetSpot(p1, 1, 2000 + 300 * k, 1500);
+      model_->SetSpot(p2, 2, 9000 - (6000 + 300 * k), 1500);
+      dyes.push_back({kDyeCodes[k - 1], p1, 0});
+      dyes.push_back({kDyeCodes[k + 7], p2, 0});
+    }
+    DyeMaster(dyes);
     // The card printer's starts go to a file: a console killed in a child process started some.
     starts_file_ = (root_ / "starts.txt").string();
     launch::SetRecorder([this](const launch::Start& s) {
@@ -112,13 +131,13 @@ class ConsoleDay : public Dispensing {
   // killed console left half dispensed): what it holds is thrown away, bottle by bottle.
   void Operator(int b, float step) override {
     if ((step == 2 || step == 7) && cupOn_[b]) {
-      for (int i = 0; i < 6; ++i) discarded_[i] += model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
+      for (int i = 0; i < 16; ++i) discarded_[i] += model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
       model_->SetWeight(b, 0);
       cupOn_[b] = false;
       ++thrownAway_;
     }
     if (step == 15 && !cupOn_[b])
-      for (int i = 0; i < 6; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
+      for (int i = 0; i < 16; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
   }
 
   bool AnyValveOpen() const {
@@ -131,7 +150,7 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       m.weight[b] = model_->Weight(b);
       m.cupOn[b] = cupOn_[b];
-      for (int i = 0; i < 6; ++i) {
+      for (int i = 0; i < 16; ++i) {
         m.delivered[b][i] = model_->Delivered(b, kBottles[i]);
         m.atCupOn[b][i] = atCupOn_[b][i];
       }
@@ -147,7 +166,7 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       model_->SetWeight(b, m.weight[b]);
       cupOn_[b] = m.cupOn[b];
-      for (int i = 0; i < 6; ++i) {
+      for (int i = 0; i < 16; ++i) {
         model_->SetDelivered(b, kBottles[i], m.delivered[b][i]);
         atCupOn_[b][i] = m.atCupOn[b][i];
       }
@@ -198,8 +217,8 @@ class ConsoleDay : public Dispensing {
   }
 
   std::string starts_file_;
-  double atCupOn_[3][6]{};
-  double discarded_[6]{};
+  double atCupOn_[3][16]{};
+  double discarded_[16]{};
   int thrownAway_ = 0;
   int halfCups_ = 0;
 };
@@ -393,7 +412,11 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     if (handedBack == 1) {
       ++dispensed;
       // Handed back: its history record and its card, once.
-      if (recorded != 1 || cards[historyRecord[code]] != 1) ++wrong;
+      if (recorded != 1 || cards[historyRecord[code]] != 1) {
+        ++wrong;
+        std::printf("console day: %s handed back with %d history records, %d cards\n", code.c_str(), recorded,
+                    cards[historyRecord[code]]);
+      }
     } else if (queued == 1) {
       // Still queued: never recorded, and the machine cannot dispense it.
       if (recorded != 0) ++wrong;
@@ -413,7 +436,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       if (!text::Trim(h.ComponentCode(line)).empty()) weighed[h.BottleOfLine(line)] += w.Weighed(line) / 100.0;
   }
   int amountsOff = 0;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 16; ++i) {
     const int bottle = kBottles[i];
     const int balance = bottle > 100 ? 2 : 1;
     // What went into cups thrown away after a kill was never recorded.
