@@ -34,6 +34,7 @@ struct State {
   std::array<int32_t, 8> CardPrintList{};       // history record per cup, out of tolerance
   float CardPrintStartTime = 0;
   std::string CardPrintMonth;                   // yymm the handed-over count belongs to
+  bool CardCountRead = false;                   // the count kept by an earlier run was read
   std::array<std::array<int16_t, 121>, 5> BandCountsByBottle{};  // [band 1..4][bottle 1..120]
   int32_t StatusJobRecord = 0;
 };

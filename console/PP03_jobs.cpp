@@ -434,6 +434,21 @@ void PP03::ulistp(int16_t mode) {
     sh.CardPrintMonth = month;
     t.CardPrintState[1] = 0;
   }
+  // The count handed over is kept beside the history: a run killed after a record was written
+  // and before its card was handed over leaves that card to the next start, which otherwise
+  // takes every record of the month as printed.
+  const std::string kept = std::string(plsdat::kHistoryFolder) + "cards.txt";
+  if (!sh.CardCountRead) {
+    sh.CardCountRead = true;
+    std::string last;
+    if (files::ReadAll(kept, last)) {
+      const auto space = last.find(' ');
+      if (space != std::string::npos && last.substr(0, space) == month) {
+        const int32_t n = static_cast<int32_t>(text::Val(last.substr(space + 1)));
+        if (n >= 0 && n < t.CardPrintState[1]) t.CardPrintState[1] = n;
+      }
+    }
+  }
   std::string name = month;
   int16_t hm = 0;
   int32_t c = 0;
@@ -445,6 +460,10 @@ void PP03::ulistp(int16_t mode) {
       forms::MsgBox((text.empty() ? "card not printed" : text) + "  " + args, forms::vbOKOnly | forms::vbExclamation);
     }
     sh.CardPrintStartTime = static_cast<float>(text::Timer());
+    // Kept after the start: a kill in between prints a card twice rather than not at all.
+    if (!files::ReplaceAtomic(kept, month + " " + std::to_string(t.CardPrintState[1]) + "\n"))
+      forms::MsgBox("cards handed to the printer not noted in " + kept + ": a start after a stop may print them again",
+                    forms::vbOKOnly | forms::vbExclamation);
   };
   auto range = [&] {
     return "0" + text::Format(t.CardPrintState[2], "000000") + text::Format(t.CardPrintState[3], "000000");

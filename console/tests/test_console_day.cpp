@@ -7,12 +7,21 @@
 // queue once or handed back once with one history record and its card, no record is torn, and
 // what the history says went into the cups is what the simulated balances weighed.
 //
+// The console is also killed mid-dispense (in a child process, with SIGKILL) and started again on
+// the same root; the half-dispensed cup it left is taken off by the operator when the console
+// asks for an empty balance, and its job is dispensed again into a new cup.
+//
 // The short version runs in the normal suite; DYELAB_LONG_TESTS=1 runs 500 jobs.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -28,12 +37,12 @@ bool LongRun() {
 
 std::string Code(int n) { return "J" + text::Format(n, "0000"); }
 
-// Job n: 1 to 3 lines of one balance's bottles, from 0.01 g to 200 g (percent of 10 g goods,
+// Job n: 1 to 8 lines of one balance's eight bottles, from 0.01 g to 200 g (percent of 10 g goods,
 // 1 % stock); every seventh job has only lines within the dose tolerance, every eleventh one
 // line beyond what a bottle gives within the drip limit.
 records::JobRecord DayJob(int n) {
-  static const char* side1[3] = {"D1", "D2", "D3"};
-  static const char* side2[3] = {"E1", "E2", "E3"};
+  static const char* side1[8] = {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8"};
+  static const char* side2[8] = {"E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"};
   static const double percents[] = {0.001, 0.004, 0.02, 0.08, 0.3, 0.9, 2.5, 6.0, 12.0, 17.0};
   uint32_t seed = static_cast<uint32_t>(n) * 2654435761u;
   auto next = [&] {
@@ -43,13 +52,14 @@ records::JobRecord DayJob(int n) {
   records::JobRecord j;
   j.SetJobCode(Code(n));
   j.SetMaterial("COTTON");
-  const int lines = 1 + static_cast<int>(next() % 3);
+  // The short run keeps to 3 lines a job, so that it takes seconds.
+  const int lines = 1 + static_cast<int>(next() % (LongRun() ? 8 : 3));
   const char** side = n % 2 ? side1 : side2;
   for (int line = 1; line <= lines; ++line) {
     double p = percents[next() % 10];
     if (n % 7 == 0) p = 0.001;
     if (n % 11 == 0 && line == 1) p = 20.0;
-    j.SetComponentCode(line, side[(line - 1 + n) % 3]);
+    j.SetComponentCode(line, side[(line - 1 + n) % 8]);
     j.SetAmount(line, text::Format(p, "0.0000"));
     j.SetUnitFlag(line, "%");
     j.SetKindFlag(line, "D");
@@ -67,11 +77,156 @@ records::JobRecord DayJob(int n) {
   return j;
 }
 
-class ConsoleDay : public Dispensing {};
+constexpr int kBottles[16] = {1, 2, 3, 4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 106, 107, 108};
+
+// The machine as a console killed in a child process left it: the balances, what each bottle
+// delivered, the cups and where the carriages stand.
+constexpr const char* kDyeCodes[16] = {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8",
+                                        "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8"};
+
+struct Machine {
+  double weight[3];
+  double delivered[3][16];
+  double atCupOn[3][16];
+  bool cupOn[3];
+  double axis[5];
+  int halfCups;   // cups on a balance in the middle of their dispensing at the kill
+};
+
+class ConsoleDay : public Dispensing {
+ protected:
+  void SetUp() override {
+    Dispensing::SetUp();
+    // Eight bottles on each balance's side of the rail, 300 apart, as the start data's first
+    // bottles stand.
+    std::vector<Dye> dyes;
+    for (int16_t k = 1; k <= 8; ++k) {
+      const int16_t p1 = k, p2 = static_cast<int16_t>(100 + k);
+      Position(p1, static_cast<int16_t>(2000 + 300 * k), 1500, 0, 0);
+      Position(p2, 0, 0, static_cast<int16_t>(9000 - (6000 + 300 * k)), 1500);
+      consolefiles::WriteLastUseStamp(p1, 15, 9 * 3600 - 60);
+      consolefiles::WriteLastUseStamp(p2, 15, 9 * 3600 - 60);
+      model_->SetSpot(p1, 1, 2000 + 300 * k, 1500);
+      model_->SetSpot(p2, 2, 9000 - (6000 + 300 * k), 1500);
+      dyes.push_back({kDyeCodes[k - 1], p1, 0});
+      dyes.push_back({kDyeCodes[k + 7], p2, 0});
+    }
+    DyeMaster(dyes);
+    // The card printer's starts go to a file: a console killed in a child process started some.
+    starts_file_ = (root_ / "starts.txt").string();
+    launch::SetRecorder([this](const launch::Start& s) {
+      std::string line;
+      for (const auto& a : s.args) line += a + " ";
+      line += "\n";
+      const int fd = ::open(starts_file_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (fd >= 0) {
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+      }
+      return true;
+    });
+  }
+
+  // The operator takes off a cup the console finds on a balance that must be empty (a cup a
+  // killed console left half dispensed): what it holds is thrown away, bottle by bottle.
+  void Operator(int b, float step) override {
+    if ((step == 2 || step == 7) && cupOn_[b]) {
+      for (int i = 0; i < 16; ++i) discarded_[i] += model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
+      model_->SetWeight(b, 0);
+      cupOn_[b] = false;
+      ++thrownAway_;
+    }
+    if (step == 15 && !cupOn_[b])
+      for (int i = 0; i < 16; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
+  }
+
+  bool AnyValveOpen() const {
+    for (int n = 1; n <= 128; ++n)
+      if (sim_->ValveOpen(n)) return true;
+    return false;
+  }
+
+  void Take(Machine& m) const {
+    for (int b = 1; b <= 2; ++b) {
+      m.weight[b] = model_->Weight(b);
+      m.cupOn[b] = cupOn_[b];
+      for (int i = 0; i < 16; ++i) {
+        m.delivered[b][i] = model_->Delivered(b, kBottles[i]);
+        m.atCupOn[b][i] = atCupOn_[b][i];
+      }
+    }
+    for (int a = 1; a <= 4; ++a) m.axis[a] = sim_->Axis(a).position;
+    m.halfCups = 0;
+    for (int b = 1; b <= 2; ++b) {
+      const float step = pp03_->StepCells[b == 1 ? 1 : 21];
+      m.halfCups += cupOn_[b] && step >= 20 && step < 41;
+    }
+  }
+  void Restore(const Machine& m) {
+    for (int b = 1; b <= 2; ++b) {
+      model_->SetWeight(b, m.weight[b]);
+      cupOn_[b] = m.cupOn[b];
+      for (int i = 0; i < 16; ++i) {
+        model_->SetDelivered(b, kBottles[i], m.delivered[b][i]);
+        atCupOn_[b][i] = m.atCupOn[b][i];
+      }
+    }
+    for (int a = 1; a <= 4; ++a) sim_->SetAxisPosition(a, m.axis[a]);
+  }
+
+  // Kills the console mid-dispense: it runs on in a child process for `ticks` ticks and is
+  // killed there with SIGKILL; this process takes up the machine as the child left it and starts
+  // the console again on the same root, as the operator does after the kill.
+  PP03& KillAndStartAgain(int ticks) {
+    auto* shared = static_cast<Machine*>(::mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE,
+                                                MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    EXPECT_NE(shared, MAP_FAILED);
+    Take(*shared);
+    const pid_t child = ::fork();
+    EXPECT_GE(child, 0);
+    if (child == 0) {
+      // Killed between two drips: the valves are shut at the fork and at the kill, so the
+      // controller this process kept is the one the child left but for where the axes stand.
+      for (int k = 0; k < ticks || AnyValveOpen(); ++k) Run(100, [] { return false; });
+      Take(*shared);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    Restore(*shared);
+    halfCups_ += shared->halfCups;
+    ::munmap(shared, sizeof(Machine));
+    // The console's memory is gone: its screens, tables and buffers start afresh, the lines are
+    // opened again.
+    pp03_.reset();
+    form_.reset();
+    PP03shared::Reset();
+    consoletables::Reset();
+    consoletables::T().DataSetSelector = 1;
+    plsdat::Reset();
+    vbdat::Reset();
+    consolescreens::Reset();
+    serial::UnplugAll();
+    bal1_ = PlugBalance(2);
+    bal2_ = PlugBalance(3);
+    serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_));
+    PP03& f = OpenScreen();
+    f.Command3_Click(0);
+    return f;
+  }
+
+  std::string starts_file_;
+  double atCupOn_[3][16]{};
+  double discarded_[16]{};
+  int thrownAway_ = 0;
+  int halfCups_ = 0;
+};
 
 TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   const int jobs = LongRun() ? 500 : 16;
   Param(32, "300", "-1");   // the prepared machine's drip limit
+  Param(39, "0", "5");      // a balance to start a tray on holds no more than 5 g
   ASSERT_TRUE(files::ReplaceAtomic(kStore, std::string(static_cast<size_t>(jobs) * 872, ' ')));
   ASSERT_TRUE(files::ReplaceAtomic(plsdat::kQueueFile, ""));
 
@@ -107,14 +262,17 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     ::_exit(0);
   }
 
-  PP03& f = OpenScreen();
-  f.Command3_Click(0);
+  PP03* screen = &OpenScreen();
+  screen->Command3_Click(0);
   const std::string history = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
   std::map<std::string, int> faults;
   bool hubDone = false, diskFull = false;
   int quiet = 0;
   const int rounds = LongRun() ? 4000 : 400;
+  const int kills = LongRun() ? 6 : 1;
+  uint32_t killSeed = 77;
   for (int round = 0; round < rounds; ++round) {
+    PP03& f = *screen;
     // Faults by the round: a stall of the controller, the disk full under the history for a
     // while, a bottle giving a fifth of its calibration for a while.
     if (round % 9 == 4) {
@@ -154,6 +312,23 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
         running = running || f.Label28[tray].Caption() == "ON";
       }
     }
+    // A kill mid-dispense: once a cup is being dispensed into, the console runs on a little in
+    // a child process and is killed there.
+    if (round % 13 == 6 && faults["console killed mid-dispense"] < kills) {
+      auto dosing = [&] {
+        for (int b = 1; b <= 2; ++b) {
+          const float step = f.StepCells[b == 1 ? 1 : 21];
+          if (cupOn_[b] && step >= 20 && step < 41) return !AnyValveOpen();
+        }
+        return false;
+      };
+      if (Run(20000, dosing)) {
+        killSeed = killSeed * 1103515245u + 12345u;
+        screen = &KillAndStartAgain(1 + static_cast<int>((killSeed >> 8) % 15));
+        ++faults["console killed mid-dispense"];
+        continue;
+      }
+    }
     Run(20000, [] { return false; });
     if (!hubDone) {
       int status = 0;
@@ -176,6 +351,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   if (!hubDone) ::waitpid(hub, &status, 0);
   ::waitpid(second, &status, 0);
   Run(5000, [] { return false; });   // recordings still kept are written now
+  PP03& f = *screen;
   f.ulistp(2);                         // the End button's cards
   int16_t m = 0, sel = 2;
   int32_t r = 0;
@@ -208,9 +384,14 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   }
   // Cards handed to the card printer.
   std::map<int32_t, int> cards;
-  for (const auto& s : starts_) {
-    if (s.args.empty()) continue;
-    const std::string& a = s.args[0];
+  std::string started;
+  {
+    std::ifstream in(starts_file_);
+    started.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (size_t at = 0, end; (end = started.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = started.substr(at, end - at);
+    const std::string a = line.substr(0, line.find(' '));
     if (a.size() >= 13 && a[0] == '0') {
       for (int32_t n = std::stoi(a.substr(1, 6)); n <= std::stoi(a.substr(7, 6)); ++n) ++cards[n];
     } else if (!a.empty()) {
@@ -231,7 +412,11 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     if (handedBack == 1) {
       ++dispensed;
       // Handed back: its history record and its card, once.
-      if (recorded != 1 || cards[historyRecord[code]] != 1) ++wrong;
+      if (recorded != 1 || cards[historyRecord[code]] != 1) {
+        ++wrong;
+        std::printf("console day: %s handed back with %d history records, %d cards\n", code.c_str(), recorded,
+                    cards[historyRecord[code]]);
+      }
     } else if (queued == 1) {
       // Still queued: never recorded, and the machine cannot dispense it.
       if (recorded != 0) ++wrong;
@@ -251,9 +436,11 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       if (!text::Trim(h.ComponentCode(line)).empty()) weighed[h.BottleOfLine(line)] += w.Weighed(line) / 100.0;
   }
   int amountsOff = 0;
-  for (int bottle : {1, 2, 3, 101, 102, 103}) {
+  for (int i = 0; i < 16; ++i) {
+    const int bottle = kBottles[i];
     const int balance = bottle > 100 ? 2 : 1;
-    const double delivered = model_->Delivered(balance, bottle);
+    // What went into cups thrown away after a kill was never recorded.
+    const double delivered = model_->Delivered(balance, bottle) - discarded_[i];
     if (std::fabs(delivered - weighed[bottle]) > 0.03 * (1 + dispensed)) ++amountsOff;
     EXPECT_NEAR(weighed[bottle], delivered, 0.03 * (1 + dispensed)) << "bottle " << bottle;
   }
@@ -263,6 +450,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::printf("console day: faults:");
   for (const auto& [kind, n] : faults) std::printf(" %s %d,", kind.c_str(), n);
   std::printf(" second writer bursts, hub appends from its own process\n");
+  std::printf("console day: %d cups half dispensed at a kill, %d cups taken off after a kill\n", halfCups_, thrownAway_);
   int kept = 0, cut = 0, told = 0;
   for (const auto& msg : app().messages()) {
     kept += msg.prompt.find("history not written") != std::string::npos;
@@ -272,6 +460,9 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   }
   std::printf("console day: %d history writes kept and written later, %d jobs told not finished, %d refusals told\n", kept, cut, told);
   std::printf("console day: lost %d, doubled %d, torn %d, wrong %d, amounts off %d\n", lost, doubled, torn, wrong, amountsOff);
+  // A cup a killed console left half dispensed is never dispensed into again: the console waits
+  // until the operator takes it off.
+  EXPECT_GE(thrownAway_, halfCups_);
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(doubled, 0);
   EXPECT_EQ(torn, 0);

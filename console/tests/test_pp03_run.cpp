@@ -278,6 +278,35 @@ TEST_F(Dispensing, ShowingTheMainScreenAgainKeepsUnprintedRecordsForTheEndButton
   EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000011000012"}));
 }
 
+// A run killed after writing history records and before handing their cards over left the
+// count it handed over beside the history: the next start hands over the rest, while a count
+// kept in an earlier month says nothing about this one.
+TEST_F(Dispensing, AStartAfterAKillHandsOverTheCardsTheKilledRunDidNot) {
+  struct Case {
+    const char* kept;
+    std::vector<std::string> cards;
+  };
+  for (const Case& c : {Case{"2403 10\n", {"0000011000012"}}, Case{"2402 3\n", {}}}) {
+    SCOPED_TRACE(c.kept);
+    TearDown();
+    SetUp();
+    starts_.clear();
+    Param(32, "60", "-4");
+    for (int i = 0; i < 12; ++i) {
+      std::string name = "2403";
+      int16_t mode = 2;
+      int32_t rec = 0;
+      plsdat::G().History = records::DispenseHistoryRecord{};
+      plsdat::DispenseHistoryFile(mode, rec, name);
+      ASSERT_GT(rec, 0);
+    }
+    ASSERT_TRUE(files::ReplaceAtomic(std::string(plsdat::kHistoryFolder) + "cards.txt", c.kept));
+    PP03& f = OpenScreen();
+    f.Command3_Click(1);
+    EXPECT_EQ(CardArguments(starts_), c.cards);
+  }
+}
+
 // Card setting 105: only the jobs dispensed more than 5 % off are handed over, as a list, when
 // their cups are taken off; the End button then has nothing written since.
 TEST_F(Dispensing, CardSettingOfTheListHandsOverOnlyJobsOutOfTolerance) {

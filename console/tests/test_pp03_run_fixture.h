@@ -208,6 +208,7 @@ class Dispensing : public Console {
     for (double t = 0; t < ms; t += 100) {
       for (int b = 1; b <= 2; ++b) {
         const float step = pp03_->StepCells[b == 1 ? 1 : 21];
+        Operator(b, step);
         if (step == 15 && !cupOn_[b]) {
           model_->Add(b, cupGrams);
           cupOn_[b] = true;
@@ -224,6 +225,9 @@ class Dispensing : public Console {
     }
     return false;
   }
+
+  // What else the operator does at balance b at this step (called on every tick of Run).
+  virtual void Operator(int /*b*/, float /*step*/) {}
 
   bool pacedLine_ = false;  // the controller's replies at the line's real speed
   std::unique_ptr<PP03> pp03_;

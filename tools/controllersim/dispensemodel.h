@@ -41,6 +41,8 @@ class DispenseModel {
     auto it = delivered_.find({valve, balance});
     return it == delivered_.end() ? 0 : it->second;
   }
+  // Sets the tally, for a model taken up from another process's copy of the machine.
+  void SetDelivered(int balance, int valve, double grams) { delivered_[{valve, balance}] = grams; }
 
   // An operator at the machine, for a simulator that runs on its own: a cup of cupGrams goes on
   // balance b when its carriage has come to rest at the cup place (Y axis at y) and stood there
