@@ -426,7 +426,12 @@ void NEWQZAD::autob(int16_t cycle) {
   int16_t& step = RobotAxisTable[static_cast<size_t>(c + 248)];
   int16_t& position = RobotAxisTable[static_cast<size_t>(c + 246)];
   int16_t& next = RobotAxisTable[static_cast<size_t>(c + 245)];
-  const auto settled = [this, c] { return Since(DS(c + 19)) > DS(98); };
+  // Settled: the weight stood still long enough, and the line is giving weights now. A line
+  // that went silent or was lost stops restarting the settle clock, and what it told last is
+  // an old weight (a dose weighed on it would be dripped again).
+  const auto settled = [this, c, b] {
+    return Since(DS(c + 19)) > DS(98) && Since(lineSeen_[static_cast<size_t>(b - 1)]) <= kLineSilentSeconds;
+  };
   const int16_t dripBit = RobotBitTable[b == 1 ? 7 : 8];
 
   if (step == 0) {

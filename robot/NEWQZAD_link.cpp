@@ -57,12 +57,14 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
   const bool ok = robotlink::Exchange(MSComm1, command, address, count, data);
   --exchangeDepth_;
   lastExchangeOk_ = ok;
-  // A failed exchange says in words that the controller does not answer; once it answers again
-  // the words go, and the failure mark "< PLC ? >" stays: it tells that an exchange was lost.
+  // A failed exchange says in words that the controller does not answer, or that its line is
+  // lost (the device went away; it is opened again on its schedule); once it answers again the
+  // words go, and the failure mark "< PLC ? >" stays: it tells that an exchange was lost.
   const std::string silent = controllerframe::SilentLineText(MSComm1.CommPort());
+  const std::string lost = controllerframe::LostLineText(MSComm1.CommPort());
   if (!ok) {
-    Label4[2].SetCaption(silent);
-  } else if (Label4[2].Caption() == silent) {
+    Label4[2].SetCaption(MSComm1.LineLost() ? lost : silent);
+  } else if (Label4[2].Caption() == silent || Label4[2].Caption() == lost) {
     Label4[2].SetCaption("< PLC ? >");
   }
   RunDeferred();

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -31,6 +32,30 @@ struct StillModel : controllersim::Model {
   void OnBit(controllersim::Simulator&, int, bool) override {}
   void OnWrite(controllersim::Simulator&, int, int) override {}
   void Advance(controllersim::Simulator&, double, double) override {}
+};
+
+// A device whose plug can be pulled: while `pulled` is set, reads, writes and opening fail as
+// on a device that went away; the machine behind it goes on as it was.
+class Pullable : public serial::Device {
+ public:
+  Pullable(std::shared_ptr<serial::Device> inner, const std::atomic<bool>& pulled)
+      : inner_(std::move(inner)), pulled_(pulled) {}
+  int Open(const serial::LineSettings& s, bool dtr, bool rts) override {
+    return pulled_ ? int{serial::kInvalidPortNumber} : inner_->Open(s, dtr, rts);
+  }
+  void Close() override { inner_->Close(); }
+  bool Write(std::string_view bytes) override { return !pulled_ && inner_->Write(bytes); }
+  bool Read(std::string& append) override { return !pulled_ && inner_->Read(append); }
+  bool Lost() const override { return pulled_; }
+  void Flush() override { inner_->Flush(); }
+  void SetDtr(bool on) override { inner_->SetDtr(on); }
+  void SetRts(bool on) override { inner_->SetRts(on); }
+  void SetWakeCount(int n) override { inner_->SetWakeCount(n); }
+  bool Timed() const override { return inner_->Timed(); }
+
+ private:
+  std::shared_ptr<serial::Device> inner_;
+  const std::atomic<bool>& pulled_;
 };
 
 class Robot : public ::testing::Test {
@@ -83,9 +108,10 @@ class Robot : public ::testing::Test {
     model_ = std::make_unique<controllersim::RobotModel>(Sim());
     model_->speedFactor = 4;
     model_->backlash = 2;   // the play the robot's read-back allows for
-    serial::Plug(1, std::make_shared<controllersim::SimDevice>(Sim()));
-    serial::Plug(2, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 1));
-    serial::Plug(3, std::make_shared<controllersim::RobotBalanceDevice>(*model_, 2));
+    pulled_ = false;
+    serial::Plug(1, std::make_shared<Pullable>(std::make_shared<controllersim::SimDevice>(Sim()), pulled_));
+    serial::Plug(2, std::make_shared<Pullable>(std::make_shared<controllersim::RobotBalanceDevice>(*model_, 1), pulled_));
+    serial::Plug(3, std::make_shared<Pullable>(std::make_shared<controllersim::RobotBalanceDevice>(*model_, 2), pulled_));
     return *model_;
   }
   // The places of the machine's grippers as the station's parameters give them: rack place m
@@ -140,6 +166,9 @@ class Robot : public ::testing::Test {
   NEWQZAD& Start() {
     form_ = std::make_unique<NEWQZAD>();
     form_->screens.show = [this](const char* name) { shown_.push_back(name); };
+    // A lost line is tried again on the wall clock; the tests' time runs far faster.
+    form_->MSComm1.SetReopenInterval(1);
+    for (auto& port : form_->MSComm2) port.SetReopenInterval(1);
     form_->Show();
     return *form_;
   }
@@ -176,4 +205,6 @@ class Robot : public ::testing::Test {
   std::unique_ptr<StillModel> still_;
   std::unique_ptr<NEWQZAD> form_;
   std::vector<std::string> shown_;
+  // The plug of the machine's controller and balance lines (Machine()) pulled.
+  std::atomic<bool> pulled_{false};
 };

@@ -70,8 +70,12 @@ TEST_F(Robot, ASilentBalanceLineShowsItsWeightAsNotLive) {
 TEST_F(Robot, AnOvershootLargerThanTheTargetIsStoredAsTheAmountGiven) {
   StartData();
   StillController();
+  auto bal = PlugFake(2);
   NEWQZAD& f = Start();
   f.ST(31) = 0;
+  // The balance line gives the settled weight now.
+  bal->Feed("ST,+0014.900  g\r\n");
+  f.autoc(0);
   f.Label17[0].SetCaption("1");
   f.Label11[15].SetCaption("0.2");   // line 1's amount
   f.Label11[30].SetCaption("1");     // its bottle

@@ -4,6 +4,7 @@
 // cup taken again drips only what its lines lack.
 #include <cmath>
 
+#include "common/controllerframe.h"
 #include "platform/text/text.h"
 #include "robot/tests/robot_fixture.h"
 
@@ -178,3 +179,52 @@ TEST_F(Restart, ACupKilledAndStartedAgainDripsOnlyWhatItsLinesLack) {
   }
 }
 
+
+// The plug of the controller's and balances' lines is pulled while a seat drips and put back
+// after 6 s: the lost line is told, the weights are not shown as live, no old weight is taken
+// as the dose's result, and the cup goes on (started again by the operator where the loss
+// stopped it) with each line dripped once.
+TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
+  struct Case {
+    const char* when;
+    int dripStep;      // the drip control's step at the pull (0: any)
+    int transferStep;  // the carriage's step at the pull (0: any)
+  } cases[] = {
+      {"during a dose", 3, 0},
+      {"at a weighing", 4, 0},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    NEWQZAD* f = &Begin();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          return (c.dripStep == 0 || f->RobotAxisTable[248] == c.dripStep) &&
+                 (c.transferStep == 0 || (f->RobotAxisTable[117] == 1 && f->TransferStep[1] == c.transferStep));
+        },
+        600))
+        << c.when;
+    pulled_ = true;
+    EXPECT_TRUE(RunUntil([&] { return f->Label4[2].Caption() == controllerframe::LostLineText(1); }, 6))
+        << c.when << ": " << f->Label4[2].Caption();
+    EXPECT_TRUE(RunUntil([&] { return f->Label4[4].BackColor() == forms::QBColor(8); }, 3)) << c.when;
+    Run(6);
+    pulled_ = false;
+    int starts = 0;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          if (f->ST(1) == 0 && !app().messages().empty() && starts < 5) {
+            ++starts;
+            app().ClearMessages();
+            f->Command1[11].Click();
+          }
+          return f->ST(1) == 0 && app().messages().empty();
+        },
+        900))
+        << c.when << ": starts " << starts << " ST " << f->ST(1) << " step " << f->TransferStep[1] << " drip "
+        << f->RobotAxisTable[248] << " hold " << model_->Holding(1) << " link " << f->Label4[2].Caption() << " : "
+        << (app().messages().empty() ? std::string("no message") : app().messages().back().prompt) << " / "
+        << f->BalanceNote[0].Caption();
+    ExpectCupDoneOnce(c.when);
+  }
+}
