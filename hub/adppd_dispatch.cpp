@@ -124,7 +124,7 @@ bool MayWriteSlot(const std::string& queue, const std::string& share, int32_t re
   }
   if (!waiting) return true;
   const std::string job = text::Trim(text::GetField(rec, records::JobRecord::kCode, records::JobRecord::kCodeW));
-  const std::string where = (IsLocalShare(share) ? std::string("this PC's queue") : "\\" + text::Trim(share)) + ", position " +
+  const std::string where = (IsLocalShare(share) ? std::string("this PC's queue") : "\\\\" + text::Trim(share)) + ", position " +
                             SlotName(record) + " (record " + std::to_string(record) + ")";
   return forms::MsgBox(where + " holds job " + (job.empty() ? std::string("(no code)") : job) +
                            ", not yet dosed. Replace it? No keeps it and sends nothing there. (該位置的工作 " + job +

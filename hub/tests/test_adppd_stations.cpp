@@ -134,6 +134,8 @@ TEST_F(StationRoadTest, AJobWaitingInAFixedSlotIsReplacedOnlyWhenTheOperatorSays
     f.Command1[c.button].Click();
     const std::string q = asked();
     EXPECT_NE(q.find("A1-1"), std::string::npos) << q;
+    // The station's queue is named by its network share, as the hub's other messages name it.
+    EXPECT_EQ(q.rfind("\\\\KELVB\\C, position A1-1", 0), 0u) << q;
     EXPECT_NE(q.find("K-0001"), std::string::npos) << q;
     if (c.answer == forms::vbNo) {
       EXPECT_EQ(slotCode(1), Pad("K-0001", 30));
