@@ -2,6 +2,8 @@
 // controller that stops answering while a row is metering, a queue file that cannot be
 // written, a metering that ends short of its target.
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -91,8 +93,9 @@ class Faults : public Production {
   };
   // Runs the machine for at most `ms`, calling `each` every 100 ms; stops once the job is
   // finished and the screen is back at its first step.
-  Run Serve(double ms, const std::function<void(double)>& each = nullptr) {
+  Run Serve(double ms, const std::function<void(double)>& each = nullptr, int16_t position = 8) {
     Run run;
+    serving_ = &run;
     QZAD5X4& s = lundr::DeliveryScreen();
     std::array<double, 3> last{0, model_->Weight(1), model_->Weight(2)};
     int open = 0;  // the valve that poured last
@@ -101,7 +104,6 @@ class Faults : public Production {
     int32_t jobs = 0;
     for (double at = 0; at < ms; at += 100) {
       app_->Advance(100);
-      if (each) each(at);
       if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
       // A valve pours into the bucket of the station axis 1 stands at.
       int now = 0;
@@ -115,10 +117,11 @@ class Faults : public Production {
         last[static_cast<size_t>(b)] = w;
       }
       open = now;
+      if (each) each(at);
       const bool d = T().DeliveryBlock[0] > 0 && T().DeliveryBlock[4] == 7;
       if (d && !delivering) ++run.deliveries;
       delivering = d;
-      newpp::JobFile(11, jobs, 8, error);
+      newpp::JobFile(11, jobs, position, error);
       if (s.SequenceState[0] == 1 && newpp::G().JobRow.State() == 2) {
         run.finished = true;
         break;
@@ -126,6 +129,7 @@ class Faults : public Production {
     }
     return run;
   }
+  Run* serving_ = nullptr;  // the run Serve keeps, for its `each`
   prodrecords::DeliveryQueueRecord Record() {
     int32_t rows = 0;
     int16_t error = 0;
@@ -423,6 +427,95 @@ TEST_F(ControllerRestarts, TheAxis4QuestionComesAtMostOnceARestart) {
   for (int k = 1; k <= 12; ++k) {
     if (q.Station(k) <= 0) continue;
     EXPECT_NEAR(q.Actual(k), run.taken[static_cast<size_t>(q.Station(k))], 0.5) << "row " << k;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The program killed for real: a child process serves the job on position 8 until a row is
+// metering or the bucket is being delivered and is killed there (SIGKILL: nothing of it is
+// closed or flushed). Its simulated controller ends with it; the machine stays as it stood (its
+// state file, the balances as the child's simulator had them). The program is then started
+// again in this process on the files the child left: every row's recorded weight is what the
+// balance took in both lives, and the bucket is delivered once.
+TEST_F(ControllerRestarts, AKilledProcessIsTakenUpByTheNextStart) {
+  enum class At { Metering, Delivery };
+  for (const At at : {At::Metering, At::Delivery}) {
+    SCOPED_TRACE(at == At::Metering ? "killed while a row meters" : "killed while the bucket is delivered");
+    if (at == At::Delivery) {
+      // A fresh job on a fresh position for the second case.
+      PutJob(9, 2);
+    }
+    const int16_t position = at == At::Metering ? 8 : 9;
+    const std::filesystem::path snapshot = root_ / ("killed" + std::to_string(position) + ".txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Serve(900000, [&](double) {
+        const Run& run = *serving_;
+        const int b = static_cast<int>(T().DeliveryBlock[16]);
+        bool due = false;
+        if (at == At::Metering) {
+          const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
+          due = metering && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 20)] > 100;
+        } else {
+          due = T().DeliveryBlock[0] > 0 && T().DeliveryBlock[4] == 7;
+        }
+        if (!due || lundr::DeliveryScreen().SequenceState[1] != position) return;
+        std::FILE* f = std::fopen(snapshot.c_str(), "w");
+        if (!f) ::_exit(3);
+        for (int b2 = 1; b2 <= 5; ++b2) std::fprintf(f, "%.6f\n", model_->Weight(b2));
+        for (int k = 1; k <= 12; ++k) std::fprintf(f, "%.6f\n", run.taken[static_cast<size_t>(k)]);
+        // The delivery under way counts as given.
+        std::fprintf(f, "%d\n", run.deliveries + (at == At::Delivery ? 1 : 0));
+        std::fclose(f);
+        ::raise(SIGKILL);
+      }, position);
+      ::_exit(4);  // served to the end without meeting the moment
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended with " << status;
+    std::array<double, 6> weights{};
+    std::array<double, 13> before{};
+    int delivered = 0;
+    {
+      std::FILE* f = std::fopen(snapshot.c_str(), "r");
+      ASSERT_NE(f, nullptr);
+      for (int b = 1; b <= 5; ++b) ASSERT_EQ(std::fscanf(f, "%lf", &weights[static_cast<size_t>(b)]), 1);
+      for (int k = 1; k <= 12; ++k) ASSERT_EQ(std::fscanf(f, "%lf", &before[static_cast<size_t>(k)]), 1);
+      ASSERT_EQ(std::fscanf(f, "%d", &delivered), 1);
+      std::fclose(f);
+    }
+    // This process forgets what it held of the program before the child was made and starts
+    // it afresh, with a controller started again on the machine as the child left it.
+    KillProgram();
+    wire_->sim = nullptr;
+    model_.reset();
+    sim_.reset();
+    Make();
+    for (int b = 1; b <= 5; ++b) model_->SetWeight(b, weights[static_cast<size_t>(b)]);
+    StartProgram();
+    const Run run = Serve(900000, nullptr, position);
+    ASSERT_TRUE(run.finished) << noyesbox::MessageBoxString();
+    EXPECT_EQ(delivered + run.deliveries, 1);
+    int32_t rows = 0;
+    int16_t error = 0;
+    newpp::DeliveryQueueFile(11, rows, position, 1, error);
+    const auto q = newpp::G().QueueRow;
+    int checked = 0;
+    for (int k = 1; k <= 12; ++k) {
+      if (q.Station(k) <= 0) continue;
+      const size_t v = static_cast<size_t>(q.Station(k));
+      EXPECT_NEAR(q.Actual(k), before[v] + run.taken[v], 0.5) << "row " << k;
+      EXPECT_FALSE(newpp::RowPending(q.Target(k), q.Actual(k), T().DeliverySettings[8], T().DeliverySettings[9]))
+          << "row " << k;
+      ++checked;
+    }
+    EXPECT_GE(checked, 3);
+    EXPECT_EQ(q.StartTime(), 0);
   }
 }
 
