@@ -33,6 +33,8 @@ class PluggableDevice : public serial::Device {
   bool Write(std::string_view bytes) override { return !gone && inner_.Write(bytes); }
   bool Read(std::string& append) override { return !gone && inner_.Read(append); }
   bool Lost() const override { return gone; }
+  // The simulator's own pace: unpaced, its replies take no wire time.
+  bool Timed() const override { return inner_.Timed(); }
   std::atomic<bool> gone{false};
 
  private:
