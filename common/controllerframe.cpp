@@ -281,6 +281,11 @@ bool AwaitQuiet(Port& port, const WaitFn& wait, const std::function<double()>& c
 double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
                         double sinceSend) {
   if (charSeconds <= 0) return 0;
+  // The input was emptied just before the send, so a frame can be whole no sooner than the wire
+  // time of its characters beyond the few a port may have kept back as not yet a group. One whole
+  // sooner came over no wire (a simulator that does not pace its output): the line's timing
+  // cannot tell a reply's request there, and such a line is not held, as one without wire time.
+  if (sinceSend < charSeconds * (replyChars - kHandOverChars)) return 0;
   // A reply to this request shows no sooner than the request's wire time, the controller's
   // turnaround and its first hand-over after the send; a frame whole before that is held until
   // then, so that the reply the controller queued behind it shows.

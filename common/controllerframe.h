@@ -236,14 +236,24 @@ struct Link {
 // exchange's wait with the controller's reply to that request queued behind it, which shows in
 // that hold. So every gap from 0 on is caught by a controller that sends one frame at a time and
 // answers a request at once after a frame it had queued before it; a copy that comes alone
-// later than that answer goes to the exchange after, and so on, and is never taken.
+// later than that answer goes to the exchange after, and so on, and is never taken. The shortest
+// caught gap is thus 0 and none escapes: a copy right behind its reply is more than one frame
+// or shows in the guard; 0 to kGuardSpareChars character times, in the guard; longer, at the
+// next send's emptying or behind the next request's own reply.
+// A paced reply is whole only after the request's wire time, the turnaround and its own wire
+// time, so its hold is the guard alone (the "could have shown" part is spent already). A frame
+// whole sooner after the input was emptied than the wire time of all but kHandOverChars of its
+// characters (a port keeps back fewer than a group) crossed no wire: a simulator that does not
+// pace its output, where timing tells no reply its request (as on a line without wire time) and
+// the link does not hold.
 inline constexpr int kHandOverChars = 8;
 inline constexpr int kGuardSpareChars = 2;
 inline constexpr double kQuietBound = 3;
 // Seconds a whole reply is held, `sinceSend` seconds after its request was sent: the guard of
 // min(replyChars, kHandOverChars) + kGuardSpareChars character times, and at least until the
 // request's wire time, a character, the controller's turnaround and the guard after the send. A line without wire time
-// (charSeconds 0: a test's device that answers at once) is not held.
+// (charSeconds 0: a test's device that answers at once), or whose reply was whole sooner than
+// the wire time of all but kHandOverChars of its characters, is not held.
 double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
                         double sinceSend);
 // Drops what arrives until the line was quiet for `quiet` seconds; false when it was not

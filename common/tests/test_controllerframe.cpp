@@ -340,6 +340,38 @@ TEST(ControllerFrame, WholeReplyTable) {
   }
 }
 
+// How long a whole reply is held, by when it was whole after the send (the input was emptied
+// just before it), on a line of 19200 baud 7E1 with the controller's turnaround of 10 ms.
+TEST(ControllerFrame, ReplyHoldTable) {
+  const double c = 10.0 / 19200;
+  const cf::LinkSettings s;  // turnaround 0.01
+  const double guard = 10 * c;                          // min(reply, 8) + 2 characters
+  const double couldShow = 15 * c + s.turnaround + guard;  // 14-character request + 1
+  struct Case {
+    const char* what;
+    double charSeconds;
+    int replyChars;
+    double sinceSend, hold;
+  };
+  const std::vector<Case> cases = {
+      {"line without wire time", 0, 10, 0.001, 0},
+      {"whole at once: no wire", c, 10, 0, 0},
+      {"whole before all but a group crossed: no wire", c, 10, 1.9 * c, 0},
+      {"long reply whole at once: no wire", c, 106, 50 * c, 0},
+      // A copy of which the port kept back 7 characters at the emptying: held until this
+      // request's own reply could have shown.
+      {"copy whole 3 characters after the emptying", c, 10, 3 * c, couldShow - 3 * c},
+      {"copy whole while the request goes out", c, 10, 12 * c, couldShow - 12 * c},
+      {"paced reply", c, 10, 14 * c + s.turnaround + 10 * c, guard},
+      {"paced long reply", c, 106, 14 * c + s.turnaround + 106 * c, guard},
+      {"reply later than its turnaround", c, 10, 0.2, guard},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_NEAR(cf::ReplyHoldSeconds(s, k.charSeconds, 14, k.replyChars, k.sinceSend), k.hold, 1e-9);
+  }
+}
+
 // Each refused reply is a failed attempt; the values read are those of the right reply that
 // follows, never of the refused ones.
 TEST_F(Exchange, RefusedRepliesAreFailedAttempts) {
