@@ -89,6 +89,7 @@ struct Machine {
   double delivered[3][16];
   double atCupOn[3][16];
   bool cupOn[3];
+  int32_t atCupOnHistory[3];
   double axis[5];
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
 };
@@ -131,13 +132,30 @@ class ConsoleDay : public Dispensing {
   // killed console left half dispensed): what it holds is thrown away, bottle by bottle.
   void Operator(int b, float step) override {
     if ((step == 2 || step == 7) && cupOn_[b]) {
-      for (int i = 0; i < 16; ++i) discarded_[i] += model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
+      // A cup whose job the killed console recorded before the kill is a finished one.
+      if (!RecordedSince(b, atCupOnHistory_[b]))
+        for (int i = 0; i < 16; ++i) discarded_[i] += model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
       model_->SetWeight(b, 0);
       cupOn_[b] = false;
       ++thrownAway_;
     }
-    if (step == 15 && !cupOn_[b])
+    if (step == 15 && !cupOn_[b]) {
       for (int i = 0; i < 16; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
+      atCupOnHistory_[b] = HistoryCount();
+    }
+  }
+
+  // Whether a history record after record `since` holds a job of balance b's bottles (a job's
+  // lines are all on one balance's side).
+  bool RecordedSince(int b, int32_t since) const {
+    std::string hist;
+    files::ReadAll(std::string(plsdat::kHistoryFolder) + "A2403.dat", hist);
+    for (size_t at = static_cast<size_t>(since) * 640; at + 640 <= hist.size(); at += 640) {
+      records::DispenseHistoryRecord h;
+      std::copy_n(reinterpret_cast<const uint8_t*>(hist.data()) + at, 640, h.data());
+      if ((h.BottleOfLine(1) > 100) == (b == 2)) return true;
+    }
+    return false;
   }
 
   bool AnyValveOpen() const {
@@ -150,6 +168,7 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       m.weight[b] = model_->Weight(b);
       m.cupOn[b] = cupOn_[b];
+      m.atCupOnHistory[b] = atCupOnHistory_[b];
       for (int i = 0; i < 16; ++i) {
         m.delivered[b][i] = model_->Delivered(b, kBottles[i]);
         m.atCupOn[b][i] = atCupOn_[b][i];
@@ -166,6 +185,7 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       model_->SetWeight(b, m.weight[b]);
       cupOn_[b] = m.cupOn[b];
+      atCupOnHistory_[b] = m.atCupOnHistory[b];
       for (int i = 0; i < 16; ++i) {
         model_->SetDelivered(b, kBottles[i], m.delivered[b][i]);
         atCupOn_[b][i] = m.atCupOn[b][i];
@@ -219,6 +239,7 @@ class ConsoleDay : public Dispensing {
   std::string starts_file_;
   double atCupOn_[3][16]{};
   double discarded_[16]{};
+  int32_t atCupOnHistory_[3]{};
   int thrownAway_ = 0;
   int halfCups_ = 0;
 };
