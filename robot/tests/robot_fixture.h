@@ -172,6 +172,18 @@ class Robot : public ::testing::Test {
     form_->Show();
     return *form_;
   }
+  // The program ends without a word (its tables and screens are lost; the record and the
+  // machine stay: the machine finishes what it was doing meanwhile) and starts again.
+  NEWQZAD& StartAgain() {
+    form_.reset();
+    Run(3);
+    Sim().Advance();
+    robot::plsdat::Reset();
+    robot::plcne::Reset();
+    NEWQZAD& f = Start();
+    Run(1);
+    return f;
+  }
   // Runs the cycle for `seconds` of virtual time.
   void Run(double seconds) { app_->Advance(seconds * 1000); }
   // Runs until pred holds or `seconds` passed; true when it held.

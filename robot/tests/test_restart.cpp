@@ -6,21 +6,16 @@
 
 #include "common/controllerframe.h"
 #include "platform/text/text.h"
-#include "robot/tests/robot_fixture.h"
+#include "robot/tests/rack_recipes.h"
 
 namespace rp = robot::plsdat;
 
 namespace {
-constexpr int32_t kRackRecipe = 28;
-const double kRackAmounts[] = {0.2, 0.15, 0.1};
+using rack::Assign;
+using rack::kRackAmounts;
+using rack::kRackRecipe;
 // Grams of 1 % stock solution the rack recipe's lines give on 10 g of goods.
 const double kRackGrams[] = {2.0, 1.5, 1.0};
-
-void Assign(NEWQZAD& f, int b, int from, int to) {
-  f.Text1[2].SetText(std::to_string(from));
-  f.Text1[3].SetText(std::to_string(to));
-  f.Command2[b - 1].Click();
-}
 }  // namespace
 
 class Restart : public Robot {
@@ -28,15 +23,8 @@ class Restart : public Robot {
   // The program ends without a word (its tables and screens are lost; the record and the
   // machine stay) and starts again; the operator gives balance 1 its cups again.
   NEWQZAD& KillAndStart() {
-    form_.reset();
-    // The machine finishes what it was doing while the program is away.
-    Run(3);
-    Sim().Advance();
-    robot::plsdat::Reset();
-    robot::plcne::Reset();
     app().ClearMessages();
-    NEWQZAD& f = Start();
-    Run(1);
+    NEWQZAD& f = StartAgain();
     Assign(f, 1, 4, 4);
     return f;
   }

@@ -32,16 +32,7 @@ const char* Name(Fault f) {
 
 class RobotDay : public Robot {
  protected:
-  NEWQZAD& KillAndStart() {
-    form_.reset();
-    Run(3);
-    Sim().Advance();
-    robot::plsdat::Reset();
-    robot::plcne::Reset();
-    NEWQZAD& f = Start();
-    Run(1);
-    return f;
-  }
+  NEWQZAD& KillAndStart() { return StartAgain(); }
   // The grams the bottle of line m (1..3) of balance b's recipe dripped so far.
   double Dripped(int b, int m) const { return model_->DrippedFromBottle((b == 1 ? 24 : 27) + m); }
 };
