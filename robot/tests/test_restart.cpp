@@ -191,6 +191,9 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
       // stands at home): where the axis stands is read back before anything moves.
       {"while the carriage goes to the bottle, homed meanwhile", 0, 2, 1, true},
       {"while the carriage brings the bottle, homed meanwhile", 0, 8, 3, true},
+      // The carriage's start is carried out but its answer, and the next ones, come too late:
+      // the move is not made twice.
+      {"at the carriage's start, answers late", 0, 2, -1, false},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -200,17 +203,25 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
         [&] {
           return (c.dripStep == 0 || f->RobotAxisTable[248] == c.dripStep) &&
                  (c.transferStep == 0 || (f->RobotAxisTable[117] == 1 && f->TransferStep[1] == c.transferStep)) &&
-                 (c.movingAxis == 0 || (f->Ax(c.movingAxis, 9) == 1 && f->Ax(c.movingAxis, 8) > 0));
+                 (c.movingAxis <= 0 || (f->Ax(c.movingAxis, 9) == 1 && f->Ax(c.movingAxis, 8) > 0)) &&
+                 (c.movingAxis >= 0 || (f->Ax(1, 9) == 0 && std::abs(f->Ax(1, 2) - f->Ax(1, 3)) > 100));
         },
         600))
         << c.when;
-    pulled_ = true;
-    if (c.homed) model_->OnBit(Sim(), 1100 + 100 * (c.movingAxis - 1), false);
-    EXPECT_TRUE(RunUntil([&] { return f->Label4[2].Caption() == controllerframe::LostLineText(1); }, 6))
-        << c.when << ": " << f->Label4[2].Caption();
-    EXPECT_TRUE(RunUntil([&] { return f->Label4[4].BackColor() == forms::QBColor(8); }, 3)) << c.when;
-    Run(6);
-    pulled_ = false;
+    if (c.movingAxis < 0) {
+      Sim().SetFault(controllersim::Fault::Late, 4, 1.5);
+      Run(3);
+      ASSERT_TRUE(RunUntil([&] { return !model_->AxisMoving(1) && f->Ax(1, 9) == 0; }, 60)) << c.when;
+      EXPECT_NEAR(f->Ax(1, 3), model_->Position(1), f->Ax(1, 15) + 30) << c.when;
+    } else {
+      pulled_ = true;
+      if (c.homed) model_->OnBit(Sim(), 1100 + 100 * (c.movingAxis - 1), false);
+      EXPECT_TRUE(RunUntil([&] { return f->Label4[2].Caption() == controllerframe::LostLineText(1); }, 6))
+          << c.when << ": " << f->Label4[2].Caption();
+      EXPECT_TRUE(RunUntil([&] { return f->Label4[4].BackColor() == forms::QBColor(8); }, 3)) << c.when;
+      Run(6);
+      pulled_ = false;
+    }
     int starts = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
