@@ -233,6 +233,10 @@ class NEWQZAD : public forms::Form {
   // next start carries on from step `resume`.
   void TransferFailed(int b, int16_t resume, const std::string& why);
 
+  // After the controller did not answer (its line lost or silent) nothing is moved until the
+  // axes' counts and states and the grippers were read back from it (ReadBackAxes).
+  bool ReadBackAxes();
+  bool readBackDue_ = false;
   int exchangeDepth_ = 0;
   unsigned long ticks_ = 0;   // ticks of the cycle begun
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered

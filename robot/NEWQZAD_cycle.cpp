@@ -27,8 +27,11 @@ void NEWQZAD::Timer1_Timer() {
   if (exchangeDepth_ > 0) return;
   ++ticks_;
   int16_t unused = 0;
-  if (ST(31) > 0) plc444(unused);
-  autoa();
+  // Once the controller answers again, where the axes stand is read back before any start.
+  if (!readBackDue_ || ReadBackAxes()) {
+    if (ST(31) > 0) plc444(unused);
+    autoa();
+  }
   PLC111(unused);
   if (ST(11) == 1 && ST(4) == 0) PLC222(unused);
   if (ST(25) != 0 || ST(29) != 0) PLC555();

@@ -57,6 +57,7 @@ void NEWQZAD::PLCPPPb2(const std::string& command, int16_t address, int16_t coun
   const bool ok = robotlink::Exchange(MSComm1, command, address, count, data);
   --exchangeDepth_;
   lastExchangeOk_ = ok;
+  if (!ok) readBackDue_ = true;
   // A failed exchange says in words that the controller does not answer, or that its line is
   // lost (the device went away; it is opened again on its schedule); once it answers again the
   // words go, and the failure mark "< PLC ? >" stays: it tells that an exchange was lost.

@@ -222,6 +222,31 @@ void NEWQZAD::PLC111(int16_t&) {
   forms::DoEvents();
 }
 
+bool NEWQZAD::ReadBackAxes() {
+  if (!ReadValues(RobotReadRegisterTable[1], 18)) return false;
+  const float now = static_cast<float>(text::Timer());
+  for (int k = 1; k <= 8; ++k) {
+    const int32_t t = RobotReadBuffer[static_cast<size_t>(2 * k - 1)];
+    const int32_t s = RobotReadBuffer[static_cast<size_t>(2 * k)];
+    if (std::abs(t) > 32000 || std::abs(s) > 32000) return false;
+    Ax(k, 16) = static_cast<int16_t>(s);
+    if (Ax(k, 9) == 2) continue;  // a homing ends on its own once the axis reads at home
+    if (s == 0) {
+      // The axis stands still at home (the controller started anew, or the axis was homed
+      // while its line was gone), whatever its count says: a move under way is over, and the
+      // scheduler takes the axis to its target from there.
+      Ax(k, 9) = 0;
+      Ax(k, 3) = 0;
+      Label1[Ax(k, 4) + 1].SetCaption("0");
+    } else if (Ax(k, 9) == 1 && t == 0 && s != 2) {
+      // A start not heard yet: the time it is given to show a count begins with the answer.
+      AxisMoveTimes[static_cast<size_t>(k)] = now;
+    }
+  }
+  readBackDue_ = false;
+  return true;
+}
+
 void NEWQZAD::plc444(int16_t& axis) {
   const int request = ST(31);
   const int first = request >= 9 ? 1 : request, last = request >= 9 ? 8 : request;

@@ -177,9 +177,23 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
     const char* when;
     int dripStep;      // the drip control's step at the pull (0: any)
     int transferStep;  // the carriage's step at the pull (0: any)
+    int movingAxis;    // an axis seen travelling at the pull (0: none asked for)
+    bool homed;        // the moving axis is homed on the machine while the line is gone
   } cases[] = {
-      {"during a dose", 3, 0},
-      {"at a weighing", 4, 0},
+      {"during a dose", 3, 0, 0, false},
+      {"at a weighing", 4, 0, 0, false},
+      // The line goes while the carriage is under way to the bottle and to the seat: the
+      // machine finishes the move unseen.
+      {"while the carriage goes to the bottle", 0, 2, 1, false},
+      {"while the carriage brings the bottle", 0, 8, 1, false},
+      {"while the carriage crosses to the seat", 0, 8, 3, false},
+      // The controller drops the move and the axis goes home (as a controller started anew
+      // stands at home): where the axis stands is read back before anything moves.
+      {"while the carriage goes to the bottle, homed meanwhile", 0, 2, 1, true},
+      {"while the carriage brings the bottle, homed meanwhile", 0, 8, 3, true},
+      // The carriage's start is carried out but its answer, and the next ones, come too late:
+      // the move is not made twice.
+      {"at the carriage's start, answers late", 0, 2, -1, false},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -188,16 +202,26 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
     ASSERT_TRUE(RunUntil(
         [&] {
           return (c.dripStep == 0 || f->RobotAxisTable[248] == c.dripStep) &&
-                 (c.transferStep == 0 || (f->RobotAxisTable[117] == 1 && f->TransferStep[1] == c.transferStep));
+                 (c.transferStep == 0 || (f->RobotAxisTable[117] == 1 && f->TransferStep[1] == c.transferStep)) &&
+                 (c.movingAxis <= 0 || (f->Ax(c.movingAxis, 9) == 1 && f->Ax(c.movingAxis, 8) > 0)) &&
+                 (c.movingAxis >= 0 || (f->Ax(1, 9) == 0 && std::abs(f->Ax(1, 2) - f->Ax(1, 3)) > 100));
         },
         600))
         << c.when;
-    pulled_ = true;
-    EXPECT_TRUE(RunUntil([&] { return f->Label4[2].Caption() == controllerframe::LostLineText(1); }, 6))
-        << c.when << ": " << f->Label4[2].Caption();
-    EXPECT_TRUE(RunUntil([&] { return f->Label4[4].BackColor() == forms::QBColor(8); }, 3)) << c.when;
-    Run(6);
-    pulled_ = false;
+    if (c.movingAxis < 0) {
+      Sim().SetFault(controllersim::Fault::Late, 4, 1.5);
+      Run(3);
+      ASSERT_TRUE(RunUntil([&] { return !model_->AxisMoving(1) && f->Ax(1, 9) == 0; }, 60)) << c.when;
+      EXPECT_NEAR(f->Ax(1, 3), model_->Position(1), f->Ax(1, 15) + 30) << c.when;
+    } else {
+      pulled_ = true;
+      if (c.homed) model_->OnBit(Sim(), 1100 + 100 * (c.movingAxis - 1), false);
+      EXPECT_TRUE(RunUntil([&] { return f->Label4[2].Caption() == controllerframe::LostLineText(1); }, 6))
+          << c.when << ": " << f->Label4[2].Caption();
+      EXPECT_TRUE(RunUntil([&] { return f->Label4[4].BackColor() == forms::QBColor(8); }, 3)) << c.when;
+      Run(6);
+      pulled_ = false;
+    }
     int starts = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
@@ -214,5 +238,8 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
         << (app().messages().empty() ? std::string("no message") : app().messages().back().prompt) << " / "
         << f->BalanceNote[0].Caption();
     ExpectCupDoneOnce(c.when);
+    // Where the program takes the carriage and the turntable to stand is where they stand.
+    for (int n : {1, 3, 5})
+      EXPECT_NEAR(f->Ax(n, 3), model_->Position(n), f->Ax(n, 15) + 30) << c.when << ": axis " << n;
   }
 }
