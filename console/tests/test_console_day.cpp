@@ -145,6 +145,11 @@ class ConsoleDay : public Dispensing {
       ++thrownAway_;
     }
     if (step == 15 && !cupOn_[b]) {
+      // The console asks for a cup (請放杯): the operator puts one on, after a restart too.
+      if (restarted_[b]) {
+        ++cupsAfterRestart_;
+        restarted_[b] = false;
+      }
       for (int i = 0; i < 16; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
       atCupOnHistory_[b] = HistoryCount();
     }
@@ -239,6 +244,8 @@ class ConsoleDay : public Dispensing {
     serial::Plug(1, ctrl_);
     PP03& f = OpenScreen();
     f.Command3_Click(0);
+    restarted_[1] = restarted_[2] = true;
+    ++restarts_;
     return f;
   }
 
@@ -275,6 +282,9 @@ class ConsoleDay : public Dispensing {
   double discarded_[16]{};
   int32_t atCupOnHistory_[3]{};
   int thrownAway_ = 0;
+  bool restarted_[3]{};      // the console was started again since this balance's last cup
+  int restarts_ = 0;
+  int cupsAfterRestart_ = 0;  // cups put on at the console's request after a restart
   int halfCups_ = 0;
 };
 
@@ -369,8 +379,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       }
     }
     // A kill mid-dispense: once a cup is being dispensed into, the console runs on a little in
-    // a child process and is killed there.
-    if (round % 13 == 6 && faults["console killed mid-dispense"] < kills) {
+    // a child process and is killed there. Tried on a round with a tray running (the hub's jobs
+    // come at its own pace), every 13 rounds at the most.
+    const int killed = faults["console killed mid-dispense"];
+    if (running && round >= 6 + 13 * killed && killed < kills) {
       auto dosing = [&] {
         for (int b = 1; b <= 2; ++b) {
           const float step = f.StepCells[b == 1 ? 1 : 21];
@@ -535,6 +547,15 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   // A cup a killed console left half dispensed is never dispensed into again: the console waits
   // until the operator takes it off.
   EXPECT_GE(thrownAway_, halfCups_);
+  // After a restart the console asks for cups again and the operator follows: no balance waits
+  // at 請放杯 for good at the end of the day.
+  std::printf("console day: %d console restarts, %d cups put on at its request after a restart\n", restarts_,
+              cupsAfterRestart_);
+  if (restarts_ > 0 && dispensed > 0) {
+    EXPECT_GT(cupsAfterRestart_, 0);
+  }
+  EXPECT_NE(f.StepCells[1], 15) << "balance 1 waits for a cup for good";
+  EXPECT_NE(f.StepCells[21], 15) << "balance 2 waits for a cup for good";
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(doubled, 0);
   EXPECT_EQ(torn, 0);
