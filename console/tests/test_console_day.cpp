@@ -25,8 +25,10 @@
 #include <map>
 #include <thread>
 
+#include "common/controllerframe.h"
 #include "console/tests/test_pp03_run_fixture.h"
 #include "hub/adppdat.h"
+#include "tools/controllersim/simdevice.h"
 
 namespace {
 
@@ -113,6 +115,9 @@ class ConsoleDay : public Dispensing {
       dyes.push_back({kDyeCodes[k + 7], p2, 0});
     }
     DyeMaster(dyes);
+    // The controller's device kept by the test, so that it can be pulled out and plugged back.
+    ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
+    serial::Plug(1, ctrl_);
     // The card printer's starts go to a file: a console killed in a child process started some.
     starts_file_ = (root_ / "starts.txt").string();
     launch::SetRecorder([this](const launch::Start& s) {
@@ -140,6 +145,11 @@ class ConsoleDay : public Dispensing {
       ++thrownAway_;
     }
     if (step == 15 && !cupOn_[b]) {
+      // The console asks for a cup (請放杯): the operator puts one on, after a restart too.
+      if (restarted_[b]) {
+        ++cupsAfterRestart_;
+        restarted_[b] = false;
+      }
       for (int i = 0; i < 16; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
       atCupOnHistory_[b] = HistoryCount();
     }
@@ -230,17 +240,51 @@ class ConsoleDay : public Dispensing {
     serial::UnplugAll();
     bal1_ = PlugBalance(2);
     bal2_ = PlugBalance(3);
-    serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_));
+    ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
+    serial::Plug(1, ctrl_);
     PP03& f = OpenScreen();
     f.Command3_Click(0);
+    restarted_[1] = restarted_[2] = true;
+    ++restarts_;
     return f;
   }
 
+  // The controller's and both balances' devices go away (the adapters pulled, the simulator
+  // gone) for `seconds` of the day's clock and come back. The main screen tells the lost lines
+  // in words within 2 s and takes them again once they are back; the day goes on meanwhile.
+  void PullLinesAndPlugBack(int seconds) {
+    const std::string lost = controllerframe::LostLineText(1) + "; " + PP01::BalanceLostText(2) + "; " +
+                             PP01::BalanceLostText(3);
+    ctrl_->gone = true;
+    bal1_->gone = true;
+    bal2_->gone = true;
+    const bool told = Run(2000, [&] { return form_->LineLabel.Caption() == lost; });
+    EXPECT_TRUE(told) << "lost lines told as \"" << form_->LineLabel.Caption() << "\"";
+    Run(1000.0 * seconds, [] { return false; });
+    if (told) {
+      EXPECT_EQ(form_->LineLabel.Caption(), lost);
+    }
+    ctrl_->gone = false;
+    bal1_->gone = false;
+    bal2_->gone = false;
+    // The serial layer tries a lost device again once a second of the wall clock: the day's
+    // clock keeps to it while the lines come back.
+    const bool back = Run(8000, [&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      return form_->LineLabel.Caption().empty();
+    });
+    EXPECT_TRUE(back) << "lines still told as \"" << form_->LineLabel.Caption() << "\"";
+  }
+
+  std::shared_ptr<controllersim::SimDevice> ctrl_;
   std::string starts_file_;
   double atCupOn_[3][16]{};
   double discarded_[16]{};
   int32_t atCupOnHistory_[3]{};
   int thrownAway_ = 0;
+  bool restarted_[3]{};      // the console was started again since this balance's last cup
+  int restarts_ = 0;
+  int cupsAfterRestart_ = 0;  // cups put on at the console's request after a restart
   int halfCups_ = 0;
 };
 
@@ -291,6 +335,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   int quiet = 0;
   const int rounds = LongRun() ? 4000 : 400;
   const int kills = LongRun() ? 6 : 1;
+  const int pulls = LongRun() ? 8 : 2;
   uint32_t killSeed = 77;
   for (int round = 0; round < rounds; ++round) {
     PP03& f = *screen;
@@ -334,8 +379,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       }
     }
     // A kill mid-dispense: once a cup is being dispensed into, the console runs on a little in
-    // a child process and is killed there.
-    if (round % 13 == 6 && faults["console killed mid-dispense"] < kills) {
+    // a child process and is killed there. Tried on a round with a tray running (the hub's jobs
+    // come at its own pace), every 13 rounds at the most.
+    const int killed = faults["console killed mid-dispense"];
+    if (running && round >= 6 + 13 * killed && killed < kills) {
       auto dosing = [&] {
         for (int b = 1; b <= 2; ++b) {
           const float step = f.StepCells[b == 1 ? 1 : 21];
@@ -349,6 +396,22 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
         ++faults["console killed mid-dispense"];
         continue;
       }
+    }
+    // The lines go away and come back: now and then whatever the machine is doing, and every
+    // other time while a cup is being dispensed into.
+    if (round % 17 == 14 && faults["lines pulled and back"] < pulls) {
+      if (faults["lines pulled and back"] % 2 == 1) {
+        auto dosing = [&] {
+          for (int b = 1; b <= 2; ++b) {
+            const float step = f.StepCells[b == 1 ? 1 : 21];
+            if (cupOn_[b] && step >= 20 && step < 41) return true;
+          }
+          return false;
+        };
+        if (Run(20000, dosing)) ++faults["lines pulled mid-dispense"];
+      }
+      PullLinesAndPlugBack(3);
+      ++faults["lines pulled and back"];
     }
     Run(20000, [] { return false; });
     if (!hubDone) {
@@ -484,6 +547,15 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   // A cup a killed console left half dispensed is never dispensed into again: the console waits
   // until the operator takes it off.
   EXPECT_GE(thrownAway_, halfCups_);
+  // After a restart the console asks for cups again and the operator follows: no balance waits
+  // at 請放杯 for good at the end of the day.
+  std::printf("console day: %d console restarts, %d cups put on at its request after a restart\n", restarts_,
+              cupsAfterRestart_);
+  if (restarts_ > 0 && dispensed > 0) {
+    EXPECT_GT(cupsAfterRestart_, 0);
+  }
+  EXPECT_NE(f.StepCells[1], 15) << "balance 1 waits for a cup for good";
+  EXPECT_NE(f.StepCells[21], 15) << "balance 2 waits for a cup for good";
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(doubled, 0);
   EXPECT_EQ(torn, 0);
