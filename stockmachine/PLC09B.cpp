@@ -528,6 +528,7 @@ void PLC09B::get888() {
     if (t.BalanceStaleSince == 0) t.BalanceStaleSince = static_cast<float>(Now() + 0.0001);
   } else {
     t.BalanceStaleSince = 0;
+    ++t.BalanceReplies;
     TakeBalanceReadings();
   }
   if (build.readsInputs) {
@@ -907,7 +908,12 @@ void PLC09B::autoad(int d) {
     Dz(d, 6) = state >= 2 ? Dz(d, 19) : 0;
     Dz(d, 1) = 0;
     held = 0;
-    tb.DoseReadingLost[static_cast<size_t>(std::clamp(d, 1, 3))] = 1;
+    const size_t ud = static_cast<size_t>(std::clamp(d, 1, 3));
+    tb.DoseReadingLost[ud] = 1;
+    // Only a lost device leaves the cup's weight to be read once it is back; readings that came
+    // back not fitting the dose say nothing more about it.
+    tb.DoseLostTare[ud] = state >= 2 && LineLost() ? Dz(d, 12) : -1;
+    tb.DoseLostShot[ud] = state >= 2 ? std::max(Dz(d, 16), 0.0f) : 0;
   };
   if (tb.BalanceStaleSince > 0 || (LineLost() && state >= 1)) {
     if (LineLost()) endLost();

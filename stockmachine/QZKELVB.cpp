@@ -226,6 +226,8 @@ void QZKELVB::Timer1_Timer() {
     owedTried_ = static_cast<float>(Now());
     WriteOwed();
   }
+  SettleLostDose(1);
+  SettleLostDose(2);
   if (S().StationRunFlags[1] > 0) toadaaa(1);
   if (S().StationRunFlags[2] > 0) toadaaa(2);
   if (S().StationRunFlags[3] >= 0) {

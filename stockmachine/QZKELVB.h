@@ -147,6 +147,20 @@ struct QZKELVB : forms::Form {
   // The stop button was pressed while station s dosed: it stops once the dose has weighed
   // what went in.
   std::array<bool, 3> stopAfterDose_{};
+  // A dose of station s cut by a lost controller line: once the controller is back and the
+  // balance has settled on fresh readings, what the balance shows against the dose's tare is
+  // what went into the cup (a shot under way at the loss included), and the line's record is
+  // set to it before the station doses that line again.
+  struct LostDose {
+    bool pending = false;
+    int slot = 0, line = 0;    // k and u of the line
+    int16_t record = 0;        // the queue record loaded in the slot then
+    float tare = 0, recorded = 0, shot = 0;
+    int32_t repliesBack = -1;  // balance replies when the line was first seen back
+  };
+  std::array<LostDose, 3> lostDose_{};
+  // Settles station s's lost dose when it can; true once nothing is pending.
+  bool SettleLostDose(int s);
 };
 
 // The one main screen of the program.

@@ -7,6 +7,7 @@
 #include "common/stockfiles/W901.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
+#include "stockmachine/PLC09B.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/w900.h"
@@ -320,6 +321,9 @@ void QZKELVB::toadaaa(int s) {
   auto turn = [&](int seat) { w900::RequestSeatMove(static_cast<int16_t>(s), static_cast<int16_t>(seat), 0, refused); };
   switch (state) {
     case 1: {
+      // A dose cut by a lost line is first counted from the balance: nothing is dosed until
+      // its line's record holds what went into the cup.
+      if (!SettleLostDose(s)) return;
       if (St(1, 1) <= 0 && Tt(s, 1) <= 0) w900::RequestStationHoming(0, static_cast<int16_t>(s), refused);
       int loaded = 0;
       for (int j = 1; j <= 16; ++j) {
@@ -451,6 +455,17 @@ void QZKELVB::toadaaa(int s) {
         // the line stays open and the station stops until the line is back.
         T().DoseReadingLost[static_cast<size_t>(s)] = 0;
         LineDosed(s, k, u, dispensed);
+        if (T().DoseLostTare[static_cast<size_t>(s)] >= 0) {
+          LostDose& l = lostDose_[static_cast<size_t>(s)];
+          l = LostDose{};
+          l.pending = true;
+          l.slot = k;
+          l.line = u;
+          l.record = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
+          l.tare = T().DoseLostTare[static_cast<size_t>(s)];
+          l.recorded = dispensed;
+          l.shot = T().DoseLostShot[static_cast<size_t>(s)];
+        }
         StopStation(s);
         forms::MsgBox("天平讀數中斷 The balance reading was lost while " + where + " was dosed: " +
                           text::Format(dispensed, "##0.00") + " g weighed before the loss are recorded, " +
@@ -485,6 +500,46 @@ void QZKELVB::toadaaa(int s) {
     default:
       return;
   }
+}
+
+bool QZKELVB::SettleLostDose(int s) {
+  if (s < 1 || s > 2) return true;
+  LostDose& l = lostDose_[static_cast<size_t>(s)];
+  if (!l.pending) return true;
+  auto& t = T();
+  const int b = s;  // station s's bottle stands on balance s
+  if (Link().LineLost() || t.BalanceStaleSince > 0) {
+    l.repliesBack = -1;
+    return false;
+  }
+  if (l.repliesBack < 0) {
+    l.repliesBack = t.BalanceReplies;
+    return false;
+  }
+  // The ring of readings that tells a settled balance must hold readings taken since the line
+  // came back only.
+  const int32_t ring = std::clamp(Whole(Bs(b, 3)), 0, 8);
+  if (t.BalanceReplies < l.repliesBack + ring + 1 || !Settled(b)) return false;
+  l.pending = false;
+  const float weighed = b <= 2 ? l.tare - Weight(b) : Weight(b) - l.tare;
+  const int k = l.slot, u = l.line;
+  const bool sameLine = k >= 1 && k <= 16 && u >= 1 && u <= 512 &&
+                        LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] == l.record && l.record > 0;
+  // What the balance shows fits the dose only from the last reading up to the shot under way
+  // (with the balance's play); anything else (the bottle moved, another one put there) is not
+  // this dose's weight, and the record keeps what was weighed before the loss.
+  if (!sameLine || weighed < l.recorded - 0.05f || weighed > l.recorded + 2 * l.shot + 0.1f) {
+    forms::MsgBox("天平讀數中斷 After the controller came back, balance " + std::to_string(b) + " showed " +
+                      text::Format(weighed, "##0.00") + " g against the tare of the cut dose (" +
+                      text::Format(l.recorded, "##0.00") +
+                      " g weighed before the loss): that does not fit the dose, so the record keeps " +
+                      text::Format(l.recorded, "##0.00") + " g; check the cup",
+                  forms::vbExclamation);
+    return true;
+  }
+  const float more = weighed - l.recorded;
+  if (std::fabs(more) > 0.005f) LineDosed(s, k, u, more);
+  return true;
 }
 
 void QZKELVB::LineDosed(int s, int k, int u, float grams) {

@@ -28,6 +28,12 @@ struct Tables {
   // Dosing unit d's last dose ended because its balance reading was lost (its grams, Dz(d, 6),
   // are what was measured before the loss).
   std::array<int16_t, 4> DoseReadingLost{};
+  // For such a dose: the weight on its balance before its first shot (its tare), or -1 where no
+  // shot had been given, and the size of the shot last asked for.
+  std::array<float, 4> DoseLostTare{-1, -1, -1, -1};
+  std::array<float, 4> DoseLostShot{};
+  // Balance replies taken since the start (each fills one place of every balance's ring).
+  int32_t BalanceReplies = 0;
   // Dosing unit d waits for its balance readings to come back (the controller silent).
   std::array<int16_t, 4> DoseHeld{};
   // The station asked dosing unit d to end (its stop button): the shot under way is weighed,

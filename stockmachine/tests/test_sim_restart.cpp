@@ -69,7 +69,9 @@ double Recorded(int32_t record, int line, double grams) {
   return amount > 0 ? text::Val(r.ActualAmount(line)) / amount * grams : 0;
 }
 
-TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce) {
+// The controller is killed between two shots of bottle 161 (the first shot weighed) or inside
+// its first shot (the valve open, grams going out that no reading has seen).
+void KillMidDose(bool insideShot) {
   const std::string exe = controllersim::SimProcess::Program("dyelab-controllersim");
   if (exe.empty()) GTEST_SKIP() << "no dyelab-controllersim";
   stockbuild::Set(stockbuild::Build::kelvb);
@@ -135,22 +137,29 @@ TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce)
     m.Label11[0].Click();
     m.Command1[4].Click();
     m.Command1[8].Click();
-    // Between two shots of bottle 161 (its valve shut, the first shot weighed): the controller
-    // is killed.
-    ASSERT_TRUE(app.WaitUntil(
-        [] {
-          return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 &&
-                 Dz(1, 13) >= 1 && Dz(1, 19) > 0.5f;
-        },
-        120000));
+    auto dosing161 = [] { return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26; };
+    if (insideShot) {
+      ASSERT_TRUE(app.WaitUntil(
+          [&] { return dosing161() && Dz(1, 1) == 3 && Dz(1, 13) == 1 && Dz(1, 19) < 0.01f && gave(0) > 0.5; }, 120000));
+    } else {
+      ASSERT_TRUE(app.WaitUntil(
+          [&] { return dosing161() && Dz(1, 1) == 2 && Dz(1, 13) >= 1 && Dz(1, 19) > 0.5f; }, 120000));
+    }
+    const float lastReading = Dz(1, 19);
     sim.Kill();
-    const double weighed = gave(0);  // the valve was shut since the shot: the file holds it
+    // What the vessel gave as its state file holds it: the state the controller starts again
+    // from.
+    const double weighed = gave(0);
     ASSERT_GT(weighed, 0.5);
     ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
         << m.LineState.Caption();
     ASSERT_TRUE(app.WaitUntil(stopped, 15000));
     EXPECT_TRUE(told("天平讀數中斷"));
-    EXPECT_NEAR(Recorded(1, 1, 10), weighed, 0.05);
+    // Until the controller is back, the record holds what a reading saw.
+    EXPECT_NEAR(Recorded(1, 1, 10), lastReading, 0.05);
+    if (!insideShot) {
+      EXPECT_NEAR(Recorded(1, 1, 10), weighed, 0.05);
+    }
     EXPECT_LT(Recorded(1, 1, 10), 10 - 0.1);
 
     // The controller starts again on the same device: reached again, the line state clears and
@@ -178,5 +187,11 @@ TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce)
   std::error_code ec;
   fs::remove_all(root, ec);
 }
+
+TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce) { KillMidDose(false); }
+
+// The shot under way at the kill went into the cup unweighed: once the controller is back, the
+// balance against the dose's tare counts it, and the line is topped up only by what it lacks.
+TEST(StockSimulatorRestart, ShotUnderWayAtTheKillIsCountedOnceTheControllerIsBack) { KillMidDose(true); }
 
 }  // namespace
