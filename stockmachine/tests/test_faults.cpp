@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/files/testing/fulldisk.h"
 #include "stock_fixture.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/kelvbwindows.h"
@@ -251,15 +252,12 @@ TEST_F(StationFaults, ActualAmountRefusedByAFullDiskIsWrittenLater) {
   VesselsAtStart();
   Dose(m);
   ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000));
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 64;  // no write reaches the records' actual amounts
-  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  bool firstDone = false;
+  {
+    files::testing::FullDisk full;  // no write reaches the records' actual amounts
+    ASSERT_TRUE(full.ok());
+    firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
+  }
   ASSERT_TRUE(firstDone);
   EXPECT_TRUE(Told("工作檔寫入失敗"));
   EXPECT_EQ(app_->messages().size(), 1u);
@@ -350,15 +348,12 @@ TEST_F(StationFaults, OwedWriteThatCannotBeKeptOnDiskIsToldSo) {
   VesselsAtStart();
   Dose(m);
   ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000));
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  struct rlimit small = old;
-  small.rlim_cur = 64;
-  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldSignal);
+  bool firstDone = false;
+  {
+    files::testing::FullDisk full;
+    ASSERT_TRUE(full.ok());
+    firstDone = RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000);
+  }
   ASSERT_TRUE(firstDone);
   ASSERT_EQ(app_->messages().size(), 1u);
   const std::string& said = app_->messages().front().prompt;
@@ -485,15 +480,11 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         sim_->SetFault(controllersim::Fault::None);
         ++silences;
       } else {
-        struct rlimit old {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        struct rlimit small = old;
-        small.rlim_cur = 64;
-        auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        app_->Advance(3000);
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, oldSignal);
+        {
+          files::testing::FullDisk full;
+          ASSERT_TRUE(full.ok());
+          app_->Advance(3000);
+        }
         ++fullDisks;
       }
     }

@@ -1,4 +1,5 @@
 #include "tools/controllersim/productionmodel.h"
+#include "tools/controllersim/statefile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,14 +56,7 @@ void ProductionModel::SaveState(double now) {
   for (int k = 1; k <= 7; ++k) out << "axis " << k << " " << axes_[static_cast<size_t>(k)].position << "\n";
   for (int b = 1; b <= 5; ++b) out << "weight " << b << " " << settings_.weights[static_cast<size_t>(b)] << "\n";
   for (int m = 1; m <= 2; ++m) out << "rinse " << m << " " << settings_.rinseWater[static_cast<size_t>(m)] << "\n";
-  if (out.str() == saved_) return;
-  const std::string tmp = settings_.stateFile + ".new";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    f << out.str();
-    if (!f.flush()) return;
-  }
-  if (std::rename(tmp.c_str(), settings_.stateFile.c_str()) == 0) saved_ = out.str();
+  SaveStateText(settings_.stateFile, out.str(), saved_);
 }
 
 void ProductionModel::SetWeight(int balance, double grams) {

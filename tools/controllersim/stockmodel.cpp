@@ -1,4 +1,5 @@
 #include "tools/controllersim/stockmodel.h"
+#include "tools/controllersim/statefile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,14 +84,7 @@ void StockModel::SaveState(double now) {
   for (int st = 0; st <= 2; ++st) out << "carried " << st << " " << carried_[static_cast<size_t>(st)] << "\n";
   out << "noloose\n";
   for (const auto& l : settings_.loose) out << "loose " << l.x << " " << l.y << " " << l.grams << "\n";
-  if (out.str() == saved_) return;
-  const std::string tmp = settings_.stateFile + ".new";
-  {
-    std::ofstream f(tmp, std::ios::trunc);
-    f << out.str();
-    if (!f.flush()) return;
-  }
-  if (std::rename(tmp.c_str(), settings_.stateFile.c_str()) == 0) saved_ = out.str();
+  SaveStateText(settings_.stateFile, out.str(), saved_);
 }
 
 void StockModel::SetAxisPosition(int n, double position) {

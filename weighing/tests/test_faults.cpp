@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/files/testing/fulldisk.h"
 #include "station_fixture.h"
 #include "tools/prepare/prepare.h"
 #include "tools/prepare/stations.h"
@@ -288,15 +289,11 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
       ++losses;
     } else {
       ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11; }, 900000));
-      struct rlimit old {};
-      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-      struct rlimit small = old;
-      small.rlim_cur = 64;
-      auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-      app_->Advance(3000);
-      ::setrlimit(RLIMIT_FSIZE, &old);
-      std::signal(SIGXFSZ, oldSignal);
+      {
+        files::testing::FullDisk full;
+        ASSERT_TRUE(full.ok());
+        app_->Advance(3000);
+      }
       ++fullDisks;
     }
     ASSERT_TRUE(Idle(*s, 900000)) << "job " << n << " state " << s->CycleState << " dialog "
