@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "platform/files/testing/fulldisk.h"
-#include "stock_fixture.h"
+#include "mainscreen_fixture.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/kelvbwindows.h"
 #include "tools/prepare/stations.h"
@@ -32,22 +32,8 @@ struct Line {
 };
 constexpr Line kLines[] = {{1, 1, 1, 10}, {1, 2, 2, 6}, {2, 1, 3, 8}};
 
-class StationFaults : public StockMachine {
+class StationFaults : public KelvbMainScreen {
  protected:
-  void SetUp() override {
-    StockMachine::SetUp();
-    kelvbmain::Reset();
-    ResetMainScreen();
-  }
-  void TearDown() override {
-    ResetMainScreen();
-    kelvbwindows::Reset();
-    StockMachine::TearDown();
-  }
-  void StartData() {
-    std::vector<std::string> added;
-    ASSERT_TRUE(prepare::AddKelvbStartData(added));
-  }
   PluggableDevice& PlugPluggable() {
     PlugController();
     auto device = std::make_shared<PluggableDevice>(*sim_);

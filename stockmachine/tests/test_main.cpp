@@ -2,7 +2,7 @@
 // runs of a station against the simulated machine from the station's start data.
 #include <gtest/gtest.h>
 
-#include "stock_fixture.h"
+#include "mainscreen_fixture.h"
 #include "stockmachine/QZKELVB.h"
 #include "stockmachine/kelvbwindows.h"
 #include "tools/prepare/stations.h"
@@ -11,22 +11,8 @@ using namespace machinetables;
 
 namespace {
 
-class MainScreenTest : public StockMachine {
+class MainScreenTest : public KelvbMainScreen {
  protected:
-  void SetUp() override {
-    StockMachine::SetUp();
-    kelvbmain::Reset();
-    ResetMainScreen();
-  }
-  void TearDown() override {
-    ResetMainScreen();
-    kelvbwindows::Reset();
-    StockMachine::TearDown();
-  }
-  void StartData() {
-    std::vector<std::string> added;
-    ASSERT_TRUE(prepare::AddKelvbStartData(added));
-  }
   static void Job(int32_t record, const std::string& name, std::initializer_list<std::pair<const char*, const char*>> lines,
                   const char* goods = "20", const char* bath = "200", const char* status = "0000000") {
     records::JobRecord r;

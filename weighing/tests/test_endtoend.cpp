@@ -37,26 +37,6 @@ class Line : public Station {
   }
 };
 
-// A job as the hub appends it to the station's queue: amounts of "0000.00000", actual amounts
-// zero, goods 10 g at 1:10 in a 100 ml bath.
-records::JobRecord HubJob() {
-  records::JobRecord j;
-  j.SetJobCode("G-0001");
-  j.SetMaterial("COTTON");
-  const char* codes[3] = {"LR-101", "LN-105", "AS-201"};
-  const double amounts[3] = {1, 0.5, 2};
-  for (int m = 1; m <= 15; ++m) {
-    if (m <= 3) j.SetComponentCode(m, codes[m - 1]);
-    j.SetAmount(m, text::Format(m <= 3 ? amounts[m - 1] : 0, "0000.00000"));
-    j.SetActualAmount(m, "0000000000");
-  }
-  j.SetVolume("150");
-  j.SetLiquorRatio("10");
-  j.SetGoodsWeight("10");
-  j.SetTotalBath("100");
-  j.SetCrLf();
-  return j;
-}
 
 }  // namespace
 

@@ -40,21 +40,7 @@ class StationFaults : public Station {
     device_ = std::make_shared<PluggableDevice>(*sim_);
     serial::Plug(prepare::kGantlControllerPort, device_);
     // The hub's job: 10 g pulsed at position 1, 5 g by hand at position 5, 1 g at position 9.
-    records::JobRecord j;
-    j.SetJobCode("G-0001");
-    j.SetMaterial("COTTON");
-    const char* codes[3] = {"LR-101", "LN-105", "AS-201"};
-    const double amounts[3] = {1, 0.5, 2};
-    for (int m = 1; m <= 15; ++m) {
-      if (m <= 3) j.SetComponentCode(m, codes[m - 1]);
-      j.SetAmount(m, text::Format(m <= 3 ? amounts[m - 1] : 0, "0000.00000"));
-      j.SetActualAmount(m, "0000000000");
-    }
-    j.SetVolume("150");
-    j.SetLiquorRatio("10");
-    j.SetGoodsWeight("10");
-    j.SetTotalBath("100");
-    j.SetCrLf();
+    const records::JobRecord j = HubJob();
     ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
   }
   void TearDown() override {
