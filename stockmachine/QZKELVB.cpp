@@ -100,6 +100,7 @@ void QZKELVB::Form_Load() {
                         "c:\\veskQZ\\NEQC"})
     files::MkDir(f);
   TakeUpOwed();
+  TakeUpLost();
   Link().Load();
   auto& t = T();
   {
@@ -173,12 +174,10 @@ void QZKELVB::Form_Activate() {
     int16_t r = 0, done = 0;
     vbdat::RequestAxisHoming(3, r, done);
     vbdat::RequestAxisHoming(7, r, done);
-    Tt(1, 1) = 1;
-    Tt(1, 3) = 0;
-    Tt(1, 4) = 4;
-    Tt(2, 1) = 1;
-    Tt(2, 3) = 0;
-    Tt(2, 4) = 4;
+    for (int s = 1; s <= 2; ++s) {
+      if (lostDose_[static_cast<size_t>(s)].pending) homeAfterLost_[static_cast<size_t>(s)] = true;
+      else HomeTurntable(s);
+    }
     St(1, 1) = 1;
     St(1, 11) = 3;
     St(2, 1) = 1;
@@ -193,6 +192,12 @@ void QZKELVB::Form_Activate() {
     const int n = 160 - 4 * d;
     Label12[d].SetBackColor(forms::RGB(n, n, n));
   }
+}
+
+void QZKELVB::HomeTurntable(int s) {
+  Tt(s, 1) = 1;
+  Tt(s, 3) = 0;
+  Tt(s, 4) = 4;
 }
 
 // --- main timer --------------------------------------------------------------------------------
@@ -226,8 +231,11 @@ void QZKELVB::Timer1_Timer() {
     owedTried_ = static_cast<float>(Now());
     WriteOwed();
   }
-  SettleLostDose(1);
-  SettleLostDose(2);
+  for (int s = 1; s <= 2; ++s)
+    if (SettleLostDose(s) && homeAfterLost_[static_cast<size_t>(s)]) {
+      homeAfterLost_[static_cast<size_t>(s)] = false;
+      HomeTurntable(s);
+    }
   if (S().StationRunFlags[1] > 0) toadaaa(1);
   if (S().StationRunFlags[2] > 0) toadaaa(2);
   if (S().StationRunFlags[3] >= 0) {
@@ -311,6 +319,18 @@ void QZKELVB::Command1_Click(int index) {
         return;
       }
       int c = 1;
+      std::string away;
+      // Told once the listed jobs are put into slots, in one message.
+      struct TellAway {
+        std::string& away;
+        int s;
+        ~TellAway() {
+          if (!away.empty())
+            forms::MsgBox("不在轉盤上 " + away + ": stands on no seat of station " + std::to_string(s) +
+                              "'s turntable; not put into a slot of station " + std::to_string(s),
+                          forms::vbExclamation);
+        }
+      } tell{away, s};
       for (int p = S().SelectedPosition; p <= 23; ++p) {
         const std::string name = text::Trim(Label12[p].Caption());
         if (name.empty()) continue;
@@ -318,6 +338,19 @@ void QZKELVB::Command1_Click(int index) {
         // slot already is on its way: neither takes a slot again.
         const int32_t record = RecordOf(S().SelectedGroup, S().SelectedTray, p);
         if (InASlot(record) || JobFinished(record)) continue;
+        // Nor does a job with an open line whose bottle stands on the other station's turntable
+        // (nothing brings bottles during a run): the station would stop at that bottle.
+        {
+          JobLineTable lines;
+          records::JobRecord job;
+          if (JobLines(record, lines, &job)) {
+            const std::string lines_away = AwayLines(s, lines);
+            if (!lines_away.empty()) {
+              away += (away.empty() ? "" : "; ") + text::Trim(job.JobCode()) + " " + lines_away;
+              continue;
+            }
+          }
+        }
         int found = 0;
         for (int i = c; i <= SlotsPerStation; ++i)
           if (text::Trim(Label2[L + i - 1].Caption()).empty()) {

@@ -75,6 +75,9 @@ struct QZKELVB : forms::Form {
   // Line entry u of slot k has received `received` grams in all: written as the job's actual
   // amount; a write that fails is told once and owed (WriteOwed tries it again).
   void LineReceived(int s, int k, int u, float received);
+  // Line j of queue record `record` (stock-solution quantity q) has received `received` grams in
+  // all: the write of LineReceived for a line that need not stand in a slot.
+  void RecordReceived(int16_t record, int j, float q, float received);
   bool WriteActual(int16_t record, int j, float received, float q);
   void WriteOwed();
   struct OwedWrite {
@@ -92,6 +95,13 @@ struct QZKELVB : forms::Form {
   static constexpr long kOwedRoom = 16;
   // Makes room in the owed-writes file, takes up what it holds and writes it to the queue.
   void TakeUpOwed();
+  // A dose cut by a lost controller line waits on disk, one record a station, until it is
+  // counted from the balance: a program ended before the controller came back counts it at
+  // its next start.
+  static constexpr const char* kLostFile = "c:\\roroza\\ADLOST.DAT";
+  static constexpr size_t kLostLength = 64;
+  // Makes room in the lost-doses file and takes up what it holds (before the stations home).
+  void TakeUpLost();
   // Keeps an owed write in the file (true), or clears its record there once it is written.
   bool KeepOwed(OwedWrite& w);
   void ClearOwed(const OwedWrite& w);
@@ -108,6 +118,9 @@ struct QZKELVB : forms::Form {
   bool JobLines(int32_t record, JobLineTable& lines, records::JobRecord* job = nullptr);
   // Every dosable line of the job has received its quantity.
   bool JobFinished(int32_t record);
+  // The open lines of a job whose bottles stand on no seat of station s's turntable ("line 1
+  // (瓶號 171), ..."); empty when station s can dose every open line.
+  std::string AwayLines(int s, const JobLineTable& lines);
   // Slot shown on the line tables (1..16), 0 before one is clicked.
   int16_t ShownSlot = 0;
 
@@ -153,14 +166,25 @@ struct QZKELVB : forms::Form {
   // set to it before the station doses that line again.
   struct LostDose {
     bool pending = false;
-    int slot = 0, line = 0;    // k and u of the line
+    int slot = 0, line = 0;    // k and u of the line (0 when taken up from the file at a start)
     int16_t record = 0;        // the queue record loaded in the slot then
-    float tare = 0, recorded = 0, shot = 0;
+    int16_t jobLine = 0;       // the line of that record (1..15)
+    // The dose's tare, what it weighed before the loss, its shot under way; the line's grams
+    // in all with that weighed part and its stock-solution quantity.
+    float tare = 0, recorded = 0, shot = 0, received = 0, quantity = 0;
     int32_t repliesBack = -1;  // balance replies when the line was first seen back
   };
   std::array<LostDose, 3> lostDose_{};
   // Settles station s's lost dose when it can; true once nothing is pending.
   bool SettleLostDose(int s);
+  // Keeps station s's lost dose in the lost-doses file (true), or clears its record there.
+  bool KeepLost(int s);
+  void ClearLost(int s);
+  // A station whose lost dose was taken up at the start homes its turntable only once the
+  // dose is counted: homing lowers the balance lift, and the balance would no longer weigh
+  // the bottle the dose came from.
+  std::array<bool, 3> homeAfterLost_{};
+  void HomeTurntable(int s);
 };
 
 // The one main screen of the program.

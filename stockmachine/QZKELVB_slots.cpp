@@ -73,6 +73,20 @@ bool QZKELVB::JobFinished(int32_t record) {
   return any;
 }
 
+std::string QZKELVB::AwayLines(int s, const JobLineTable& lines) {
+  std::string away;
+  for (int j = 0; j <= 14; ++j) {
+    const size_t i = static_cast<size_t>(j);
+    if (lines.bottle[i] < 1 || !(lines.quantity[i] - lines.done[i] > 0.025f)) continue;
+    bool seated = false;
+    for (int h = (s - 1) * 8; h <= (s - 1) * 8 + 7 && !seated; ++h) seated = LeadNumber(Label8[h].Caption()) == lines.bottle[i];
+    if (!seated)
+      away += (away.empty() ? "" : ", ") + std::string("line ") + std::to_string(j + 1) + " (瓶號 " +
+              text::Format(lines.bottle[i], "##0") + ")";
+  }
+  return away;
+}
+
 void QZKELVB::rd0001(int s, int k, int clearOnly) {
   const int B = Base(s, k);
   for (int j = 0; j <= 15; ++j) {
@@ -97,6 +111,22 @@ void QZKELVB::rd0001(int s, int k, int clearOnly) {
     rd0002(s);
     forms::MsgBox("無母液瓶 " + text::Trim(job.JobCode()) + " (" + W901::kMainQueue + " record " + std::to_string(r) +
                       "): " + lines.unreachable + " has no stock-solution bottle in the dye master; the job is not dosed",
+                  forms::vbExclamation);
+    return;
+  }
+  // Nothing brings a bottle to a turntable during a run: a job with an open line whose bottle
+  // stands on no seat of this station's turntable could never be finished here and would stop
+  // the station at that bottle with the rest of its slots. It is not taken, and the operator
+  // is told which bottle and line it waits for (its bottles may stand on the other station's
+  // turntable).
+  const std::string away = AwayLines(s, lines);
+  if (!away.empty()) {
+    LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
+    AssignedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
+    rd0002(s);
+    forms::MsgBox("不在轉盤上 " + text::Trim(job.JobCode()) + " (" + W901::kMainQueue + " record " + std::to_string(r) +
+                      "): " + away + " stands on no seat of station " + std::to_string(s) +
+                      "'s turntable; the job is not dosed on station " + std::to_string(s),
                   forms::vbExclamation);
     return;
   }
@@ -455,6 +485,7 @@ void QZKELVB::toadaaa(int s) {
         // the line stays open and the station stops until the line is back.
         T().DoseReadingLost[static_cast<size_t>(s)] = 0;
         LineDosed(s, k, u, dispensed);
+        std::string kept;
         if (T().DoseLostTare[static_cast<size_t>(s)] >= 0) {
           LostDose& l = lostDose_[static_cast<size_t>(s)];
           l = LostDose{};
@@ -462,14 +493,22 @@ void QZKELVB::toadaaa(int s) {
           l.slot = k;
           l.line = u;
           l.record = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
+          l.jobLine = static_cast<int16_t>(line);
           l.tare = T().DoseLostTare[static_cast<size_t>(s)];
           l.recorded = dispensed;
           l.shot = T().DoseLostShot[static_cast<size_t>(s)];
+          l.received = LineDone[ui];
+          l.quantity = LineQuantity[ui];
+          // Kept on disk as well, so that a program ended before the controller is back
+          // counts the dose at its next start.
+          if (!KeepLost(s))
+            kept = "; the cut dose could not be kept in " + std::string(kLostFile) +
+                   ": if the program ends before the controller is back, check the cup";
         }
         StopStation(s);
         forms::MsgBox("天平讀數中斷 The balance reading was lost while " + where + " was dosed: " +
                           text::Format(dispensed, "##0.00") + " g weighed before the loss are recorded, " +
-                          text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open",
+                          text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open" + kept,
                       forms::vbExclamation);
         return;
       }
@@ -523,22 +562,38 @@ bool QZKELVB::SettleLostDose(int s) {
   l.pending = false;
   const float weighed = b <= 2 ? l.tare - Weight(b) : Weight(b) - l.tare;
   const int k = l.slot, u = l.line;
-  const bool sameLine = k >= 1 && k <= 16 && u >= 1 && u <= 512 &&
-                        LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] == l.record && l.record > 0;
+  // The line still stands in its slot (the same program, the slot not loaded again since);
+  // otherwise it is written to its queue record alone.
+  const bool inSlot = k >= 1 && k <= 16 && u >= 1 && u <= 512 && l.record > 0 &&
+                      LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] == l.record &&
+                      u - Base(s, k) + 1 == l.jobLine;
   // What the balance shows fits the dose only from the last reading up to the shot under way
   // (with the balance's play); anything else (the bottle moved, another one put there) is not
   // this dose's weight, and the record keeps what was weighed before the loss.
-  if (!sameLine || weighed < l.recorded - 0.05f || weighed > l.recorded + 2 * l.shot + 0.1f) {
+  if (l.record < 1 || weighed < l.recorded - 0.05f || weighed > l.recorded + 2 * l.shot + 0.1f) {
     forms::MsgBox("天平讀數中斷 After the controller came back, balance " + std::to_string(b) + " showed " +
                       text::Format(weighed, "##0.00") + " g against the tare of the cut dose (" +
                       text::Format(l.recorded, "##0.00") +
                       " g weighed before the loss): that does not fit the dose, so the record keeps " +
                       text::Format(l.recorded, "##0.00") + " g; check the cup",
                   forms::vbExclamation);
+    ClearLost(s);
     return true;
   }
-  const float more = weighed - l.recorded;
-  if (std::fabs(more) > 0.005f) LineDosed(s, k, u, more);
+  // The line's grams in all, not an increment: counting a dose again (a program ended after
+  // the write and before the file's record was cleared) writes the same amount.
+  const float received = l.received + (weighed - l.recorded);
+  if (std::fabs(weighed - l.recorded) > 0.005f) {
+    if (inSlot) {
+      LineDone[static_cast<size_t>(u)] = received;
+      if (k == ShownSlot) rd0003(s, k);
+      LineReceived(s, k, u, received);
+    } else {
+      RecordReceived(l.record, l.jobLine, l.quantity, received);
+    }
+  }
+  // Written (or owed, and kept in the owed-writes file): the dose is counted.
+  ClearLost(s);
   return true;
 }
 
@@ -553,7 +608,10 @@ void QZKELVB::LineReceived(int s, int k, int u, float received) {
   if (k < 1 || k > 16 || u < 1 || u > 512) return;
   const int16_t record = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
   const int j = u - Base(s, k) + 1;
-  const float q = LineQuantity[static_cast<size_t>(u)];
+  RecordReceived(record, j, LineQuantity[static_cast<size_t>(u)], received);
+}
+
+void QZKELVB::RecordReceived(int16_t record, int j, float q, float received) {
   if (record < 1 || j < 1 || j > 15 || !(q > 0)) return;
   const int32_t key = static_cast<int32_t>(record) * 16 + j;
   auto owed = OwedWrites.find(key);
@@ -711,5 +769,69 @@ void QZKELVB::TakeUpOwed() {
     forms::MsgBox("工作檔寫入失敗 The metered amounts of the last run (record/line " + lines + ") could not be written to " +
                       W901::kMainQueue + "; they are kept and written again when the file can be written",
                   forms::vbExclamation);
+  }
+}
+
+// --- doses cut by a lost controller line, kept on disk -------------------------------------------
+
+namespace {
+// A lost-doses record, one a station: queue record (5), line (2), the line's grams in all (10),
+// its quantity (10), the dose's tare (11, signed), what it weighed before the loss (10), the
+// shot under way (10), a check of those 58 characters (5), CR LF. A record that fails its check
+// holds nothing.
+constexpr int kLostText = 58;
+int LostCheck(const char* p) {
+  int sum = 0;
+  for (int i = 0; i < kLostText; ++i) sum = (sum * 31 + static_cast<unsigned char>(p[i])) % 99991;
+  return sum;
+}
+}  // namespace
+
+bool QZKELVB::KeepLost(int s) {
+  const LostDose& l = lostDose_[static_cast<size_t>(s)];
+  auto g = [](float v) { return static_cast<double>(std::clamp(v, 0.0f, 99999.0f)); };
+  char rec[kLostLength + 16];
+  std::snprintf(rec, sizeof rec, "%05d%02d%010.4f%010.4f%+011.4f%010.4f%010.4f", std::clamp<int>(l.record, 0, 32767),
+                std::clamp<int>(l.jobLine, 0, 15), g(l.received), g(l.quantity),
+                static_cast<double>(std::clamp(l.tare, -99999.0f, 99999.0f)), g(l.recorded), g(l.shot));
+  std::snprintf(rec + kLostText, sizeof rec - kLostText, "%05d\r\n", LostCheck(rec));
+  uint8_t blank[kLostLength];
+  std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
+  std::copy(rec, rec + kLostText + 7, blank);
+  return files::RecordFile(kLostFile, kLostLength).Write(s, blank);
+}
+
+void QZKELVB::ClearLost(int s) {
+  uint8_t blank[kLostLength];
+  std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
+  // Left standing when this fails, it is counted again at the next start, to the same amount.
+  files::RecordFile(kLostFile, kLostLength).Write(s, blank);
+}
+
+void QZKELVB::TakeUpLost() {
+  files::RecordFile f(kLostFile, kLostLength);
+  uint8_t blank[kLostLength];
+  std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
+  // Its room is made now, while the disk has it.
+  f.ExtendTo(2, blank);
+  for (int s = 1; s <= 2; ++s) {
+    LostDose& l = lostDose_[static_cast<size_t>(s)];
+    l = LostDose{};
+    uint8_t rec[kLostLength];
+    if (!f.Read(s, rec)) continue;
+    const char* p = reinterpret_cast<const char*>(rec);
+    bool digits = true;
+    for (int i = 0; i < kLostText && digits; ++i)
+      digits = (p[i] >= '0' && p[i] <= '9') || p[i] == '.' || ((p[i] == '+' || p[i] == '-') && i == 27);
+    if (!digits || text::Val(std::string(p + kLostText, 5)) != LostCheck(p)) continue;
+    auto val = [&](int at, int n) { return static_cast<float>(text::Val(std::string(p + at, static_cast<size_t>(n)))); };
+    l.record = static_cast<int16_t>(val(0, 5));
+    l.jobLine = static_cast<int16_t>(val(5, 2));
+    l.received = val(7, 10);
+    l.quantity = val(17, 10);
+    l.tare = val(27, 11);
+    l.recorded = val(38, 10);
+    l.shot = val(48, 10);
+    l.pending = l.record >= 1 && l.jobLine >= 1 && l.jobLine <= 15 && l.quantity > 0;
   }
 }

@@ -192,6 +192,84 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
   ExpectEveryLineDosedOnce();
 }
 
+// The controller's line is lost inside the first shot of bottle 161 (the valve open, grams going
+// into the cup that no reading has seen) and the program is killed (SIGKILL) before the
+// controller is back. The machine keeps its state (the simulator's state file: the bottle still
+// on the lifted balance). The next process, which has not run the program, counts the cut dose
+// from the balance once the controller answers and the balance has settled, before anything is
+// dosed or the turntable homes: the line is topped up only by what it lacks, and a third start
+// counts nothing again.
+TEST_F(StationFaults, LostDoseOfAKilledProcessIsCountedAtTheNextStart) {
+  StartData();
+  const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
+  const std::filesystem::path snapshot = root_ / "vessels.txt";
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PluggableDevice& device = PlugPluggable();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    if (!StepUntil([&] { return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26 &&
+                                Dz(1, 1) == 3 && Dz(1, 13) == 1 && Dz(1, 19) < 0.01f && Gave(0) > 0.5; },
+                   600000))
+      ::_exit(3);
+    device.gone = true;
+    if (!RunToStop(5000) || !Told("天平讀數中斷")) ::_exit(5);
+    // The shot runs out in the machine, which keeps its state; the program is killed before
+    // its controller is back.
+    app_->Advance(15000);
+    sim_->Advance();
+    app_->Advance(500);
+    sim_->Advance();
+    if (Recorded(1, 1, 10) > 0.01) ::_exit(6);
+    {
+      std::FILE* f = std::fopen(snapshot.c_str(), "w");
+      if (!f) ::_exit(8);
+      for (double g : start_) std::fprintf(f, "%.6f\n", g);
+      std::fprintf(f, "%.6f\n", Gave(0));
+      if (std::fclose(f) != 0) ::_exit(8);
+    }
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  double cut = 0;
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
+    ASSERT_EQ(std::fscanf(f, "%lf", &cut), 1);
+    std::fclose(f);
+  }
+  ASSERT_GT(cut, 0.5);
+  ASSERT_LT(cut, 10 - 0.1);
+  EXPECT_EQ(Recorded(1, 1, 10), 0);  // no reading saw the shot
+
+  PlugController();
+  EXPECT_NEAR(Gave(0), cut, 1e-6);  // the machine as the child left it
+  QZKELVB& m = Open();
+  ASSERT_TRUE(RunUntil([&] { return Recorded(1, 1, 10) > 0.5; }, 10000));
+  EXPECT_NEAR(Recorded(1, 1, 10), cut, 0.05);
+  EXPECT_NEAR(Gave(0), cut, 1e-6);  // counted before anything was dosed
+  ASSERT_TRUE(RunUntil([] { return Tt(1, 1) == 0 && St(1, 1) == 0; }, 60000));  // homed since
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+
+  // Counted once: a third start finds nothing to count and leaves the records as they are.
+  const double line1 = Recorded(1, 1, 10);
+  Restart();
+  app_->Advance(5000);
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  EXPECT_NEAR(Recorded(1, 1, 10), line1, 1e-4);
+  ExpectEveryLineDosedOnce();
+}
+
 // The controller's line lost between two shots of bottle 161: the screen says so within 2 s,
 // the dose ends with what was weighed before (not the whole bottle the reading of 0 would
 // make), the station stops in words; the line comes back and a new start doses the rest.

@@ -1,0 +1,261 @@
+// Jobs the hub writes into the stock-solution machine's fixed slots, dosed by the machine's own
+// cycle on the simulated machine. The hub of the station's PC (started on a prepared station
+// root) takes recipes of the lab's sample codes typed row by row into page A, groups 1..3, and
+// meters each group into "c:\roroza\AD000.DAT"; the main screen then puts the listed jobs into
+// the slots of the station whose turntable holds their bottles and doses them. Every job is
+// dosed to its grams, or refused in words when no station can reach its bottles, on both
+// builds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/vbdat.h"
+#include "hub/adppd.h"
+#include "hub/adppd_services.h"
+#include "hub/adppdat.h"
+#include "mainscreen_fixture.h"
+#include "platform/launch/launch.h"
+#include "tools/prepare/prepare.h"
+
+using namespace machinetables;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The hub's dialogs stay shut: the jobs are typed on its main screen only.
+struct QuietServices : AdppdServices {
+  void ppzz(adppd&, int16_t) override {}
+  void D63999(adppd&) override {}
+};
+
+// A recipe of the lab's sample codes: code and amount of each line.
+struct Recipe {
+  std::string code;
+  std::vector<std::pair<const char*, const char*>> lines;
+};
+
+// Sample codes on station 1's turntable (bottles 161..167), on station 2's (LN-105 and the
+// auxiliaries: 171..175), and recipes that mix the two, which neither station can finish.
+std::vector<Recipe> Recipes(int count) {
+  const char* one[] = {"LR-101", "LY-102", "LB-103", "LK-104"};
+  const char* two[] = {"LN-105", "AS-201", "AC-202", "AL-203"};
+  const char* dyeAmounts[] = {"0.3", "0.05", "0.2", "0.02"};
+  const char* auxAmounts[] = {"1", "0.5", "2", "0.8"};
+  std::vector<Recipe> all;
+  for (int n = 1; n <= count; ++n) {
+    Recipe r;
+    r.code = "HJ-" + std::to_string(n);
+    const int kind = n % 5;  // 0, 1, 2: station 1; 3: station 2; 4: mixed every tenth job, else station 2
+    const int a = n % 4, b = (n / 4) % 4;
+    if (kind <= 2) {
+      r.lines.push_back({one[a], dyeAmounts[b]});
+      if (kind != 0) r.lines.push_back({one[(a + 1) % 4], dyeAmounts[(b + 1) % 4]});
+    } else if (kind == 3 || n % 10 != 4) {
+      r.lines.push_back({two[a], a == 0 ? dyeAmounts[b] : auxAmounts[b]});
+      if (a != 0) r.lines.push_back({two[(a + 1) % 4 == 0 ? 1 : (a + 1) % 4], auxAmounts[(b + 1) % 4]});
+    } else {
+      r.lines.push_back({one[a], dyeAmounts[b]});
+      r.lines.push_back({two[b], b == 0 ? dyeAmounts[a] : auxAmounts[a]});
+    }
+    all.push_back(r);
+  }
+  return all;
+}
+
+class HubJobs : public KelvbMainScreen, public ::testing::WithParamInterface<stockbuild::Build> {
+ protected:
+  void TearDown() override {
+    hub_.reset();
+    SetServices(nullptr);
+    launch::ClearRecorder();
+    KelvbMainScreen::TearDown();
+  }
+
+  // The hub of the station's PC on the station root, as the station's button starts it.
+  adppd& StartHub() {
+    adppdat::Reset();
+    vbdat::Reset();
+    vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
+    hollck::Reset();
+    ccm::Reset();
+    SetServices(&services_);
+    launch::SetRecorder([](const launch::Start&) { return true; });
+    hub_ = std::make_unique<adppd>();
+    hub_->CommandLine = "P";
+    hub_->Show();
+    return *hub_;
+  }
+  void Enter(int box, const std::string& t) {
+    hub_->Text1[box].SetFocus();
+    hub_->Text1[box].Type(t);
+    hub_->Text1[box].PressKey(forms::vbKeyReturn);
+  }
+  // Types and saves the recipes of group g (0-based) of page A, then meters the group into the
+  // station's fixed slots; the start data's jobs waiting in A1-1 and A1-2 are replaced.
+  void WriteGroup(int g, const std::vector<Recipe>& recipes) {
+    adppd& f = *hub_;
+    f.Label2_Click(0);
+    f.Label3_Click(g);
+    for (int r = 0; r < 24; ++r)
+      if (text::Trim(f.Label7[r].Caption()) != "0") f.Label7[r].Click();
+    for (size_t row = 0; row < recipes.size(); ++row) {
+      f.Label4_Click(static_cast<int>(row));
+      for (int box = 1; box <= 37; ++box)
+        if (box != 3 && box != 6) f.Text1[box].SetText("");
+      const Recipe& r = recipes[row];
+      Enter(1, r.code);
+      Enter(2, "COTTON");
+      Enter(4, "10");
+      Enter(5, "20");
+      Enter(7, "1");
+      int box = 8;
+      for (const auto& [code, amount] : r.lines) {
+        Enter(box, code);
+        Enter(box + 1, amount);
+        box += 2;
+      }
+      ASSERT_EQ(f.SaveBlockLevel, 0) << r.code;
+      f.Command1[1].Click();
+    }
+    if (g == 0) {
+      app_->AnswerNext(forms::vbYes);
+      app_->AnswerNext(forms::vbYes);
+    }
+    f.Command1[2].Click();
+  }
+
+  // Grams line `line` of queue record `record` received, by its actual amount.
+  double Recorded(int32_t record, int line, double quantity) {
+    records::JobRecord r;
+    files::RecordFile(W901::kMainQueue, 872).Read(record, r.data());
+    const double amount = text::Val(r.Amount(line));
+    return amount > 0 ? text::Val(r.ActualAmount(line)) / amount * quantity : 0;
+  }
+
+  QuietServices services_;
+  std::unique_ptr<adppd> hub_;
+};
+
+// The seat of a bottle: turntable and seat.
+std::pair<int, int> SeatOf(int bottle) { return {bottle > 170 ? 2 : 1, bottle > 170 ? bottle - 170 : bottle - 160}; }
+
+}  // namespace
+
+TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
+  const bool long_ = std::getenv("DYELAB_LONG_TESTS") != nullptr && std::string(std::getenv("DYELAB_LONG_TESTS")) == "1";
+  stockbuild::Set(GetParam());
+  const char* src = std::getenv("DYELAB_SOURCE");
+  ASSERT_NE(src, nullptr);
+  const fs::path lab = root_ / "lab";
+  prepare::Result prepared;
+  ASSERT_TRUE(prepare::Prepare(lab, fs::path(src) / "catalog", prepared));
+  files::SetRoot(lab / "stations" / stockbuild::P().program);
+
+  // 60 jobs written by the hub, in A1-1 .. A3-12; the default run doses the first 12.
+  const int written = 60, dosed = long_ ? 60 : 12;
+  const std::vector<Recipe> recipes = Recipes(written);
+  StartHub();
+  for (int g = 0; g * 24 < written; ++g) {
+    const auto from = recipes.begin() + g * 24;
+    WriteGroup(g, std::vector<Recipe>(from, from + std::min(24, written - g * 24)));
+  }
+  for (const auto& msg : app_->messages())
+    if (msg.prompt.find("not yet dosed") == std::string::npos) ADD_FAILURE() << "hub: " << msg.prompt;
+  for (int n = 1; n <= written; ++n) {
+    records::JobRecord r;
+    ASSERT_TRUE(files::RecordFile(W901::kMainQueue, 872).Read(n, r.data()));
+    ASSERT_EQ(text::Trim(r.JobCode()), recipes[static_cast<size_t>(n - 1)].code) << "record " << n;
+  }
+  // Beyond the first jobs, the rest is left out of the queue: blanked records.
+  {
+    records::JobRecord blank;
+    for (int n = dosed + 1; n <= written; ++n)
+      ASSERT_TRUE(files::RecordFile(W901::kMainQueue, 872).Write(n, blank.data()));
+  }
+  hub_.reset();
+  SetServices(nullptr);
+  app_->ClearMessages();
+
+  PlugController();
+  QZKELVB& m = MainScreen();
+  m.Show();
+  ASSERT_TRUE(RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0 && Tt(2, 1) == 0; }, 60000));
+  std::map<std::pair<int, int>, double> start;
+  for (int t = 1; t <= 2; ++t)
+    for (int seat = 1; seat <= 8; ++seat) start[{t, seat}] = model_->Vessel(t, seat);
+
+  // The operator's rounds: each station in turn, its emptied slots' labels cleared, TO from the
+  // first position of each tray, the station started and run until it stops.
+  for (int round = 0; round < 20; ++round) {
+    bool started = false;
+    for (int s = 1; s <= 2; ++s) {
+      m.Label4[5].Click();
+      m.Command1[3 + s].Click();
+      for (int tray = 0; (tray * 24) < dosed; ++tray) {
+        m.Label7[tray].Click();
+        m.Label11[0].Click();
+        m.Command1[3 + s].Click();
+      }
+      bool assigned = false;
+      for (int k = 1; k <= 16; ++k) assigned = assigned || m.AssignedSlots[static_cast<size_t>((s - 1) * 16 + k)] > 0;
+      if (!assigned) continue;
+      started = true;
+      m.Command1[7 + s].Click();
+      ASSERT_TRUE(RunUntil([s] { return kelvbmain::G().StationRunFlags[static_cast<size_t>(s)] == 0; }, 3600000))
+          << "station " << s << " round " << round;
+    }
+    if (!started) break;
+  }
+
+  // Each job: dosed to its grams from the bottles of one station, or (its bottles on both
+  // turntables) refused in words by both and nothing of it dosed.
+  std::map<std::pair<int, int>, double> recorded;
+  int finished = 0, refused = 0;
+  for (int n = 1; n <= dosed; ++n) {
+    const Recipe& r = recipes[static_cast<size_t>(n - 1)];
+    QZKELVB::JobLineTable lines;
+    ASSERT_TRUE(m.JobLines(n, lines));
+    std::set<int> turntables;
+    for (size_t j = 0; j < r.lines.size(); ++j) {
+      ASSERT_GT(lines.bottle[j], 0) << r.code << " line " << j + 1;
+      turntables.insert(SeatOf(lines.bottle[j]).first);
+    }
+    if (turntables.size() == 1) {
+      ++finished;
+      for (size_t j = 0; j < r.lines.size(); ++j) {
+        const double got = Recorded(n, static_cast<int>(j + 1), lines.quantity[j]);
+        EXPECT_NEAR(got, lines.quantity[j], 0.05) << r.code << " line " << j + 1;
+        recorded[SeatOf(lines.bottle[j])] += got;
+      }
+      continue;
+    }
+    ++refused;
+    for (size_t j = 0; j < r.lines.size(); ++j) EXPECT_EQ(Recorded(n, static_cast<int>(j + 1), 1), 0) << r.code;
+    int told = 0;
+    for (const auto& msg : app_->messages())
+      if (msg.prompt.find("不在轉盤上") != std::string::npos && msg.prompt.find(r.code + " line") != std::string::npos) ++told;
+    EXPECT_GE(told, 2) << r.code << " is not refused in words on both stations";
+  }
+  EXPECT_GT(refused, 0);
+  for (const auto& msg : app_->messages())
+    if (msg.prompt.find("不在轉盤上") == std::string::npos) ADD_FAILURE() << "unexpected message: " << msg.prompt;
+  // What each bottle gave is what its lines record.
+  for (const auto& [seat, before] : start) {
+    const double gave = before - model_->Vessel(seat.first, seat.second);
+    EXPECT_NEAR(gave, recorded[seat], 0.05) << "turntable " << seat.first << " seat " << seat.second;
+  }
+  std::printf("%s: %d jobs written by the hub, %d dosed, %d refused in words\n", stockbuild::P().program, written, finished,
+              refused);
+  ResetMainScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, HubJobs, ::testing::Values(stockbuild::Build::kelvb, stockbuild::Build::kelv),
+                         [](const ::testing::TestParamInfo<stockbuild::Build>& info) {
+                           return std::string(info.param == stockbuild::Build::kelvb ? "kelvb" : "kelv");
+                         });
