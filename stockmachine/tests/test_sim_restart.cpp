@@ -14,6 +14,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/stockfiles/W901.h"
 #include "common/vbdat.h"
@@ -69,6 +70,38 @@ double Recorded(int32_t record, int line, double grams) {
   return amount > 0 ? text::Val(r.ActualAmount(line)) / amount * grams : 0;
 }
 
+// The test's own machine runs the same cycle in less time: its drain valves give 4 g/s (the
+// prepared machine's 2 g/s twice over) and the station's calibration rows say so, its balance
+// lifts travel in 0.2 s (0.8 s), the turntables' axes run at up to 20000 steps/s, and the
+// balances are read every 0.1 s (0.3 s) so that a weight settles sooner. Seat turns, shots,
+// their weighing and the counting of a cut dose go as on the prepared machine.
+constexpr double kDrainRate = 4;
+const std::vector<std::string> kFasterMachine = {"--drain-rate", "4", "--carriage-seconds", "0.2"};
+void FasterMachine() {
+  for (int16_t axis = 1; axis <= 8; ++axis) {
+    W901::G().Setting.SetValue("20000");
+    int16_t r = static_cast<int16_t>((axis - 1) * 10 + 1);
+    ASSERT_TRUE(W901::SettingFile(2, r, 11));
+  }
+  auto& cal = W901::G().Calibration;
+  const double times[] = {15, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01};
+  for (int16_t row = 1; row <= 2; ++row) {
+    cal.Fill(1, 208, 0);
+    int i = 1;
+    for (double t : times) {
+      cal.SetTime(i, static_cast<float>(t));
+      cal.SetAmount(i, static_cast<float>(t * kDrainRate));
+      ++i;
+    }
+    cal.SetAmount(26, 0.01f);
+    int16_t r = row;
+    ASSERT_TRUE(W901::CalibrationTableFile(2, r));
+  }
+  W901::G().Setting.SetValue("0.1");
+  int16_t r = 4;
+  ASSERT_TRUE(W901::SettingFile(2, r, 33));
+}
+
 // The controller is killed between two shots of bottle 161 (the first shot weighed) or inside
 // its first shot (the valve open, grams going out that no reading has seen).
 void KillMidDose(bool insideShot) {
@@ -96,6 +129,10 @@ void KillMidDose(bool insideShot) {
     table << "1\t" << dev << "\n";
   }
   ASSERT_NE(std::find(args.begin(), args.end(), state.string()), args.end());
+  W901::Reset();
+  FasterMachine();
+  if (::testing::Test::HasFatalFailure()) return;
+  args.insert(args.end(), kFasterMachine.begin(), kFasterMachine.end());
   args.insert(args.end(), {"--link", dev});
   controllersim::SimProcess sim;
   ASSERT_TRUE(sim.Start(exe, args, station.string()));
