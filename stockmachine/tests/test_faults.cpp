@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 
@@ -451,8 +452,8 @@ TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
 
 // A working day of station 1: jobs of one or two lines from the bottles of turntable 1 put
 // into the slots by TO 1 and dosed, with a fault in most rounds (the program ended and started
-// again mid-dose, the line lost mid-dose and back, the disk refusing writes for a while, the
-// controller silent for 11 s). At the end every line's record equals its grams and each bottle
+// again mid-dose, the line lost mid-dose and back, the line lost and the program ended before
+// it is back, the disk refusing writes for a while, the controller silent for 11 s). At the end every line's record equals its grams and each bottle
 // gave what its lines record: nothing twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
 TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   const bool long_ = std::getenv("DYELAB_LONG_TESTS") != nullptr && std::string(std::getenv("DYELAB_LONG_TESTS")) == "1";
@@ -496,7 +497,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       if (!m->JobFinished(n)) return n;
     return 0;
   };
-  int restarts = 0, losses = 0, fullDisks = 0, silences = 0, rounds = 0, told = 0;
+  int restarts = 0, losses = 0, lostRestarts = 0, fullDisks = 0, silences = 0, rounds = 0, told = 0;
   while (int32_t next = unfinished()) {
     ASSERT_LT(rounds, 6 * jobs) << "job " << next << " is never finished";
     bool assigned = false;
@@ -511,7 +512,9 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       m->Command1[4].Click();
     }
     m->Command1[8].Click();
-    const int fault = ++rounds % 5;  // 1 restart, 2 lost line, 3 silent controller, 4 full disk, 0 none
+    // 1 restart, 2 lost line, 3 silent controller, 4 full disk, 5 lost line and the program
+    // ended before it is back, 0 none
+    const int fault = ++rounds % 6;
     if (fault != 0 && StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 && Dz(1, 13) >= 1 &&
                                             Dz(1, 19) > 0.5f; },
                                 600000)) {
@@ -520,6 +523,24 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         m = &Restart();
         Link().MSComm1.SetReopenInterval(1);
         ++restarts;
+        continue;
+      }
+      if (fault == 5) {
+        // The cut dose waits on disk: the next start counts it once the line is back.
+        device.gone = true;
+        ASSERT_TRUE(RunToStop(5000));
+        ++told;
+        m->Timer1_Timer();
+        ResetMainScreen();
+        kelvbwindows::Reset();
+        ResetLink();
+        machinetables::Reset();
+        W901::Reset();
+        kelvbmain::Reset();
+        device.gone = false;
+        m = &Open();
+        Link().MSComm1.SetReopenInterval(1);
+        ++lostRestarts;
         continue;
       }
       if (fault == 2) {
@@ -559,10 +580,12 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     if (msg.prompt.find("天平讀數中斷") == std::string::npos && msg.prompt.find("工作檔寫入失敗") == std::string::npos)
       ADD_FAILURE() << "unexpected message: " << msg.prompt;
   std::array<double, 5> recorded{};
+  std::array<int, 5> linesOf{};
   double worst = 0;
   for (const Want& w : want) {
     const double got = Recorded(w.record, w.line, w.grams);
     recorded[static_cast<size_t>(w.seat)] += got;
+    ++linesOf[static_cast<size_t>(w.seat)];
     worst = std::max(worst, std::fabs(got - w.grams));
     EXPECT_NEAR(got, w.grams, 0.05) << "job " << w.record << " line " << w.line;
   }
@@ -570,14 +593,20 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   for (int seat = 1; seat <= 4; ++seat) {
     const double gave = start[static_cast<size_t>(seat)] - model_->Vessel(1, seat);
     worstBottle = std::max(worstBottle, std::fabs(gave - recorded[static_cast<size_t>(seat)]));
-    EXPECT_NEAR(gave, recorded[static_cast<size_t>(seat)], 0.05) << "seat " << seat;
+    // Each line's record is the difference of two balance readings of 0.01 g, either of which
+    // may be a digit off the true weight: over a day's lines those digits add up as a random
+    // walk, a few hundredths of a gram; a line dosed twice or a shot gone unrecorded is grams.
+    const double tolerance = std::max(0.05, 0.02 * std::sqrt(linesOf[static_cast<size_t>(seat)]));
+    EXPECT_NEAR(gave, recorded[static_cast<size_t>(seat)], tolerance) << "seat " << seat << ", "
+                                                                      << linesOf[static_cast<size_t>(seat)] << " lines";
   }
   int lossesTold = 0;
   for (const auto& msg : app_->messages()) lossesTold += msg.prompt.find("天平讀數中斷") != std::string::npos ? 1 : 0;
   EXPECT_EQ(lossesTold, told);
-  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d silent controllers, "
-              "%d full disks; worst line %.3f g from its grams, worst bottle %.3f g from its records\n",
-              jobs, want.size(), rounds, restarts, losses, silences, fullDisks, worst, worstBottle);
+  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d lost lines with a "
+              "restart before they were back, %d silent controllers, %d full disks; worst line %.3f g from its grams, "
+              "worst bottle %.3f g from its records\n",
+              jobs, want.size(), rounds, restarts, losses, lostRestarts, silences, fullDisks, worst, worstBottle);
 }
 
 // 中止 while a shot of bottle 161 is under way: the shot is weighed and no new one given, the
