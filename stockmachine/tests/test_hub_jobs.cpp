@@ -1,5 +1,5 @@
 // Jobs the hub writes into the stock-solution machine's fixed slots, dosed by the machine's own
-// cycle on the simulated machine. The hub of the station's PC (started on a prepared station
+// cycle on the simulated machine that the simulators program runs for a prepared station root. The hub of the station's PC (started on a prepared station
 // root) takes recipes of the lab's sample codes typed row by row into page A, groups 1..3, and
 // meters each group into "c:\roroza\AD000.DAT"; the main screen then puts the listed jobs into
 // the slots of the station whose turntable holds their bottles and doses them. Every job is
@@ -21,6 +21,7 @@
 #include "mainscreen_fixture.h"
 #include "platform/launch/launch.h"
 #include "tools/prepare/prepare.h"
+#include "tools/simulators/simulators.h"
 
 using namespace machinetables;
 
@@ -182,6 +183,30 @@ TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
   SetServices(nullptr);
   app_->ClearMessages();
 
+  // The machine the simulators program runs for the prepared station root: its seats,
+  // vessels and cup holders.
+  controllersim::StockModel::Settings machine;
+  {
+    std::vector<std::string> args;
+    for (const auto& sim : simulators::Needed(stockbuild::P().program))
+      if (sim.kind == simulators::Simulator::Kind::Controller) args = sim.arguments;
+    ASSERT_FALSE(args.empty());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    bool ok = true;
+    for (int i = 0; i < static_cast<int>(argv.size()); ++i)
+      controllersim::StockModel::ParseArgument(static_cast<int>(argv.size()), argv.data(), i, machine, ok);
+    ASSERT_TRUE(ok);
+    machine.stateFile.clear();
+    // The simulated machine starts as the calibration program wants it, the metering cup on
+    // seat 1 of each turntable; for the day's jobs the operator puts the stock bottles the dye
+    // master names there (161 and 171) in its place.
+    for (size_t t = 0; t < 2; ++t) {
+      machine.vessels[t][0] = 600;
+      machine.holders[t][0] = 0;
+    }
+  }
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) { s = machine; };
   PlugController();
   QZKELVB& m = MainScreen();
   m.Show();
