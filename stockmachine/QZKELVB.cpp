@@ -101,6 +101,7 @@ void QZKELVB::Form_Load() {
     files::MkDir(f);
   TakeUpOwed();
   TakeUpLost();
+  TellJobsBehindThePositions();
   Link().Load();
   auto& t = T();
   {
@@ -192,6 +193,31 @@ void QZKELVB::Form_Activate() {
     const int n = 160 - 4 * d;
     Label12[d].SetBackColor(forms::RGB(n, n, n));
   }
+}
+
+void QZKELVB::TellJobsBehindThePositions() {
+  constexpr long kPositions = 4608;
+  files::RecordFile queue(W901::kMainQueue, records::JobRecord::kLength);
+  const long count = queue.Count();
+  if (count <= kPositions) return;
+  std::string names;
+  int jobs = 0;
+  for (long n = kPositions + 1; n <= count; ++n) {
+    records::JobRecord job;
+    if (!queue.Read(n, job.data())) continue;
+    const std::string code = text::Trim(job.JobCode());
+    bool anyLine = false;
+    for (int j = 1; j <= 15 && !anyLine; ++j)
+      anyLine = !text::Trim(job.ComponentCode(j)).empty() && text::Val(job.Amount(j)) > 0;
+    if (!anyLine) continue;
+    if (++jobs <= 10) names += (names.empty() ? "" : ", ") + (code.empty() ? std::string("(no code)") : code);
+  }
+  if (jobs == 0) return;
+  forms::MsgBox("佇列位置外的工作 " + std::to_string(jobs) + " job(s) stand behind the " + std::to_string(kPositions) +
+                    " cup positions of " + W901::kMainQueue + " (appended, not written at a position): " + names +
+                    (jobs > 10 ? ", ..." : "") +
+                    ". They are listed on no tray and not dosed here; send them again from the hub to a cup position",
+                forms::vbExclamation);
 }
 
 void QZKELVB::HomeTurntable(int s) {
@@ -344,9 +370,9 @@ void QZKELVB::Command1_Click(int index) {
           JobLineTable lines;
           records::JobRecord job;
           if (JobLines(record, lines, &job)) {
-            const std::string lines_away = AwayLines(s, lines);
-            if (!lines_away.empty()) {
-              away += (away.empty() ? "" : "; ") + text::Trim(job.JobCode()) + " " + lines_away;
+            const std::string awayHere = AwayLines(s, lines);
+            if (!awayHere.empty()) {
+              away += (away.empty() ? "" : "; ") + text::Trim(job.JobCode()) + " " + awayHere;
               continue;
             }
           }

@@ -102,6 +102,9 @@ struct QZKELVB : forms::Form {
   static constexpr size_t kLostLength = 64;
   // Makes room in the lost-doses file and takes up what it holds (before the stations home).
   void TakeUpLost();
+  // Jobs appended behind the queue's 4608 cup positions are listed on no tray: told in words
+  // at the start, naming them, instead of waiting there unseen.
+  void TellJobsBehindThePositions();
   // Keeps an owed write in the file (true), or clears its record there once it is written.
   bool KeepOwed(OwedWrite& w);
   void ClearOwed(const OwedWrite& w);

@@ -280,6 +280,39 @@ TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
   ResetMainScreen();
 }
 
+// The hub's append road (the line-order export sends to "c:\roroza\AD000.DAT" this way) puts
+// jobs behind the 4608 cup positions, where no tray lists them: the station says so at its
+// start, naming them, and lists and doses its positions as before.
+TEST_P(HubJobs, JobsAppendedBehindTheCupPositionsAreToldAtTheStart) {
+  stockbuild::Set(GetParam());
+  StartData();
+  for (const char* code : {"AP-1", "AP-2"}) {
+    adppdat::Reset();
+    records::JobRecord& job = adppdat::G().CurrentJob;
+    job = records::JobRecord();
+    job.SetJobCode(code);
+    job.SetMaterial("COTTON");
+    job.SetComponentCode(1, "SR-301");
+    job.SetAmount(1, "0000.50000");
+    job.SetActualAmount(1, "0000000000");
+    job.SetGoodsWeight("20");
+    job.SetTotalBath("200");
+    int16_t mode = 2, record = 0, result = 0;
+    adppdat::JobFileAtPath(mode, record, W901::kMainQueue, result);
+    ASSERT_NE(result, adppdat::kFail);
+  }
+  ASSERT_EQ(files::RecordFile(W901::kMainQueue, 872).Count(), 4610);
+  PlugController();
+  QZKELVB& m = MainScreen();
+  m.Show();
+  ASSERT_EQ(app_->messages().size(), 1u);
+  const std::string& said = app_->messages().front().prompt;
+  EXPECT_NE(said.find("2 job(s) stand behind the 4608 cup positions"), std::string::npos) << said;
+  EXPECT_NE(said.find("AP-1, AP-2"), std::string::npos) << said;
+  EXPECT_EQ(m.Label12[0].Caption(), "K-0001");
+  ResetMainScreen();
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, HubJobs, ::testing::Values(stockbuild::Build::kelvb, stockbuild::Build::kelv),
                          [](const ::testing::TestParamInfo<stockbuild::Build>& info) {
                            return std::string(info.param == stockbuild::Build::kelvb ? "kelvb" : "kelv");
