@@ -152,7 +152,9 @@ void NEWQZAD::pplc000(int16_t&) {
   RobotWriteBuffer[3] = accel;
   RobotWriteBuffer[4] = decel;
   WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[21] + off), 4);
+  const bool blockAnswered = lastExchangeOk_;
   BitCommand("70", static_cast<int16_t>(RobotBitTable[forward ? 1 : 2] + off));
+  startUncertain_[static_cast<size_t>(n)] = !blockAnswered || !lastExchangeOk_;
   Ax(n, 8) = 0;
   Ax(n, 9) = 1;
   ST(36) = 1;
@@ -171,6 +173,28 @@ void NEWQZAD::PLC111(int16_t&) {
     const int32_t s = RobotReadBuffer[static_cast<size_t>(2 * k)];
     if (std::abs(t) > 32000 || std::abs(s) > 32000) break;
     const int b = Ax(k, 4);
+    const size_t i = static_cast<size_t>(k);
+    if (Ax(k, 9) == 1 && startUncertain_[i]) {
+      if (s == 2 || t != restCount_[i]) {
+        startUncertain_[i] = false;  // heard: the count is this move's
+      } else if (t != 0) {
+        // At rest with the count of the move before: this start was not carried out, or was
+        // carried out unseen with a move of the same length. Until that is told nothing is
+        // taken from the count; then the axis is homed to find where it stands, and goes on
+        // to its target from there.
+        if (robottime::Since(AxisMoveTimes[i]) > kUnheardStartSeconds && (ST(31) == 0 || ST(31) == k)) {
+          startUncertain_[i] = false;
+          Ax(k, 9) = 0;
+          if (s == 0) {
+            Ax(k, 3) = 0;  // it reads at home: it stands there
+          } else {
+            resumeTarget_[i] = Ax(k, 2);
+            ST(31) = static_cast<int16_t>(k);
+          }
+        }
+        continue;
+      }
+    }
     if (Ax(k, 9) > 0) {
       Label1[b - 2].SetCaption(text::Format(t, "###0"));
       Ax(k, 16) = static_cast<int16_t>(s);
@@ -200,6 +224,7 @@ void NEWQZAD::PLC111(int16_t&) {
         }
         r = Ax(k, 2) - Ax(k, 3);
         Ax(k, 9) = 0;
+        restCount_[i] = t;
         if (ST(4) == 0) ST(13) = 1;
       } else {
         Ax(k, 8) = static_cast<int16_t>(t);
@@ -215,6 +240,12 @@ void NEWQZAD::PLC111(int16_t&) {
       Ax(k, 9) = 0;
       Ax(k, 2) = 0;
       Ax(k, 3) = 0;
+      restCount_[i] = t;
+      startUncertain_[i] = false;
+      if (resumeTarget_[i] >= 0) {
+        Ax(k, 2) = static_cast<int16_t>(resumeTarget_[i]);
+        resumeTarget_[i] = -1;
+      }
       Label1[b].SetCaption("");
       if (ST(4) == 0) ST(13) = 1;
     }
