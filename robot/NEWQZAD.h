@@ -247,6 +247,11 @@ class NEWQZAD : public forms::Form {
   std::array<bool, 9> startUncertain_{};
   std::array<int32_t, 9> restCount_{};
   std::array<int32_t, 9> resumeTarget_{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<bool, 9> homeDue_{};
+  // Axis n's position is not known: it is homed (HomeLostAxes, before the scheduler of each
+  // tick) and then goes to its target again.
+  void FindByHoming(int n);
+  void HomeLostAxes();
   int exchangeDepth_ = 0;
   unsigned long ticks_ = 0;   // ticks of the cycle begun
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered

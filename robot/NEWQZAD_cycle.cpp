@@ -30,6 +30,7 @@ void NEWQZAD::Timer1_Timer() {
   // Once the controller answers again, where the axes stand is read back before any start.
   if (!readBackDue_ || ReadBackAxes()) {
     if (ST(31) > 0) plc444(unused);
+    HomeLostAxes();
     autoa();
   }
   PLC111(unused);

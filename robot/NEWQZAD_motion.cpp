@@ -182,15 +182,13 @@ void NEWQZAD::PLC111(int16_t&) {
         // carried out unseen with a move of the same length. Until that is told nothing is
         // taken from the count; then the axis is homed to find where it stands, and goes on
         // to its target from there.
-        if (robottime::Since(AxisMoveTimes[i]) > kUnheardStartSeconds && (ST(31) == 0 || ST(31) == k)) {
+        if (robottime::Since(AxisMoveTimes[i]) > kUnheardStartSeconds) {
           startUncertain_[i] = false;
           Ax(k, 9) = 0;
-          if (s == 0) {
+          if (s == 0)
             Ax(k, 3) = 0;  // it reads at home: it stands there
-          } else {
-            resumeTarget_[i] = Ax(k, 2);
-            ST(31) = static_cast<int16_t>(k);
-          }
+          else
+            FindByHoming(k);
         }
         continue;
       }
@@ -269,6 +267,11 @@ bool NEWQZAD::ReadBackAxes() {
       Ax(k, 9) = 0;
       Ax(k, 3) = 0;
       Label1[Ax(k, 4) + 1].SetCaption("0");
+    } else if (Ax(k, 9) == 1 && t == 0 && s != 2 && Ax(k, 8) > 0) {
+      // It had begun its move (a count was seen) and rests now with none: the controller
+      // started anew and dropped the move part way. Where it stands is found by homing it.
+      Ax(k, 9) = 0;
+      FindByHoming(k);
     } else if (Ax(k, 9) == 1 && t == 0 && s != 2) {
       // A start not heard yet: the time it is given to show a count begins with the answer.
       AxisMoveTimes[static_cast<size_t>(k)] = now;
@@ -276,6 +279,39 @@ bool NEWQZAD::ReadBackAxes() {
   }
   readBackDue_ = false;
   return true;
+}
+
+void NEWQZAD::FindByHoming(int n) {
+  const size_t i = static_cast<size_t>(n);
+  resumeTarget_[i] = Ax(n, 2);
+  homeDue_[i] = true;
+}
+
+void NEWQZAD::HomeLostAxes() {
+  for (int n = 1; n <= 8; ++n) {
+    const size_t i = static_cast<size_t>(n);
+    if (!homeDue_[i] || Ax(n, 9) != 0) continue;
+    const int off = 100 * (n - 1);
+    const int16_t target = Ax(n, 2);
+    Ax(n, 2) = 0;
+    Ax(n, 3) = 0;
+    Ax(n, 9) = 2;
+    RobotWriteBuffer[1] = 10;
+    RobotWriteBuffer[2] = 100;
+    WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[28] + off), 2);
+    BitCommand("70", static_cast<int16_t>(RobotBitTable[0] + off));
+    if (!lastExchangeOk_) {
+      // Not known to be homing: asked again on the next tick.
+      Ax(n, 2) = target;
+      Ax(n, 9) = 0;
+      continue;
+    }
+    homeDue_[i] = false;
+    const float now = static_cast<float>(text::Timer());
+    AxisMoveTimes[i] = now;
+    AxisHomingTimes[i] = now;
+    Label1[Ax(n, 4)].SetCaption("---");
+  }
 }
 
 void NEWQZAD::plc444(int16_t& axis) {
@@ -343,6 +379,8 @@ void NEWQZAD::autoa() {
       calibrating = true;
     }
     if (std::abs(Ax(n, 2) - Ax(n, 3)) <= tolerance) near = 1;
+    // Where it stands is not known until it is homed.
+    if (homeDue_[static_cast<size_t>(n)]) near = 1;
     if (Ax(n, 9) == 0 && near == 0) {
       ST(10) = (n >= 7 || calibrating) ? 0 : Ax(n, 14);
       ST(5) = static_cast<int16_t>(n);

@@ -2,9 +2,10 @@
 // after cup, with faults on the way: dorl killed while a seat drips and while a carriage
 // carries a bottle, the controller silent for 21 s, the cycle held up by a box left open during
 // a dose, the plug of the machine's lines pulled for 6 s while a carriage carries a bottle, and
-// the machine's simulator ended while a seat drips and started again on the machine it left.
+// the machine's simulator ended (while a seat drips, and while a carriage carries a bottle) and
+// started again on the machine it left.
 // Each cup's stored amounts equal what the simulator dripped at its seats, no cup is dripped
-// twice, and no bottle stands where the screen does not say. The short day (three rounds) runs
+// twice, and no bottle stands where the screen does not say. The short day (four rounds) runs
 // always; DYELAB_LONG_TESTS=1 runs 22 rounds (44 cups) and prints its figures.
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,8 @@ enum class Fault {
   SilentController,
   BoxDuringADose,
   LineLost,
-  SimulatorRestart
+  SimulatorRestart,
+  SimulatorRestartWhileCarrying
 };
 
 const char* Name(Fault f) {
@@ -38,6 +40,8 @@ const char* Name(Fault f) {
     case Fault::BoxDuringADose: return "a box open 30 s during a dose";
     case Fault::LineLost: return "the machine's lines pulled for 6 s while a carriage carries a bottle";
     case Fault::SimulatorRestart: return "the simulator ended while a seat drips and started again";
+    case Fault::SimulatorRestartWhileCarrying:
+      return "the simulator ended while a carriage carries a bottle and started again";
     default: return "none";
   }
 }
@@ -54,11 +58,12 @@ class RobotDay : public Robot {
 TEST_F(RobotDay, CupsOverBothBalancesWithFaultsAreStoredAsDripped) {
   const char* env = std::getenv("DYELAB_LONG_TESTS");
   const bool longDay = env != nullptr && std::strcmp(env, "1") == 0;
-  const int rounds = longDay ? 22 : 3;
+  const int rounds = longDay ? 22 : 4;
   const Fault plan[] = {Fault::KillWhileDripping, Fault::None,           Fault::KillWhileCarrying, Fault::SilentController,
                         Fault::LineLost,          Fault::BoxDuringADose, Fault::SimulatorRestart,  Fault::KillWhileDripping,
-                        Fault::None,              Fault::SimulatorRestart, Fault::LineLost};
-  const Fault shortPlan[] = {Fault::KillWhileDripping, Fault::KillWhileCarrying, Fault::SimulatorRestart};
+                        Fault::SimulatorRestartWhileCarrying, Fault::SimulatorRestart, Fault::LineLost};
+  const Fault shortPlan[] = {Fault::KillWhileDripping, Fault::KillWhileCarrying, Fault::SimulatorRestart,
+                             Fault::SimulatorRestartWhileCarrying};
   const std::initializer_list<int> rack = {25, 26, 27, 28, 29, 30};
   StartData();
   WriteSecondRecipe();
@@ -133,6 +138,21 @@ TEST_F(RobotDay, CupsOverBothBalancesWithFaultsAreStoredAsDripped) {
         ++restarts;
         break;
       }
+      case Fault::SimulatorRestartWhileCarrying:
+        // The carriage is under way with its bottle: the restarted controller drops the move
+        // part way, with its counts.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+              for (int u = 1; u <= 2; ++u)
+                if (f->TransferStep[u] == 8 && f->Ax(u, 9) == 1 && f->Ax(u, 8) > 0 && model_->AxisMoving(u)) return true;
+              return false;
+            },
+            600))
+            << when;
+        RestartMachine(rack, 3);
+        if (HasFatalFailure()) return;
+        ++restarts;
+        break;
       case Fault::BoxDuringADose:
         ASSERT_TRUE(RunUntil([&] { return f->RobotAxisTable[248] == 3; }, 600)) << when;
         app().AnswerNext(forms::vbOK, 30000);
