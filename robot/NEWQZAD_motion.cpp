@@ -166,6 +166,9 @@ void NEWQZAD::PLC111(int16_t&) {
   bool busy = false;
   for (int n = 1; n <= 8; ++n) busy = busy || Ax(n, 9) > 0;
   if (!busy) return;
+  // After a lost or silent line the read-back comes first (ReadBackAxes): what the counts
+  // mean is told there.
+  if (readBackDue_) return;
   if (!ReadValues(RobotReadRegisterTable[1], 18)) return;
   int lamps[3] = {kBlack, kBlack, kBlack};
   for (int k = 1; k <= 8; ++k) {
@@ -229,6 +232,12 @@ void NEWQZAD::PLC111(int16_t&) {
       }
       Label1[b + 1].SetCaption(text::Format(p, "###0"));
       Label1[b - 1].SetCaption(text::Format(r, "###0"));
+    }
+    // A move that had shown a count and rests with none: the controller started anew and
+    // dropped it part way; where the axis stands is found by homing it.
+    if (Ax(k, 9) == 1 && t == 0 && s != 2 && Ax(k, 8) > 0) {
+      Ax(k, 9) = 0;
+      FindByHoming(k);
     }
     // A start the controller never heard (it did not answer) leaves the axis still with no
     // count: after a while the move is given up and the scheduler offers the target again.

@@ -160,9 +160,10 @@ TEST_F(RobotLineBack, TheLostLineIsToldAndTheRobotIsReachedAgain) {
   EXPECT_GE(f.MSComm1.LineLosses(), 2);
 }
 
-// The simulator process killed twice during a rack cup, each time while a seat drips with the
-// carriages at rest, and started again on the machine it left (its registers and open valve
-// lost): the cup goes on once the line is back, each line ends at its target once, the grams
+// The simulator process killed three times during a rack cup, twice while a seat drips with the
+// carriages at rest and once while the carriage brings a bottle to its seat, and started again
+// on the machine it left (its registers, open valve and move under way lost): the cup goes on
+// once the line is back, each line ends at its target once, the grams
 // the simulated machine dripped from each bottle are the stored ones, and every bottle is back
 // in the rack with the seats as the screen says.
 TEST_F(RobotLineBack, ACupGoesOnOnceAcrossRestartsOfTheSimulator) {
@@ -188,40 +189,44 @@ TEST_F(RobotLineBack, ACupGoesOnOnceAcrossRestartsOfTheSimulator) {
     }
     return n;
   };
-  for (int kill = 0; kill < 2; ++kill) {
+  // A balance stopped by a loss (said in a box) is started again by the operator.
+  size_t seen = 0;
+  int starts = 0;
+  const auto operatorStarts = [&] {
+    if (f.ST(1) != 0 || boxes_.size() <= seen || starts >= 6) return false;
+    seen = boxes_.size();
+    ++starts;
+    f.Command1[11].Click();
+    return true;
+  };
+  const auto said = [&] {
+    std::string all;
+    for (const auto& b : boxes_) all += " [" + b + "]";
+    return all;
+  };
+  for (int kill = 0; kill < 3; ++kill) {
     ASSERT_TRUE(app_->WaitUntil(
         [&] {
-          return f.ST(1) > 0 && f.RobotAxisTable[248] == 3 && finished() >= kill && f.TransferStep[1] == 0 &&
-                 f.Ax(1, 9) == 0 && f.Ax(3, 9) == 0 && f.Ax(7, 9) == 0;
+          operatorStarts();
+          if (f.ST(1) <= 0) return false;
+          // Second: while the carriage brings a bottle to its seat, under way.
+          if (kill == 1) return f.TransferStep[1] == 8 && f.Ax(1, 9) == 1 && f.Ax(1, 8) > 0;
+          return f.RobotAxisTable[248] == 3 && finished() >= kill / 2 && f.TransferStep[1] == 0 && f.Ax(1, 9) == 0 &&
+                 f.Ax(3, 9) == 0 && f.Ax(7, 9) == 0;
         },
         180000))
-        << "kill " << kill + 1 << ": drip " << f.RobotAxisTable[248] << " finished " << finished();
+        << "kill " << kill + 1 << ": drip " << f.RobotAxisTable[248] << " finished " << finished() << " ST " << f.ST(1)
+        << " carriage " << f.TransferStep[1] << ":" << said();
     sim_.Kill();
     Wait(1500);
     ASSERT_TRUE(StartSimulator()) << sim_.output;
   }
-  // A balance stopped by the loss is started again by the operator.
-  size_t seen = boxes_.size();
-  int starts = 0;
-  bool done = false;
-  ASSERT_TRUE(app_->WaitUntil(
-      [&] {
-        if (f.ST(1) != 0) return false;
-        if (boxes_.size() > seen && starts < 5) {
-          seen = boxes_.size();
-          ++starts;
-          f.Command1[11].Click();
-          return false;
-        }
-        done = true;
-        return true;
-      },
-      300000))
-      << "starts " << starts << ", last box: " << (boxes_.empty() ? std::string("none") : boxes_.back());
-  ASSERT_TRUE(done);
+  ASSERT_TRUE(app_->WaitUntil([&] { return !operatorStarts() && f.ST(1) == 0; }, 300000))
+      << "starts " << starts << ":" << said();
   Wait(500);
+  ASSERT_FALSE(operatorStarts()) << said();
   EXPECT_EQ(f.ST(1), 0);
-  EXPECT_GE(f.MSComm1.LineLosses(), 2);
+  EXPECT_GE(f.MSComm1.LineLosses(), 3);
   const double amounts[] = {0.2, 0.15, 0.1};
   int32_t record = 28;
   ASSERT_TRUE(robot::plsdat::RecipeJobFile(1, record, 1));
