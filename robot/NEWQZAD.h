@@ -200,6 +200,9 @@ class NEWQZAD : public forms::Form {
   // 0 a new tare is taken, 2 the operator stopped the balance.
   int TakePendingTare(int b);
   int PendingSeat(int b) const;
+  // Rack bottles that the operator chose at the start to send back from balance b's seats: the
+  // next one is posted as a transfer back to the rack (true), before any cup is taken.
+  bool PostStraySendBack(int b);
 
   // True while an exchange is in progress on the controller link.
   bool LinkBusy() const { return exchangeDepth_ > 0; }
@@ -237,6 +240,18 @@ class NEWQZAD : public forms::Form {
   // axes' counts and states and the grippers were read back from it (ReadBackAxes).
   bool ReadBackAxes();
   bool readBackDue_ = false;
+  // Per axis (1..8): its last start was not answered in full (the controller may or may not
+  // have carried it out), the count the controller showed when the axis last came to rest (a
+  // start not carried out leaves it so), and the target that an axis homed to find where it
+  // stands goes to again afterwards (-1: none).
+  std::array<bool, 9> startUncertain_{};
+  std::array<int32_t, 9> restCount_{};
+  std::array<int32_t, 9> resumeTarget_{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<bool, 9> homeDue_{};
+  // Axis n's position is not known: it is homed (HomeLostAxes, before the scheduler of each
+  // tick) and then goes to its target again.
+  void FindByHoming(int n);
+  void HomeLostAxes();
   int exchangeDepth_ = 0;
   unsigned long ticks_ = 0;   // ticks of the cycle begun
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered
@@ -260,10 +275,12 @@ class NEWQZAD : public forms::Form {
   std::array<SavedCup, 3> savedCup_;        // a recorded cup not taken again yet
   std::array<PendingTare, 3> pendingTare_;  // its line being dripped, until its seat is tared
   std::array<bool, 3> restoredSeats_{};
+  std::array<std::vector<int>, 3> strayBack_;   // seats (1..12) whose bottles go back to the rack
   std::array<std::array<int, 12>, 3> recordSeats_{};
   std::string seatRecord_;
   bool seatRecordLoaded_ = false, seatRecordFailed_ = false;
   std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
+  std::array<bool, 3> doseCut_{};       // balance 1, 2: the controller went silent during the dose
   std::array<bool, 3> transferStopped_{};   // balance 1, 2 stopped by a failed transfer
   std::vector<std::function<void()>> deferred_;
 };

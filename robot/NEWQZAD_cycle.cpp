@@ -30,6 +30,7 @@ void NEWQZAD::Timer1_Timer() {
   // Once the controller answers again, where the axes stand is read back before any start.
   if (!readBackDue_ || ReadBackAxes()) {
     if (ST(31) > 0) plc444(unused);
+    HomeLostAxes();
     autoa();
   }
   PLC111(unused);
@@ -185,6 +186,8 @@ void NEWQZAD::ppddd(int16_t balance) {
       ST(31) = static_cast<int16_t>(axis);
       return;
     }
+    // Rack bottles that the operator had sent back at the start go before the next cup.
+    if (PostStraySendBack(b)) return;
     RobotAxisTable[static_cast<size_t>(c + 246)] = 0;
     cupSlot = 0;
     int32_t job = 0;
@@ -514,6 +517,7 @@ void NEWQZAD::autob(int16_t cycle) {
     DS(c + 10) += 1;
     int16_t busy = 0;
     pdccc(0, cycle, static_cast<int16_t>(position - 1), t, busy);
+    doseCut_[static_cast<size_t>(b)] = false;
     ST(b == 1 ? 64 : 84) = 1;
     step = 3;
     DS(c + 17) = Now();
@@ -521,6 +525,9 @@ void NEWQZAD::autob(int16_t cycle) {
   if (step == 3 && Since(DS(c + 17)) >= 1) {
     int16_t busy = 1;
     pdccc(1, cycle, static_cast<int16_t>(position - 1), 0, busy);
+    // The controller did not answer while the valve was open: it may have started anew and
+    // closed the valve early, so this dose's grams do not tell what its time gives.
+    if (busy != 0 && !lastExchangeOk_) doseCut_[static_cast<size_t>(b)] = true;
     if (busy == 0) step = 4;
   }
   if (step == 4 && settled()) {
@@ -559,6 +566,13 @@ void NEWQZAD::autob(int16_t cycle) {
       position = 0;
       DS(c + 13) = 0;
       ST(b == 1 ? 64 : 84) = 0;
+      return;
+    }
+    if (DS(c + 10) == 1 && doseCut_[static_cast<size_t>(b)]) {
+      // A first dose cut short teaches nothing (the factor learnt from it would overdose the
+      // next): the next dose is taken as the first, with the factor it started with.
+      DS(c + 10) = 0;
+      step = 2;
       return;
     }
     if (DS(c + 10) == 1) {

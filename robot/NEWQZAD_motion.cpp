@@ -152,7 +152,9 @@ void NEWQZAD::pplc000(int16_t&) {
   RobotWriteBuffer[3] = accel;
   RobotWriteBuffer[4] = decel;
   WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[21] + off), 4);
+  const bool blockAnswered = lastExchangeOk_;
   BitCommand("70", static_cast<int16_t>(RobotBitTable[forward ? 1 : 2] + off));
+  startUncertain_[static_cast<size_t>(n)] = !blockAnswered || !lastExchangeOk_;
   Ax(n, 8) = 0;
   Ax(n, 9) = 1;
   ST(36) = 1;
@@ -164,6 +166,9 @@ void NEWQZAD::PLC111(int16_t&) {
   bool busy = false;
   for (int n = 1; n <= 8; ++n) busy = busy || Ax(n, 9) > 0;
   if (!busy) return;
+  // After a lost or silent line the read-back comes first (ReadBackAxes): what the counts
+  // mean is told there.
+  if (readBackDue_) return;
   if (!ReadValues(RobotReadRegisterTable[1], 18)) return;
   int lamps[3] = {kBlack, kBlack, kBlack};
   for (int k = 1; k <= 8; ++k) {
@@ -171,6 +176,26 @@ void NEWQZAD::PLC111(int16_t&) {
     const int32_t s = RobotReadBuffer[static_cast<size_t>(2 * k)];
     if (std::abs(t) > 32000 || std::abs(s) > 32000) break;
     const int b = Ax(k, 4);
+    const size_t i = static_cast<size_t>(k);
+    if (Ax(k, 9) == 1 && startUncertain_[i]) {
+      if (s == 2 || t != restCount_[i]) {
+        startUncertain_[i] = false;  // heard: the count is this move's
+      } else if (t != 0) {
+        // At rest with the count of the move before: this start was not carried out, or was
+        // carried out unseen with a move of the same length. Until that is told nothing is
+        // taken from the count; then the axis is homed to find where it stands, and goes on
+        // to its target from there.
+        if (robottime::Since(AxisMoveTimes[i]) > kUnheardStartSeconds) {
+          startUncertain_[i] = false;
+          Ax(k, 9) = 0;
+          if (s == 0)
+            Ax(k, 3) = 0;  // it reads at home: it stands there
+          else
+            FindByHoming(k);
+        }
+        continue;
+      }
+    }
     if (Ax(k, 9) > 0) {
       Label1[b - 2].SetCaption(text::Format(t, "###0"));
       Ax(k, 16) = static_cast<int16_t>(s);
@@ -200,12 +225,19 @@ void NEWQZAD::PLC111(int16_t&) {
         }
         r = Ax(k, 2) - Ax(k, 3);
         Ax(k, 9) = 0;
+        restCount_[i] = t;
         if (ST(4) == 0) ST(13) = 1;
       } else {
         Ax(k, 8) = static_cast<int16_t>(t);
       }
       Label1[b + 1].SetCaption(text::Format(p, "###0"));
       Label1[b - 1].SetCaption(text::Format(r, "###0"));
+    }
+    // A move that had shown a count and rests with none: the controller started anew and
+    // dropped it part way; where the axis stands is found by homing it.
+    if (Ax(k, 9) == 1 && t == 0 && s != 2 && Ax(k, 8) > 0) {
+      Ax(k, 9) = 0;
+      FindByHoming(k);
     }
     // A start the controller never heard (it did not answer) leaves the axis still with no
     // count: after a while the move is given up and the scheduler offers the target again.
@@ -215,6 +247,12 @@ void NEWQZAD::PLC111(int16_t&) {
       Ax(k, 9) = 0;
       Ax(k, 2) = 0;
       Ax(k, 3) = 0;
+      restCount_[i] = t;
+      startUncertain_[i] = false;
+      if (resumeTarget_[i] >= 0) {
+        Ax(k, 2) = static_cast<int16_t>(resumeTarget_[i]);
+        resumeTarget_[i] = -1;
+      }
       Label1[b].SetCaption("");
       if (ST(4) == 0) ST(13) = 1;
     }
@@ -238,6 +276,11 @@ bool NEWQZAD::ReadBackAxes() {
       Ax(k, 9) = 0;
       Ax(k, 3) = 0;
       Label1[Ax(k, 4) + 1].SetCaption("0");
+    } else if (Ax(k, 9) == 1 && t == 0 && s != 2 && Ax(k, 8) > 0) {
+      // It had begun its move (a count was seen) and rests now with none: the controller
+      // started anew and dropped the move part way. Where it stands is found by homing it.
+      Ax(k, 9) = 0;
+      FindByHoming(k);
     } else if (Ax(k, 9) == 1 && t == 0 && s != 2) {
       // A start not heard yet: the time it is given to show a count begins with the answer.
       AxisMoveTimes[static_cast<size_t>(k)] = now;
@@ -245,6 +288,39 @@ bool NEWQZAD::ReadBackAxes() {
   }
   readBackDue_ = false;
   return true;
+}
+
+void NEWQZAD::FindByHoming(int n) {
+  const size_t i = static_cast<size_t>(n);
+  resumeTarget_[i] = Ax(n, 2);
+  homeDue_[i] = true;
+}
+
+void NEWQZAD::HomeLostAxes() {
+  for (int n = 1; n <= 8; ++n) {
+    const size_t i = static_cast<size_t>(n);
+    if (!homeDue_[i] || Ax(n, 9) != 0) continue;
+    const int off = 100 * (n - 1);
+    const int16_t target = Ax(n, 2);
+    Ax(n, 2) = 0;
+    Ax(n, 3) = 0;
+    Ax(n, 9) = 2;
+    RobotWriteBuffer[1] = 10;
+    RobotWriteBuffer[2] = 100;
+    WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[28] + off), 2);
+    BitCommand("70", static_cast<int16_t>(RobotBitTable[0] + off));
+    if (!lastExchangeOk_) {
+      // Not known to be homing: asked again on the next tick.
+      Ax(n, 2) = target;
+      Ax(n, 9) = 0;
+      continue;
+    }
+    homeDue_[i] = false;
+    const float now = static_cast<float>(text::Timer());
+    AxisMoveTimes[i] = now;
+    AxisHomingTimes[i] = now;
+    Label1[Ax(n, 4)].SetCaption("---");
+  }
 }
 
 void NEWQZAD::plc444(int16_t& axis) {
@@ -312,6 +388,8 @@ void NEWQZAD::autoa() {
       calibrating = true;
     }
     if (std::abs(Ax(n, 2) - Ax(n, 3)) <= tolerance) near = 1;
+    // Where it stands is not known until it is homed.
+    if (homeDue_[static_cast<size_t>(n)]) near = 1;
     if (Ax(n, 9) == 0 && near == 0) {
       ST(10) = (n >= 7 || calibrating) ? 0 : Ax(n, 14);
       ST(5) = static_cast<int16_t>(n);

@@ -240,6 +240,31 @@ void NEWQZAD::ReconcileWithMachine() {
     // transfer, as when it was posted); the transfer starts again.
     TransferStep[i] = 1;
   }
+  // Rack bottles the record puts on seats: not a fixed bottle, not one that a posted transfer
+  // brings there, not the bottle of the line being dripped at the stop (that line goes on at its
+  // seat against its old tare). The operator has them taken back to the rack before any cup, or
+  // leaves them on their seats, known, to serve the cups (the cycle sends back what no line
+  // needs, as always).
+  for (int b = 1; b <= 2; ++b) {
+    const size_t i = static_cast<size_t>(b);
+    const int o = 12 * (b - 1), c = 50 * (b - 1);
+    strayBack_[i].clear();
+    if (!restoredSeats_[i]) continue;
+    const bool posted = RobotAxisTable[static_cast<size_t>(c + 117)] > 0;
+    std::vector<int> seats;
+    std::string names;
+    for (int k = 1; k <= 12; ++k) {
+      const int bottle = Whole(Label18[o + k - 1].Caption());
+      if (bottle <= 0 || bottle > 120 || rp::G().FixedBottles.Bottle(b, k) > 0) continue;
+      if (posted && TransferSeat[i] == k) continue;
+      if (savedCup_[i].tare.seat == k) continue;
+      seats.push_back(k);
+      names += (names.empty() ? " 瓶號 " : ", 瓶號 ") + std::to_string(bottle) + " (座位 " + std::to_string(k) + ")";
+    }
+    if (seats.empty()) continue;
+    const std::string ask = "轉盤 " + std::to_string(b) + " 的座位上有瓶架的瓶子:" + names + ": 送回瓶架 ?";
+    if (forms::MsgBox(ask, forms::vbYesNo | forms::vbQuestion) == forms::vbYes) strayBack_[i] = seats;
+  }
   for (int b = 1; b <= 2; ++b) {
     const int o = 12 * (b - 1);
     for (int k = 0; k <= 11; ++k)
@@ -297,3 +322,30 @@ int NEWQZAD::TakePendingTare(int b) {
 }
 
 int NEWQZAD::PendingSeat(int b) const { return pendingTare_[static_cast<size_t>(b)].seat; }
+
+bool NEWQZAD::PostStraySendBack(int b) {
+  const size_t i = static_cast<size_t>(b);
+  const int o = 12 * (b - 1), c = 50 * (b - 1), axis = 4 + b;
+  std::vector<int>& seats = strayBack_[i];
+  while (!seats.empty()) {
+    const int seat = seats.front();
+    seats.erase(seats.begin());
+    const int bottle = Whole(Label18[o + seat - 1].Caption());
+    // Taken meanwhile (a cup's line served from it and sent it back) or never a rack bottle.
+    if (bottle <= 0 || bottle > 120 || rp::G().FixedBottles.Bottle(b, seat) > 0) continue;
+    Ax(axis, 12) = 1;
+    const int ring = RobotAxisTable[static_cast<size_t>(c + 249)];
+    const int L = LoadingPoint(seat, DripStationSeat(b) + 1, ring + 1);
+    const size_t t = static_cast<size_t>(o + L - 1);
+    const size_t r = static_cast<size_t>(bottle);
+    PostTransfer(b, t < 24 ? TransferTargetX[t] : int16_t{0}, t < 24 ? TransferTargetY[t] : int16_t{0},
+                 BottlePositionX[r], BottlePositionY[r], 1, 3);
+    TransferSeat[i] = 0;
+    TransferReturnSeat[i] = static_cast<int16_t>(seat);
+    TransferBottle[i] = static_cast<int16_t>(bottle);
+    Label18[o + seat - 1].SetCaption("");
+    Label19[o + seat - 1].SetCaption("");
+    return true;
+  }
+  return false;
+}

@@ -78,6 +78,8 @@ class Robot : public ::testing::Test {
     model_.reset();
     still_.reset();
     sim_.reset();
+    retiredModels_.clear();
+    retiredSims_.clear();
     app_.reset();
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
@@ -145,6 +147,27 @@ class Robot : public ::testing::Test {
       m.SetSeatPositions(t, seats);
     }
     rp::G().FixedBottles = records::FixedBottleRecord{};
+  }
+
+  // The machine's simulator ends (its lines go, as a process killed) and starts again `seconds`
+  // later on the machine it left, as its state file (model_->stateFile) kept it: its registers,
+  // open valves and moves under way are lost, not where the axes stand nor what stands where.
+  // `rack` as for Places (only the places' points count: what they hold comes from the file).
+  void RestartMachine(std::initializer_list<int> rack, double seconds) {
+    const std::string state = model_->stateFile;
+    pulled_ = true;
+    Run(seconds);
+    // The devices plugged before may still be asked for a while: their machine stays, unused.
+    retiredModels_.push_back(std::move(model_));
+    retiredSims_.push_back(std::move(sim_));
+    Machine();
+    // The places come from the station's records as at the start; the program's fixed bottles
+    // in memory stay its own.
+    const records::FixedBottleRecord kept = robot::plsdat::G().FixedBottles;
+    Places(rack);
+    robot::plsdat::G().FixedBottles = kept;
+    model_->stateFile = state;
+    ASSERT_TRUE(model_->LoadState());
   }
 
   // Registers that stay as set, on COM 1.
@@ -215,6 +238,8 @@ class Robot : public ::testing::Test {
   std::unique_ptr<controllersim::Simulator> sim_;
   std::unique_ptr<controllersim::RobotModel> model_;
   std::unique_ptr<StillModel> still_;
+  std::vector<std::unique_ptr<controllersim::RobotModel>> retiredModels_;
+  std::vector<std::unique_ptr<controllersim::Simulator>> retiredSims_;
   std::unique_ptr<NEWQZAD> form_;
   std::vector<std::string> shown_;
   // The plug of the machine's controller and balance lines (Machine()) pulled.

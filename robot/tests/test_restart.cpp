@@ -177,7 +177,9 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
     const char* when;
     int dripStep;      // the drip control's step at the pull (0: any)
     int transferStep;  // the carriage's step at the pull (0: any)
-    int movingAxis;    // an axis seen travelling at the pull (0: none asked for)
+    // An axis seen travelling at the pull (0: none asked for); -1 and -2: axis 1 with its
+    // target set and not started yet (-1: its answers then come late, -2: the plug is pulled)
+    int movingAxis;
     bool homed;        // the moving axis is homed on the machine while the line is gone
   } cases[] = {
       {"during a dose", 3, 0, 0, false},
@@ -194,6 +196,10 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
       // The carriage's start is carried out but its answer, and the next ones, come too late:
       // the move is not made twice.
       {"at the carriage's start, answers late", 0, 2, -1, false},
+      // The line goes as the carriage's targets are set, before its start: the start is never
+      // heard, and the axis still shows the count of the move before (to the bottle). Where it
+      // stands is found by homing it; the bottle is then set down at its seat.
+      {"before the carriage's start to the seat", 0, 8, -2, false},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -208,7 +214,7 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
         },
         600))
         << c.when;
-    if (c.movingAxis < 0) {
+    if (c.movingAxis == -1) {
       Sim().SetFault(controllersim::Fault::Late, 4, 1.5);
       Run(3);
       ASSERT_TRUE(RunUntil([&] { return !model_->AxisMoving(1) && f->Ax(1, 9) == 0; }, 60)) << c.when;
@@ -241,5 +247,70 @@ TEST_F(Restart, APulledLineIsToldAndTheCupGoesOnOnceItIsBack) {
     // Where the program takes the carriage and the turntable to stand is where they stand.
     for (int n : {1, 3, 5})
       EXPECT_NEAR(f->Ax(n, 3), model_->Position(n), f->Ax(n, 15) + 30) << c.when << ": axis " << n;
+  }
+}
+
+// The record says rack bottles 29 and 39 stand on seats 4 and 5 (dorl ended between cups):
+// at the start the operator is asked whether they go back to the rack. Taken, the carriage
+// brings both back before anything drips, and the next cup fetches its bottles again; declined,
+// the cup's lines on bottles 39 and 29 drip where they stand and the cycle sends them back
+// once done. Either way each line is dripped once, as stored, and every bottle is where the
+// screen says.
+TEST_F(Restart, RackBottlesLeftOnSeatsAreOfferedForTheRack) {
+  for (bool sendBack : {true, false}) {
+    const std::string when = sendBack ? "sent back" : "kept";
+    TearDown();
+    SetUp();
+    StartData();
+    rack::WriteSecondRecipe(39);   // lines on bottles 39, 29 and 30, at A-1 position 5
+    Machine();
+    Places({25, 26, 27, 30});
+    model_->SetSeatBottle(1, 4, 29);
+    model_->SetSeatBottle(1, 5, 39);
+    ASSERT_TRUE(files::ReplaceAtomic(NEWQZAD::kSeatRecordFile, "1 S 0 0 0 29 39 0 0 0 0 0 0 0\n"));
+    app().AnswerNext(sendBack ? forms::vbYes : forms::vbNo);
+    NEWQZAD& f = Start();
+    Run(1);
+    ASSERT_EQ(app().messages().size(), 1u) << when;
+    EXPECT_EQ(app().messages()[0].prompt, "轉盤 1 的座位上有瓶架的瓶子: 瓶號 29 (座位 4), 瓶號 39 (座位 5): 送回瓶架 ?");
+    app().ClearMessages();
+    // Both stay named on their seats until the carriage takes them.
+    EXPECT_EQ(text::Trim(f.Label18[3].Caption()), "29") << when;
+    EXPECT_EQ(text::Trim(f.Label18[4].Caption()), "39") << when;
+    Assign(f, 1, 5, 5);
+    f.Command1[11].Click();
+    int openingsWhenBack = -1;
+    double seatsDrippedFirst = -1;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+          if (openingsWhenBack < 0 && model_->RackBottle(29) == 29 && model_->RackBottle(39) == 39)
+            openingsWhenBack = model_->Openings();
+          if (seatsDrippedFirst < 0 && model_->Openings() > 0)
+            seatsDrippedFirst = model_->RackBottle(29) + model_->RackBottle(39);
+          return f.ST(1) == 0;
+        },
+        900))
+        << when;
+    EXPECT_TRUE(app().messages().empty()) << when << ": " << app().messages().front().prompt;
+    if (sendBack) {
+      EXPECT_EQ(openingsWhenBack, 0) << "both back in the rack before anything dripped";
+    } else {
+      EXPECT_EQ(seatsDrippedFirst, 0) << "both on their seats when the cup began to drip";
+      EXPECT_GT(model_->Dripped(1, 4), 0) << "bottle 29 dripped where it stood";
+      EXPECT_GT(model_->Dripped(1, 5), 0) << "bottle 39 dripped where it stood";
+    }
+    int32_t r = rack::kSecondRecipe;
+    ASSERT_TRUE(rp::RecipeJobFile(1, r, 1));
+    const int bottles[] = {39, 29, 30};
+    for (int m = 1; m <= 3; ++m) {
+      const double stored = text::Val(rp::G().Job.ActualAmount(m));
+      EXPECT_NEAR(stored, rack::kSecondAmounts[m - 1], rack::kSecondAmounts[m - 1] * 0.02) << when << " line " << m;
+      EXPECT_NEAR(stored * 10, model_->DrippedFromBottle(bottles[m - 1]), 0.02) << when << " line " << m;
+    }
+    for (int bottle : {29, 30, 39}) EXPECT_EQ(model_->RackBottle(bottle), bottle) << when;
+    EXPECT_EQ(model_->SeatBottle(1, 4), 0) << when;
+    EXPECT_EQ(model_->SeatBottle(1, 5), 0) << when;
+    EXPECT_EQ(model_->Holding(1), 0) << when;
+    ExpectSeatsAsMachine(when);
   }
 }

@@ -1,13 +1,18 @@
 // A working day of the robot on the simulated machine: rack recipes on both balances, cup
 // after cup, with faults on the way: dorl killed while a seat drips and while a carriage
 // carries a bottle, the controller silent for 21 s, the cycle held up by a box left open during
-// a dose. Each cup's stored amounts equal what the simulator dripped at its seats, no cup is
-// dripped twice, and no bottle stands where the screen does not say. The short day (two
-// rounds) runs always; DYELAB_LONG_TESTS=1 runs 22 rounds (44 cups) and prints its figures.
+// a dose, the plug of the machine's lines pulled for 6 s while a carriage carries a bottle, and
+// the machine's simulator ended (while a seat drips, and while a carriage carries a bottle) and
+// started again on the machine it left.
+// Each cup's stored amounts equal what the simulator dripped at its seats, no cup is dripped
+// twice, and no bottle stands where the screen does not say. The short day (four rounds) runs
+// always; DYELAB_LONG_TESTS=1 runs 22 rounds (44 cups) and prints its figures.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "platform/text/text.h"
 #include "robot/tests/rack_recipes.h"
@@ -16,7 +21,16 @@ using namespace rack;
 
 namespace {
 
-enum class Fault { None, KillWhileDripping, KillWhileCarrying, SilentController, BoxDuringADose };
+enum class Fault {
+  None,
+  KillWhileDripping,
+  KillWhileCarrying,
+  SilentController,
+  BoxDuringADose,
+  LineLost,
+  SimulatorRestart,
+  SimulatorRestartWhileCarrying
+};
 
 const char* Name(Fault f) {
   switch (f) {
@@ -24,6 +38,10 @@ const char* Name(Fault f) {
     case Fault::KillWhileCarrying: return "dorl killed while a carriage carries a bottle";
     case Fault::SilentController: return "the controller silent for 21 s";
     case Fault::BoxDuringADose: return "a box open 30 s during a dose";
+    case Fault::LineLost: return "the machine's lines pulled for 6 s while a carriage carries a bottle";
+    case Fault::SimulatorRestart: return "the simulator ended while a seat drips and started again";
+    case Fault::SimulatorRestartWhileCarrying:
+      return "the simulator ended while a carriage carries a bottle and started again";
     default: return "none";
   }
 }
@@ -40,20 +58,26 @@ class RobotDay : public Robot {
 TEST_F(RobotDay, CupsOverBothBalancesWithFaultsAreStoredAsDripped) {
   const char* env = std::getenv("DYELAB_LONG_TESTS");
   const bool longDay = env != nullptr && std::strcmp(env, "1") == 0;
-  const int rounds = longDay ? 22 : 2;
-  const Fault plan[] = {Fault::KillWhileDripping, Fault::None,        Fault::KillWhileCarrying, Fault::SilentController,
-                        Fault::None,              Fault::BoxDuringADose, Fault::KillWhileDripping, Fault::None};
+  const int rounds = longDay ? 22 : 4;
+  const Fault plan[] = {Fault::KillWhileDripping, Fault::None,           Fault::KillWhileCarrying, Fault::SilentController,
+                        Fault::LineLost,          Fault::BoxDuringADose, Fault::SimulatorRestart,  Fault::KillWhileDripping,
+                        Fault::SimulatorRestartWhileCarrying, Fault::SimulatorRestart, Fault::LineLost};
+  const Fault shortPlan[] = {Fault::KillWhileDripping, Fault::KillWhileCarrying, Fault::SimulatorRestart,
+                             Fault::SimulatorRestartWhileCarrying};
+  const std::initializer_list<int> rack = {25, 26, 27, 28, 29, 30};
   StartData();
   WriteSecondRecipe();
   Machine();
-  Places({25, 26, 27, 28, 29, 30});
+  Places(rack);
+  std::filesystem::create_directories(root_ / "sim");
+  model_->stateFile = (root_ / "sim" / "robot-machine.state").string();
   NEWQZAD* f = &Start();
-  int cups = 0, kills = 0, stops = 0;
+  int cups = 0, kills = 0, stops = 0, losses = 0, restarts = 0;
   double worst = 0;
   const int32_t records[3] = {0, kRackRecipe, kSecondRecipe};
   const double* amounts[3] = {nullptr, kRackAmounts, kSecondAmounts};
   for (int round = 0; round < rounds; ++round) {
-    const Fault fault = longDay ? plan[round % 8] : (round == 0 ? Fault::KillWhileDripping : Fault::KillWhileCarrying);
+    const Fault fault = longDay ? plan[round % std::size(plan)] : shortPlan[round % std::size(shortPlan)];
     const std::string when = "round " + std::to_string(round + 1) + " (" + Name(fault) + ")";
     std::array<std::array<double, 13>, 3> before{};
     for (int b = 1; b <= 2; ++b) {
@@ -91,6 +115,43 @@ TEST_F(RobotDay, CupsOverBothBalancesWithFaultsAreStoredAsDripped) {
         Sim().SetFault(controllersim::Fault::Silent);
         Run(21);
         Sim().SetFault(controllersim::Fault::None);
+        break;
+      case Fault::LineLost:
+        ASSERT_TRUE(RunUntil([&] { return f->TransferStep[1] == 8 || f->TransferStep[2] == 8; }, 600)) << when;
+        pulled_ = true;
+        Run(6);
+        pulled_ = false;
+        ++losses;
+        break;
+      case Fault::SimulatorRestart: {
+        // A seat drips while every axis stands still: a move under way would be lost with the
+        // controller's counts.
+        const auto still = [&] {
+          for (int n = 1; n <= 8; ++n)
+            if (f->Ax(n, 9) != 0 || model_->AxisMoving(n)) return false;
+          return true;
+        };
+        ASSERT_TRUE(RunUntil([&] { return (f->RobotAxisTable[248] == 3 || f->RobotAxisTable[298] == 3) && still(); }, 600))
+            << when;
+        RestartMachine(rack, 3);
+        if (HasFatalFailure()) return;
+        ++restarts;
+        break;
+      }
+      case Fault::SimulatorRestartWhileCarrying:
+        // The carriage is under way with its bottle: the restarted controller drops the move
+        // part way, with its counts.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+              for (int u = 1; u <= 2; ++u)
+                if (f->TransferStep[u] == 8 && f->Ax(u, 9) == 1 && f->Ax(u, 8) > 0 && model_->AxisMoving(u)) return true;
+              return false;
+            },
+            600))
+            << when;
+        RestartMachine(rack, 3);
+        if (HasFatalFailure()) return;
+        ++restarts;
         break;
       case Fault::BoxDuringADose:
         ASSERT_TRUE(RunUntil([&] { return f->RobotAxisTable[248] == 3; }, 600)) << when;
@@ -141,7 +202,7 @@ TEST_F(RobotDay, CupsOverBothBalancesWithFaultsAreStoredAsDripped) {
     for (int bottle = 25; bottle <= 30; ++bottle) EXPECT_EQ(model_->RackBottle(bottle), bottle) << when;
     if (HasFailure()) break;
   }
-  std::printf("robot day: %d cups over two balances, %d kills, %d stops started again, largest difference "
-              "between stored and dripped grams %.4f g\n",
-              cups, kills, stops, worst);
+  std::printf("robot day: %d cups over two balances, %d kills of dorl, %d lost lines, %d restarts of the "
+              "simulator, %d stops started again, largest difference between stored and dripped grams %.4f g\n",
+              cups, kills, losses, restarts, stops, worst);
 }

@@ -3,13 +3,15 @@
 // its own (--balance-link PATH, balance 1 then 2; "-" serves none).
 //
 //   --link PATH  --balance-link PATH...  [--drip-rate G] [--pipe-rate G] [--speed-factor F]
-//   [--silent | --bad-status [SS]] [--reply-delay SECONDS]
+//   [--silent | --bad-status [SS]] [--reply-delay SECONDS] [--machine-state FILE]
 // Arguments meant for the console's machine (--positions FILE, --cup-place B Y, --line-length,
 // --column, --decimals) are accepted and not used.
 // The places the grippers reach are those of the machine as its station was set up: the rack,
 // loading points, cup places and seat positions in the station's machine parameters
 // (<root>/c/veskexe/data/plc8.DAT, the root being the folder above the link's "dev"). Every
-// rack place holds its bottle; the seats hold what the operator put there.
+// rack place holds its bottle; the seats hold what the operator put there. With --machine-state
+// the machine itself is kept in FILE as it changes and read back at the start, over those
+// places: started again, the simulator stands for a controller restarted on the machine it left.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -86,14 +88,14 @@ struct Line {
 int Usage() {
   std::fprintf(stderr,
                "usage: dyelab-controllersim --model robot --link PATH [--balance-link PATH]... [--drip-rate G] "
-               "[--pipe-rate G] [--speed-factor F] [--silent | --bad-status [SS]] [--reply-delay SECONDS]\n");
+               "[--pipe-rate G] [--speed-factor F] [--silent | --bad-status [SS]] [--reply-delay SECONDS] [--machine-state FILE]\n");
   return 2;
 }
 
 }  // namespace
 
 int RunRobotModel(int argc, char** argv) {
-  std::string link;
+  std::string link, stateFile;
   controllersim::Options options;
   controllersim::Fault fault = controllersim::Fault::None;
   std::string status = "01";
@@ -125,6 +127,8 @@ int RunRobotModel(int argc, char** argv) {
       else if (a == "--pipe-rate") pipeRate = x;
       else if (a == "--speed-factor") speedFactor = x;
       else options.replyDelay = x;
+    } else if (a == "--machine-state") {
+      if (!value(stateFile)) return Usage();
     } else if (a == "--silent") {
       fault = controllersim::Fault::Silent;
     } else if (a == "--bad-status") {
@@ -149,6 +153,8 @@ int RunRobotModel(int argc, char** argv) {
   model.lineInterval = 0.07;
   model.operatorOn = true;
   model.LoadPlaces(std::filesystem::path(link).parent_path().parent_path());
+  model.stateFile = stateFile;
+  model.LoadState();
   controllersim::PtyServer server(sim);
   std::string error;
   if (!server.Open(link, error)) {

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+
+#include "tools/controllersim/statefile.h"
 
 namespace controllersim {
 
@@ -181,6 +184,7 @@ void RobotModel::Advance(Simulator&, double now, double dt) {
   }
   now_ = now;
   Publish();
+  SaveState(false);
 }
 
 void RobotModel::Publish() {
@@ -319,11 +323,13 @@ void RobotModel::FinishGrip(int u) {
     c.held = taken;
     c.state = taken != 0 ? 1 : 2;
     Publish();
+    SaveState(true);
     return;
   }
   if (c.held == 0) {
     c.state = 0;
     Publish();
+    SaveState(true);
     return;
   }
   bool put = false;
@@ -365,6 +371,79 @@ void RobotModel::FinishGrip(int u) {
     c.state = 0;
   }
   Publish();
+  SaveState(true);
+}
+
+// --- the machine across a restart ------------------------------------------------------------
+
+// "axis N POSITION", "carriage U HELD STATE", "seat T K BOTTLE", "rack PLACE BOTTLE",
+// "cup T N 0|1", "balance B GRAMS CUPS", "dripped B SEAT GRAMS", "bottle N GRAMS", "openings N".
+std::string RobotModel::StateText() const {
+  std::ostringstream out;
+  out.precision(12);
+  for (int n = 1; n <= 8; ++n) out << "axis " << n << ' ' << axes_[Slot(n)].position << '\n';
+  for (int u = 1; u <= 2; ++u)
+    out << "carriage " << u << ' ' << carriages_[Slot2(u)].held << ' ' << carriages_[Slot2(u)].state << '\n';
+  for (const auto& [key, bottle] : seats_) out << "seat " << key.first << ' ' << key.second << ' ' << bottle << '\n';
+  for (const auto& [place, entry] : rack_) out << "rack " << place << ' ' << entry.second << '\n';
+  for (const auto& [key, entry] : cups_) out << "cup " << key.first << ' ' << key.second << ' ' << (entry.second ? 1 : 0) << '\n';
+  for (int b = 1; b <= 2; ++b) out << "balance " << b << ' ' << weight_[static_cast<size_t>(b)] << ' ' << cupsOnBalance_[static_cast<size_t>(b)] << '\n';
+  for (const auto& [key, grams] : dripped_) out << "dripped " << key.first << ' ' << key.second << ' ' << grams << '\n';
+  for (const auto& [bottle, grams] : bottleDripped_) out << "bottle " << bottle << ' ' << grams << '\n';
+  out << "openings " << openings_ << '\n';
+  return out.str();
+}
+
+bool RobotModel::LoadState() {
+  if (stateFile.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(stateFile).parent_path(), ec);
+  std::ifstream in(stateFile);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    if (!(f >> what)) continue;
+    int a = 0, b = 0;
+    double g = 0;
+    if (what == "axis" && f >> a >> g && a >= 1 && a <= 8 && std::isfinite(g)) {
+      Axis& x = axes_[Slot(a)];
+      x = Axis{};
+      x.position = x.start = std::max(0.0, g);
+    } else if (what == "carriage" && f >> a >> b >> g && (a == 1 || a == 2)) {
+      Carriage& c = carriages_[Slot2(a)];
+      c = Carriage{};
+      c.held = b;
+      c.state = static_cast<int>(g);
+    } else if (what == "seat" && f >> a >> b >> g) {
+      seats_[{a, b}] = static_cast<int>(g);
+    } else if (what == "rack" && f >> a >> b) {
+      auto it = rack_.find(a);
+      if (it != rack_.end()) it->second.second = b;
+    } else if (what == "cup" && f >> a >> b >> g) {
+      auto it = cups_.find({a, b});
+      if (it != cups_.end()) it->second.second = g != 0;
+    } else if (what == "balance" && f >> a >> g >> b && (a == 1 || a == 2) && std::isfinite(g)) {
+      weight_[static_cast<size_t>(a)] = g;
+      cupsOnBalance_[static_cast<size_t>(a)] = b;
+    } else if (what == "dripped" && f >> a >> b >> g && std::isfinite(g)) {
+      dripped_[{a, b}] = g;
+    } else if (what == "bottle" && f >> a >> g && std::isfinite(g)) {
+      bottleDripped_[a] = g;
+    } else if (what == "openings" && f >> a) {
+      openings_ = a;
+    }
+  }
+  saved_ = StateText();
+  Publish();
+  return true;
+}
+
+void RobotModel::SaveState(bool now) {
+  if (stateFile.empty() || (!now && now_ - savedAt_ < 0.05)) return;
+  savedAt_ = now_;
+  SaveStateText(stateFile, StateText(), saved_);
 }
 
 bool RobotModel::Stable(int balance) const {

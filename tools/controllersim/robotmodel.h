@@ -126,6 +126,17 @@ class RobotModel : public Model {
   double DrippedFromBottle(int bottle) const;
   int Openings() const { return openings_; }
 
+  // --- the machine across a restart of its controller ----------------------------------
+  // When set, the machine itself (where the axes stand, what each gripper holds, what stands on
+  // the seats, in the rack and at the cup places, what the balances weigh and the grams each
+  // seat and bottle dripped) is kept in this file as it changes: a controller killed and
+  // started again loses its registers, open valves and moves under way, not the machine.
+  std::string stateFile;
+  // Reads stateFile back over the places set so far (a line that does not read leaves that
+  // part as it is); false when there is no file.
+  bool LoadState();
+  std::string StateText() const;
+
   // The balance's next line, or empty when none is due (silent balance, or less than
   // lineInterval since the last one).
   std::string TakeLine(int balance);
@@ -160,6 +171,8 @@ class RobotModel : public Model {
   void Grip(int carriage, bool close);
   void FinishGrip(int carriage);
   void Publish();
+  // Writes the state file when it changed, at most every 50 ms unless `now`.
+  void SaveState(bool now);
   void StartMove(int n, int dir);
   void StartHoming(int n);
   void Flow(int balance, double grams, double now);
@@ -190,6 +203,8 @@ class RobotModel : public Model {
   int operatorStage_ = 0;   // 0 idle, 1 cup to come, 2 dye to come, 3 water to ask, 4 done
   double operatorStamp_ = 0;
   uint32_t seed_ = 4711;
+  std::string saved_;
+  double savedAt_ = -1e9;
 };
 
 }  // namespace controllersim

@@ -78,11 +78,16 @@ std::vector<Simulator> Console() {
 }
 
 // The robot: its own machine model on the controller port of parameter 1, which also serves
-// the two balance lines on the ports of parameters 2 and 3 (the robot's own plc8.DAT).
+// the two balance lines on the ports of parameters 2 and 3 (the robot's own plc8.DAT); the
+// machine is kept across a restart of the simulator in <root>/sim/robot-machine.state.
 std::vector<Simulator> Robot() {
   std::vector<Simulator> out;
   int controller = Number(Parameter(1).First());
-  if (controller > 0) out.push_back({Simulator::Kind::Controller, controller, {"--model", "robot"}, "controller"});
+  if (controller > 0)
+    out.push_back({Simulator::Kind::Controller,
+                   controller,
+                   {"--model", "robot", "--machine-state", (files::Root() / "sim" / "robot-machine.state").string()},
+                   "controller"});
   for (int b = 1; b <= 2; ++b) {
     int port = Number(Parameter(1 + b).First());
     if (port > 0) out.push_back({Simulator::Kind::Balance, port, {}, "balance " + std::to_string(b), b});

@@ -170,4 +170,65 @@ TEST_F(RobotGripper, PlacesComeFromTheStationsMachineParameters) {
   std::filesystem::remove_all(root, ec);
 }
 
+// The machine kept in its state file as it changes and read back by a model started anew on
+// the same places: where the axes stand, the bottle in a gripper, the seats, the rack, the
+// balance's load and the grams dripped come back; a valve open at the end does not.
+TEST_F(RobotGripper, AModelStartedAgainStandsOnTheMachineItsStateFileKept) {
+  std::random_device rd;
+  const auto dir = std::filesystem::temp_directory_path() / ("dl_robotstate_" + std::to_string(rd()));
+  model.stateFile = (dir / "sim" / "robot-machine.state").string();
+  EXPECT_FALSE(model.LoadState());  // nothing kept yet (the folder is made for it)
+  model.SetRackPlace(7, 300, 400, 7);
+  model.SetRackPlace(8, 900, 400, 8);
+  model.SetLoadingPoint(1, 1, 2000, 400);
+  model.SetSeatBottle(1, 1, 0);
+  model.SetSeatBottle(1, 2, 12);
+  model.SetWeight(1, 80);
+  // Seat 2's bottle drips 1 s, then bottle 7 is taken from the rack and held up.
+  sim.SetValue(5000, 100);
+  model.OnBit(sim, 702, false);
+  Run(1.2);
+  Move(1, 300, 2000);
+  Move(3, 400, 2000);
+  Run(1);
+  Lower(1, 150);
+  Grip(1, true);
+  Raise(1);
+  ASSERT_EQ(model.Holding(1), 7);
+  // A valve left open at the end.
+  sim.SetValue(5000, 500);
+  model.OnBit(sim, 702, false);
+  Run(0.2);
+  Run(0.1);
+  const double dripped = model.Dripped(1, 2);
+
+  double later = now;
+  Simulator again{[&later] { return later; }};
+  RobotModel restarted{again};
+  restarted.SetRackPlace(7, 300, 400, 7);
+  restarted.SetRackPlace(8, 900, 400, 8);
+  restarted.SetLoadingPoint(1, 1, 2000, 400);
+  restarted.stateFile = model.stateFile;
+  ASSERT_TRUE(restarted.LoadState());
+  EXPECT_NEAR(restarted.Position(1), 300, 1);
+  EXPECT_NEAR(restarted.Position(3), 400, 1);
+  EXPECT_FALSE(restarted.AxisMoving(1));
+  EXPECT_EQ(restarted.Holding(1), 7);
+  EXPECT_EQ(again.Value(3132), 1);  // the gripper reads holding
+  EXPECT_EQ(again.Value(3102), 1);  // axis 1 reads away from home, at rest
+  EXPECT_EQ(restarted.RackBottle(7), 0);
+  EXPECT_EQ(restarted.RackBottle(8), 8);
+  EXPECT_EQ(restarted.SeatBottle(1, 1), 0);
+  EXPECT_EQ(restarted.SeatBottle(1, 2), 12);
+  EXPECT_NEAR(restarted.Dripped(1, 2), dripped, 0.05);
+  EXPECT_NEAR(restarted.DrippedFromBottle(12), dripped, 0.05);
+  EXPECT_NEAR(restarted.Weight(1), 80 + dripped, 0.05);
+  // The valve is closed: nothing more drips.
+  later += 2;
+  again.Advance();
+  EXPECT_NEAR(restarted.Dripped(1, 2), dripped, 0.05);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace

@@ -305,7 +305,8 @@ TEST_F(SimulatorsTest, DorlRobotAndItsBalancesRunOnTheStationRoot) {
   files::SetRoot(root_);
   const auto needed = simulators::Needed("dorl");
   ASSERT_EQ(needed.size(), 3u);
-  EXPECT_EQ(needed[0].arguments, (std::vector<std::string>{"--model", "robot"}));
+  EXPECT_EQ(needed[0].arguments, (std::vector<std::string>{"--model", "robot", "--machine-state",
+                                                           (root_ / "sim" / "robot-machine.state").string()}));
   Launch("dorl");
   ASSERT_TRUE(WaitReady()) << Slurp(out_);
   // The robot's status register of turntable 1 reads "at home".
