@@ -198,13 +198,6 @@ TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
       controllersim::StockModel::ParseArgument(static_cast<int>(argv.size()), argv.data(), i, machine, ok);
     ASSERT_TRUE(ok);
     machine.stateFile.clear();
-    // The simulated machine starts as the calibration program wants it, the metering cup on
-    // seat 1 of each turntable; for the day's jobs the operator puts the stock bottles the dye
-    // master names there (161 and 171) in its place.
-    for (size_t t = 0; t < 2; ++t) {
-      machine.vessels[t][0] = 600;
-      machine.holders[t][0] = 0;
-    }
   }
   adjustModel_ = [&](controllersim::StockModel::Settings& s) { s = machine; };
   PlugController();

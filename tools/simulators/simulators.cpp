@@ -136,9 +136,10 @@ std::vector<Simulator> Hub() {
 }
 
 // The stock-solution machine: the controller on the port of CC33 record 1, run as the
-// stock-machine model with the turntable seats of CCXX records 1..20, the metering cup on seat 1
-// of each turntable, an empty cup holder on seat 8 (where the standard-cup run sets its cup)
-// and a full stock bottle on every other seat; the standard cup at station 1's take-cup place.
+// stock-machine model with the turntable seats of CCXX records 1..20, an empty cup holder on
+// seat 8 of each turntable (where the standard-cup run sets its cup) and a full stock bottle on
+// every other seat, as the start data's dye master names them (161-167, 171-177); the standard
+// cup at station 1's take-cup place, which the calibration runs fetch when a seat has no cup.
 std::vector<Simulator> StockMachine() {
   auto setting = [](const char* file, long n) {
     std::string rec(20, ' ');
@@ -152,12 +153,10 @@ std::vector<Simulator> StockMachine() {
   for (long n = 1; n <= 20; ++n) {
     seats += (n > 1 ? "," : "") + std::to_string(text::CLng(setting("CCXX.DAT", n)));
     // The cup holders stay on their seats when a station takes the cup.
-    const bool cup = n == 1 || n == 11, holder = cup || n == 8 || n == 18;
+    const bool holder = n == 8 || n == 18;
     const int holderWeight = text::CInt(setting("CC33.DAT", 8));
     holders += (n > 1 ? "," : "") + std::to_string(holder ? holderWeight : 0);
-    // Seat 1 of each turntable holds the empty metering cup (holder and cup, CC33 records 8
-    // and 9), seat 8 the holder alone; the other seats full stock bottles.
-    const int grams = cup ? text::CInt(setting("CC33.DAT", 8) + setting("CC33.DAT", 9)) : holder ? holderWeight : 600;
+    const int grams = holder ? holderWeight : 600;
     vessels += (n > 1 ? "," : "") + std::to_string(grams);
   }
   std::vector<std::string> args = {"--model", "stock", "--seats", seats, "--vessels", vessels, "--holders", holders, "--axes",
