@@ -252,6 +252,7 @@ class NEWQZAD : public forms::Form {
   // tick) and then goes to its target again.
   void FindByHoming(int n);
   void HomeLostAxes();
+  bool PostHoming(int n);
   int exchangeDepth_ = 0;
   unsigned long ticks_ = 0;   // ticks of the cycle begun
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered

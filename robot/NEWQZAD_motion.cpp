@@ -296,20 +296,26 @@ void NEWQZAD::FindByHoming(int n) {
   homeDue_[i] = true;
 }
 
+// Sends axis n home: its targets cleared, state 2 (homing), the homing speeds and the homing bit.
+// False when the controller did not answer, so the axis is not known to be homing.
+bool NEWQZAD::PostHoming(int n) {
+  const int off = 100 * (n - 1);
+  Ax(n, 2) = 0;
+  Ax(n, 3) = 0;
+  Ax(n, 9) = 2;
+  RobotWriteBuffer[1] = 10;
+  RobotWriteBuffer[2] = 100;
+  WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[28] + off), 2);
+  BitCommand("70", static_cast<int16_t>(RobotBitTable[0] + off));
+  return lastExchangeOk_;
+}
+
 void NEWQZAD::HomeLostAxes() {
   for (int n = 1; n <= 8; ++n) {
     const size_t i = static_cast<size_t>(n);
     if (!homeDue_[i] || Ax(n, 9) != 0) continue;
-    const int off = 100 * (n - 1);
     const int16_t target = Ax(n, 2);
-    Ax(n, 2) = 0;
-    Ax(n, 3) = 0;
-    Ax(n, 9) = 2;
-    RobotWriteBuffer[1] = 10;
-    RobotWriteBuffer[2] = 100;
-    WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[28] + off), 2);
-    BitCommand("70", static_cast<int16_t>(RobotBitTable[0] + off));
-    if (!lastExchangeOk_) {
+    if (!PostHoming(n)) {
       // Not known to be homing: asked again on the next tick.
       Ax(n, 2) = target;
       Ax(n, 9) = 0;
@@ -337,15 +343,7 @@ void NEWQZAD::plc444(int16_t& axis) {
       continue;
     }
     if (Ax(n, 16) == 0) continue;
-    const int off = 100 * (n - 1);
-    Ax(n, 2) = 0;
-    Ax(n, 3) = 0;
-    Ax(n, 9) = 2;
-    RobotWriteBuffer[1] = 10;
-    RobotWriteBuffer[2] = 100;
-    WriteValues(static_cast<int16_t>(RobotAxisRegisterTable[28] + off), 2);
-    BitCommand("70", static_cast<int16_t>(RobotBitTable[0] + off));
-    if (!lastExchangeOk_) {
+    if (!PostHoming(n)) {
       // Not known to be homing: asked again on the next tick.
       Ax(n, 9) = 0;
       held = static_cast<int16_t>(request);

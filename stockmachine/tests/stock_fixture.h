@@ -23,6 +23,22 @@
 #include "tools/controllersim/simdevice.h"
 #include "tools/controllersim/stockmodel.h"
 
+// Calibration row c: opening times and the grams they gave (falling), shortest time 0.01 s.
+inline void WriteCalibrationRow(int16_t c, double gramsPerSecond) {
+  auto& cal = W901::G().Calibration;
+  const double times[] = {15, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01};
+  cal.Fill(1, 208, 0);
+  int i = 1;
+  for (double t : times) {
+    cal.SetTime(i, static_cast<float>(t));
+    cal.SetAmount(i, static_cast<float>(t * gramsPerSecond));
+    ++i;
+  }
+  cal.SetAmount(26, 0.01f);
+  int16_t r = c;
+  ASSERT_TRUE(W901::CalibrationTableFile(2, r));
+}
+
 class StockMachine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,21 +79,7 @@ class StockMachine : public ::testing::Test {
     int16_t r = record;
     ASSERT_TRUE(W901::PositionFile(2, r, selector));
   }
-  // Calibration row c: opening times and the grams they gave (falling), shortest time 0.01 s.
-  static void CalibrationRow(int16_t c, double gramsPerSecond) {
-    auto& cal = W901::G().Calibration;
-    const double times[] = {15, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01};
-    cal.Fill(1, 208, 0);
-    int i = 1;
-    for (double t : times) {
-      cal.SetTime(i, static_cast<float>(t));
-      cal.SetAmount(i, static_cast<float>(t * gramsPerSecond));
-      ++i;
-    }
-    cal.SetAmount(26, 0.01f);
-    int16_t r = c;
-    ASSERT_TRUE(W901::CalibrationTableFile(2, r));
-  }
+  static void CalibrationRow(int16_t c, double gramsPerSecond) { WriteCalibrationRow(c, gramsPerSecond); }
 
   // A working machine: 18 axes with ramps and travel limits, four balances settling within
   // 0.02 g over 3 readings, 10 valves, 8 stirrers, seats 1000 steps apart.

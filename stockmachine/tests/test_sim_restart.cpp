@@ -28,6 +28,7 @@
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "tools/controllersim/simprocess.h"
+#include "stock_fixture.h"
 #include "tools/prepare/prepare.h"
 #include "tools/simulators/simulators.h"
 
@@ -83,20 +84,7 @@ void FasterMachine() {
     int16_t r = static_cast<int16_t>((axis - 1) * 10 + 1);
     ASSERT_TRUE(W901::SettingFile(2, r, 11));
   }
-  auto& cal = W901::G().Calibration;
-  const double times[] = {15, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01};
-  for (int16_t row = 1; row <= 2; ++row) {
-    cal.Fill(1, 208, 0);
-    int i = 1;
-    for (double t : times) {
-      cal.SetTime(i, static_cast<float>(t));
-      cal.SetAmount(i, static_cast<float>(t * kDrainRate));
-      ++i;
-    }
-    cal.SetAmount(26, 0.01f);
-    int16_t r = row;
-    ASSERT_TRUE(W901::CalibrationTableFile(2, r));
-  }
+  for (int16_t row = 1; row <= 2; ++row) WriteCalibrationRow(row, kDrainRate);
   W901::G().Setting.SetValue("0.1");
   int16_t r = 4;
   ASSERT_TRUE(W901::SettingFile(2, r, 33));
