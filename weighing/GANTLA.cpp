@@ -61,6 +61,12 @@ std::string GANTLA::LineStateText() {
   return "";
 }
 
+bool GANTLA::LineDown() {
+  if (!gantl::LinkMade()) return false;
+  const GANTLA& link = gantl::Link();
+  return link.MSComm1.PortOpen() && (link.LineLost() || link.LineSilent() || link.link_.failedInRow > 0);
+}
+
 std::vector<std::string> GANTLA::LineStateSamples() {
   return {controllerframe::LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText()};
 }

@@ -45,6 +45,9 @@ struct GANTLA : forms::Form {
   // The line's state in words for the screens (empty while the controller answers), and the
   // longest texts it gives, for their layouts.
   static std::string LineStateText();
+  // The link was made and its controller does not answer now (the device gone or silent):
+  // what the tables hold of the station is the last reading, not the station.
+  static bool LineDown();
   static std::vector<std::string> LineStateSamples();
   int Ticks() const { return ticks_; }
 

@@ -29,6 +29,7 @@ void QZ06B::OpenDialog(std::initializer_list<std::pair<int, float>> values) {
   for (auto [i, v] : values) w[static_cast<size_t>(i)] = v;
   // A dialog still open from a click on the weight starts again with this request.
   if (WeighDialogOpen()) WeighDialog().Unload();
+  WeighDialog().BeforePulse = nullptr;
   ShowWeighDialog();
 }
 
@@ -46,6 +47,8 @@ void QZ06B::Timer1_Timer() {
     return;
   }
   PUTGET(0);
+  // Weighed amounts the disk refused are written again, once a second, until it takes them.
+  if (WritePending && gantl::Since(WriteTriedAt) > 1) printa(9, 0);
   if (CycleState != 0) AADDPP();
   forms::DoEvents();
 }
@@ -64,6 +67,9 @@ void QZ06B::AADDPP() {
   auto& sat = g.StationAxisTable;
   auto& w = g.WeighRequest;
   if (StatusChar(1, 7) != '0' || StatusChar(2, 7) != '0') return;
+  // The cycle holds while the controller does not answer: the weight and the axes it would go
+  // on from are the last ones read, not the station's.
+  if (GANTLA::LineDown()) return;
   Label3[0].SetCaption(text::Format(CycleState, "#0"));
   if (CyclePaused > 0) return;
   if (g.DoseWarning > 0) {
@@ -96,6 +102,9 @@ void QZ06B::AADDPP() {
     case 5:
       Prompt(9);
       if (Stable()) {
+        // The cup still stands as the program left it: a pulse it gave just before it ended
+        // is counted now, before anything else goes into the cup or the cup is lifted.
+        CountNotedPulse();
         ReferenceWeight = Weight();
         g.OutputRequest[1] = 0.5f;
         CycleState = 6;
@@ -184,6 +193,8 @@ void QZ06B::AADDPP() {
       if (since > 1) {
         Prompt(4);
         OpenDialog({{1, 0}, {2, 0}, {4, static_cast<float>(BottlePosition)}, {8, 0}, {9, 0}, {11, 40}, {12, 100}, {13, 0.02f}});
+        LineInProgress = 0;
+        WeighDialog().BeforePulse = [this](float gained, float balance) { LineBeforePulse(gained, balance); };
         CycleState = 11;
       }
       break;
@@ -192,6 +203,8 @@ void QZ06B::AADDPP() {
       // A cancelled weighing (-1) still counts what it had put into the cup.
       const float got = w[8] > 0 ? w[8] : w[8] == -1 ? g.WeighCancelledGrams : 0;
       g.WeighCancelledGrams = 0;
+      LineInProgress = 0;
+      DropPulseNote();
       if (got > 0) {
         LineWeighed[static_cast<size_t>(CurrentLine)] += got;
         PP7777();
@@ -351,6 +364,8 @@ void QZ06B::Timer2_Timer() {
         if (AbortFromState == 11 && g.WeighCancelledGrams > 0 && CurrentLine >= 1 && CurrentLine <= 15)
           LineWeighed[static_cast<size_t>(CurrentLine)] += g.WeighCancelledGrams;
         g.WeighCancelledGrams = 0;
+        LineInProgress = 0;
+        DropPulseNote();
         bool weighed = false;
         for (int n = 1; n <= 15; ++n) weighed = weighed || LineWeighed[static_cast<size_t>(n)] > 0;
         if (weighed) printa(9, 0);

@@ -6,6 +6,7 @@
 
 #include "platform/forms/layout.h"
 #include "platform/text/text.h"
+#include "weighing/GANTLA.h"
 #include "weighing/gantltables.h"
 
 using namespace gantl;  // the station's forms and their accessors
@@ -75,6 +76,7 @@ void TTBB01::Form_Load() {
   gantl::G().WeighCancelRequest = 0;
   gantl::G().WeighCancelledGrams = 0;
   stopRequest_ = 0;
+  lineBroke_ = false;
   factor_ = 0;
   lastSignal_ = 0;
   state_ = w[3] > 0.02f ? 1 : 0;
@@ -174,6 +176,13 @@ void TTBB01::Timer1_Timer() {
   Label1[8].SetCaption(text::Format(gained, "###0.00"));
   forms::DoEvents();
   if (!Loaded()) return;
+  // While the controller does not answer, the weight shown is the last one read, not what is in
+  // the cup: nothing is taken from it (no tare, no pulse sized, no line finished) until the line
+  // is back and the balance reads afresh.
+  if (GANTLA::LineDown()) {
+    lineBroke_ = true;
+    return;
+  }
 
   switch (state_) {
     case 1:
@@ -204,6 +213,7 @@ void TTBB01::Timer1_Timer() {
       w[5] = std::min(w[3] > 0.5f ? w[3] * 0.65f : w[3] * 0.85f, w[11]);
       w[6] = w[2];
       w[7] = 1;
+      if (BeforePulse) BeforePulse(0, w[6]);
       RequestPulse();
       state_ = 4;
       w[10] = now;
@@ -225,7 +235,13 @@ void TTBB01::Timer1_Timer() {
       g.DoseWarning = 0;
       const float gain = weight - w[6];
       float factor;
-      if (gain == 0) {
+      if (lineBroke_) {
+        // The pulse under way when the line broke may have been cut (a controller started
+        // again closes its valves): what it gave sizes nothing, the next pulse goes on with
+        // the factor of the pulses before.
+        lineBroke_ = false;
+        factor = factor_ > 0 ? factor_ : 1;
+      } else if (gain == 0) {
         factor = 1;
         g.DoseWarning = 3;
       } else {
@@ -239,6 +255,7 @@ void TTBB01::Timer1_Timer() {
       Label1[7].SetCaption(text::Format(factor, "##0.00"));
       w[5] = std::min(remaining * factor * 0.96f, w[11]);
       w[6] = weight;
+      if (BeforePulse) BeforePulse(gained, w[6]);
       RequestPulse();
       w[10] = now;
       break;
