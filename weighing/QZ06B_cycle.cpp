@@ -1,5 +1,6 @@
 // QZ06B: the 30 ms cycle timer (live weight and the metering cycle AADDPP), the deviation
 // histogram and the abort sequence of Timer2.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/text.h"
@@ -200,7 +201,14 @@ void QZ06B::AADDPP() {
       break;
     case 11: {
       if (w[9] != 1) break;
-      // A cancelled weighing (-1) still counts what it had put into the cup.
+      // A cancelled weighing (-1) still counts what it had put into the cup: with its pulse
+      // under way given to its end and the balance settled, what the balance shows above the
+      // weighing's start.
+      if (w[8] == -1 && g.WeighCancelledTare >= 0) {
+        if (g.PulseTable[1] > 0 || g.PulseTable[4] > 0 || !Stable()) break;
+        g.WeighCancelledGrams = std::max(0.0f, Weight() - g.WeighCancelledTare);
+      }
+      g.WeighCancelledTare = -1;
       const float got = w[8] > 0 ? w[8] : w[8] == -1 ? g.WeighCancelledGrams : 0;
       g.WeighCancelledGrams = 0;
       LineInProgress = 0;
@@ -345,6 +353,11 @@ void QZ06B::Timer2_Timer() {
         // A cup stands on the balance from the cup check until it is lifted at the end.
         if (AbortFromState >= 7 && AbortFromState <= 134) {
           ReferenceWeight = Weight();
+          // The line weighing at the abort: its pulse under way has ended by now, and the cup
+          // shows what the line got above the weighing's start (taken again in state 6 once
+          // the balance has settled, until the cup is lifted).
+          if (AbortFromState == 11 && g.WeighCancelledTare >= 0)
+            g.WeighCancelledGrams = std::max(0.0f, Weight() - g.WeighCancelledTare);
           Prompt(17);
           g.OutputRequest[1] = 0.5f;
           AbortState = 6;
@@ -354,7 +367,12 @@ void QZ06B::Timer2_Timer() {
       }
       break;
     case 6:
-      if (Stable() && Weight() - ReferenceWeight < -10) AbortState = 7;
+      if (Stable() && Weight() - ReferenceWeight < -10) {
+        g.WeighCancelledTare = -1;
+        AbortState = 7;
+      } else if (Stable() && AbortFromState == 11 && g.WeighCancelledTare >= 0) {
+        g.WeighCancelledGrams = std::max(0.0f, Weight() - g.WeighCancelledTare);
+      }
       break;
     case 7:
       // The abort cancelled any dialog that was open; with none open there is nothing to wait
@@ -364,6 +382,7 @@ void QZ06B::Timer2_Timer() {
         if (AbortFromState == 11 && g.WeighCancelledGrams > 0 && CurrentLine >= 1 && CurrentLine <= 15)
           LineWeighed[static_cast<size_t>(CurrentLine)] += g.WeighCancelledGrams;
         g.WeighCancelledGrams = 0;
+        g.WeighCancelledTare = -1;
         LineInProgress = 0;
         DropPulseNote();
         bool weighed = false;

@@ -75,6 +75,7 @@ void TTBB01::Form_Load() {
   // A cancel meant for an earlier dialog does not reach this one.
   gantl::G().WeighCancelRequest = 0;
   gantl::G().WeighCancelledGrams = 0;
+  gantl::G().WeighCancelledTare = -1;
   stopRequest_ = 0;
   lineBroke_ = false;
   factor_ = 0;
@@ -106,6 +107,9 @@ void TTBB01::KeepCancelledGrams() {
   auto& g = gantl::G();
   const float gained = state_ > 1 ? g.BalanceWeight[1] - g.WeighRequest[2] : 0;
   g.WeighCancelledGrams = gained > 0 ? gained : 0;
+  g.WeighCancelledTare = state_ > 1 ? g.WeighRequest[2] : -1;
+  // A pulse asked for and not yet given is not given any more.
+  if (g.PulseTable[4] == 0) g.PulseTable[1] = g.PulseTable[2] = g.PulseTable[3] = 0;
 }
 
 void TTBB01::Finish(float gained) {

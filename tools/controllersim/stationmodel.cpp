@@ -159,7 +159,15 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
     ++pulsesHere_;
     lastActivity_ = now_;
   }
-  if (Covers(first, words, kStop)) stop_ = sim_.Value(kStop) == 1;
+  if (Covers(first, words, kStop)) {
+    stop_ = sim_.Value(kStop) == 1;
+    // The station stopped (an abort): he stops pouring too.
+    if (stop_ && pouring_) {
+      pouring_ = false;
+      heardStop_ = true;
+      lastActivity_ = now_;
+    }
+  }
   if (Covers(first, words, kBell)) {
     const int tenths = sim_.Value(kBell);
     bells_.push_back(tenths);

@@ -93,6 +93,7 @@ TEST_F(StationFaults, AbortWhileHandPouringRecordsTheCupAndEndsIdle) {
   s.Command1_Click(2);
   ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2 && model_->Pouring(); }, 900000))
       << s.CycleState;
+  const double pouredBefore = model_->HandPoured();
   app_->Advance(1500);
   const double cupBefore = model_->Weight();
   s.Label15_Click(8);
@@ -105,6 +106,8 @@ TEST_F(StationFaults, AbortWhileHandPouringRecordsTheCupAndEndsIdle) {
   EXPECT_GT(Recorded(2), 0.1);
   EXPECT_LT(Recorded(2), 5);
   EXPECT_LT(cupBefore - Recorded(2), 200);  // the cup did not overflow meanwhile
+  // What he poured for line 2 (his first drops before the pour was seen included).
+  EXPECT_NEAR(Recorded(2), model_->HandPoured() - pouredBefore, 0.1);
   EXPECT_EQ(Recorded(3), 0);
 }
 
@@ -172,6 +175,77 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
   for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
   EXPECT_NEAR(Recorded(3), ninth + model_->Delivered(9), 0.05);
   for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
+}
+
+// The weighing of line 3 cancelled (C) while outlet 9 pulses, and the program ended and started
+// again: the record holds lines 1 and 2 and what line 3 had got, the restarted screen shows
+// lines 1 and 2 in the cup, and the job weighed again gives line 3 only what it lacks.
+TEST_F(StationFaults, CancelAtLine3IsRecordedAndARestartWeighsOnlyWhatIsMissing) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  // Inside the first pulse: it goes on to its end after the cancel.
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 3 && model_->Delivered(9) > 0.3; }, 900000))
+      << s.CycleState;
+  const double first = model_->Delivered(1), atCancel = model_->Delivered(9);
+  ASSERT_TRUE(WeighDialogOpen());
+  WeighDialog().Command1_Click(1);
+  // The line is counted once its pulse has ended; the cycle would then weigh it on.
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 10; }, 10000)) << s.CycleState;
+  const double ninth = model_->Delivered(9);
+  ASSERT_GT(ninth, atCancel + 0.05);  // the pulse went on after the cancel
+  ASSERT_LT(ninth, s.LineTarget[3] - 0.05);
+  EXPECT_NEAR(Recorded(1), first, 0.05);
+  EXPECT_NEAR(Recorded(2), s.LineTarget[2], 0.12);
+  EXPECT_NEAR(Recorded(3), ninth, 0.02);  // what the cancelled weighing had put in
+
+  QZ06B& again = Restart();
+  // Lines 1 and 2 in the cup lack nothing; line 3 lacks what the cancel left out.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(again.Label8[i].Caption(), "") << i;
+    EXPECT_NEAR(text::Val(again.Label8[i].Caption()), 0, 0.12) << i;
+  }
+  EXPECT_NEAR(text::Val(again.Label8[2].Caption()), text::Val(again.Label7[2].Caption()) - Recorded(3), 0.011);
+  const double poured = model_->HandPoured();
+  again.Command1_Click(2);
+  ASSERT_TRUE(Idle(again, 900000)) << again.CycleState;
+  EXPECT_LT(model_->Delivered(1) - first, 0.2);  // at most topped up to a goods weighed anew
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  EXPECT_NEAR(Recorded(3), model_->Delivered(9), 0.05);
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), again.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  // By hand only the goods again and what line 2 may lack against them.
+  EXPECT_LT(model_->HandPoured() - poured, text::Val(again.Text1[4].Text()) + 0.3);
+  for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
+}
+
+// The disk full from line 3 to the end of the job: the refused write is told once, the screen
+// does not clear it, and once the disk has room again the record gets every line without a
+// new weighing.
+TEST_F(StationFaults, WeighedAmountsTheDiskRefusedAreWrittenOnceItHasRoom) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 3; }, 900000)) << s.CycleState;
+  const double line2 = Recorded(2);
+  ASSERT_GT(line2, 0);
+  {
+    files::testing::FullDisk full;
+    ASSERT_TRUE(full.ok());
+    ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+    app_->Advance(3000);
+  }
+  int told = 0;
+  for (const auto& msg : app_->messages()) {
+    if (msg.prompt.find("工作檔寫入失敗") != std::string::npos) ++told;
+    else ADD_FAILURE() << msg.prompt;
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(s.WritePending);
+  EXPECT_EQ(Recorded(3), 0);  // not yet on the disk
+  app_->Advance(1500);
+  EXPECT_FALSE(s.WritePending);
+  EXPECT_NEAR(Recorded(3), model_->Delivered(9), 0.05);
+  EXPECT_NEAR(Recorded(3), s.LineTarget[3], 0.12);
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  EXPECT_EQ(Recorded(2), line2);
 }
 
 // Line 2's bottle missing from the layout: it is poured by hand with the guide, and the
