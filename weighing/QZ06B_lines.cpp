@@ -202,9 +202,10 @@ void QZ06B::CountNotedPulse() {
   int line = 0;
   double grams = 0, balance = 0;
   std::string job;
-  if (!(f >> record >> line >> grams >> balance >> job) || record != SelectedRecord || line < 1 || line > 15 ||
-      job != text::Trim(ShownJobCode))
-    return;
+  if (!(f >> record >> line >> grams >> balance)) return;
+  std::getline(f, job);  // the rest of the line: a job code may hold blanks
+  job = text::Trim(job);
+  if (record != SelectedRecord || line < 1 || line > 15 || job != text::Trim(ShownJobCode)) return;
   const size_t n = static_cast<size_t>(line);
   // The cup stands on the balance as it stood before the pulse, with what the pulse gave.
   const double shown = gantl::G().BalanceWeight[1];

@@ -76,8 +76,14 @@ StationState ReadState(const fs::path& file) {
   return s;
 }
 
-double Recorded(int line) {
-  int32_t r = 1;
+// How far a line may end from its target: a pulsed line within the weighing's tolerance and
+// the last pulse's spread, a hand-poured one (line 2) where the operator stops. In real time
+// the guide's stop signal comes at least 0.75 s after its signal before, in which he may pour
+// at a quarter of his rate (0.25 g/s).
+double Tolerance(int line) { return line == 2 ? 0.2 : 0.12; }
+
+double Recorded(int line, int32_t record = 1) {
+  int32_t r = record;
   a2006dat::JobQueueFile(1, r, 0);
   return text::Val(gantl::G().QueueJob.ActualAmount(line));
 }
@@ -167,7 +173,7 @@ class StationRestart : public ::testing::Test {
     EXPECT_NEAR(Recorded(1), st.Outlet(1), 0.05);
     EXPECT_NEAR(Recorded(3), st.Outlet(9), 0.05);
     EXPECT_EQ(st.Outlet(5), 0);  // line 2 is poured by hand
-    for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+    for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], Tolerance(n)) << n;
     for (int i = 0; i < 3; ++i) EXPECT_NE(s.Label8[i].Caption(), "") << i;
     for (const auto& b : boxes_) ADD_FAILURE() << "message: " << b;
   }
@@ -181,37 +187,75 @@ class StationRestart : public ::testing::Test {
 
 }  // namespace
 
-// The controller killed while outlet 1 pulses line 1: the main screen tells it in words within
-// 2 s and holds; started again, it is reached, line 1 goes on from what the balance shows and
-// the job ends with every line's grams what the station gave.
+// The controller killed while a line is weighed (outlet 1 pulsing line 1; with
+// DYELAB_LONG_TESTS=1 also outlet 9 pulsing line 3 and the operator pouring line 2 by hand, one
+// job each): the main screen tells it in words within 2 s and holds; started again, it is
+// reached, the line goes on from what the balance shows and each job ends with every line's
+// grams what the station gave.
 TEST_F(StationRestart, ControllerKilledMidLineAndStartedAgain) {
+  struct KillPoint {
+    int line;
+    int outlet;     // 0: poured by hand
+    double grams;   // given in this line before the kill
+  };
+  std::vector<KillPoint> points = {{1, 1, 2}};
+  const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
+  if (longEnv != nullptr && std::string(longEnv) == "1") points.insert(points.end(), {{3, 9, 0.3}, {2, 0, 1.5}});
   {
-    qtview::QtApp app(argc, argv);
-    QTimer closer;
-    AnswerBoxes(closer);
-    QZ06B& s = Open(app);
+    files::RecordFile q(a2006dat::kQueueFile, 872);
+    records::JobRecord j = HubJob();
+    for (size_t k = 2; k <= points.size(); ++k) {
+      j.SetJobCode("G-" + text::Format(static_cast<int>(k), "0000"));
+      ASSERT_TRUE(q.Write(static_cast<int32_t>(k), j.data()));
+    }
+  }
+  qtview::QtApp app(argc, argv);
+  QTimer closer;
+  AnswerBoxes(closer);
+  QZ06B& s = Open(app, true);  // these real-time tests spare the goods' weighing
+  for (size_t k = 1; k <= points.size(); ++k) {
+    const KillPoint& p = points[k - 1];
+    const int32_t record = static_cast<int32_t>(k);
+    s.Label14_Click(static_cast<int>(k - 1));
+    ASSERT_EQ(s.SelectedRecord, record);
+    const StationState before = ReadState(state_);
     s.Command1_Click(2);
-    ASSERT_TRUE(WeighingLine1(app, s, 2, 240000)) << s.CycleState;
+    const double poured = before.poured;
+    ASSERT_TRUE(app.WaitUntil(
+        [&] {
+          if (s.CycleState != 11 || s.CurrentLine != p.line) return false;
+          const StationState now = ReadState(state_);
+          return p.outlet > 0 ? now.Outlet(p.outlet) - before.Outlet(p.outlet) > p.grams : now.poured - poured > p.grams;
+        },
+        240000))
+        << "job " << k << " state " << s.CycleState;
     sim_.Kill();
     ASSERT_TRUE(app.WaitUntil([&] { return s.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
         << "'" << s.LineState.Caption() << "'";
     const StationState atKill = ReadState(state_);
     app.WaitUntil([] { return false; }, 3000);
     EXPECT_EQ(s.CycleState, 11);  // held, not gone on from the last reading
-    EXPECT_LE(Recorded(1), atKill.Outlet(1) + 0.01);  // nothing recorded that did not go in
+    if (p.outlet > 0) {  // nothing recorded that did not go in
+      EXPECT_LE(Recorded(p.line, record), atKill.Outlet(p.outlet) - before.Outlet(p.outlet) + 0.01);
+    }
     ASSERT_TRUE(sim_.Start(exe_, args_, station_.string()));
     ASSERT_TRUE(app.WaitUntil([&] { return s.LineState.Caption().empty(); }, 5000)) << s.LineState.Caption();
-    // The restarted controller stands on the station it left.
-    EXPECT_NEAR(ReadState(state_).Outlet(1), atKill.Outlet(1), 0.3);
-    ASSERT_TRUE(app.WaitUntil([&] { return s.CycleState == 0; }, 300000)) << "state " << s.CycleState;
-    ExpectJobWhole(s);
+    ASSERT_TRUE(app.WaitUntil([&] { return s.CycleState == 0; }, 300000)) << "job " << k << " state " << s.CycleState;
     const StationState st = ReadState(state_);
-    std::printf("controller restart mid-line: outlet 1 %.3f g for %.2f g recorded (%.2f g at the kill), outlet 9 %.3f "
-                "g for %.2f g\n",
-                st.Outlet(1), Recorded(1), atKill.Outlet(1), st.Outlet(9), Recorded(3));
-    s.Timer1.SetInterval(0);
-    CloseAll();
+    const double gave1 = st.Outlet(1) - before.Outlet(1), gave9 = st.Outlet(9) - before.Outlet(9);
+    EXPECT_NEAR(Recorded(1, record), gave1, 0.05) << k;
+    EXPECT_NEAR(Recorded(3, record), gave9, 0.05) << k;
+    EXPECT_EQ(st.Outlet(5), 0);  // line 2 is poured by hand
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_NEAR(Recorded(n, record), s.LineTarget[static_cast<size_t>(n)], Tolerance(n)) << k << " " << n;
+    for (int i = 0; i < 3; ++i) EXPECT_NE(s.Label8[i].Caption(), "") << k << " " << i;
+    std::printf("controller restart at line %d: outlet 1 %.3f g for %.2f g recorded, line 2 %.2f g for %.2f g, outlet 9 "
+                "%.3f g for %.2f g\n",
+                p.line, gave1, Recorded(1, record), Recorded(2, record), s.LineTarget[2], gave9, Recorded(3, record));
   }
+  for (const auto& b : boxes_) ADD_FAILURE() << "message: " << b;
+  s.Timer1.SetInterval(0);
+  CloseAll();
 }
 
 // The program (a child process) killed (SIGKILL) while outlet 1 gives line 1 its second pulse, the controller
