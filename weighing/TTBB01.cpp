@@ -187,6 +187,9 @@ void TTBB01::Timer1_Timer() {
     lineBroke_ = true;
     return;
   }
+  // Nothing is dosed or weighed while the carriage is on its way (a move given again after a
+  // controller restart stopped it short): the cup is not yet under the outlet.
+  if (!GANTLA::AxesAtRest() && (state_ == 1 || state_ == 3)) return;
 
   switch (state_) {
     case 1:

@@ -299,6 +299,29 @@ TEST_F(StationFaults, LostLineIsShownOnTheMainScreenAndReachedAgain) {
   ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().empty(); }, 10000)) << s.LineState.Caption();
 }
 
+// The controller killed while the carriage brings the cup to line 1's bottle and started again
+// on its station 3 s later: the carriage stood where the kill left it, and is moved on to the
+// row before the outlet gives anything.
+TEST_F(StationFaults, CarriageCutShortByAControllerRestartIsMovedOnBeforeThePulses) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  auto& sat = gantl::G().StationAxisTable;
+  ASSERT_TRUE(RunUntil(
+      [&] { return s.CycleState == 10 && s.CurrentLine == 1 && model_->CarriageMoving() && model_->CarriagePosition() > 100; },
+      900000))
+      << s.CycleState;
+  const int16_t row = sat[5];
+  ASSERT_GT(std::abs(model_->CarriagePosition() - row), 50);
+  app_->Advance(100);
+  RestartController(3000);
+  ASSERT_LT(std::fabs(model_->CarriagePosition() - row), 2000);
+  ASSERT_GT(std::fabs(model_->CarriagePosition() - row), 2);  // stopped short
+  ASSERT_TRUE(RunUntil([&] { return model_->Delivered(1) > 0; }, 120000)) << s.CycleState;
+  EXPECT_NEAR(model_->CarriagePosition(), row, 0.5);
+  ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+}
+
 // A working day of the station: the hub's job weighed again and again, with a fault in most
 // jobs: the program ended after line 1 and started again, an abort while line 2 is poured by
 // hand and the job started again, the controller's line lost for a moment, the controller
