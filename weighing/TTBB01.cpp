@@ -213,6 +213,9 @@ void TTBB01::Timer1_Timer() {
         Label1[4].SetCaption("手動秤量");
         Command1[1].SetEnabled(true);
         w[8] = now;
+        // A hand pour is noted at its start, so that what it put in is counted from the
+        // balance should the program end before it does.
+        if (BeforePulse) BeforePulse(0, w[2]);
         state_ = 10;
       }
       break;

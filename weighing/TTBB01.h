@@ -23,8 +23,9 @@ struct TTBB01 : forms::Form {
   void Timer1_Timer();
 
   int16_t State() const { return state_; }
-  // Called before each pulse with the grams the weighing has put in so far and the balance
-  // reading they stand at (set by the cycle that opened the dialog, for its lines).
+  // Called before each pulse (and as a hand pour begins) with the grams the weighing has put in
+  // so far and the balance reading they stand at (set by the cycle that opened the dialog, for
+  // its lines).
   std::function<void(float gained, float balance)> BeforePulse;
   float LastFactor() const { return factor_; }
 

@@ -129,6 +129,8 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
       lastActivity_ = now_;
       heardStop_ = false;
       pulsesHere_ = 0;
+      // The cup is carried away from under his bottle: he stops pouring.
+      pouring_ = false;
     }
   }
   if (Covers(first, words, kPositioner + 4)) {

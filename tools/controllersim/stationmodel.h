@@ -15,7 +15,7 @@
 // after a bell at which the carriage stays home (the end of a job) he does nothing; on a bell of
 // 0.5 s or 0.3 s with the cup on (not just put there) and while not pouring he lifts it off, and
 // a bell of 0.5 s while he pours stops his pour and he lifts it, and the station stopped (the
-// stop word) stops his pour; when the cup stands still under
+// stop word) or the carriage moving off stops his pour; when the cup stands still under
 // a carriage at rest where no pulse came since it arrived, for a while, he pours by hand, slows
 // down on the acoustic guide's 0.1 s and 0.3 s signals and stops at its 0.2 s signal (the target
 // is reached) with a last drop. A cup he lifts with something in it stays in his hand: the next

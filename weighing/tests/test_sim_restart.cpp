@@ -95,6 +95,12 @@ void CloseAll() {
   ResetLink();
 }
 
+// Closes the program's forms before the event loop that shows them goes, also when an
+// assertion leaves the test early.
+struct ClosedAtEnd {
+  ~ClosedAtEnd() { CloseAll(); }
+};
+
 // A prepared lab root with gantl's station root, the hub's job in its queue and the station's
 // controller simulator as `./dyelab run gantl` starts it (with its state file), on a fixed
 // device path.
@@ -210,6 +216,7 @@ TEST_F(StationRestart, ControllerKilledMidLineAndStartedAgain) {
     }
   }
   qtview::QtApp app(argc, argv);
+  ClosedAtEnd closed;
   QTimer closer;
   AnswerBoxes(closer);
   QZ06B& s = Open(app, true);  // these real-time tests spare the goods' weighing
@@ -267,6 +274,7 @@ TEST_F(StationRestart, ProgramKilledMidLineIsTakenUpByTheNext) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     qtview::QtApp app(argc, argv);
+    ClosedAtEnd closed;
     QTimer closer;
     AnswerBoxes(closer);
     QZ06B& s = Open(app, true);
@@ -281,6 +289,7 @@ TEST_F(StationRestart, ProgramKilledMidLineIsTakenUpByTheNext) {
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
   {
     qtview::QtApp app(argc, argv);
+    ClosedAtEnd closed;
     // The controller gives the pulse it had been given to its end.
     app.WaitUntil([] { return false; }, 3000);
     const StationState left = ReadState(state_);
@@ -297,6 +306,57 @@ TEST_F(StationRestart, ProgramKilledMidLineIsTakenUpByTheNext) {
     std::printf("program killed mid-line: outlet 1 %.3f g for %.2f g recorded (%.2f g at the kill), outlet 9 %.3f g "
                 "for %.2f g\n",
                 st.Outlet(1), Recorded(1), left.Outlet(1), st.Outlet(9), Recorded(3));
+    s.Timer1.SetInterval(0);
+    CloseAll();
+  }
+}
+
+// The same while the operator pours line 2 by hand (DYELAB_LONG_TESTS=1 only, it runs in real
+// time): he pours on with nobody to guide him until the taken-up job asks for the cup, and the
+// record of line 2 is all that he poured for it, counted from the balance; it is not poured again.
+TEST_F(StationRestart, ProgramKilledInAHandPourIsTakenUpByTheNext) {
+  const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
+  if (longEnv == nullptr || std::string(longEnv) != "1") GTEST_SKIP() << "DYELAB_LONG_TESTS=1 runs it";
+  const fs::path mark = root_ / "line2.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    qtview::QtApp app(argc, argv);
+    ClosedAtEnd closed;
+    QTimer closer;
+    AnswerBoxes(closer);
+    QZ06B& s = Open(app, true);
+    s.Command1_Click(2);
+    if (!app.WaitUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2 && WeighDialogOpen(); }, 240000)) ::_exit(3);
+    const double start = ReadState(state_).poured;
+    std::ofstream(mark) << start << "\n";
+    if (!app.WaitUntil([&] { return ReadState(state_).poured - start > 1.5; }, 60000)) ::_exit(6);
+    ::raise(SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  double before = 0;
+  std::ifstream(mark) >> before;
+  {
+    qtview::QtApp app(argc, argv);
+    ClosedAtEnd closed;
+    EXPECT_NEAR(Recorded(1), ReadState(state_).Outlet(1), 0.05);
+    EXPECT_EQ(Recorded(2), 0);
+    QTimer closer;
+    AnswerBoxes(closer);
+    QZ06B& s = Open(app, true);
+    s.Command1_Click(2);
+    ASSERT_TRUE(app.WaitUntil([&] { return s.CycleState == 0; }, 300000)) << "state " << s.CycleState;
+    const StationState st = ReadState(state_);
+    EXPECT_NEAR(Recorded(1), st.Outlet(1), 0.05);
+    EXPECT_NEAR(Recorded(3), st.Outlet(9), 0.05);
+    EXPECT_NEAR(Recorded(2), st.poured - before, 0.1);
+    EXPECT_GT(Recorded(2), s.LineTarget[2] - Tolerance(2));
+    for (const auto& b : boxes_) ADD_FAILURE() << "message: " << b;
+    std::printf("program killed in a hand pour: line 2 %.2f g recorded for %.2f g poured (target %.2f g)\n", Recorded(2),
+                st.poured - before, s.LineTarget[2]);
     s.Timer1.SetInterval(0);
     CloseAll();
   }
