@@ -61,6 +61,23 @@ std::string GANTLA::LineStateText() {
   return "";
 }
 
+bool GANTLA::LineDown() {
+  if (!gantl::LinkMade()) return false;
+  const GANTLA& link = gantl::Link();
+  return link.MSComm1.PortOpen() && (link.LineLost() || link.LineSilent() || link.link_.failedInRow > 0);
+}
+
+bool GANTLA::AxesAtRest() {
+  const auto& g = gantl::G();
+  const auto& sat = g.StationAxisTable;
+  const auto busy = [&](int axis) {
+    const std::string& st = g.AxisStatusText[static_cast<size_t>(axis)];
+    return st.size() > 7 && st[7] != '0';
+  };
+  return sat[6] == 0 && sat[12] == 0 && sat[4] == sat[5] && sat[10] == sat[11] && g.HomingRequest[1] == 0 &&
+         g.HomingRequest[2] == 0 && !busy(1) && !busy(2);
+}
+
 std::vector<std::string> GANTLA::LineStateSamples() {
   return {controllerframe::LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText()};
 }
@@ -160,7 +177,13 @@ void GANTLA::Tick() {
   int16_t tries = 0;
   PLCPPPb2("51", static_cast<int16_t>(1000 - 4 * g.LinkLayout[2]), items, data, tries);
   g.LastPollTries = tries;
-  if (tries != 0) return;
+  if (tries != 0) {
+    // A move under way when the controller stops answering may be cut short (a controller
+    // started again has stopped its axes): it is checked against the readings once they come.
+    if (sat[6] > 0) carriageMoveBroken_ = true;
+    if (sat[12] > 0) positionerMoveBroken_ = true;
+    return;
+  }
   KPLCss(1, items, std::span<int32_t>(g.LinkValueBuffer), data);
   const auto item = [&](int i) { return g.LinkValueBuffer[static_cast<size_t>(i)]; };
   const float now = gantl::Now();
@@ -197,7 +220,10 @@ void GANTLA::Tick() {
       } else if (k == 1) {
         sat[6] = 0;
         g.AxisCommandTime[1] = 0;
-        sat[4] = sat[5];
+        // A carriage stopped short by a controller restart is moved on from where it stands.
+        const int at = item(j);
+        sat[4] = static_cast<int16_t>(carriageMoveBroken_ && std::abs(at - sat[5]) > 2 ? at : sat[5]);
+        carriageMoveBroken_ = false;
       }
     }
   }
@@ -209,6 +235,13 @@ void GANTLA::Tick() {
     g.AxisCommandTime[2] = 0;
     sat[12] = 0;
     sat[10] = sat[11];
+    positionerMoveBroken_ = false;
+  } else if (sat[12] > 0 && positionerMoveBroken_ && a2[7] == '0' && gantl::Since(g.AxisCommandTime[2]) > 1) {
+    // Its move was lost with a controller restart: it is given again (step 7).
+    g.AxisCommandTime[2] = 0;
+    sat[12] = 0;
+    sat[10] = static_cast<int16_t>(text::Val(a2.substr(6, 1)));
+    positionerMoveBroken_ = false;
   }
 
   // 5. Homing requests.

@@ -45,6 +45,11 @@ struct GANTLA : forms::Form {
   // The line's state in words for the screens (empty while the controller answers), and the
   // longest texts it gives, for their layouts.
   static std::string LineStateText();
+  // The link was made and its controller does not answer now (the device gone or silent):
+  // what the tables hold of the station is the last reading, not the station.
+  static bool LineDown();
+  // Both axes stand where they were sent: no move pending, under way or unconfirmed.
+  static bool AxesAtRest();
   static std::vector<std::string> LineStateSamples();
   int Ticks() const { return ticks_; }
 
@@ -57,6 +62,9 @@ struct GANTLA : forms::Form {
   controllerframe::Link link_;
   bool tickRunning_ = false;
   int ticks_ = 0;
+  // The controller stopped answering while the carriage or the positioner moved.
+  bool carriageMoveBroken_ = false;
+  bool positionerMoveBroken_ = false;
 };
 
 namespace gantl {

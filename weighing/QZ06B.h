@@ -75,6 +75,13 @@ struct QZ06B : forms::Form {
   int16_t AbortFromState = 0;  // the cycle's state when it was aborted
   // The job code of the job last shown (printa stores amounts only into that job).
   std::string ShownJobCode;
+  // Grams the line under way (CurrentLine) has had so far in its weighing, recorded with the
+  // lines before it as each pulse is given.
+  float LineInProgress = 0;
+  // A write of the weighed amounts failed: told once, kept, written again until it holds.
+  bool WritePending = false;
+  bool WriteFailTold = false;
+  float WriteTriedAt = 0;
 
   QZ06B();
 
@@ -100,6 +107,13 @@ struct QZ06B : forms::Form {
   void KZPCCC();
   void printa(int16_t mode, int32_t record);
   void dd111(int16_t mode, float& remainder);
+  // Before each pulse of a line: the grams it has had so far are recorded, and the balance
+  // reading they stand at is noted in the pulse note, so that a pulse cut by a kill of the
+  // program is counted from the balance when the job is taken up again.
+  void LineBeforePulse(float gained, float balance);
+  // The job taken up again: a pulse noted for one of its lines is counted from the balance.
+  void CountNotedPulse();
+  void DropPulseNote();
   // Bottle positions.
   void P1515();
   void P1515B(int16_t& missing, int16_t& lines);

@@ -1,5 +1,6 @@
 // QZ06B: the 30 ms cycle timer (live weight and the metering cycle AADDPP), the deviation
 // histogram and the abort sequence of Timer2.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/text/text.h"
@@ -29,6 +30,7 @@ void QZ06B::OpenDialog(std::initializer_list<std::pair<int, float>> values) {
   for (auto [i, v] : values) w[static_cast<size_t>(i)] = v;
   // A dialog still open from a click on the weight starts again with this request.
   if (WeighDialogOpen()) WeighDialog().Unload();
+  WeighDialog().BeforePulse = nullptr;
   ShowWeighDialog();
 }
 
@@ -46,6 +48,8 @@ void QZ06B::Timer1_Timer() {
     return;
   }
   PUTGET(0);
+  // Weighed amounts the disk refused are written again, once a second, until it takes them.
+  if (WritePending && gantl::Since(WriteTriedAt) > 1) printa(9, 0);
   if (CycleState != 0) AADDPP();
   forms::DoEvents();
 }
@@ -64,6 +68,9 @@ void QZ06B::AADDPP() {
   auto& sat = g.StationAxisTable;
   auto& w = g.WeighRequest;
   if (StatusChar(1, 7) != '0' || StatusChar(2, 7) != '0') return;
+  // The cycle holds while the controller does not answer: the weight and the axes it would go
+  // on from are the last ones read, not the station's.
+  if (GANTLA::LineDown()) return;
   Label3[0].SetCaption(text::Format(CycleState, "#0"));
   if (CyclePaused > 0) return;
   if (g.DoseWarning > 0) {
@@ -96,6 +103,9 @@ void QZ06B::AADDPP() {
     case 5:
       Prompt(9);
       if (Stable()) {
+        // The cup still stands as the program left it: a pulse it gave just before it ended
+        // is counted now, before anything else goes into the cup or the cup is lifted.
+        CountNotedPulse();
         ReferenceWeight = Weight();
         g.OutputRequest[1] = 0.5f;
         CycleState = 6;
@@ -184,14 +194,25 @@ void QZ06B::AADDPP() {
       if (since > 1) {
         Prompt(4);
         OpenDialog({{1, 0}, {2, 0}, {4, static_cast<float>(BottlePosition)}, {8, 0}, {9, 0}, {11, 40}, {12, 100}, {13, 0.02f}});
+        LineInProgress = 0;
+        WeighDialog().BeforePulse = [this](float gained, float balance) { LineBeforePulse(gained, balance); };
         CycleState = 11;
       }
       break;
     case 11: {
       if (w[9] != 1) break;
-      // A cancelled weighing (-1) still counts what it had put into the cup.
+      // A cancelled weighing (-1) still counts what it had put into the cup: with its pulse
+      // under way given to its end and the balance settled, what the balance shows above the
+      // weighing's start.
+      if (w[8] == -1 && g.WeighCancelledTare >= 0) {
+        if (g.PulseTable[1] > 0 || g.PulseTable[4] > 0 || !Stable()) break;
+        g.WeighCancelledGrams = std::max(0.0f, Weight() - g.WeighCancelledTare);
+      }
+      g.WeighCancelledTare = -1;
       const float got = w[8] > 0 ? w[8] : w[8] == -1 ? g.WeighCancelledGrams : 0;
       g.WeighCancelledGrams = 0;
+      LineInProgress = 0;
+      DropPulseNote();
       if (got > 0) {
         LineWeighed[static_cast<size_t>(CurrentLine)] += got;
         PP7777();
@@ -332,6 +353,11 @@ void QZ06B::Timer2_Timer() {
         // A cup stands on the balance from the cup check until it is lifted at the end.
         if (AbortFromState >= 7 && AbortFromState <= 134) {
           ReferenceWeight = Weight();
+          // The line weighing at the abort: its pulse under way has ended by now, and the cup
+          // shows what the line got above the weighing's start (taken again in state 6 once
+          // the balance has settled, until the cup is lifted).
+          if (AbortFromState == 11 && g.WeighCancelledTare >= 0)
+            g.WeighCancelledGrams = std::max(0.0f, Weight() - g.WeighCancelledTare);
           Prompt(17);
           g.OutputRequest[1] = 0.5f;
           AbortState = 6;
@@ -341,7 +367,12 @@ void QZ06B::Timer2_Timer() {
       }
       break;
     case 6:
-      if (Stable() && Weight() - ReferenceWeight < -10) AbortState = 7;
+      if (Stable() && Weight() - ReferenceWeight < -10) {
+        g.WeighCancelledTare = -1;
+        AbortState = 7;
+      } else if (Stable() && AbortFromState == 11 && g.WeighCancelledTare >= 0) {
+        g.WeighCancelledGrams = std::max(0.0f, Weight() - g.WeighCancelledTare);
+      }
       break;
     case 7:
       // The abort cancelled any dialog that was open; with none open there is nothing to wait
@@ -351,6 +382,9 @@ void QZ06B::Timer2_Timer() {
         if (AbortFromState == 11 && g.WeighCancelledGrams > 0 && CurrentLine >= 1 && CurrentLine <= 15)
           LineWeighed[static_cast<size_t>(CurrentLine)] += g.WeighCancelledGrams;
         g.WeighCancelledGrams = 0;
+        g.WeighCancelledTare = -1;
+        LineInProgress = 0;
+        DropPulseNote();
         bool weighed = false;
         for (int n = 1; n <= 15; ++n) weighed = weighed || LineWeighed[static_cast<size_t>(n)] > 0;
         if (weighed) printa(9, 0);

@@ -1,9 +1,11 @@
 // QZ06B: the stock solution and grams per recipe line (KZPCCC, printa, dd111) and the bottle
 // positions of the station (P1515, P1515B, pj333B).
 #include <algorithm>
+#include <sstream>
 #include <vector>
 
 #include "common/stockfiles/W901.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "weighing/QZ06B.h"
 #include "weighing/a2006dat.h"
@@ -99,19 +101,32 @@ void QZ06B::printa(int16_t mode, int32_t record) {
       // The amounts belong to the job that was weighed: when the queue record holds another job
       // now (the queue was cleared or refilled meanwhile), nothing is written.
       if (g.QueueJob.JobCode() != ShownJobCode) {
+        WritePending = false;
         Prompt(18);
         return;
       }
-      for (int n = 1; n <= 15; ++n)
-        g.QueueJob.SetActualAmount(n, text::Format(LineWeighed[static_cast<size_t>(n)], "00000.0000"));
+      for (int n = 1; n <= 15; ++n) {
+        const float grams = LineWeighed[static_cast<size_t>(n)] + (n == CurrentLine ? LineInProgress : 0);
+        g.QueueJob.SetActualAmount(n, text::Format(grams, "00000.0000"));
+      }
     } else {
       for (int n = 1; n <= 15; ++n) g.QueueJob.SetActualAmount(n, "00000.0000");
     }
+    WriteTriedAt = gantl::Now();
     a2006dat::JobQueueFile(2, r, 0);
-    if (r == -9999)
+    if (r != -9999) {
+      WritePending = WriteFailTold = false;
+      return;
+    }
+    // Kept in memory and written again (Timer1) until the disk takes it; told once.
+    WritePending = mode == 9;
+    if (!WriteFailTold) {
+      WriteFailTold = true;
       forms::MsgBox("工作檔寫入失敗 The weighed amounts of job " + text::Trim(ShownJobCode) + " could not be written to " +
-                        "queue record " + std::to_string(SelectedRecord),
+                        "queue record " + std::to_string(SelectedRecord) + "; they are kept and written again as soon as " +
+                        "the disk takes them",
                     forms::vbExclamation);
+    }
     return;
   }
   int32_t r = record;
@@ -157,6 +172,62 @@ void QZ06B::printa(int16_t mode, int32_t record) {
   if (!InActivation && !InLostFocus) forms::DoEvents();
 }
 
+void QZ06B::LineBeforePulse(float gained, float balance) {
+  LineInProgress = gained > 0 ? gained : 0;
+  if (LineInProgress > 0) printa(9, 0);
+  const float grams = LineWeighed[static_cast<size_t>(CurrentLine)] + LineInProgress;
+  const std::string note = std::to_string(SelectedRecord) + " " + std::to_string(CurrentLine) + " " +
+                           text::Format(grams, "0.0000") + " " + text::Format(balance, "0.00") + " " +
+                           text::Trim(ShownJobCode) + "\n";
+  // Without the note a kill inside this pulse would leave its grams uncounted: told with the
+  // write failures of the amounts.
+  if (!files::ReplaceAtomic(a2006dat::kPulseNoteFile, note) && !WriteFailTold) {
+    WriteFailTold = true;
+    forms::MsgBox("工作檔寫入失敗 The pulse under way on line " + std::to_string(CurrentLine) + " of job " +
+                      text::Trim(ShownJobCode) + " could not be noted in " + a2006dat::kPulseNoteFile,
+                  forms::vbExclamation);
+  }
+}
+
+void QZ06B::DropPulseNote() {
+  if (files::Exists(a2006dat::kPulseNoteFile)) files::DeleteFile(a2006dat::kPulseNoteFile);
+}
+
+void QZ06B::CountNotedPulse() {
+  std::string note;
+  if (!files::ReadAll(a2006dat::kPulseNoteFile, note)) return;
+  files::DeleteFile(a2006dat::kPulseNoteFile);
+  std::istringstream f(note);
+  int32_t record = 0;
+  int line = 0;
+  double grams = 0, balance = 0;
+  std::string job;
+  if (!(f >> record >> line >> grams >> balance)) return;
+  std::getline(f, job);  // the rest of the line: a job code may hold blanks
+  job = text::Trim(job);
+  if (record != SelectedRecord || line < 1 || line > 15 || job != text::Trim(ShownJobCode)) return;
+  const size_t n = static_cast<size_t>(line);
+  // The cup stands on the balance as it stood before the pulse, with what the pulse gave.
+  const double shown = gantl::G().BalanceWeight[1];
+  const double pulse = shown - balance;
+  if (pulse < -0.05 || pulse > 50) {
+    forms::MsgBox("The last pulse of line " + std::to_string(line) + " of job " + job +
+                      " could not be counted: the balance shows " + text::Format(shown, "0.00") + " g, before the pulse it showed " +
+                      text::Format(balance, "0.00") + " g. Line " + std::to_string(line) + " is recorded with " +
+                      text::Format(LineWeighed[n], "0.00") + " g. (最後一次計量無法確認)",
+                  forms::vbExclamation);
+    return;
+  }
+  const float counted = static_cast<float>(grams + std::max(pulse, 0.0));
+  if (counted <= LineWeighed[n]) return;
+  LineWeighed[n] = counted;
+  const int16_t current = CurrentLine;
+  CurrentLine = static_cast<int16_t>(line);
+  LineInProgress = 0;
+  printa(9, 0);
+  CurrentLine = current;
+}
+
 void QZ06B::dd111(int16_t mode, float& remainder) {
   if (mode == 0) {
     // The lines already in the cup are the job's actual amounts (written as each line is
@@ -172,7 +243,9 @@ void QZ06B::dd111(int16_t mode, float& remainder) {
     for (int n = 1; n <= 15; ++n) {
       LineBottle[static_cast<size_t>(n)] = text::CInt(V(Label5[n - 1].Caption()));
       LineTarget[static_cast<size_t>(n)] = static_cast<float>(V(Label7[n - 1].Caption()));
-      const float actual = own ? static_cast<float>(V(g.QueueJob.ActualAmount(n))) : 0;
+      float actual = own ? static_cast<float>(V(g.QueueJob.ActualAmount(n))) : 0;
+      // Amounts the disk did not take yet are the ones in memory.
+      if (own && WritePending) actual = std::max(actual, LineWeighed[static_cast<size_t>(n)]);
       LineWeighed[static_cast<size_t>(n)] = actual > 0 ? actual : 0;
     }
     CurrentLine = 1;

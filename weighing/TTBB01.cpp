@@ -6,6 +6,7 @@
 
 #include "platform/forms/layout.h"
 #include "platform/text/text.h"
+#include "weighing/GANTLA.h"
 #include "weighing/gantltables.h"
 
 using namespace gantl;  // the station's forms and their accessors
@@ -74,7 +75,9 @@ void TTBB01::Form_Load() {
   // A cancel meant for an earlier dialog does not reach this one.
   gantl::G().WeighCancelRequest = 0;
   gantl::G().WeighCancelledGrams = 0;
+  gantl::G().WeighCancelledTare = -1;
   stopRequest_ = 0;
+  lineBroke_ = false;
   factor_ = 0;
   lastSignal_ = 0;
   state_ = w[3] > 0.02f ? 1 : 0;
@@ -104,6 +107,9 @@ void TTBB01::KeepCancelledGrams() {
   auto& g = gantl::G();
   const float gained = state_ > 1 ? g.BalanceWeight[1] - g.WeighRequest[2] : 0;
   g.WeighCancelledGrams = gained > 0 ? gained : 0;
+  g.WeighCancelledTare = state_ > 1 ? g.WeighRequest[2] : -1;
+  // A pulse asked for and not yet given is not given any more.
+  if (g.PulseTable[4] == 0) g.PulseTable[1] = g.PulseTable[2] = g.PulseTable[3] = 0;
 }
 
 void TTBB01::Finish(float gained) {
@@ -174,6 +180,16 @@ void TTBB01::Timer1_Timer() {
   Label1[8].SetCaption(text::Format(gained, "###0.00"));
   forms::DoEvents();
   if (!Loaded()) return;
+  // While the controller does not answer, the weight shown is the last one read, not what is in
+  // the cup: nothing is taken from it (no tare, no pulse sized, no line finished) until the line
+  // is back and the balance reads afresh.
+  if (GANTLA::LineDown()) {
+    lineBroke_ = true;
+    return;
+  }
+  // Nothing is dosed or weighed while the carriage is on its way (a move given again after a
+  // controller restart stopped it short): the cup is not yet under the outlet.
+  if (!GANTLA::AxesAtRest() && (state_ == 1 || state_ == 3)) return;
 
   switch (state_) {
     case 1:
@@ -197,6 +213,9 @@ void TTBB01::Timer1_Timer() {
         Label1[4].SetCaption("手動秤量");
         Command1[1].SetEnabled(true);
         w[8] = now;
+        // A hand pour is noted at its start, so that what it put in is counted from the
+        // balance should the program end before it does.
+        if (BeforePulse) BeforePulse(0, w[2]);
         state_ = 10;
       }
       break;
@@ -204,6 +223,7 @@ void TTBB01::Timer1_Timer() {
       w[5] = std::min(w[3] > 0.5f ? w[3] * 0.65f : w[3] * 0.85f, w[11]);
       w[6] = w[2];
       w[7] = 1;
+      if (BeforePulse) BeforePulse(0, w[6]);
       RequestPulse();
       state_ = 4;
       w[10] = now;
@@ -225,7 +245,13 @@ void TTBB01::Timer1_Timer() {
       g.DoseWarning = 0;
       const float gain = weight - w[6];
       float factor;
-      if (gain == 0) {
+      if (lineBroke_) {
+        // The pulse under way when the line broke may have been cut (a controller started
+        // again closes its valves): what it gave sizes nothing, the next pulse goes on with
+        // the factor of the pulses before.
+        lineBroke_ = false;
+        factor = factor_ > 0 ? factor_ : 1;
+      } else if (gain == 0) {
         factor = 1;
         g.DoseWarning = 3;
       } else {
@@ -239,6 +265,7 @@ void TTBB01::Timer1_Timer() {
       Label1[7].SetCaption(text::Format(factor, "##0.00"));
       w[5] = std::min(remaining * factor * 0.96f, w[11]);
       w[6] = weight;
+      if (BeforePulse) BeforePulse(gained, w[6]);
       RequestPulse();
       w[10] = now;
       break;

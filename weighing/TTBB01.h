@@ -4,6 +4,7 @@
 // WeighRequest(8) with the done flag WeighRequest(9) (-1: cancelled).
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "platform/forms/forms.h"
 
@@ -22,6 +23,10 @@ struct TTBB01 : forms::Form {
   void Timer1_Timer();
 
   int16_t State() const { return state_; }
+  // Called before each pulse (and as a hand pour begins) with the grams the weighing has put in
+  // so far and the balance reading they stand at (set by the cycle that opened the dialog, for
+  // its lines).
+  std::function<void(float gained, float balance)> BeforePulse;
   float LastFactor() const { return factor_; }
 
  private:
@@ -34,6 +39,8 @@ struct TTBB01 : forms::Form {
   int16_t stopRequest_ = 0;
   float lastSignal_ = 0;
   float factor_ = 0;
+  // The controller line broke since the last pulse was sized.
+  bool lineBroke_ = false;
 };
 
 namespace gantl {

@@ -14,6 +14,9 @@ inline constexpr const char* kSettingsFile = "c:\\veskexe\\data\\vesk10.80";
 inline constexpr const char* kDyeMasterFile = "c:\\veskexe\\data\\vesk50.80";
 inline constexpr const char* kQueueFile = "c:\\roroza\\AD000.DAT";
 inline constexpr const char* kWaitingFile = "c:\\roroza\\AD111.DAT";
+// The pulse under way: "record line grams balance job" of the line being weighed, written
+// before each pulse (a line of text, replaced whole).
+inline constexpr const char* kPulseNoteFile = "c:\\roroza\\GANTLP.TXT";
 
 // mode 0: record := record count; 1: read record into StationSettings; 2: write it as record.
 // False when the file could not be opened, read or written (the buffer then stays as it was).

@@ -40,6 +40,10 @@ struct State {
   int16_t WeighCancelRequest = 0;
   // Grams a cancelled weighing had put into the cup (its result says only "cancelled", -1).
   float WeighCancelledGrams = 0;
+  // The balance reading the cancelled weighing stood on before it began (-1: it had not begun):
+  // a pulse given before the cancel goes on to its end, so the cycle counts the line from it
+  // once the balance has settled.
+  float WeighCancelledTare = -1;
   int16_t DoseWarning = 0;
 
   // --- prompts (gantld) --------------------------------------------------------------------

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/controllersim/statefile.h"
 
 namespace controllersim {
 
@@ -34,11 +39,74 @@ StationModel::StationModel(Simulator& sim) : StationModel(sim, Settings{}) {}
 
 StationModel::StationModel(Simulator& sim, Settings settings) : sim_(sim), settings_(std::move(settings)) {
   weight_ = settings_.startWeight;
+  LoadState();
   sim_.SetModel(this);
   Publish();
 }
 
 StationModel::~StationModel() { sim_.SetModel(nullptr); }
+
+// "weight G", "cup ON GRAMS", "held GRAMS", "carriage POSITION", "positioner INDEX", "here PULSES",
+// "stopheard 0|1", "pulses N", "poured G" and "delivered OUTLET G" lines; a line that does not
+// read leaves that part as it starts. Pulses under way at the kill are gone (the valves closed
+// with the controller); the carriage stands where it was.
+void StationModel::LoadState() {
+  if (settings_.stateFile.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(settings_.stateFile).parent_path(), ec);
+  std::ifstream in(settings_.stateFile);
+  if (!in) return;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    if (!(f >> what)) continue;
+    double a = 0, b = 0;
+    if (what == "weight" && f >> a && std::isfinite(a)) {
+      weight_ = a;
+    } else if (what == "cup" && f >> a >> b && std::isfinite(b)) {
+      cupOn_ = a == 1;
+      cupGramsOn_ = cupOn_ ? b : 0;
+    } else if (what == "held" && f >> a && std::isfinite(a)) {
+      heldCup_ = a;
+    } else if (what == "carriage" && f >> a && std::isfinite(a) && a >= 0) {
+      position_ = target_ = a;
+    } else if (what == "positioner" && f >> a && a >= 0 && a <= 9) {
+      index_ = indexTarget_ = static_cast<int>(a);
+    } else if (what == "here" && f >> a && a >= 0) {
+      pulsesHere_ = static_cast<int>(a);
+    } else if (what == "stopheard" && f >> a) {
+      heardStop_ = a == 1;
+    } else if (what == "pulses" && f >> a && a >= 0) {
+      pulses_ = static_cast<int>(a);
+    } else if (what == "poured" && f >> a && std::isfinite(a)) {
+      poured_ = a;
+    } else if (what == "delivered" && f >> a >> b && a >= 1 && a <= kOutlets && std::isfinite(b)) {
+      delivered_[static_cast<int>(a)] = b;
+    }
+  }
+  loaded_ = true;
+}
+
+// Through a scratch file and a rename (a simulator killed meanwhile leaves the last whole
+// state), only when it changed, at most every 50 ms.
+void StationModel::SaveState(double now) {
+  if (settings_.stateFile.empty() || (savedAt_ >= 0 && now - savedAt_ < 0.05)) return;
+  savedAt_ = now;
+  std::ostringstream out;
+  out.precision(12);
+  out << "weight " << weight_ << "\n"
+      << "cup " << (cupOn_ ? 1 : 0) << " " << cupGramsOn_ << "\n"
+      << "held " << heldCup_ << "\n"
+      << "carriage " << position_ << "\n"
+      << "positioner " << index_ << "\n"
+      << "here " << pulsesHere_ << "\n"
+      << "stopheard " << (heardStop_ ? 1 : 0) << "\n"
+      << "pulses " << pulses_ << "\n"
+      << "poured " << poured_ << "\n";
+  for (const auto& [outlet, grams] : delivered_) out << "delivered " << outlet << " " << grams << "\n";
+  SaveStateText(settings_.stateFile, out.str(), saved_);
+}
 
 double StationModel::Delivered(int outlet) const {
   auto it = delivered_.find(outlet);
@@ -61,6 +129,8 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
       lastActivity_ = now_;
       heardStop_ = false;
       pulsesHere_ = 0;
+      // The cup is carried away from under his bottle: he stops pouring.
+      pouring_ = false;
     }
   }
   if (Covers(first, words, kPositioner + 4)) {
@@ -91,7 +161,15 @@ void StationModel::OnWrite(Simulator&, int first, int words) {
     ++pulsesHere_;
     lastActivity_ = now_;
   }
-  if (Covers(first, words, kStop)) stop_ = sim_.Value(kStop) == 1;
+  if (Covers(first, words, kStop)) {
+    stop_ = sim_.Value(kStop) == 1;
+    // The station stopped (an abort): he stops pouring too.
+    if (stop_ && pouring_) {
+      pouring_ = false;
+      heardStop_ = true;
+      lastActivity_ = now_;
+    }
+  }
   if (Covers(first, words, kBell)) {
     const int tenths = sim_.Value(kBell);
     bells_.push_back(tenths);
@@ -117,6 +195,7 @@ void StationModel::OnBell(int tenths) {
       // The target is reached: he lets the last drop fall and stops.
       weight_ += settings_.lastDrop;
       cupGramsOn_ += settings_.lastDrop;
+      poured_ += settings_.lastDrop;
       pouring_ = false;
       heardStop_ = true;
       lastActivity_ = now_;
@@ -138,6 +217,9 @@ void StationModel::Advance(Simulator&, double now, double dt) {
     first_ = false;
     now_ = now;
     cupPlacedAt_ = lastActivity_ = now - 1e6;
+    // A controller started again on its machine: what stands there has been there a while, and
+    // the operator waits for the station before he takes up a pour again.
+    if (loaded_) lastActivity_ = now;
   }
   if (!stop_) {
     if (moving_) {
@@ -176,15 +258,19 @@ void StationModel::Advance(Simulator&, double now, double dt) {
         placeAt_ = std::max(now, cupAskedAt_ + settings_.operatorDelay);
         cupAskedAt_ = -1;
       } else if (now - cupAskedAt_ > kCupAskGrace) {
+        // The end-of-job bell: he takes the finished cup away.
         cupAskedAt_ = -1;
+        heldCup_ = -1;
       }
     }
     if (placeAt_ >= 0 && now >= placeAt_) {
       placeAt_ = -1;
       if (!cupOn_) {
         cupOn_ = true;
-        cupGramsOn_ = settings_.cupGrams;
-        weight_ += settings_.cupGrams;
+        // The cup of the job he lifted before its end, else an empty one.
+        cupGramsOn_ = heldCup_ >= 0 ? heldCup_ : settings_.cupGrams;
+        heldCup_ = -1;
+        weight_ += cupGramsOn_;
         cupPlacedAt_ = now;
         heardStop_ = false;
       }
@@ -193,6 +279,8 @@ void StationModel::Advance(Simulator&, double now, double dt) {
       liftAt_ = -1;
       if (cupOn_) {
         weight_ -= cupGramsOn_;
+        // A cup with something in it is kept for the job; an empty one goes back to the shelf.
+        heldCup_ = cupGramsOn_ > settings_.cupGrams + 0.005 ? cupGramsOn_ : -1;
         cupGramsOn_ = 0;
         cupOn_ = false;
         pouring_ = false;
@@ -209,10 +297,12 @@ void StationModel::Advance(Simulator&, double now, double dt) {
       const double g = rate_ * dt;
       weight_ += g;
       cupGramsOn_ += g;
+      poured_ += g;
     }
   }
   now_ = now;
   Publish();
+  SaveState(now);
 }
 
 void StationModel::Publish() {
@@ -262,6 +352,12 @@ bool StationModel::ParseArgument(int argc, char** argv, int& i, Settings& s, boo
     value(s.pourRate);
   } else if (a == "--station-cup-grams") {
     value(s.cupGrams);
+  } else if (a == "--station-state") {
+    if (i + 1 >= argc) {
+      ok = false;
+    } else {
+      s.stateFile = argv[++i];
+    }
   } else {
     return false;
   }
@@ -271,7 +367,7 @@ bool StationModel::ParseArgument(int argc, char** argv, int& i, Settings& s, boo
 const char* StationModel::Usage() {
   return "--model station [--station-operator] [--station-flow N G10] [--station-weak N DIVISOR] "
          "[--station-dry N] [--station-stuck] [--station-speed-factor F] [--station-pour-rate G] "
-         "[--station-cup-grams G]";
+         "[--station-cup-grams G] [--station-state FILE]";
 }
 
 }  // namespace controllersim

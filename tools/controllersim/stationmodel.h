@@ -14,10 +14,16 @@
 // puts a cup on once the carriage stands at rest away from home (brought to the cup station);
 // after a bell at which the carriage stays home (the end of a job) he does nothing; on a bell of
 // 0.5 s or 0.3 s with the cup on (not just put there) and while not pouring he lifts it off, and
-// a bell of 0.5 s while he pours stops his pour and he lifts it; when the cup stands still under
+// a bell of 0.5 s while he pours stops his pour and he lifts it, and the station stopped (the
+// stop word) or the carriage moving off stops his pour; when the cup stands still under
 // a carriage at rest where no pulse came since it arrived, for a while, he pours by hand, slows
 // down on the acoustic guide's 0.1 s and 0.3 s signals and stops at its 0.2 s signal (the target
-// is reached) with a last drop.
+// is reached) with a last drop. A cup he lifts with something in it stays in his hand: the next
+// cup the station asks for is that one again (the job goes on into it), unless the end-of-job
+// bell rang meanwhile (he took the finished cup away).
+// With a state file the machine (balance, cup, carriage, positioner, what every outlet and his
+// hand gave) is written as it changes and read back at the next start: a controller killed and
+// started again loses its registers and the pulses under way, not the cup on its balance.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -49,6 +55,7 @@ class StationModel : public Model {
     double pourRate = 1;             // g/s; a quarter of it after the guide's first signal, a tenth
                                      // after its second
     double lastDrop = 0.02;          // g he still pours at the stop signal
+    std::string stateFile;           // the machine kept across a restart (none when empty)
   };
 
   explicit StationModel(Simulator& sim);
@@ -72,6 +79,8 @@ class StationModel : public Model {
   // Grams delivered per outlet so far, and the pulses seen.
   double Delivered(int outlet) const;
   int Pulses() const { return pulses_; }
+  // Grams the operator poured by hand so far.
+  double HandPoured() const { return poured_; }
   // Bells heard (tenths of seconds, in order).
   const std::vector<int>& Bells() const { return bells_; }
 
@@ -91,6 +100,8 @@ class StationModel : public Model {
   };
   void Publish();
   void OnBell(int tenths);
+  void LoadState();
+  void SaveState(double now);
   double Noisy(double grams);
 
   Simulator& sim_;
@@ -124,6 +135,11 @@ class StationModel : public Model {
   // station gave none.
   int pulsesHere_ = 0;
   uint32_t seed_ = 2718;
+  double poured_ = 0;       // by hand, in all
+  double heldCup_ = -1;     // grams of the cup he lifted and keeps for the job (-1: none)
+  bool loaded_ = false;     // the machine came from the state file
+  double savedAt_ = -1;
+  std::string saved_;
 };
 
 }  // namespace controllersim

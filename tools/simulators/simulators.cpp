@@ -97,7 +97,8 @@ std::vector<Simulator> Robot() {
 
 // The weighing station: its controller on the port of Single 22 of settings record 101, run as
 // the station model with the coarse liquid outlet 122 at its set flow (Single 19) and the
-// simulated operator at the cup station.
+// simulated operator at the cup station; the station (balance, cup, carriage) outlives a restart
+// of its controller in <root>/sim/station-machine.state.
 std::vector<Simulator> WeighingStation() {
   records::WeighingStationSettingRecord r;
   files::RecordFile f("c:\\veskexe\\data\\vesk10.80", r.kLength);
@@ -113,6 +114,8 @@ std::vector<Simulator> WeighingStation() {
       args.push_back(std::to_string(flow));
     }
   }
+  args.push_back("--station-state");
+  args.push_back((files::Root() / "sim" / "station-machine.state").string());
   return {{Simulator::Kind::Controller, port, args, "weighing station controller", 0, false, "19200,E,7,1"}};
 }
 

@@ -32,13 +32,10 @@ class StationFaults : public Station {
     CloseAll();
     std::vector<std::string> added;
     ASSERT_TRUE(prepare::AddGantlStartData(added));
-    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
-    controllersim::StationModel::Settings s;
-    s.flow[122] = 400;
-    s.operatorOn = true;
-    model_ = std::make_unique<controllersim::StationModel>(*sim_, s);
-    device_ = std::make_shared<PluggableDevice>(*sim_);
-    serial::Plug(prepare::kGantlControllerPort, device_);
+    settings_.flow[122] = 400;
+    settings_.operatorOn = true;
+    settings_.stateFile = (root_ / "sim" / "station-machine.state").string();
+    PlugController();
     // The hub's job: 10 g pulsed at position 1, 5 g by hand at position 5, 1 g at position 9.
     const records::JobRecord j = HubJob();
     ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
@@ -81,7 +78,26 @@ class StationFaults : public Station {
     for (int n = 1; n <= 130; ++n) outlets += model_->Delivered(n);
     return model_->Weight() - cupStart - outlets;
   }
+  // The simulated controller on its station (from the state file when it has one).
+  void PlugController() {
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    model_ = std::make_unique<controllersim::StationModel>(*sim_, settings_);
+    device_ = std::make_shared<PluggableDevice>(*sim_);
+    serial::Plug(prepare::kGantlControllerPort, device_);
+  }
+  // The controller ends at once, its device going with it, and after `gapMs` a new one starts
+  // on the station it left: registers and pulses under way are gone, the cup and what the
+  // outlets gave stand as the state file has them.
+  void RestartController(double gapMs) {
+    device_->gone = true;
+    model_.reset();
+    retired_.push_back(std::move(sim_));  // the pulled device still names it
+    app_->Advance(gapMs);
+    PlugController();
+  }
+  controllersim::StationModel::Settings settings_;
   std::shared_ptr<PluggableDevice> device_;
+  std::vector<std::unique_ptr<controllersim::Simulator>> retired_;
 };
 
 }  // namespace
@@ -93,6 +109,7 @@ TEST_F(StationFaults, AbortWhileHandPouringRecordsTheCupAndEndsIdle) {
   s.Command1_Click(2);
   ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2 && model_->Pouring(); }, 900000))
       << s.CycleState;
+  const double pouredBefore = model_->HandPoured();
   app_->Advance(1500);
   const double cupBefore = model_->Weight();
   s.Label15_Click(8);
@@ -105,6 +122,8 @@ TEST_F(StationFaults, AbortWhileHandPouringRecordsTheCupAndEndsIdle) {
   EXPECT_GT(Recorded(2), 0.1);
   EXPECT_LT(Recorded(2), 5);
   EXPECT_LT(cupBefore - Recorded(2), 200);  // the cup did not overflow meanwhile
+  // What he poured for line 2 (his first drops before the pour was seen included).
+  EXPECT_NEAR(Recorded(2), model_->HandPoured() - pouredBefore, 0.1);
   EXPECT_EQ(Recorded(3), 0);
 }
 
@@ -174,6 +193,77 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
   for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
 }
 
+// The weighing of line 3 cancelled (C) while outlet 9 pulses, and the program ended and started
+// again: the record holds lines 1 and 2 and what line 3 had got, the restarted screen shows
+// lines 1 and 2 in the cup, and the job weighed again gives line 3 only what it lacks.
+TEST_F(StationFaults, CancelAtLine3IsRecordedAndARestartWeighsOnlyWhatIsMissing) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  // Inside the first pulse: it goes on to its end after the cancel.
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 3 && model_->Delivered(9) > 0.3; }, 900000))
+      << s.CycleState;
+  const double first = model_->Delivered(1), atCancel = model_->Delivered(9);
+  ASSERT_TRUE(WeighDialogOpen());
+  WeighDialog().Command1_Click(1);
+  // The line is counted once its pulse has ended; the cycle would then weigh it on.
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 10; }, 10000)) << s.CycleState;
+  const double ninth = model_->Delivered(9);
+  ASSERT_GT(ninth, atCancel + 0.05);  // the pulse went on after the cancel
+  ASSERT_LT(ninth, s.LineTarget[3] - 0.05);
+  EXPECT_NEAR(Recorded(1), first, 0.05);
+  EXPECT_NEAR(Recorded(2), s.LineTarget[2], 0.12);
+  EXPECT_NEAR(Recorded(3), ninth, 0.02);  // what the cancelled weighing had put in
+
+  QZ06B& again = Restart();
+  // Lines 1 and 2 in the cup lack nothing; line 3 lacks what the cancel left out.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(again.Label8[i].Caption(), "") << i;
+    EXPECT_NEAR(text::Val(again.Label8[i].Caption()), 0, 0.12) << i;
+  }
+  EXPECT_NEAR(text::Val(again.Label8[2].Caption()), text::Val(again.Label7[2].Caption()) - Recorded(3), 0.011);
+  const double poured = model_->HandPoured();
+  again.Command1_Click(2);
+  ASSERT_TRUE(Idle(again, 900000)) << again.CycleState;
+  EXPECT_LT(model_->Delivered(1) - first, 0.2);  // at most topped up to a goods weighed anew
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  EXPECT_NEAR(Recorded(3), model_->Delivered(9), 0.05);
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), again.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  // By hand only the goods again and what line 2 may lack against them.
+  EXPECT_LT(model_->HandPoured() - poured, text::Val(again.Text1[4].Text()) + 0.3);
+  for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
+}
+
+// The disk full from line 3 to the end of the job: the refused write is told once, the screen
+// does not clear it, and once the disk has room again the record gets every line without a
+// new weighing.
+TEST_F(StationFaults, WeighedAmountsTheDiskRefusedAreWrittenOnceItHasRoom) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 3; }, 900000)) << s.CycleState;
+  const double line2 = Recorded(2);
+  ASSERT_GT(line2, 0);
+  {
+    files::testing::FullDisk full;
+    ASSERT_TRUE(full.ok());
+    ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+    app_->Advance(3000);
+  }
+  int told = 0;
+  for (const auto& msg : app_->messages()) {
+    if (msg.prompt.find("工作檔寫入失敗") != std::string::npos) ++told;
+    else ADD_FAILURE() << msg.prompt;
+  }
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(s.WritePending);
+  EXPECT_EQ(Recorded(3), 0);  // not yet on the disk
+  app_->Advance(1500);
+  EXPECT_FALSE(s.WritePending);
+  EXPECT_NEAR(Recorded(3), model_->Delivered(9), 0.05);
+  EXPECT_NEAR(Recorded(3), s.LineTarget[3], 0.12);
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  EXPECT_EQ(Recorded(2), line2);
+}
+
 // Line 2's bottle missing from the layout: it is poured by hand with the guide, and the
 // operator stops at its target instead of pouring on.
 TEST_F(StationFaults, BottleMissingFromTheLayoutIsPouredByHandToItsTarget) {
@@ -209,15 +299,40 @@ TEST_F(StationFaults, LostLineIsShownOnTheMainScreenAndReachedAgain) {
   ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().empty(); }, 10000)) << s.LineState.Caption();
 }
 
+// The controller killed while the carriage brings the cup to line 1's bottle and started again
+// on its station 3 s later: the carriage stood where the kill left it, and is moved on to the
+// row before the outlet gives anything.
+TEST_F(StationFaults, CarriageCutShortByAControllerRestartIsMovedOnBeforeThePulses) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  auto& sat = gantl::G().StationAxisTable;
+  ASSERT_TRUE(RunUntil(
+      [&] { return s.CycleState == 10 && s.CurrentLine == 1 && model_->CarriageMoving() && model_->CarriagePosition() > 100; },
+      900000))
+      << s.CycleState;
+  const int16_t row = sat[5];
+  ASSERT_GT(std::abs(model_->CarriagePosition() - row), 50);
+  app_->Advance(100);
+  RestartController(3000);
+  ASSERT_LT(std::fabs(model_->CarriagePosition() - row), 2000);
+  ASSERT_GT(std::fabs(model_->CarriagePosition() - row), 2);  // stopped short
+  ASSERT_TRUE(RunUntil([&] { return model_->Delivered(1) > 0; }, 120000)) << s.CycleState;
+  EXPECT_NEAR(model_->CarriagePosition(), row, 0.5);
+  ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+}
+
 // A working day of the station: the hub's job weighed again and again, with a fault in most
-// jobs (the program ended after line 1 and started again, an abort while line 2 is poured by
-// hand and the job started again, the controller's line lost for a moment, the disk refusing
-// writes for a while). At the end each outlet gave what its lines record and every line holds
-// its target: nothing twice, nothing recorded that did not go in. 50 jobs with
-// DYELAB_LONG_TESTS=1, 4 otherwise.
+// jobs: the program ended after line 1 and started again, an abort while line 2 is poured by
+// hand and the job started again, the controller's line lost for a moment, the controller
+// killed inside a pulse of line 1 and started again on its station after 3 s, line 3's weighing
+// cancelled (C) inside its pulse and the program ended and started again, the controller silent
+// for 10 s inside line 1, the disk refusing writes for a while. Each job's lines hold their
+// targets and what the outlets gave in that job: nothing twice, nothing recorded that did not
+// go in. 56 jobs with DYELAB_LONG_TESTS=1, 7 otherwise.
 TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
-  const int jobs = longEnv != nullptr && std::string(longEnv) == "1" ? 50 : 4;
+  const int jobs = longEnv != nullptr && std::string(longEnv) == "1" ? 56 : 7;  // one page of the queue list
   {
     files::RecordFile q(a2006dat::kQueueFile, 872);
     records::JobRecord j;
@@ -239,22 +354,38 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     a2006dat::JobQueueFile(1, record, 0);
     return text::Val(gantl::G().QueueJob.ActualAmount(line));
   };
-  int restarts = 0, aborts = 0, losses = 0, fullDisks = 0;
-  double worst = 0;
-  for (int n = 1; n <= jobs; ++n) {
+  // The program ends at once and is started again on job n.
+  auto restartProgram = [&](int n) {
+    CloseAll();
+    gantl::Reset();
+    s = &MainScreen();
+    s->Show();
+    app_->Advance(300);
+    Link().MSComm1.SetReopenInterval(1);
     select(n);
     s->Command1_Click(2);
-    const int fault = n % 4;  // 1 restart, 2 abort, 3 lost line, 0 full disk
+  };
+  // Inside a pulse of outlet `outlet` for line `line`, after at least `grams` more.
+  auto insidePulse = [&](int line, int outlet, double grams) {
+    const double before = model_->Delivered(outlet);
+    return RunUntil(
+        [&] {
+          return s->CycleState == 11 && s->CurrentLine == line && model_->Delivered(outlet) > before + grams &&
+                 gantl::G().PulseTable[4] > 0;
+        },
+        900000);
+  };
+  auto lineShown = [&] { return !s->LineState.Caption().empty(); };
+  int restarts = 0, aborts = 0, losses = 0, controllerRestarts = 0, cancels = 0, silences = 0, fullDisks = 0;
+  double worst = 0, worstOutlet = 0;
+  for (int n = 1; n <= jobs; ++n) {
+    const double outlet1 = model_->Delivered(1), outlet9 = model_->Delivered(9);
+    select(n);
+    s->Command1_Click(2);
+    const int fault = n % 7;
     if (fault == 1) {
       ASSERT_TRUE(RunUntil([&] { return s->CycleState == 10 && s->CurrentLine == 2; }, 900000)) << s->CycleState;
-      CloseAll();
-      gantl::Reset();
-      s = &MainScreen();
-      s->Show();
-      app_->Advance(300);
-      Link().MSComm1.SetReopenInterval(1);
-      select(n);
-      s->Command1_Click(2);
+      restartProgram(n);
       ++restarts;
     } else if (fault == 2) {
       ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11 && s->CurrentLine == 2 && model_->Pouring(); }, 900000));
@@ -273,6 +404,26 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
       EXPECT_NE(s->LineState.Caption(), "");
       device_->gone = false;
       ++losses;
+    } else if (fault == 4) {
+      ASSERT_TRUE(insidePulse(1, 1, 1));
+      device_->gone = true;
+      ASSERT_TRUE(RunUntil(lineShown, 2000)) << "job " << n;
+      RestartController(3000);
+      ++controllerRestarts;
+    } else if (fault == 5) {
+      ASSERT_TRUE(insidePulse(3, 9, 0.2));
+      WeighDialog().Command1_Click(1);
+      ASSERT_TRUE(RunUntil([&] { return s->CycleState == 10; }, 10000)) << s->CycleState;
+      restartProgram(n);
+      ++cancels;
+    } else if (fault == 6) {
+      ASSERT_TRUE(insidePulse(1, 1, 1));
+      sim_->SetFault(controllersim::Fault::Silent);
+      ASSERT_TRUE(RunUntil(lineShown, 2000)) << "job " << n;
+      app_->Advance(10000);
+      EXPECT_NE(s->LineState.Caption(), "");
+      sim_->SetFault(controllersim::Fault::None);
+      ++silences;
     } else {
       ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11; }, 900000));
       {
@@ -289,11 +440,19 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
                                   << gantl::G().PulseTable[4] << " tries " << gantl::G().LastPollTries << " line '"
                                   << s->LineState.Caption() << "' cup " << model_->CupOn() << " pouring " << model_->Pouring()
                                   << " sim " << model_->Weight();
+    app_->Advance(1500);  // a write the disk refused goes out
+    EXPECT_FALSE(s->WritePending) << "job " << n;
     for (int line = 1; line <= 3; ++line) {
       const double got = recorded(n, line), target = s->LineTarget[static_cast<size_t>(line)];
       worst = std::max(worst, std::fabs(got - target));
       EXPECT_NEAR(got, target, 0.12) << "job " << n << " line " << line;
     }
+    // What the outlets gave in this job is what its lines record (rounded to 0.01 g).
+    const double gave1 = model_->Delivered(1) - outlet1, gave9 = model_->Delivered(9) - outlet9;
+    worstOutlet = std::max({worstOutlet, std::fabs(recorded(n, 1) - gave1), std::fabs(recorded(n, 3) - gave9)});
+    EXPECT_NEAR(recorded(n, 1), gave1, 0.03) << "job " << n << " fault " << fault;
+    EXPECT_NEAR(recorded(n, 3), gave9, 0.03) << "job " << n << " fault " << fault;
+    EXPECT_EQ(model_->Delivered(5), 0);
   }
   double line1 = 0, line3 = 0;
   for (int n = 1; n <= jobs; ++n) {
@@ -305,7 +464,10 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   EXPECT_NEAR(line3, model_->Delivered(9), 0.01 * jobs);
   for (const auto& msg : app_->messages())
     if (msg.prompt.find("工作檔寫入失敗") == std::string::npos) ADD_FAILURE() << "unexpected message: " << msg.prompt;
-  std::printf("weighing day: %d jobs, %d restarts after a line, %d aborts while pouring, %d lost lines, %d full disks; "
-              "worst line %.3f g from its target; outlet 1 %.2f g for %.2f g recorded, outlet 9 %.2f g for %.2f g\n",
-              jobs, restarts, aborts, losses, fullDisks, worst, model_->Delivered(1), line1, model_->Delivered(9), line3);
+  std::printf("weighing day: %d jobs, %d restarts after a line, %d aborts while pouring, %d lost lines, %d controller "
+              "restarts inside a pulse, %d cancels at line 3 with a restart, %d silent controllers, %d full disks; worst line "
+              "%.3f g from its target, worst job %.3f g between a line's record and what its outlet gave; outlet 1 %.2f g for "
+              "%.2f g recorded, outlet 9 %.2f g for %.2f g\n",
+              jobs, restarts, aborts, losses, controllerRestarts, cancels, silences, fullDisks, worst, worstOutlet,
+              model_->Delivered(1), line1, model_->Delivered(9), line3);
 }
