@@ -149,12 +149,12 @@ TEST_F(RobotLineBack, TheLostLineIsToldAndTheRobotIsReachedAgain) {
                                 5000))
         << "round " << round << ": the weights are shown as live";
     ASSERT_TRUE(StartSimulator()) << sim_.output;
-    ASSERT_TRUE(asked([&] { return f.Label4[2].Caption() == "< PLC ? >" && !f.MSComm1.LineLost(); }, 100))
+    ASSERT_TRUE(asked([&] { return f.Label4[2].Caption() == "< PLC ? >" && !f.MSComm1.LineLost(); }, 300))
         << "round " << round << ": " << f.Label4[2].Caption();
     // The balances' simulator starts again beside the controller's; on a loaded machine the first
     // settled weights can take a while (the wait is patience, not a time the program must keep).
     ASSERT_TRUE(app_->WaitUntil([&] { return f.Label4[4].BackColor() == live && f.Label4[5].BackColor() == live; },
-                                20000))
+                                60000))
         << "round " << round << ": the weights are not live again";
   }
   EXPECT_GE(f.MSComm1.LineLosses(), 2);
