@@ -59,7 +59,9 @@ TEST(ProductionLineBack, LinkReachesItsControllerAgain) {
     app.WaitUntil([] { return false; }, 500);
 
     ASSERT_TRUE(sim.Start(exe, args, root.string()));
-    ASSERT_TRUE(app.WaitUntil([&] { return !link.MSComm1.LineLost() && !link.LineSilent(); }, 4000));
+    // The restarted simulator is reached on the link's reopen schedule; on a loaded machine its
+    // start can take a while (patience, not a time the link must keep).
+    ASSERT_TRUE(app.WaitUntil([&] { return !link.MSComm1.LineLost() && !link.LineSilent(); }, 20000));
     app.WaitUntil([] { return false; }, 500);
     EXPECT_FALSE(link.LineSilent());
     link.Timer1.SetInterval(0);

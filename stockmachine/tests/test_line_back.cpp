@@ -80,7 +80,9 @@ TEST_P(StockLineBack, LinkReachesItsControllerAgain) {
   app.WaitUntil([] { return false; }, 500);
 
   ASSERT_TRUE(sim.Start(exe, args, station.string()));
-  ASSERT_TRUE(app.WaitUntil([&] { return !link.MSComm1.LineLost() && !link.LineSilent(); }, 4000));
+  // Reached again on the link's reopen schedule; on a loaded machine the simulator's start can
+  // take a while (patience, not a time the link must keep).
+  ASSERT_TRUE(app.WaitUntil([&] { return !link.MSComm1.LineLost() && !link.LineSilent(); }, 20000));
   app.WaitUntil([] { return false; }, 500);
   EXPECT_FALSE(link.LineSilent());
   EXPECT_GE(link.MSComm1.LineLosses(), 1);
