@@ -79,6 +79,20 @@ records::JobRecord DayJob(int n) {
   return j;
 }
 
+// Whether the machine can dispense job n: a line above the dose tolerance (0.01 g: 0.001 % of
+// the 10 g goods from the 1 % stock) and none beyond what a bottle gives within the drip limit.
+bool Dispensable(int n) {
+  const records::JobRecord j = DayJob(n);
+  bool some = false;
+  for (int line = 1; line <= 15; ++line) {
+    if (text::Trim(j.ComponentCode(line)).empty()) continue;
+    const double p = text::Val(j.Amount(line));
+    if (p >= 20) return false;
+    some = some || p > 0.001 + 1e-9;
+  }
+  return some;
+}
+
 constexpr int kBottles[16] = {1, 2, 3, 4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 106, 107, 108};
 
 // The machine as a console killed in a child process left it: the balances, what each bottle
@@ -90,9 +104,13 @@ struct Machine {
   double weight[3];
   double delivered[3][16];
   double atCupOn[3][16];
+  double lastWithCup[3][16];
+  double discarded[16];
+  int thrownAway;
   bool cupOn[3];
   int32_t atCupOnHistory[3];
   double axis[5];
+  double valveLeft[129];   // seconds each valve's own timer still keeps it open
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
 };
 
@@ -136,6 +154,8 @@ class ConsoleDay : public Dispensing {
   // The operator takes off a cup the console finds on a balance that must be empty (a cup a
   // killed console left half dispensed): what it holds is thrown away, bottle by bottle.
   void Operator(int b, float step) override {
+    if (cupOn_[b])
+      for (int i = 0; i < 16; ++i) lastWithCup_[b][i] = model_->Delivered(b, kBottles[i]);
     if ((step == 2 || step == 7) && cupOn_[b]) {
       // A cup whose job the killed console recorded before the kill is a finished one.
       if (!RecordedSince(b, atCupOnHistory_[b]))
@@ -150,9 +170,24 @@ class ConsoleDay : public Dispensing {
         ++cupsAfterRestart_;
         restarted_[b] = false;
       }
-      for (int i = 0; i < 16; ++i) atCupOn_[b][i] = model_->Delivered(b, kBottles[i]);
-      atCupOnHistory_[b] = HistoryCount();
+      // Drops that fell on the balance with no cup on it (a valve whose timer ran on after a
+      // kill) went into no cup: the operator wipes them off.
+      for (int i = 0; i < 16; ++i) {
+        discarded_[i] += model_->Delivered(b, kBottles[i]) - lastWithCup_[b][i];
+        atCupOn_[b][i] = lastWithCup_[b][i] = model_->Delivered(b, kBottles[i]);
+      }
+      model_->SetWeight(b, 0);
+      atCupOnHistory_[b] = RecordsInHistory();
     }
+  }
+
+  // Records in the history now, also while the day's full disk has its file set aside.
+  static int32_t RecordsInHistory() {
+    const std::string path = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
+    std::error_code ec;
+    for (const std::string& p : {path, path + ".aside"})
+      if (std::filesystem::is_regular_file(p, ec)) return static_cast<int32_t>(std::filesystem::file_size(p, ec) / 640);
+    return 0;
   }
 
   // Whether a history record after record `since` holds a job of balance b's bottles (a job's
@@ -173,6 +208,11 @@ class ConsoleDay : public Dispensing {
       if (sim_->ValveOpen(n)) return true;
     return false;
   }
+  bool AnyDripValveOpen() const {
+    for (int n = 1; n <= 120; ++n)
+      if (sim_->ValveOpen(n)) return true;
+    return false;
+  }
 
   void Take(Machine& m) const {
     for (int b = 1; b <= 2; ++b) {
@@ -182,9 +222,13 @@ class ConsoleDay : public Dispensing {
       for (int i = 0; i < 16; ++i) {
         m.delivered[b][i] = model_->Delivered(b, kBottles[i]);
         m.atCupOn[b][i] = atCupOn_[b][i];
+        m.lastWithCup[b][i] = lastWithCup_[b][i];
       }
     }
+    for (int i = 0; i < 16; ++i) m.discarded[i] = discarded_[i];
+    m.thrownAway = thrownAway_;
     for (int a = 1; a <= 4; ++a) m.axis[a] = sim_->Axis(a).position;
+    for (int n = 1; n <= 128; ++n) m.valveLeft[n] = sim_->ValveSecondsLeft(n);
     m.halfCups = 0;
     for (int b = 1; b <= 2; ++b) {
       const float step = pp03_->StepCells[b == 1 ? 1 : 21];
@@ -199,15 +243,22 @@ class ConsoleDay : public Dispensing {
       for (int i = 0; i < 16; ++i) {
         model_->SetDelivered(b, kBottles[i], m.delivered[b][i]);
         atCupOn_[b][i] = m.atCupOn[b][i];
+        lastWithCup_[b][i] = m.lastWithCup[b][i];
       }
     }
+    for (int i = 0; i < 16; ++i) discarded_[i] = m.discarded[i];
+    thrownAway_ = m.thrownAway;
     for (int a = 1; a <= 4; ++a) sim_->SetAxisPosition(a, m.axis[a]);
+    // The controller's valve timers ran on without the PC: a valve open at the kill drips on
+    // until its time is out, into whatever stands under it.
+    for (int n = 1; n <= 128; ++n) sim_->OpenValve(n, m.valveLeft[n]);
   }
 
   // Kills the console mid-dispense: it runs on in a child process for `ticks` ticks and is
-  // killed there with SIGKILL; this process takes up the machine as the child left it and starts
-  // the console again on the same root, as the operator does after the kill.
-  PP03& KillAndStartAgain(int ticks) {
+  // killed there with SIGKILL; this process takes up the machine as the child left it (a valve
+  // open at the kill included) and starts the console again on the same root, as the operator
+  // does after the kill. midDrip: the kill lands while a drip valve is open, else between drips.
+  PP03& KillAndStartAgain(int ticks, bool midDrip) {
     auto* shared = static_cast<Machine*>(::mmap(nullptr, sizeof(Machine), PROT_READ | PROT_WRITE,
                                                 MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     EXPECT_NE(shared, MAP_FAILED);
@@ -215,9 +266,10 @@ class ConsoleDay : public Dispensing {
     const pid_t child = ::fork();
     EXPECT_GE(child, 0);
     if (child == 0) {
-      // Killed between two drips: the valves are shut at the fork and at the kill, so the
-      // controller this process kept is the one the child left but for where the axes stand.
-      for (int k = 0; k < ticks || AnyValveOpen(); ++k) Run(100, [] { return false; });
+      // The valves are shut at the fork. Between two drips: run on until they are shut again.
+      // Mid-drip: run on until a drip valve is open (a few minutes of the day's clock at most).
+      for (int k = 0; k < ticks || (midDrip ? !AnyDripValveOpen() && k < 3000 : AnyValveOpen()); ++k)
+        Run(100, [] { return false; });
       Take(*shared);
       ::raise(SIGKILL);
     }
@@ -226,6 +278,7 @@ class ConsoleDay : public Dispensing {
     EXPECT_TRUE(WIFSIGNALED(status));
     Restore(*shared);
     halfCups_ += shared->halfCups;
+    for (int n = 1; n <= 120; ++n) killedMidDrip_ += shared->valveLeft[n] > 0 ? 1 : 0;
     ::munmap(shared, sizeof(Machine));
     // The console's memory is gone: its screens, tables and buffers start afresh, the lines are
     // opened again.
@@ -279,6 +332,7 @@ class ConsoleDay : public Dispensing {
   std::shared_ptr<controllersim::SimDevice> ctrl_;
   std::string starts_file_;
   double atCupOn_[3][16]{};
+  double lastWithCup_[3][16]{};  // what each bottle had delivered when balance b last had a cup on
   double discarded_[16]{};
   int32_t atCupOnHistory_[3]{};
   int thrownAway_ = 0;
@@ -286,6 +340,7 @@ class ConsoleDay : public Dispensing {
   int restarts_ = 0;
   int cupsAfterRestart_ = 0;  // cups put on at the console's request after a restart
   int halfCups_ = 0;
+  int killedMidDrip_ = 0;    // drip valves open at a kill
 };
 
 TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
@@ -333,11 +388,12 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::map<std::string, int> faults;
   bool hubDone = false, diskFull = false;
   int quiet = 0;
-  const int rounds = LongRun() ? 4000 : 400;
+  const int rounds = LongRun() ? 12000 : 400;
   const int kills = LongRun() ? 6 : 1;
   const int pulls = LongRun() ? 8 : 2;
   uint32_t killSeed = 77;
-  for (int round = 0; round < rounds; ++round) {
+  int roundsRun = 0;
+  for (int round = 0; round < rounds; ++round, roundsRun = round) {
     PP03& f = *screen;
     // Faults by the round: a stall of the controller, the disk full under the history for a
     // while, a bottle giving a fifth of its calibration for a while.
@@ -392,7 +448,8 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       };
       if (Run(20000, dosing)) {
         killSeed = killSeed * 1103515245u + 12345u;
-        screen = &KillAndStartAgain(1 + static_cast<int>((killSeed >> 8) % 15));
+        // Every other kill lands while a drip valve is open.
+        screen = &KillAndStartAgain(1 + static_cast<int>((killSeed >> 8) % 15), killed % 2 == 0);
         ++faults["console killed mid-dispense"];
         continue;
       }
@@ -446,7 +503,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   files::ReadAll(plsdat::kQueueFile, queue);
   files::ReadAll(kStore, store);
   files::ReadAll(std::string(plsdat::kHistoryFolder) + "A2403.dat", hist);
-  int torn = 0, lost = 0, doubled = 0, wrong = 0, refused = 0, dispensed = 0, unfinished = 0;
+  int torn = 0, lost = 0, doubled = 0, wrong = 0, refused = 0, dispensed = 0, unfinished = 0, waiting = 0;
   std::map<std::string, int> inQueue, inHistory;
   std::map<std::string, int32_t> historyRecord;
   if (queue.size() % 872 != 0) ++torn;
@@ -504,7 +561,12 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     } else if (queued == 1) {
       // Still queued: never recorded, and the machine cannot dispense it.
       if (recorded != 0) ++wrong;
-      ++refused;
+      if (Dispensable(n)) {
+        ++waiting;
+        std::printf("console day: %s could be dispensed and still waits in the queue\n", code.c_str());
+      } else {
+        ++refused;
+      }
     }
   }
   // What the cups received, bottle by bottle, against what the history says was weighed.
@@ -529,12 +591,13 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     EXPECT_NEAR(weighed[bottle], delivered, 0.03 * (1 + dispensed)) << "bottle " << bottle;
   }
 
-  std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued\n", jobs, dispensed,
-              unfinished, refused);
+  std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued, %d left waiting, %d rounds\n",
+              jobs, dispensed, unfinished, refused, waiting, roundsRun);
   std::printf("console day: faults:");
   for (const auto& [kind, n] : faults) std::printf(" %s %d,", kind.c_str(), n);
   std::printf(" second writer bursts, hub appends from its own process\n");
-  std::printf("console day: %d cups half dispensed at a kill, %d cups taken off after a kill\n", halfCups_, thrownAway_);
+  std::printf("console day: %d cups half dispensed at a kill, %d cups taken off after a kill, %d kills with a drip valve open\n",
+              halfCups_, thrownAway_, killedMidDrip_);
   int kept = 0, cut = 0, told = 0;
   for (const auto& msg : app().messages()) {
     kept += msg.prompt.find("history not written") != std::string::npos;
@@ -547,6 +610,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   // A cup a killed console left half dispensed is never dispensed into again: the console waits
   // until the operator takes it off.
   EXPECT_GE(thrownAway_, halfCups_);
+  // Half the kills land while a drip valve is open.
+  if (faults["console killed mid-dispense"] > 0) {
+    EXPECT_GT(killedMidDrip_, 0);
+  }
   // After a restart the console asks for cups again and the operator follows: no balance waits
   // at 請放杯 for good at the end of the day.
   std::printf("console day: %d console restarts, %d cups put on at its request after a restart\n", restarts_,
@@ -560,6 +627,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   EXPECT_EQ(doubled, 0);
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(waiting, 0) << "jobs the machine can dispense were left in the queue";
   EXPECT_GT(dispensed, jobs / 3);
   EXPECT_TRUE(plsdat::G().PendingRecords.empty());
 }
