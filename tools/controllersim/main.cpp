@@ -43,6 +43,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -316,6 +317,8 @@ int main(int argc, char** argv) {
     // --machine-state FILE: the dispensing machine started again takes up the machine it left
     // (the controller lived on while its line was gone: moves and valve timers ran out).
     if (machine == "console" && !stock.stateFile.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(stock.stateFile).parent_path(), ec);
       std::ifstream in(stock.stateFile);
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       sim.TakeMachineState(text);
