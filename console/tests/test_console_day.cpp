@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -108,7 +109,7 @@ struct Machine {
   double discarded[16];
   int thrownAway;
   bool cupOn[3];
-  int32_t atCupOnHistory[3];
+  char recordedAtKill[3][4][32];   // jobs of each balance's tray recorded before the kill
   double axis[5];
   double valveLeft[129];   // seconds each valve's own timer still keeps it open
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
@@ -157,9 +158,14 @@ class ConsoleDay : public Dispensing {
     if (cupOn_[b])
       for (int i = 0; i < 16; ++i) lastWithCup_[b][i] = model_->Delivered(b, kBottles[i]);
     if ((step == 2 || step == 7) && cupOn_[b]) {
-      // A cup whose job the killed console recorded before the kill is a finished one.
-      if (!RecordedSince(b, atCupOnHistory_[b]))
-        for (int i = 0; i < 16; ++i) discarded_[i] += model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
+      // The cups of the tray go back to the lab; of what they hold only the grams of the jobs
+      // the killed console recorded before the kill are in the history (counted at the end).
+      Thrown t;
+      t.balance = b;
+      for (int i = 0; i < 16; ++i) t.grams[i] = model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
+      for (int k = 0; k < 4; ++k)
+        if (recordedAtKill_[b][k][0] != 0) t.recorded.push_back(recordedAtKill_[b][k]);
+      thrown_.push_back(t);
       model_->SetWeight(b, 0);
       cupOn_[b] = false;
       ++thrownAway_;
@@ -177,28 +183,25 @@ class ConsoleDay : public Dispensing {
         atCupOn_[b][i] = lastWithCup_[b][i] = model_->Delivered(b, kBottles[i]);
       }
       model_->SetWeight(b, 0);
-      atCupOnHistory_[b] = RecordsInHistory();
     }
   }
 
-  // Records in the history now, also while the day's full disk has its file set aside.
-  static int32_t RecordsInHistory() {
+  // Whether job `code` is recorded: in the history (also while the day's full disk has its file
+  // set aside) or in the recordings the console keeps until they can be written.
+  static bool Recorded(const std::string& code) {
+    for (const auto& p : plsdat::G().PendingRecords)
+      if (text::Trim(p.history.JobCode()) == code + "-1") return true;
     const std::string path = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
     std::error_code ec;
-    for (const std::string& p : {path, path + ".aside"})
-      if (std::filesystem::is_regular_file(p, ec)) return static_cast<int32_t>(std::filesystem::file_size(p, ec) / 640);
-    return 0;
-  }
-
-  // Whether a history record after record `since` holds a job of balance b's bottles (a job's
-  // lines are all on one balance's side).
-  bool RecordedSince(int b, int32_t since) const {
-    std::string hist;
-    files::ReadAll(std::string(plsdat::kHistoryFolder) + "A2403.dat", hist);
-    for (size_t at = static_cast<size_t>(since) * 640; at + 640 <= hist.size(); at += 640) {
-      records::DispenseHistoryRecord h;
-      std::copy_n(reinterpret_cast<const uint8_t*>(hist.data()) + at, 640, h.data());
-      if ((h.BottleOfLine(1) > 100) == (b == 2)) return true;
+    for (const std::string& name : {path, path + ".aside"}) {
+      if (!std::filesystem::is_regular_file(name, ec)) continue;
+      std::ifstream in(name, std::ios::binary);
+      const std::string hist((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (size_t at = 0; at + 640 <= hist.size(); at += 640) {
+        records::DispenseHistoryRecord h;
+        std::copy_n(reinterpret_cast<const uint8_t*>(hist.data()) + at, 640, h.data());
+        if (text::Trim(h.JobCode()) == code + "-1") return true;
+      }
     }
     return false;
   }
@@ -218,7 +221,11 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       m.weight[b] = model_->Weight(b);
       m.cupOn[b] = cupOn_[b];
-      m.atCupOnHistory[b] = atCupOnHistory_[b];
+      for (int k = 0; k < 4; ++k) {
+        std::memset(m.recordedAtKill[b][k], 0, 32);
+        const std::string code = pp03_ ? text::Trim(pp03_->LoadedJobs[(b == 2 ? 4 : 0) + k].JobCode()) : "";
+        if (!code.empty() && code.size() < 32 && Recorded(code)) std::memcpy(m.recordedAtKill[b][k], code.data(), code.size());
+      }
       for (int i = 0; i < 16; ++i) {
         m.delivered[b][i] = model_->Delivered(b, kBottles[i]);
         m.atCupOn[b][i] = atCupOn_[b][i];
@@ -239,7 +246,7 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       model_->SetWeight(b, m.weight[b]);
       cupOn_[b] = m.cupOn[b];
-      atCupOnHistory_[b] = m.atCupOnHistory[b];
+      std::memcpy(recordedAtKill_[b], m.recordedAtKill[b], sizeof recordedAtKill_[b]);
       for (int i = 0; i < 16; ++i) {
         model_->SetDelivered(b, kBottles[i], m.delivered[b][i]);
         atCupOn_[b][i] = m.atCupOn[b][i];
@@ -334,7 +341,13 @@ class ConsoleDay : public Dispensing {
   double atCupOn_[3][16]{};
   double lastWithCup_[3][16]{};  // what each bottle had delivered when balance b last had a cup on
   double discarded_[16]{};
-  int32_t atCupOnHistory_[3]{};
+  char recordedAtKill_[3][4][32]{};
+  struct Thrown {
+    int balance = 0;
+    double grams[16]{};
+    std::vector<std::string> recorded;   // its jobs recorded before the kill
+  };
+  std::vector<Thrown> thrown_;   // trays' cups taken off after a kill
   int thrownAway_ = 0;
   bool restarted_[3]{};      // the console was started again since this balance's last cup
   int restarts_ = 0;
@@ -476,7 +489,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       hubDone = ::waitpid(hub, &status, WNOHANG) == hub;
     }
     const bool idle = f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2];
-    if (round % 5 == 0 && idle) {
+    // The compaction, now and then and whenever the machine has nothing to do: the fill offers
+    // the first 288 records of the queue (the list's twelve pages), so the jobs appended beyond
+    // them come into view once the dispensed ones ahead of them are handed back.
+    if ((round % 5 == 0 || !running) && idle) {
       int16_t m = 0, sel = 2;
       int32_t r = 0;
       plsdat::JobQueueFile(m, r, sel);   // the compaction
@@ -581,12 +597,30 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     for (int line = 1; line <= 15; ++line)
       if (!text::Trim(h.ComponentCode(line)).empty()) weighed[h.BottleOfLine(line)] += w.Weighed(line) / 100.0;
   }
+  // Cups taken off after a kill: what they hold less the grams of their recorded jobs went
+  // into no record.
+  double thrownAway[16]{};
+  for (const Thrown& t : thrown_) {
+    for (int i = 0; i < 16; ++i) thrownAway[i] += t.grams[i];
+    for (const std::string& code : t.recorded)
+      for (size_t at = 0; at + 640 <= hist.size() && (at / 640 + 1) * 60 <= weights.size(); at += 640) {
+        records::DispenseHistoryRecord h;
+        std::copy_n(reinterpret_cast<const uint8_t*>(hist.data()) + at, 640, h.data());
+        if (text::Trim(h.JobCode()) != code + "-1") continue;
+        records::DispenseHistoryWeightsRecord w;
+        std::copy_n(reinterpret_cast<const uint8_t*>(weights.data()) + at / 640 * 60, 60, w.data());
+        for (int line = 1; line <= 15; ++line)
+          for (int i = 0; i < 16; ++i)
+            if (!text::Trim(h.ComponentCode(line)).empty() && h.BottleOfLine(line) == kBottles[i])
+              thrownAway[i] -= w.Weighed(line) / 100.0;
+      }
+  }
   int amountsOff = 0;
   for (int i = 0; i < 16; ++i) {
     const int bottle = kBottles[i];
     const int balance = bottle > 100 ? 2 : 1;
     // What went into cups thrown away after a kill was never recorded.
-    const double delivered = model_->Delivered(balance, bottle) - discarded_[i];
+    const double delivered = model_->Delivered(balance, bottle) - discarded_[i] - thrownAway[i];
     if (std::fabs(delivered - weighed[bottle]) > 0.03 * (1 + dispensed)) ++amountsOff;
     EXPECT_NEAR(weighed[bottle], delivered, 0.03 * (1 + dispensed)) << "bottle " << bottle;
   }

@@ -285,8 +285,9 @@ TEST_F(Dispensing, AStartAfterAKillHandsOverTheCardsTheKilledRunDidNot) {
   struct Case {
     const char* kept;
     std::vector<std::string> cards;
+    bool historyUnreadableAtStart = false;   // the start found no history to count (a full disk)
   };
-  for (const Case& c : {Case{"2403 10\n", {"0000011000012"}}, Case{"2402 3\n", {}}}) {
+  for (const Case& c : {Case{"2403 10\n", {"0000011000012"}}, Case{"2402 3\n", {}}, Case{"2403 12\n", {}, true}}) {
     SCOPED_TRACE(c.kept);
     TearDown();
     SetUp();
@@ -301,7 +302,16 @@ TEST_F(Dispensing, AStartAfterAKillHandsOverTheCardsTheKilledRunDidNot) {
       ASSERT_GT(rec, 0);
     }
     ASSERT_TRUE(files::ReplaceAtomic(std::string(plsdat::kHistoryFolder) + "cards.txt", c.kept));
+    const std::string history = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
+    if (c.historyUnreadableAtStart) {
+      std::filesystem::rename(history, history + ".aside");
+      std::filesystem::create_directory(history);
+    }
     PP03& f = OpenScreen();
+    if (c.historyUnreadableAtStart) {
+      std::filesystem::remove(history);
+      std::filesystem::rename(history + ".aside", history);
+    }
     f.Command3_Click(1);
     EXPECT_EQ(CardArguments(starts_), c.cards);
   }
