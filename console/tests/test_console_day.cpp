@@ -273,7 +273,7 @@ class ConsoleDay : public Dispensing {
     const pid_t child = ::fork();
     EXPECT_GE(child, 0);
     if (child == 0) {
-      // The valves are shut at the fork. Between two drips: run on until they are shut again.
+      // Between two drips (forked with every valve shut): run on until they are shut again.
       // Mid-drip: run on until a drip valve is open (a few minutes of the day's clock at most).
       for (int k = 0; k < ticks || (midDrip ? !AnyDripValveOpen() && k < 3000 : AnyValveOpen()); ++k)
         Run(100, [] { return false; });
@@ -452,17 +452,19 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     // come at its own pace), every 13 rounds at the most.
     const int killed = faults["console killed mid-dispense"];
     if (running && round >= 6 + 13 * killed && killed < kills) {
+      // Every other kill lands while a drip valve is open (the child runs on until one is),
+      // the others between drips (forked with every valve shut).
+      const bool midDrip = killed % 2 == 0;
       auto dosing = [&] {
         for (int b = 1; b <= 2; ++b) {
           const float step = f.StepCells[b == 1 ? 1 : 21];
-          if (cupOn_[b] && step >= 20 && step < 41) return !AnyValveOpen();
+          if (cupOn_[b] && step >= 20 && step < 41) return midDrip || !AnyValveOpen();
         }
         return false;
       };
       if (Run(20000, dosing)) {
         killSeed = killSeed * 1103515245u + 12345u;
-        // Every other kill lands while a drip valve is open.
-        screen = &KillAndStartAgain(1 + static_cast<int>((killSeed >> 8) % 15), killed % 2 == 0);
+        screen = &KillAndStartAgain(1 + static_cast<int>((killSeed >> 8) % 15), midDrip);
         ++faults["console killed mid-dispense"];
         continue;
       }
