@@ -185,6 +185,10 @@ class PP03 : public forms::Form {
   // Set for a cup (index = cup offset + cup - 1) whose job lost lines it had not finished (the
   // drip limit, or the job taken off its box while its tray ran): it is recorded as not finished.
   std::array<int16_t, 8> CupUnfinished{};
+  // The balance's reading as its carriage set off for the line's bottle: grams the cup gains
+  // from there before the line's own first drip (a valve whose time runs on from before a
+  // restart) are counted for the line.
+  std::array<float, 2> LineStartReading{};
   // The job of each cup as it was loaded (index = cup offset + cup - 1).
   std::array<records::JobRecord, 8> LoadedJobs{};
   // The lines of a job that the machine cannot dispense (class "5" of pktpkt), by queue record,

@@ -445,7 +445,9 @@ void PP03::ulistp(int16_t mode) {
       const auto space = last.find(' ');
       if (space != std::string::npos && last.substr(0, space) == month) {
         const int32_t n = static_cast<int32_t>(text::Val(last.substr(space + 1)));
-        if (n >= 0 && n < t.CardPrintState[1]) t.CardPrintState[1] = n;
+        // A start that found no history to count (its file unreadable then: a full disk, a
+        // share gone) took 0: the kept count holds, or every card of the month comes again.
+        if (n >= 0 && (n < t.CardPrintState[1] || t.CardPrintState[1] <= 0)) t.CardPrintState[1] = n;
       }
     }
   }

@@ -373,6 +373,7 @@ void PP03::ad111(int16_t balance) {
           return;
         }
         MS(b + 25) = 0;
+        LineStartReading[balance - 1] = MS(b + 2);
         DCT(b + 0) = bottle;
         Label2[balance].SetCaption(text::Format(bottle, "##0"));
         DCT(b + 1) = LineTarget[L + I(MS(b + 27))];
@@ -483,11 +484,24 @@ void PP03::ad111(int16_t balance) {
         UUPPA::BalanceReading(balance, 2, ok, ref);
         if (ok == 0) return;
         sh.SettleStamp[balance - 1] = "0";
+        // The cup gained weight at the bottle before the line's first drip: a valve still open
+        // from before a restart (the controller's timer closes it, not this program). Those
+        // grams are this bottle's and in the cup: they count for the line, which is weighed
+        // from the reading at the start of the line, and only the rest is dripped.
+        const float gained = ref - LineStartReading[balance - 1];
+        const float tolerance = MS(b + 25) > 0 ? MS(b + 25) : MS(42);
+        bool filled = false;
+        if (DCT(b + 6) == 0 && gained > tolerance) {
+          ref = LineStartReading[balance - 1];
+          MS(b + 3) = ref;
+          DCT(b + 2) = DCT(b + 1) - gained;
+          filled = DCT(b + 2) <= tolerance;
+        }
         Label19[balance == 2 ? 7 : 0].SetCaption(text::Format(ref, "###0.0#"));
         MS(b + 15) = Now();
         Status(balance, -4);
         UUPPA::SelectTrayForPosition(balance, static_cast<int16_t>(I(DCT(b + 0))));
-        Step(balance, 27, true);
+        Step(balance, filled ? 29 : 27, true);
         return;
       }
       case 27: {

@@ -285,8 +285,9 @@ TEST_F(Dispensing, AStartAfterAKillHandsOverTheCardsTheKilledRunDidNot) {
   struct Case {
     const char* kept;
     std::vector<std::string> cards;
+    bool historyUnreadableAtStart = false;   // the start found no history to count (a full disk)
   };
-  for (const Case& c : {Case{"2403 10\n", {"0000011000012"}}, Case{"2402 3\n", {}}}) {
+  for (const Case& c : {Case{"2403 10\n", {"0000011000012"}}, Case{"2402 3\n", {}}, Case{"2403 12\n", {}, true}}) {
     SCOPED_TRACE(c.kept);
     TearDown();
     SetUp();
@@ -301,7 +302,16 @@ TEST_F(Dispensing, AStartAfterAKillHandsOverTheCardsTheKilledRunDidNot) {
       ASSERT_GT(rec, 0);
     }
     ASSERT_TRUE(files::ReplaceAtomic(std::string(plsdat::kHistoryFolder) + "cards.txt", c.kept));
+    const std::string history = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
+    if (c.historyUnreadableAtStart) {
+      std::filesystem::rename(history, history + ".aside");
+      std::filesystem::create_directory(history);
+    }
     PP03& f = OpenScreen();
+    if (c.historyUnreadableAtStart) {
+      std::filesystem::remove(history);
+      std::filesystem::rename(history + ".aside", history);
+    }
     f.Command3_Click(1);
     EXPECT_EQ(CardArguments(starts_), c.cards);
   }
@@ -886,4 +896,42 @@ TEST_F(Dispensing, ACupTakenOffWhileWaitingForCupsIsTaredAgain) {
   ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
   EXPECT_NEAR(model_->Delivered(1, 1), 5.0, 0.035);
   EXPECT_EQ(HistoryCount(), 1);
+}
+
+// A valve whose time runs on from before a restart (the controller closes it on its own timer)
+// drips into the cup once the carriage stands at its bottle, before the line's first drip: the
+// grams count for the line, only the rest is dripped, and the history holds what the cup got,
+// also when the left-over drip alone gives more than the line asked for.
+TEST_F(Dispensing, GramsALeftOverDripGivesAtTheBottleCountForTheLine) {
+  struct Case {
+    double leftOverSeconds;   // at 0.5 g/s, from the time the carriage sets off
+    bool moreThanAsked;       // the left-over drip alone gives more than the line's 5 g
+  };
+  for (const Case c : {Case{6, false}, Case{16, true}}) {
+    SCOPED_TRACE(c.leftOverSeconds);
+    TearDown();
+    SetUp();
+    model_->noise = 0;
+    QueueJob("LEFT-1", {{"D2", 2, 0.5}}, 5);   // 5 g of bottle 2
+    PP03& f = OpenScreen();
+    Slot(0, 1);
+    f.Label28_Click(0);
+    f.Command3_Click(0);
+    // The valve opens as the carriage sets off for the bottle.
+    ASSERT_TRUE(Run(60000, [&] { return f.StepCells[1] >= 22 && f.StepCells[1] < 26; }));
+    sim_->OpenValve(2, c.leftOverSeconds);
+    auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1]; };
+    ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+    if (c.moreThanAsked) {
+      EXPECT_GT(model_->Delivered(1, 2), 5.5);
+    } else {
+      EXPECT_NEAR(model_->Delivered(1, 2), 5.0, 0.04);
+    }
+    ASSERT_EQ(HistoryCount(), 1);
+    int16_t mode = 1;
+    int32_t rec = 1;
+    std::string name = "2403";
+    plsdat::DispenseHistoryFile(mode, rec, name);
+    EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, model_->Delivered(1, 2), 0.03);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "common/controllerframe.h"
 
@@ -439,6 +440,87 @@ bool Simulator::ValveOpen(int n) const {
   const double now = clock_();
   const Valve& v = valves_[static_cast<size_t>(n)];
   return now >= v.start && now < v.until;
+}
+
+double Simulator::ValveSecondsLeft(int n) const {
+  if (!ValveOpen(n)) return 0;
+  return valves_[static_cast<size_t>(n)].until - clock_();
+}
+
+void Simulator::OpenValve(int n, double seconds) {
+  if (n < 1 || n > kValves || seconds <= 0) return;
+  Advance();
+  const double now = clock_();
+  Valve& v = valves_[static_cast<size_t>(n)];
+  v.start = now;
+  v.until = now + seconds;
+  openings_.push_back({n, now, seconds});
+}
+
+// "clock T", "word N V" (words not 0), "bit N" (bits set), "axis A MODE POSITION START DISTANCE
+// TRAVELLED DIR SPEED", "tray T STATE TARGET ARRIVE" and "valve N START UNTIL" (valves whose
+// time runs out after the clock) lines.
+std::string Simulator::MachineStateText() const {
+  std::ostringstream out;
+  out.precision(17);
+  out << "clock " << last_ << "\n";
+  for (int n = 0; n < kRegisters; ++n)
+    if (words_[static_cast<size_t>(n)] != 0) out << "word " << n << " " << words_[static_cast<size_t>(n)] << "\n";
+  for (int n = 0; n < kBits; ++n)
+    if (bits_[static_cast<size_t>(n)]) out << "bit " << n << "\n";
+  for (int a = 0; a < kAxes; ++a) {
+    const AxisState& x = axes_[static_cast<size_t>(a)];
+    out << "axis " << a + 1 << " " << static_cast<int>(x.mode) << " " << x.position << " " << x.start << " "
+        << x.distance << " " << x.travelled << " " << x.dir << " " << x.speed << "\n";
+  }
+  for (int t = 0; t < kTrays; ++t) {
+    const Tray& tr = trays_[static_cast<size_t>(t)];
+    out << "tray " << t + 1 << " " << tr.state << " " << tr.target << " " << tr.arrive << "\n";
+  }
+  for (int n = 1; n <= kValves; ++n) {
+    const Valve& v = valves_[static_cast<size_t>(n)];
+    if (v.until > last_) out << "valve " << n << " " << v.start << " " << v.until << "\n";
+  }
+  return out.str();
+}
+
+void Simulator::TakeMachineState(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  double clock = -1;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string what;
+    if (!(f >> what)) continue;
+    if (what == "clock") {
+      f >> clock;
+    } else if (what == "word") {
+      int n = -1, v = 0;
+      if (f >> n >> v && n >= 0 && n < kRegisters) words_[static_cast<size_t>(n)] = static_cast<uint16_t>(v);
+    } else if (what == "bit") {
+      int n = -1;
+      if (f >> n && n >= 0 && n < kBits) bits_[static_cast<size_t>(n)] = true;
+    } else if (what == "axis") {
+      int a = 0, mode = 0;
+      AxisState x;
+      if (f >> a >> mode >> x.position >> x.start >> x.distance >> x.travelled >> x.dir >> x.speed && a >= 1 &&
+          a <= kAxes && mode >= 0 && mode <= 2) {
+        x.mode = static_cast<AxisState::Mode>(mode);
+        axes_[static_cast<size_t>(a - 1)] = x;
+      }
+    } else if (what == "tray") {
+      int t = 0;
+      Tray tr;
+      if (f >> t >> tr.state >> tr.target >> tr.arrive && t >= 1 && t <= kTrays) trays_[static_cast<size_t>(t - 1)] = tr;
+    } else if (what == "valve") {
+      int n = 0;
+      Valve v;
+      if (f >> n >> v.start >> v.until && n >= 1 && n <= kValves) valves_[static_cast<size_t>(n)] = v;
+    }
+  }
+  // The machine ran on while nobody saw it: the next advance brings it from the saved clock
+  // to now (moves go on, valve timers run out).
+  if (clock >= 0 && clock <= clock_()) last_ = clock;
 }
 
 }  // namespace controllersim

@@ -144,6 +144,16 @@ class Simulator {
   int TrayState(int t) const;                     // t = 1..7
   void SetCupPresent(int balance, bool present);  // balance 1 or 2
   bool ValveOpen(int n) const;
+  // Seconds valve n stays open from now (0: shut).
+  double ValveSecondsLeft(int n) const;
+  // Opens valve n for `seconds` from now as a valve-time write does: for a machine taken up
+  // from another copy of it (the valve's own timer still runs there).
+  void OpenValve(int n, double seconds);
+  // The machine's whole state (registers, bits, axes, trays, valve timers and the clock it was
+  // taken at) as text, and the machine taken up from such a text: for a simulator killed and
+  // started again on the machine it left, as a controller whose line was pulled lives on.
+  std::string MachineStateText() const;
+  void TakeMachineState(const std::string& text);
   const std::vector<ValveOpening>& ValveOpenings() const { return openings_; }
   // Called while a valve is open with the seconds it was open since the last
   // advance: the place for a dispensing model (an open drip valve adds weight).

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <sstream>
+#include <string>
 
 #include "tools/controllersim/controllersim.h"
 
@@ -101,6 +103,45 @@ class DispenseModel {
       } else if (c.away) {
         weight_[b] = 0;
         c.on = false;
+      }
+    }
+  }
+
+  // The balances' weights, what each valve delivered into each balance and the cups, as text
+  // ("weight B G", "delivered V B G", "cup B ON AWAY ACTED"), and the model taken up from it:
+  // for a simulator started again on the machine it left.
+  std::string StateText() const {
+    std::ostringstream out;
+    out.precision(17);
+    for (int b = 1; b <= 2; ++b) {
+      out << "weight " << b << " " << weight_[b] << "\n";
+      const Cup& c = cup_[b];
+      out << "cup " << b << " " << c.on << " " << c.away << " " << c.acted << "\n";
+    }
+    for (const auto& [key, grams] : delivered_) out << "delivered " << key.first << " " << key.second << " " << grams << "\n";
+    return out.str();
+  }
+  void TakeState(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream f(line);
+      std::string what;
+      int b = 0, v = 0;
+      double g = 0;
+      if (!(f >> what)) continue;
+      if (what == "weight" && f >> b >> g && b >= 1 && b <= 2 && std::isfinite(g)) {
+        weight_[b] = g;
+      } else if (what == "cup" && f >> b && b >= 1 && b <= 2) {
+        Cup& c = cup_[b];
+        int on = 0, away = 0, acted = 0;
+        if (f >> on >> away >> acted) {
+          c.on = on != 0;
+          c.away = away != 0;
+          c.acted = acted != 0;
+        }
+      } else if (what == "delivered" && f >> v >> b >> g && std::isfinite(g)) {
+        delivered_[{v, b}] = g;
       }
     }
   }

@@ -7,7 +7,7 @@
 //                        [--decimals D] [--positions FILE] [--cup-place B Y]... [--cup-grams G]
 //                        [--cup-delay SECONDS] [--drip-rate G] [--pipe-rate G]
 //                        [--line SETTINGS] [--balance-line SETTINGS] [--pacing on|off]
-//                        [--valve-bench LINK [--dry-valve] [--silent-balance]]
+//                        [--valve-bench LINK [--dry-valve] [--silent-balance]] [--machine-state FILE]
 //
 // With --valve-bench it is the calibration tool's bench (valvemodel.h): a register 410 write
 // makes the output selected in register 500 deliver into a balance whose lines go out on a
@@ -29,7 +29,9 @@
 // balance 1 and 125..128 balance 2, and an operator puts a cup on a balance when its carriage
 // comes to rest at the cup place Y (--cup-place) and takes it off when the carriage comes back
 // there after the run. After the controller's slave path it prints one line
-// "balance B <slave path>" for each balance.
+// "balance B <slave path>" for each balance. With --machine-state FILE it keeps the machine's
+// state there (controller registers, axes, valve timers, weights, what each valve delivered,
+// the cups) and, started again, takes it up: a kill and a start are a line pulled and plugged back.
 // Replies go out at the line's speed: each character one character time after the one before,
 // at the baud the program opened the line with and the data, parity and stop bits of --line
 // (default "19200,E,7,1"; the balances' lines --balance-line, default "9600,E,7,1"). A
@@ -41,7 +43,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -61,6 +65,7 @@
 #include "tools/controllersim/stationmodel.h"
 #include "tools/controllersim/stockmodel.h"
 #include "tools/controllersim/productionmodel.h"
+#include "tools/controllersim/statefile.h"
 
 namespace {
 
@@ -309,6 +314,17 @@ int main(int argc, char** argv) {
     model->cupDelay = cupDelay;
     if (dripRate > 0) model->dripRate = dripRate;
     if (pipeRate > 0) model->pipeRate = pipeRate;
+    // --machine-state FILE: the dispensing machine started again takes up the machine it left
+    // (the controller lived on while its line was gone: moves and valve timers ran out).
+    if (machine == "console" && !stock.stateFile.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(stock.stateFile).parent_path(), ec);
+      std::ifstream in(stock.stateFile);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      sim.TakeMachineState(text);
+      model->TakeState(text);
+      sim.Advance();
+    }
     const balancesim::LineFormat format = balancesim::LineFormat::ForConsole(lineLength, column, decimals);
     for (auto& b : balances) {
       b.line = std::make_unique<balancesim::Balance>(format);
@@ -348,6 +364,7 @@ int main(int argc, char** argv) {
   for (const auto& b : balances) std::printf("balance %d %s\n", b.number, b.line->SlavePath().c_str());
   std::fflush(stdout);
   double nextLine = Now();
+  std::string savedState;
   while (!g_stop) {
     // Wake for the next balance character that falls due, else within 5 ms.
     int wait = 5;
@@ -372,6 +389,10 @@ int main(int argc, char** argv) {
     for (auto& b : balances) {
       b.line->SetWeight(model->Weight(b.number));
       b.line->SendLine();
+    }
+    if (machine == "console" && !stock.stateFile.empty()) {
+      sim.Advance();
+      controllersim::SaveStateText(stock.stateFile, sim.MachineStateText() + model->StateText(), savedState);
     }
   }
   for (auto& b : balances)

@@ -51,4 +51,47 @@ TEST(DispenseOperator, ACallAfterTheOldCupWasTakenOffGetsANewCup) {
   EXPECT_EQ(s.model.Weight(1), s.model.cupGrams);
 }
 
+// A simulator killed while a drip valve is open and started again on the machine it left: the
+// valve's own timer ran on in the gap (the controller lives on while its line is gone), so the
+// cup holds the whole drip; the carriages, registers, cups and tallies are those it left.
+TEST(DispenseOperator, AMachineTakenUpAfterARestartHasRunOnItsValveTimers) {
+  Stand a;
+  a.model.SetSpot(7, 1, 5000, 800);
+  a.model.noise = 0;
+  a.Wait(4);
+  ASSERT_TRUE(a.model.CupOn(1));
+  a.sim.OpenValve(7, 4.0);              // 2 g at 0.5 g/s
+  a.sim.SetValue(7000, 1234);
+  a.Wait(1);
+  a.sim.Advance();
+  const std::string state = a.sim.MachineStateText() + a.model.StateText();
+  ASSERT_NEAR(a.model.Delivered(1, 7), 0.5, 0.06);
+
+  // Started again 2 s later, 1 s before the valve's time is out, and run past it.
+  Stand b;
+  b.now = a.now + 2;
+  b.model.SetSpot(7, 1, 5000, 800);
+  b.model.noise = 0;
+  b.sim.SetAxisPosition(1, 0);
+  b.sim.TakeMachineState(state);
+  b.model.TakeState(state);
+  EXPECT_DOUBLE_EQ(b.sim.Axis(1).position, 5000);
+  EXPECT_EQ(b.sim.Value(7000), 1234);
+  EXPECT_TRUE(b.sim.ValveOpen(7));
+  EXPECT_NEAR(b.sim.ValveSecondsLeft(7), 1.0, 0.11);
+  EXPECT_TRUE(b.model.CupOn(1));
+  b.sim.Advance();
+  b.Wait(3);
+  b.sim.Advance();
+  EXPECT_FALSE(b.sim.ValveOpen(7));
+  EXPECT_NEAR(b.model.Delivered(1, 7), 2.0, 0.06);
+  EXPECT_NEAR(b.model.Weight(1), b.model.cupGrams + 2.0, 0.06);
+  // Nothing of another machine's text is taken.
+  Stand c;
+  c.sim.TakeMachineState("valve 999 0 1e9\nword -3 7\naxis 9 1 1 1 1 1 1 1\n");
+  c.model.TakeState("weight 7 3\ndelivered 5 1 nan\n");
+  EXPECT_FALSE(c.sim.ValveOpen(5));
+  EXPECT_EQ(c.model.Delivered(1, 5), 0);
+}
+
 }  // namespace

@@ -255,4 +255,41 @@ TEST_F(DispensingMachine, BalanceLinesFollowTheLineOptions) {
   EXPECT_NE(line.substr(5, 13).find("0.00"), std::string::npos) << line;
 }
 
+// Killed while a drip valve is open and started again with the same --machine-state: the
+// controller lived on while its line was gone, so the valve's own timer ran out meanwhile and the
+// cup holds the whole drip; the carriage still stands at the valve and the cup is still on.
+TEST_F(DispensingMachine, KilledMidDripAndStartedAgainTheMachineHasRunOnItsValveTimer) {
+  const std::vector<std::string> args = {"--port", "1", "--balance-port", "2", "--balance-port", "3", "--positions",
+                                         (root_ / "pbt.DAT").string(), "--cup-place", "1", "800", "--cup-delay",
+                                         "0.3", "--drip-rate", "5", "--machine-state",
+                                         (root_ / "sim" / "dispensing.state").string()};
+  ASSERT_TRUE(Start(args)) << printed_;
+  OpenPorts();
+  ASSERT_TRUE(Move(2, 800));
+  EXPECT_NEAR(WaitWeight(1, [](double w) { return w > 29; }), 30, 1e-9);
+  ASSERT_TRUE(Move(1, 2000));
+  ASSERT_TRUE(Move(2, 700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_TRUE(OpenValve(5, 1.2));   // about 6 g
+  const double atKill = WaitWeight(1, [](double w) { return w > 31; });
+  ASSERT_GT(atKill, 31);
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  printed_.clear();
+  ASSERT_TRUE(Start(args)) << printed_;
+  controller_.SetPortOpen(false);
+  for (auto& b : balance_) b.SetPortOpen(false);
+  lines_[0].clear();
+  OpenPorts();
+  const double after = WaitWeight(1, [](double w) { return w > 35; });
+  EXPECT_NEAR(after, 36, 0.3) << "at the kill " << atKill;
+  EXPECT_NEAR(WaitWeight(1, [](double) { return false; }, 0.5), after, 0.011);   // the valve is shut
+  // Still at the valve: another drip goes into the same cup.
+  ASSERT_TRUE(OpenValve(5, 0.2));
+  EXPECT_NEAR(WaitWeight(1, [&](double w) { return w > after + 0.9; }), after + 1, 0.1);
+}
+
 }  // namespace
