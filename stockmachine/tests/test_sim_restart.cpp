@@ -190,7 +190,9 @@ void KillMidDose(bool insideShot) {
     // The controller starts again on the same device: reached again, the line state clears and
     // 計量 doses what each line lacks.
     ASSERT_TRUE(sim.Start(exe, args, station.string()));
-    ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().empty(); }, 5000)) << m.LineState.Caption();
+    // Reached again on the reopen schedule; a loaded machine can be slow to start the simulator
+    // (patience, not a time the program must keep).
+    ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().empty(); }, 20000)) << m.LineState.Caption();
     const size_t before = boxes.size();
     m.Command1[8].Click();
     ASSERT_TRUE(app.WaitUntil([&] { return !stopped(); }, 2000));

@@ -64,7 +64,9 @@ TEST(StationLineBack, LinkReachesItsControllerAgain) {
     app.WaitUntil([] { return false; }, 500);
 
     ASSERT_TRUE(sim.Start(exe, args, station.string()));
-    ASSERT_TRUE(app.WaitUntil([] { return GANTLA::LineStateText().empty(); }, 5000)) << GANTLA::LineStateText();
+    // Reached again on the reopen schedule; a loaded machine can be slow to start the simulator
+    // (patience, not a time the program must keep).
+    ASSERT_TRUE(app.WaitUntil([] { return GANTLA::LineStateText().empty(); }, 20000)) << GANTLA::LineStateText();
     app.WaitUntil([] { return false; }, 500);
     EXPECT_EQ(GANTLA::LineStateText(), "");
     EXPECT_FALSE(link.LineSilent());

@@ -246,7 +246,9 @@ TEST_F(StationRestart, ControllerKilledMidLineAndStartedAgain) {
       EXPECT_LE(Recorded(p.line, record), atKill.Outlet(p.outlet) - before.Outlet(p.outlet) + 0.01);
     }
     ASSERT_TRUE(sim_.Start(exe_, args_, station_.string()));
-    ASSERT_TRUE(app.WaitUntil([&] { return s.LineState.Caption().empty(); }, 5000)) << s.LineState.Caption();
+    // Reached again on the reopen schedule; a loaded machine can be slow to start the simulator
+    // (patience, not a time the program must keep).
+    ASSERT_TRUE(app.WaitUntil([&] { return s.LineState.Caption().empty(); }, 20000)) << s.LineState.Caption();
     ASSERT_TRUE(app.WaitUntil([&] { return s.CycleState == 0; }, 300000)) << "job " << k << " state " << s.CycleState;
     const StationState st = ReadState(state_);
     const double gave1 = st.Outlet(1) - before.Outlet(1), gave9 = st.Outlet(9) - before.Outlet(9);
