@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -189,6 +190,28 @@ class StationRestart : public ::testing::Test {
   fs::path root_, station_, state_;
   controllersim::SimProcess sim_;
   std::vector<std::string> boxes_;
+
+  // The program in a child process: the station's form opened and its job started, then killed
+  // (SIGKILL) once `until` says so; `until` returns 0 for the kill, or the child's exit code when
+  // the moment never came.
+  void KilledInChild(const std::function<int(qtview::QtApp&, QZ06B&)>& until) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      qtview::QtApp app(argc, argv);
+      ClosedAtEnd closed;
+      QTimer closer;
+      AnswerBoxes(closer);
+      QZ06B& s = Open(app, true);
+      s.Command1_Click(2);
+      if (const int rc = until(app, s); rc != 0) ::_exit(rc);
+      ::raise(SIGKILL);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  }
 };
 
 }  // namespace
@@ -272,23 +295,9 @@ TEST_F(StationRestart, ControllerKilledMidLineAndStartedAgain) {
 // counted from the balance when the job is taken up again (this process, which has not run the
 // program), and the rest of the job is weighed: line 1 gets only what it lacks.
 TEST_F(StationRestart, ProgramKilledMidLineIsTakenUpByTheNext) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    qtview::QtApp app(argc, argv);
-    ClosedAtEnd closed;
-    QTimer closer;
-    AnswerBoxes(closer);
-    QZ06B& s = Open(app, true);
-    s.Command1_Click(2);
-    // The first pulse gives about two thirds of the line's 10 g.
-    if (!WeighingLine1(app, s, 7.2, 240000)) ::_exit(3);
-    ::raise(SIGKILL);
-    ::_exit(4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+  // The first pulse gives about two thirds of the line's 10 g.
+  KilledInChild([&](qtview::QtApp& app, QZ06B& s) { return WeighingLine1(app, s, 7.2, 240000) ? 0 : 3; });
+  if (HasFatalFailure()) return;
   {
     qtview::QtApp app(argc, argv);
     ClosedAtEnd closed;
@@ -320,25 +329,13 @@ TEST_F(StationRestart, ProgramKilledInAHandPourIsTakenUpByTheNext) {
   const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
   if (longEnv == nullptr || std::string(longEnv) != "1") GTEST_SKIP() << "DYELAB_LONG_TESTS=1 runs it";
   const fs::path mark = root_ / "line2.txt";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    qtview::QtApp app(argc, argv);
-    ClosedAtEnd closed;
-    QTimer closer;
-    AnswerBoxes(closer);
-    QZ06B& s = Open(app, true);
-    s.Command1_Click(2);
-    if (!app.WaitUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2 && WeighDialogOpen(); }, 240000)) ::_exit(3);
+  KilledInChild([&](qtview::QtApp& app, QZ06B& s) {
+    if (!app.WaitUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2 && WeighDialogOpen(); }, 240000)) return 3;
     const double start = ReadState(state_).poured;
     std::ofstream(mark) << start << "\n";
-    if (!app.WaitUntil([&] { return ReadState(state_).poured - start > 1.5; }, 60000)) ::_exit(6);
-    ::raise(SIGKILL);
-    ::_exit(4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+    return app.WaitUntil([&] { return ReadState(state_).poured - start > 1.5; }, 60000) ? 0 : 6;
+  });
+  if (HasFatalFailure()) return;
   double before = 0;
   std::ifstream(mark) >> before;
   {
