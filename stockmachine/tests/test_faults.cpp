@@ -10,6 +10,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "platform/files/testing/fulldisk.h"
 #include "mainscreen_fixture.h"
@@ -57,6 +59,43 @@ class StationFaults : public KelvbMainScreen {
     W901::Reset();
     kelvbmain::Reset();
     return Open();
+  }
+  // Runs `body` in a child process, which then writes the numbers `body` gave to a note file and
+  // is killed (SIGKILL: nothing of it is closed or flushed); `note` gets those numbers here.
+  // `body` returns 0, or the child's exit code when the moment it waits for never came.
+  void KilledChild(const std::function<int(std::vector<double>&)>& body, std::vector<double>& note) {
+    const std::filesystem::path file = root_ / "child-note.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<double> out;
+      if (const int rc = body(out); rc != 0) ::_exit(rc);
+      std::FILE* f = std::fopen(file.c_str(), "w");
+      if (!f) ::_exit(8);
+      for (double v : out) std::fprintf(f, "%.6f\n", v);
+      if (std::fclose(f) != 0) ::_exit(8);
+      ::raise(SIGKILL);
+      ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
+    std::FILE* f = std::fopen(file.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    note.clear();
+    for (double v = 0; std::fscanf(f, "%lf", &v) == 1;) note.push_back(v);
+    std::fclose(f);
+  }
+  // The child's note of seat 1..10's vessels and the bottles' start weights, taken apart.
+  void VesselsAndStart(std::vector<double>& out) const {
+    for (int seat = 1; seat <= 10; ++seat) out.push_back(model_->Vessel(1, seat));
+    for (double g : start_) out.push_back(g);
+  }
+  std::array<double, 10> FromNote(const std::vector<double>& note) {
+    std::array<double, 10> vessels{};
+    EXPECT_EQ(note.size(), 10 + start_.size());
+    for (size_t i = 0; i < note.size(); ++i) (i < 10 ? vessels[i] : start_[i - 10]) = note[i];
+    return vessels;
   }
   // TO 1 from position 1 of the shown tray, then 計量.
   static void Dose(QZKELVB& m) {
@@ -149,36 +188,21 @@ TEST_F(StationFaults, RestartDosesOnlyWhatEachLineLacks) {
 // weigh what the child's did. Each line is dosed once in all.
 TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
   StartData();
-  const std::filesystem::path snapshot = root_ / "vessels.txt";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    PlugController();
-    QZKELVB& m = Open();
-    VesselsAtStart();
-    Dose(m);
-    if (!StepUntil([] { return BetweenShots(162); }, 600000)) ::_exit(3);
-    m.Timer1_Timer();
-    {
-      std::FILE* f = std::fopen(snapshot.c_str(), "w");
-      for (int seat = 1; seat <= 10; ++seat) std::fprintf(f, "%.6f\n", model_->Vessel(1, seat));
-      for (double g : start_) std::fprintf(f, "%.6f\n", g);
-      std::fclose(f);
-    }
-    ::raise(SIGKILL);
-    ::_exit(4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
-  std::array<double, 10> vessels{};
-  {
-    std::FILE* f = std::fopen(snapshot.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    for (double& v : vessels) ASSERT_EQ(std::fscanf(f, "%lf", &v), 1);
-    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
-    std::fclose(f);
-  }
+  std::vector<double> note;
+  KilledChild(
+      [&](std::vector<double>& out) {
+        PlugController();
+        QZKELVB& m = Open();
+        VesselsAtStart();
+        Dose(m);
+        if (!StepUntil([] { return BetweenShots(162); }, 600000)) return 3;
+        m.Timer1_Timer();
+        VesselsAndStart(out);
+        return 0;
+      },
+      note);
+  if (HasFatalFailure()) return;
+  const std::array<double, 10> vessels = FromNote(note);
   EXPECT_NEAR(Recorded(1, 1, 10), start_[0] - vessels[0], 0.05);
   EXPECT_NEAR(Recorded(1, 2, 6), start_[1] - vessels[1], 0.05);
   EXPECT_GT(Recorded(1, 2, 6), 0.5);
@@ -203,49 +227,36 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
 TEST_F(StationFaults, LostDoseOfAKilledProcessIsCountedAtTheNextStart) {
   StartData();
   const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
-  const std::filesystem::path snapshot = root_ / "vessels.txt";
   adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    PluggableDevice& device = PlugPluggable();
-    QZKELVB& m = Open();
-    VesselsAtStart();
-    Dose(m);
-    if (!StepUntil([&] { return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26 &&
-                                Dz(1, 1) == 3 && Dz(1, 13) == 1 && Dz(1, 19) < 0.01f && Gave(0) > 0.5; },
-                   600000))
-      ::_exit(3);
-    device.gone = true;
-    if (!RunToStop(5000) || !Told("天平讀數中斷")) ::_exit(5);
-    // The shot runs out in the machine, which keeps its state; the program is killed before
-    // its controller is back.
-    app_->Advance(15000);
-    sim_->Advance();
-    app_->Advance(500);
-    sim_->Advance();
-    if (Recorded(1, 1, 10) > 0.01) ::_exit(6);
-    {
-      std::FILE* f = std::fopen(snapshot.c_str(), "w");
-      if (!f) ::_exit(8);
-      for (double g : start_) std::fprintf(f, "%.6f\n", g);
-      std::fprintf(f, "%.6f\n", Gave(0));
-      if (std::fclose(f) != 0) ::_exit(8);
-    }
-    ::raise(SIGKILL);
-    ::_exit(4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
-  double cut = 0;
-  {
-    std::FILE* f = std::fopen(snapshot.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
-    ASSERT_EQ(std::fscanf(f, "%lf", &cut), 1);
-    std::fclose(f);
-  }
+  std::vector<double> note;
+  KilledChild(
+      [&](std::vector<double>& out) {
+        PluggableDevice& device = PlugPluggable();
+        QZKELVB& m = Open();
+        VesselsAtStart();
+        Dose(m);
+        if (!StepUntil([&] { return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26 &&
+                                    Dz(1, 1) == 3 && Dz(1, 13) == 1 && Dz(1, 19) < 0.01f && Gave(0) > 0.5; },
+                       600000))
+          return 3;
+        device.gone = true;
+        if (!RunToStop(5000) || !Told("天平讀數中斷")) return 5;
+        // The shot runs out in the machine, which keeps its state; the program is killed before
+        // its controller is back.
+        app_->Advance(15000);
+        sim_->Advance();
+        app_->Advance(500);
+        sim_->Advance();
+        if (Recorded(1, 1, 10) > 0.01) return 6;
+        for (double g : start_) out.push_back(g);
+        out.push_back(Gave(0));
+        return 0;
+      },
+      note);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(note.size(), start_.size() + 1);
+  for (size_t k = 0; k < start_.size(); ++k) start_[k] = note[k];
+  const double cut = note.back();
   ASSERT_GT(cut, 0.5);
   ASSERT_LT(cut, 10 - 0.1);
   EXPECT_EQ(Recorded(1, 1, 10), 0);  // no reading saw the shot
@@ -337,48 +348,32 @@ TEST_F(StationFaults, ActualAmountRefusedByAFullDiskIsWrittenLater) {
 // before anything is dosed, and doses only bottle 162's line and the second job.
 TEST_F(StationFaults, OwedWriteOfAKilledProcessIsWrittenAtTheNextStart) {
   StartData();
-  const std::filesystem::path snapshot = root_ / "vessels.txt";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    PlugController();
-    QZKELVB& m = Open();
-    VesselsAtStart();
-    Dose(m);
-    if (!StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000)) ::_exit(3);
-    // No write reaches the queue's actual amounts; the owed-writes file's first record fits.
-    struct rlimit old {};
-    if (::getrlimit(RLIMIT_FSIZE, &old) != 0) ::_exit(5);
-    struct rlimit small = old;
-    small.rlim_cur = 64;
-    std::signal(SIGXFSZ, SIG_IGN);
-    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(5);
-    if (!RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000)) ::_exit(6);
-    m.Timer1_Timer();
-    if (m.OwedWrites.size() != 1 || m.OwedWrites.begin()->second.kept != 1) ::_exit(7);
-    // The test's own note of the vessels for the next process; the program runs no more.
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    {
-      std::FILE* f = std::fopen(snapshot.c_str(), "w");
-      if (!f) ::_exit(8);
-      for (int seat = 1; seat <= 10; ++seat) std::fprintf(f, "%.6f\n", model_->Vessel(1, seat));
-      for (double g : start_) std::fprintf(f, "%.6f\n", g);
-      if (std::fclose(f) != 0) ::_exit(8);
-    }
-    ::raise(SIGKILL);
-    ::_exit(4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child ended with " << status;
-  std::array<double, 10> vessels{};
-  {
-    std::FILE* f = std::fopen(snapshot.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    for (double& v : vessels) ASSERT_EQ(std::fscanf(f, "%lf", &v), 1);
-    for (double& g : start_) ASSERT_EQ(std::fscanf(f, "%lf", &g), 1);
-    std::fclose(f);
-  }
+  std::vector<double> note;
+  KilledChild(
+      [&](std::vector<double>& out) {
+        PlugController();
+        QZKELVB& m = Open();
+        VesselsAtStart();
+        Dose(m);
+        if (!StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000)) return 3;
+        // No write reaches the queue's actual amounts; the owed-writes file's first record fits.
+        struct rlimit old {};
+        if (::getrlimit(RLIMIT_FSIZE, &old) != 0) return 5;
+        struct rlimit small = old;
+        small.rlim_cur = 64;
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 5;
+        if (!RunUntil([&] { return Whole(m.StationCycle[9]) == 162; }, 600000)) return 6;
+        m.Timer1_Timer();
+        if (m.OwedWrites.size() != 1 || m.OwedWrites.begin()->second.kept != 1) return 7;
+        // The test's own note of the vessels for the next process; the program runs no more.
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        VesselsAndStart(out);
+        return 0;
+      },
+      note);
+  if (HasFatalFailure()) return;
+  const std::array<double, 10> vessels = FromNote(note);
   const double first = start_[0] - vessels[0];
   ASSERT_NEAR(first, 10, 0.05);
   EXPECT_EQ(Recorded(1, 1, 10), 0);  // the full disk kept it out of the queue
