@@ -304,6 +304,8 @@ TEST_F(StationFaults, LostLineIsShownOnTheMainScreenAndReachedAgain) {
 // row before the outlet gives anything.
 TEST_F(StationFaults, CarriageCutShortByAControllerRestartIsMovedOnBeforeThePulses) {
   QZ06B& s = Open();
+  // The port is opened again at once on the test's clock, not after a second of the machine's.
+  Link().MSComm1.SetReopenInterval(1);
   s.Command1_Click(2);
   auto& sat = gantl::G().StationAxisTable;
   ASSERT_TRUE(RunUntil(
