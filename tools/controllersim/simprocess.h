@@ -40,6 +40,9 @@ class SimProcess {
              int lines = 1) {
     Kill();
     output.clear();
+    links_.clear();
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+      if (args[i] == "--link" || args[i] == "--balance-link") links_.push_back(args[i + 1]);
     int out[2];
     if (::pipe(out) != 0) return false;
     posix_spawn_file_actions_t fa;
@@ -82,7 +85,10 @@ class SimProcess {
     return seen >= lines;
   }
 
-  // Ends the process at once and waits for it.
+  // Ends the process at once and waits for it. Its device paths go with it, as a pulled
+  // adapter's device node does: the links it left would name pseudo-terminals that the system
+  // hands to the next program asking for one, and a program opening its line again would take
+  // that other program's line for its own.
   void Kill() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
@@ -91,6 +97,10 @@ class SimProcess {
     pid_ = -1;
     if (outFd_ >= 0) ::close(outFd_);
     outFd_ = -1;
+    for (const std::string& link : links_) {
+      std::error_code ec;
+      if (std::filesystem::is_symlink(link, ec)) std::filesystem::remove(link, ec);
+    }
   }
 
   bool Running() const { return pid_ > 0; }
@@ -99,6 +109,7 @@ class SimProcess {
  private:
   pid_t pid_ = -1;
   int outFd_ = -1;
+  std::vector<std::string> links_;  // the device paths it serves (--link, --balance-link)
 };
 
 }  // namespace controllersim
