@@ -120,7 +120,9 @@ class PP01 : public forms::Form {
   void Command2_Click(int index);
 
   // --- controller link ----------------------------------------------------------------
-  void PLCPPPb2(const std::string& command, int16_t number, int16_t items, std::string& data);
+  // False when the controller did not take the request (no accepted reply, or the port is
+  // switched off).
+  bool PLCPPPb2(const std::string& command, int16_t number, int16_t items, std::string& data);
   void KPLCss(int16_t direction, int16_t items, std::span<int32_t> table, const std::string& text,
               std::string& data, int16_t width);
   void plcDDD(int32_t number, std::string& address) { controllerframe::plcDDD(number, address); }
@@ -128,8 +130,8 @@ class PP01 : public forms::Form {
   // Reads n items from register `reg` into PlcTable[0..n-1]; writes PlcTable[0..n-1] to it.
   // Reads n items into PlcTable; false (PlcTable left as it was) when no reply was accepted.
   bool ReadRegisters(int16_t reg, int16_t n);
-  void WriteRegisters(int16_t reg, int16_t n);
-  void BitCommand(const char* command, int16_t bit);
+  bool WriteRegisters(int16_t reg, int16_t n);
+  bool BitCommand(const char* command, int16_t bit);
 
   // --- machine commands ---------------------------------------------------------------
   void plc000();

@@ -195,8 +195,14 @@ void PP01::kk0000() {
       }
     } else if (Ax(a, 19) == 2 && Ax(a, 17) == 0 && Ax(a, 3) == 0) {
       PlcTable[0] = Ax(a, 13);
-      WriteRegisters(static_cast<int16_t>(4112 + 100 * (a - 1)), 1);
-      BitCommand("70", static_cast<int16_t>(1110 + 10 * (a - 1)));
+      // A homing command the controller did not take (a silent controller, a lost line) is
+      // sent again on the next cycle: the axis stays ready to home, instead of waiting for good
+      // for a home position that no command was given for while its carriage takes no moves.
+      if (!WriteRegisters(static_cast<int16_t>(4112 + 100 * (a - 1)), 1) ||
+          !BitCommand("70", static_cast<int16_t>(1110 + 10 * (a - 1)))) {
+        forms::DoEvents();
+        continue;
+      }
       Text1[a - 1].SetText("---");
       for (int k = 2; k <= 5; ++k) Label3[6 * (a - 1) + k].SetCaption("----");
       Ax(a, 17) = 3;

@@ -20,21 +20,22 @@ namespace {
 constexpr int kBlack = 0, kGrey = 8, kLightBlue = 9, kLightRed = 12;
 }
 
-void PP01::PLCPPPb2(const std::string& command, int16_t number, int16_t items, std::string& data) {
+bool PP01::PLCPPPb2(const std::string& command, int16_t number, int16_t items, std::string& data) {
   if (PortUnusable[1] != 0) {
     controllerframe::PLCPPPb2(link_, command, number, items, data);  // nothing is sent
-    return;
+    return false;
   }
   if (controllerframe::PLCPPPb2(link_, command, number, items, data)) {
     FailedExchanges = 0;
     ShowControllerLine(LineState::Answering);
     if (LineLost[1]) WatchLines();  // the device is back
-    return;
+    return true;
   }
   ++FailedExchanges;
   ShowControllerLine(LineState::Failing);
   WatchLines();
   if (FailedExchanges >= kReopenAfterFailures) ReopenControllerPort();
+  return false;
 }
 
 void PP01::ShowRetryCount() { Label4[140].SetCaption(text::Format(T().PlcRetryCount, "####0")); }
@@ -122,15 +123,15 @@ bool PP01::ReadRegisters(int16_t reg, int16_t n) {
   return true;
 }
 
-void PP01::WriteRegisters(int16_t reg, int16_t n) {
+bool PP01::WriteRegisters(int16_t reg, int16_t n) {
   std::string data;
   KPLCss(0, n, PlcTable, "", data, 32);
-  PLCPPPb2("61", reg, n, data);
+  return PLCPPPb2("61", reg, n, data);
 }
 
-void PP01::BitCommand(const char* command, int16_t bit) {
+bool PP01::BitCommand(const char* command, int16_t bit) {
   std::string data;
-  PLCPPPb2(command, bit, 0, data);
+  return PLCPPPb2(command, bit, 0, data);
 }
 
 // --- machine commands ------------------------------------------------------------------

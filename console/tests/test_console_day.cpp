@@ -663,19 +663,13 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   EXPECT_EQ(doubled, 0);
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(wrong, 0);
-  // The short day leaves a job waiting about once in fifteen runs after a mid-drip kill (the
-  // machine idle, the job never filled again; not found yet): it is printed above and counted,
-  // and the long day holds it.
-  if (waiting > 0)
-    std::printf("console day: left waiting with steps %g %g, trays %s %s %s %s\n", f.StepCells[1], f.StepCells[21],
-                f.Label28[0].Caption().c_str(), f.Label28[1].Caption().c_str(), f.Label28[2].Caption().c_str(),
-                f.Label28[3].Caption().c_str());
-  if (LongRun()) {
-    EXPECT_EQ(waiting, 0) << "jobs the machine can dispense were left in the queue; steps " << f.StepCells[1] << " "
-                          << f.StepCells[21] << ", trays " << f.Label28[0].Caption() << " " << f.Label28[1].Caption()
-                          << " " << f.Label28[2].Caption() << " " << f.Label28[3].Caption() << ", cups " << cupOn_[1]
-                          << cupOn_[2] << ", line \"" << form_->LineLabel.Caption() << "\"";
-  }
+  // A job left waiting is told with the balances' steps, the trays, the cups, the line words
+  // and the carriages' homing states (a balance whose carriage never came home takes no line).
+  EXPECT_EQ(waiting, 0) << "jobs the machine can dispense were left in the queue; steps " << f.StepCells[1] << " "
+                        << f.StepCells[21] << ", trays " << f.Label28[0].Caption() << " " << f.Label28[1].Caption()
+                        << " " << f.Label28[2].Caption() << " " << f.Label28[3].Caption() << ", cups " << cupOn_[1]
+                        << cupOn_[2] << ", line \"" << form_->LineLabel.Caption() << "\", homing states "
+                        << consoletables::Ax(1, 19) << " " << consoletables::Ax(3, 19);
   EXPECT_GT(dispensed, jobs / 3);
   EXPECT_TRUE(plsdat::G().PendingRecords.empty());
 }

@@ -156,6 +156,49 @@ TEST_F(Console, SilentControllerRaisesTheRetryCountOnTheMainScreen) {
   EXPECT_EQ(T().PlcRetryCount, before);
 }
 
+// A homing command sent while the controller does not answer did not reach it: it goes out
+// again once the controller answers, and the carriage comes home instead of waiting for good.
+TEST_F(Console, HomingCommandTheControllerDidNotTakeIsSentAgain) {
+  WorkingMachine();
+  auto& sim = PlugController();
+  Start();
+  ASSERT_TRUE(app().WaitUntil([] { return T().HomingStep == 0; }, 60000));
+  // The carriage of balance 2 stands off its home position (within the approach distance,
+  // so that the homing command is the first one sent).
+  sim.SetAxisPosition(3, 500);
+  ASSERT_TRUE(app().WaitUntil([] { return Ax(3, 10) != 0; }, 2000));
+  // The controller falls silent just as the homing command goes out, and answers again once
+  // the command has been lost.
+  UUPPA::HomeAxis(3);
+  ASSERT_TRUE(app().WaitUntil([] { return Ax(3, 19) == 2; }, 2000));
+  const size_t before = sim.Requests().size();
+  sim.SetFault(controllersim::Fault::Silent);
+  // Heard (and not acted on): the homing speed's write or the homing relay command.
+  auto homeHeard = [&] {
+    std::string speed, relay;
+    controllerframe::plcDDD(4312, speed);
+    controllerframe::plcmmm(1130, relay);
+    const auto& r = sim.Requests();
+    for (size_t i = before; i < r.size(); ++i) {
+      if (r[i].size() <= 9) continue;
+      if (r[i].substr(3, 2) == "61" && r[i].substr(5, 4) == speed) return true;
+      if (r[i].substr(3, 2) == "70" && r[i].substr(5, 4) == relay) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(app().WaitUntil(homeHeard, 10000));
+  app().Advance(1000);
+  EXPECT_NE(Ax(3, 19), 0);
+  EXPECT_GT(sim.Axis(3).position, 0);
+  sim.SetFault(controllersim::Fault::None);
+  EXPECT_TRUE(app().WaitUntil([] { return Ax(3, 19) == 0; }, 20000)) << "homing state " << Ax(3, 19);
+  EXPECT_EQ(sim.Axis(3).position, 0);
+  EXPECT_TRUE(Sent(sim, "70", 1130));
+  int16_t idle = 0;
+  UUPPA::CarriageIdle(2, idle);
+  EXPECT_EQ(idle, 1);
+}
+
 TEST_F(Console, ControllerPortSwitchStopsAllExchanges) {
   WorkingMachine();
   auto& sim = PlugController();
