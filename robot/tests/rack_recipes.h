@@ -21,6 +21,21 @@ inline void Assign(NEWQZAD& f, int b, int from, int to) {
   f.Command2[b - 1].Click();
 }
 
+// The robot on the start data with the rack bottles 25..27 in the rack, the program started and
+// the rack recipe (A-1 position 4) started on balance 1.
+class RackCup : public Robot {
+ protected:
+  NEWQZAD& Begin() {
+    StartData();
+    Machine();
+    Places({25, 26, 27});
+    NEWQZAD& f = Start();
+    Assign(f, 1, 4, 4);
+    f.Command1[11].Click();
+    return f;
+  }
+};
+
 // The job's dispensed amounts cleared: the cup waits again.
 inline void Reopen(int32_t record) {
   int32_t r = record;

@@ -40,17 +40,8 @@ class DiskFull {
 
 }  // namespace
 
-class FullDisk : public Robot {
+class FullDisk : public RackCup {
  protected:
-  NEWQZAD& Begin() {
-    StartData();
-    Machine();
-    Places({25, 26, 27});
-    NEWQZAD& f = Start();
-    Assign(f, 1, 4, 4);
-    f.Command1[11].Click();
-    return f;
-  }
   int Finished(NEWQZAD& f) {
     int n = 0;
     for (int m = 1; m <= 3; ++m) {

@@ -18,7 +18,7 @@ using rack::kRackRecipe;
 const double kRackGrams[] = {2.0, 1.5, 1.0};
 }  // namespace
 
-class Restart : public Robot {
+class Restart : public rack::RackCup {
  protected:
   // The program ends without a word (its tables and screens are lost; the record and the
   // machine stay) and starts again; the operator gives balance 1 its cups again.
@@ -66,15 +66,6 @@ class Restart : public Robot {
     for (int bottle = 25; bottle <= 27; ++bottle) EXPECT_EQ(model_->RackBottle(bottle), bottle) << when;
     EXPECT_EQ(model_->Holding(1), 0) << when;
     ExpectSeatsAsMachine(when);
-  }
-  NEWQZAD& Begin() {
-    StartData();
-    Machine();
-    Places({25, 26, 27});
-    NEWQZAD& f = Start();
-    Assign(f, 1, 4, 4);
-    f.Command1[11].Click();
-    return f;
   }
 };
 

@@ -50,14 +50,18 @@ class StationFaults : public KelvbMainScreen {
     EXPECT_TRUE(RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000));
     return m;
   }
-  // The program ends at once and starts again on the same files and machine.
-  QZKELVB& Restart() {
+  // The program ends at once: everything it held in memory is gone, its files stay.
+  void EndProgram() {
     ResetMainScreen();
     kelvbwindows::Reset();
     ResetLink();
     machinetables::Reset();
     W901::Reset();
     kelvbmain::Reset();
+  }
+  // The program ends at once and starts again on the same files and machine.
+  QZKELVB& Restart() {
+    EndProgram();
     return Open();
   }
   // Runs `body` in a child process, which then writes the numbers `body` gave to a note file and
@@ -526,12 +530,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         ASSERT_TRUE(RunToStop(5000));
         ++told;
         m->Timer1_Timer();
-        ResetMainScreen();
-        kelvbwindows::Reset();
-        ResetLink();
-        machinetables::Reset();
-        W901::Reset();
-        kelvbmain::Reset();
+        EndProgram();
         device.gone = false;
         m = &Open();
         Link().MSComm1.SetReopenInterval(1);
