@@ -52,7 +52,7 @@ int VbKey(const QKeyEvent* e);
 int VbShift(Qt::KeyboardModifiers m);
 int VbChar(const QString& t);
 // The character a key types, as the platform's text box gets it.
-int TypedChar(int code, const QString& text);
+int TypedChar(int code, const QString& text, Qt::KeyboardModifiers m);
 int VbButton(Qt::MouseButton b);
 
 }  // namespace qtview::detail

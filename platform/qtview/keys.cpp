@@ -65,8 +65,11 @@ int VbChar(const QString& t) {
 // The character a key types, as the platform's text box gets it: the editing and moving keys
 // type none (the window system's text for Delete is DEL, 127), Backspace is 8 whatever the
 // modifiers; Enter, Escape and the control letters keep their codes for the programs' KeyPress
-// handlers, and the text box itself types none of them.
-int TypedChar(int code, const QString& text) {
+// handlers, and the text box itself types none of them. A chord with Ctrl types no printable
+// character: the window system hands Ctrl+? over with the text "?" (only letters and a few
+// signs become control codes, a letter is one whatever the backend), where the platform's text box takes it for a shortcut and types
+// nothing. (Ctrl with Alt is AltGr on the platform's keyboards, which types its sign.)
+int TypedChar(int code, const QString& text, Qt::KeyboardModifiers m) {
   switch (code) {
     case vbKeyTab: case vbKeyDelete: case vbKeyInsert: case vbKeyHome: case vbKeyEnd: case vbKeyLeft:
     case vbKeyRight: case vbKeyUp: case vbKeyDown: case vbKeyPageUp: case vbKeyPageDown:
@@ -79,7 +82,12 @@ int TypedChar(int code, const QString& text) {
   }
   if (code >= vbKeyF1 && code <= vbKeyF12) return 0;
   const int ch = VbChar(text);
-  return ch == 127 ? 0 : ch;
+  if (ch == 127) return 0;
+  const bool chord = (m & Qt::ControlModifier) && !(m & Qt::AltModifier);
+  if (!chord || (ch > 0 && ch < 32)) return ch;
+  // A backend that leaves a control letter as its letter: the letter's control code.
+  if ((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) return ch & 0x1F;
+  return 0;
 }
 int VbButton(Qt::MouseButton b) {
   return b == Qt::RightButton ? vbRightButton : b == Qt::MiddleButton ? vbMiddleButton : vbLeftButton;

@@ -403,6 +403,7 @@ struct QtApp::Impl : public QObject {
   std::map<const Control*, std::unique_ptr<ControlView>> controlViews;
   std::map<Timer*, QTimer*> timers;
   QTimer timerReport;
+  QTimer endWatch;   // DYELAB_END_WHEN
   // Timers that owe a tick, their handler having outlasted the interval: it runs at the next
   // events (a timer deleted meanwhile owes nothing).
   std::multiset<const QTimer*> owing;
@@ -461,7 +462,7 @@ struct QtApp::Impl : public QObject {
         if (!c) return false;
         auto* ke = static_cast<QKeyEvent*>(e);
         int code = VbKey(ke);
-        int ch = TypedChar(code, ke->text());
+        int ch = TypedChar(code, ke->text(), ke->modifiers());
         if (ke->key() == Qt::Key_Backtab) {
           FromQt([&] { c->Key(vbKeyTab, vbShiftMask, 0); });
           return true;
@@ -1221,6 +1222,23 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
     });
     d_->timerReport.start();
   }
+  // For the tests of a program's end in a process of its own: with DYELAB_END_WHEN naming a
+  // file, the program ends (as its End does, with status 0) once that file is there.
+  if (const char* when = std::getenv("DYELAB_END_WHEN"); when && *when) {
+    const std::string path = when;
+    d_->endWatch.setInterval(50);
+    QObject::connect(&d_->endWatch, &QTimer::timeout, d_.get(), [this, path] {
+      std::error_code ec;
+      if (ended_ || !std::filesystem::exists(path, ec)) return;
+      d_->endWatch.stop();
+      // Inside a handler's wait the handler is left at its next look at the loop.
+      try {
+        EndProgram(0);
+      } catch (const ProgramEnded&) {
+      }
+    });
+    d_->endWatch.start();
+  }
   SetApp(this);
 }
 
@@ -1342,6 +1360,28 @@ void QtApp::ViewFormShown(Form& f) {
   SaveKeptExtents();  // the captions its arrangement measured, for the next start
   fv.window->raise();
   fv.window->activateWindow();
+  // For the tests of a program's end in a process of its own: with DYELAB_CLICK naming a control
+  // of the first window shown ("Command1(2)", "Label1" outside an array), it is clicked once,
+  // as a user would to open a line that the program opens only on request.
+  static bool clickPosted = false;
+  if (const char* what = std::getenv("DYELAB_CLICK"); !clickPosted && what && *what) {
+    clickPosted = true;
+    std::string name = what;
+    int index = -1;
+    if (const size_t open = name.find('('); open != std::string::npos) {
+      index = std::atoi(name.c_str() + open + 1);
+      name.resize(open);
+    }
+    Form* form = &f;
+    QTimer::singleShot(0, d_.get(), [this, form, name, index] {
+      if (!d_->formViews.count(form)) return;
+      for (Control* c : form->Controls())
+        if (c->Name() == name && c->Index() == index) {
+          d_->FromQt([c] { c->Click(); });
+          return;
+        }
+    });
+  }
   // Start-up measurement: with DYELAB_EXIT_WHEN_SHOWN set the program ends as soon as its first
   // window is shown and painted, without tearing anything down.
   static bool exitPosted = false;

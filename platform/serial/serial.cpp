@@ -56,9 +56,12 @@ struct Registry {
   // descriptor for each open and closing one leaves the other working.
   std::map<const Device*, int> opens;
 };
+// Never destroyed: a port held by an object of static storage (a program's global link form)
+// closes at exit, after function statics made later than it are gone, and closing erases its
+// device from here.
 Registry& Reg() {
-  static Registry r;
-  return r;
+  static Registry* r = new Registry;
+  return *r;
 }
 bool AnyPortOpen() {
   auto& r = Reg();
@@ -316,8 +319,8 @@ struct Watch {
   std::vector<Watched> open;
 };
 Watch& Watching() {
-  static Watch w;
-  return w;
+  static Watch* w = new Watch;  // never destroyed, as the port registry (a line may close at exit)
+  return *w;
 }
 
 // (The port that opens the device makes WaitForInput the window layer's waiter.)

@@ -708,6 +708,59 @@ TEST(QtView, KeysInTextBoxesDoWhatATextBoxDoes) {
   f.Hide();
 }
 
+// Ctrl chords as the window system delivers them (the key, Ctrl among its modifiers, and the
+// text it gives: a sign stays itself, a letter may come as its letter or as its control code):
+// the box types nothing, its KeyPress sees a control letter's code and no sign, and the same
+// keys without Ctrl type as before.
+TEST(QtView, ControlChordsTypeNothing) {
+  qtview::QtApp app(argc, argv);
+  Keys f;
+  std::vector<int> pressed;
+  f.Plain.OnKeyPress([&](int& k) { pressed.push_back(k); });
+  f.Show();
+  auto* box = qobject_cast<QLineEdit*>(app.WidgetOf(f.Plain));
+  ASSERT_NE(box, nullptr);
+  f.Plain.SetFocus();
+  const auto shiftCtrl = Qt::ControlModifier | Qt::ShiftModifier;
+  struct Chord {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    int pressed;  // the KeyPress character, 0 for none
+  };
+  const Chord chords[] = {
+      {Qt::Key_Question, shiftCtrl, "?", 0},
+      {Qt::Key_Slash, Qt::ControlModifier, "/", 0},
+      {Qt::Key_1, Qt::ControlModifier, "1", 0},
+      {Qt::Key_Period, Qt::ControlModifier, ".", 0},
+      {Qt::Key_Space, Qt::ControlModifier, " ", 0},
+      {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, "-", 0},
+      {Qt::Key_C, Qt::ControlModifier, "c", 3},
+      {Qt::Key_V, shiftCtrl, "V", 22},
+      {Qt::Key_A, Qt::ControlModifier, QString(QChar(1)), 1},
+  };
+  f.Plain.SetText("AB");
+  f.Plain.SetSelStart(2);
+  for (const Chord& c : chords) {
+    SCOPED_TRACE(c.text.toStdString());
+    pressed.clear();
+    QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.text);
+    QApplication::sendEvent(box, &e);
+    QKeyEvent up(QEvent::KeyRelease, c.key, c.mods, c.text);
+    QApplication::sendEvent(box, &up);
+    EXPECT_EQ(f.Plain.Text(), "AB");
+    EXPECT_EQ(box->text().toStdString(), "AB");
+    EXPECT_EQ(pressed, c.pressed ? std::vector<int>{c.pressed} : std::vector<int>{});
+  }
+  // Without Ctrl the same keys type their signs.
+  for (const Chord& c : {Chord{Qt::Key_Question, Qt::ShiftModifier, "?", '?'}, Chord{Qt::Key_1, Qt::NoModifier, "1", '1'}}) {
+    QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.text);
+    QApplication::sendEvent(box, &e);
+  }
+  EXPECT_EQ(f.Plain.Text(), "AB?1");
+  f.Hide();
+}
+
 // A window lies wholly on the screen at the size it really has, wherever its form put it.
 struct Wide : Form {
   Label Label1{this, "Label1"};
