@@ -18,6 +18,21 @@ namespace {
 constexpr int kBlack = 0, kLightGrey = 7, kGrey = 8, kLightBlue = 9, kLightRed = 12, kLightYellow = 14,
               kWhite = 15;
 int32_t WholeL(const std::string& s) { return text::CLng(text::Val(s)); }
+
+// The label run's range from the range boxes (43 and 44), within the month's `count` records,
+// written back into the boxes. Only a range more than 100 past its first record is cut to 100
+// labels; a first and last 100 apart print all 101.
+void LabelRange(tres& w, int32_t count, int32_t& first, int32_t& last) {
+  first = WholeL(w.Text2[43].Text());
+  last = WholeL(w.Text2[44].Text());
+  if (last < first) last = first;
+  if (static_cast<int64_t>(last) - first > 100) last = first + 99;
+  if (count < first) first = count;
+  if (count < last) last = count;
+  if (last < first) last = first;
+  w.Text2[43].SetText(text::Format(first, "####0"));
+  w.Text2[44].SetText(text::Format(last, "####0"));
+}
 }  // namespace
 
 tres::tres() : Form("tres") {
@@ -298,7 +313,7 @@ void tres::PUTPP(int16_t m) {
   Picture1.SetBackColor(forms::RGB(220, 220, 220));
   if (m == 1) return;
   int32_t first = 0, last = 0;
-  cardprint::PrintRange(*this, SetCount(), first, last);
+  LabelRange(*this, SetCount(), first, last);
   std::vector<int32_t> steps;
   const int32_t p = WholeL(Label1[51].Caption());
   if (p >= 1) {

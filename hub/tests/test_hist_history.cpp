@@ -171,18 +171,38 @@ TEST_F(History, LabelPrintPlacesTheLayoutItems) {
   EXPECT_EQ(find("COTTON"), nullptr);
 }
 
-// A print run takes at most 100 records from the first of its range, a range one longer
-// than that as well as any longer one.
-TEST_F(History, LabelRunTakesAtMostAHundredRecords) {
-  WriteMonth("2403", std::vector<records::DispenseHistoryRecord>(102, Job("ABC-7", 1.5f)), 1.5f, 150, 150);
+// A label run prints every record of its range, first and last 100 apart included (101
+// labels); only a range more than 100 past its first record is cut to 100 labels; the range
+// stays within the month's records. The boxes show the range printed.
+TEST_F(History, LabelRangePrintsEveryRecordUpToAHundredPastTheFirst) {
+  WriteMonth("2403", std::vector<records::DispenseHistoryRecord>(112, Job("ABC-7", 1.5f)), 1.5f, 150, 150);
   hub::tres f;
   f.Show();
-  for (const char* last : {"101", "102"}) {
-    f.Text2[43].SetText("1");
-    f.Text2[44].SetText(last);
+  struct Case {
+    const char* first;
+    const char* last;
+    int shownFirst, shownLast, labels;
+  };
+  const Case cases[] = {
+      {"10", "110", 10, 110, 101}, {"1", "101", 1, 101, 101}, {"10", "109", 10, 109, 100},
+      {"10", "111", 10, 109, 100}, {"1", "102", 1, 100, 100}, {"1", "5000", 1, 100, 100},
+      {"100", "200", 100, 112, 13}, {"7", "3", 7, 7, 1},      {"120", "130", 112, 112, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " to " + c.last);
+    // The job code at 100/200 of each label; every label of the run on the preview's page.
+    f.Text2[0].SetText("100");
+    f.Text2[1].SetText("200");
+    f.Text2[23].SetText("5");
+    f.Text2[24].SetText("100");
+    f.Text2[43].SetText(c.first);
+    f.Text2[44].SetText(c.last);
     f.Command1_Click(6);
-    EXPECT_EQ(text::Trim(f.Text2[43].Text()), "1") << last;
-    EXPECT_EQ(text::Trim(f.Text2[44].Text()), "100") << last;
+    EXPECT_EQ(text::Trim(f.Text2[43].Text()), std::to_string(c.shownFirst));
+    EXPECT_EQ(text::Trim(f.Text2[44].Text()), std::to_string(c.shownLast));
+    int labels = 0;
+    for (const auto& op : f.Picture1.canvas.ops) labels += op.kind == print::OpKind::Print && op.text == "ABC-7";
+    EXPECT_EQ(labels, c.labels);
     f.Command1_Click(4);
   }
 }
