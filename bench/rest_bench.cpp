@@ -6,6 +6,8 @@
 //                    against an empty Qt program that runs the same timers and writes one label
 //                    anew at each tick (dyelab-bench-idle). The program's running timers are the
 //                    ones it reports (DYELAB_TIMER_REPORT) once settled, and still at the end.
+//                    The history browser watches a file: its limit ticks once at the classic
+//                    timer resolution (16 ms) whatever its own timers.
 //
 // The programs run side by side with their limits (each on a processor time of its own, so the
 // figures hold on a shared machine): about 20 s for the whole table.
@@ -30,14 +32,18 @@ using namespace bench;
 constexpr double kSettle = 4;     // seconds after the start before the measurement
 constexpr double kMeasured = 10;  // seconds measured
 
-// The programs measured; the station programs run on their station roots.
+// The programs measured; the station programs run on their station roots. A program whose
+// work at rest is to watch something has for its limit what the watching needs, not its own
+// timers: an empty Qt program ticking at the timer resolution of the desktop the programs were
+// made for (about 16 ms), the most often a change could have been seen there.
 struct Program {
   const char* name;
   bool station;
+  const char* watchTimer = nullptr;  // the limit's one timer (ms) of a watching program
 };
 const Program kPrograms[] = {
-    {"kelvb", true}, {"kelv", true},    {"dorl", true},    {"gantl", true},   {"lundr", true},  {"ferra_2", true},
-    {"sorbi", true}, {"wexly", false},  {"vantry", false}, {"navt", false},   {"quillo", false},
+    {"kelvb", true}, {"kelv", true},         {"dorl", true},    {"gantl", true},   {"lundr", true},  {"ferra_2", true},
+    {"sorbi", true}, {"wexly", false, "16"}, {"vantry", false}, {"navt", false},   {"quillo", false},
 };
 
 // Processor seconds (user + system) a process has used so far, from the clock ticks of
@@ -219,7 +225,8 @@ int main(int argc, char** argv) {
     std::string t;
     while (in >> t) r.timers.push_back(t);
     std::vector<std::string> args{(st.bin / "dyelab-bench-idle").string()};
-    args.insert(args.end(), r.timers.begin(), r.timers.end());
+    if (r.p->watchTimer) args.push_back(r.p->watchTimer);
+    else args.insert(args.end(), r.timers.begin(), r.timers.end());
     r.idle = r.failed.empty() ? Spawn(args, {"QT_QPA_PLATFORM=offscreen"}) : -1;
   }
   usleep(static_cast<useconds_t>(kSettle * 1e6));
@@ -255,7 +262,10 @@ int main(int argc, char** argv) {
     std::snprintf(note, sizeof note, "cpu in %.0f s; timers (ms): %s", kMeasured, timers.empty() ? "none" : timers.c_str());
     // A limit below a clock tick (a program without timers that sleeps) is counted as one.
     const double tick = 1.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
-    Row(name, r.cpu, std::max(r.limit, tick), "empty Qt program, same timers", note);
+    const std::string limit = r.p->watchTimer ? std::string("empty Qt program, one ") + r.p->watchTimer +
+                                                    " ms timer (the watch at the classic timer resolution)"
+                                              : "empty Qt program, same timers";
+    Row(name, r.cpu, std::max(r.limit, tick), limit, note);
   }
   return 0;
 }

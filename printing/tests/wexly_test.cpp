@@ -410,7 +410,7 @@ TEST_F(Wexly, WatchedFile) {
   Jobs({"J1", "J2"});
   files::MkDir("c:\\hwexly");
   auto w = Open();
-  EXPECT_EQ(w->Timer1.Interval(), 1);
+  EXPECT_EQ(w->Timer1.Interval(), wexly::tres::kWatchIntervalMs);
   struct Case {
     std::string folder, name;
     int colour;
@@ -427,7 +427,7 @@ TEST_F(Wexly, WatchedFile) {
     SCOPED_TRACE(c.folder + "\\" + c.name);
     w->Text2[46].SetText(c.name);
     w->Text2[47].SetText(c.folder);
-    app_->Advance(5);
+    app_->Advance(wexly::tres::kWatchIntervalMs + 1);
     EXPECT_EQ(w->Label1[52].BackColor(), print::Color::Palette(c.colour));
     EXPECT_EQ(w->Label1[53].BackColor(), print::Color::Palette(c.colour));
     if (c.created) {
@@ -449,6 +449,26 @@ TEST_F(Wexly, WatchedFile) {
   // "DEL" deletes it; the next poll creates it empty again.
   w->Command1[10].Click();
   EXPECT_FALSE(Exists("c:\\hwexly\\w1.dat"));
+}
+
+// At rest the poll opens the watched file at the timer resolution of the desktop the program was
+// made for (about 60 times a second), not at every millisecond; a record another program
+// appends still shows at the next poll.
+TEST_F(Wexly, WatchedFileIsOpenedAtTheClassicTimerResolution) {
+  files::MkDir("c:\\hwexly");
+  auto w = Open();
+  w->Text2[46].SetText("w1.dat");
+  w->Text2[47].SetText("c:\\hwexly");
+  app_->Advance(100);
+  EXPECT_EQ(w->Label1[54].Caption(), "0");
+  const long before = w->WatchedFileOpens;
+  app_->Advance(10000);
+  const long opens = w->WatchedFileOpens - before;
+  EXPECT_LE(opens, 10000 / 15);
+  EXPECT_GE(opens, 10000 / 20);
+  files::RecordFile("c:\\hwexly\\w1.dat", 640).Write(1, records::DispenseHistoryRecord{}.data());
+  app_->Advance(wexly::tres::kWatchIntervalMs + 1);
+  EXPECT_EQ(w->Label1[54].Caption(), "1");
 }
 
 TEST_F(Wexly, WatchedFileBoxesAreStoredCutToTwenty) {
@@ -492,7 +512,7 @@ TEST_F(Wexly, PreparedRootBrowsesAndPrintsWithPrices) {
   w->Label7[0].Click();
   EXPECT_NE(w->Label1[13].Caption(), "0.00");
   EXPECT_EQ(w->Label1[12].Caption(), "Price");
-  app_->Advance(5);
+  app_->Advance(wexly::tres::kWatchIntervalMs + 1);
   EXPECT_EQ(w->Label1[52].BackColor(), print::Color::Palette(9)) << "the watched file lies inside the root";
   w->Label11[9].Click();   // the newest record
   w->Command1[7].Click();

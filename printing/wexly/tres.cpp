@@ -100,7 +100,7 @@ void tres::Form_Load() {
     if (W901::NumberedSettingFile(mode, rec, file)) value = text::Trim(W901::G().Setting.Text20());
     Text2[45 + r].SetText(value);
   }
-  Timer1.SetInterval(1);
+  Timer1.SetInterval(kWatchIntervalMs);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -228,6 +228,7 @@ void tres::Timer1_Timer() {
   if (WatchedPathAllowed(path)) {
     int16_t mode = 0, failed = 0;
     int32_t count = 0;
+    ++WatchedFileOpens;
     W901::PlainHistoryFile(mode, count, path, failed);
     if (failed == 0) {
       Label1[54].SetCaption(text::Format(count, "#####0"));
@@ -245,7 +246,10 @@ void tres::Command1_Click(int index) {
     int16_t mode = index == 9 ? 2 : 3, failed = 0;
     int32_t record = 0;
     W901::PlainHistoryFile(mode, record, path, failed);
-    if (index == 9) Command1[9].SetEnabled(false);
+    if (index == 9) {
+      Command1[9].SetEnabled(false);
+      Timer1_Timer();  // the count shows the record copied at once, not at the next poll
+    }
     return;
   }
   ::tres::Command1_Click(index);

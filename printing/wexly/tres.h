@@ -17,6 +17,11 @@ class tres : public ::tres {
   tres();
 
   forms::Timer Timer1{this, "Timer1"};
+  // The watched file's poll: the program asks for 1 ms, which the timers of the desktop it was
+  // made for served at their resolution of about 16 ms; so often the poll opens the file (it
+  // may lie on a share), and each poll's open is counted.
+  static constexpr int kWatchIntervalMs = 16;
+  long WatchedFileOpens = 0;
 
   // Slots 1..100 of selected record numbers; 0 marks a free slot.
   std::array<int32_t, 101> SelectedRecords{};
