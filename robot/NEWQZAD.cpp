@@ -367,6 +367,9 @@ void NEWQZAD::Command1_Click(int index) {
       ST(33) = 0;
       break;
     case 3:
+      // A carriage under way is called home too: its transfer stops, said as the operator's.
+      for (size_t b = 1; b <= 2; ++b)
+        if (TransferStep[b] != 0) homedInTransfer_[b] = true;
       ST(31) = 9;
       break;
     case 4: {

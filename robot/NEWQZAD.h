@@ -283,5 +283,6 @@ class NEWQZAD : public forms::Form {
   std::array<bool, 3> dripStalled_{};   // balance 1, 2 stopped by the drip time limit
   std::array<bool, 3> doseCut_{};       // balance 1, 2: the controller went silent during the dose
   std::array<bool, 3> transferStopped_{};   // balance 1, 2 stopped by a failed transfer
+  std::array<bool, 3> homedInTransfer_{};   // balance 1, 2: 歸零 was pressed while its carriage carried
   std::vector<std::function<void()>> deferred_;
 };

@@ -81,9 +81,21 @@ void NEWQZAD::ShowNote(int b) {
 }
 
 void NEWQZAD::TransferFailed(int b, int16_t resume, const std::string& why) {
-  TransferStep[static_cast<size_t>(b)] = resume;
+  const size_t i = static_cast<size_t>(b);
+  TransferStep[i] = resume;
   ST(b) = 0;
-  transferStopped_[static_cast<size_t>(b)] = true;
+  transferStopped_[i] = true;
+  if (homedInTransfer_[i]) {
+    // The carriage went home on the operator's request: that, not the machine, ended the
+    // transfer. It resumes at the pick (nothing held) or at the place (the gripper holds it).
+    homedInTransfer_[i] = false;
+    const size_t c = static_cast<size_t>(50 * (b - 1));
+    const std::string what = RobotAxisTable[c + 22] == 4 ? std::string("杯") : "瓶號 " + std::to_string(TransferBottle[i]);
+    const bool held = resume >= 6 && resume <= 11;
+    Report("<<<<   天平 " + std::to_string(b) + " 停止: 按了歸零, 台車 " + std::to_string(b) + " 停止搬運 " + what +
+           (held ? " (" + what + " 還在夾子裡)" : " (還沒有取)") + "   >>>>");
+    return;
+  }
   Report("<<<<   天平 " + std::to_string(b) + " 停止: " + why + "   >>>>");
 }
 
@@ -286,6 +298,7 @@ void NEWQZAD::autot(int16_t balance) {
         TransferBottle[i] = 0;
         RobotAxisTable[c + 117] = 0;
         Ax(4 + b, 12) = 0;
+        homedInTransfer_[i] = false;
         step = 0;
       } else if (elapsed() > kLiftSeconds) {
         TransferFailed(b, step, "台車 " + std::to_string(b) + " 的夾子升降沒有回到上面");

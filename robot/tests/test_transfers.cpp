@@ -119,6 +119,37 @@ TEST_F(Robot, APlaceOnATakenSeatStopsTheBalanceAndKeepsTheBottleInTheGripper) {
   EXPECT_EQ(machine.Openings(), 0);
 }
 
+// 歸零 pressed while a carriage is under way stops its balance in the operator's words, not as a
+// place the carriage cannot reach, and says where the bottle is: still to be picked on the way
+// to the rack, in the gripper on the way to the seat.
+TEST_F(Robot, HomePressedDuringATransferSaysItStoppedTheTransfer) {
+  struct Case {
+    int16_t step;      // the transfer step at which 歸零 is pressed
+    bool held;         // the gripper holds the bottle then
+  };
+  for (const Case c : {Case{2, false}, Case{8, true}}) {
+    SCOPED_TRACE(c.step);
+    StartData();
+    auto& machine = Machine();
+    Places({25, 26, 27});
+    NEWQZAD& f = Start();
+    Assign(f, 1, 4, 4);
+    f.Command1[11].Click();
+    ASSERT_TRUE(RunUntil([&] { return f.TransferStep[1] == c.step; }, 120));
+    f.Command1[3].Click();  // 歸零
+    ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 120));
+    ASSERT_EQ(app().messages().size(), 1u);
+    const std::string& said = app().messages()[0].prompt;
+    EXPECT_NE(said.find("天平 1 停止: 按了歸零, 台車 1 停止搬運 瓶號 25"), std::string::npos) << said;
+    EXPECT_EQ(said.find("到不了"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.held ? "瓶號 25 還在夾子裡" : "還沒有取"), std::string::npos) << said;
+    EXPECT_EQ(machine.Holding(1), c.held ? 25 : 0);
+    EXPECT_EQ(machine.Openings(), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(Robot, TwoBalancesServeTheirOwnTransfersAtOnce) {
   StartData();
   // A second rack recipe for balance 2 on bottles 28..30 at A-1 position 5 (record 37).
