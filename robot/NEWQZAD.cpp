@@ -368,8 +368,8 @@ void NEWQZAD::Command1_Click(int index) {
       break;
     case 3:
       // A carriage under way is called home too: its transfer stops, said as the operator's.
-      for (size_t b = 1; b <= 2; ++b)
-        if (TransferStep[b] != 0) homedInTransfer_[b] = true;
+      for (int b = 1; b <= 2; ++b)
+        if (ST(b) > 0 && TransferStep[static_cast<size_t>(b)] != 0) homedInTransfer_[static_cast<size_t>(b)] = true;
       ST(31) = 9;
       break;
     case 4: {
