@@ -335,9 +335,15 @@ TEST_F(ScreensWindow, TheHubIsStartedOnceHoweverTheRecipeEntryButtonIsPressed) {
     holdEnter(main_->Command3[4], 60);
     Wait([] { return false; }, 100);
     EXPECT_EQ(hubStarts, 1) << "a held key and presses beside the open hub start nothing";
-    // A real press while the hub started before is open starts no second one.
+    // A real press while the hub started before is open starts no second one, and says so.
+    boxes_.clear();
     ASSERT_TRUE(Click(main_->Command3[4]));
     EXPECT_EQ(hubStarts, 1);
+    Wait([this] { return !boxes_.empty(); }, 2000);
+    int open = 0;
+    for (const auto& b : boxes_)
+      if (b.find("still open") != std::string::npos) ++open;
+    EXPECT_EQ(open, 1);
   }
   // The hub closed: the next press starts it.
   launch::EndRecordedStarts();
