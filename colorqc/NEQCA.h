@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/forms/forms.h"
+#include "platform/launch/launch.h"
 
 class NEQCA : public forms::Form {
  public:
@@ -59,6 +60,9 @@ class NEQCA : public forms::Form {
   // answers within kMeasureAnswerMs, or the station says it had no answer.
   double MeasureSince = 0;
   static constexpr double kMeasureAnswerMs = 10000;
+  // The measuring program this screen started: one copy at a time (a request made while it
+  // still runs is left to it, in the hand-off file).
+  launch::OneCopy MeasuringProgram;
   int16_t StandardListMode = 1, DetailListMode = 1;
   int16_t PlotScale = 0, StrengthPlotScale = 0;
   std::array<int32_t, kSlots + 1> BatchCurveRefs{}, BatchNoteRecords{}, StandardDetailList{};

@@ -29,7 +29,9 @@ void NEQCA::PPKKSS() {
   }
   Timer1.SetInterval(50);
   MeasureSince = forms::app().NowMs();
-  if (!launch::Shell(putgetrr::kMeasuringProgram)) {
+  // One start per request, and never a second copy beside one still measuring: that one finds
+  // the new request in the hand-off file.
+  if (MeasuringProgram.Shell(putgetrr::kMeasuringProgram) == launch::OneCopy::Result::Failed) {
     Timer1.SetInterval(0);
     forms::MsgBox(std::string("量測程式無法啟動 The measuring program ") + putgetrr::kMeasuringProgram +
                       " cannot be started",
@@ -45,12 +47,15 @@ void NEQCA::Timer1_Timer() {
     if (forms::app().NowMs() - MeasureSince > kMeasureAnswerMs) {
       Timer1.SetInterval(0);
       forms::MsgBox("量測程式沒有回應 The measuring program gave no answer within " +
-                        text::Format(kMeasureAnswerMs / 1000, "0") + " s: nothing was measured",
+                        text::Format(kMeasureAnswerMs / 1000, "0") + " s: nothing was measured" +
+                        (MeasuringProgram.Running() ? " (it is still running: close it before measuring again)" : ""),
                     forms::vbExclamation, Caption());
     }
     return;
   }
   Timer1.SetInterval(0);
+  // Answered: the next request starts the measuring program anew, even while this copy closes.
+  MeasuringProgram.Release();
   mode = 2;
   int16_t one = 1;
   if (!putgetrr::ReflectanceFile(mode, one)) {

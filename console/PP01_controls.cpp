@@ -8,6 +8,7 @@
 #include "console/consolefiles.h"
 #include "console/consoletables.h"
 #include "console/uuppa_messages.h"
+#include "console/hubstart.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
 
@@ -233,7 +234,7 @@ void PP01::Command3_Click(int k) {
       }
       break;
     case 4:
-      launch::Shell("c:\\veskexe\\hollck.exe");
+      hubstart::StartHub();
       break;
     case 5:
       t.MainStartupDone = 0;

@@ -11,6 +11,7 @@
 #include "console/consolefiles.h"
 #include "console/consoletables.h"
 #include "console/plsdat.h"
+#include "console/hubstart.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
 
@@ -396,7 +397,7 @@ void PP03::Command3_Click(int index) {
       Window("PP11").Show();
       break;
     case 4:
-      launch::Shell("c:\\veskexe\\hollck.exe");
+      hubstart::StartHub();
       break;
     case 7:
       Window("tres").Show();

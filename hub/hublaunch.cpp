@@ -1,6 +1,7 @@
 #include "hub/hublaunch.h"
 
 #include <cmath>
+#include <memory>
 
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
@@ -18,6 +19,14 @@ const char* kPrograms[11] = {
     "c:\\veskqz\\runpanel_2.exe", "c:\\veskqz\\runpanel_3.exe", "c:\\veskqz\\STOCKADD.exe",
     "c:\\veskqz\\tonecheck.exe",  "c:\\veskqz\\SHADEJUDGE.exe", "d:\\qz2013\\specreads.exe",
     "d:\\qz2013\\specreads.exe",  "d:\\qz2013\\matchmax.exe"};
+
+// The measuring program the measurement buttons started: one copy at a time for both buttons
+// (they start the same program). A request made while it still runs is rewritten in the
+// hand-off file, where that copy finds it.
+std::unique_ptr<launch::OneCopy>& MeasuringProgram() {
+  static std::unique_ptr<launch::OneCopy> p = std::make_unique<launch::OneCopy>();
+  return p;
+}
 
 void WriteMailbox(int16_t record, const std::string& textOf20) {
   ccm::G().ExchangeBuffer.MailboxText = text::PadRight(textOf20, 20);
@@ -43,7 +52,10 @@ int16_t Rounded(float v) { return static_cast<int16_t>(std::lround(v * 100.0)); 
 }  // namespace
 
 State& G() { return g_state; }
-void Reset() { g_state = State{}; }
+void Reset() {
+  g_state = State{};
+  MeasuringProgram() = std::make_unique<launch::OneCopy>();
+}
 
 std::string ProgramOf(int index) { return index >= 0 && index <= 10 ? kPrograms[index] : ""; }
 
@@ -101,11 +113,14 @@ void Command2_Click(adppd& f, int index) {
     WriteMeasurementRequest(index);
     f.Timer2.SetInterval(1);
   }
-  if (launch::Shell(kPrograms[index])) return;
+  const bool measuring = index == 8 || index == 9;
+  if (measuring ? MeasuringProgram()->Shell(kPrograms[index]) != launch::OneCopy::Result::Failed
+                : launch::Shell(kPrograms[index]))
+    return;
   // Nothing will answer the request: the waits stop and the operator is told which program
   // is missing and where it is named.
   if ((index >= 1 && index <= 5) || index == 10) f.Timer3.SetInterval(0);
-  if (index == 8 || index == 9) f.Timer2.SetInterval(0);
+  if (measuring) f.Timer2.SetInterval(0);
   std::string name = kPrograms[index];
   name = name.substr(name.find_last_of('\\') + 1);
   const std::string stem = name.substr(0, name.rfind('.'));
@@ -120,6 +135,9 @@ void Timer2_Timer(adppd& f) {
   ccm::MeasurementHandOffFile(-1, count);
   if (count < 4) return;
   f.Timer2.SetInterval(0);
+  // Answered: the next measurement starts the measuring program anew, even while this copy
+  // is still closing.
+  MeasuringProgram()->Release();
   ccm::State& c = ccm::G();
   auto& buf = c.ExchangeBuffer.Reflectance;
   State& s = G();

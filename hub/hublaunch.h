@@ -28,6 +28,9 @@ void WriteMatchingRequest(adppd& f);
 // The measurement request for a standard (index 8) or a sample (index 9).
 void WriteMeasurementRequest(int index);
 
+// The measurement buttons (8 and 9) start the measuring program one copy at a time: a press
+// while the copy started before still runs only rewrites the request it answers; a program
+// that cannot be started is told at each press.
 void Command2_Click(adppd& f, int index);
 void Timer2_Timer(adppd& f);
 void Timer3_Timer(adppd& f);

@@ -13,7 +13,9 @@
 #include "colorqc/qcshared.h"
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
+#include "platform/files/files.h"
 #include "platform/forms/headless.h"
+#include "platform/launch/launch.h"
 #include "tools/prepare/readonly.h"
 
 namespace {
@@ -276,6 +278,60 @@ TEST_F(MainScreen, StoringTheStandardOverKeepsAnUnsavedBatchUnlessGivenUp) {
   EXPECT_TRUE(asked);
   EXPECT_LT(m->BatchCurveRefs[1], 0) << "the measured row is still there";
   EXPECT_NE(m->Label10[0].Caption(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Measurements asked for again while the measuring program started for the first still runs
+// leave the newest request to it and start no second copy; once its answer was taken, the
+// next measurement starts the program anew (the copy may still be closing); a program that
+// cannot be started is told at each press, and nothing is polled for.
+TEST_F(MainScreen, TheMeasuringProgramRunsOnceForAPendingRequest) {
+  auto m = Open();
+  m->Label1[77].Click();
+  int starts = 0;
+  bool works = true;
+  launch::SetRecorder([&](const launch::Start&) {
+    ++starts;
+    return works;
+  });
+  struct Clear {
+    ~Clear() { launch::ClearRecorder(); }
+  } clear;
+  app.ClearMessages();
+  m->Command2[0].Click();
+  m->Command2[0].Click();
+  m->Command2[1].Click();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(putgetrr::G().MeasurementSequence, 3);
+  EXPECT_EQ(m->Timer1.Interval(), 50);
+  // The running copy answers the request in the file: curve in record 1, record 2 written.
+  {
+    records::ReflectanceRecord curve, blank;
+    for (int k = 1; k <= 41; ++k) curve.SetPoint(k, static_cast<int16_t>(2000 + 10 * k));
+    files::RecordFile f(putgetrr::kHandOffPath, records::ReflectanceRecord::kLength);
+    ASSERT_TRUE(f.Write(1, curve.data()));
+    ASSERT_TRUE(f.Write(2, blank.data()));
+  }
+  app.Advance(100);
+  EXPECT_EQ(m->Timer1.Interval(), 0);
+  EXPECT_EQ(m->Label1[10].Caption(), "-1") << "the CONFIRM slot asked for last";
+  m->Command2[0].Click();
+  EXPECT_EQ(starts, 2);
+  EXPECT_TRUE(app.messages().empty());
+  // Starts that fail: told each time, no poll left running.
+  launch::EndRecordedStarts();
+  works = false;
+  for (int press = 0; press < 2; ++press) {
+    m->Command2[0].Click();
+    EXPECT_EQ(m->Timer1.Interval(), 0);
+  }
+  ASSERT_EQ(app.messages().size(), 2u);
+  for (const auto& msg : app.messages())
+    EXPECT_NE(msg.prompt.find("cannot be started"), std::string::npos) << msg.prompt;
+  EXPECT_EQ(starts, 4);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "colorqc/tests/fixture.h"
 #include "colorqc/vbdatm.h"
 #include "platform/files/files.h"
+#include "platform/launch/launch.h"
 #include "platform/qtview/qtview.h"
 
 namespace {
@@ -51,6 +53,48 @@ TEST(QcWindow, MainScreenMeasuresThroughTheStandIn) {
     ASSERT_TRUE(app.WaitUntil([&] { return main.Label1[11].Caption() == "-1"; }, 10000));
     EXPECT_GT(text::Val(main.Label1[20].Caption()), 0);
   }
+  files::SetRoot({});
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+// The measure button with the focus and Enter held down: the key's repeats (at the keyboard's
+// rate) are not presses. One measurement is asked for and the measuring program started once,
+// where each repeat used to write a new request and start another copy, none of them
+// answering a request still there.
+TEST(QcWindow, AHeldEnterOnTheMeasureButtonMeasuresOnce) {
+  std::random_device rd;
+  const fs::path root = fs::temp_directory_path() / ("dl_qcwin_" + std::to_string(rd()));
+  ASSERT_TRUE(PrepareRoot(root));
+  NEQC::Reset();
+  VBDATM::Reset();
+  cie::Reset();
+  putgetrr::Reset();
+  colorqc::ResetShared();
+  int starts = 0;
+  launch::SetRecorder([&](const launch::Start&) {
+    ++starts;
+    return true;
+  });
+  {
+    qtview::QtApp app(argc, argv);
+    NEQCA main;
+    main.Show();
+    main.Label1[77].Click();
+    QWidget* measure = app.WidgetOf(main.Command2[0]);
+    ASSERT_NE(measure, nullptr);
+    main.Command2[0].SetFocus();
+    for (int i = 0; i < 50; ++i) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", i > 0);
+      QApplication::sendEvent(measure, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r", false);
+    QApplication::sendEvent(measure, &release);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(putgetrr::G().MeasurementSequence, 1) << "one request";
+    EXPECT_EQ(main.Timer1.Interval(), 50);
+  }
+  launch::ClearRecorder();
   files::SetRoot({});
   std::error_code ec;
   fs::remove_all(root, ec);

@@ -8,12 +8,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,10 +25,14 @@
 
 #include "common/vbdat.h"
 #include "console/PP01.h"
+#include "console/PP03.h"
 #include "console/consolescreens.h"
 #include "console/consoletables.h"
+#include "console/hubstart.h"
 #include "console/plsdat.h"
 #include "platform/files/files.h"
+#include "platform/files/testing/fulldisk.h"
+#include "platform/launch/launch.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 #include "tools/controllersim/controllersim.h"
@@ -263,6 +269,103 @@ TEST_F(ScreensWindow, JogScreenOpensFromTheMainScreenAndEndClosesIt) {
   ASSERT_TRUE(Click(*end));
   EXPECT_TRUE(Wait([f] { return !f->Visible(); }));
   for (const auto& b : boxes_) ADD_FAILURE() << "message box: " << b;
+}
+
+}  // namespace
+
+namespace {
+
+// The hub's start from the console, as a person meets it: the hub started from the main screen
+// is open; the dispensing screen's END pressed with the disk full; the Enter that answered its
+// box held down, so that the key's repeats reach the recipe-entry button that has the focus.
+// The hub is started once (the repeats are not presses, and no second copy starts beside the
+// open one); once it has ended a press starts it again; a start that cannot be made is told,
+// once for a press.
+TEST_F(ScreensWindow, TheHubIsStartedOnceHoweverTheRecipeEntryButtonIsPressed) {
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  { std::ofstream(bin / "hollck") << "#!/bin/sh\n"; }
+  fs::permissions(bin / "hollck", fs::perms::owner_all);
+  const char* oldBin = std::getenv("DYELAB_BIN");
+  const std::string keptBin = oldBin ? oldBin : "";
+  setenv("DYELAB_BIN", bin.c_str(), 1);
+  int hubStarts = 0;
+  bool startsWork = true;
+  launch::SetRecorder([&](const launch::Start& s) {
+    if (fs::path(s.program).filename() == "hollck") ++hubStarts;
+    return startsWork;
+  });
+  hubstart::Reset();
+  main_ = std::make_unique<PP01>();
+  main_->Show();
+  ASSERT_TRUE(Wait([this] { return MainButtonsEnabled(); }));
+  ASSERT_TRUE(Click(main_->Command3[4]));
+  EXPECT_EQ(hubStarts, 1);
+
+  auto holdEnter = [&](forms::Control& c, int repeats) {
+    QWidget* w = app_->WidgetOf(c);
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; i < repeats; ++i) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+      QApplication::sendEvent(w, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r", false);
+    QApplication::sendEvent(w, &release);
+  };
+
+  ASSERT_TRUE(Wait([] { return T().HomingStep == 0; }, 5000));
+  ASSERT_TRUE(Click(main_->Command3[3]));
+  auto* pp03 = dynamic_cast<PP03*>(consolescreens::Find("PP03"));
+  ASSERT_NE(pp03, nullptr);
+  ASSERT_TRUE(Wait([pp03] { return pp03->Visible(); }));
+  // Enter in the last slot box hands the focus to the dispensing screen's recipe-entry button.
+  pp03->Text1[23].SetFocus();
+  {
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", false);
+    QApplication::sendEvent(app_->WidgetOf(pp03->Text1[23]), &enter);
+  }
+  ASSERT_TRUE(pp03->Command3[4].HasFocus());
+  {
+    files::testing::FullDisk full;
+    ASSERT_TRUE(full.ok());
+    holdEnter(pp03->Command3[4], 40);
+    ASSERT_TRUE(Click(pp03->Command3[1]));   // END
+    EXPECT_TRUE(Wait([pp03] { return !pp03->Visible(); }));
+    main_->Command3[4].SetFocus();
+    holdEnter(main_->Command3[4], 60);
+    Wait([] { return false; }, 100);
+    EXPECT_EQ(hubStarts, 1) << "a held key and presses beside the open hub start nothing";
+    // A real press while the hub started before is open starts no second one, and says so.
+    boxes_.clear();
+    ASSERT_TRUE(Click(main_->Command3[4]));
+    EXPECT_EQ(hubStarts, 1);
+    Wait([this] { return !boxes_.empty(); }, 2000);
+    int open = 0;
+    for (const auto& b : boxes_)
+      if (b.find("still open") != std::string::npos) ++open;
+    EXPECT_EQ(open, 1);
+  }
+  // The hub closed: the next press starts it.
+  launch::EndRecordedStarts();
+  ASSERT_TRUE(Click(main_->Command3[4]));
+  EXPECT_EQ(hubStarts, 2);
+  // A start that cannot be made is told for the press that asked for it.
+  launch::EndRecordedStarts();
+  startsWork = false;
+  boxes_.clear();
+  for (int press = 0; press < 2; ++press) {
+    ASSERT_TRUE(Click(main_->Command3[4]));
+    holdEnter(main_->Command3[4], 20);
+  }
+  Wait([this] { return boxes_.size() >= 2; }, 2000);
+  int told = 0;
+  for (const auto& b : boxes_)
+    if (b.find("hollck.exe cannot be started") != std::string::npos) ++told;
+  EXPECT_EQ(told, 2) << "one word for each press that could not start the hub";
+  EXPECT_EQ(hubStarts, 4);
+  launch::ClearRecorder();
+  if (oldBin) setenv("DYELAB_BIN", keptBin.c_str(), 1);
+  else unsetenv("DYELAB_BIN");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // cannot be written, a single send of a recipe the save would refuse, a prepared root that
 // starts on the local queue with the default header.
 #include "hub/tests/test_adppd_fixture.h"
+#include "hub/ccm.h"
+#include "hub/hublaunch.h"
 #include "tools/prepare/readonly.h"
 
 namespace {
@@ -148,4 +150,75 @@ TEST_F(AdppdTest, MeteringThatDoesNotReachTheQueueIsRedAndSaysSo) {
   });
   if (found.rfind("skip:", 0) == 0) GTEST_SKIP() << found;
   EXPECT_EQ(found, "");
+}
+
+// The measurement buttons start the measuring program once for a measurement still awaited:
+// presses while it runs rewrite the request in the hand-off file (the newest one for that copy
+// to answer) and start no second copy. Once its answer was taken, the next press starts the
+// program anew; a copy that ended without answering does not hold back the next press either;
+// a program that cannot be started is told at each press, and no wait is left running.
+TEST_F(AdppdTest, TheMeasuringProgramRunsOnceForAnAwaitedMeasurement) {
+  // The launch buttons and the measurement's answer watch as the program installs them.
+  struct Launching : TestServices {
+    void Command2_Click(adppd& f, int index) override { hublaunch::Command2_Click(f, index); }
+    void Timer2_Timer(adppd& f) override { hublaunch::Timer2_Timer(f); }
+  } services;
+  SetServices(&services);
+  hublaunch::Reset();
+  adppd& f = Start();
+  int starts = 0;
+  bool works = true;
+  launch::SetRecorder([&](const launch::Start&) {
+    ++starts;
+    return works;
+  });
+  app_->ClearMessages();
+  f.Command2[8].Click();
+  f.Command2[8].Click();
+  f.Command2[9].Click();
+  EXPECT_EQ(starts, 1);
+  EXPECT_EQ(f.Timer2.Interval(), 1);
+  const std::string request = Bytes("C:\\rrr41.rrr");
+  ASSERT_EQ(request.size(), 2u * 82) << "a sample's request: record 2 carries the standard, no record 3";
+  auto value = [&](size_t i) {   // value i (1-based) of record 1
+    return static_cast<int16_t>(static_cast<uint8_t>(request[2 * i - 2]) |
+                                (static_cast<uint8_t>(request[2 * i - 1]) << 8));
+  };
+  EXPECT_EQ(value(2), 3) << "the sequence of the last request";
+  EXPECT_EQ(value(40), 2) << "a sample asked for last";
+
+  // The running copy answers: a sample curve in record 2, four records in all.
+  auto write = [&](int16_t rec, int positives, int16_t v) {
+    auto& x = ccm::G().ExchangeBuffer.Reflectance;
+    x.fill(0);
+    for (int i = 0; i < positives; ++i) x[static_cast<size_t>(i)] = v;
+    ccm::MeasurementHandOffFile(1, rec);
+  };
+  write(1, 0, 0);
+  write(2, 41, 4000);
+  write(3, 3, 100);
+  write(4, 0, 0);
+  app_->Advance(10);
+  EXPECT_EQ(f.Timer2.Interval(), 0);
+  EXPECT_FLOAT_EQ(ccm::G().SampleCurve[0], 40);
+  f.Command2[8].Click();
+  EXPECT_EQ(starts, 2) << "the answered copy does not hold back the next measurement";
+
+  // That copy ends without answering: the next press starts one again.
+  launch::EndRecordedStarts();
+  f.Command2[9].Click();
+  EXPECT_EQ(starts, 3);
+  EXPECT_TRUE(app_->messages().empty());
+
+  // Starts that fail: told at each press, the wait stopped.
+  launch::EndRecordedStarts();
+  works = false;
+  for (int index : {8, 9}) {
+    f.Command2[index].Click();
+    EXPECT_EQ(f.Timer2.Interval(), 0) << "button " << index;
+  }
+  ASSERT_EQ(app_->messages().size(), 2u);
+  for (const auto& m : app_->messages())
+    EXPECT_NE(m.prompt.find("specreads.exe was not started"), std::string::npos) << m.prompt;
+  EXPECT_EQ(starts, 5);
 }

@@ -3,6 +3,8 @@
 #include "platform/launch/launch.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,7 +143,10 @@ bool MapProgram(std::string_view path, std::vector<std::string> args, Start& sta
   return true;
 }
 
-bool Spawn(const Start& s) {
+// Starts the program detached. With `pidfd` the caller also gets a process handle of the
+// started program (-1 when none could be made): the middle process waits until the caller
+// holds it, so that the program cannot have been reaped (and its number reused) before.
+bool Spawn(const Start& s, int* pidfd = nullptr) {
   std::vector<std::string> words;
   words.push_back(s.program);
   words.insert(words.end(), s.args.begin(), s.args.end());
@@ -158,17 +163,34 @@ bool Spawn(const Start& s) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  if (pidfd) *pidfd = -1;
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  // The program's process number (middle -> caller) and the caller's word that it holds the
+  // handle (caller -> middle), only when a handle is wanted.
+  int pidPipe[2] = {-1, -1}, ackPipe[2] = {-1, -1};
+  auto closeAll = [&] {
+    for (int fd : {pipefd[0], pipefd[1], pidPipe[0], pidPipe[1], ackPipe[0], ackPipe[1]})
+      if (fd >= 0) ::close(fd);
+  };
+  if (pidfd && (::pipe2(pidPipe, O_CLOEXEC) != 0 || ::pipe2(ackPipe, O_CLOEXEC) != 0)) {
+    closeAll();
+    return false;
+  }
   pid_t child = ::fork();
   if (child < 0) {
-    ::close(pipefd[0]);
-    ::close(pipefd[1]);
+    closeAll();
     return false;
   }
   if (child == 0) {
-    // The middle process ends at once; the program runs on, adopted by init.
+    // The middle process ends at once (or once the caller holds the handle); the program runs
+    // on, adopted by init.
     ::close(pipefd[0]);
+    if (pidfd) {
+      // Only the caller's ends stay with the caller: the word it sends ends the wait below.
+      ::close(pidPipe[0]);
+      ::close(ackPipe[1]);
+    }
     pid_t grand = ::fork();
     if (grand == 0) {
       ::setsid();
@@ -180,10 +202,32 @@ bool Spawn(const Start& s) {
     if (grand < 0) {
       int e = errno;
       (void)!::write(pipefd[1], &e, sizeof e);
+    } else if (pidPipe[1] >= 0) {
+      (void)!::write(pidPipe[1], &grand, sizeof grand);
+      char ack;
+      while (::read(ackPipe[0], &ack, 1) < 0 && errno == EINTR) {
+      }
     }
     ::_exit(0);
   }
   ::close(pipefd[1]);
+  pipefd[1] = -1;
+  if (pidfd) {
+    ::close(pidPipe[1]);
+    pidPipe[1] = -1;
+    ::close(ackPipe[0]);
+    ackPipe[0] = -1;
+    pid_t grand = -1;
+    ssize_t got;
+    while ((got = ::read(pidPipe[0], &grand, sizeof grand)) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof grand) && grand > 0)
+      *pidfd = static_cast<int>(::syscall(SYS_pidfd_open, grand, 0));
+    ::close(ackPipe[1]);   // the middle process may end now
+    ackPipe[1] = -1;
+    ::close(pidPipe[0]);
+    pidPipe[0] = -1;
+  }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -193,7 +237,17 @@ bool Spawn(const Start& s) {
   while ((n = ::read(pipefd[0], &err, sizeof err)) < 0 && errno == EINTR) {
   }
   ::close(pipefd[0]);
+  if (n != 0 && pidfd && *pidfd >= 0) {
+    ::close(*pidfd);
+    *pidfd = -1;
+  }
   return n == 0;
+}
+
+// Generation of recorded starts: EndRecordedStarts ends every recorded start made before.
+long long& RecordedGeneration() {
+  static long long g = 0;
+  return g;
 }
 
 }  // namespace
@@ -326,7 +380,56 @@ bool Shell(std::string_view commandLine) {
 }
 
 void SetRecorder(std::function<bool(const Start&)> recorder) { Recorder() = std::move(recorder); }
-void ClearRecorder() { Recorder() = nullptr; }
+void ClearRecorder() {
+  Recorder() = nullptr;
+  ++RecordedGeneration();
+}
+void EndRecordedStarts() { ++RecordedGeneration(); }
+
+OneCopy::~OneCopy() { Forget(); }
+
+void OneCopy::Forget() {
+  if (pidfd_ >= 0) ::close(pidfd_);
+  pidfd_ = -1;
+  recorded_ = -1;
+}
+
+bool OneCopy::Running() const {
+  if (recorded_ >= 0) return recorded_ == RecordedGeneration();
+  if (pidfd_ < 0) return false;
+  // The handle turns readable when the process has ended.
+  struct pollfd p{pidfd_, POLLIN, 0};
+  int r;
+  while ((r = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return r == 0;
+}
+
+OneCopy::Result OneCopy::Shell(std::string_view commandLine) {
+  if (Running()) return Result::StillRunning;
+  Forget();
+  Start s;
+  bool ok = Resolve(commandLine, s);
+  if (ok && Recorder()) {
+    ok = Recorder()(s);
+    if (ok) recorded_ = RecordedGeneration();
+  } else if (ok) {
+    ok = Spawn(s, &pidfd_);
+  }
+  if (!ok) {
+    if (!failed_) told_ = false;
+    failed_ = true;
+    return Result::Failed;
+  }
+  failed_ = told_ = false;
+  return Result::Started;
+}
+
+bool OneCopy::TellFailure() {
+  if (!failed_ || told_) return false;
+  told_ = true;
+  return true;
+}
 
 fs::path InstanceLockPath(std::string_view program) {
   return files::Root() / "locks" / (Lower(program) + ".lock");

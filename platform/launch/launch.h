@@ -59,5 +59,37 @@ std::string AlreadyRunningText(std::string_view program);
 // returns what the recorder returns. Unknown programs never reach it.
 void SetRecorder(std::function<bool(const Start&)> recorder);
 void ClearRecorder();
+// Recorded starts made through a OneCopy count as running until this is called (the test's
+// stand-in for the started programs ending).
+void EndRecordedStarts();
+
+// One running copy of a program started by one caller: a start asked for while the copy this
+// caller started last still runs starts nothing, so that requests repeated faster than the
+// program ends (a held key, a retry) never pile up copies. The started process is followed
+// through a process handle; nothing is waited for.
+class OneCopy {
+ public:
+  enum class Result { Started, StillRunning, Failed };
+  OneCopy() = default;
+  ~OneCopy();
+  OneCopy(const OneCopy&) = delete;
+  OneCopy& operator=(const OneCopy&) = delete;
+
+  Result Shell(std::string_view commandLine);
+  // True while the copy started last has not ended.
+  bool Running() const;
+  // The caller is done with the copy it started (it answered what it was started for): the
+  // next Shell starts a new one even while that one is still closing.
+  void Release() { Forget(); }
+  // After a failed start: true the first time only, until a start succeeds again, so that a
+  // start failing again and again is told once.
+  bool TellFailure();
+
+ private:
+  void Forget();
+  int pidfd_ = -1;
+  long long recorded_ = -1;   // the recorded start's generation, -1 when none
+  bool failed_ = false, told_ = false;
+};
 
 }  // namespace launch

@@ -467,6 +467,12 @@ struct QtApp::Impl : public QObject {
           FromQt([&] { c->Key(vbKeyTab, vbShiftMask, 0); });
           return true;
         }
+        // A held key repeats its press: a button takes one press of Enter or Space, as one
+        // click, however long the key stays down (a held or stuck key would otherwise press it
+        // again at the keyboard's repeat rate, starting a program or a move each time).
+        if (ke->isAutoRepeat() && (code == vbKeyReturn || code == vbKeySpace) &&
+            (c->kind() == Kind::CommandButton || c->kind() == Kind::CheckBox || c->kind() == Kind::OptionButton))
+          return true;
         FromQt([&] { c->Key(code, VbShift(ke->modifiers()), ch); });
         return true;
       }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -234,3 +235,75 @@ TEST_F(LaunchTest, RealStartOfAStationProgramRunsOnItsStationRoot) {
   std::getline(in, line);
   EXPECT_EQ(line, (root_ / "stations" / "gantl").string());
 }
+
+namespace {
+
+// A caller's one copy: while the program it started runs, a start asked for again starts
+// nothing; once it has ended (the handle follows the real process, not a timer), the next
+// start is made. The program started is a real process that ends when told.
+TEST_F(LaunchTest, OneCopyStartsAgainOnlyAfterTheStartedProgramEnded) {
+  launch::ClearRecorder();
+  const fs::path stop = root_ / "stop", count = root_ / "count.txt";
+  MakeExecutable(bin_ / "tresb", "#!/bin/sh\necho x >> \"" + count.string() + "\"\nwhile [ ! -e \"" +
+                                     stop.string() + "\" ]; do sleep 0.01; done\n");
+  auto lines = [&] {
+    std::ifstream f(count);
+    return std::count(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>(), '\n');
+  };
+  launch::OneCopy copy;
+  EXPECT_FALSE(copy.Running());
+  ASSERT_EQ(copy.Shell("c:\\veskexe\\tresb.exe"), launch::OneCopy::Result::Started);
+  EXPECT_TRUE(copy.Running());
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(copy.Shell("c:\\veskexe\\tresb.exe"), launch::OneCopy::Result::StillRunning);
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // still nothing of ours to reap
+  std::ofstream(stop) << "";
+  for (int i = 0; i < 1000 && copy.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(copy.Running());
+  EXPECT_EQ(lines(), 1);
+  fs::remove(stop);
+  ASSERT_EQ(copy.Shell("c:\\veskexe\\tresb.exe"), launch::OneCopy::Result::Started);
+  for (int i = 0; i < 1000 && lines() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(lines(), 2);
+  std::ofstream(stop) << "";
+  for (int i = 0; i < 1000 && copy.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(copy.Running());
+}
+
+// A start that cannot be made (unknown, not built, exec failing) is to be told once however
+// often it is asked again, and told again after a start that worked.
+TEST_F(LaunchTest, OneCopyFailureIsToldOnceUntilAStartWorks) {
+  std::ofstream(root_ / "config" / "programs.txt") << "matchmax\t/nonexistent/matchmax\n";
+  struct Case {
+    const char* command;
+    bool recorded;
+  };
+  for (const Case& c : {Case{"c:\\veskexe\\tarv.exe", true}, Case{"d:\\qz2013\\matchmax.exe", false}}) {
+    if (!c.recorded) launch::ClearRecorder();
+    launch::OneCopy copy;
+    int told = 0;
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(copy.Shell(c.command), launch::OneCopy::Result::Failed) << c.command;
+      if (copy.TellFailure()) ++told;
+    }
+    EXPECT_EQ(told, 1) << c.command;
+    EXPECT_FALSE(copy.Running());
+  }
+  // Recorded: the test's stand-in for a program that runs until the test ends it.
+  launch::SetRecorder([this](const launch::Start& s) {
+    starts_.push_back(s);
+    return s.program.find("sindl") != std::string::npos;
+  });
+  launch::OneCopy copy;
+  EXPECT_EQ(copy.Shell("c:\\veskexe\\hollck.exe"), launch::OneCopy::Result::Failed);
+  EXPECT_TRUE(copy.TellFailure());
+  EXPECT_EQ(copy.Shell("c:\\veskexe\\sindl.exe"), launch::OneCopy::Result::Started);
+  EXPECT_FALSE(copy.TellFailure());
+  EXPECT_EQ(copy.Shell("c:\\veskexe\\sindl.exe"), launch::OneCopy::Result::StillRunning);
+  launch::EndRecordedStarts();
+  EXPECT_FALSE(copy.Running());
+  EXPECT_EQ(copy.Shell("c:\\veskexe\\hollck.exe"), launch::OneCopy::Result::Failed);
+  EXPECT_TRUE(copy.TellFailure()) << "a new run of failures is told again";
+  EXPECT_EQ(starts_.size(), 3u);
+}
+
+}  // namespace
