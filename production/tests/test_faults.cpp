@@ -182,7 +182,8 @@ bool LongRun() {
 }
 
 // A working day of the machine with faults: jobs on positions 8 to 15, the program killed and
-// started again while a row meters, the controller silent for 25 s while a row meters, the
+// started again while a row meters and once four seconds into the delivery of a complete job's
+// bucket (the next start delivers it on the operator's Yes), the controller silent for 25 s while a row meters, the
 // disk full for 30 s when a portion's weight is to be written. At the end every row's recorded
 // weight is what the simulated balance took for it, and no job's bucket was delivered twice.
 // A finished position takes a second job once its first is done; a recipe whose rows were all
@@ -213,6 +214,9 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
   int lastServed = 0;
   int open = 0, kills = 0, outages = 0, fullDisks = 0, meterings = 0;
   bool wasMetering = false, delivering = false, toldFull = false;
+  int deliveryKills = 0, takenUp = 0;
+  double deliveringSince = 0;
+  std::pair<int, int> cutJob{0, 0};
   double silentUntil = -1, fullUntil = -1;
   struct rlimit roomy {};
   ::getrlimit(RLIMIT_FSIZE, &roomy);
@@ -241,6 +245,12 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
   for (; at < 3600000 && !(lundr::DeliveryScreen().SequenceState[0] == 1 && done()); at += 100) {
     app_->Advance(100);
     if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
+    // The bucket a killed program left undelivered is delivered on the operator's Yes.
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() &&
+        noyesbox::MessageBoxString().find("not delivered") != std::string::npos) {
+      ++takenUp;
+      noyesbox::Box().Command1[2].Click();
+    }
     QZAD5X4& s = lundr::DeliveryScreen();
     // A fresh start serves no position until it has chosen one: what the valve of the killed
     // program poured meanwhile is the position's it was serving.
@@ -260,9 +270,34 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
     const bool d = T().DeliveryBlock[0] > 0 && T().DeliveryBlock[4] == 7;
     if (d && !delivering) {
       const int p = static_cast<int>(T().DeliveryBlock[11]);
-      ++deliveries[{p, roundOf(p)}];
+      // The delivery a kill cut short is given again for the job it carried (the position may
+      // hold the next round's job by then).
+      if (cutJob.first == p) {
+        ++deliveries[cutJob];
+        cutJob = {0, 0};
+      } else {
+        ++deliveries[{p, roundOf(p)}];
+      }
+      deliveringSince = at;
     }
     delivering = d;
+    // Killed once four seconds into the delivery of a job whose record is complete: the cut
+    // delivery was not given, the next start gives it.
+    if (d && deliveryKills == 0 && at - deliveringSince >= 4000) {
+      const int p = static_cast<int>(T().DeliveryBlock[11]);
+      int32_t qrows = 0;
+      int16_t qerror = 0;
+      newpp::DeliveryQueueFile(11, qrows, static_cast<int16_t>(p), 1, qerror);
+      if (qerror == 0 && qrows > 0 && newpp::G().QueueRow.StartTime() == 0) {
+        ++deliveryKills;
+        cutJob = {p, roundOf(p)};
+        --deliveries[cutJob];
+        KillProgram();
+        StartProgram();
+        delivering = wasMetering = false;
+        continue;
+      }
+    }
     // The faults, each on its own metering.
     const int b = static_cast<int>(T().DeliveryBlock[16]);
     const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
@@ -311,6 +346,11 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
                       << fullDisks << ", last question " << noyesbox::MessageBoxString() << ", messages:" << told;
   EXPECT_EQ(outages, 1);
   EXPECT_EQ(fullDisks, 1);
+  EXPECT_EQ(deliveryKills, 1);
+  EXPECT_EQ(takenUp, deliveryKills) << "the undelivered bucket was not named at the next start";
+  // Every bucket was emptied.
+  EXPECT_LT(model_->Weight(1), 100);
+  EXPECT_LT(model_->Weight(2), 100);
   EXPECT_TRUE(toldFull) << "the full disk met no write";
   const float a = T().DeliverySettings[8], r2 = T().DeliverySettings[9];
   int rows = 0;
@@ -324,9 +364,12 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
     }
     EXPECT_EQ((deliveries[{p, r}]), 1) << "position " << p << " round " << r;
   }
-  std::printf("lundr day: %d jobs, %d rows, %d meterings, %d kills, %d outage of 25 s, %d full disk of 30 s, %.0f s "
-              "of machine time; every row's weight as the balance took it, every bucket delivered once\n",
-              static_cast<int>(plan.size()), rows, meterings, kills, outages, fullDisks, at / 1000);
+  std::printf("lundr day: %d jobs, %d rows, %d meterings, %d kills while metering, %d kill mid-delivery (its bucket "
+              "named and delivered at the next start: %d), %d outage of 25 s, %d full disk of 30 s, %.0f s of machine "
+              "time; every row's weight as the balance took it, every bucket delivered once, buckets at the end %.0f g "
+              "and %.0f g\n",
+              static_cast<int>(plan.size()), rows, meterings, kills, deliveryKills, takenUp, outages, fullDisks, at / 1000,
+              model_->Weight(1), model_->Weight(2));
 }
 
 }  // namespace
