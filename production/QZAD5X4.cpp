@@ -1090,9 +1090,11 @@ void QZAD5X4::ShowFaults() {
   std::string words;
   for (const std::string* w : {&writeFault_, &markFault_, &bucketFault_})
     if (!w->empty()) words += (words.empty() ? "" : "\n") + *w;
+  const bool changed = fault_ != words;
   fault_ = words;
   StatusLabel.SetCaption(words);
   StatusLabel.SetVisible(!words.empty());
+  if (changed && faultShown) faultShown();
 }
 
 void QZAD5X4::Label5_Click(int index) {

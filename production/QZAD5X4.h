@@ -116,8 +116,9 @@ struct QZAD5X4 : forms::Form {
   // The bucket of another job being delivered before the position chosen is served.
   int16_t TakingUpBucket = 0;
   static std::string BucketMarkPath();
-  // The fault the status line shows ("" none).
+  // The fault the status line shows ("" none); told to the main panel when it changes.
   const std::string& Fault() const { return fault_; }
+  std::function<void()> faultShown;
 
   const DeliveryScreenVariant& Variant() const { return variant_; }
 

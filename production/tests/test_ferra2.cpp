@@ -952,7 +952,7 @@ TEST_F(TwoUnit, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
   QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
   start();
   std::vector<std::string> events;
-  std::string asked;
+  std::string asked, panelWords;
   bool delivering = false, wasMetering = false, finished = false;
   double bucketAtFirstMetering = -1;
   QZAD5X4& delivery = ferra2::DeliveryScreen();
@@ -963,6 +963,7 @@ TEST_F(TwoUnit, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
         noyesbox::Box().Unload();
       } else if (noyesbox::MessageBoxString().find("not delivered") != std::string::npos) {
         asked = noyesbox::MessageBoxString();
+        panelWords = ferra2::Panel().LineLabel.Caption();
         noyesbox::Box().Command1[2].Click();
       }
     }
@@ -986,6 +987,9 @@ TEST_F(TwoUnit, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
   for (const auto& e : events) order += " " + e;
   ASSERT_TRUE(finished) << noyesbox::MessageBoxString() << "\nevents:" << order;
   EXPECT_NE(asked.find("position 5"), std::string::npos) << asked;
+  // The panel tells it in the line's words while the question stands.
+  EXPECT_NE(panelWords.find("position 5"), std::string::npos) << panelWords;
+  EXPECT_TRUE(ferra2::Panel().LineLabel.Caption().empty()) << ferra2::Panel().LineLabel.Caption();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), "deliver 5") << order;
   EXPECT_LT(bucketAtFirstMetering, 100) << order;
