@@ -63,6 +63,8 @@ struct PLCINPUT : forms::Form {
   void p222222p();
   // One step of the rinse of buffer bucket b (BucketBlocks).
   void dcc12cc(int16_t b);
+  // The pre-homing of axis 4 / 7 has cleared the axis's auxiliary word for its search.
+  std::array<bool, 8> PreHomingAuxCleared{};
   // Per bucket: since when its sequence waits for a pipe request to be served (0: not).
   std::array<float, 13> PipeWaitSince{};
 

@@ -29,6 +29,16 @@ void PLCINPUT::PH6921(int16_t k) {
   const int16_t move = static_cast<int16_t>(kAxisMove + 4 * (k - 1));
   const bool atOrigin = Axis(k, 6) == 0;
   float state = hb[b];
+  const size_t ki = static_cast<size_t>(k);
+  if (state == 1 && atOrigin && !PreHomingAuxCleared[ki]) {
+    // The search reads the origin switch itself: a controller that lived on through a restart
+    // of the program still holds the auxiliary word of the homed axis (its long origin cam),
+    // which would read "at the origin" all along the cam and fail every search.
+    PreHomingAuxCleared[ki] = true;
+    WriteWords(k == 7 ? kAux7 : kAux4, {0});
+    hb[b + 2] = prodtables::Now();
+    return;
+  }
   if (state == 1) {
     if (atOrigin) {
       forms::app().Sleep(300);
@@ -56,11 +66,13 @@ void PLCINPUT::PH6921(int16_t k) {
       QZQZ::PlainMessage(2166);
       hb[b + 3] += 1;
       hb[b] = hb[b + 3] > 2 ? 0 : 1;
+      if (hb[b] == 0) PreHomingAuxCleared[ki] = false;
       return;
     }
     state = 4;
   }
   if (state == 4) {
+    PreHomingAuxCleared[ki] = false;
     hb[b + 3] = 0;
     hb[b] = 0;
     Request(k, 0);

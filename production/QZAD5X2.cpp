@@ -337,6 +337,9 @@ void QZAD5X2::ShowLink() {
     Label19[9].SetBackColor(silent ? 12 : 9);
     if (silent) words = controllerframe::SilentLineText(port);
   }
+  // Else the delivery sequence's fault (it runs minimised): a queue file that cannot be
+  // written, a bucket held with a job in it.
+  if (words.empty() && lundr::DeliveryScreenMade()) words = lundr::DeliveryScreen().Fault();
   if (LineLabel.Caption() == words) return;
   LineLabel.SetCaption(words);
   LineLabel.SetVisible(!words.empty());

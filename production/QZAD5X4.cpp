@@ -11,6 +11,7 @@
 #include "production/QZQZ.h"
 #include "production/newpp.h"
 #include "production/noyes.h"
+#include "production/prodnotice.h"
 #include "production/prodtables.h"
 
 using prodtables::T;
@@ -56,7 +57,8 @@ QZAD5X4::QZAD5X4(DeliveryScreenVariant variant) : Form("QZAD5X4"), variant_(std:
 // 9 pt bold unless a control says otherwise.
 void QZAD5X4::Place() {
   const int extra = variant_.EndButton ? 480 : 0;
-  SetSize(5145 + 2 * kFrameTwips, 7335 * 9 / 8 + 2 * kFrameTwips + kTitleTwips + extra);
+  constexpr int kStatusTwips = 720;
+  SetSize(5145 + 2 * kFrameTwips, 7335 * 9 / 8 + 2 * kFrameTwips + kTitleTwips + extra + kStatusTwips);
   SetBackColor(forms::QBColor(8));
   // The design's rows stand 240 twips apart with labels 255 high; on screen every top and
   // height is stretched by 9/8 so that rows keep clear of one another, and widths leave a
@@ -145,6 +147,13 @@ void QZAD5X4::Place() {
   Label7[3].Move(5025, 0, 120, 8120);
   for (int i = 1; i <= 3; ++i) Label7[i].SetBackColor(7);
   if (variant_.EndButton) box(Command1[0], 2640, 7360, 1695, 375, 12);
+  StatusLabel.Move(120, 7335 * 9 / 8 + extra, 4905, kStatusTwips - 40);
+  StatusLabel.SetFontName("PMingLiU");
+  StatusLabel.SetFontSize(9);
+  StatusLabel.SetWordWrap(true);
+  StatusLabel.SetBackColor(forms::QBColor(12));
+  StatusLabel.SetForeColor(0);
+  StatusLabel.SetVisible(false);
 }
 
 void QZAD5X4::Form_Load() {
@@ -256,6 +265,8 @@ void QZAD5X4::adadad() {
   const float M = static_cast<float>(text::Val(t.MaxWeighingText));
   const int line = QZQZ::G().LineNumber;
   auto now = [] { return prodtables::Now(); };
+  if (!BucketsRead) ReadBuckets();
+  if (bucketsOwed_) SaveBuckets();
   // Weights that could not be written are written before anything else goes on.
   if (WriteOwed && s[0] != 16) {
     if (!WriteBack(LoadedPosition, false)) {
@@ -274,6 +285,8 @@ void QZAD5X4::adadad() {
     int16_t n = 0;
     ttcudd(n);
     if (n == 0) {
+      // Nothing to serve: a bucket another job left undelivered is delivered meanwhile.
+      TakeUpUndelivered();
       s[2] = now();
       return;
     }
@@ -284,6 +297,8 @@ void QZAD5X4::adadad() {
     s[0] = 2;
   }
   if (s[0] == 2) {
+    // A bucket holding another job's metering goes to that job's position first.
+    if (TakeUpUndelivered()) return;
     const float b1 = t.BalanceTable[10], b2 = t.BalanceTable[20];
     if (b1 > 500 || b2 > 500) {
       const std::string answer = noyesbox::Show(variant_.QuestionPrefix, noyesbox::CatalogueText(1143));
@@ -358,6 +373,17 @@ void QZAD5X4::adadad() {
       }
     }
     const float output = Whole(s[4]) - static_cast<float>((line - 1) * 12);
+    // The bucket is marked with the job before anything pours into it; a mark that cannot be
+    // kept holds the portion (tried again a second later).
+    BucketMark& mark = Buckets[static_cast<size_t>(b)];
+    if (mark.position == 0) {
+      mark = {static_cast<int16_t>(s[1]), LoadedQueueRow, 0, t.BalanceTable[static_cast<size_t>(10 * b)]};
+      if (!SaveBuckets()) {
+        s[5] = R;
+        s[2] = now();
+        return;
+      }
+    }
     m(1) = 1;
     m(3) = t.BalanceTable[static_cast<size_t>(10 * b)];
     m(7) = output;
@@ -395,6 +421,11 @@ void QZAD5X4::adadad() {
     if (r >= 1 && r <= 12) {
       RowActuals[static_cast<size_t>(r)] += m(20);
       ShortInBucket[static_cast<size_t>(r)] = failed && RowOut(r);
+    }
+    if (BucketMark& mark = Buckets[static_cast<size_t>(b)];
+        mark.position == static_cast<int16_t>(s[1]) && mark.queueRow == LoadedQueueRow && m(20) != 0) {
+      mark.grams += m(20);
+      SaveBuckets();
     }
     // Every finished portion goes into the queue record at once, so that a program end
     // before the position is done never meters it again. A write that fails holds the
@@ -464,6 +495,7 @@ void QZAD5X4::adadad() {
     d[11] = s[1];
     d[1] = d[16] == 1 ? 1.0f : 2.0f;
     d[0] = 1;
+    DeliveringBucket = static_cast<int16_t>(b);
     s[0] = 15;
     s[2] = now();
     return;
@@ -517,6 +549,13 @@ void QZAD5X4::p15to15() {
     f[2] = prodtables::Now();
   } else if (f[0] == 2) {
     f[0] = 0;
+    // The emptying ended normally (an aborted run leaves element 1 at -999): the bucket holds
+    // no job any more.
+    if (DeliveringBucket >= 1 && DeliveringBucket <= 2 && d[1] != -999) {
+      Buckets[static_cast<size_t>(DeliveringBucket)] = {};
+      SaveBuckets();
+    }
+    DeliveringBucket = 0;
   }
 }
 
@@ -711,15 +750,20 @@ bool QZAD5X4::WriteBack(int16_t position, bool water) {
   }
   if (error == 0) {
     WriteOwed = false;
+    if (!writeFault_.empty()) {
+      writeFault_.clear();
+      ShowFaults();
+    }
     return true;
   }
-  if (!WriteOwed)
-    forms::MsgBox("佇列檔無法寫入 " + newpp::DeliveryQueuePath(position, group) +
-                      "：計量的重量尚未記錄，機器停在此工作，磁碟有空間時再寫入 The queue file " +
-                      newpp::DeliveryQueuePath(position, group) +
-                      " cannot be written: the weights metered are not recorded yet; the machine holds at this "
-                      "job and writes them when the disk has room",
-                  forms::vbExclamation, Caption());
+  const std::string words = "佇列檔無法寫入 " + newpp::DeliveryQueuePath(position, group) +
+                            "：計量的重量尚未記錄，機器停在此工作，每秒再寫入 The queue file " +
+                            newpp::DeliveryQueuePath(position, group) +
+                            " cannot be written: the weights metered are not recorded yet; the machine holds at "
+                            "this job and writes them again every second";
+  if (!WriteOwed) notice::Tell(words, Caption());
+  writeFault_ = words;
+  ShowFaults();
   WriteOwed = true;
   return false;
 }
@@ -755,9 +799,9 @@ bool QZAD5X4::ShortRowsLetGo() {
       ShortAccepted = before;
       SequenceState[12] = 1;
       Label5[2].SetBackColor(12);
-      forms::MsgBox("無法記錄放行的站 " + LetGoPath() + " The stations let go cannot be recorded in " + LetGoPath() +
-                        ": the bucket stays; go on with the pause button when the disk has room",
-                    forms::vbExclamation, Caption());
+      notice::Tell("無法記錄放行的站 " + LetGoPath() + " The stations let go cannot be recorded in " + LetGoPath() +
+                       ": the bucket stays; go on with the pause button when the disk has room",
+                   Caption());
       return false;
     }
     if (!WriteBack(static_cast<int16_t>(SequenceState[1]), false)) return false;
@@ -873,20 +917,184 @@ bool QZAD5X4::TakeUpCutMetering() {
     newpp::DeliveryQueueFile(2, row, k.position, group, error);
   }
   if (error != 0) {
-    if (!WriteOwed)
-      forms::MsgBox("佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) +
-                        "：中斷的計量重量尚未記錄 The queue file " + newpp::DeliveryQueuePath(k.position, group) +
-                        " cannot be written: the weight of the metering cut short is not recorded yet; the machine "
-                        "holds until it is",
-                    forms::vbExclamation, Caption());
+    const std::string words = "佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) +
+                              "：中斷的計量重量尚未記錄 The queue file " + newpp::DeliveryQueuePath(k.position, group) +
+                              " cannot be written: the weight of the metering cut short is not recorded yet; the "
+                              "machine holds until it is and writes it again every second";
+    if (!WriteOwed) notice::Tell(words, Caption());
+    writeFault_ = words;
+    ShowFaults();
     WriteOwed = true;
-    RecoverSince = prodtables::Now();
+    RecoverSince = prodtables::Now() - 2;  // written again a second later
     return true;
   }
   WriteOwed = false;
+  if (!writeFault_.empty()) {
+    writeFault_.clear();
+    ShowFaults();
+  }
   files::DeleteFile(MeterMarkPath());
   cut_.reset();
   return false;
+}
+
+std::string QZAD5X4::BucketMarkPath() {
+  return QZQZ::G().BaseFolder + "\\DAT2\\qzbucket" + std::to_string(QZQZ::G().LineNumber) + ".dat";
+}
+
+void QZAD5X4::ReadBuckets() {
+  BucketsRead = true;
+  bucketsReadAt_ = prodtables::Now();
+  std::vector<std::string> lines;
+  if (!files::ReadLines(BucketMarkPath(), lines)) return;
+  for (const auto& l : lines) {
+    std::istringstream in(l);
+    int b = 0;
+    BucketMark k;
+    if (in >> b >> k.position >> k.queueRow >> k.grams >> k.tare && b >= 1 && b <= 2 && k.position >= 1 &&
+        k.position <= 15 && k.queueRow >= 1)
+      Buckets[static_cast<size_t>(b)] = k;
+  }
+}
+
+bool QZAD5X4::SaveBuckets() {
+  std::vector<std::string> lines;
+  for (int b = 1; b <= 2; ++b) {
+    const BucketMark& k = Buckets[static_cast<size_t>(b)];
+    if (k.position > 0)
+      lines.push_back(std::to_string(b) + " " + std::to_string(k.position) + " " + std::to_string(k.queueRow) + " " +
+                      text::Format(k.grams, "0.000") + " " + text::Format(k.tare, "0.000"));
+  }
+  const std::string path = BucketMarkPath();
+  const bool ok = lines.empty() ? files::DeleteFile(path) || !files::Exists(path) : files::WriteLines(path, lines);
+  if (ok) {
+    bucketsOwed_ = false;
+    if (!markFault_.empty()) {
+      markFault_.clear();
+      ShowFaults();
+    }
+    return true;
+  }
+  const std::string words = "無法記錄桶內的工作 " + path + " What the buckets hold cannot be recorded in " + path +
+                            ": it is written again every second";
+  if (!bucketsOwed_) notice::Tell(words, Caption());
+  bucketsOwed_ = true;
+  markFault_ = words;
+  ShowFaults();
+  return false;
+}
+
+float QZAD5X4::GoodsIn(int b) const {
+  const BucketMark& k = Buckets[static_cast<size_t>(b)];
+  // The two-unit machine meters off a balance on a channel marked so: what it lost is metered.
+  const float sign = QZQZ::TwoUnit() && T().BalanceMinusFlags[static_cast<size_t>(b)] == 1 ? -1.0f : 1.0f;
+  return sign * (T().BalanceTable[static_cast<size_t>(10 * b)] - k.tare);
+}
+
+bool QZAD5X4::BucketHoldsGoods(int b) const {
+  return GoodsIn(b) > std::max(50.0f, 0.5f * Buckets[static_cast<size_t>(b)].grams);
+}
+
+bool QZAD5X4::TakeUpUndelivered() {
+  auto& t = T();
+  auto& s = SequenceState;
+  auto& d = t.DeliveryBlock;
+  // The delivery of a held bucket runs (its run, then the emptying).
+  if (FollowUpState[0] > 0 || (TakingUpBucket > 0 && d[0] > 0)) return true;
+  if (TakingUpBucket > 0) {
+    TakingUpBucket = 0;
+    bucketFault_.clear();
+    ShowFaults();
+  }
+  // The question stands without holding anything (the machine cycle goes on); its answer is
+  // taken once the box has closed. A box of another question that took its place asks again.
+  const bool boxStands = noyesbox::BoxMade() && noyesbox::Box().Loaded();
+  if (askedBucket_ > 0) {
+    if (boxStands && noyesbox::Box().Label1[0].Caption() == askedText_) return true;
+    const int b = askedBucket_;
+    askedBucket_ = 0;
+    const std::string answer = boxStands ? std::string() : noyesbox::MessageBoxString();
+    BucketMark& k = Buckets[static_cast<size_t>(b)];
+    if (k.position > 0 && answer == "3") {
+      d[4] = 7;
+      d[11] = k.position;
+      d[1] = static_cast<float>(b);
+      d[3] = 0;
+      d[0] = 1;
+      FollowUpState[0] = 1;
+      FollowUpState[2] = prodtables::Now();
+      DeliveringBucket = static_cast<int16_t>(b);
+      TakingUpBucket = static_cast<int16_t>(b);
+      bucketFault_ = askedWords_ + "：送出中 It is being delivered to position " + std::to_string(k.position);
+      ShowFaults();
+      s[2] = prodtables::Now();
+      return true;
+    }
+    if (k.position > 0 && answer == "4") {
+      // Held: no other job meters into it. The pause button asks again.
+      s[12] = 1;
+      Label5[2].SetBackColor(12);
+      bucketFault_ = askedWords_ + "：保留，請先清空再解除暫停 It is held: empty it, then release the pause";
+      ShowFaults();
+      s[2] = prodtables::Now();
+      return true;
+    }
+  }
+  // The balances are judged once the line answers and they have settled after the start.
+  const bool silent = lundr::LinkLoaded() && lundr::Link().LineSilent();
+  // The job the sequence serves now meters on into its own bucket.
+  const bool serving = s[0] == 2;
+  for (int b = 1; b <= 2; ++b) {
+    BucketMark& k = Buckets[static_cast<size_t>(b)];
+    if (k.position == 0) continue;
+    if (serving && k.position == LoadedPosition && k.queueRow == LoadedQueueRow) continue;
+    if (prodtables::Elapsed(bucketsReadAt_) < 3 || silent || t.BalanceTable[static_cast<size_t>(10 * b - 2)] == 12) {
+      s[2] = prodtables::Now();
+      return true;
+    }
+    if (!BucketHoldsGoods(b)) {
+      // Emptied since (the emptying ended before the kill, or by hand): nothing to deliver.
+      k = {};
+      SaveBuckets();
+      continue;
+    }
+    int32_t rows = 0;
+    int16_t error = 0;
+    newpp::JobFile(11, rows, k.position, error);
+    const std::string code = error == 0 && rows > 0 ? text::Trim(newpp::G().JobRow.RecipeCode()) : std::string();
+    const std::string p = std::to_string(k.position), bb = std::to_string(b);
+    const std::string grams = text::Trim(text::Format(GoodsIn(b), "####0"));
+    const std::string job = code.empty() ? "" : " " + code;
+    const std::string words = "桶 " + bb + " 內有位置 " + p + " 工作" + job + " 已計量未送出的 " + grams + " g Bucket " + bb +
+                              " holds " + grams + " g metered for position " + p +
+                              (code.empty() ? "" : " (job " + code + ")") + " that was not delivered";
+    s[2] = prodtables::Now();
+    // Another question stands: this one waits for it.
+    if (boxStands) return true;
+    askedText_ = words + "：現在送到位置 " + p + " 嗎？ Deliver it to position " + p + " now?";
+    askedWords_ = words;
+    noyesbox::Show(variant_.QuestionPrefix, askedText_, false);
+    askedBucket_ = static_cast<int16_t>(b);
+    bucketFault_ = words;
+    ShowFaults();
+    return true;
+  }
+  if (!bucketFault_.empty()) {
+    bucketFault_.clear();
+    ShowFaults();
+  }
+  return false;
+}
+
+void QZAD5X4::ShowFaults() {
+  std::string words;
+  for (const std::string* w : {&writeFault_, &markFault_, &bucketFault_})
+    if (!w->empty()) words += (words.empty() ? "" : "\n") + *w;
+  const bool changed = fault_ != words;
+  fault_ = words;
+  StatusLabel.SetCaption(words);
+  StatusLabel.SetVisible(!words.empty());
+  if (changed && faultShown) faultShown();
 }
 
 void QZAD5X4::Label5_Click(int index) {

@@ -50,6 +50,9 @@ struct QZAD5X4 : forms::Form {
   forms::ControlArray<forms::Label> Label7{this, "Label7", 1, 3};
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1"};  // (0) "end" of a variant
   forms::Timer Timer1{this, "Timer1"};
+  // Below the design, in words: a fault the sequence holds on or goes on with (a queue file
+  // that cannot be written, a bucket held with a job's metering in it); hidden without one.
+  forms::Label StatusLabel{this, "StatusLabel"};
 
   explicit QZAD5X4(DeliveryScreenVariant variant = DeliveryScreenVariant::Lundr());
 
@@ -96,6 +99,26 @@ struct QZAD5X4 : forms::Form {
     float tare = 0, before = 0;
   };
   static std::string MeterMarkPath();
+  // What each buffer bucket (1, 2) holds of a job not yet delivered: the position and queue
+  // record whose rows were metered into it, the grams metered and the balance's weight before
+  // the first portion. Kept in a small file (a line per bucket) from a portion's start until
+  // the bucket has been emptied, so that a start after a kill delivers the bucket to its
+  // position before another job meters into it.
+  struct BucketMark {
+    int16_t position = 0;
+    int32_t queueRow = 0;
+    float grams = 0, tare = 0;
+  };
+  std::array<BucketMark, 3> Buckets{};
+  bool BucketsRead = false;
+  // The bucket whose delivery runs now (0: none); a run that ended normally empties its mark.
+  int16_t DeliveringBucket = 0;
+  // The bucket of another job being delivered before the position chosen is served.
+  int16_t TakingUpBucket = 0;
+  static std::string BucketMarkPath();
+  // The fault the status line shows ("" none); told to the main panel when it changes.
+  const std::string& Fault() const { return fault_; }
+  std::function<void()> faultShown;
 
   const DeliveryScreenVariant& Variant() const { return variant_; }
 
@@ -141,6 +164,25 @@ struct QZAD5X4 : forms::Form {
   // A metering a killed program left: true while it is being taken up (the sequence waits).
   bool TakeUpCutMetering();
   std::optional<MeterMark> cut_;
+  // Bucket marks: read once after a start, written whenever they change (a write that fails
+  // is owed and made again every second, the fault in the status line).
+  void ReadBuckets();
+  bool SaveBuckets();
+  bool bucketsOwed_ = false;
+  // A bucket holds another job's metering (not the record the sequence has loaded): it is
+  // delivered to its position first, or held with the operator's word. True while the
+  // sequence waits for that.
+  bool TakeUpUndelivered();
+  // The bucket b holds metered goods by its balance (more than half of what was metered).
+  bool BucketHoldsGoods(int b) const;
+  float GoodsIn(int b) const;
+  std::string fault_;
+  std::string writeFault_, markFault_, bucketFault_;
+  float bucketsReadAt_ = 0;
+  // The bucket the question stands for (0: none), its text and the bucket's words.
+  int16_t askedBucket_ = 0;
+  std::string askedText_, askedWords_;
+  void ShowFaults();
   void Bar(forms::PictureBox& box, float share);
   DeliveryScreenVariant variant_;
   float lastPositionCheck_ = 0;

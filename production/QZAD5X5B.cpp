@@ -229,6 +229,9 @@ void QZAD5X5B::Form_Load() {
   QZAD5X4& delivery = ferra2::DeliveryScreen();
   delivery.Show();
   delivery.SetWindowState(1);
+  // The sequence's fault (a queue file that cannot be written, a bucket held) in the line's
+  // words while the line itself is well.
+  delivery.faultShown = [this] { ShowLineWords(lundr::LinkLoaded() && lundr::Link().LineSilent()); };
   // 11. Lowering mode on.
   LoweringMode = 0;
   Label2_Click(5);
@@ -253,6 +256,7 @@ void QZAD5X5B::Form_Load() {
 
 QZAD5X5B::~QZAD5X5B() {
   if (lundr::LinkLoaded()) lundr::Link().lineShown = nullptr;
+  if (ferra2::DeliveryScreenMade()) ferra2::DeliveryScreen().faultShown = nullptr;
 }
 
 void QZAD5X5B::Form_Activate() {
@@ -265,7 +269,8 @@ void QZAD5X5B::ShowLineWords(bool silent) {
   Label2[3].SetBackColor(silent || port == 0 ? 12 : 9);
   const std::string words = port == 0 ? controllerframe::NoControllerPortText()
                             : silent  ? controllerframe::SilentLineText(port)
-                                      : "";
+                            : ferra2::DeliveryScreenMade() ? ferra2::DeliveryScreen().Fault()
+                                                           : "";
   LineLabel.SetCaption(words);
   LineLabel.SetBackColor(words.empty() ? BackColor() : forms::QBColor(12));
 }

@@ -23,6 +23,7 @@
 #include "production/QZQZ.h"
 #include "production/newpp.h"
 #include "production/noyes.h"
+#include "production/prodnotice.h"
 #include "production/prodtables.h"
 #include "tools/controllersim/controllersim.h"
 #include "tools/controllersim/requests.h"
@@ -53,6 +54,7 @@ class Production : public ::testing::Test {
     lundr::ResetMainScreen();
     lundr::ResetLink();
     noyesbox::Reset();
+    notice::Reset();
     serial::UnplugAll();
     prodtables::Reset();
     QZQZ::Reset();

@@ -3,6 +3,7 @@
 // code given) and the clock.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include "prod_fixture.h"
@@ -293,10 +294,15 @@ TEST_F(Delivery, AFailedQueueWriteIsToldAndHoldsTheJobUntilItIsWritten) {
   EXPECT_EQ(held.portions.size(), 1u);  // nothing more was metered
   EXPECT_EQ(held.deliveries, 0);
   EXPECT_TRUE(s.WriteOwed);
-  int told = 0;
-  for (const auto& m : app_->messages())
-    if (m.prompt.find(newpp::DeliveryQueuePath(1, 1)) != std::string::npos) ++told;
-  EXPECT_EQ(told, 1);  // once, not at every retry
+  // Told once in a notice that holds nothing, and in the status line while it lasts.
+  EXPECT_TRUE(app_->messages().empty());
+  EXPECT_TRUE(notice::Shown());
+  const auto& told = notice::Told();
+  EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                          [](const std::string& t) { return t.find(newpp::DeliveryQueuePath(1, 1)) != std::string::npos; }),
+            1);  // once, not at every retry
+  EXPECT_TRUE(s.StatusLabel.Visible());
+  EXPECT_NE(s.StatusLabel.Caption().find("cannot be written"), std::string::npos) << s.StatusLabel.Caption();
   int32_t rows = 0;
   int16_t error = 0;
   newpp::DeliveryQueueFile(11, rows, 1, 1, error);
@@ -304,6 +310,7 @@ TEST_F(Delivery, AFailedQueueWriteIsToldAndHoldsTheJobUntilItIsWritten) {
   // The disk has room again: the weight is written, and the job goes on from there.
   const Served rest = Drive(*app_, s);
   EXPECT_FALSE(s.WriteOwed);
+  EXPECT_FALSE(s.StatusLabel.Visible());
   EXPECT_EQ(rest.portions, (std::vector<float>{400}));
   newpp::DeliveryQueueFile(11, rows, 1, 1, error);
   EXPECT_FLOAT_EQ(newpp::G().QueueRow.Actual(1), 300);

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "prod_fixture.h"
+#include "platform/files/testing/fulldisk.h"
 #include "production/QZAD5X4.h"
 #include "production/recipestandin.h"
 #include "tools/prepare/stations.h"
@@ -55,6 +56,7 @@ class Faults : public Production {
     lundr::ResetLink();
     lundr::ResetRecipeEntryStandIn();
     noyesbox::Reset();
+    notice::Reset();
     prodtables::Reset();
     QZQZ::Reset();
     ADCC::Reset();
@@ -180,7 +182,8 @@ bool LongRun() {
 }
 
 // A working day of the machine with faults: jobs on positions 8 to 15, the program killed and
-// started again while a row meters, the controller silent for 25 s while a row meters, the
+// started again while a row meters and once four seconds into the delivery of a complete job's
+// bucket (the next start delivers it on the operator's Yes), the controller silent for 25 s while a row meters, the
 // disk full for 30 s when a portion's weight is to be written. At the end every row's recorded
 // weight is what the simulated balance took for it, and no job's bucket was delivered twice.
 // A finished position takes a second job once its first is done; a recipe whose rows were all
@@ -210,7 +213,10 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
   std::array<double, 3> last{0, model_->Weight(1), model_->Weight(2)};
   int lastServed = 0;
   int open = 0, kills = 0, outages = 0, fullDisks = 0, meterings = 0;
-  bool wasMetering = false, delivering = false;
+  bool wasMetering = false, delivering = false, toldFull = false;
+  int deliveryKills = 0, takenUp = 0;
+  double deliveringSince = 0;
+  std::pair<int, int> cutJob{0, 0};
   double silentUntil = -1, fullUntil = -1;
   struct rlimit roomy {};
   ::getrlimit(RLIMIT_FSIZE, &roomy);
@@ -239,6 +245,12 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
   for (; at < 3600000 && !(lundr::DeliveryScreen().SequenceState[0] == 1 && done()); at += 100) {
     app_->Advance(100);
     if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
+    // The bucket a killed program left undelivered is delivered on the operator's Yes.
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() &&
+        noyesbox::MessageBoxString().find("not delivered") != std::string::npos) {
+      ++takenUp;
+      noyesbox::Box().Command1[2].Click();
+    }
     QZAD5X4& s = lundr::DeliveryScreen();
     // A fresh start serves no position until it has chosen one: what the valve of the killed
     // program poured meanwhile is the position's it was serving.
@@ -258,9 +270,34 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
     const bool d = T().DeliveryBlock[0] > 0 && T().DeliveryBlock[4] == 7;
     if (d && !delivering) {
       const int p = static_cast<int>(T().DeliveryBlock[11]);
-      ++deliveries[{p, roundOf(p)}];
+      // The delivery a kill cut short is given again for the job it carried (the position may
+      // hold the next round's job by then).
+      if (cutJob.first == p) {
+        ++deliveries[cutJob];
+        cutJob = {0, 0};
+      } else {
+        ++deliveries[{p, roundOf(p)}];
+      }
+      deliveringSince = at;
     }
     delivering = d;
+    // Killed once four seconds into the delivery of a job whose record is complete: the cut
+    // delivery was not given, the next start gives it.
+    if (d && deliveryKills == 0 && at - deliveringSince >= 4000) {
+      const int p = static_cast<int>(T().DeliveryBlock[11]);
+      int32_t qrows = 0;
+      int16_t qerror = 0;
+      newpp::DeliveryQueueFile(11, qrows, static_cast<int16_t>(p), 1, qerror);
+      if (qerror == 0 && qrows > 0 && newpp::G().QueueRow.StartTime() == 0) {
+        ++deliveryKills;
+        cutJob = {p, roundOf(p)};
+        --deliveries[cutJob];
+        KillProgram();
+        StartProgram();
+        delivering = wasMetering = false;
+        continue;
+      }
+    }
     // The faults, each on its own metering.
     const int b = static_cast<int>(T().DeliveryBlock[16]);
     const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
@@ -269,6 +306,10 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
     if (silentUntil >= 0 && at >= silentUntil) {
       sim_->SetFault(controllersim::Fault::None);
       silentUntil = -1;
+    }
+    if (notice::Shown() && notice::Text().find("cannot be written") != std::string::npos) {
+      toldFull = true;
+      notice::Box().Command1.Click();
     }
     if (fullUntil >= 0 && at >= fullUntil) {
       ::setrlimit(RLIMIT_FSIZE, &roomy);
@@ -305,9 +346,12 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
                       << fullDisks << ", last question " << noyesbox::MessageBoxString() << ", messages:" << told;
   EXPECT_EQ(outages, 1);
   EXPECT_EQ(fullDisks, 1);
-  int toldFull = 0;
-  for (const auto& m : app_->messages()) toldFull += m.prompt.find("cannot be written") != std::string::npos ? 1 : 0;
-  EXPECT_GE(toldFull, 1) << "the full disk met no write";
+  EXPECT_EQ(deliveryKills, 1);
+  EXPECT_EQ(takenUp, deliveryKills) << "the undelivered bucket was not named at the next start";
+  // Every bucket was emptied.
+  EXPECT_LT(model_->Weight(1), 100);
+  EXPECT_LT(model_->Weight(2), 100);
+  EXPECT_TRUE(toldFull) << "the full disk met no write";
   const float a = T().DeliverySettings[8], r2 = T().DeliverySettings[9];
   int rows = 0;
   for (const auto& [p, r] : plan) {
@@ -320,9 +364,12 @@ TEST_F(Faults, ADayOfJobsWithKillsAnOutageAndAFullDisk) {
     }
     EXPECT_EQ((deliveries[{p, r}]), 1) << "position " << p << " round " << r;
   }
-  std::printf("lundr day: %d jobs, %d rows, %d meterings, %d kills, %d outage of 25 s, %d full disk of 30 s, %.0f s "
-              "of machine time; every row's weight as the balance took it, every bucket delivered once\n",
-              static_cast<int>(plan.size()), rows, meterings, kills, outages, fullDisks, at / 1000);
+  std::printf("lundr day: %d jobs, %d rows, %d meterings, %d kills while metering, %d kill mid-delivery (its bucket "
+              "named and delivered at the next start: %d), %d outage of 25 s, %d full disk of 30 s, %.0f s of machine "
+              "time; every row's weight as the balance took it, every bucket delivered once, buckets at the end %.0f g "
+              "and %.0f g\n",
+              static_cast<int>(plan.size()), rows, meterings, kills, deliveryKills, takenUp, outages, fullDisks, at / 1000,
+              model_->Weight(1), model_->Weight(2));
 }
 
 }  // namespace
@@ -516,6 +563,201 @@ TEST_F(ControllerRestarts, AKilledProcessIsTakenUpByTheNextStart) {
     }
     EXPECT_GE(checked, 3);
     EXPECT_EQ(q.StartTime(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The program killed for real four seconds after the last portion of position 8's job was
+// written (its queue record complete, the bucket full and on its way to the delivery), with
+// the job of position 9 waiting. The next start names position 8's bucket and, on Yes,
+// delivers it to position 8 before anything meters into it; position 9's job is then served
+// as usual, and at the end both buckets are empty and neither question of a full bucket nor
+// the pre-homing alarm came back again and again.
+TEST_F(ControllerRestarts, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
+  PutJob(9, 2);
+  const std::filesystem::path snapshot = root_ / "killed-delivery.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    double completeAt = -1;
+    Serve(900000, [&](double at) {
+      if (completeAt < 0 && Record().StartTime() == 0) completeAt = at;
+      if (completeAt < 0 || at - completeAt < 4000) return;
+      std::FILE* f = std::fopen(snapshot.c_str(), "w");
+      if (!f) ::_exit(3);
+      for (int b = 1; b <= 5; ++b) std::fprintf(f, "%.6f\n", model_->Weight(b));
+      std::fclose(f);
+      ::raise(SIGKILL);
+    });
+    ::_exit(4);  // served to the end without meeting the moment
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended with " << status;
+  std::array<double, 6> weights{};
+  {
+    std::FILE* f = std::fopen(snapshot.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    for (int b = 1; b <= 5; ++b) ASSERT_EQ(std::fscanf(f, "%lf", &weights[static_cast<size_t>(b)]), 1);
+    std::fclose(f);
+  }
+  ASSERT_EQ(Record().StartTime(), 0) << "position 8's record is complete";
+  const int full = weights[1] > weights[2] ? 1 : 2;
+  ASSERT_GT(weights[static_cast<size_t>(full)], 500) << "the bucket was not delivered yet";
+
+  KillProgram();
+  wire_->sim = nullptr;
+  model_.reset();
+  sim_.reset();
+  Make();
+  for (int b = 1; b <= 5; ++b) model_->SetWeight(b, weights[static_cast<size_t>(b)]);
+  // Every question is noted; the one after the undelivered bucket, which stands without
+  // holding the machine, is answered Yes.
+  std::vector<std::string> asked;
+  int scripted = 0, modal = 0;
+  auto script = [&] {
+    ++scripted;
+    app_->OnNextModal([&](forms::Form&) {
+      ++modal;
+      asked.push_back(noyesbox::MessageBoxString());
+    });
+  };
+  const size_t messagesBefore = app_->messages().size();
+  StartProgram();
+  script();
+  std::vector<std::string> events;  // "deliver P" / "meter P", in order, after the start
+  bool delivering = false, wasMetering = false;
+  double bucketAtFirstMetering = -1;
+  const Run run = Serve(900000, [&](double) {
+    if (modal >= scripted) script();
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && noyesbox::Box().Visible() &&
+        noyesbox::MessageBoxString().find("not delivered") != std::string::npos) {
+      asked.push_back(noyesbox::MessageBoxString());
+      noyesbox::Box().Command1[2].Click();
+    }
+    const auto& d = T().DeliveryBlock;
+    const bool dd = d[0] > 0 && d[4] == 7;
+    if (dd && !delivering) events.push_back("deliver " + std::to_string(static_cast<int>(d[11])));
+    delivering = dd;
+    const int b = static_cast<int>(d[16]);
+    const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
+    if (metering && !wasMetering) {
+      events.push_back("meter " + std::to_string(static_cast<int>(lundr::DeliveryScreen().SequenceState[1])));
+      if (bucketAtFirstMetering < 0) bucketAtFirstMetering = model_->Weight(full);
+    }
+    wasMetering = metering;
+  }, 9);
+  std::string questions, order;
+  for (const auto& q : asked) questions += "\n  " + q;
+  for (const auto& e : events) order += " " + e;
+  ASSERT_TRUE(run.finished) << noyesbox::MessageBoxString() << questions << "\nevents:" << order;
+  // The bucket was named with its position, and delivered there before any metering.
+  ASSERT_FALSE(asked.empty());
+  EXPECT_NE(asked.front().find("position 8"), std::string::npos) << questions;
+  ASSERT_GE(events.size(), 2u) << order;
+  EXPECT_EQ(events.front(), "deliver 8") << order;
+  EXPECT_LT(bucketAtFirstMetering, 100) << "metered on top of the undelivered bucket:" << order;
+  EXPECT_EQ(std::count(events.begin(), events.end(), "deliver 8"), 1) << order;
+  for (const auto& q : asked) EXPECT_EQ(q.find("Q1143"), std::string::npos) << "a full bucket was asked about:" << questions;
+  // Both buckets are empty at the end.
+  EXPECT_LT(model_->Weight(1), 100);
+  EXPECT_LT(model_->Weight(2), 100);
+  // Position 9's job is recorded as its balance took it.
+  int32_t rows = 0;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(11, rows, 9, 1, error);
+  const auto q = newpp::G().QueueRow;
+  for (int k = 1; k <= 12; ++k) {
+    if (q.Station(k) <= 0) continue;
+    EXPECT_NEAR(q.Actual(k), run.taken[static_cast<size_t>(q.Station(k))], 0.5) << "row " << k;
+  }
+  int alarms = 0;
+  for (size_t i = messagesBefore; i < app_->messages().size(); ++i)
+    alarms += app_->messages()[i].prompt.rfind("2166", 0) == 0 ? 1 : 0;
+  EXPECT_LE(alarms, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The disk full when the first portion's weight is to be written, and the notice of it left
+// standing: the machine cycle goes on talking to the controller while it stands, the fault is in
+// the status lines, the write is made again every second and succeeds (before OK) once the disk
+// has room, and the job then ends as usual: no question after axis 4, no short row, one delivery.
+TEST_F(ControllerRestarts, ARefusedQueueWriteHoldsNothingWhileItsNoticeStands) {
+  std::unique_ptr<files::testing::FullDisk> disk;
+  bool held = false;
+  size_t requestsWhileOpen = 0;
+  bool writtenWhileOpen = false, shownWhileFull = false, clearedAfter = false;
+  auto sum = [&] {
+    const auto q = Record();
+    float a = 0;
+    for (int k = 1; k <= 12; ++k) a += q.Station(k) > 0 ? q.Actual(k) : 0;
+    return a;
+  };
+  // The box stands 8 s: the disk is full for the first 5 of them.
+  auto holdOpen = [&] {
+    held = true;
+    QZAD5X4& s = lundr::DeliveryScreen();
+    shownWhileFull = s.StatusLabel.Visible() && s.StatusLabel.Caption().find("cannot be written") != std::string::npos &&
+                     lundr::MainScreen().LineLabel.Caption().find("cannot be written") != std::string::npos;
+    const size_t before = sim_->Requests().size();
+    app_->Advance(5000);
+    disk.reset();
+    app_->Advance(3000);
+    requestsWhileOpen = sim_->Requests().size() - before;
+    writtenWhileOpen = sum() > 0;
+    clearedAfter = !s.StatusLabel.Visible() && lundr::MainScreen().LineLabel.Caption().empty();
+  };
+  // A message box of the write, were there one, stands as long.
+  app_->AnswerNextWith([&](const forms::Message& m) {
+    if (m.prompt.find("cannot be written") != std::string::npos && !held) holdOpen();
+    return forms::vbOK;
+  });
+  std::vector<std::string> asked;
+  int scripted = 0, modal = 0;
+  const Run run = Serve(900000, [&](double) {
+    if (modal >= scripted) {
+      ++scripted;
+      app_->OnNextModal([&](forms::Form&) {
+        ++modal;
+        asked.push_back(noyesbox::MessageBoxString());
+      });
+    }
+    const int b = static_cast<int>(T().DeliveryBlock[16]);
+    const float* m = &T().MeteringBlocks[static_cast<size_t>(20 * std::max(0, b - 1))];
+    if (!disk && !held && (b == 1 || b == 2) && m[1] > 0 && m[20] > 0.95f * m[11]) {
+      disk = std::make_unique<files::testing::FullDisk>();
+      ASSERT_TRUE(disk->ok());
+    }
+    if (!held && notice::Shown() && notice::Text().find("cannot be written") != std::string::npos) {
+      holdOpen();
+      EXPECT_TRUE(notice::Shown()) << "the notice stands until OK";
+      notice::Box().Command1.Click();
+    }
+  });
+  disk.reset();
+  std::string questions;
+  for (const auto& q : asked) questions += "\n  " + q;
+  ASSERT_TRUE(held) << "the full disk met no write";
+  ASSERT_TRUE(run.finished) << noyesbox::MessageBoxString() << questions;
+  EXPECT_TRUE(shownWhileFull);
+  // 8 s of a 30 ms cycle: hundreds of requests.
+  EXPECT_GT(requestsWhileOpen, 200u);
+  EXPECT_TRUE(writtenWhileOpen) << "the weight waited for OK";
+  EXPECT_TRUE(clearedAfter);
+  for (const auto& q : asked)
+    EXPECT_TRUE(q.find("Q1122") == std::string::npos && q.find("Q1124") == std::string::npos) << questions;
+  EXPECT_EQ(run.deliveries, 1);
+  const auto q = Record();
+  for (int k = 1; k <= 12; ++k) {
+    if (q.Station(k) <= 0) continue;
+    EXPECT_NEAR(q.Actual(k), run.taken[static_cast<size_t>(q.Station(k))], 0.5) << "row " << k;
+    EXPECT_FALSE(newpp::RowPending(q.Target(k), q.Actual(k), T().DeliverySettings[8], T().DeliverySettings[9])) << "row " << k;
   }
 }
 

@@ -167,6 +167,30 @@ TEST_F(Production, HomingOfAxisFourRunsItsPreHomingFirst) {
   EXPECT_EQ(Writes(300).back(), std::vector<int>{1});
 }
 
+// A controller that lived on through a restart of the program still holds the auxiliary word
+// of the homed axis 4, so its long origin cam reads "at the origin" with the axis standing
+// 2000 steps out: the pre-homing searches from the origin switch itself and homes the axis,
+// without the pre-homing alarm.
+TEST_F(Production, PreHomingOfAnAxisTheControllerStillHoldsAsHomedFindsItsOrigin) {
+  WorkingMachine();
+  PlugController();
+  model_->SetAxisPosition(4, 2000);
+  PLCINPUT& link = Start();
+  app_->Advance(100);
+  link.WriteWords(300, {1});
+  app_->Advance(200);
+  ASSERT_EQ(Axis(4, 6), 0) << "the cam reads the axis at its origin";
+  int16_t result = -1;
+  int32_t target = 0;
+  QZQZ::RequestAxisMove(result, 4, target);
+  ASSERT_EQ(result, 0);
+  for (int i = 0; i < 800 && T().AxisHomedFlags[4] != 1; ++i) app_->Advance(50);
+  EXPECT_EQ(T().AxisHomedFlags[4], 1);
+  EXPECT_EQ(T().HomingBlock[1], 1);
+  EXPECT_DOUBLE_EQ(model_->AxisAt(4).position, 0);
+  for (const auto& m : app_->messages()) EXPECT_NE(m.prompt.rfind("2166", 0), 0u) << m.prompt;
+}
+
 TEST_F(Production, PositionMoveToADisabledPositionAborts) {
   T().PlcWordBuffer[0] = 1;
   ClearAxes();

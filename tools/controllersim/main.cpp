@@ -159,6 +159,16 @@ int main(int argc, char** argv) {
   linepace::Framing line, balanceLine;
   balanceLine.baud = 9600;
   bool paced = linepace::PacingByDefault();
+  // The machine named by --model reads its options first: an option that two models share
+  // (--machine-state, --noise, --dry-valve) is the named machine's, wherever --model stands.
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--model") machine = argv[i + 1];
+  auto modelOption = [&](int& i, bool& good) {
+    if (machine == "production") return controllersim::ProductionModel::ParseArgument(argc, argv, i, production, good);
+    if (machine == "dyeing") return controllersim::DyeingModel::ParseArgument(argc, argv, i, dyeing, good);
+    if (machine == "station") return controllersim::StationModel::ParseArgument(argc, argv, i, station, good);
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&](std::string& out) {
@@ -169,9 +179,11 @@ int main(int argc, char** argv) {
     std::string v;
     bool good = true;
     if (a == "--model") {
-      if (!next(machine) || (machine != "console" && machine != "stock" && machine != "production" &&
+      if (!next(v) || v != machine || (machine != "console" && machine != "stock" && machine != "production" &&
                               machine != "dyeing" && machine != "station"))
         return Usage();
+    } else if (modelOption(i, good)) {
+      if (!good) return Usage();
     } else if (controllersim::StockModel::ParseArgument(argc, argv, i, stock, good)) {
       if (!good) return Usage();
     } else if (controllersim::ProductionModel::ParseArgument(argc, argv, i, production, good)) {

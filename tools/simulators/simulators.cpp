@@ -185,7 +185,8 @@ std::vector<Simulator> StockMachine() {
 }
 
 // The production machine: the controller on the port of row 1 of its machine configuration
-// (store 44, D:\di2zi\DATM\No.1_45.DAT), with as many balances as row 6 names.
+// (store 44, D:\di2zi\DATM\No.1_45.DAT), with as many balances as row 6 names; the machine
+// outlives a restart of its controller in <root>/sim/lundr-machine.state.
 std::vector<Simulator> ProductionMachine() {
   auto row = [](long n) {
     std::string rec(20, ' ');
@@ -205,7 +206,8 @@ std::vector<Simulator> ProductionMachine() {
 }
 
 // The two-unit production machine: its controller on the port of row 38 of its store 21
-// (D:\di2zi2\DATM\No.2_22.DAT), four axes, three balances (the supply tank on balance 3).
+// (D:\di2zi2\DATM\No.2_22.DAT), four axes, three balances (the supply tank on balance 3); the
+// machine outlives a restart of its controller in <root>/sim/ferra_2-machine.state.
 std::vector<Simulator> TwoUnitProductionMachine() {
   std::string rec(20, ' ');
   files::RecordFile f("D:\\di2zi2\\DATM\\No.2_22.DAT", 20);
@@ -215,7 +217,8 @@ std::vector<Simulator> TwoUnitProductionMachine() {
   return {{Simulator::Kind::Controller,
            port,
            {"--model", "production", "--two-unit", "--balances", "3", "--weight", "1", "500", "--weight", "2", "500",
-            "--weight", "3", "120000", "--noise", "0.02"},
+            "--weight", "3", "120000", "--noise", "0.02", "--machine-state",
+            (files::Root() / "sim" / "ferra_2-machine.state").string()},
            "two-unit production machine controller", 0, false, Paceable("19200,E,7,1")}};
 }
 

@@ -442,3 +442,82 @@ TEST_F(SimulatorsTest, TwoUnitProductionMachineRunsOnItsOwnPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The production machines keep their machine across a restart of the controller: axis 1
+// sent to its origin switch still stands there when the simulators program has been stopped
+// and started again (a fresh machine stands away from it).
+TEST_F(SimulatorsTest, ProductionMachinesOutliveARestartOfTheirController) {
+  const fs::path top = root_;
+  for (const std::string program : {"lundr", "ferra_2"}) {
+    SCOPED_TRACE(program);
+    if (!out_.empty()) fs::remove(out_);
+    root_ = top / "stations" / program;
+    files::SetRoot(root_);
+    if (program == "ferra_2") {
+      std::vector<std::string> added;
+      ASSERT_TRUE(prepare::AddFerra2StartData(added));
+    }
+    const auto needed = simulators::Needed(program);
+    ASSERT_EQ(needed.size(), 1u);
+    const fs::path state = root_ / "sim" / (program + "-machine.state");
+    auto exchange = [&](serial::Port& port, const std::string& request, int need) {
+      if (!port.Output(request)) return std::string();
+      std::string reply;
+      for (int i = 0; i < 300 && static_cast<int>(reply.size()) < need; ++i) {
+        reply += port.Input();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      return reply;
+    };
+    // Word B of axis 1 (0: at the origin switch), as the controller reports it.
+    auto axis1Away = [&](serial::Port& port) {
+      const std::string reply =
+          exchange(port, controllerframe::BuildRequest("51", 212, 3, "", 16), controllerframe::ExpectedReplyLength("51", 3, 16));
+      return reply.size() >= 15 ? reply.substr(11, 4) : std::string("none");
+    };
+    auto open = [&](serial::Port& port) {
+      return port.SetCommPort(needed[0].port) && port.SetSettings("19200,E,7,1") && port.SetPortOpen(true);
+    };
+    Launch(program);
+    ASSERT_TRUE(WaitReady()) << Slurp(out_);
+    {
+      serial::Port port;
+      ASSERT_TRUE(open(port)) << port.LastError();
+      ASSERT_EQ(axis1Away(port), "0100");
+      // Axis 1 down to its origin switch: direction 2, speed, distance, acceleration.
+      std::vector<int32_t> move{2, 20000, 40000, 100};
+      std::string data;
+      controllerframe::KPLCss(0, 4, move, "", data, 16);
+      const std::string reply =
+          exchange(port, controllerframe::BuildRequest("61", 708, 4, data, 16), controllerframe::ExpectedReplyLength("61", 4, 16));
+      ASSERT_TRUE(controllerframe::ReplyAccepted(reply)) << reply;
+      std::string at;
+      for (int i = 0; i < 100 && (at = axis1Away(port)) != "0000"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_EQ(at, "0000");
+      for (int i = 0; i < 100 && Slurp(state).find("axis 1 0\n") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_NE(Slurp(state).find("axis 1 0\n"), std::string::npos) << Slurp(state);
+      port.SetPortOpen(false);
+    }
+    // Stopped and started again: the axis stands where it was.
+    const int stopped = StopAndWait();
+    ASSERT_TRUE(WIFEXITED(stopped)) << stopped;
+    fs::remove(out_);  // the first start's "ready" is not the second's
+    Launch(program);
+    ASSERT_TRUE(WaitReady()) << Slurp(out_);
+    {
+      serial::Port port;
+      ASSERT_TRUE(open(port)) << port.LastError();
+      EXPECT_EQ(axis1Away(port), "0000");
+      port.SetPortOpen(false);
+    }
+    const int status = StopAndWait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+}  // namespace
