@@ -353,7 +353,10 @@ void PLC09B::adlc7a2() {
         Ax(n, 19) = Ax(n, 13);
         Ax(n, 2) = static_cast<float>(Now());
       } else {
-        forms::MsgBox("adlc7a2  原點復歸未到原點感應器  軸 " + text::Format(n, "000"), forms::vbOKOnly);
+        // Told from the event loop: the box waiting for its OK holds no pass of the link.
+        forms::app().Post([words = "adlc7a2  原點復歸未到原點感應器  軸 " + text::Format(n, "000")] {
+          forms::MsgBox(words, forms::vbOKOnly);
+        });
         Ax(n, 1) = 8;
         Ax(n, 19) = Ax(n, 13);
         Ax(n, 2) = static_cast<float>(Now());
@@ -946,7 +949,9 @@ void PLC09B::autoad(int d) {
     Dz(d, 13) = 0;
     Dz(d, 16) = Dz(d, 5) * 0.65f;
     Dz(d, 1) = 2;
-    state = 2;
+    // The first shot follows on the next pass: the station's cycle keeps the dose's tare on disk
+    // in between, so that a program killed with that shot under way counts it at its next start.
+    return;
   }
   if (state == 2) {
     const int cal = Whole(Dz(d, 14));
@@ -954,7 +959,7 @@ void PLC09B::autoad(int d) {
       // A unit without a calibration code cannot dose: it ends with nothing dosed.
       Dz(d, 6) = 0;
       Dz(d, 1) = 0;
-      forms::MsgBox("<<<   ad5995    校正碼    P%=0  >>>", forms::vbOKOnly);
+      forms::app().Post([] { forms::MsgBox("<<<   ad5995    校正碼    P%=0  >>>", forms::vbOKOnly); });
       return;
     }
     float time = 0;
@@ -970,6 +975,16 @@ void PLC09B::autoad(int d) {
     if (tb.ValveTimes[static_cast<size_t>(v)] > 0 || !Settled(b)) return;
     const float rest = Dz(d, 5) - dosed;
     const double elapsed = Since(Dz(d, 11));
+    // A shot gives about what it was asked for; a balance that moved by far more (or up, for a
+    // drain) in that time has not weighed a dose. The dose ends with what was weighed before.
+    const float gain = dosed - Dz(d, 19), shot = std::max(Dz(d, 16), 0.0f);
+    if (gain > 3 * shot + 0.5f || gain < -0.5f) {
+      tb.DoseJump[static_cast<size_t>(std::clamp(d, 1, 3))] = gain;
+      endAsked = 0;
+      Dz(d, 6) = Dz(d, 19);
+      Dz(d, 1) = 0;
+      return;
+    }
     Dz(d, 19) = dosed;
     if (rest <= Dz(d, 7) || rest <= 0 || elapsed > Dz(d, 8) || endAsked != 0) {
       endAsked = 0;

@@ -257,6 +257,11 @@ void QZKELVB::Timer1_Timer() {
     owedTried_ = static_cast<float>(Now());
     WriteOwed();
   }
+  if (faultIsWrite_ && OwedWrites.empty()) {
+    faultIsWrite_ = false;
+    FaultState.SetCaption("");
+    FaultState.SetBackColor(window);
+  }
   for (int s = 1; s <= 2; ++s)
     if (SettleLostDose(s) && homeAfterLost_[static_cast<size_t>(s)]) {
       homeAfterLost_[static_cast<size_t>(s)] = false;
@@ -295,7 +300,18 @@ void QZKELVB::StopStation(int s) {
   StationCycle[static_cast<size_t>((s - 1) * 20 + 1)] = 0;
 }
 
+void QZKELVB::Tell(const std::string& words, bool write) {
+  FaultState.SetCaption(words);
+  FaultState.SetBackColor(kLightRed);
+  faultIsWrite_ = write;
+  forms::app().Post([words] { forms::MsgBox(words, forms::vbExclamation); });
+}
+
 void QZKELVB::StartStation(int s) {
+  if (!faultIsWrite_ && !FaultState.Caption().empty()) {
+    FaultState.SetCaption("");
+    FaultState.SetBackColor(kLightGrey);
+  }
   const int o = (s - 1) * 16;
   S().StationRunFlags[static_cast<size_t>(s)] = 1;
   S().StationRunFlags[0] = 0;

@@ -188,10 +188,13 @@ TEST_F(StationFaults, RestartDosesOnlyWhatEachLineLacks) {
 
 // The same end as a kill of a real process: a child process doses until bottle 162 is between
 // two shots and is killed (SIGKILL: nothing of it is closed or flushed); this process, which has
-// not run the program, starts it on the files the child left and on a machine whose vessels
-// weigh what the child's did. Each line is dosed once in all.
+// not run the program, starts it on the files the child left and on the machine as the child
+// left it (the simulator's state file: where the turntable and lift stand, what each vessel
+// weighs). Each line is dosed once in all.
 TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
   StartData();
+  const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
   std::vector<double> note;
   KilledChild(
       [&](std::vector<double>& out) {
@@ -210,15 +213,112 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
   EXPECT_NEAR(Recorded(1, 1, 10), start_[0] - vessels[0], 0.05);
   EXPECT_NEAR(Recorded(1, 2, 6), start_[1] - vessels[1], 0.05);
   EXPECT_GT(Recorded(1, 2, 6), 0.5);
-  adjustModel_ = [&](controllersim::StockModel::Settings& s) {
-    for (size_t i = 0; i < 10; ++i) s.vessels[0][i] = vessels[i];
-  };
   PlugController();
+  for (int seat = 1; seat <= 10; ++seat) EXPECT_NEAR(model_->Vessel(1, seat), vessels[static_cast<size_t>(seat - 1)], 1e-6);
   QZKELVB& m = Open();
   Dose(m);
   ASSERT_TRUE(RunToStop(900000));
   EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
   ExpectEveryLineDosedOnce();
+}
+
+// Killed (SIGKILL) with a shot of bottle 162 under way, the controller living on: the valve
+// runs out its time in the machine after the program is gone, grams no reading of the dead
+// program saw. The next process counts them from the balance before it doses anything, tops
+// the line up only by what it still lacks, and each cup equals its record within the dose's
+// tolerance; a third start counts nothing again. Both builds.
+class StationKills : public StationFaults {
+ public:
+  void Run(stockbuild::Build build) {
+    stockbuild::Set(build);
+    StartData();
+    const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
+    adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
+    std::vector<double> note;
+    KilledChild(
+        [&](std::vector<double>& out) {
+          PlugController();
+          QZKELVB& m = Open();
+          VesselsAtStart();
+          Dose(m);
+          // The second shot of bottle 162 open, its grams not yet weighed by the program.
+          if (!StepUntil([&] { return Whole(MainScreen().StationCycle[9]) == 162 && Dz(1, 1) == 3 && Dz(1, 13) == 2 &&
+                                      Gave(1) > Recorded(1, 2, 6) + 0.3; },
+                         600000))
+            return 3;
+          // The program stops here: nothing of it runs any more, the machine goes on.
+          Link().Timer1.SetInterval(0);
+          m.Timer1.SetInterval(0);
+          app_->Advance(20000);
+          sim_->Advance();
+          app_->Advance(500);
+          sim_->Advance();
+          VesselsAndStart(out);
+          return 0;
+        },
+        note);
+    if (HasFatalFailure()) return;
+    const std::array<double, 10> vessels = FromNote(note);
+    const double cup = start_[1] - vessels[1];
+    ASSERT_GT(cup, Recorded(1, 2, 6) + 0.3);  // the shot that no reading saw went in
+    ASSERT_LT(cup, 6 + 0.1);
+
+    PlugController();
+    EXPECT_NEAR(Gave(1), cup, 1e-6);  // the machine as the child left it
+    QZKELVB& m = Open();
+    ASSERT_TRUE(RunUntil([&] { return std::fabs(Recorded(1, 2, 6) - cup) < 0.05; }, 20000)) << Recorded(1, 2, 6) << " of " << cup;
+    EXPECT_NEAR(Gave(1), cup, 1e-6);  // counted before anything was dosed
+    ASSERT_TRUE(RunUntil([] { return Tt(1, 1) == 0 && St(1, 1) == 0; }, 60000));
+    Dose(m);
+    ASSERT_TRUE(RunToStop(900000));
+    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    ExpectEveryLineDosedOnce();
+
+    const double line2 = Recorded(1, 2, 6);
+    Restart();
+    app_->Advance(5000);
+    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    EXPECT_NEAR(Recorded(1, 2, 6), line2, 1e-4);
+  }
+};
+
+TEST_F(StationKills, ShotUnderWayAtAKillIsCountedFromTheBalanceKelvb) { Run(stockbuild::Build::kelvb); }
+TEST_F(StationKills, ShotUnderWayAtAKillIsCountedFromTheBalanceKelv) { Run(stockbuild::Build::kelv); }
+
+// A bottle lifted or broken while it doses: balance 1 drops by 558 g within one shot of a 10 g
+// line (and, the other case, something put on it rises by 200 g). Neither is a dose: the
+// station stops in words, the line keeps what was weighed before, and the rest stays open.
+TEST_F(StationFaults, SuddenMoveOfTheBalanceIsNotADose) {
+  struct Case {
+    double move;  // grams taken from (+) or put on (-) the vessel on the balance
+    const char* words;
+  };
+  for (const Case c : {Case{558, "a drop"}, Case{-200, "a rise"}}) {
+    SCOPED_TRACE(c.words);
+    EndProgram();
+    app_ = std::make_unique<forms::HeadlessApp>();
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    for (const char* f : {"c:\\roroza", "c:\\VESK09\\data", "c:\\VESKDAT", "c:\\veskexe\\data"}) files::MkDir(f);
+    StartData();
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    ASSERT_TRUE(StepUntil([] { return BetweenShots(161); }, 600000));
+    const double before = Gave(0);
+    // Inside the next shot.
+    ASSERT_TRUE(StepUntil([] { return Dz(1, 1) == 3 && Dz(1, 13) == 2; }, 10000));
+    model_->Vessel(1, 1) -= c.move;
+    ASSERT_TRUE(RunToStop(60000));
+    EXPECT_TRUE(Told("天平重量突變")) << (app_->messages().empty() ? "" : app_->messages().back().prompt);
+    EXPECT_TRUE(Told(c.words));
+    EXPECT_NEAR(Recorded(1, 1, 10), before, 0.05);
+    EXPECT_LT(Recorded(1, 1, 10), 10 - 0.1);
+    EXPECT_NE(m.FaultState.Caption().find("天平重量突變"), std::string::npos) << m.FaultState.Caption();
+    ResetMainScreen();
+    serial::UnplugAll();
+  }
 }
 
 // The controller's line is lost inside the first shot of bottle 161 (the valve open, grams going
