@@ -8,6 +8,7 @@
 
 #include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
+#include "stockmachine/QZKELVB.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
@@ -18,6 +19,13 @@ namespace {
 std::unique_ptr<PLC09B> g_link;
 
 constexpr int16_t kAxisStatus = 208, kInputs = 1500, kStopWord = 1646;
+
+// A fault met inside the pass is told by the main screen (its status line and a box shown from
+// the event loop): a box waiting for its OK here would hold every pass, the machine with it.
+void TellOutsideThePass(const std::string& words) {
+  if (MainScreenLoaded()) MainScreen().Tell(words);
+  else forms::app().Post([words] { forms::MsgBox(words, forms::vbOKOnly); });
+}
 
 }  // namespace
 
@@ -203,6 +211,7 @@ void PLC09B::Pass() {
     bool& flag;
     ~Done() { flag = false; }
   } done{passRunning_};
+  if (LineLost()) lineWasLost_ = true;
   adlc7a();
   adlc7a2();
   adlc7d();
@@ -353,10 +362,7 @@ void PLC09B::adlc7a2() {
         Ax(n, 19) = Ax(n, 13);
         Ax(n, 2) = static_cast<float>(Now());
       } else {
-        // Told from the event loop: the box waiting for its OK holds no pass of the link.
-        forms::app().Post([words = "adlc7a2  原點復歸未到原點感應器  軸 " + text::Format(n, "000")] {
-          forms::MsgBox(words, forms::vbOKOnly);
-        });
+        TellOutsideThePass("adlc7a2  原點復歸未到原點感應器  軸 " + text::Format(n, "000"));
         Ax(n, 1) = 8;
         Ax(n, 19) = Ax(n, 13);
         Ax(n, 2) = static_cast<float>(Now());
@@ -532,6 +538,10 @@ void PLC09B::get888() {
   } else {
     t.BalanceStaleSince = 0;
     ++t.BalanceReplies;
+    if (lineWasLost_) {
+      lineWasLost_ = false;
+      ++t.ControllerBack;
+    }
     TakeBalanceReadings();
   }
   if (build.readsInputs) {
@@ -959,7 +969,7 @@ void PLC09B::autoad(int d) {
       // A unit without a calibration code cannot dose: it ends with nothing dosed.
       Dz(d, 6) = 0;
       Dz(d, 1) = 0;
-      forms::app().Post([] { forms::MsgBox("<<<   ad5995    校正碼    P%=0  >>>", forms::vbOKOnly); });
+      TellOutsideThePass("<<<   ad5995    校正碼    P%=0  >>>");
       return;
     }
     float time = 0;

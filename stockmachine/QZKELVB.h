@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -44,6 +45,8 @@ struct QZKELVB : forms::Form {
   // A fault the station's cycle met, in words, while it stands (the box that tells it too
   // waits for its OK without holding the cycle).
   forms::Label FaultState{this, "FaultState"};
+  // Shows the boxes that Tell queued, one at a time, from the event loop's outermost level.
+  forms::Timer BoxTimer{this, "BoxTimer"};
 
   QZKELVB();
   void Layout();
@@ -169,6 +172,8 @@ struct QZKELVB : forms::Form {
   int CalibrationCode(int bottle);
   bool activated_ = false;
   bool faultIsWrite_ = false;
+  std::deque<std::string> boxes_;
+  void ShowBoxes();
   float owedTried_ = 0;
   // The stop button was pressed while station s dosed: it stops once the dose has weighed
   // what went in.
@@ -203,6 +208,13 @@ struct QZKELVB : forms::Form {
   // the bottle the dose came from.
   std::array<bool, 3> homeAfterLost_{};
   void HomeTurntable(int s);
+  // The controller was reached again after a lost line: it may have been started again and
+  // lost its moves under way, so where every axis stands is learnt again before a bottle is
+  // drawn from: moves under way are dropped, an axis at its home sensor stands at 0, the
+  // turntables, positioners and carriage stations home, and a station that had turned its
+  // bottle to the outlet turns it again.
+  void LearnAxesAgain();
+  int32_t controllerBackSeen_ = 0;
 };
 
 // The one main screen of the program.

@@ -387,6 +387,7 @@ void QZKELVB::toadaaa(int s) {
             turn(k);
             if (refused != 0) return;
             C(9) = static_cast<float>(v);  // the bottle now at the station
+            C(10) = static_cast<float>(k);  // on this seat
             C(1) = 20;
             stamp();
             return;
@@ -432,6 +433,26 @@ void QZKELVB::toadaaa(int s) {
     case 25: {
       if (Tt(s, 1) > 0 || Ax(a, 1) > 0 || Ax(a, 5) > 0) return;
       const int bottle = LineBottle[static_cast<size_t>(Whole(C(6)))];
+      {
+        // Nothing is drawn from a seat other than the one the line's bottle stands on: a turn
+        // cut short, or one that a controller started again forgot, is made again.
+        const int rot = RotationAxis(s), seat = Whole(C(10));
+        const int idx = (s - 1) * 10 + seat;
+        const int32_t want = seat >= 1 && seat <= 10 ? T().SeatPositionsA[static_cast<size_t>(idx)] : -1;
+        if (!Idle(rot) || Whole(Ax(rot, 3)) != want) {
+          if (++C(13) > 3) {
+            C(13) = 0;
+            StopStation(s);
+            Tell("轉盤未到位 Turntable " + std::to_string(s) + " did not reach seat " + std::to_string(seat) + " of 瓶號 " +
+                 text::Format(bottle, "##0") + " (it stands at " + std::to_string(Whole(Ax(rot, 3))) + " steps, the seat at " +
+                 std::to_string(want) + "); nothing is drawn from it and the station is stopped");
+            return;
+          }
+          C(1) = 3;
+          return;
+        }
+        C(13) = 0;
+      }
       const int code = CalibrationCode(bottle);
       if (code < 1) {
         StopStation(s);

@@ -185,12 +185,38 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
   EXPECT_NE(s.Label8[0].Caption(), "");  // line 1 is in the cup
   s.Command1_Click(2);
   ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
-  // The goods weighed again may set line 1's target a little higher: at most that is topped up.
+  // The goods went into the cup before the kill: the job taken up again does not ask for them
+  // a second time, so the operator's hand gives line 2 only.
+  EXPECT_NEAR(model_->HandPoured(), Recorded(2), 0.1);
   EXPECT_LT(model_->Delivered(1), 0.2);
   EXPECT_NEAR(Recorded(1), first + model_->Delivered(1), 0.05);
   for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
   EXPECT_NEAR(Recorded(3), ninth + model_->Delivered(9), 0.05);
   for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
+}
+
+// A job whose every line holds its grams is not weighed again: 計量 is refused in words and
+// nothing moves; once its weighed amounts are cleared (the difference heading) it starts.
+TEST_F(StationFaults, FinishedJobIsRefusedInWords) {
+  QZ06B& s = Open();
+  records::JobRecord j = HubJob();
+  for (int n = 1; n <= 3; ++n) j.SetActualAmount(n, text::Format(text::Val(s.Label7[n - 1].Caption()), "00000.0000"));
+  ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
+  s.Label14_Click(0);
+  s.Command1_Click(2);
+  app_->Advance(3000);
+  EXPECT_EQ(s.CycleState, 0);
+  ASSERT_EQ(app_->messages().size(), 1u);
+  EXPECT_NE(app_->messages()[0].prompt.find("工作已計量完成"), std::string::npos) << app_->messages()[0].prompt;
+  EXPECT_NE(app_->messages()[0].prompt.find("G-0001"), std::string::npos);
+  for (int n = 1; n <= 3; ++n) EXPECT_GT(Recorded(n), 0.5) << n;
+  s.Label1_Click(13);
+  EXPECT_EQ(Recorded(1), 0);
+  s.Command1_Click(2);
+  EXPECT_GT(s.CycleState, 0);
+  EXPECT_EQ(app_->messages().size(), 1u);
+  s.Label15_Click(8);
+  EXPECT_TRUE(Idle(s, 120000));
 }
 
 // The weighing of line 3 cancelled (C) while outlet 9 pulses, and the program ended and started
@@ -262,6 +288,36 @@ TEST_F(StationFaults, WeighedAmountsTheDiskRefusedAreWrittenOnceItHasRoom) {
   EXPECT_NEAR(Recorded(3), s.LineTarget[3], 0.12);
   EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
   EXPECT_EQ(Recorded(2), line2);
+}
+
+// The write-failed box left open: while it waits for its OK the disk gets room, the weighed
+// amounts are written on their schedule, the job goes on to its end and the status line's words
+// go. The OK only acknowledges.
+TEST_F(StationFaults, WriteFailedBoxLeftOpenHoldsNeitherTheWriteNorTheJob) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2; }, 900000)) << s.CycleState;
+  auto full = std::make_unique<files::testing::FullDisk>();
+  ASSERT_TRUE(full->ok());
+  bool shownInStatus = false, written = false, wordsGone = false, done = false;
+  app_->AnswerNextWith([&](const forms::Message& msg) {
+    EXPECT_NE(msg.prompt.find("工作檔寫入失敗"), std::string::npos) << msg.prompt;
+    shownInStatus = s.FaultState.Caption().find("工作檔寫入失敗") != std::string::npos;
+    app_->Advance(3000);
+    full.reset();  // room again; the box stays open
+    written = RunUntil([&] { return !s.WritePending && Recorded(2) > 0.5; }, 5000);
+    wordsGone = RunUntil([&] { return s.FaultState.Caption().empty(); }, 2000);
+    done = Idle(s, 900000);
+    return forms::vbOK;
+  });
+  ASSERT_TRUE(RunUntil([&] { return !app_->messages().empty(); }, 900000));
+  full.reset();
+  EXPECT_TRUE(shownInStatus);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(wordsGone) << s.FaultState.Caption();
+  EXPECT_TRUE(done) << s.CycleState;
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  EXPECT_EQ(app_->messages().size(), 1u) << app_->messages().back().prompt;
 }
 
 // Line 2's bottle missing from the layout: it is poured by hand with the guide, and the
