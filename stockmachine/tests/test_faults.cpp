@@ -703,10 +703,15 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         continue;
       }
       const int seat = model_->StationSeat(1);
+      // The balance before this shot: what the shot under way gives goes into the cup with the
+      // knock and is weighed by nobody; the station says so and the operator checks the cup.
+      const double beforeShot = Dz(1, 12) - Dz(1, 19);
       model_->Vessel(1, seat) -= 60;
-      knocked[static_cast<size_t>(std::clamp(seat, 0, 4))] += 60;
       ++jumps;
       ASSERT_TRUE(RunToStop(60000));
+      app_->Advance(3000);
+      sim_->Advance();
+      knocked[static_cast<size_t>(std::clamp(seat, 0, 4))] += beforeShot - model_->Vessel(1, seat);
       jumpsTold += m->FaultState.Caption().find("天平重量突變") != std::string::npos ? 1 : 0;
       ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
       continue;
