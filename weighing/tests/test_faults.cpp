@@ -436,8 +436,10 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   auto lineShown = [&] { return !s->LineState.Caption().empty(); };
   int restarts = 0, aborts = 0, losses = 0, controllerRestarts = 0, cancels = 0, silences = 0, fullDisks = 0;
   double worst = 0, worstOutlet = 0;
+  int goodsTwice = 0, refused = 0, lostLines = 0, doubled = 0, wrongGrams = 0;
   for (int n = 1; n <= jobs; ++n) {
     const double outlet1 = model_->Delivered(1), outlet9 = model_->Delivered(9);
+    const double hand0 = model_->HandPoured();
     select(n);
     s->Command1_Click(2);
     const int fault = n % 7;
@@ -503,6 +505,9 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     for (int line = 1; line <= 3; ++line) {
       const double got = recorded(n, line), target = s->LineTarget[static_cast<size_t>(line)];
       worst = std::max(worst, std::fabs(got - target));
+      if (got > 1.5 * target) ++doubled;
+      else if (got < target - 0.12) ++lostLines;
+      else if (got > target + 0.12) ++wrongGrams;
       EXPECT_NEAR(got, target, 0.12) << "job " << n << " line " << line;
     }
     // What the outlets gave in this job is what its lines record (rounded to 0.01 g).
@@ -511,7 +516,32 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     EXPECT_NEAR(recorded(n, 1), gave1, 0.03) << "job " << n << " fault " << fault;
     EXPECT_NEAR(recorded(n, 3), gave9, 0.03) << "job " << n << " fault " << fault;
     EXPECT_EQ(model_->Delivered(5), 0);
+    // The operator's hand gave the goods (10 g) once and line 2: goods asked for again would be
+    // a second 10 g.
+    const double goods = model_->HandPoured() - hand0 - recorded(n, 2);
+    if (goods > 15) ++goodsTwice;
+    EXPECT_LT(goods, 15) << "job " << n << " fault " << fault << ": the goods were asked for again";
+    // The finished job is not weighed again.
+    const size_t told = app_->messages().size();
+    s->Command1_Click(2);
+    app_->Advance(500);
+    const bool refusedNow = s->CycleState == 0 && app_->messages().size() == told + 1 &&
+                            app_->messages().back().prompt.find("工作已計量完成") != std::string::npos;
+    refused += refusedNow ? 1 : 0;
+    EXPECT_TRUE(refusedNow) << "job " << n;
+    if (s->CycleState != 0) {
+      s->Label15_Click(8);
+      ASSERT_TRUE(Idle(*s, 120000));
+    }
   }
+  // Only outlets 1 and 9 of the bottle positions hold the job's bottles (the water outlets above
+  // 100 give the liquid to add): any other that gave is a wrong bottle.
+  int wrongBottle = 0;
+  for (int k = 2; k <= 100; ++k)
+    if (k != 9 && model_->Delivered(k) > 0) {
+      ++wrongBottle;
+      ADD_FAILURE() << "outlet " << k << " gave " << model_->Delivered(k) << " g";
+    }
   double line1 = 0, line3 = 0;
   for (int n = 1; n <= jobs; ++n) {
     line1 += recorded(n, 1);
@@ -521,11 +551,14 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   EXPECT_NEAR(line1, model_->Delivered(1), 0.01 * jobs);
   EXPECT_NEAR(line3, model_->Delivered(9), 0.01 * jobs);
   for (const auto& msg : app_->messages())
-    if (msg.prompt.find("工作檔寫入失敗") == std::string::npos) ADD_FAILURE() << "unexpected message: " << msg.prompt;
-  std::printf("weighing day: %d jobs, %d restarts after a line, %d aborts while pouring, %d lost lines, %d controller "
-              "restarts inside a pulse, %d cancels at line 3 with a restart, %d silent controllers, %d full disks; worst line "
-              "%.3f g from its target, worst job %.3f g between a line's record and what its outlet gave; outlet 1 %.2f g for "
-              "%.2f g recorded, outlet 9 %.2f g for %.2f g\n",
-              jobs, restarts, aborts, losses, controllerRestarts, cancels, silences, fullDisks, worst, worstOutlet,
-              model_->Delivered(1), line1, model_->Delivered(9), line3);
+    if (msg.prompt.find("工作檔寫入失敗") == std::string::npos && msg.prompt.find("工作已計量完成") == std::string::npos)
+      ADD_FAILURE() << "unexpected message: " << msg.prompt;
+  std::printf("weighing day: %d jobs; faults: %d restarts after a line, %d aborts while pouring, %d lost lines, %d "
+              "controller restarts inside a pulse, %d cancels at line 3 with a restart, %d silent controllers, %d full "
+              "disks; %d finished jobs refused in words, goods asked twice %d; lost %d, doubled %d, wrong bottle %d, wrong "
+              "grams %d; worst line %.3f g from its target, worst job %.3f g between a line's record and what its outlet "
+              "gave; outlet 1 %.2f g for %.2f g recorded, outlet 9 %.2f g for %.2f g\n",
+              jobs, restarts, aborts, losses, controllerRestarts, cancels, silences, fullDisks, refused, goodsTwice,
+              lostLines, doubled, wrongBottle, wrongGrams, worst, worstOutlet, model_->Delivered(1), line1,
+              model_->Delivered(9), line3);
 }
