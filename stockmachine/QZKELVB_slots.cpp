@@ -532,6 +532,9 @@ void QZKELVB::toadaaa(int s) {
           if (!KeepLost(s))
             kept = "; the cut dose could not be kept in " + std::string(kLostFile) +
                    ": if the program ends before the controller is back, check the cup";
+        } else {
+          // Nothing left to count from the balance: the dose kept while it ran goes.
+          ClearLost(s);
         }
         StopStation(s);
         Tell("天平讀數中斷 The balance reading was lost while " + where + " was dosed: " +
