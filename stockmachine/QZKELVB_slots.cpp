@@ -860,7 +860,8 @@ bool QZKELVB::KeepLostRecord(int s, const LostDose& l) {
   std::snprintf(rec + kLostText, sizeof rec - kLostText, "%05d\r\n", LostCheck(rec));
   uint8_t blank[kLostLength];
   std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
-  std::copy(rec, rec + kLostText + 7, blank);
+  // The record holds the text, its check and CR (its LF would fall one byte past it).
+  std::copy(rec, rec + std::min<size_t>(kLostText + 7, kLostLength), blank);
   return files::RecordFile(kLostFile, kLostLength).Write(s, blank);
 }
 
