@@ -8,6 +8,7 @@
 
 #include "common/stockfiles/W901.h"
 #include "platform/text/text.h"
+#include "stockmachine/QZKELVB.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
 #include "stockmachine/w900.h"
@@ -18,6 +19,13 @@ namespace {
 std::unique_ptr<PLC09B> g_link;
 
 constexpr int16_t kAxisStatus = 208, kInputs = 1500, kStopWord = 1646;
+
+// A fault met inside the pass is told by the main screen (its status line and a box shown from
+// the event loop): a box waiting for its OK here would hold every pass, the machine with it.
+void TellOutsideThePass(const std::string& words) {
+  if (MainScreenLoaded()) MainScreen().Tell(words);
+  else forms::app().Post([words] { forms::MsgBox(words, forms::vbOKOnly); });
+}
 
 }  // namespace
 
@@ -203,6 +211,7 @@ void PLC09B::Pass() {
     bool& flag;
     ~Done() { flag = false; }
   } done{passRunning_};
+  if (LineLost()) lineWasLost_ = true;
   adlc7a();
   adlc7a2();
   adlc7d();
@@ -353,7 +362,7 @@ void PLC09B::adlc7a2() {
         Ax(n, 19) = Ax(n, 13);
         Ax(n, 2) = static_cast<float>(Now());
       } else {
-        forms::MsgBox("adlc7a2  原點復歸未到原點感應器  軸 " + text::Format(n, "000"), forms::vbOKOnly);
+        TellOutsideThePass("adlc7a2  原點復歸未到原點感應器  軸 " + text::Format(n, "000"));
         Ax(n, 1) = 8;
         Ax(n, 19) = Ax(n, 13);
         Ax(n, 2) = static_cast<float>(Now());
@@ -529,6 +538,10 @@ void PLC09B::get888() {
   } else {
     t.BalanceStaleSince = 0;
     ++t.BalanceReplies;
+    if (lineWasLost_) {
+      lineWasLost_ = false;
+      ++t.ControllerBack;
+    }
     TakeBalanceReadings();
   }
   if (build.readsInputs) {
@@ -946,7 +959,9 @@ void PLC09B::autoad(int d) {
     Dz(d, 13) = 0;
     Dz(d, 16) = Dz(d, 5) * 0.65f;
     Dz(d, 1) = 2;
-    state = 2;
+    // The first shot follows on the next pass: the station's cycle keeps the dose's tare on disk
+    // in between, so that a program killed with that shot under way counts it at its next start.
+    return;
   }
   if (state == 2) {
     const int cal = Whole(Dz(d, 14));
@@ -954,7 +969,7 @@ void PLC09B::autoad(int d) {
       // A unit without a calibration code cannot dose: it ends with nothing dosed.
       Dz(d, 6) = 0;
       Dz(d, 1) = 0;
-      forms::MsgBox("<<<   ad5995    校正碼    P%=0  >>>", forms::vbOKOnly);
+      TellOutsideThePass("<<<   ad5995    校正碼    P%=0  >>>");
       return;
     }
     float time = 0;
@@ -970,6 +985,16 @@ void PLC09B::autoad(int d) {
     if (tb.ValveTimes[static_cast<size_t>(v)] > 0 || !Settled(b)) return;
     const float rest = Dz(d, 5) - dosed;
     const double elapsed = Since(Dz(d, 11));
+    // A shot gives about what it was asked for; a balance that moved by far more (or up, for a
+    // drain) in that time has not weighed a dose. The dose ends with what was weighed before.
+    const float gain = dosed - Dz(d, 19), shot = std::max(Dz(d, 16), 0.0f);
+    if (gain > 3 * shot + 0.5f || gain < -0.5f) {
+      tb.DoseJump[static_cast<size_t>(std::clamp(d, 1, 3))] = gain;
+      endAsked = 0;
+      Dz(d, 6) = Dz(d, 19);
+      Dz(d, 1) = 0;
+      return;
+    }
     Dz(d, 19) = dosed;
     if (rest <= Dz(d, 7) || rest <= 0 || elapsed > Dz(d, 8) || endAsked != 0) {
       endAsked = 0;

@@ -72,6 +72,8 @@ struct PLC09B : forms::Form {
   controllerframe::Link link_;
   bool passRunning_ = false;
   bool openFailed_ = false;
+  // The device went away since the last accepted balance read.
+  bool lineWasLost_ = false;
 };
 
 // Grams planned for the next shot of a weight dose: 90 % of a large rest (or after a shot of

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/stockfiles/W901.h"
+#include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "platform/launch/launch.h"
 #include "platform/text/text.h"
@@ -76,6 +77,8 @@ QZKELVB::QZKELVB() : Form("QZKELVB") {
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+  BoxTimer.SetInterval(0);
+  BoxTimer.OnTimer([this] { ShowBoxes(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Label1.OnClick([this](int i) { Label1_Click(i); });
   Label2.OnClick([this](int i) { Label2_Click(i); });
@@ -220,6 +223,42 @@ void QZKELVB::TellJobsBehindThePositions() {
                 forms::vbExclamation);
 }
 
+void QZKELVB::LearnAxesAgain() {
+  const int axes = std::min(AxisCount(), 21);
+  for (int n = 1; n <= axes; ++n) {
+    if (Ax(n, 1) >= 1 && Ax(n, 1) <= 4) {
+      // A move under way is gone with the controller that ran it.
+      Ax(n, 1) = 0;
+      Ax(n, 4) = Ax(n, 3);
+    }
+    if (Ax(n, 1) == 0) {
+      Ax(n, 5) = 0;
+      Ax(n, 7) = 0;
+      Ax(n, 13) = 0;
+      Ax(n, 16) = -999;
+      Ax(n, 18) = 0;
+    }
+    if (AtHome(n) && Ax(n, 1) == 0) {
+      Ax(n, 3) = 0;
+      Ax(n, 4) = 0;
+    }
+  }
+  int16_t r = 0, done = 0;
+  vbdat::RequestAxisHoming(3, r, done);
+  vbdat::RequestAxisHoming(7, r, done);
+  for (int s = 1; s <= 2; ++s) {
+    // A cut dose is weighed first, with the bottle still on the lifted balance.
+    if (lostDose_[static_cast<size_t>(s)].pending) homeAfterLost_[static_cast<size_t>(s)] = true;
+    else HomeTurntable(s);
+    if (St(s, 1) == 0) {
+      St(s, 1) = 1;
+      St(s, 11) = 3;
+    }
+    auto& cycle = StationCycle[static_cast<size_t>((s - 1) * 20 + 1)];
+    if (Whole(cycle) == 20 || Whole(cycle) == 25) cycle = 3;
+  }
+}
+
 void QZKELVB::HomeTurntable(int s) {
   Tt(s, 1) = 1;
   Tt(s, 3) = 0;
@@ -256,6 +295,15 @@ void QZKELVB::Timer1_Timer() {
   if (!OwedWrites.empty() && Since(owedTried_) > 1) {
     owedTried_ = static_cast<float>(Now());
     WriteOwed();
+  }
+  if (faultIsWrite_ && OwedWrites.empty()) {
+    faultIsWrite_ = false;
+    FaultState.SetCaption("");
+    FaultState.SetBackColor(window);
+  }
+  if (t.ControllerBack != controllerBackSeen_) {
+    controllerBackSeen_ = t.ControllerBack;
+    LearnAxesAgain();
   }
   for (int s = 1; s <= 2; ++s)
     if (SettleLostDose(s) && homeAfterLost_[static_cast<size_t>(s)]) {
@@ -295,7 +343,34 @@ void QZKELVB::StopStation(int s) {
   StationCycle[static_cast<size_t>((s - 1) * 20 + 1)] = 0;
 }
 
+void QZKELVB::Tell(const std::string& words, bool write) {
+  FaultState.SetCaption(words);
+  FaultState.SetBackColor(kLightRed);
+  faultIsWrite_ = write;
+  boxes_.push_back(words);
+  // Shown by the box timer's own tick as soon as the handler that told it has returned.
+  BoxTimer.SetInterval(1);
+}
+
+void QZKELVB::ShowBoxes() {
+  // A box shown from inside another handler (a tick waiting in DoEvents) would hold that
+  // handler until its OK: it is shown only where the box timer's tick is the outermost one.
+  if (forms::app().DispatchDepth() > 1) return;
+  if (boxes_.empty()) {
+    BoxTimer.SetInterval(0);
+    return;
+  }
+  const std::string words = boxes_.front();
+  boxes_.pop_front();
+  if (boxes_.empty()) BoxTimer.SetInterval(0);
+  forms::MsgBox(words, forms::vbExclamation);
+}
+
 void QZKELVB::StartStation(int s) {
+  if (!faultIsWrite_ && !FaultState.Caption().empty()) {
+    FaultState.SetCaption("");
+    FaultState.SetBackColor(kLightGrey);
+  }
   const int o = (s - 1) * 16;
   S().StationRunFlags[static_cast<size_t>(s)] = 1;
   S().StationRunFlags[0] = 0;

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 
@@ -41,6 +42,11 @@ struct QZKELVB : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
   // The state of the controller line in words (empty while it answers).
   forms::Label LineState{this, "LineState"};
+  // A fault the station's cycle met, in words, while it stands (the box that tells it too
+  // waits for its OK without holding the cycle).
+  forms::Label FaultState{this, "FaultState"};
+  // Shows the boxes that Tell queued, one at a time, from the event loop's outermost level.
+  forms::Timer BoxTimer{this, "BoxTimer"};
 
   QZKELVB();
   void Layout();
@@ -127,6 +133,12 @@ struct QZKELVB : forms::Form {
   // Slot shown on the line tables (1..16), 0 before one is clicked.
   int16_t ShownSlot = 0;
 
+  // Tells a fault of the cycle: in the status line at once, and in a box that is shown from
+  // the event loop, so that the cycle goes on (holding the machine safe, writes retried on
+  // their schedule) while the box waits for its OK. `write` marks a write that failed: its
+  // words go once every owed write is written.
+  void Tell(const std::string& words, bool write = false);
+
   void StartStation(int s);
   void StopStation(int s);
 
@@ -159,6 +171,9 @@ struct QZKELVB : forms::Form {
   // Calibration code of a bottle (bottle data kind 26, first two characters).
   int CalibrationCode(int bottle);
   bool activated_ = false;
+  bool faultIsWrite_ = false;
+  std::deque<std::string> boxes_;
+  void ShowBoxes();
   float owedTried_ = 0;
   // The stop button was pressed while station s dosed: it stops once the dose has weighed
   // what went in.
@@ -182,12 +197,24 @@ struct QZKELVB : forms::Form {
   bool SettleLostDose(int s);
   // Keeps station s's lost dose in the lost-doses file (true), or clears its record there.
   bool KeepLost(int s);
+  bool KeepLostRecord(int s, const LostDose& l);
   void ClearLost(int s);
+  // Keeps station s's dose under way (line u of slot k, `sofar` grams weighed) in the
+  // lost-doses file: a program killed mid-dose counts it from the balance at its next start.
+  void KeepInFlight(int s, int k, int u, float sofar);
+  std::array<bool, 3> inFlightTold_{};
   // A station whose lost dose was taken up at the start homes its turntable only once the
   // dose is counted: homing lowers the balance lift, and the balance would no longer weigh
   // the bottle the dose came from.
   std::array<bool, 3> homeAfterLost_{};
   void HomeTurntable(int s);
+  // The controller was reached again after a lost line: it may have been started again and
+  // lost its moves under way, so where every axis stands is learnt again before a bottle is
+  // drawn from: moves under way are dropped, an axis at its home sensor stands at 0, the
+  // turntables, positioners and carriage stations home, and a station that had turned its
+  // bottle to the outlet turns it again.
+  void LearnAxesAgain();
+  int32_t controllerBackSeen_ = 0;
 };
 
 // The one main screen of the program.

@@ -64,7 +64,7 @@ void QZKELVB::Layout() {
                       Grid(8, seats).Uniform()}));
   };
   Node balances = Group("天平 Balances", Col({Grid(4, Each(Label2, 165, 168)).Sample("-88888.888"),
-                                              LineCell(Cell(LineState))}));
+                                              LineCell(Cell(LineState)), Cell(FaultState).Chars(40)}));
   Node axes = Group("軸 Axes", Col({Grid(8, Each(Label1, 22, 29)).Uniform(), Grid(8, Each(Label6, 0, 15)).Uniform()}));
   Node modes = Group("模式 Modes", Row({Cell(Label4[5]), Cell(Label4[6]), Cell(Label4[13])}));
   std::vector<Node> buttons;

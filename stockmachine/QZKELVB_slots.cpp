@@ -97,7 +97,7 @@ void QZKELVB::rd0001(int s, int k, int clearOnly) {
   if (clearOnly == 1) return;
   const int16_t r = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
   if (r < 1) {
-    forms::MsgBox(" rd0001 <<  CODE NO. = 0  ? >> NF= 0 ? ", forms::vbOKOnly);
+    Tell(" rd0001 <<  CODE NO. = 0  ? >> NF= 0 ? ");
     return;
   }
   JobLineTable lines;
@@ -109,9 +109,8 @@ void QZKELVB::rd0001(int s, int k, int clearOnly) {
     LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
     AssignedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
     rd0002(s);
-    forms::MsgBox("無母液瓶 " + text::Trim(job.JobCode()) + " (" + W901::kMainQueue + " record " + std::to_string(r) +
-                      "): " + lines.unreachable + " has no stock-solution bottle in the dye master; the job is not dosed",
-                  forms::vbExclamation);
+    Tell("無母液瓶 " + text::Trim(job.JobCode()) + " (" + W901::kMainQueue + " record " + std::to_string(r) +
+                      "): " + lines.unreachable + " has no stock-solution bottle in the dye master; the job is not dosed");
     return;
   }
   // Nothing brings a bottle to a turntable during a run: a job with an open line whose bottle
@@ -124,10 +123,9 @@ void QZKELVB::rd0001(int s, int k, int clearOnly) {
     LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
     AssignedSlots[static_cast<size_t>((s - 1) * 16 + k)] = 0;
     rd0002(s);
-    forms::MsgBox("不在轉盤上 " + text::Trim(job.JobCode()) + " (" + W901::kMainQueue + " record " + std::to_string(r) +
+    Tell("不在轉盤上 " + text::Trim(job.JobCode()) + " (" + W901::kMainQueue + " record " + std::to_string(r) +
                       "): " + away + " stands on no seat of station " + std::to_string(s) +
-                      "'s turntable; the job is not dosed on station " + std::to_string(s),
-                  forms::vbExclamation);
+                      "'s turntable; the job is not dosed on station " + std::to_string(s));
     return;
   }
   for (int j = 0; j <= 14; ++j) {
@@ -389,6 +387,7 @@ void QZKELVB::toadaaa(int s) {
             turn(k);
             if (refused != 0) return;
             C(9) = static_cast<float>(v);  // the bottle now at the station
+            C(10) = static_cast<float>(k);  // on this seat
             C(1) = 20;
             stamp();
             return;
@@ -402,8 +401,7 @@ void QZKELVB::toadaaa(int s) {
       // that stands on no seat and stops.
       const int missing = LeadNumber(Label5[(s - 1) * 20].Caption());
       StopStation(s);
-      forms::MsgBox("瓶號 " + text::Format(missing, "##0") + " 不在轉盤上  (站 " + std::to_string(s) + ")",
-                    forms::vbOKOnly);
+      Tell("瓶號 " + text::Format(missing, "##0") + " 不在轉盤上  (站 " + std::to_string(s) + ")");
       return;
     }
     case 20: {
@@ -435,10 +433,30 @@ void QZKELVB::toadaaa(int s) {
     case 25: {
       if (Tt(s, 1) > 0 || Ax(a, 1) > 0 || Ax(a, 5) > 0) return;
       const int bottle = LineBottle[static_cast<size_t>(Whole(C(6)))];
+      {
+        // Nothing is drawn from a seat other than the one the line's bottle stands on: a turn
+        // cut short, or one that a controller started again forgot, is made again.
+        const int rot = RotationAxis(s), seat = Whole(C(10));
+        const int idx = (s - 1) * 10 + seat;
+        const int32_t want = seat >= 1 && seat <= 10 ? T().SeatPositionsA[static_cast<size_t>(idx)] : -1;
+        if (!Idle(rot) || Whole(Ax(rot, 3)) != want) {
+          if (++C(13) > 3) {
+            C(13) = 0;
+            StopStation(s);
+            Tell("轉盤未到位 Turntable " + std::to_string(s) + " did not reach seat " + std::to_string(seat) + " of 瓶號 " +
+                 text::Format(bottle, "##0") + " (it stands at " + std::to_string(Whole(Ax(rot, 3))) + " steps, the seat at " +
+                 std::to_string(want) + "); nothing is drawn from it and the station is stopped");
+            return;
+          }
+          C(1) = 3;
+          return;
+        }
+        C(13) = 0;
+      }
       const int code = CalibrationCode(bottle);
       if (code < 1) {
         StopStation(s);
-        forms::MsgBox("<<<   ad5995    校正碼    P%=0  >>>  瓶號 " + text::Format(bottle, "##0"), forms::vbOKOnly);
+        Tell("<<<   ad5995    校正碼    P%=0  >>>  瓶號 " + text::Format(bottle, "##0"));
         return;
       }
       Dz(s, 3) = static_cast<float>(s);
@@ -453,6 +471,8 @@ void QZKELVB::toadaaa(int s) {
       Dz(s, 19) = 0;
       T().DoseReadingLost[static_cast<size_t>(s)] = 0;
       C(11) = 0;
+      C(12) = 0;
+      inFlightTold_[static_cast<size_t>(s)] = false;
       Dz(s, 1) = 1;
       C(1) = 26;
       stamp();
@@ -469,12 +489,20 @@ void QZKELVB::toadaaa(int s) {
         // What the running dose has put in is written as it is weighed, so that a kill leaves
         // the record with what the cup holds and a restart doses only what the line lacks.
         const float sofar = Dz(s, 19);
+        // The dose itself (its tare, what it weighed, the shot asked for) is kept on disk from
+        // its tare on, before its first shot, and again with each shot: a program killed with a
+        // shot under way counts that shot from the balance at its next start.
+        if (Dz(s, 1) >= 2 && (C(12) != Dz(s, 13) + 1 || sofar > C(11) + 0.005f)) {
+          C(12) = Dz(s, 13) + 1;
+          KeepInFlight(s, k, u, sofar);
+        }
         if (sofar > C(11) + 0.005f) {
           C(11) = sofar;
           LineReceived(s, k, u, LineDone[ui] + sofar);
         }
         return;
       }
+      C(12) = 0;
       const float dispensed = Dz(s, 6);
       const int bottle = LineBottle[ui];
       const int line = u - Base(s, k) + 1;
@@ -504,12 +532,30 @@ void QZKELVB::toadaaa(int s) {
           if (!KeepLost(s))
             kept = "; the cut dose could not be kept in " + std::string(kLostFile) +
                    ": if the program ends before the controller is back, check the cup";
+        } else {
+          // Nothing left to count from the balance: the dose kept while it ran goes.
+          ClearLost(s);
         }
         StopStation(s);
-        forms::MsgBox("天平讀數中斷 The balance reading was lost while " + where + " was dosed: " +
+        Tell("天平讀數中斷 The balance reading was lost while " + where + " was dosed: " +
                           text::Format(dispensed, "##0.00") + " g weighed before the loss are recorded, " +
-                          text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open" + kept,
-                      forms::vbExclamation);
+                          text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open" + kept);
+        return;
+      }
+      // The dose has ended and is weighed: nothing of it is left to count at a next start.
+      ClearLost(s);
+      if (const float jump = T().DoseJump[static_cast<size_t>(s)]; jump != 0) {
+        // The balance moved by more than the outlet can give: not a dose. What was weighed
+        // before is the line's, the rest stays open and the station stops in words.
+        T().DoseJump[static_cast<size_t>(s)] = 0;
+        LineDosed(s, k, u, dispensed);
+        StopStation(s);
+        Tell("天平重量突變 Balance " + std::to_string(s) + " moved by " + text::Format(std::fabs(jump), "##0.00") + " g at once (" +
+                 (jump > 0 ? "a drop" : "a rise") + ") while " + where +
+                 " was dosed, more than the outlet can give in that time: it is not counted as a dose. " +
+                 text::Format(dispensed, "##0.00") + " g weighed before are recorded, " +
+                 text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") +
+                 " g are still open; the station is stopped: check the bottle and the cup");
         return;
       }
       if (stopAfterDose_[static_cast<size_t>(s)]) {
@@ -527,9 +573,8 @@ void QZKELVB::toadaaa(int s) {
         // blocked). Dosing it again would only repeat that, so the station stops and says so.
         LineDosed(s, k, u, dispensed);
         StopStation(s);
-        forms::MsgBox("母液瓶未出料 " + where + " gave " + text::Format(dispensed, "##0.00") + " g of " +
-                          text::Format(C(4), "##0.00") + " g within its time; the station is stopped",
-                      forms::vbExclamation);
+        Tell("母液瓶未出料 " + where + " gave " + text::Format(dispensed, "##0.00") + " g of " +
+                          text::Format(C(4), "##0.00") + " g within its time; the station is stopped");
         return;
       }
       LineDosed(s, k, u, dispensed);
@@ -571,12 +616,11 @@ bool QZKELVB::SettleLostDose(int s) {
   // (with the balance's play); anything else (the bottle moved, another one put there) is not
   // this dose's weight, and the record keeps what was weighed before the loss.
   if (l.record < 1 || weighed < l.recorded - 0.05f || weighed > l.recorded + 2 * l.shot + 0.1f) {
-    forms::MsgBox("天平讀數中斷 After the controller came back, balance " + std::to_string(b) + " showed " +
+    Tell("天平讀數中斷 After the controller came back, balance " + std::to_string(b) + " showed " +
                       text::Format(weighed, "##0.00") + " g against the tare of the cut dose (" +
                       text::Format(l.recorded, "##0.00") +
                       " g weighed before the loss): that does not fit the dose, so the record keeps " +
-                      text::Format(l.recorded, "##0.00") + " g; check the cup",
-                  forms::vbExclamation);
+                      text::Format(l.recorded, "##0.00") + " g; check the cup");
     ClearLost(s);
     return true;
   }
@@ -626,13 +670,12 @@ void QZKELVB::RecordReceived(int16_t record, int j, float q, float received) {
     const bool kept = KeepOwed(w);
     OwedWrites[key] = w;
     if (!told || (keptBefore && !kept))
-      forms::MsgBox("工作檔寫入失敗 The metered amount of line " + std::to_string(j) + " could not be written to " +
+      Tell("工作檔寫入失敗 The metered amount of line " + std::to_string(j) + " could not be written to " +
                         W901::kMainQueue + " record " + std::to_string(record) +
                         (kept ? "; it is kept and written again when the file can be written"
                               : "; it could not be kept in " + std::string(kOwedFile) +
                                     " either: it is written again when the file can be written, but lost if the "
-                                    "program ends before then"),
-                    forms::vbExclamation);
+                                    "program ends before then"), true);
     return;
   }
   if (owed != OwedWrites.end()) {
@@ -787,8 +830,28 @@ int LostCheck(const char* p) {
 }
 }  // namespace
 
-bool QZKELVB::KeepLost(int s) {
-  const LostDose& l = lostDose_[static_cast<size_t>(s)];
+bool QZKELVB::KeepLost(int s) { return KeepLostRecord(s, lostDose_[static_cast<size_t>(s)]); }
+
+void QZKELVB::KeepInFlight(int s, int k, int u, float sofar) {
+  if (k < 1 || k > 16 || u < 1 || u > 512) return;
+  LostDose l;
+  l.record = LoadedSlots[static_cast<size_t>((s - 1) * 16 + k)];
+  l.jobLine = static_cast<int16_t>(u - Base(s, k) + 1);
+  l.tare = Dz(s, 12);
+  l.recorded = sofar;
+  l.shot = std::max(Dz(s, 16), 0.0f);
+  l.received = LineDone[static_cast<size_t>(u)] + sofar;
+  l.quantity = LineQuantity[static_cast<size_t>(u)];
+  // The record is rewritten in its place (its room is made at the start): a failure here is
+  // a disk that fails, told once a dose.
+  if (!KeepLostRecord(s, l) && !inFlightTold_[static_cast<size_t>(s)]) {
+    inFlightTold_[static_cast<size_t>(s)] = true;
+    Tell("工作檔寫入失敗 The dose under way on station " + std::to_string(s) + " could not be kept in " +
+         std::string(kLostFile) + ": if the program ends before the dose does, check the cup");
+  }
+}
+
+bool QZKELVB::KeepLostRecord(int s, const LostDose& l) {
   auto g = [](float v) { return static_cast<double>(std::clamp(v, 0.0f, 99999.0f)); };
   char rec[kLostLength + 16];
   std::snprintf(rec, sizeof rec, "%05d%02d%010.4f%010.4f%+011.4f%010.4f%010.4f", std::clamp<int>(l.record, 0, 32767),
@@ -797,7 +860,8 @@ bool QZKELVB::KeepLost(int s) {
   std::snprintf(rec + kLostText, sizeof rec - kLostText, "%05d\r\n", LostCheck(rec));
   uint8_t blank[kLostLength];
   std::fill(std::begin(blank), std::end(blank), static_cast<uint8_t>(' '));
-  std::copy(rec, rec + kLostText + 7, blank);
+  // The record holds the text, its check and CR (its LF would fall one byte past it).
+  std::copy(rec, rec + std::min<size_t>(kLostText + 7, kLostLength), blank);
   return files::RecordFile(kLostFile, kLostLength).Write(s, blank);
 }
 

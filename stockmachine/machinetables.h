@@ -39,6 +39,13 @@ struct Tables {
   // The station asked dosing unit d to end (its stop button): the shot under way is weighed,
   // no new one is given, and the dose ends with what it weighed.
   std::array<int16_t, 4> DoseEndRequested{};
+  // Dosing unit d's last dose ended because its balance moved by more than the outlet can give
+  // in a shot (a bottle lifted, knocked or broken, something put on the balance): the move in
+  // grams (a jump up is negative), 0 when none. Its grams, Dz(d, 6), are what was weighed before.
+  std::array<float, 4> DoseJump{};
+  // Times the controller was reached again after its line was lost (a controller started again
+  // knows nothing of the moves it had under way: the screens learn the axes again).
+  int32_t ControllerBack = 0;
   std::array<float, 41> BalanceRing{};       // per balance: the last N readings (+1 .. +N)
   std::array<float, 41> BalanceSettings{};   // [0] number of balances; 10 per balance
   std::array<float, 71> MachineSettings{};   // CC33 records 1..69

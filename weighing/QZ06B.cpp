@@ -86,6 +86,8 @@ QZ06B::QZ06B() : Form("QZ06B") {
   Timer2.SetInterval(0);
   Timer1.OnTimer([this] { Timer1_Timer(); });
   Timer2.OnTimer([this] { Timer2_Timer(); });
+  BoxTimer.SetInterval(0);
+  BoxTimer.OnTimer([this] { ShowBoxes(); });
   Layout();
 }
 
@@ -148,6 +150,16 @@ void QZ06B::Command1_Click(int index) {
       int16_t missing = 0, lines = 0;
       P1515B(missing, lines);
       if (CycleState > 0) return;
+      // A job whose every line holds its grams is done: weighing it again would put a second
+      // recipe into a cup and write over its record. Its weighed amounts are cleared first (the
+      // difference heading) when it is to be weighed again.
+      if (JobWeighed(SelectedRecord)) {
+        forms::MsgBox("工作已計量完成 Job " + text::Trim(ShownJobCode) + " (queue record " + std::to_string(SelectedRecord) +
+                          ") has been weighed: every line holds its grams. It is not weighed again; to weigh it anew, "
+                          "clear its weighed amounts first (差 heading)",
+                      forms::vbExclamation);
+        return;
+      }
       SetGateButtons(false);
       CycleState = 1;
       if (CycleRecord[0] == 0) {
@@ -259,6 +271,7 @@ void QZ06B::Label1_Click(int index) {
     pj333B();
   } else if (index == 13) {
     printa(8, SelectedRecord);
+    DropGoodsNote();
     Label14_Click(QueueRow);
   }
 }

@@ -4,6 +4,7 @@
 // cycle AADDPP, its Timer2 the abort sequence.
 #pragma once
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <string>
 
@@ -114,6 +115,21 @@ struct QZ06B : forms::Form {
   // The job taken up again: a pulse noted for one of its lines is counted from the balance.
   void CountNotedPulse();
   void DropPulseNote();
+  // The goods weighed into the cup of job SelectedRecord are noted (NoteGoods) until the job
+  // is done; GoodsInTheCup gives their grams when the job shown has them in its cup already
+  // (noted, or a line weighed, which comes after them): its goods step is not run again.
+  void NoteGoods(float grams);
+  bool GoodsInTheCup(float& grams);
+  void DropGoodsNote();
+  // Every line of job `record` to weigh holds its grams in the queue.
+  bool JobWeighed(int32_t record);
+  // A fault told from the cycle: in the prompt's status line at once and in a box shown from
+  // the event loop's outermost level, so that the cycle and the writes retried on their
+  // schedule go on while the box waits for its OK.
+  void Tell(const std::string& words, bool write = false);
+  forms::Label FaultState{this, "FaultState"};
+  bool FaultIsWrite = false;  // the fault told is a failed write: its words go once it is written
+  forms::Timer BoxTimer{this, "BoxTimer"};
   // Bottle positions.
   void P1515();
   void P1515B(int16_t& missing, int16_t& lines);
@@ -132,6 +148,8 @@ struct QZ06B : forms::Form {
   void OpenDialog(std::initializer_list<std::pair<int, float>> values);
   void SetGateButtons(bool on);
   int firstTextBox_ = 0;
+  std::deque<std::string> boxes_;
+  void ShowBoxes();
 };
 
 namespace gantl {

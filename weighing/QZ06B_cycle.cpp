@@ -50,6 +50,10 @@ void QZ06B::Timer1_Timer() {
   PUTGET(0);
   // Weighed amounts the disk refused are written again, once a second, until it takes them.
   if (WritePending && gantl::Since(WriteTriedAt) > 1) printa(9, 0);
+  if (FaultIsWrite && !WritePending) {
+    FaultIsWrite = false;
+    FaultState.SetCaption("");
+  }
   if (CycleState != 0) AADDPP();
   forms::DoEvents();
 }
@@ -121,7 +125,17 @@ void QZ06B::AADDPP() {
         CycleState = 5;
       } else if (d > 5) {
         const double v = text::Val(Label15[1].Caption());
+        float goods = 0;
         if (v <= 0.02) {
+          CycleState = 9;
+        } else if (GoodsInTheCup(goods)) {
+          // The job taken up again: its goods are in the cup already, weighed before the kill
+          // or the abort; the lines go on with the targets those goods gave.
+          if (goods > 0) {
+            Text1[4].SetText(text::Format(goods, "#0.00"));
+            KZPCCC();
+          }
+          dd111(0, LineRemaining);
           CycleState = 9;
         } else {
           g.OutputRequest[1] = 0.5f;
@@ -148,6 +162,7 @@ void QZ06B::AADDPP() {
       }
       Label15[3].SetBackColor(8);
       Text1[4].SetText(text::Format(w[8], "#0.00"));
+      NoteGoods(w[8]);
       KZPCCC();
       dd111(0, LineRemaining);
       CycleState = 9;
@@ -299,6 +314,7 @@ void QZ06B::AADDPP() {
       break;
     case 15:
       if (since > 1 && BothHome()) {
+        DropGoodsNote();  // the job is done, its cup taken away
         Label15[3].SetCaption("-------------------");
         g.OutputRequest[1] = 1;
         SetGateButtons(true);

@@ -61,7 +61,7 @@ void QZ06B::Layout() {
       Row({
           Col({Group("配方 Recipe", Grid(10, recipe)),
                Group("提示 Prompt", Col({Row({Cell(Label15[3]).Sample(" 杯號錯誤 ??? 天平台車歸零中   請稍候 !").W(6500), Cell(Label15[8])}),
-                                       LineCell(Cell(LineState))})),
+                                       LineCell(Cell(LineState)), Cell(FaultState).W(6500)})),
                Group("操作 Operation", Grid(6, Each(Command1)))}),
           Col({Group("瓶位 Bottles", Grid(6, bottles)), Group("瓶位組 Layouts", Grid(6, Each(Label20)).Uniform())}),
           Col({Group("佇列 Queue", Grid(8, queue)),

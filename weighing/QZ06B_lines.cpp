@@ -122,10 +122,10 @@ void QZ06B::printa(int16_t mode, int32_t record) {
     WritePending = mode == 9;
     if (!WriteFailTold) {
       WriteFailTold = true;
-      forms::MsgBox("工作檔寫入失敗 The weighed amounts of job " + text::Trim(ShownJobCode) + " could not be written to " +
-                        "queue record " + std::to_string(SelectedRecord) + "; they are kept and written again as soon as " +
-                        "the disk takes them",
-                    forms::vbExclamation);
+      Tell("工作檔寫入失敗 The weighed amounts of job " + text::Trim(ShownJobCode) + " could not be written to " +
+               "queue record " + std::to_string(SelectedRecord) + "; they are kept and written again as soon as " +
+               "the disk takes them",
+           true);
     }
     return;
   }
@@ -183,10 +183,88 @@ void QZ06B::LineBeforePulse(float gained, float balance) {
   // write failures of the amounts.
   if (!files::ReplaceAtomic(a2006dat::kPulseNoteFile, note) && !WriteFailTold) {
     WriteFailTold = true;
-    forms::MsgBox("工作檔寫入失敗 The pulse under way on line " + std::to_string(CurrentLine) + " of job " +
-                      text::Trim(ShownJobCode) + " could not be noted in " + a2006dat::kPulseNoteFile,
-                  forms::vbExclamation);
+    Tell("工作檔寫入失敗 The pulse under way on line " + std::to_string(CurrentLine) + " of job " +
+         text::Trim(ShownJobCode) + " could not be noted in " + a2006dat::kPulseNoteFile);
   }
+}
+
+void QZ06B::Tell(const std::string& words, bool write) {
+  FaultState.SetCaption(words);
+  FaultState.SetBackColor(forms::QBColor(12));
+  FaultIsWrite = write;
+  boxes_.push_back(words);
+  // Shown by the box timer's own tick as soon as the handler that told it has returned.
+  BoxTimer.SetInterval(1);
+}
+
+void QZ06B::ShowBoxes() {
+  // A box shown from inside another handler (a tick waiting in DoEvents) would hold that
+  // handler until its OK: it is shown only where the box timer's tick is the outermost one.
+  if (forms::app().DispatchDepth() > 1) return;
+  if (boxes_.empty()) {
+    BoxTimer.SetInterval(0);
+    return;
+  }
+  const std::string words = boxes_.front();
+  boxes_.pop_front();
+  if (boxes_.empty()) BoxTimer.SetInterval(0);
+  forms::MsgBox(words, forms::vbExclamation);
+}
+
+void QZ06B::NoteGoods(float grams) {
+  const std::string note = std::to_string(SelectedRecord) + " " + text::Format(grams, "0.0000") + " " +
+                           text::Trim(ShownJobCode) + "\n";
+  if (!files::ReplaceAtomic(a2006dat::kGoodsNoteFile, note))
+    Tell("工作檔寫入失敗 The goods weighed into the cup of job " + text::Trim(ShownJobCode) + " could not be noted in " +
+         a2006dat::kGoodsNoteFile + ": if the program ends before the job does, the goods are asked for again");
+}
+
+void QZ06B::DropGoodsNote() {
+  if (files::Exists(a2006dat::kGoodsNoteFile)) files::DeleteFile(a2006dat::kGoodsNoteFile);
+}
+
+bool QZ06B::GoodsInTheCup(float& grams) {
+  grams = 0;
+  std::string note;
+  if (files::ReadAll(a2006dat::kGoodsNoteFile, note)) {
+    std::istringstream f(note);
+    int32_t record = 0;
+    double g = 0;
+    std::string job;
+    if (f >> record >> g) {
+      std::getline(f, job);
+      if (record == SelectedRecord && text::Trim(job) == text::Trim(ShownJobCode) && g > 0) {
+        grams = static_cast<float>(g);
+        return true;
+      }
+    }
+  }
+  // A line weighed comes after the goods: they are in the cup, of a weight not noted.
+  for (int n = 1; n <= 15; ++n)
+    if (LineWeighed[static_cast<size_t>(n)] > 0) return true;
+  return false;
+}
+
+bool QZ06B::JobWeighed(int32_t record) {
+  if (record < 1 || record != SelectedRecord) return false;
+  int32_t count = 0;
+  a2006dat::JobQueueFile(0, count, 0);
+  if (record > count) return false;
+  int32_t r = record;
+  a2006dat::JobQueueFile(1, r, 0);
+  const records::JobRecord& job = gantl::G().QueueJob;
+  if (job.JobCode() != ShownJobCode) return false;
+  bool any = false;
+  for (int n = 1; n <= 15; ++n) {
+    const int i = n - 1;
+    const float target = static_cast<float>(V(Label7[i].Caption()));
+    if (!(target > 0.02f) || text::CInt(V(Label5[i].Caption())) <= 0) continue;
+    any = true;
+    // The goods weighed into the cup may have set a target a little apart from the one shown.
+    const float actual = static_cast<float>(V(job.ActualAmount(n)));
+    if (actual < target - std::max(0.05f, 0.02f * target)) return false;
+  }
+  return any;
 }
 
 void QZ06B::DropPulseNote() {
@@ -211,11 +289,10 @@ void QZ06B::CountNotedPulse() {
   const double shown = gantl::G().BalanceWeight[1];
   const double pulse = shown - balance;
   if (pulse < -0.05 || pulse > 50) {
-    forms::MsgBox("The last pulse of line " + std::to_string(line) + " of job " + job +
-                      " could not be counted: the balance shows " + text::Format(shown, "0.00") + " g, before the pulse it showed " +
-                      text::Format(balance, "0.00") + " g. Line " + std::to_string(line) + " is recorded with " +
-                      text::Format(LineWeighed[n], "0.00") + " g. (最後一次計量無法確認)",
-                  forms::vbExclamation);
+    Tell("The last pulse of line " + std::to_string(line) + " of job " + job +
+         " could not be counted: the balance shows " + text::Format(shown, "0.00") + " g, before the pulse it showed " +
+         text::Format(balance, "0.00") + " g. Line " + std::to_string(line) + " is recorded with " +
+         text::Format(LineWeighed[n], "0.00") + " g. (最後一次計量無法確認)");
     return;
   }
   const float counted = static_cast<float>(grams + std::max(pulse, 0.0));

@@ -17,6 +17,9 @@ inline constexpr const char* kWaitingFile = "c:\\roroza\\AD111.DAT";
 // The pulse under way: "record line grams balance job" of the line being weighed, written
 // before each pulse (a line of text, replaced whole).
 inline constexpr const char* kPulseNoteFile = "c:\\roroza\\GANTLP.TXT";
+// The goods of the job under way: "record grams job", written once they are weighed into the
+// cup, so that a job taken up again after a kill does not ask for its goods a second time.
+inline constexpr const char* kGoodsNoteFile = "c:\\roroza\\GANTLG.TXT";
 
 // mode 0: record := record count; 1: read record into StationSettings; 2: write it as record.
 // False when the file could not be opened, read or written (the buffer then stays as it was).

@@ -708,6 +708,19 @@ bool Port::SetPortOpen(bool open) {
   return true;
 }
 
+namespace {
+std::function<double()>& ScheduleClock() {
+  static std::function<double()> clock;
+  return clock;
+}
+double ScheduleNowMs() {
+  if (ScheduleClock()) return ScheduleClock()();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+void SetScheduleClock(std::function<double()> nowMs) { ScheduleClock() = std::move(nowMs); }
+
 bool Port::LoseLine() {
   if (!device_ || !device_->Lost()) return Fail(kPortNotOpen);
   // The device is gone: let it go (a pseudo-terminal's slave, a pulled adapter), keep what had
@@ -716,15 +729,15 @@ bool Port::LoseLine() {
   buffer_.clear();
   lost_ = true;
   ++losses_;
-  nextTry_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(reopenMs_);
+  nextTry_ = ScheduleNowMs() + reopenMs_;
   return Fail(kLineLost);
 }
 
 bool Port::Revive() {
   if (!lost_) return true;
-  const auto now = std::chrono::steady_clock::now();
+  const double now = ScheduleNowMs();
   if (reopenMs_ > 0 && now >= nextTry_) {
-    nextTry_ = now + std::chrono::milliseconds(reopenMs_);
+    nextTry_ = now + reopenMs_;
     if (OpenDevice() == 0) {
       lost_ = false;
       return true;
@@ -736,7 +749,7 @@ bool Port::Revive() {
 bool Port::Reopen() {
   error_ = 0;
   if (!lost_) return device_ != nullptr || Fail(kPortNotOpen);
-  nextTry_ = std::chrono::steady_clock::time_point{};
+  nextTry_ = -1e300;
   const int keep = reopenMs_;
   if (reopenMs_ == 0) reopenMs_ = 1;
   const bool up = Revive();

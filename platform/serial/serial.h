@@ -159,6 +159,10 @@ bool PortExists(int portNumber);
 void Plug(int portNumber, std::shared_ptr<Device> device);
 void Unplug(int portNumber);
 void UnplugAll();
+// The clock of the ports' reopen schedules, in milliseconds (none: the system's steady clock).
+// A test whose machine runs on a clock of its own gives that clock, so that a lost line is tried
+// again after the test's milliseconds, not the machine's.
+void SetScheduleClock(std::function<double()> nowMs);
 
 // The serial control.
 class Port {
@@ -243,7 +247,7 @@ class Port {
   bool lost_ = false;
   int losses_ = 0;
   int reopenMs_ = 1000;
-  std::chrono::steady_clock::time_point nextTry_{};
+  double nextTry_ = 0;  // on the schedule's clock, ms
 };
 
 // Awaits n characters on a port while the scope lasts (a wait for a reply of known length).

@@ -53,11 +53,14 @@ class StockMachine : public ::testing::Test {
     serial::UnplugAll();
     stockbuild::Set(stockbuild::Build::kelvb);
     app_ = std::make_unique<forms::HeadlessApp>();
+    // A lost line is tried again on the test's clock, as everything else of the machine runs.
+    serial::SetScheduleClock([this] { return app_ ? app_->NowMs() : 0.0; });
   }
   void TearDown() override {
     stockbuild::Set(stockbuild::Build::kelvb);
     ResetLink();
     serial::UnplugAll();
+    serial::SetScheduleClock(nullptr);
     model_.reset();
     sim_.reset();
     app_.reset();

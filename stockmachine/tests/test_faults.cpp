@@ -188,10 +188,13 @@ TEST_F(StationFaults, RestartDosesOnlyWhatEachLineLacks) {
 
 // The same end as a kill of a real process: a child process doses until bottle 162 is between
 // two shots and is killed (SIGKILL: nothing of it is closed or flushed); this process, which has
-// not run the program, starts it on the files the child left and on a machine whose vessels
-// weigh what the child's did. Each line is dosed once in all.
+// not run the program, starts it on the files the child left and on the machine as the child
+// left it (the simulator's state file: where the turntable and lift stand, what each vessel
+// weighs). Each line is dosed once in all.
 TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
   StartData();
+  const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
+  adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
   std::vector<double> note;
   KilledChild(
       [&](std::vector<double>& out) {
@@ -210,15 +213,112 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
   EXPECT_NEAR(Recorded(1, 1, 10), start_[0] - vessels[0], 0.05);
   EXPECT_NEAR(Recorded(1, 2, 6), start_[1] - vessels[1], 0.05);
   EXPECT_GT(Recorded(1, 2, 6), 0.5);
-  adjustModel_ = [&](controllersim::StockModel::Settings& s) {
-    for (size_t i = 0; i < 10; ++i) s.vessels[0][i] = vessels[i];
-  };
   PlugController();
+  for (int seat = 1; seat <= 10; ++seat) EXPECT_NEAR(model_->Vessel(1, seat), vessels[static_cast<size_t>(seat - 1)], 1e-6);
   QZKELVB& m = Open();
   Dose(m);
   ASSERT_TRUE(RunToStop(900000));
   EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
   ExpectEveryLineDosedOnce();
+}
+
+// Killed (SIGKILL) with a shot of bottle 162 under way, the controller living on: the valve
+// runs out its time in the machine after the program is gone, grams no reading of the dead
+// program saw. The next process counts them from the balance before it doses anything, tops
+// the line up only by what it still lacks, and each cup equals its record within the dose's
+// tolerance; a third start counts nothing again. Both builds.
+class StationKills : public StationFaults {
+ public:
+  void Run(stockbuild::Build build) {
+    stockbuild::Set(build);
+    StartData();
+    const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
+    adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
+    std::vector<double> note;
+    KilledChild(
+        [&](std::vector<double>& out) {
+          PlugController();
+          QZKELVB& m = Open();
+          VesselsAtStart();
+          Dose(m);
+          // The second shot of bottle 162 open, its grams not yet weighed by the program.
+          if (!StepUntil([&] { return Whole(MainScreen().StationCycle[9]) == 162 && Dz(1, 1) == 3 && Dz(1, 13) == 2 &&
+                                      Gave(1) > Recorded(1, 2, 6) + 0.3; },
+                         600000))
+            return 3;
+          // The program stops here: nothing of it runs any more, the machine goes on.
+          Link().Timer1.SetInterval(0);
+          m.Timer1.SetInterval(0);
+          app_->Advance(20000);
+          sim_->Advance();
+          app_->Advance(500);
+          sim_->Advance();
+          VesselsAndStart(out);
+          return 0;
+        },
+        note);
+    if (HasFatalFailure()) return;
+    const std::array<double, 10> vessels = FromNote(note);
+    const double cup = start_[1] - vessels[1];
+    ASSERT_GT(cup, Recorded(1, 2, 6) + 0.3);  // the shot that no reading saw went in
+    ASSERT_LT(cup, 6 + 0.1);
+
+    PlugController();
+    EXPECT_NEAR(Gave(1), cup, 1e-6);  // the machine as the child left it
+    QZKELVB& m = Open();
+    ASSERT_TRUE(RunUntil([&] { return std::fabs(Recorded(1, 2, 6) - cup) < 0.05; }, 20000)) << Recorded(1, 2, 6) << " of " << cup;
+    EXPECT_NEAR(Gave(1), cup, 1e-6);  // counted before anything was dosed
+    ASSERT_TRUE(RunUntil([] { return Tt(1, 1) == 0 && St(1, 1) == 0; }, 60000));
+    Dose(m);
+    ASSERT_TRUE(RunToStop(900000));
+    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    ExpectEveryLineDosedOnce();
+
+    const double line2 = Recorded(1, 2, 6);
+    Restart();
+    app_->Advance(5000);
+    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    EXPECT_NEAR(Recorded(1, 2, 6), line2, 1e-4);
+  }
+};
+
+TEST_F(StationKills, ShotUnderWayAtAKillIsCountedFromTheBalanceKelvb) { Run(stockbuild::Build::kelvb); }
+TEST_F(StationKills, ShotUnderWayAtAKillIsCountedFromTheBalanceKelv) { Run(stockbuild::Build::kelv); }
+
+// A bottle lifted or broken while it doses: balance 1 drops by 558 g within one shot of a 10 g
+// line (and, the other case, something put on it rises by 200 g). Neither is a dose: the
+// station stops in words, the line keeps what was weighed before, and the rest stays open.
+TEST_F(StationFaults, SuddenMoveOfTheBalanceIsNotADose) {
+  struct Case {
+    double move;  // grams taken from (+) or put on (-) the vessel on the balance
+    const char* words;
+  };
+  for (const Case c : {Case{558, "a drop"}, Case{-200, "a rise"}}) {
+    SCOPED_TRACE(c.words);
+    EndProgram();
+    app_ = std::make_unique<forms::HeadlessApp>();
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    for (const char* f : {"c:\\roroza", "c:\\VESK09\\data", "c:\\VESKDAT", "c:\\veskexe\\data"}) files::MkDir(f);
+    StartData();
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    Dose(m);
+    ASSERT_TRUE(StepUntil([] { return BetweenShots(161); }, 600000));
+    const double before = Gave(0);
+    // Inside the next shot.
+    ASSERT_TRUE(StepUntil([] { return Dz(1, 1) == 3 && Dz(1, 13) == 2; }, 10000));
+    model_->Vessel(1, 1) -= c.move;
+    ASSERT_TRUE(RunToStop(60000));
+    EXPECT_TRUE(Told("天平重量突變")) << (app_->messages().empty() ? "" : app_->messages().back().prompt);
+    EXPECT_TRUE(Told(c.words));
+    EXPECT_NEAR(Recorded(1, 1, 10), before, 0.05);
+    EXPECT_LT(Recorded(1, 1, 10), 10 - 0.1);
+    EXPECT_NE(m.FaultState.Caption().find("天平重量突變"), std::string::npos) << m.FaultState.Caption();
+    ResetMainScreen();
+    serial::UnplugAll();
+  }
 }
 
 // The controller's line is lost inside the first shot of bottle 161 (the valve open, grams going
@@ -343,6 +443,68 @@ TEST_F(StationFaults, ActualAmountRefusedByAFullDiskIsWrittenLater) {
   EXPECT_EQ(app_->messages().size(), 1u);
   ASSERT_TRUE(RunToStop(900000));
   EXPECT_TRUE(m.OwedWrites.empty());
+  ExpectEveryLineDosedOnce();
+}
+
+// The write-failed box left open for minutes: while it waits for its OK the disk gets room
+// again, the owed grams are written on their schedule, the station doses on to the next bottle,
+// and the status line's words go once everything is written. The OK only acknowledges.
+TEST_F(StationFaults, WriteFailedBoxLeftOpenHoldsNeitherTheWriteNorTheDosing) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return Whole(MainScreen().StationCycle[9]) == 161 && Dz(1, 1) > 0; }, 600000));
+  auto full = std::make_unique<files::testing::FullDisk>();
+  ASSERT_TRUE(full->ok());
+  bool shownInStatus = false, written = false, dosedOn = false, wordsGone = false;
+  app_->AnswerNextWith([&](const forms::Message& msg) {
+    EXPECT_NE(msg.prompt.find("工作檔寫入失敗"), std::string::npos) << msg.prompt;
+    shownInStatus = m.FaultState.Caption().find("工作檔寫入失敗") != std::string::npos;
+    app_->Advance(3000);
+    full.reset();  // the disk has room again; the box stays open
+    written = RunUntil([&] { return m.OwedWrites.empty() && Recorded(1, 1, 10) > 0.5; }, 5000);
+    wordsGone = RunUntil([&] { return m.FaultState.Caption().empty(); }, 2000);
+    dosedOn = RunUntil([&] { return Whole(m.StationCycle[9]) == 162 && Dz(1, 1) > 0; }, 600000);
+    return forms::vbOK;
+  });
+  ASSERT_TRUE(RunUntil([&] { return !app_->messages().empty(); }, 600000));
+  full.reset();
+  EXPECT_TRUE(shownInStatus);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(wordsGone) << m.FaultState.Caption();
+  EXPECT_TRUE(dosedOn);
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_EQ(app_->messages().size(), 1u) << app_->messages().back().prompt;
+  ExpectEveryLineDosedOnce();
+}
+
+// The lost-line box left open: the controller comes back while it waits for its OK, and the
+// words of the lost line go from the screen within seconds, not when the box is answered.
+TEST_F(StationFaults, LostLineWordsGoWhileItsBoxIsStillOpen) {
+  StartData();
+  PluggableDevice& device = PlugPluggable();
+  QZKELVB& m = Open();
+  Link().MSComm1.SetReopenInterval(1);
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(StepUntil([] { return BetweenShots(161); }, 600000));
+  bool lostShown = false, wordsGone = false;
+  app_->AnswerNextWith([&](const forms::Message& msg) {
+    EXPECT_NE(msg.prompt.find("天平讀數中斷"), std::string::npos) << msg.prompt;
+    lostShown = m.LineState.Caption().find("控制器線路中斷") != std::string::npos;
+    device.gone = false;
+    wordsGone = RunUntil([&] { return m.LineState.Caption().empty(); }, 5000);
+    app_->Advance(60000);  // the box stays open a minute more
+    return forms::vbOK;
+  });
+  device.gone = true;
+  ASSERT_TRUE(RunUntil([&] { return !app_->messages().empty(); }, 10000));
+  EXPECT_TRUE(lostShown);
+  EXPECT_TRUE(wordsGone) << m.LineState.Caption();
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(900000));
   ExpectEveryLineDosedOnce();
 }
 
@@ -491,12 +653,17 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   Link().MSComm1.SetReopenInterval(1);
   std::array<double, 5> start{};
   for (int seat = 1; seat <= 4; ++seat) start[static_cast<size_t>(seat)] = model_->Vessel(1, seat);
+  std::array<double, 11> others{};
+  for (int seat = 5; seat <= 10; ++seat) others[static_cast<size_t>(seat)] = model_->Vessel(1, seat);
   auto unfinished = [&]() -> int32_t {
     for (int n = 1; n <= jobs; ++n)
       if (!m->JobFinished(n)) return n;
     return 0;
   };
   int restarts = 0, losses = 0, lostRestarts = 0, fullDisks = 0, silences = 0, rounds = 0, told = 0;
+  int shotKills = 0, jumps = 0, jumpsTold = 0;
+  // Grams that left a bottle into no cup (a bottle knocked: taken off the balance by hand).
+  std::array<double, 5> knocked{};
   while (int32_t next = unfinished()) {
     ASSERT_LT(rounds, 6 * jobs) << "job " << next << " is never finished";
     bool assigned = false;
@@ -511,9 +678,44 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       m->Command1[4].Click();
     }
     m->Command1[8].Click();
-    // 1 restart, 2 lost line, 3 silent controller, 4 full disk, 5 lost line and the program
-    // ended before it is back, 0 none
-    const int fault = ++rounds % 6;
+    // 1 restart, 2 lost line, 3 silent controller, 4 full disk (its box left open for 20 s
+    // while the machine runs on), 5 lost line and the program ended before it is back, 6 the
+    // program killed with a shot under way (the machine gives it out), 7 the bottle knocked on
+    // the balance inside a shot (the long day only), 0 none
+    const int fault = ++rounds % (long_ ? 8 : 7);
+    if (fault == 6 || fault == 7) {
+      if (!StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 3 && Dz(1, 13) >= 1 &&
+                                 T().ValveTimes[1] > 0; },
+                     600000)) {
+        ASSERT_TRUE(RunToStop(900000));
+        continue;
+      }
+      if (fault == 6) {
+        // Nothing of the program runs any more; the shot runs out in the machine.
+        Link().Timer1.SetInterval(0);
+        m->Timer1.SetInterval(0);
+        app_->Advance(20000);
+        sim_->Advance();
+        EndProgram();
+        m = &Open();
+        Link().MSComm1.SetReopenInterval(1);
+        ++shotKills;
+        continue;
+      }
+      const int seat = model_->StationSeat(1);
+      // The balance before this shot: what the shot under way gives goes into the cup with the
+      // knock and is weighed by nobody; the station says so and the operator checks the cup.
+      const double beforeShot = Dz(1, 12) - Dz(1, 19);
+      model_->Vessel(1, seat) -= 60;
+      ++jumps;
+      ASSERT_TRUE(RunToStop(60000));
+      app_->Advance(3000);
+      sim_->Advance();
+      knocked[static_cast<size_t>(std::clamp(seat, 0, 4))] += beforeShot - model_->Vessel(1, seat);
+      jumpsTold += m->FaultState.Caption().find("天平重量突變") != std::string::npos ? 1 : 0;
+      ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
+      continue;
+    }
     if (fault != 0 && StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 2 && Dz(1, 13) >= 1 &&
                                             Dz(1, 19) > 0.5f; },
                                 600000)) {
@@ -562,6 +764,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         {
           files::testing::FullDisk full;
           ASSERT_TRUE(full.ok());
+          app_->AnswerNext(forms::vbOK, 20000);
           app_->Advance(3000);
         }
         ++fullDisks;
@@ -571,36 +774,50 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
   }
   for (const auto& msg : app_->messages())
-    if (msg.prompt.find("天平讀數中斷") == std::string::npos && msg.prompt.find("工作檔寫入失敗") == std::string::npos)
+    if (msg.prompt.find("天平讀數中斷") == std::string::npos && msg.prompt.find("工作檔寫入失敗") == std::string::npos &&
+        msg.prompt.find("天平重量突變") == std::string::npos)
       ADD_FAILURE() << "unexpected message: " << msg.prompt;
   std::array<double, 5> recorded{};
   std::array<int, 5> linesOf{};
   double worst = 0;
+  int shortLines = 0, doubled = 0, wrongGrams = 0, wrongBottle = 0;
   for (const Want& w : want) {
     const double got = Recorded(w.record, w.line, w.grams);
     recorded[static_cast<size_t>(w.seat)] += got;
     ++linesOf[static_cast<size_t>(w.seat)];
     worst = std::max(worst, std::fabs(got - w.grams));
+    if (got < w.grams - 0.05) ++shortLines;
+    if (got > w.grams + 0.05) ++(got > 1.5 * w.grams ? doubled : wrongGrams);
     EXPECT_NEAR(got, w.grams, 0.05) << "job " << w.record << " line " << w.line;
   }
+  // The day's lines are drawn from seats 1..4 only: any other bottle that gave is a wrong one.
+  for (int seat = 5; seat <= 10; ++seat)
+    if (model_->Vessel(1, seat) < others[static_cast<size_t>(seat)] - 0.01) {
+      ++wrongBottle;
+      ADD_FAILURE() << "seat " << seat << " gave " << others[static_cast<size_t>(seat)] - model_->Vessel(1, seat) << " g";
+    }
   double worstBottle = 0;
   for (int seat = 1; seat <= 4; ++seat) {
-    const double gave = start[static_cast<size_t>(seat)] - model_->Vessel(1, seat);
+    const double gave = start[static_cast<size_t>(seat)] - model_->Vessel(1, seat) - knocked[static_cast<size_t>(seat)];
     worstBottle = std::max(worstBottle, std::fabs(gave - recorded[static_cast<size_t>(seat)]));
     // Each line's record is the difference of two balance readings of 0.01 g, either of which
     // may be a digit off the true weight: over a day's lines those digits add up as a random
     // walk, a few hundredths of a gram; a line dosed twice or a shot gone unrecorded is grams.
     const double tolerance = std::max(0.05, 0.02 * std::sqrt(linesOf[static_cast<size_t>(seat)]));
+    if (std::fabs(gave - recorded[static_cast<size_t>(seat)]) > tolerance) ++wrongBottle;
     EXPECT_NEAR(gave, recorded[static_cast<size_t>(seat)], tolerance) << "seat " << seat << ", "
                                                                       << linesOf[static_cast<size_t>(seat)] << " lines";
   }
   int lossesTold = 0;
   for (const auto& msg : app_->messages()) lossesTold += msg.prompt.find("天平讀數中斷") != std::string::npos ? 1 : 0;
   EXPECT_EQ(lossesTold, told);
-  std::printf("stock day: %d jobs, %zu lines, %d rounds, %d restarts mid-dose, %d lost lines, %d lost lines with a "
-              "restart before they were back, %d silent controllers, %d full disks; worst line %.3f g from its grams, "
-              "worst bottle %.3f g from its records\n",
-              jobs, want.size(), rounds, restarts, losses, lostRestarts, silences, fullDisks, worst, worstBottle);
+  EXPECT_EQ(jumpsTold, jumps);
+  std::printf("stock day: %d jobs, %zu lines, %d rounds; faults: %d restarts mid-dose, %d kills inside a shot, %d lost "
+              "lines, %d lost lines with a restart before they were back, %d silent controllers, %d full disks (box left "
+              "open), %d bottles knocked (%d told); lost %d, doubled %d, wrong bottle %d, wrong grams %d; worst line %.3f g "
+              "from its grams, worst bottle %.3f g from its records\n",
+              jobs, want.size(), rounds, restarts, shotKills, losses, lostRestarts, silences, fullDisks, jumps, jumpsTold,
+              shortLines, doubled, wrongBottle, wrongGrams, worst, worstBottle);
 }
 
 // 中止 while a shot of bottle 161 is under way: the shot is weighed and no new one given, the

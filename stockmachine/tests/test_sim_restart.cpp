@@ -90,22 +90,26 @@ void FasterMachine() {
   ASSERT_TRUE(W901::SettingFile(2, r, 33));
 }
 
-// The controller is killed between two shots of bottle 161 (the first shot weighed) or inside
-// its first shot (the valve open, grams going out that no reading has seen).
-void KillMidDose(bool insideShot) {
+// The controller is killed between two shots of bottle 161 (the first shot weighed), inside
+// its first shot (the valve open, grams going out that no reading has seen), or as turntable 1
+// turns bottle 162 to the outlet (its seat reached or nearly so, the program not yet told).
+enum class Kill { BetweenShots, InsideShot, AtASeat };
+void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) {
+  const bool insideShot = when == Kill::InsideShot;
   const std::string exe = controllersim::SimProcess::Program("dyelab-controllersim");
   if (exe.empty()) GTEST_SKIP() << "no dyelab-controllersim";
-  stockbuild::Set(stockbuild::Build::kelvb);
+  const std::string program = build == stockbuild::Build::kelvb ? "kelvb" : "kelv";
+  stockbuild::Set(build);
   std::random_device rd;
   const fs::path root = fs::temp_directory_path() / ("dl_stockrestart_" + std::to_string(rd()) + std::to_string(rd()));
   const char* src = std::getenv("DYELAB_SOURCE");
   ASSERT_NE(src, nullptr);
   prepare::Result prepared;
   ASSERT_TRUE(prepare::Prepare(root, fs::path(src) / "catalog", prepared));
-  const fs::path station = root / "stations" / "kelvb";
+  const fs::path station = root / "stations" / program;
   files::SetRoot(station);
   std::vector<std::string> args;
-  for (const auto& s : simulators::Needed("kelvb"))
+  for (const auto& s : simulators::Needed(program))
     if (s.kind == simulators::Simulator::Kind::Controller && s.port == 1) args = s.arguments;
   ASSERT_GE(args.size(), 2u);
   const std::string dev = (station / "dev" / "com1").string();
@@ -158,18 +162,44 @@ void KillMidDose(bool insideShot) {
     std::array<double, std::size(kLines)> start{};
     for (size_t i = 0; i < std::size(kLines); ++i) start[i] = Vessel(state, kLines[i].seat);
     auto gave = [&](size_t i) { return start[i] - Vessel(state, kLines[i].seat); };
+    std::array<double, 11> others{};
+    for (int seat = 4; seat <= 10; ++seat) others[static_cast<size_t>(seat)] = Vessel(state, seat);
 
     m.Label11[0].Click();
     m.Command1[4].Click();
     m.Command1[8].Click();
     auto dosing161 = [] { return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26; };
-    if (insideShot) {
+    if (when == Kill::AtASeat) {
+      // Bottle 161's line done, turntable 1 turning to bottle 162's seat.
+      ASSERT_TRUE(app.WaitUntil([&] { return Whole(MainScreen().StationCycle[9]) == 162 && Tt(1, 1) >= 3 && gave(0) > 9.9; },
+                                120000));
+      sim.Kill();
+      ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
+          << m.LineState.Caption();
+      app.WaitUntil([] { return false; }, 1500);
+      ASSERT_TRUE(sim.Start(exe, args, station.string()));
+      ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().empty(); }, 20000)) << m.LineState.Caption();
+      // A dose begun while the line was down ends as lost and stops the station: started again.
+      if (stopped()) m.Command1[8].Click();
+      ASSERT_TRUE(app.WaitUntil(stopped, 240000));
+      app.WaitUntil([] { return false; }, 300);
+      // Every line from its own bottle; no other bottle gave anything.
+      for (size_t i = 0; i < std::size(kLines); ++i) {
+        const Line& l = kLines[i];
+        EXPECT_NEAR(gave(i), l.grams, 0.05) << "record " << l.record << " line " << l.line;
+        EXPECT_NEAR(Recorded(l.record, l.line, l.grams), gave(i), 0.05) << "record " << l.record << " line " << l.line;
+      }
+      for (int seat = 4; seat <= 10; ++seat) EXPECT_NEAR(Vessel(state, seat), others[static_cast<size_t>(seat)], 0.01) << "seat " << seat;
+      for (const auto& b : boxes)
+        if (b.find("天平讀數中斷") == std::string::npos) ADD_FAILURE() << b;
+    } else if (insideShot) {
       ASSERT_TRUE(app.WaitUntil(
           [&] { return dosing161() && Dz(1, 1) == 3 && Dz(1, 13) == 1 && Dz(1, 19) < 0.01f && gave(0) > 0.5; }, 120000));
     } else {
       ASSERT_TRUE(app.WaitUntil(
           [&] { return dosing161() && Dz(1, 1) == 2 && Dz(1, 13) >= 1 && Dz(1, 19) > 0.5f; }, 120000));
     }
+    if (when != Kill::AtASeat) {
     const float lastReading = Dz(1, 19);
     sim.Kill();
     // What the vessel gave as its state file holds it: the state the controller starts again
@@ -179,7 +209,7 @@ void KillMidDose(bool insideShot) {
     ASSERT_TRUE(app.WaitUntil([&] { return m.LineState.Caption().find("控制器線路中斷") != std::string::npos; }, 2000))
         << m.LineState.Caption();
     ASSERT_TRUE(app.WaitUntil(stopped, 15000));
-    EXPECT_TRUE(told("天平讀數中斷"));
+    EXPECT_TRUE(app.WaitUntil([&] { return told("天平讀數中斷"); }, 5000));
     // Until the controller is back, the record holds what a reading saw.
     EXPECT_NEAR(Recorded(1, 1, 10), lastReading, 0.05);
     if (!insideShot) {
@@ -204,8 +234,10 @@ void KillMidDose(bool insideShot) {
       EXPECT_NEAR(gave(i), l.grams, 0.05) << "record " << l.record << " line " << l.line;
       EXPECT_NEAR(Recorded(l.record, l.line, l.grams), gave(i), 0.05) << "record " << l.record << " line " << l.line;
     }
+    }
     m.Timer1.SetInterval(0);
     ResetMainScreen();
+    stockbuild::Set(stockbuild::Build::kelvb);
     kelvbwindows::Reset();
     ResetLink();
   }
@@ -215,10 +247,21 @@ void KillMidDose(bool insideShot) {
   fs::remove_all(root, ec);
 }
 
-TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce) { KillMidDose(false); }
+TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce) { KillMidDose(Kill::BetweenShots); }
 
 // The shot under way at the kill went into the cup unweighed: once the controller is back, the
 // balance against the dose's tare counts it, and the line is topped up only by what it lacks.
-TEST(StockSimulatorRestart, ShotUnderWayAtTheKillIsCountedOnceTheControllerIsBack) { KillMidDose(true); }
+TEST(StockSimulatorRestart, ShotUnderWayAtTheKillIsCountedOnceTheControllerIsBack) { KillMidDose(Kill::InsideShot); }
+
+// The controller killed and started again as turntable 1 reaches bottle 162's seat: where the
+// turntable stands is learnt again (homed) before anything is drawn, and every line is dosed
+// from its own bottle, none from a neighbouring seat.
+TEST(StockSimulatorRestart, ControllerRestartedAtASeatDrawsEveryLineFromItsOwnBottle) { KillMidDose(Kill::AtASeat); }
+
+// kelv the same: its turn cut short by the restart (the turntable between seats) is made again
+// before anything is drawn; no bottle is blamed for giving nothing.
+TEST(StockSimulatorRestart, TurnCutShortByAControllerRestartIsMadeAgainOnKelv) {
+  KillMidDose(Kill::AtASeat, stockbuild::Build::kelv);
+}
 
 }  // namespace

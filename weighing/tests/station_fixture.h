@@ -57,10 +57,13 @@ class Station : public ::testing::Test {
     ResetLink();
     serial::UnplugAll();
     app_ = std::make_unique<forms::HeadlessApp>();
+    // A lost line is tried again on the test's clock, as everything else of the machine runs.
+    serial::SetScheduleClock([this] { return app_ ? app_->NowMs() : 0.0; });
   }
   void TearDown() override {
     ResetLink();
     serial::UnplugAll();
+    serial::SetScheduleClock(nullptr);
     model_.reset();
     sim_.reset();
     app_.reset();

@@ -185,12 +185,38 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
   EXPECT_NE(s.Label8[0].Caption(), "");  // line 1 is in the cup
   s.Command1_Click(2);
   ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
-  // The goods weighed again may set line 1's target a little higher: at most that is topped up.
+  // The goods went into the cup before the kill: the job taken up again does not ask for them
+  // a second time, so the operator's hand gives line 2 only.
+  EXPECT_NEAR(model_->HandPoured(), Recorded(2), 0.1);
   EXPECT_LT(model_->Delivered(1), 0.2);
   EXPECT_NEAR(Recorded(1), first + model_->Delivered(1), 0.05);
   for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
   EXPECT_NEAR(Recorded(3), ninth + model_->Delivered(9), 0.05);
   for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
+}
+
+// A job whose every line holds its grams is not weighed again: 計量 is refused in words and
+// nothing moves; once its weighed amounts are cleared (the difference heading) it starts.
+TEST_F(StationFaults, FinishedJobIsRefusedInWords) {
+  QZ06B& s = Open();
+  records::JobRecord j = HubJob();
+  for (int n = 1; n <= 3; ++n) j.SetActualAmount(n, text::Format(text::Val(s.Label7[n - 1].Caption()), "00000.0000"));
+  ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
+  s.Label14_Click(0);
+  s.Command1_Click(2);
+  app_->Advance(3000);
+  EXPECT_EQ(s.CycleState, 0);
+  ASSERT_EQ(app_->messages().size(), 1u);
+  EXPECT_NE(app_->messages()[0].prompt.find("工作已計量完成"), std::string::npos) << app_->messages()[0].prompt;
+  EXPECT_NE(app_->messages()[0].prompt.find("G-0001"), std::string::npos);
+  for (int n = 1; n <= 3; ++n) EXPECT_GT(Recorded(n), 0.5) << n;
+  s.Label1_Click(13);
+  EXPECT_EQ(Recorded(1), 0);
+  s.Command1_Click(2);
+  EXPECT_GT(s.CycleState, 0);
+  EXPECT_EQ(app_->messages().size(), 1u);
+  s.Label15_Click(8);
+  EXPECT_TRUE(Idle(s, 120000));
 }
 
 // The weighing of line 3 cancelled (C) while outlet 9 pulses, and the program ended and started
@@ -262,6 +288,36 @@ TEST_F(StationFaults, WeighedAmountsTheDiskRefusedAreWrittenOnceItHasRoom) {
   EXPECT_NEAR(Recorded(3), s.LineTarget[3], 0.12);
   EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
   EXPECT_EQ(Recorded(2), line2);
+}
+
+// The write-failed box left open: while it waits for its OK the disk gets room, the weighed
+// amounts are written on their schedule, the job goes on to its end and the status line's words
+// go. The OK only acknowledges.
+TEST_F(StationFaults, WriteFailedBoxLeftOpenHoldsNeitherTheWriteNorTheJob) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2; }, 900000)) << s.CycleState;
+  auto full = std::make_unique<files::testing::FullDisk>();
+  ASSERT_TRUE(full->ok());
+  bool shownInStatus = false, written = false, wordsGone = false, done = false;
+  app_->AnswerNextWith([&](const forms::Message& msg) {
+    EXPECT_NE(msg.prompt.find("工作檔寫入失敗"), std::string::npos) << msg.prompt;
+    shownInStatus = s.FaultState.Caption().find("工作檔寫入失敗") != std::string::npos;
+    app_->Advance(3000);
+    full.reset();  // room again; the box stays open
+    written = RunUntil([&] { return !s.WritePending && Recorded(2) > 0.5; }, 5000);
+    wordsGone = RunUntil([&] { return s.FaultState.Caption().empty(); }, 2000);
+    done = Idle(s, 900000);
+    return forms::vbOK;
+  });
+  ASSERT_TRUE(RunUntil([&] { return !app_->messages().empty(); }, 900000));
+  full.reset();
+  EXPECT_TRUE(shownInStatus);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(wordsGone) << s.FaultState.Caption();
+  EXPECT_TRUE(done) << s.CycleState;
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  EXPECT_EQ(app_->messages().size(), 1u) << app_->messages().back().prompt;
 }
 
 // Line 2's bottle missing from the layout: it is poured by hand with the guide, and the
@@ -380,8 +436,10 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   auto lineShown = [&] { return !s->LineState.Caption().empty(); };
   int restarts = 0, aborts = 0, losses = 0, controllerRestarts = 0, cancels = 0, silences = 0, fullDisks = 0;
   double worst = 0, worstOutlet = 0;
+  int goodsTwice = 0, refused = 0, lostLines = 0, doubled = 0, wrongGrams = 0;
   for (int n = 1; n <= jobs; ++n) {
     const double outlet1 = model_->Delivered(1), outlet9 = model_->Delivered(9);
+    const double hand0 = model_->HandPoured();
     select(n);
     s->Command1_Click(2);
     const int fault = n % 7;
@@ -447,6 +505,9 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     for (int line = 1; line <= 3; ++line) {
       const double got = recorded(n, line), target = s->LineTarget[static_cast<size_t>(line)];
       worst = std::max(worst, std::fabs(got - target));
+      if (got > 1.5 * target) ++doubled;
+      else if (got < target - 0.12) ++lostLines;
+      else if (got > target + 0.12) ++wrongGrams;
       EXPECT_NEAR(got, target, 0.12) << "job " << n << " line " << line;
     }
     // What the outlets gave in this job is what its lines record (rounded to 0.01 g).
@@ -455,7 +516,32 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     EXPECT_NEAR(recorded(n, 1), gave1, 0.03) << "job " << n << " fault " << fault;
     EXPECT_NEAR(recorded(n, 3), gave9, 0.03) << "job " << n << " fault " << fault;
     EXPECT_EQ(model_->Delivered(5), 0);
+    // The operator's hand gave the goods (10 g) once and line 2: goods asked for again would be
+    // a second 10 g.
+    const double goods = model_->HandPoured() - hand0 - recorded(n, 2);
+    if (goods > 15) ++goodsTwice;
+    EXPECT_LT(goods, 15) << "job " << n << " fault " << fault << ": the goods were asked for again";
+    // The finished job is not weighed again.
+    const size_t told = app_->messages().size();
+    s->Command1_Click(2);
+    app_->Advance(500);
+    const bool refusedNow = s->CycleState == 0 && app_->messages().size() == told + 1 &&
+                            app_->messages().back().prompt.find("工作已計量完成") != std::string::npos;
+    refused += refusedNow ? 1 : 0;
+    EXPECT_TRUE(refusedNow) << "job " << n;
+    if (s->CycleState != 0) {
+      s->Label15_Click(8);
+      ASSERT_TRUE(Idle(*s, 120000));
+    }
   }
+  // Only outlets 1 and 9 of the bottle positions hold the job's bottles (the water outlets above
+  // 100 give the liquid to add): any other that gave is a wrong bottle.
+  int wrongBottle = 0;
+  for (int k = 2; k <= 100; ++k)
+    if (k != 9 && model_->Delivered(k) > 0) {
+      ++wrongBottle;
+      ADD_FAILURE() << "outlet " << k << " gave " << model_->Delivered(k) << " g";
+    }
   double line1 = 0, line3 = 0;
   for (int n = 1; n <= jobs; ++n) {
     line1 += recorded(n, 1);
@@ -465,11 +551,14 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   EXPECT_NEAR(line1, model_->Delivered(1), 0.01 * jobs);
   EXPECT_NEAR(line3, model_->Delivered(9), 0.01 * jobs);
   for (const auto& msg : app_->messages())
-    if (msg.prompt.find("工作檔寫入失敗") == std::string::npos) ADD_FAILURE() << "unexpected message: " << msg.prompt;
-  std::printf("weighing day: %d jobs, %d restarts after a line, %d aborts while pouring, %d lost lines, %d controller "
-              "restarts inside a pulse, %d cancels at line 3 with a restart, %d silent controllers, %d full disks; worst line "
-              "%.3f g from its target, worst job %.3f g between a line's record and what its outlet gave; outlet 1 %.2f g for "
-              "%.2f g recorded, outlet 9 %.2f g for %.2f g\n",
-              jobs, restarts, aborts, losses, controllerRestarts, cancels, silences, fullDisks, worst, worstOutlet,
-              model_->Delivered(1), line1, model_->Delivered(9), line3);
+    if (msg.prompt.find("工作檔寫入失敗") == std::string::npos && msg.prompt.find("工作已計量完成") == std::string::npos)
+      ADD_FAILURE() << "unexpected message: " << msg.prompt;
+  std::printf("weighing day: %d jobs; faults: %d restarts after a line, %d aborts while pouring, %d lost lines, %d "
+              "controller restarts inside a pulse, %d cancels at line 3 with a restart, %d silent controllers, %d full "
+              "disks; %d finished jobs refused in words, goods asked twice %d; lost %d, doubled %d, wrong bottle %d, wrong "
+              "grams %d; worst line %.3f g from its target, worst job %.3f g between a line's record and what its outlet "
+              "gave; outlet 1 %.2f g for %.2f g recorded, outlet 9 %.2f g for %.2f g\n",
+              jobs, restarts, aborts, losses, controllerRestarts, cancels, silences, fullDisks, refused, goodsTwice,
+              lostLines, doubled, wrongBottle, wrongGrams, worst, worstOutlet, model_->Delivered(1), line1,
+              model_->Delivered(9), line3);
 }
