@@ -86,6 +86,8 @@ class PP03 : public forms::Form {
   forms::ControlArray<forms::Label> Label31{this, "Label31", 0, 2};
   forms::ControlArray<forms::PictureBox> Picture1{this, "Picture1", 0, 1};
   forms::ControlArray<forms::PictureBox> Picture2{this, "Picture2", 0, 1};
+  // The main screen's words for lost or silent lines, shown here too: this screen covers it.
+  forms::Label LineLabel{this, "LineLabel"};
   forms::Timer Timer1{this, "Timer1"};
 
   // --- screen data -------------------------------------------------------------------------
