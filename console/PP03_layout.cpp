@@ -131,13 +131,12 @@ void PP03::Layout() {
                                   Row({Text("平均 Avg."), Cell(Label26[19]).Chars(5), Text("最多 Most"),
                                        Cell(Label26[24]).Chars(5)})}));
 
-  // The lines' words over the balances, where the operator looks during a run: the longest is
-  // every line lost at once, one line of words to each.
+  // The lines' words under the run buttons, where the operator looks during a run: the longest
+  // is every line lost at once, one line of words to each.
   const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + ";\n" +
                                 PP01::BalanceLostText(12);
   SetLayout(Row({
-      Col({trayGroup, runGroup, queueGroup}),
-      Col({Cell(LineLabel).Sample(lostLines), Row({balance(0), balance(1)}),
-           Row({demandGroup, accuracyGroup})}),
+      Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines), queueGroup}),
+      Col({Row({balance(0), balance(1)}), Row({demandGroup, accuracyGroup})}),
   }));
 }

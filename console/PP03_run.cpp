@@ -511,6 +511,12 @@ void PP03::ad111(int16_t balance) {
         }
         MS(b + 26) = 1;
         float amount = std::min(DCT(b + 7) * DCT(b + 2), 200.0f);
+        // A drip asked for more than the longest valve time gives is held to that time and
+        // gives what it gives: the portion is the one that amount stands for, so that the
+        // next drip is judged by what was asked of the valve (judged by the larger amount, the
+        // bottle would seem to give too little and the next drip would overshoot the line).
+        amount = std::min(amount, UUPPA::LongestDripAmount(static_cast<int16_t>(I(DCT(b + 0)))));
+        if (DCT(b + 2) > 0 && amount < DCT(b + 7) * DCT(b + 2)) DCT(b + 7) = amount / DCT(b + 2);
         float time = 0;
         UUPPA::DripTimeForAmount(static_cast<int16_t>(I(DCT(b + 0))), amount, time, 0, balance);
         DCT(b + 39) = DCT(b + 2);

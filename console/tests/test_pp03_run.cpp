@@ -1008,3 +1008,26 @@ TEST_F(Dispensing, ALostLineIsToldOnTheDispensingScreenUntilItIsBack) {
   ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
   EXPECT_EQ(HistoryCount(), 1);
 }
+
+// Lines bigger than the longest valve time gives (120 s at 0.5 g/s: 60 g): a drip is asked for
+// no more than that time gives, and the line is dispensed within its tolerance instead of the
+// next drip being sized as if the bottle had given too little (108.84 g became 120 g, 165 g 180 g).
+TEST_F(Dispensing, LinesBeyondTheLongestValveTimeAreDispensedWithinTheirTolerance) {
+  Param(32, "300", "-1");   // the prepared machine's drip limit
+  const std::vector<Dye> big = {{"D1", 1, 10.884}, {"D2", 2, 16.5}};
+  QueueJob("BIG-2", big, 5, "400");
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1]; };
+  ASSERT_TRUE(Run(1500000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(f.Label28[0].Caption(), "OK");
+  for (const Dye& d : big) EXPECT_NEAR(model_->Delivered(1, d.bottle), d.percent * 10, 0.035) << d.code;
+  for (const auto& o : sim_->ValveOpenings()) {
+    if (o.valve <= 2) {
+      EXPECT_LE(o.seconds, UUPPA::kLongestDrip);
+    }
+  }
+  EXPECT_EQ(HistoryCount(), 1);
+}

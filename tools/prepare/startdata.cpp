@@ -46,7 +46,10 @@ const Parameter kMachineParameters[] = {
     {19, "0", ""},          // no re-sending of moves
     {20, "20", ""},         // cup-present weight
     {21, "1", ""},          // start-speed divisor
-    {22, "0.2", ""},        // idle-purge factor
+    // No idle purge (99): on the simulated machine a purge at a bottle's own place drips into
+    // the cups below it, and its seconds of the standard drip bottle would be more than a
+    // small line asks for.
+    {22, "99", ""},         // idle-purge factor
     {24, "300", "2"},       // deceleration distance / divisor of axes 1..4
     {25, "300", "2"},
     {26, "300", "2"},
