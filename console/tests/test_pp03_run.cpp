@@ -1031,3 +1031,37 @@ TEST_F(Dispensing, LinesBeyondTheLongestValveTimeAreDispensedWithinTheirToleranc
   }
   EXPECT_EQ(HistoryCount(), 1);
 }
+
+// The balance loses the cup's weight in the middle of a small line (a balance started again
+// without it, as the simulated controller's hosted balances are on a restart): no drip is sized
+// from that reading, which would make the line seem to lack more than its whole target (0.48 g
+// became 163.91 g). The job is recorded as not finished, and the operator told in words.
+TEST_F(Dispensing, AReadingFallenBelowTheTareSizesNoDrip) {
+  QueueJob("FALL-1", {{"D1", 1, 0.048}}, 5);   // 0.48 g
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(120000, [&] { return f.StepCells[1] == 28; })) << "step " << f.StepCells[1];
+  ASSERT_TRUE(Run(20000, [&] { return DCT(4) == 0; }));
+  const double cup = model_->Weight(1);
+  model_->SetWeight(1, 0);   // the balance reads zero with the cup and its first drip on it
+  ASSERT_TRUE(Run(400000, [&] { return f.StepCells[1] == 41; })) << "step " << f.StepCells[1];
+  model_->SetWeight(1, -cup);   // the operator takes the cup off
+  cupOn_[1] = false;
+  ASSERT_TRUE(Run(60000, [&] { return f.StepCells[1] == 5; })) << "step " << f.StepCells[1];
+  EXPECT_LE(model_->Delivered(1, 1), 0.48 + 0.025);
+  for (const auto& o : sim_->ValveOpenings()) {
+    if (o.valve == 1) {
+      EXPECT_LT(o.seconds, 0.48 / 0.5) << "a drip of " << o.seconds << " s for a 0.48 g line";
+    }
+  }
+  EXPECT_TRUE(Shown(app(), "reads")) << "the fallen reading told";
+  EXPECT_TRUE(Shown(app(), "FALL-1"));
+  ASSERT_EQ(HistoryCount(), 1);
+  int16_t mode = 1;
+  int32_t rec = 1;
+  std::string name = "2403";
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  EXPECT_EQ(plsdat::G().History.Text(records::DispenseHistoryRecord::kReserved, 6), plsdat::kUnfinishedMark);
+}
