@@ -311,7 +311,8 @@ class ConsoleDay : public Dispensing {
 
   // The controller's and both balances' devices go away (the adapters pulled, the simulator
   // gone) for `seconds` of the day's clock and come back. The main screen tells the lost lines
-  // in words within 2 s and takes them again once they are back; the day goes on meanwhile.
+  // in words within 2 s, and so does the dispensing screen over it, and takes them again once they
+  // are back; the day goes on meanwhile.
   void PullLinesAndPlugBack(int seconds) {
     const std::string lost = controllerframe::LostLineText(1) + "; " + PP01::BalanceLostText(2) + "; " +
                              PP01::BalanceLostText(3);
@@ -323,6 +324,8 @@ class ConsoleDay : public Dispensing {
     Run(1000.0 * seconds, [] { return false; });
     if (told) {
       EXPECT_EQ(form_->LineLabel.Caption(), lost);
+      // The dispensing screen, which covers the main screen, tells them too.
+      EXPECT_EQ(pp03_->LineLabel.Caption(), lost);
     }
     ctrl_->gone = false;
     bal1_->gone = false;
@@ -334,6 +337,10 @@ class ConsoleDay : public Dispensing {
       return form_->LineLabel.Caption().empty();
     });
     EXPECT_TRUE(back) << "lines still told as \"" << form_->LineLabel.Caption() << "\"";
+    if (back) {
+      Run(100, [] { return false; });
+      EXPECT_EQ(pp03_->LineLabel.Caption(), "");
+    }
   }
 
   std::shared_ptr<controllersim::SimDevice> ctrl_;
