@@ -55,8 +55,8 @@ const Parameter kMachineParameters[] = {
     {26, "300", "2"},
     {27, "300", "2"},
     {29, "3", ""},          // water tolerance, per cent
-    {32, "300", "-1"},      // drip limit (the most it may be: a line of about 190 g at the
-                            // bottles' 0.5 g/s); a card for every dispensed job
+    {32, "300", "-1"},      // drip limit, the most it may be (seconds of valve time a line
+                            // may take); a card for every dispensed job
     {33, "800", "800"},     // Y of both carriages at the trays
     {34, "30", ""},         // position tolerance of axes 1..4
     {35, "30", ""},
