@@ -57,6 +57,7 @@ void PP01::ShowLineWords(bool silent) {
   }
   LineLabel.SetCaption(words);
   LineLabel.SetBackColor(words.empty() ? kGrey : kLightRed);
+  T().LineWords = words;
 }
 
 std::string PP01::BalanceLostText(int port) {

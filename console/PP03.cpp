@@ -96,6 +96,8 @@ void PP03::Form_Load() {
   RunActive = 0;
   StatusCode = 0;
   for (int i = 1; i <= 40; ++i) StepCells[i] = 0;
+  LineLabel.SetCaption(t.LineWords);
+  LineLabel.SetBackColor(t.LineWords.empty() ? 8 : 12);
   for (int tray = 1; tray <= 7; ++tray) {
     Label24[tray - 1].SetCaption(std::to_string(tray));
     Label27[tray - 1].SetCaption(std::to_string(tray));
@@ -186,6 +188,11 @@ void PP03::Timer1_Timer() {
     housekeepingAt_ = now;
     RetryPendingRecords();
     TellMissingCards();
+  }
+  // The main screen's words for the lines, which this screen covers.
+  if (LineLabel.Caption() != t.LineWords) {
+    LineLabel.SetCaption(t.LineWords);
+    LineLabel.SetBackColor(t.LineWords.empty() ? 8 : 12);
   }
   Label5[3].SetCaption(text::Format(PP03QueueCount(0), "##0"));
   Label5[4].SetCaption(text::Format(PP03QueueCount(1), "##0"));

@@ -86,6 +86,8 @@ class PP03 : public forms::Form {
   forms::ControlArray<forms::Label> Label31{this, "Label31", 0, 2};
   forms::ControlArray<forms::PictureBox> Picture1{this, "Picture1", 0, 1};
   forms::ControlArray<forms::PictureBox> Picture2{this, "Picture2", 0, 1};
+  // The main screen's words for lost or silent lines, shown here too: this screen covers it.
+  forms::Label LineLabel{this, "LineLabel"};
   forms::Timer Timer1{this, "Timer1"};
 
   // --- screen data -------------------------------------------------------------------------
@@ -177,6 +179,12 @@ class PP03 : public forms::Form {
   void ad111(int16_t balance);
   void ppcccpp(int16_t balance);
   void ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok);
+  // Gives up the balance's current line: what was weighed before stays, the cup's job is
+  // dropped from the run and recorded as not finished.
+  void GiveUpLine(int16_t balance, int16_t tray);
+  // Grams below the tare at the bottle from which a reading is taken for a fallen one (the cup
+  // lifted, the balance started again), never for drops that did not arrive.
+  static constexpr float kFallenReading = 0.5f;
   // A tray whose job names a dye the console cannot place: nothing of it stays loaded and a
   // message names the code and the tray.
   void RefuseTray(int16_t balance, int16_t tray, const std::string& code);

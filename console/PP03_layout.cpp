@@ -1,6 +1,8 @@
 // PP03: where the dispensing screen's controls stand. The trays with their four cup slots and
 // the run buttons on the left; one panel per balance (job header, component lines, weights,
 // timings, fill bar); the queue list, the demand grid and the accuracy counts below.
+#include "common/controllerframe.h"
+#include "console/PP01.h"
 #include "console/PP03.h"
 
 void PP03::Layout() {
@@ -129,8 +131,12 @@ void PP03::Layout() {
                                   Row({Text("平均 Avg."), Cell(Label26[19]).Chars(5), Text("最多 Most"),
                                        Cell(Label26[24]).Chars(5)})}));
 
+  // The lines' words under the run buttons, where the operator looks during a run: the longest
+  // is every line lost at once, one line of words to each.
+  const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + ";\n" +
+                                PP01::BalanceLostText(12);
   SetLayout(Row({
-      Col({trayGroup, runGroup, queueGroup}),
+      Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines), queueGroup}),
       Col({Row({balance(0), balance(1)}), Row({demandGroup, accuracyGroup})}),
   }));
 }

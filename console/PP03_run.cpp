@@ -111,6 +111,27 @@ int16_t PP03::EmptyBalanceCheck(int16_t balance, bool seven) {
   return 0;
 }
 
+// Gives up the balance's current line: it keeps the grams weighed into the cup before (the
+// remaining amount of the last good reading), and the job of its cup is dropped from the run
+// and recorded as not finished.
+void PP03::GiveUpLine(int16_t balance, int16_t tray) {
+  const int b = Base(balance), C = CupBase(balance), L = LineBase(balance);
+  const int line = L + I(MS(b + 27));
+  const float weighed = DCT(b + 1) - DCT(b + 2);
+  if (I(MS(b + 27)) >= 1 && weighed > 0) {
+    LineWeighed[line] = weighed;
+    UUPPA::UpdateBottleStock(0, static_cast<int16_t>(I(DCT(b + 0))), weighed);
+  }
+  const int cup = I(MS(b + 28));
+  const int box = (tray - 1) * 4 + cup - 1;
+  if (cup >= 1) {
+    CupUnfinished[C + cup - 1] = 1;
+    Label29_Click(box);
+    Label29[box].SetBackColor(14);
+  }
+  MS(b + 26) = 0;
+}
+
 void PP03::ad111(int16_t balance) {
   auto& t = T();
   auto& sh = PP03shared::S();
@@ -511,28 +532,20 @@ void PP03::ad111(int16_t balance) {
         }
         MS(b + 26) = 1;
         float amount = std::min(DCT(b + 7) * DCT(b + 2), 200.0f);
+        // A drip asked for more than the longest valve time gives is held to that time and
+        // gives what it gives: the portion is the one that amount stands for, so that the
+        // next drip is judged by what was asked of the valve (judged by the larger amount, the
+        // bottle would seem to give too little and the next drip would overshoot the line).
+        amount = std::min(amount, UUPPA::LongestDripAmount(static_cast<int16_t>(I(DCT(b + 0)))));
+        if (DCT(b + 2) > 0 && amount < DCT(b + 7) * DCT(b + 2)) DCT(b + 7) = amount / DCT(b + 2);
         float time = 0;
         UUPPA::DripTimeForAmount(static_cast<int16_t>(I(DCT(b + 0))), amount, time, 0, balance);
         DCT(b + 39) = DCT(b + 2);
         if (DCT(b + 6) > 15 || DCT(b + 6) * DCT(b + 3) > t.DripLimit) {
           // The drip just asked for has not gone out yet: it is withdrawn, so that what the
-          // cup holds is what was weighed. The line keeps the grams weighed into the cup before
-          // the limit, and the job is recorded as not finished.
+          // cup holds is what was weighed.
           if (DCT(b + 4) == 1) DCT(b + 4) = 0;
-          const int line = L + I(MS(b + 27));
-          const float weighed = DCT(b + 1) - DCT(b + 2);
-          if (I(MS(b + 27)) >= 1 && weighed > 0) {
-            LineWeighed[line] = weighed;
-            UUPPA::UpdateBottleStock(0, static_cast<int16_t>(I(DCT(b + 0))), weighed);
-          }
-          const int cup = I(MS(b + 28));
-          const int box = (tray - 1) * 4 + cup - 1;
-          if (cup >= 1) {
-            CupUnfinished[C + cup - 1] = 1;
-            Label29_Click(box);
-            Label29[box].SetBackColor(14);
-          }
-          MS(b + 26) = 0;
+          GiveUpLine(balance, tray);
           step = 20;
           return;
         }
@@ -562,6 +575,21 @@ void PP03::ad111(int16_t balance) {
         float net = 0;
         UUPPA::BalanceReading(balance, 3, ok, net);
         if (ok == 0) return;
+        if (net < -kFallenReading) {
+          // The balance reads clearly less than at the tare at the bottle: the cup was lifted,
+          // or the balance started again without it. The remaining amount cannot be known
+          // from such a reading (it would seem more than the whole line), so no drip is sized
+          // from it: the cup's job keeps what was weighed before and is not finished.
+          const int cup = I(MS(b + 28));
+          const std::string code = cup >= 1 ? text::Trim(LoadedJobs[C + cup - 1].JobCode()) : std::string();
+          GiveUpLine(balance, tray);
+          forms::MsgBox("天平讀數低於皮重 Balance " + std::to_string(balance) + " reads " +
+                            text::Format(-net, "##0.00") + " g less than at its tare: job " + code + " in cup " +
+                            std::to_string(cup) + " is not finished, nothing more is dripped into it",
+                        forms::vbOKOnly | forms::vbExclamation);
+          Step(balance, 20, true);
+          return;
+        }
         if (MS(b + 8) > 0.2f && net < 0.05f && DCT(b + 7) == 1.0f) {
           StatusCode = 3;
           PCLS(1, 3, 12, balance);

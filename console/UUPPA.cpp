@@ -343,34 +343,33 @@ float ValveTimeForAmount(int16_t n, float amount, float factor) {
   return static_cast<float>(t);
 }
 
+float LongestDripAmount(int16_t n) {
+  double lo = 0, hi = 2000;
+  for (int k = 0; k < 60; ++k) {
+    const double mid = (lo + hi) / 2;
+    (ValveTimeForAmount(n, static_cast<float>(mid), 0) < kLongestDrip ? lo : hi) = mid;
+  }
+  return static_cast<float>(lo);
+}
+
 float DripLimitReach(int16_t n, float tolerance) {
   // The dosing loop run on paper with a bottle that gives what its calibration says: the first
-  // drip asks for 70 % of what remains, a drip held to the longest valve time gives what that
-  // time gives, the portion follows the last drip as the loop corrects it. The largest target
-  // whose loop ends within the drip count and the drip limit is what the machine delivers.
+  // drip asks for 70 % of what remains, a drip asks for at most what the longest valve time
+  // gives, the portion follows the last drip as the loop corrects it. The largest target whose
+  // loop ends within the drip count and the drip limit is what the machine delivers.
   const float limit = consoletables::T().DripLimit > 0 ? consoletables::T().DripLimit : 60;
   double scale = MS(86);
   if (scale < 0.76 || scale > 1) scale = 1;
-  const double longest = kLongestDrip;
-  double perLongest = 0;  // grams a drip of the longest time gives
-  {
-    double lo = 0, hi = 2000;
-    for (int k = 0; k < 60; ++k) {
-      const double mid = (lo + hi) / 2;
-      (ValveTimeForAmount(n, static_cast<float>(mid), 0) < longest ? lo : hi) = mid;
-    }
-    perLongest = lo;
-  }
+  const double perLongest = LongestDripAmount(n);  // grams a drip of the longest time gives
   auto reaches = [&](double target) {
     double remaining = target, portion = 0.7;
     for (int drips = 0;; ++drips) {
-      const double amount = std::min(portion * remaining, 200.0);
+      const double amount = std::min({portion * remaining, 200.0, perLongest});
       const double time = ValveTimeForAmount(n, static_cast<float>(amount), 0);
       if (drips > 15 || drips * time > limit) return false;
-      const double given = time >= longest ? std::min(amount, perLongest) : amount;
-      remaining -= given;
+      remaining -= amount;
       if (remaining <= tolerance) return true;
-      portion = std::clamp(amount / given * scale, 0.75, 3.5);
+      portion = std::clamp(scale, 0.75, 3.5);
     }
   };
   double lo = 0, hi = 400;

@@ -34,6 +34,9 @@ void DripTimeForAmount(int16_t n, float amount, float& time, float factor, int16
 // The valve time DripTimeForAmount gives for an amount, without posting a drip.
 inline constexpr float kLongestDrip = 120;
 float ValveTimeForAmount(int16_t n, float amount, float factor);
+// Grams a drip of the longest valve time gives from bottle n by its drip calibration: what a
+// drip asked for more is held to.
+float LongestDripAmount(int16_t n);
 // The largest target (grams) that bottle n can dose within the drip count and the drip limit
 // when it gives what its drip calibration says (at most 400 g).
 float DripLimitReach(int16_t n, float tolerance);

@@ -54,6 +54,9 @@ struct Tables {
   int16_t AlarmLength = 0;
   std::array<int16_t, 8> TrayDisabled{};        // index = tray 1..7
   int16_t Balance2PortNumber = 0;               // for the automatic draining screen
+  // The main screen's words for lines that are lost or do not answer ("" while all answer),
+  // for the screens that cover it.
+  std::string LineWords;
 
   // Settings loaded from the machine parameters (PP01.PKSSSS).
   float MinimumStockAmount = 0;       // parameter 9: least stock amount for a stock bottle

@@ -61,7 +61,7 @@ records::JobRecord DayJob(int n) {
   for (int line = 1; line <= lines; ++line) {
     double p = percents[next() % 10];
     if (n % 7 == 0) p = 0.001;
-    if (n % 11 == 0 && line == 1) p = 20.0;
+    if (n % 11 == 0 && line == 1) p = 30.0;
     j.SetComponentCode(line, side[(line - 1 + n) % 8]);
     j.SetAmount(line, text::Format(p, "0.0000"));
     j.SetUnitFlag(line, "%");
@@ -88,7 +88,7 @@ bool Dispensable(int n) {
   for (int line = 1; line <= 15; ++line) {
     if (text::Trim(j.ComponentCode(line)).empty()) continue;
     const double p = text::Val(j.Amount(line));
-    if (p >= 20) return false;
+    if (p >= 30) return false;
     some = some || p > 0.001 + 1e-9;
   }
   return some;
@@ -134,6 +134,9 @@ class ConsoleDay : public Dispensing {
       dyes.push_back({kDyeCodes[k + 7], p2, 0});
     }
     DyeMaster(dyes);
+    // No idle purge: the simulated machine catches a purge at a bottle's own place in the cup
+    // below it, where the machine drips it beside the cups.
+    Param(22, "99");
     // The controller's device kept by the test, so that it can be pulled out and plugged back.
     ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
     serial::Plug(1, ctrl_);
@@ -311,7 +314,8 @@ class ConsoleDay : public Dispensing {
 
   // The controller's and both balances' devices go away (the adapters pulled, the simulator
   // gone) for `seconds` of the day's clock and come back. The main screen tells the lost lines
-  // in words within 2 s and takes them again once they are back; the day goes on meanwhile.
+  // in words within 2 s, and so does the dispensing screen over it, and takes them again once they
+  // are back; the day goes on meanwhile.
   void PullLinesAndPlugBack(int seconds) {
     const std::string lost = controllerframe::LostLineText(1) + "; " + PP01::BalanceLostText(2) + "; " +
                              PP01::BalanceLostText(3);
@@ -323,6 +327,8 @@ class ConsoleDay : public Dispensing {
     Run(1000.0 * seconds, [] { return false; });
     if (told) {
       EXPECT_EQ(form_->LineLabel.Caption(), lost);
+      // The dispensing screen, which covers the main screen, tells them too.
+      EXPECT_EQ(pp03_->LineLabel.Caption(), lost);
     }
     ctrl_->gone = false;
     bal1_->gone = false;
@@ -334,6 +340,10 @@ class ConsoleDay : public Dispensing {
       return form_->LineLabel.Caption().empty();
     });
     EXPECT_TRUE(back) << "lines still told as \"" << form_->LineLabel.Caption() << "\"";
+    if (back) {
+      Run(100, [] { return false; });
+      EXPECT_EQ(pp03_->LineLabel.Caption(), "");
+    }
   }
 
   std::shared_ptr<controllersim::SimDevice> ctrl_;
@@ -626,6 +636,44 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     if (std::fabs(delivered - weighed[bottle]) > 0.03 * (1 + dispensed)) ++amountsOff;
     EXPECT_NEAR(weighed[bottle], delivered, 0.03 * (1 + dispensed)) << "bottle " << bottle;
   }
+
+  // Every line against its target: a finished line within the dose tolerance of it; a job
+  // marked not finished may hold lines cut short at the drip limit, never one given more.
+  // Overdoses are counted on their own, and those of the slow bottle (a fault of the day: it
+  // gives its whole calibration again while the loop still asks for five times the remainder)
+  // apart from them.
+  int overdosed = 0, slowBottle = 0, short_ = 0, cutShort = 0, linesChecked = 0;
+  const double tolerance = 0.025 + 0.005;   // parameter 62 + 0.005, and the hundredths recorded
+  for (size_t at = 0; at + 640 <= hist.size() && (at / 640 + 1) * 60 <= weights.size(); at += 640) {
+    records::DispenseHistoryRecord h;
+    std::copy_n(reinterpret_cast<const uint8_t*>(hist.data()) + at, 640, h.data());
+    records::DispenseHistoryWeightsRecord w;
+    std::copy_n(reinterpret_cast<const uint8_t*>(weights.data()) + at / 640 * 60, 60, w.data());
+    const bool cut = h.Text(records::DispenseHistoryRecord::kReserved, 6) == plsdat::kUnfinishedMark;
+    for (int line = 1; line <= 15; ++line) {
+      if (text::Trim(h.ComponentCode(line)).empty() || w.Target(line) <= 0) continue;
+      const double target = w.Target(line) / 100.0, got = w.Weighed(line) / 100.0;
+      if (target <= 0.025) continue;   // within the tolerance: never dripped
+      ++linesChecked;
+      if (got > target + tolerance) {
+        const bool slow = h.BottleOfLine(line) == 2;
+        (slow ? slowBottle : overdosed) += 1;
+        std::printf("console day: overdose %s line %d (bottle %d%s): %.2f g asked, %.2f g given\n",
+                    text::Trim(h.JobCode()).c_str(), line, h.BottleOfLine(line), slow ? ", the slow bottle" : "", target,
+                    got);
+      } else if (got < target - tolerance) {
+        (cut ? cutShort : short_) += 1;
+        if (!cut)
+          std::printf("console day: short %s line %d (bottle %d): %.2f g asked, %.2f g given\n",
+                      text::Trim(h.JobCode()).c_str(), line, h.BottleOfLine(line), target, got);
+      }
+    }
+  }
+  std::printf("console day: %d lines checked against their targets: %d overdosed, %d overdosed by the slow bottle, "
+              "%d short in finished jobs, %d cut short in jobs not finished\n",
+              linesChecked, overdosed, slowBottle, short_, cutShort);
+  EXPECT_EQ(overdosed, 0);
+  EXPECT_EQ(short_, 0);
 
   std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued, %d left waiting, %d rounds\n",
               jobs, dispensed, unfinished, refused, waiting, roundsRun);

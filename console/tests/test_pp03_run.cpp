@@ -1,6 +1,11 @@
 // The dispensing run on the simulated machine (fixture in test_pp03_run_fixture.h).
+#include <chrono>
+#include <thread>
+
 #include "common/cardprint/tres.h"
+#include "console/PP01.h"
 #include "console/tests/test_pp03_run_fixture.h"
+#include "tools/prepare/prepare.h"
 
 TEST_F(Dispensing, TwoJobsOnTwoBalancesAreDispensedRecordedAndHandedBack) {
   const std::vector<Dye> jobA = {{"D1", 1, 1.0}, {"D2", 2, 0.5}, {"D3", 3, 0.2}};
@@ -934,4 +939,129 @@ TEST_F(Dispensing, GramsALeftOverDripGivesAtTheBottleCountForTheLine) {
     plsdat::DispenseHistoryFile(mode, rec, name);
     EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, model_->Delivered(1, 2), 0.03);
   }
+}
+
+// The start data's drip calibration on the machine it is prepared for (drip valves that give
+// the standard drip bottle's amounts): a recipe of big and small lines is dispensed within the
+// dose tolerance, every line's first drip gives less than the line asks for, and no drip comes
+// near the 120 s valve limit.
+TEST_F(Dispensing, ThePreparedCalibrationDosesBigAndSmallLinesWithinTheirTolerance) {
+  ASSERT_TRUE(files::ReplaceAtomic(plsdat::kDripCalibrationFile, prepare::DripCalibrationBytes()));
+  model_->standardBottle = true;
+  // Grams: 165, 108.84 and 26.16 on balance 1; 0.48, 0.33 and 0.04 on balance 2.
+  const std::vector<Dye> big = {{"D1", 1, 16.5}, {"D2", 2, 10.884}, {"D3", 3, 2.616}};
+  const std::vector<Dye> small = {{"E1", 101, 0.048}, {"E2", 102, 0.033}, {"E3", 103, 0.004}};
+  QueueJob("BIG-1", big, 5, "400");
+  QueueJob("SMALL-1", small, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  Slot(12, 2);
+  f.Label28_Click(0);
+  f.Label28_Click(3);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2]; };
+  ASSERT_TRUE(Run(900000, finished)) << "steps " << f.StepCells[1] << " " << f.StepCells[21];
+  EXPECT_EQ(f.Label28[0].Caption(), "OK");
+  EXPECT_EQ(f.Label28[3].Caption(), "OK");
+  for (const auto* dyes : {&big, &small})
+    for (const Dye& d : *dyes) {
+      const int balance = d.bottle > 100 ? 2 : 1;
+      const double target = d.percent * 10;
+      EXPECT_NEAR(model_->Delivered(balance, d.bottle), target, 0.035) << d.code << " asked " << target;
+      double first = -1;
+      for (const auto& o : sim_->ValveOpenings()) {
+        if (o.valve != d.bottle) continue;
+        if (first < 0) first = o.seconds;
+        EXPECT_LT(o.seconds, 60) << d.code;
+      }
+      ASSERT_GT(first, 0) << d.code;
+      EXPECT_LE(controllersim::DispenseModel::StandardBottleGrams(first), target) << d.code << " first drip " << first << " s";
+    }
+  EXPECT_EQ(HistoryCount(), 2);
+}
+
+// A balance line lost during a run is told on the dispensing screen, which covers the main
+// screen, in the main screen's words and in red; the words go when the line is back.
+TEST_F(Dispensing, ALostLineIsToldOnTheDispensingScreenUntilItIsBack) {
+  QueueJob("LINE-1", {{"D1", 1, 2.0}, {"D2", 2, 1.0}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(60000, [&] { return f.StepCells[1] >= 20; }));
+  EXPECT_EQ(f.LineLabel.Caption(), "");
+  bal1_->gone = true;
+  const std::string lost = PP01::BalanceLostText(2);
+  ASSERT_TRUE(Run(400, [&] { return f.LineLabel.Caption() == lost; })) << "told as \"" << f.LineLabel.Caption() << "\"";
+  EXPECT_EQ(f.LineLabel.BackColor(), forms::QBColor(12));
+  EXPECT_TRUE(f.LineLabel.Visible());
+  Run(3000, [] { return false; });
+  EXPECT_EQ(f.LineLabel.Caption(), lost);
+  bal1_->gone = false;
+  // The serial layer tries a lost device again once a second of the wall clock.
+  ASSERT_TRUE(Run(8000, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return f.LineLabel.Caption().empty();
+  })) << "still told as \"" << f.LineLabel.Caption() << "\"";
+  EXPECT_EQ(f.LineLabel.BackColor(), forms::QBColor(8));
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1]; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(HistoryCount(), 1);
+}
+
+// Lines bigger than the longest valve time gives (120 s at 0.5 g/s: 60 g): a drip is asked for
+// no more than that time gives, and the line is dispensed within its tolerance instead of the
+// next drip being sized as if the bottle had given too little (108.84 g became 120 g, 165 g 180 g).
+TEST_F(Dispensing, LinesBeyondTheLongestValveTimeAreDispensedWithinTheirTolerance) {
+  Param(32, "300", "-1");   // the prepared machine's drip limit
+  const std::vector<Dye> big = {{"D1", 1, 10.884}, {"D2", 2, 16.5}};
+  QueueJob("BIG-2", big, 5, "400");
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1]; };
+  ASSERT_TRUE(Run(1500000, finished)) << "step " << f.StepCells[1];
+  EXPECT_EQ(f.Label28[0].Caption(), "OK");
+  for (const Dye& d : big) EXPECT_NEAR(model_->Delivered(1, d.bottle), d.percent * 10, 0.035) << d.code;
+  for (const auto& o : sim_->ValveOpenings()) {
+    if (o.valve <= 2) {
+      EXPECT_LE(o.seconds, UUPPA::kLongestDrip);
+    }
+  }
+  EXPECT_EQ(HistoryCount(), 1);
+}
+
+// The balance loses the cup's weight in the middle of a small line (a balance started again
+// without it, as the simulated controller's hosted balances are on a restart): no drip is sized
+// from that reading, which would make the line seem to lack more than its whole target (0.48 g
+// became 163.91 g). The job is recorded as not finished, and the operator told in words.
+TEST_F(Dispensing, AReadingFallenBelowTheTareSizesNoDrip) {
+  QueueJob("FALL-1", {{"D1", 1, 0.048}}, 5);   // 0.48 g
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(120000, [&] { return f.StepCells[1] == 28; })) << "step " << f.StepCells[1];
+  ASSERT_TRUE(Run(20000, [&] { return DCT(4) == 0; }));
+  const double cup = model_->Weight(1);
+  model_->SetWeight(1, 0);   // the balance reads zero with the cup and its first drip on it
+  ASSERT_TRUE(Run(400000, [&] { return f.StepCells[1] == 41; })) << "step " << f.StepCells[1];
+  model_->SetWeight(1, -cup);   // the operator takes the cup off
+  cupOn_[1] = false;
+  ASSERT_TRUE(Run(60000, [&] { return f.StepCells[1] == 5; })) << "step " << f.StepCells[1];
+  EXPECT_LE(model_->Delivered(1, 1), 0.48 + 0.025);
+  for (const auto& o : sim_->ValveOpenings()) {
+    if (o.valve == 1) {
+      EXPECT_LT(o.seconds, 0.48 / 0.5) << "a drip of " << o.seconds << " s for a 0.48 g line";
+    }
+  }
+  EXPECT_TRUE(Shown(app(), "reads")) << "the fallen reading told";
+  EXPECT_TRUE(Shown(app(), "FALL-1"));
+  ASSERT_EQ(HistoryCount(), 1);
+  int16_t mode = 1;
+  int32_t rec = 1;
+  std::string name = "2403";
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  EXPECT_EQ(plsdat::G().History.Text(records::DispenseHistoryRecord::kReserved, 6), plsdat::kUnfinishedMark);
 }

@@ -168,6 +168,7 @@ TEST_F(Road, RecipeTypedInTheHubIsDispensedRecordedAndPrintedOnACard) {
   controllersim::Simulator sim([this] { return app_->NowMs() / 1000.0; }, options);
   serial::Plug(static_cast<int>(MachineParameterFirst(1)), std::make_shared<controllersim::SimDevice>(sim));
   controllersim::DispenseModel model(sim);
+  model.standardBottle = true;   // the drip valves of the machine the start data is prepared for
   LoadSpots(model);
   std::array<std::shared_ptr<serial::FakePort>, 3> balance{};
   for (int b = 1; b <= 2; ++b) {

@@ -2,7 +2,14 @@
 // whose carriage stands over it, at a chosen rate with a little noise; a water pipe adds water
 // to its own balance (pipes 121..124 balance 1, 125..128 balance 2); a dry bottle adds nothing.
 // The weights are what the simulated balances report.
+//
+// A drip valve of the machine as it is built gives what the standard drip bottle gives
+// (standardBottle): not a fixed rate, but the bottle's amount for the time the valve has been
+// open in this opening, from 0.01 g in 0.01 s to 40.6 g in 10 s (the bottle's calibration
+// table), and 4.06 g a second for longer openings. The console's calibration of that bottle
+// holds the same amounts at the same times, so a drip asked for gives what was asked.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -28,6 +35,27 @@ class DispenseModel {
   void SetDry(int valve, bool dry) { dry_[valve] = dry; }
   double dripRate = 0.5;
   double pipeRate = 20;
+  // Drip valves without a rate of their own give the standard drip bottle's amounts.
+  bool standardBottle = false;
+
+  // Valve-open times (s) of the standard drip bottle's calibration steps and the grams it
+  // gives at each, largest first.
+  static constexpr double kBottleTimes[30] = {10,   7.5,  5,    3.5,  2,    1.5,  1,    0.8,  0.6,  0.4,
+                                              0.35, 0.3,  0.25, 0.2,  0.18, 0.16, 0.14, 0.13, 0.12, 0.11,
+                                              0.10, 0.09, 0.08, 0.07, 0.06, 0.05, 0.04, 0.03, 0.02, 0.01};
+  static constexpr double kBottleGrams[30] = {40.6, 30,   19.55, 13.5, 7.6,  5.61, 3.7,  2.92, 2.14, 1.4,
+                                              1.2,  1.01, 0.82,  0.63, 0.55, 0.48, 0.4,  0.37, 0.33, 0.29,
+                                              0.25, 0.21, 0.18,  0.15, 0.12, 0.09, 0.06, 0.04, 0.02, 0.01};
+  // Grams the standard drip bottle has given after `seconds` of one opening.
+  static double StandardBottleGrams(double seconds) {
+    if (seconds <= 0) return 0;
+    if (seconds >= kBottleTimes[0]) return seconds * kBottleGrams[0] / kBottleTimes[0];
+    if (seconds <= kBottleTimes[29]) return seconds * kBottleGrams[29] / kBottleTimes[29];
+    int i = 1;
+    while (kBottleTimes[i] > seconds) ++i;   // kBottleTimes[i] <= seconds < kBottleTimes[i - 1]
+    const double f = (seconds - kBottleTimes[i]) / (kBottleTimes[i - 1] - kBottleTimes[i]);
+    return kBottleGrams[i] + f * (kBottleGrams[i - 1] - kBottleGrams[i]);
+  }
   double noise = 0.02;   // relative, each flow step drawn in +-noise
 
   // Where a balance's carriage stands (axis positions) when it is over drip valve n, and how
@@ -168,7 +196,14 @@ class DispenseModel {
     double rate = r != rate_.end() ? r->second : (valve > 120 ? pipeRate : dripRate);
     seed_ = seed_ * 1103515245u + 12345u;
     const double u = ((seed_ >> 8) & 0xFFFF) / 65535.0 * 2 - 1;
-    const double grams = rate * seconds * (1 + noise * u);
+    double grams = rate * seconds * (1 + noise * u);
+    if (standardBottle && r == rate_.end() && valve <= 120) {
+      // Where in its opening the valve is: the time written to its register, less what is
+      // left of it (the opening ends with this step when the valve is shut now).
+      const double total = sim_.Value(kValveTimeBase + 2 * (valve - 1)) / 100.0;
+      const double end = std::max(seconds, total - sim_.ValveSecondsLeft(valve));
+      grams = (StandardBottleGrams(end) - StandardBottleGrams(end - seconds)) * (1 + noise * u);
+    }
     weight_[b] += grams;
     delivered_[{valve, b}] += grams;
   }
@@ -186,6 +221,7 @@ class DispenseModel {
   };
 
   static constexpr int kAlarmTime = 7006;   // the alarm time the console writes before its alarm
+  static constexpr int kValveTimeBase = 2100;  // valve n's open time, hundredths, at 2100 + 2(n-1)
   Simulator& sim_;
   std::array<Cup, 4> cup_{};
   std::map<int, double> rate_;

@@ -25,7 +25,8 @@
 // pseudo-terminal of its own, sending the console's weight line (L characters, weight from
 // column C, D decimals) every 100 ms. The weights come from the dispensing model: an open drip
 // valve drips into the balance whose carriage stands at the valve's place in the position
-// table FILE (20-byte records: X1, Y1, X2, Y2 as 16-bit numbers), water pipes 121..124 fill
+// table FILE (20-byte records: X1, Y1, X2, Y2 as 16-bit numbers), giving the standard drip
+// bottle's amounts for its open time (--drip-rate G: G grams a second instead), water pipes 121..124 fill
 // balance 1 and 125..128 balance 2, and an operator puts a cup on a balance when its carriage
 // comes to rest at the cup place Y (--cup-place) and takes it off when the carriage comes back
 // there after the run. After the controller's slave path it prints one line
@@ -324,6 +325,9 @@ int main(int argc, char** argv) {
     for (const auto& [b, y] : cupPlaces) model->SetCupPlace(b, y);
     model->cupGrams = cupGrams;
     model->cupDelay = cupDelay;
+    // The drip valves give the standard drip bottle's amounts, as the start data's drip
+    // calibration holds them; --drip-rate makes them give a fixed rate instead.
+    model->standardBottle = dripRate <= 0;
     if (dripRate > 0) model->dripRate = dripRate;
     if (pipeRate > 0) model->pipeRate = pipeRate;
     // --machine-state FILE: the dispensing machine started again takes up the machine it left

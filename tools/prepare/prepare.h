@@ -65,7 +65,8 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result);
 // when it is missing: the console's machine parameters (controller on COM1, balances on COM2
 // and COM3, two-balance mode), the serial device table with entry 1 = the hub's balance on
 // COM kHubBalancePort, a small sample dye master (data set 1), the bottle positions of both
-// carriages (plus the water places) and a drip calibration for 0.5 g/s drips and 20 g/s pipes.
+// carriages (plus the water places) and a drip calibration of the standard drip bottle and
+// 20 g/s pipes.
 // Bottles need no bottle map: without one the console puts bottle n at position n.
 inline constexpr const char* kMachineParameterPath = "c:\\veskexe\\data\\plc8.DAT";
 inline constexpr const char* kPositionPath = "c:\\veskexe\\data\\pbt.DAT";
@@ -85,6 +86,9 @@ inline constexpr int kJobPadHeaderRecord = 101;
 inline constexpr const char* kCardLayoutPath = "c:\\veskexe\\data\\tres.dat";
 inline constexpr int kCardLayouts = 8;
 bool AddStartData(std::vector<std::string>& added);
+// The start data's drip calibration file (five records): the drip calibration screen's 30
+// step times, the standard drip bottle's grams at each, and 20 g/s water pipes.
+std::string DripCalibrationBytes();
 // The line's sample dye master: one set of codes for every PC of the line. Each PC's master
 // holds dye i (0 .. LineDyeCount() - 1) with the stock solutions of the bottles it has.
 struct StockEntry {

@@ -46,14 +46,17 @@ const Parameter kMachineParameters[] = {
     {19, "0", ""},          // no re-sending of moves
     {20, "20", ""},         // cup-present weight
     {21, "1", ""},          // start-speed divisor
-    {22, "0.2", ""},        // idle-purge factor
+    // No idle purge (99): on the simulated machine a purge at a bottle's own place drips into
+    // the cups below it, and its seconds of the standard drip bottle would be more than a
+    // small line asks for.
+    {22, "99", ""},         // idle-purge factor
     {24, "300", "2"},       // deceleration distance / divisor of axes 1..4
     {25, "300", "2"},
     {26, "300", "2"},
     {27, "300", "2"},
     {29, "3", ""},          // water tolerance, per cent
-    {32, "300", "-1"},      // drip limit (the most it may be: a line of about 190 g at the
-                            // bottles' 0.5 g/s); a card for every dispensed job
+    {32, "300", "-1"},      // drip limit, the most it may be (seconds of valve time a line
+                            // may take); a card for every dispensed job
     {33, "800", "800"},     // Y of both carriages at the trays
     {34, "30", ""},         // position tolerance of axes 1..4
     {35, "30", ""},
@@ -240,31 +243,38 @@ std::string PositionFile() {
   return bytes;
 }
 
-// Drip calibration ("plc24a.DAT", five records, record 1 used). The console turns an amount into
-// a valve-open time by interpolating in the 30 times of the record: for a bottle against its own
-// table of the standard drip bottle's amounts (below), for a water pipe against the pipe's 30
-// amounts. The times here are those amounts at a drip of 0.5 g/s; the pipes deliver 20 g/s.
+// Drip calibration ("plc24a.DAT", five records, record 1 used), as the drip calibration screen
+// stores it on the prepared machine: floats 1-30 the 30 fixed valve-open times of its steps,
+// 31-60 the grams the standard drip bottle gives at each (the amounts the console interpolates
+// a bottle's drip time in), and for each water pipe the grams it gives at each time. The
+// simulated machine's drip valves give the standard bottle's amounts, its pipes 20 g/s.
+constexpr float kStepTimes[30] = {10,    7.5f,  5,     3.5f,  2,     1.5f,  1,     0.8f,  0.6f,  0.4f,
+                                  0.35f, 0.3f,  0.25f, 0.2f,  0.18f, 0.16f, 0.14f, 0.13f, 0.12f, 0.11f,
+                                  0.10f, 0.09f, 0.08f, 0.07f, 0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
 constexpr float kBottleAmounts[30] = {40.6f, 30,    19.55f, 13.5f, 7.6f,  5.61f, 3.7f,  2.92f, 2.14f, 1.4f,
                                       1.2f,  1.01f, 0.82f,  0.63f, 0.55f, 0.48f, 0.4f,  0.37f, 0.33f, 0.29f,
                                       0.25f, 0.21f, 0.18f,  0.15f, 0.12f, 0.09f, 0.06f, 0.04f, 0.02f, 0.01f};
-constexpr double kDripRate = 0.5;  // grams per second of a drip bottle
-constexpr double kPipeRate = 20;   // of a water pipe
+constexpr double kPipeRate = 20;   // grams per second of a water pipe
 constexpr long kDripCalibrationRecords = 5;
 
 float Hundredths(double v) { return static_cast<float>(std::round(v * 100) / 100); }
 
-std::string DripCalibrationFile() {
+}  // namespace
+
+std::string DripCalibrationBytes() {
   records::DripCalibrationRecord r;
   for (int s = 1; s <= 30; ++s) {
-    const double time = kBottleAmounts[s - 1] / kDripRate;
-    r.SetValue(s, Hundredths(time));
+    r.SetValue(s, kStepTimes[s - 1]);
     r.SetValue(30 + s, kBottleAmounts[s - 1]);
-    for (int pipe = 121; pipe <= 129; ++pipe) r.SetValue(61 + 30 * (pipe - 121) + (s - 1), Hundredths(time * kPipeRate));
+    for (int pipe = 121; pipe <= 129; ++pipe)
+      r.SetValue(61 + 30 * (pipe - 121) + (s - 1), Hundredths(kStepTimes[s - 1] * kPipeRate));
   }
   std::string bytes(reinterpret_cast<const char*>(r.data()), r.kLength);
   bytes.append(static_cast<size_t>(kDripCalibrationRecords - 1) * r.kLength, '\0');
   return bytes;
 }
+
+namespace {
 
 // Path settings of the hub ("AD002.DAT", 100 records of 40 characters): record 2, the default
 // share, is "C:", the hub's own PC, so that the first metering lands in c:\ROROZA\AD000.DAT
@@ -378,7 +388,7 @@ bool AddStartData(std::vector<std::string>& added) {
   ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added) && ok;
   ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
   ok = WriteWhenMissing(kPositionPath, PositionFile(), added) && ok;
-  ok = WriteWhenMissing(kDripCalibrationPath, DripCalibrationFile(), added) && ok;
+  ok = WriteWhenMissing(kDripCalibrationPath, DripCalibrationBytes(), added) && ok;
   ok = WriteWhenMissing(kPathSettingsPath, PathSettingsFile(), added) && ok;
   ok = WriteWhenMissing(kJobPadPath, JobPadFile(), added) && ok;
   ok = WriteWhenMissing(kCardLayoutPath, CardLayoutFile(), added) && ok;

@@ -8,6 +8,7 @@
 #include "console/plsdat_records.h"
 #include "console/pp10b.h"
 #include "console/pp10c.h"
+#include "common/controllerframe.h"
 #include "common/records/jobrecord.h"
 #include "common/vbdat.h"
 #include "platform/files/files.h"
@@ -121,12 +122,14 @@ Program ConsoleScreens() {
                          return f;
                        }});
   // The dispensing screen with the message panel of balance 1 up (a balance that does not
-  // settle) and the one of balance 2 (a cup to place).
+  // settle) and the one of balance 2 (a cup to place), and every line told lost.
   p.screens.push_back({"PP03-messages", [](Session& s) -> forms::Form* {
                          consolescreens::Show("PP03");
                          auto* f = static_cast<PP03*>(consolescreens::Find("PP03"));
                          f->PCLS(1, 6, 12, 1);
                          f->PCLS(1, 1, 12, 2);
+                         consoletables::T().LineWords = controllerframe::LostLineText(1) + "; " +
+                                                        PP01::BalanceLostText(2) + "; " + PP01::BalanceLostText(3);
                          s.Run(100);
                          return f;
                        }});

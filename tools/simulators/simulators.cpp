@@ -61,7 +61,17 @@ std::vector<Simulator> Console() {
   const std::string code73 = text::Trim(p73.Second());
   const std::string balanceLine = ConsoleLine(
       text::Trim(p73.First()), text::Len(code73) == 6 ? Frame(text::Mid(code73, 1, 2)) : "", "9600,E,7,1");
-  if (controller > 0) out.push_back({Simulator::Kind::Controller, controller, {}, "controller", 0, false, controllerLine});
+  // The controller's simulator serves the balances too: it keeps the machine (carriages, valve
+  // timers, what stands on the balances) across a restart, as a controller restarted leaves the
+  // balances and the cups on them as they were.
+  if (controller > 0)
+    out.push_back({Simulator::Kind::Controller,
+                   controller,
+                   {"--machine-state", (files::Root() / "sim" / "console-machine.state").string()},
+                   "controller",
+                   0,
+                   false,
+                   controllerLine});
   std::vector<std::string> line;
   std::string code = text::Trim(Parameter(73).Second());
   if (text::Len(code) == 6) {

@@ -184,16 +184,18 @@ TEST_F(StartDataTest, DripCalibrationMatchesTheDispenser) {
   // The same values through the console's record layout.
   records::DripCalibrationRecord rec;
   std::copy_n(all.data(), rec.kLength, rec.bytes.begin());
+  // The drip calibration screen's fixed step times, the standard drip bottle's grams at each.
+  const float times[30] = {10,    7.5f,  5,     3.5f,  2,     1.5f,  1,     0.8f,  0.6f,  0.4f,
+                           0.35f, 0.3f,  0.25f, 0.2f,  0.18f, 0.16f, 0.14f, 0.13f, 0.12f, 0.11f,
+                           0.10f, 0.09f, 0.08f, 0.07f, 0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
+  const float grams[30] = {40.6f, 30,    19.55f, 13.5f, 7.6f,  5.61f, 3.7f,  2.92f, 2.14f, 1.4f,
+                           1.2f,  1.01f, 0.82f,  0.63f, 0.55f, 0.48f, 0.4f,  0.37f, 0.33f, 0.29f,
+                           0.25f, 0.21f, 0.18f,  0.15f, 0.12f, 0.09f, 0.06f, 0.04f, 0.02f, 0.01f};
   for (int s = 1; s <= 30; ++s) {
     const float time = value(s);
     EXPECT_FLOAT_EQ(rec.ValveTime(s), time);
-    EXPECT_GE(time, 0.02f) << s;
-    EXPECT_LE(time, 120.0f) << s;
-    if (s > 1) {
-      EXPECT_LT(time, value(s - 1)) << s;
-    }
-    // Standard drip bottle: 0.5 g/s.
-    EXPECT_NEAR(value(30 + s), 0.5 * time, 0.006) << s;
+    EXPECT_FLOAT_EQ(time, times[s - 1]) << s;
+    EXPECT_FLOAT_EQ(value(30 + s), grams[s - 1]) << s;
     for (int pipe = 121; pipe <= 129; ++pipe) {
       const float grams = rec.PipeStep(pipe, s);
       EXPECT_FLOAT_EQ(grams, value(61 + 30 * (pipe - 121) + s - 1));
@@ -203,9 +205,8 @@ TEST_F(StartDataTest, DripCalibrationMatchesTheDispenser) {
       }
     }
   }
-  // The largest step covers a cup's worth of water and the smallest a single small drip.
-  EXPECT_GE(rec.PipeStep(121, 1), 1000.0f);
-  EXPECT_LE(rec.ValveTime(30), 0.04f);
+  // The longest drip a line asks for (200 g) stays well inside the 120 s valve limit.
+  EXPECT_LT(200 / value(31) * value(1), 60.0f);
 }
 
 TEST_F(StartDataTest, TheToolsCodeFilesOfAnInstallationStay) {
