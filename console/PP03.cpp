@@ -175,6 +175,7 @@ void PP03::Form_Activate() {
   Label31_Click(2);
   Label1_Click(0);
   FirstActivationDone = 1;
+  TellInterruptedTray();
 }
 
 void PP03::Timer1_Timer() {
@@ -186,6 +187,7 @@ void PP03::Timer1_Timer() {
     RetryPendingRecords();
     TellMissingCards();
   }
+  KeepTrayState();
   Label5[3].SetCaption(text::Format(PP03QueueCount(0), "##0"));
   Label5[4].SetCaption(text::Format(PP03QueueCount(1), "##0"));
   ttbb12(1);
@@ -373,6 +375,13 @@ void PP03::Command3_Click(int index) {
       Command3[0].SetEnabled(false);
       break;
     case 1: {
+      // Recordings still kept are written now when they can be; those that could not even be
+      // kept on the disk are named before the console ends.
+      RetryPendingRecords();
+      if (!plsdat::G().PendingRecordsSaved && !plsdat::SavePendingRecords()) {
+        UnkeptTold = false;
+        TellUnkept();
+      }
       if (t.CardPrintState[0] > 0) ulistp(2);
       std::string buf;
       for (int k = 1; k <= 4; ++k) buf += text::Format(AccuracyBandCounts[k], "00000");
