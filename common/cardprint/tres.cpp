@@ -433,7 +433,12 @@ void tres::PRINTS2(int32_t r, int16_t& worst) {
     }
   }
   AfterRecordLines();
-  if (!shown) return;
+  // A record none of whose lines got anything (a job given up before anything was weighed)
+  // still names its job, material and time: its card would otherwise come out blank.
+  if (!shown) {
+    if (rec == r && !text::Trim(h.JobCode()).empty()) cardprint::ShowCardHeader(*this, h);
+    return;
+  }
   worst = any12 ? 12 : (any14 ? 14 : 7);
   cardprint::ShowCardHeader(*this, h);
 }

@@ -157,6 +157,17 @@ class ConsoleDay : public Dispensing {
   void Operator(int b, float step) override {
     if (cupOn_[b])
       for (int i = 0; i < 16; ++i) lastWithCup_[b][i] = model_->Delivered(b, kBottles[i]);
+    // The jobs of the cups on the balance: those of its tray as loaded, kept until the cups
+    // come off (the recording of the tray clears the console's plan while they are still on).
+    if (!cupOn_[b] && step == 15) cupJobs_[b].clear();
+    if (cupOn_[b] && pp03_) {
+      std::vector<std::string> jobs;
+      for (int k = 0; k < 4; ++k) {
+        const std::string code = text::Trim(pp03_->LoadedJobs[(b == 2 ? 4 : 0) + k].JobCode());
+        if (!code.empty()) jobs.push_back(code);
+      }
+      if (!jobs.empty()) cupJobs_[b] = jobs;
+    }
     if ((step == 2 || step == 7) && cupOn_[b]) {
       // The cups of the tray go back to the lab; of what they hold only the grams of the jobs
       // the killed console recorded before the kill are in the history (counted at the end).
@@ -165,6 +176,7 @@ class ConsoleDay : public Dispensing {
       for (int i = 0; i < 16; ++i) t.grams[i] = model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
       for (int k = 0; k < 4; ++k)
         if (recordedAtKill_[b][k][0] != 0) t.recorded.push_back(recordedAtKill_[b][k]);
+      std::memset(recordedAtKill_[b], 0, sizeof recordedAtKill_[b]);
       thrown_.push_back(t);
       model_->SetWeight(b, 0);
       cupOn_[b] = false;
@@ -221,9 +233,11 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       m.weight[b] = model_->Weight(b);
       m.cupOn[b] = cupOn_[b];
+      // The jobs of the cups on the balance that are recorded; a tray recorded before the kill
+      // still has its cups on while its carriage goes back.
       for (int k = 0; k < 4; ++k) {
         std::memset(m.recordedAtKill[b][k], 0, 32);
-        const std::string code = pp03_ ? text::Trim(pp03_->LoadedJobs[(b == 2 ? 4 : 0) + k].JobCode()) : "";
+        const std::string code = cupOn_[b] && k < static_cast<int>(cupJobs_[b].size()) ? cupJobs_[b][static_cast<size_t>(k)] : "";
         if (!code.empty() && code.size() < 32 && Recorded(code)) std::memcpy(m.recordedAtKill[b][k], code.data(), code.size());
       }
       for (int i = 0; i < 16; ++i) {
@@ -342,6 +356,7 @@ class ConsoleDay : public Dispensing {
   double lastWithCup_[3][16]{};  // what each bottle had delivered when balance b last had a cup on
   double discarded_[16]{};
   char recordedAtKill_[3][4][32]{};
+  std::vector<std::string> cupJobs_[3];   // the jobs of the cups on each balance
   struct Thrown {
     int balance = 0;
     double grams[16]{};
@@ -558,6 +573,24 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       for (int i = 0; i < k && 1 + 6 * static_cast<size_t>(i + 1) <= a.size(); ++i) ++cards[std::stoi(a.substr(1 + 6 * static_cast<size_t>(i), 6))];
     }
   }
+  // A card naming a record that holds no job (past the history's end, or blank) comes out
+  // blank: no job code, no material, no date.
+  int blankCards = 0;
+  for (const auto& [n, times] : cards) {
+    std::string code;
+    if (n >= 1 && static_cast<size_t>(n) * 640 <= hist.size()) code = text::Trim(hist.substr(static_cast<size_t>(n - 1) * 640, 30));
+    if (code.empty()) {
+      ++blankCards;
+      std::printf("console day: card %d names no job's record (history of %zu records)\n", n, hist.size() / 640);
+    }
+  }
+  // Each job's history records: one, whole.
+  int historyTwice = 0;
+  for (const auto& [code, times] : inHistory)
+    if (times > 1) {
+      ++historyTwice;
+      std::printf("console day: %s has %d history records\n", code.c_str(), times);
+    }
   for (int n = 1; n <= jobs; ++n) {
     const std::string code = Code(n);
     records::JobRecord back;
@@ -642,7 +675,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     EXPECT_FALSE(text::Trim(msg.prompt).empty()) << "a message box without words";
   }
   std::printf("console day: %d history writes kept and written later, %d jobs told not finished, %d refusals told\n", kept, cut, told);
-  std::printf("console day: lost %d, doubled %d, torn %d, wrong %d, amounts off %d\n", lost, doubled, torn, wrong, amountsOff);
+  std::printf("console day: lost %d, doubled %d, torn %d, wrong %d, amounts off %d, blank cards %d, jobs with more than one history record %d\n",
+              lost, doubled, torn, wrong, amountsOff, blankCards, historyTwice);
+  EXPECT_EQ(blankCards, 0);
+  EXPECT_EQ(historyTwice, 0);
   // A cup a killed console left half dispensed is never dispensed into again: the console waits
   // until the operator takes it off.
   EXPECT_GE(thrownAway_, halfCups_);

@@ -9,8 +9,11 @@
 
 #include <cerrno>
 
+#include "common/cardprint/tres.h"
+#include "common/records/printlayout.h"
 #include "console/tests/test_pp03_run_fixture.h"
 #include "platform/files/testing/fulldisk.h"
+#include "platform/print/print.h"
 
 namespace {
 
@@ -262,4 +265,49 @@ TEST_F(Recording, AConsoleStartedAfterAKillMidTrayTellsWhatTheTrayHeld) {
   OpenScreen();
   for (size_t i = told; i < app().messages().size(); ++i)
     EXPECT_EQ(app().messages()[i].prompt.find("stopped while a tray"), std::string::npos);
+}
+
+// A job given up before anything was weighed (its bottle dry) is recorded not finished, with
+// nothing in its lines; the card the End button has printed for it names the job, its material
+// and its time, as every card does.
+TEST_F(Recording, AJobGivenUpWithNothingWeighedGetsAWholeCard) {
+  model_->SetDry(1, true);
+  QueueJob("JOB-Z", {{"D1", 1, 0.5}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(600000, [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; }))
+      << "step " << f.StepCells[1];
+  ASSERT_EQ(HistoryCount(), 1);
+  f.Command3_Click(1);
+  ASSERT_FALSE(starts_.empty());
+  ASSERT_FALSE(starts_.back().args.empty());
+  // The card printer's layout: the job code, the material and the time on the card.
+  {
+    files::RecordFile layouts("c:\\veskexe\\data\\tres.dat", 100);
+    records::PrintLayoutRecord zero;
+    for (int n = 1; n <= 12; ++n) {
+      records::PrintLayoutRecord l;
+      if (n == 1)
+        for (auto [k, v] : std::vector<std::pair<int, int>>{{1, 200}, {2, 400}, {3, 1800}, {4, 400}, {13, 200}, {14, 900}, {40, 4000}, {41, 100}})
+          l.SetValue(k, static_cast<int16_t>(v));
+      ASSERT_TRUE(layouts.Write(n, l.data(), zero.data()));
+    }
+  }
+  const size_t before = print::Printer().documents.size();
+  tres card(tres::Build::CardPrinter);
+  card.CommandLine = starts_.back().args[0];
+  card.Load();
+  ASSERT_EQ(print::Printer().documents.size(), before + 1) << card.CommandLine;
+  std::vector<std::string> texts;
+  for (const auto& op : print::Printer().documents.back().ops)
+    if (op.kind == print::OpKind::Print) texts.push_back(op.text);
+  auto drawn = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_TRUE(drawn("No. 24031"));
+  EXPECT_TRUE(drawn("JOB-Z-1")) << "the card names no job";
+  EXPECT_TRUE(drawn("COTTON")) << "the card names no material";
+  bool dated = false;
+  for (const auto& t : texts) dated = dated || t.rfind("2024\\03\\15 ", 0) == 0;
+  EXPECT_TRUE(dated) << "the card has no time";
 }
