@@ -186,6 +186,7 @@ void PP03::Timer1_Timer() {
     housekeepingAt_ = now;
     RetryPendingRecords();
     TellMissingCards();
+    TrayStateDigest.clear();   // what the cups hold is written again if its last write failed
   }
   KeepTrayState();
   Label5[3].SetCaption(text::Format(PP03QueueCount(0), "##0"));

@@ -212,7 +212,7 @@ class PP03 : public forms::Form {
   // dispensed again.
   std::array<std::string, 8> CupRecordedAs{};
   std::array<int16_t, 2> TrayOfBalance{};
-  std::string TrayStateWritten;
+  std::string TrayStateWritten, TrayStateDigest;
   std::string TrayStateText() const;
   void KeepTrayState();
   void TellInterruptedTray();

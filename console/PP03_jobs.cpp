@@ -402,11 +402,23 @@ std::string PP03::TrayStateText() const {
 }
 
 void PP03::KeepTrayState() {
+  // Called on every tick: the text is made only when the plan's numbers have changed.
+  std::string digest(reinterpret_cast<const char*>(T().ActiveJobRecords.data()), sizeof T().ActiveJobRecords);
+  digest.append(reinterpret_cast<const char*>(LineBottle.data()), sizeof LineBottle);
+  digest.append(reinterpret_cast<const char*>(LineTarget.data()), sizeof LineTarget);
+  digest.append(reinterpret_cast<const char*>(LineWeighed.data()), sizeof LineWeighed);
+  for (const std::string& r : CupRecordedAs) digest += r + '\n';
+  if (digest == TrayStateDigest) return;
   const std::string now = TrayStateText();
-  if (now == TrayStateWritten) return;
+  if (now == TrayStateWritten) {
+    TrayStateDigest = digest;
+    return;
+  }
   const bool ok = now.empty() ? (!files::Exists(kTrayStateFile) || files::DeleteFile(kTrayStateFile))
                               : files::ReplaceAtomic(kTrayStateFile, now);
+  // A failed write is tried again with the housekeeping, not on every tick.
   if (ok) TrayStateWritten = now;
+  TrayStateDigest = digest;
 }
 
 void PP03::TellInterruptedTray() {

@@ -113,6 +113,7 @@ struct Machine {
   double axis[5];
   double valveLeft[129];   // seconds each valve's own timer still keeps it open
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
+  float steps[3];  // each balance's step at the kill
 };
 
 class ConsoleDay : public Dispensing {
@@ -253,6 +254,7 @@ class ConsoleDay : public Dispensing {
     m.halfCups = 0;
     for (int b = 1; b <= 2; ++b) {
       const float step = pp03_->StepCells[b == 1 ? 1 : 21];
+      m.steps[b] = step;
       m.halfCups += cupOn_[b] && step >= 20 && step < 41;
     }
   }
@@ -299,6 +301,8 @@ class ConsoleDay : public Dispensing {
     EXPECT_TRUE(WIFSIGNALED(status));
     Restore(*shared);
     halfCups_ += shared->halfCups;
+    kills_ += "steps " + text::Trim(text::Format(shared->steps[1], "##0")) + "/" + text::Trim(text::Format(shared->steps[2], "##0")) +
+              " cups " + std::to_string(shared->cupOn[1]) + std::to_string(shared->cupOn[2]) + "; ";
     for (int n = 1; n <= 120; ++n) killedMidDrip_ += shared->valveLeft[n] > 0 ? 1 : 0;
     ::munmap(shared, sizeof(Machine));
     // The console's memory is gone: its screens, tables and buffers start afresh, the lines are
@@ -369,6 +373,7 @@ class ConsoleDay : public Dispensing {
   int cupsAfterRestart_ = 0;  // cups put on at the console's request after a restart
   int halfCups_ = 0;
   int killedMidDrip_ = 0;    // drip valves open at a kill
+  std::string kills_;        // the balances' steps and cups at each kill
 };
 
 TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
@@ -667,6 +672,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::printf(" second writer bursts, hub appends from its own process\n");
   std::printf("console day: %d cups half dispensed at a kill, %d cups taken off after a kill, %d kills with a drip valve open\n",
               halfCups_, thrownAway_, killedMidDrip_);
+  std::printf("console day: at the kills: %s\n", kills_.c_str());
   int kept = 0, cut = 0, told = 0;
   for (const auto& msg : app().messages()) {
     kept += msg.prompt.find("history not written") != std::string::npos;

@@ -311,3 +311,25 @@ TEST_F(Recording, AJobGivenUpWithNothingWeighedGetsAWholeCard) {
   for (const auto& t : texts) dated = dated || t.rfind("2024\\03\\15 ", 0) == 0;
   EXPECT_TRUE(dated) << "the card has no time";
 }
+
+// A recording that cannot be kept on the disk at all (the disk so full that not even the kept
+// file's own room takes it) is told in words when it happens and again at End, naming the job.
+TEST_F(Recording, ARecordingThatCannotBeKeptIsToldAndToldAgainAtEnd) {
+  const std::filesystem::path blocked = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat");
+  std::filesystem::create_directories(blocked);
+  PP03& f = RunToLastLine("JOB-U", {{"D1", 1, 0.5}});
+  files::testing::FullDisk full(64);
+  ASSERT_TRUE(full.ok());
+  ASSERT_TRUE(RunToEndOfTray(f)) << "step " << f.StepCells[1];
+  auto told = [&] {
+    int n = 0;
+    for (const auto& m : app().messages())
+      n += m.prompt.find("not kept on the disk") != std::string::npos && m.prompt.find("JOB-U") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(told(), 1);
+  Run(6000, [] { return false; });
+  EXPECT_EQ(told(), 1) << "told again while nothing changed";
+  f.Command3_Click(1);
+  EXPECT_EQ(told(), 2) << "End says nothing of the recording it loses";
+}
