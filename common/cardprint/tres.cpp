@@ -340,6 +340,11 @@ void tres::ShowPreview() {
 
 bool tres::CardAt(int32_t r, cardprint::CardGrid& g) {
   PRINTS2(r);
+  // A record none of whose lines got anything (a job given up before anything was weighed)
+  // shows no header on the screen; its card still names the job, its material and its time,
+  // or it would come out blank.
+  const auto& h = HistoryBuffer();
+  if (text::Trim(Label1[1].Caption()).empty() && !text::Trim(h.JobCode()).empty()) cardprint::ShowCardHeader(*this, h);
   ppkkkk(r, g.x, g.y);
   if (PrintToPrinter == 1) ++CardsPrinted;
   return g.Advance(PrintToPrinter == 1 ? &Printer() : nullptr);
@@ -433,12 +438,7 @@ void tres::PRINTS2(int32_t r, int16_t& worst) {
     }
   }
   AfterRecordLines();
-  // A record none of whose lines got anything (a job given up before anything was weighed)
-  // still names its job, material and time: its card would otherwise come out blank.
-  if (!shown) {
-    if (rec == r && !text::Trim(h.JobCode()).empty()) cardprint::ShowCardHeader(*this, h);
-    return;
-  }
+  if (!shown) return;
   worst = any12 ? 12 : (any14 ? 14 : 7);
   cardprint::ShowCardHeader(*this, h);
 }
