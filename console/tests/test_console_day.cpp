@@ -114,6 +114,7 @@ struct Machine {
   double valveLeft[129];   // seconds each valve's own timer still keeps it open
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
   float steps[3];  // each balance's step at the kill
+  bool trayHeld;   // a tray of the killed console held jobs not all recorded
 };
 
 class ConsoleDay : public Dispensing {
@@ -255,6 +256,7 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       const float step = pp03_->StepCells[b == 1 ? 1 : 21];
       m.steps[b] = step;
+      m.trayHeld = !pp03_->TrayStateText().empty();
       m.halfCups += cupOn_[b] && step >= 20 && step < 41;
     }
   }
@@ -301,6 +303,7 @@ class ConsoleDay : public Dispensing {
     EXPECT_TRUE(WIFSIGNALED(status));
     Restore(*shared);
     halfCups_ += shared->halfCups;
+    traysHeld_ += shared->trayHeld ? 1 : 0;
     kills_ += "steps " + text::Trim(text::Format(shared->steps[1], "##0")) + "/" + text::Trim(text::Format(shared->steps[2], "##0")) +
               " cups " + std::to_string(shared->cupOn[1]) + std::to_string(shared->cupOn[2]) + "; ";
     for (int n = 1; n <= 120; ++n) killedMidDrip_ += shared->valveLeft[n] > 0 ? 1 : 0;
@@ -320,7 +323,14 @@ class ConsoleDay : public Dispensing {
     bal2_ = PlugBalance(3);
     ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
     serial::Plug(1, ctrl_);
+    const size_t before = app().messages().size();
     PP03& f = OpenScreen();
+    // Before anything is dispensed again the console tells what the killed one's trays held.
+    for (size_t i = before; i < app().messages().size(); ++i)
+      if (app().messages()[i].prompt.find("stopped while a tray") != std::string::npos) {
+        ++trayTold_;
+        break;
+      }
     f.Command3_Click(0);
     restarted_[1] = restarted_[2] = true;
     ++restarts_;
@@ -374,6 +384,8 @@ class ConsoleDay : public Dispensing {
   int halfCups_ = 0;
   int killedMidDrip_ = 0;    // drip valves open at a kill
   std::string kills_;        // the balances' steps and cups at each kill
+  int trayTold_ = 0;         // restarts that told what the killed console's trays held
+  int traysHeld_ = 0;        // kills that left a tray holding jobs
 };
 
 TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
@@ -672,7 +684,8 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::printf(" second writer bursts, hub appends from its own process\n");
   std::printf("console day: %d cups half dispensed at a kill, %d cups taken off after a kill, %d kills with a drip valve open\n",
               halfCups_, thrownAway_, killedMidDrip_);
-  std::printf("console day: at the kills: %s\n", kills_.c_str());
+  std::printf("console day: at the kills: %s%d restarts told the trays\n", kills_.c_str(), trayTold_);
+  EXPECT_EQ(trayTold_, traysHeld_) << "restarts after a kill mid-tray that said nothing of the tray";
   int kept = 0, cut = 0, told = 0;
   for (const auto& msg : app().messages()) {
     kept += msg.prompt.find("history not written") != std::string::npos;
