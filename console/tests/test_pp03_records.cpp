@@ -161,7 +161,7 @@ class SmallDisk : public Recording {
       if (::mount("none", root_.c_str(), "tmpfs", 0, "size=4m") != 0) return std::string("skip: no tmpfs");
       std::error_code e;
       std::filesystem::copy(copy, root_, std::filesystem::copy_options::recursive, e);
-      if (e) return "skip: root not copied: " + e.message();
+      if (e) return "the root does not fit the small disk: " + e.message();
       return body();
     });
     std::filesystem::remove_all(copy, ec);
