@@ -178,6 +178,7 @@ void PP03::Form_Activate() {
   Label31_Click(2);
   Label1_Click(0);
   FirstActivationDone = 1;
+  TellInterruptedTray();
 }
 
 void PP03::Timer1_Timer() {
@@ -188,7 +189,9 @@ void PP03::Timer1_Timer() {
     housekeepingAt_ = now;
     RetryPendingRecords();
     TellMissingCards();
+    TrayStateDigest.clear();   // what the cups hold is written again if its last write failed
   }
+  KeepTrayState();
   // The main screen's words for the lines, which this screen covers.
   if (LineLabel.Caption() != t.LineWords) {
     LineLabel.SetCaption(t.LineWords);
@@ -381,6 +384,13 @@ void PP03::Command3_Click(int index) {
       Command3[0].SetEnabled(false);
       break;
     case 1: {
+      // Recordings still kept are written now when they can be; those that could not even be
+      // kept on the disk are named before the console ends.
+      RetryPendingRecords();
+      if (!plsdat::G().PendingRecordsSaved && !plsdat::SavePendingRecords()) {
+        UnkeptTold = false;
+        TellUnkept();
+      }
       if (t.CardPrintState[0] > 0) ulistp(2);
       std::string buf;
       for (int k = 1; k <= 4; ++k) buf += text::Format(AccuracyBandCounts[k], "00000");

@@ -207,6 +207,26 @@ class PP03 : public forms::Form {
   void TellRefused(int32_t record);
   // Writes the recordings that could not be written before (history set and queue record).
   void RetryPendingRecords();
+  // The jobs of each balance's tray being recorded whose recording was kept, and whether
+  // something else went wrong in the tray; then, by tray, the kept ones of a tray shown "???"
+  // for them alone: it turns "OK" once they are written.
+  std::array<std::set<std::string>, 2> KeptJobs;
+  std::array<bool, 2> OtherRecordFault{};
+  std::map<int, std::set<std::string>> KeptOfTray;
+  void TrayRecordedNow(const records::JobRecord& job);
+  // What each balance's tray has received so far, kept in a file as it goes (the cups' jobs,
+  // the grams weighed of each line, the jobs already recorded), so that a console started
+  // after a kill tells the operator in words what the cups it left hold before anything is
+  // dispensed again.
+  std::array<std::string, 8> CupRecordedAs{};
+  std::array<int16_t, 2> TrayOfBalance{};
+  std::string TrayStateWritten, TrayStateDigest;
+  std::string TrayStateText() const;
+  void KeepTrayState();
+  void TellInterruptedTray();
+  // Tells, once until they are kept again, recordings that could not be kept on the disk.
+  void TellUnkept();
+  bool UnkeptTold = false;
   // Tells the cards the card printer noted as not written, once.
   void TellMissingCards();
   double housekeepingAt_ = -1;

@@ -99,7 +99,9 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       JobWaterMeasured[C + k] = -1;
       CupUnfinished[C + k - 1] = 0;
       LoadedJobs[C + k - 1] = records::JobRecord{};
+      CupRecordedAs[C + k - 1].clear();
     }
+    TrayOfBalance[balance - 1] = tray;
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
       LineTarget[l] = 0;
@@ -230,6 +232,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     if (!sameRecord && !loaded) {
       std::string t2 = consolefiles::CatalogueText(consolefiles::kQueueFailedText);
       RecordFailed[balance - 1] = 1;
+      OtherRecordFault[balance - 1] = true;
       forms::MsgBox((t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")", forms::vbOKOnly | forms::vbExclamation);
       continue;
     }
@@ -288,6 +291,14 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     g.HistoryAmounts = amounts;
     g.HistoryWeights = weights;
     std::string name = text::Yymm(text::Now());
+    // The count before the write: a write that fails can still reach the set later (at this
+    // number or after it), where a kept recording looks for itself before it is written again.
+    int32_t before = 0;
+    {
+      int16_t m0 = 0;
+      std::string n0 = name;
+      plsdat::DispenseHistoryFile(m0, before, n0);
+    }
     int16_t hm = 2;
     int32_t n = 0;
     plsdat::DispenseHistoryFile(hm, n, name);
@@ -313,13 +324,17 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       p.job = job;
       p.historyWritten = n > 0;
       p.record = sameRecord ? r : 0;
+      p.from = before >= 0 ? before + 1 : 1;
       plsdat::LoadPendingRecords();
       g.PendingRecords.push_back(p);
-      plsdat::SavePendingRecords();
+      if (!plsdat::SavePendingRecords()) TellUnkept();
       if (n < 0 && sameRecord) WriteJob(r, job);   // the amounts, as far as the queue takes them
     }
+    CupRecordedAs[C + k - 1] = n > 0 ? "recorded as " + text::Trim(result) : "recording kept";
+    KeepTrayState();
     if (unfinished) {
       RecordFailed[balance - 1] = 1;
+      OtherRecordFault[balance - 1] = true;
       std::string text = consolefiles::CatalogueText(consolefiles::kUnfinishedText);
       if (text.empty()) text = "not finished:";
       forms::MsgBox(text + " " + text::Trim(job.JobCode()) + (missing.empty() ? "" : "  (" + missing + ")"),
@@ -328,6 +343,11 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     // A job that could not be recorded is said so, and its tray does not turn "OK".
     if (n < 0 || !queued) {
       RecordFailed[balance - 1] = 1;
+      if (plsdat::IsPending(std::string_view(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength)))
+        KeptJobs[balance - 1].insert(
+            plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength)));
+      else
+        OtherRecordFault[balance - 1] = true;
       std::string text = consolefiles::CatalogueText(n < 0 ? consolefiles::kHistoryFailedText : consolefiles::kQueueFailedText);
       if (text.empty()) text = n < 0 ? "history not written" : "queue not updated";
       forms::MsgBox(text + "  " + text::Trim(job.JobCode()) + "  (kept: written again when the disk has room)",
@@ -346,6 +366,72 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     LineTarget[l] = 0;
     LineWeighed[l] = 0;
   }
+  for (int k = 1; k <= 4; ++k) CupRecordedAs[C + k - 1].clear();
+  KeepTrayState();
+}
+
+namespace {
+constexpr const char* kTrayStateFile = "c:\\veskexe\\dat\\ontray.txt";
+}
+
+std::string PP03::TrayStateText() const {
+  const auto& t = T();
+  std::string out;
+  for (int16_t balance = 1; balance <= 2; ++balance) {
+    const int C = CupBase(balance), L = LineBase(balance);
+    std::string jobs;
+    for (int k = 1; k <= 4; ++k) {
+      if (t.ActiveJobRecords[C + k - 1] <= 0) continue;
+      const records::JobRecord& job = LoadedJobs[C + k - 1];
+      std::string lines;
+      for (int i = 1; i <= 15; ++i) {
+        const int line = L + (k - 1) * 15 + i;
+        if (!(LineTarget[line] > 0) || (LineBottle[line] >= 901 && LineBottle[line] <= 999)) continue;
+        lines += (lines.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " +
+                 text::Trim(text::Format(LineWeighed[line], "###0.00")) + " of " +
+                 text::Trim(text::Format(LineTarget[line], "###0.00")) + " g";
+      }
+      const std::string& recorded = CupRecordedAs[C + k - 1];
+      jobs += (jobs.empty() ? "" : "; ") + text::Trim(job.JobCode()) + " (" + (lines.empty() ? "nothing weighed" : lines) +
+              ", " + (recorded.empty() ? "not recorded" : recorded) + ")";
+    }
+    if (jobs.empty()) continue;
+    out += "balance " + std::to_string(balance) + ", tray " + std::to_string(TrayOfBalance[balance - 1]) + ": " + jobs + "\n";
+  }
+  return out;
+}
+
+void PP03::KeepTrayState() {
+  // Called on every tick: the text is made only when the plan's numbers have changed.
+  std::string digest(reinterpret_cast<const char*>(T().ActiveJobRecords.data()), sizeof T().ActiveJobRecords);
+  digest.append(reinterpret_cast<const char*>(LineBottle.data()), sizeof LineBottle);
+  digest.append(reinterpret_cast<const char*>(LineTarget.data()), sizeof LineTarget);
+  digest.append(reinterpret_cast<const char*>(LineWeighed.data()), sizeof LineWeighed);
+  for (const std::string& r : CupRecordedAs) digest += r + '\n';
+  if (digest == TrayStateDigest) return;
+  const std::string now = TrayStateText();
+  if (now == TrayStateWritten) {
+    TrayStateDigest = digest;
+    return;
+  }
+  const bool ok = now.empty() ? (!files::Exists(kTrayStateFile) || files::DeleteFile(kTrayStateFile))
+                              : files::ReplaceAtomic(kTrayStateFile, now);
+  // A failed write is tried again with the housekeeping, not on every tick.
+  if (ok) TrayStateWritten = now;
+  TrayStateDigest = digest;
+}
+
+void PP03::TellInterruptedTray() {
+  std::string left;
+  if (!files::Exists(kTrayStateFile) || !files::ReadAll(kTrayStateFile, left) || text::Trim(left).empty()) return;
+  std::string said;
+  for (const std::string& line : SplitAt(left, "\n"))
+    if (!text::Trim(line).empty()) said += (said.empty() ? "" : "\n") + line;
+  forms::MsgBox("the console stopped while a tray was being dispensed; its cups hold what was weighed of these jobs:\n" +
+                    said + "\nTake those cups off: a job not recorded is offered again and dispensed into a new cup.",
+                forms::vbOKOnly | forms::vbExclamation);
+  files::DeleteFile(kTrayStateFile);
+  TrayStateWritten.clear();
 }
 
 void PP03::ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending) {
@@ -615,14 +701,24 @@ void PP03::RetryPendingRecords() {
   bool changed = false;
   std::string queue;
   bool queueRead = false;
+  std::vector<records::JobRecord> written;
   for (size_t i = 0; i < g.PendingRecords.size();) {
     plsdat::PendingRecord& p = g.PendingRecords[i];
     if (!p.historyWritten) {
+      // A write that failed may have reached the set all the same (a record the file layer
+      // finished from its journal once the disk had room): then that record is the job's, and
+      // it is written again in place with its companions instead of being appended a second
+      // time.
+      const int32_t found = plsdat::FindHistoryRecord(p.name, p.history, p.from);
+      if (found < 0) {
+        ++i;
+        continue;
+      }
       g.History = p.history;
       g.HistoryAmounts = p.amounts;
       g.HistoryWeights = p.weights;
       int16_t hm = 2;
-      int32_t n = 0;
+      int32_t n = found;
       std::string name = p.name;
       plsdat::DispenseHistoryFile(hm, n, name);
       if (n <= 0) {
@@ -654,10 +750,33 @@ void PP03::RetryPendingRecords() {
     if (text.empty()) text = "history written now:";
     forms::MsgBox(text + " " + text::Trim(p.job.JobCode()) + (r > 0 ? "" : "  (no longer in the queue)"),
                   forms::vbOKOnly | forms::vbInformation);
+    written.push_back(p.job);
     g.PendingRecords.erase(g.PendingRecords.begin() + static_cast<long>(i));
     changed = true;
   }
-  if (changed) plsdat::SavePendingRecords();
+  if (changed && !plsdat::SavePendingRecords()) TellUnkept();
+  if (!changed && !g.PendingRecordsSaved && plsdat::SavePendingRecords()) UnkeptTold = false;
+  for (const records::JobRecord& job : written) TrayRecordedNow(job);
+}
+
+void PP03::TellUnkept() {
+  if (UnkeptTold) return;
+  UnkeptTold = true;
+  std::string jobs;
+  for (const auto& p : plsdat::G().PendingRecords) jobs += (jobs.empty() ? "" : ", ") + text::Trim(p.job.JobCode());
+  forms::MsgBox("recordings not kept on the disk (" + std::string(plsdat::kPendingRecordFile) + "): " + jobs +
+                    "; they are lost if the console ends before they are written",
+                forms::vbOKOnly | forms::vbExclamation);
+}
+
+void PP03::TrayRecordedNow(const records::JobRecord& job) {
+  // A tray that showed "???" only because a job's recording was kept turns "OK" once the last
+  // of them is written.
+  const std::string id = plsdat::JobIdentity(std::string_view(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength));
+  for (auto& [tray, ids] : KeptOfTray) {
+    if (ids.erase(id) == 0 || !ids.empty()) continue;
+    if (text::Trim(Label28[tray - 1].Caption()) == "???") Label28[tray - 1].SetCaption("OK");
+  }
 }
 
 void PP03::TellMissingCards() {

@@ -141,7 +141,11 @@ void PP03::prints(int16_t) {
     pktpkt(r, c2);
     const std::string cls = Combined(c1, c2);
     Label25[i].SetCaption(cls);
-    const records::JobRecord job = ReadJob(r);
+    records::JobRecord job = ReadJob(r);
+    // A job whose recording is kept shows the amounts it is recorded with: the queue record
+    // may not hold them yet (its write failed with the history's).
+    if (const plsdat::PendingRecord* kept = plsdat::FindPending(std::string_view(reinterpret_cast<const char*>(job.data()), records::JobRecord::kLength)))
+      job = kept->job;
     Label10[i].SetCaption(text::Trim(job.JobCode()));
     Label21[i].SetCaption(text::Trim(job.Material()));
     Label4[i].SetCaption(text::Format(text::Val(job.GoodsWeight()), "#0.0#"));
@@ -150,11 +154,16 @@ void PP03::prints(int16_t) {
     int colour = (cls == "3" || cls == "4" || cls == "5") ? kLightRed : kWhite;
     if (cls.empty()) {
       // A job weighed before: its worst deviation from the requested amounts, over every
-      // line it asked for (a line that got nothing is 100 % off).
+      // line it was to be dispensed (a line that got nothing is 100 % off). In a job recorded
+      // as finished a line that got nothing was never to be dispensed (its stock solution lay
+      // within the dose tolerance); in one not finished it was cut or cancelled.
+      const bool unfinished =
+          job.Text(records::JobRecord::kReserved, records::JobRecord::kReservedW) == plsdat::kUnfinishedMark;
       double worst = 0;
       for (int k = 1; k <= 15; ++k) {
         const double amount = text::Val(job.Amount(k)), actual = text::Val(job.ActualAmount(k));
         if (text::Trim(job.ComponentCode(k)).empty() || !(amount > 0)) continue;
+        if (!(actual > 0) && !unfinished) continue;
         worst = std::max(worst, std::fabs(1 - actual / amount) * 100);
       }
       colour = kLightCyan;

@@ -670,10 +670,17 @@ void PP03::ad111(int16_t balance) {
           caption = "???";
           MS(b + 10) = 0;
         }
+        KeptOfTray.erase(tray);
         if (RecordFailed[balance - 1]) {
-          caption = "???";
+          // Kept recordings written meanwhile no longer count against the tray.
+          auto& kept = KeptJobs[balance - 1];
+          for (auto it = kept.begin(); it != kept.end();) it = plsdat::IsPendingIdentity(*it) ? std::next(it) : kept.erase(it);
+          if (caption == "OK" && !OtherRecordFault[balance - 1] && !kept.empty()) KeptOfTray[tray] = kept;
+          if (OtherRecordFault[balance - 1] || !kept.empty() || caption != "OK") caption = "???";
           RecordFailed[balance - 1] = 0;
         }
+        KeptJobs[balance - 1].clear();
+        OtherRecordFault[balance - 1] = false;
         Label28[tray - 1].SetCaption(caption);
         for (int k = 0; k < 4; ++k) Label29[(tray - 1) * 4 + k].SetBackColor(8);
         StatusCode = 4;

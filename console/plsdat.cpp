@@ -471,46 +471,164 @@ std::string JobIdentity(std::string_view b) {
 bool IsPending(std::string_view jobBytes) {
   LoadPendingRecords();
   if (g_state.PendingRecords.empty()) return false;
+  return IsPendingIdentity(JobIdentity(jobBytes));
+}
+
+const PendingRecord* FindPending(std::string_view jobBytes) {
+  LoadPendingRecords();
+  if (g_state.PendingRecords.empty()) return nullptr;
   const std::string id = JobIdentity(jobBytes);
+  for (const auto& p : g_state.PendingRecords)
+    if (JobIdentity(std::string_view(reinterpret_cast<const char*>(p.job.data()), kJobLength)) == id) return &p;
+  return nullptr;
+}
+
+bool IsPendingIdentity(const std::string& id) {
+  LoadPendingRecords();
   for (const auto& p : g_state.PendingRecords)
     if (JobIdentity(std::string_view(reinterpret_cast<const char*>(p.job.data()), kJobLength)) == id) return true;
   return false;
 }
 
 namespace {
-constexpr size_t kPendingLength = 4 + 640 + 60 + 60 + kJobLength + 1;
+// The list of an earlier build: the recordings one after the other.
+constexpr size_t kLegacyPendingLength = 4 + 640 + 60 + 60 + kJobLength + 1;
+// A slot of the kept file: "1" when it holds a recording (" " when free), the recording, where
+// its job stood in the queue and the first history record it may have reached (ten digits
+// each), and a check sum of all that (16 hex digits). Each recording keeps its slot, so that a
+// save rewrites the other slots with the bytes they hold: a kill in the middle of one can only
+// cut the slot that changed, which its check sum then refuses.
+constexpr size_t kPendingBody = 1 + kLegacyPendingLength + 10 + 10;
+constexpr size_t kPendingSlot = kPendingBody + 16;
+// Slots kept ahead: the recordings of two full trays on both balances.
+constexpr long kPendingReserve = 16;
+
+std::string SlotSum(std::string_view body) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : body) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 1099511628211ull;
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = hex[h & 15];
+  return out;
 }
+
+void ParseRecording(const char* b, PendingRecord& p) {
+  p.name = text::Trim(std::string(b, 4));
+  std::memcpy(p.history.data(), b + 4, 640);
+  std::memcpy(p.amounts.data(), b + 644, 60);
+  std::memcpy(p.weights.data(), b + 704, 60);
+  std::memcpy(p.job.data(), b + 764, kJobLength);
+  p.historyWritten = b[764 + kJobLength] == '1';
+}
+
+std::string SlotBytes(const PendingRecord* p) {
+  if (p == nullptr) return std::string(kPendingSlot, ' ');
+  std::string b = "1";
+  b += text::PadRight(p->name, 4).substr(0, 4);
+  b.append(reinterpret_cast<const char*>(p->history.data()), 640);
+  b.append(reinterpret_cast<const char*>(p->amounts.data()), 60);
+  b.append(reinterpret_cast<const char*>(p->weights.data()), 60);
+  b.append(reinterpret_cast<const char*>(p->job.data()), kJobLength);
+  b += p->historyWritten ? '1' : '0';
+  b += text::Format(std::max(0, p->record), "0000000000");
+  b += text::Format(std::max(1, p->from), "0000000000");
+  return b + SlotSum(b);
+}
+
+}  // namespace
 
 void LoadPendingRecords() {
   if (g_state.PendingRecordsLoaded) return;
   g_state.PendingRecordsLoaded = true;
   std::string bytes;
-  if (!files::Exists(kPendingRecordFile) || !files::ReadAll(kPendingRecordFile, bytes)) return;
-  for (size_t at = 0; at + kPendingLength <= bytes.size(); at += kPendingLength) {
+  if (!files::Exists(kPendingRecordFile)) {
+    // Room for the recordings a full disk may leave to keep, made while there is room.
+    files::ReplaceAtomic(kPendingRecordFile, std::string(static_cast<size_t>(kPendingReserve) * kPendingSlot, ' '));
+    return;
+  }
+  if (!files::ReadAll(kPendingRecordFile, bytes)) return;
+  if (bytes.size() % kPendingSlot == 0) {
+    for (size_t at = 0; at + kPendingSlot <= bytes.size(); at += kPendingSlot) {
+      const char* b = bytes.data() + at;
+      if (b[0] != '1' || SlotSum(std::string_view(b, kPendingBody)) != std::string_view(b + kPendingBody, 16)) continue;
+      PendingRecord p;
+      ParseRecording(b + 1, p);
+      p.record = static_cast<int32_t>(text::Val(std::string(b + 1 + kLegacyPendingLength, 10)));
+      p.from = std::max(1, static_cast<int32_t>(text::Val(std::string(b + 11 + kLegacyPendingLength, 10))));
+      p.slot = static_cast<int>(at / kPendingSlot);
+      g_state.PendingRecords.push_back(p);
+    }
+    return;
+  }
+  for (size_t at = 0; at + kLegacyPendingLength <= bytes.size(); at += kLegacyPendingLength) {
     PendingRecord p;
-    const char* b = bytes.data() + at;
-    p.name = text::Trim(std::string(b, 4));
-    std::memcpy(p.history.data(), b + 4, 640);
-    std::memcpy(p.amounts.data(), b + 644, 60);
-    std::memcpy(p.weights.data(), b + 704, 60);
-    std::memcpy(p.job.data(), b + 764, kJobLength);
-    p.historyWritten = b[764 + kJobLength] == '1';
+    ParseRecording(bytes.data() + at, p);
     g_state.PendingRecords.push_back(p);
   }
+  g_state.PendingRecordsSaved = false;   // written in slots at the next save
 }
 
 bool SavePendingRecords() {
-  if (g_state.PendingRecords.empty()) return !files::Exists(kPendingRecordFile) || files::DeleteFile(kPendingRecordFile);
-  std::string bytes;
-  for (const auto& p : g_state.PendingRecords) {
-    bytes += text::PadRight(p.name, 4).substr(0, 4);
-    bytes.append(reinterpret_cast<const char*>(p.history.data()), 640);
-    bytes.append(reinterpret_cast<const char*>(p.amounts.data()), 60);
-    bytes.append(reinterpret_cast<const char*>(p.weights.data()), 60);
-    bytes.append(reinterpret_cast<const char*>(p.job.data()), kJobLength);
-    bytes += p.historyWritten ? '1' : '0';
+  auto& list = g_state.PendingRecords;
+  std::string old;
+  const bool had = files::Exists(kPendingRecordFile) && files::ReadAll(kPendingRecordFile, old);
+  const bool slotted = had && old.size() % kPendingSlot == 0;
+  long slots = std::max<long>(kPendingReserve, slotted ? static_cast<long>(old.size() / kPendingSlot) : 0);
+  std::vector<const PendingRecord*> at(static_cast<size_t>(slots), nullptr);
+  // A recording keeps its slot; a new one takes the first free slot, or one past the end.
+  for (auto& p : list) {
+    if (!slotted) p.slot = -1;
+    if (p.slot >= 0 && p.slot < slots && at[static_cast<size_t>(p.slot)] == nullptr) at[static_cast<size_t>(p.slot)] = &p;
+    else p.slot = -1;
   }
-  return files::ReplaceAtomic(kPendingRecordFile, bytes);
+  for (auto& p : list) {
+    if (p.slot >= 0) continue;
+    size_t free = 0;
+    while (free < at.size() && at[free] != nullptr) ++free;
+    if (free == at.size()) at.push_back(nullptr);
+    p.slot = static_cast<int>(free);
+    at[free] = &p;
+  }
+  slots = static_cast<long>(at.size());
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(slots) * kPendingSlot);
+  for (const PendingRecord* p : at) bytes += SlotBytes(p);
+  bool ok = false;
+  if (slotted) {
+    // In place: the slots the file has need no room on the disk, so that a recording kept
+    // while the disk is full is still kept when the program ends.
+    files::RecordFile f(kPendingRecordFile, kPendingSlot);
+    files::RecordHandle h = f.Use(false, true, true);
+    ok = h.ok() && h.WriteRangeUnreached(1, bytes);
+  }
+  if (!ok) ok = files::ReplaceAtomic(kPendingRecordFile, bytes);
+  g_state.PendingRecordsSaved = ok;
+  return ok;
+}
+
+int32_t FindHistoryRecord(const std::string& name, const records::DispenseHistoryRecord& history, int32_t from) {
+  using H = records::DispenseHistoryRecord;
+  RecordFile fa(plsdatfiles::HistoryPath("A", name), H::kLength);
+  if (!fa.exists()) return 0;
+  files::RecordHandle h = fa.Use();
+  if (!h.ok()) return -1;
+  const long n = h.Count();
+  if (n < 0) return -1;
+  from = std::max(1, from);
+  if (from > n) return 0;
+  std::string bytes;
+  if (!h.ReadRange(from, n - from + 1, bytes)) return -1;
+  const auto* want = reinterpret_cast<const char*>(history.data());
+  const size_t stamp = H::kYear - 1, stampEnd = H::kMinute + 1;   // year .. minute
+  for (size_t at = 0; at + H::kLength <= bytes.size(); at += H::kLength) {
+    const char* r = bytes.data() + at;
+    if (std::memcmp(r, want, stamp) == 0 && std::memcmp(r + stampEnd, want + stampEnd, H::kLength - stampEnd) == 0)
+      return from + static_cast<int32_t>(at / H::kLength);
+  }
+  return 0;
 }
 
 bool RecordedInHistory(const records::JobRecord& job) {

@@ -53,6 +53,11 @@ struct PendingRecord {
   records::JobRecord job;        // the queue record with its amounts, as it is to be written
   bool historyWritten = false;   // only the queue record is still to be written
   int32_t record = 0;            // where the job stood in the queue (renumbered since, maybe)
+  // The first history record the set may have reached: a write that failed on a full disk can
+  // still reach the file later (its journal replayed once there is room), at this number or
+  // after it.
+  int32_t from = 1;
+  int slot = -1;                 // its place in kPendingRecordFile (-1: none yet)
 };
 inline constexpr const char* kPendingRecordFile = "c:\\veskexe\\dat\\pendhist.dat";
 
@@ -60,6 +65,7 @@ struct State {
   // Recordings still to be written; kept in kPendingRecordFile as well whenever it can be.
   std::vector<PendingRecord> PendingRecords;
   bool PendingRecordsLoaded = false;
+  bool PendingRecordsSaved = true;   // the list as it is stands in kPendingRecordFile
   records::JobRecord CurrentJob;                       // the job buffer of the queue files
   records::DispenseHistoryRecord History;
   records::DispenseHistoryAmountsRecord HistoryAmounts;
@@ -94,9 +100,18 @@ inline constexpr const char* kUnfinishedMark = "未完成";
 std::string JobIdentity(std::string_view jobBytes);
 // True when the job (its 872 bytes) has a recording still to be written.
 bool IsPending(std::string_view jobBytes);
-// Reads the pending recordings of an earlier run (once), and writes the list back.
+// The same for a job known by its JobIdentity.
+bool IsPendingIdentity(const std::string& identity);
+// The recording kept for the job (its 872 bytes), or null.
+const PendingRecord* FindPending(std::string_view jobBytes);
+// Reads the pending recordings of an earlier run (once), and writes the list back. The file
+// keeps room for a few recordings ahead, written in place, so that a recording kept on a full
+// disk still reaches it (false when it did not: PendingRecordsSaved tells it too).
 void LoadPendingRecords();
 bool SavePendingRecords();
+// The record of history set `name` that holds `history` (every byte but its time stamp), from
+// record `from` on; 0 when there is none, -1 when the set cannot be read.
+int32_t FindHistoryRecord(const std::string& name, const records::DispenseHistoryRecord& history, int32_t from);
 
 // mode -1 clears the job buffer. selector 0 = "AD000.DAT" (0 count, 1 read, 2 write with
 // CR LF, 3 delete), 1 = "AD111.DAT" (0, 1, 3), 2 = queue compaction.

@@ -340,6 +340,11 @@ void tres::ShowPreview() {
 
 bool tres::CardAt(int32_t r, cardprint::CardGrid& g) {
   PRINTS2(r);
+  // A record none of whose lines got anything (a job given up before anything was weighed)
+  // shows no header on the screen; its card still names the job, its material and its time,
+  // or it would come out blank.
+  const auto& h = HistoryBuffer();
+  if (text::Trim(Label1[1].Caption()).empty() && !text::Trim(h.JobCode()).empty()) cardprint::ShowCardHeader(*this, h);
   ppkkkk(r, g.x, g.y);
   if (PrintToPrinter == 1) ++CardsPrinted;
   return g.Advance(PrintToPrinter == 1 ? &Printer() : nullptr);

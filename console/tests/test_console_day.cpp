@@ -113,6 +113,8 @@ struct Machine {
   double axis[5];
   double valveLeft[129];   // seconds each valve's own timer still keeps it open
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
+  float steps[3];  // each balance's step at the kill
+  bool trayHeld;   // a tray of the killed console held jobs not all recorded
 };
 
 class ConsoleDay : public Dispensing {
@@ -160,6 +162,17 @@ class ConsoleDay : public Dispensing {
   void Operator(int b, float step) override {
     if (cupOn_[b])
       for (int i = 0; i < 16; ++i) lastWithCup_[b][i] = model_->Delivered(b, kBottles[i]);
+    // The jobs of the cups on the balance: those of its tray as loaded, kept until the cups
+    // come off (the recording of the tray clears the console's plan while they are still on).
+    if (!cupOn_[b] && step == 15) cupJobs_[b].clear();
+    if (cupOn_[b] && pp03_) {
+      std::vector<std::string> jobs;
+      for (int k = 0; k < 4; ++k) {
+        const std::string code = text::Trim(pp03_->LoadedJobs[(b == 2 ? 4 : 0) + k].JobCode());
+        if (!code.empty()) jobs.push_back(code);
+      }
+      if (!jobs.empty()) cupJobs_[b] = jobs;
+    }
     if ((step == 2 || step == 7) && cupOn_[b]) {
       // The cups of the tray go back to the lab; of what they hold only the grams of the jobs
       // the killed console recorded before the kill are in the history (counted at the end).
@@ -168,6 +181,7 @@ class ConsoleDay : public Dispensing {
       for (int i = 0; i < 16; ++i) t.grams[i] = model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
       for (int k = 0; k < 4; ++k)
         if (recordedAtKill_[b][k][0] != 0) t.recorded.push_back(recordedAtKill_[b][k]);
+      std::memset(recordedAtKill_[b], 0, sizeof recordedAtKill_[b]);
       thrown_.push_back(t);
       model_->SetWeight(b, 0);
       cupOn_[b] = false;
@@ -224,9 +238,11 @@ class ConsoleDay : public Dispensing {
     for (int b = 1; b <= 2; ++b) {
       m.weight[b] = model_->Weight(b);
       m.cupOn[b] = cupOn_[b];
+      // The jobs of the cups on the balance that are recorded; a tray recorded before the kill
+      // still has its cups on while its carriage goes back.
       for (int k = 0; k < 4; ++k) {
         std::memset(m.recordedAtKill[b][k], 0, 32);
-        const std::string code = pp03_ ? text::Trim(pp03_->LoadedJobs[(b == 2 ? 4 : 0) + k].JobCode()) : "";
+        const std::string code = cupOn_[b] && k < static_cast<int>(cupJobs_[b].size()) ? cupJobs_[b][static_cast<size_t>(k)] : "";
         if (!code.empty() && code.size() < 32 && Recorded(code)) std::memcpy(m.recordedAtKill[b][k], code.data(), code.size());
       }
       for (int i = 0; i < 16; ++i) {
@@ -242,6 +258,8 @@ class ConsoleDay : public Dispensing {
     m.halfCups = 0;
     for (int b = 1; b <= 2; ++b) {
       const float step = pp03_->StepCells[b == 1 ? 1 : 21];
+      m.steps[b] = step;
+      m.trayHeld = !pp03_->TrayStateText().empty();
       m.halfCups += cupOn_[b] && step >= 20 && step < 41;
     }
   }
@@ -288,6 +306,9 @@ class ConsoleDay : public Dispensing {
     EXPECT_TRUE(WIFSIGNALED(status));
     Restore(*shared);
     halfCups_ += shared->halfCups;
+    traysHeld_ += shared->trayHeld ? 1 : 0;
+    kills_ += "steps " + text::Trim(text::Format(shared->steps[1], "##0")) + "/" + text::Trim(text::Format(shared->steps[2], "##0")) +
+              " cups " + std::to_string(shared->cupOn[1]) + std::to_string(shared->cupOn[2]) + "; ";
     for (int n = 1; n <= 120; ++n) killedMidDrip_ += shared->valveLeft[n] > 0 ? 1 : 0;
     ::munmap(shared, sizeof(Machine));
     // The console's memory is gone: its screens, tables and buffers start afresh, the lines are
@@ -305,7 +326,14 @@ class ConsoleDay : public Dispensing {
     bal2_ = PlugBalance(3);
     ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
     serial::Plug(1, ctrl_);
+    const size_t before = app().messages().size();
     PP03& f = OpenScreen();
+    // Before anything is dispensed again the console tells what the killed one's trays held.
+    for (size_t i = before; i < app().messages().size(); ++i)
+      if (app().messages()[i].prompt.find("stopped while a tray") != std::string::npos) {
+        ++trayTold_;
+        break;
+      }
     f.Command3_Click(0);
     restarted_[1] = restarted_[2] = true;
     ++restarts_;
@@ -352,6 +380,7 @@ class ConsoleDay : public Dispensing {
   double lastWithCup_[3][16]{};  // what each bottle had delivered when balance b last had a cup on
   double discarded_[16]{};
   char recordedAtKill_[3][4][32]{};
+  std::vector<std::string> cupJobs_[3];   // the jobs of the cups on each balance
   struct Thrown {
     int balance = 0;
     double grams[16]{};
@@ -364,6 +393,9 @@ class ConsoleDay : public Dispensing {
   int cupsAfterRestart_ = 0;  // cups put on at the console's request after a restart
   int halfCups_ = 0;
   int killedMidDrip_ = 0;    // drip valves open at a kill
+  std::string kills_;        // the balances' steps and cups at each kill
+  int trayTold_ = 0;         // restarts that told what the killed console's trays held
+  int traysHeld_ = 0;        // kills that left a tray holding jobs
 };
 
 TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
@@ -568,6 +600,24 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       for (int i = 0; i < k && 1 + 6 * static_cast<size_t>(i + 1) <= a.size(); ++i) ++cards[std::stoi(a.substr(1 + 6 * static_cast<size_t>(i), 6))];
     }
   }
+  // A card naming a record that holds no job (past the history's end, or blank) comes out
+  // blank: no job code, no material, no date.
+  int blankCards = 0;
+  for (const auto& [n, times] : cards) {
+    std::string code;
+    if (n >= 1 && static_cast<size_t>(n) * 640 <= hist.size()) code = text::Trim(hist.substr(static_cast<size_t>(n - 1) * 640, 30));
+    if (code.empty()) {
+      ++blankCards;
+      std::printf("console day: card %d names no job's record (history of %zu records)\n", n, hist.size() / 640);
+    }
+  }
+  // Each job's history records: one, whole.
+  int historyTwice = 0;
+  for (const auto& [code, times] : inHistory)
+    if (times > 1) {
+      ++historyTwice;
+      std::printf("console day: %s has %d history records\n", code.c_str(), times);
+    }
   for (int n = 1; n <= jobs; ++n) {
     const std::string code = Code(n);
     records::JobRecord back;
@@ -682,6 +732,8 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::printf(" second writer bursts, hub appends from its own process\n");
   std::printf("console day: %d cups half dispensed at a kill, %d cups taken off after a kill, %d kills with a drip valve open\n",
               halfCups_, thrownAway_, killedMidDrip_);
+  std::printf("console day: at the kills: %s%d restarts told the trays\n", kills_.c_str(), trayTold_);
+  EXPECT_EQ(trayTold_, traysHeld_) << "restarts after a kill mid-tray that said nothing of the tray";
   int kept = 0, cut = 0, told = 0;
   for (const auto& msg : app().messages()) {
     kept += msg.prompt.find("history not written") != std::string::npos;
@@ -690,7 +742,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     EXPECT_FALSE(text::Trim(msg.prompt).empty()) << "a message box without words";
   }
   std::printf("console day: %d history writes kept and written later, %d jobs told not finished, %d refusals told\n", kept, cut, told);
-  std::printf("console day: lost %d, doubled %d, torn %d, wrong %d, amounts off %d\n", lost, doubled, torn, wrong, amountsOff);
+  std::printf("console day: lost %d, doubled %d, torn %d, wrong %d, amounts off %d, blank cards %d, jobs with more than one history record %d\n",
+              lost, doubled, torn, wrong, amountsOff, blankCards, historyTwice);
+  EXPECT_EQ(blankCards, 0);
+  EXPECT_EQ(historyTwice, 0);
   // A cup a killed console left half dispensed is never dispensed into again: the console waits
   // until the operator takes it off.
   EXPECT_GE(thrownAway_, halfCups_);

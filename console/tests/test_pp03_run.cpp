@@ -854,7 +854,11 @@ TEST_F(RoadDispensing, AFailedHistoryWriteIsKeptAndWrittenWhenItCanBe) {
   EXPECT_TRUE(Shown(app(), "history written now"));
   EXPECT_EQ(HistoryCount(), 1);
   EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
-  EXPECT_FALSE(files::Exists(plsdat::kPendingRecordFile));
+  // The kept file holds no recording any more (its room stays for the next one).
+  plsdat::G().PendingRecords.clear();
+  plsdat::G().PendingRecordsLoaded = false;
+  plsdat::LoadPendingRecords();
+  EXPECT_TRUE(plsdat::G().PendingRecords.empty());
   plsdat::JobQueueFile(m0, r0, sel);
   files::ReadAll(kStore, store);
   std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());

@@ -420,16 +420,18 @@ TEST_F(Tres, FontSizeIsClampedAndLineStartZeroStillUsesItsLine) {
   }
 }
 
-TEST_F(Tres, RecordWithoutAmountsPrintsTitlesAndNumberOnly) {
+// A job given up before anything was weighed: its card has no lines, but names the job and
+// its time, as every card does.
+TEST_F(Tres, RecordWithoutAmountsPrintsItsJobWithoutLines) {
   WriteCaption(876, "配方碼");
-  WriteLayout({{1, 200}, {2, 400}, {15, 200}, {16, 1000}, {20, 250}, {26, 100}, {27, 200},
+  WriteLayout({{1, 200}, {2, 400}, {13, 200}, {14, 900}, {15, 200}, {16, 1000}, {20, 250}, {26, 100}, {27, 200},
                {40, 4000}, {41, 100}});
   WriteHistory("2408", 1, {{1, "RED-1", "0000.00000", 1.0f}});
   const auto& docs = Run("1000001");
   ASSERT_EQ(docs.size(), 1u);
   std::vector<std::string> texts;
   for (const auto* op : Texts(docs[0].ops)) texts.push_back(op->text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"No. 24081", "配方碼", ""}));   // an empty job code
+  EXPECT_EQ(texts, (std::vector<std::string>{"No. 24081", "配方碼", "JOB-1", "2024\\08\\03 07:05"}));
 }
 
 // ---------------------------------------------------------------------------------------
