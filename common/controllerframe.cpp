@@ -371,6 +371,7 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       // Something came: dropped, and the line must stay quiet for the guard after it.
       Step([&] { port->ClearInput(); });
       link.deadInRow = 0;
+      owe(expected);
       link.owedUntil = std::max(link.owedUntil, clock() + guard);
       if (clock() - begin > 3 * s.replyTimeout + 1) break;  // a line that never falls quiet
     }
