@@ -360,7 +360,8 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
   // for this request's. Let the line fall quiet until it can no longer come.
   if (!nested && port && !lost() && link.deadInRow < std::max(2, s.attempts) && clock() < link.owedUntil) {
     const double guard = OwedGuardSeconds(s, charTime(), link.drainChars);
-    const double begin = clock();
+    // A line that does not fall quiet is given one time-out past the late reply's bound.
+    const double giveUp = link.owedUntil + s.replyTimeout;
     Step([&] { port->ClearInput(); });
     Step([&] { port->AwaitCount(1); });
     for (int burst = 0; burst < 10000; ++burst) {
@@ -373,7 +374,7 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       link.deadInRow = 0;
       owe(expected);
       link.owedUntil = std::max(link.owedUntil, clock() + guard);
-      if (clock() - begin > 3 * s.replyTimeout + 1) break;  // a line that never falls quiet
+      if (clock() >= giveUp) break;  // a line that never falls quiet
     }
     Step([&] { port->AwaitCount(0); });
   }

@@ -230,6 +230,35 @@ TEST_F(LinkFault, DeadControllersExchangeTakesTheRetryRulesTime) {
   }
 }
 
+// A peer that floods the line after a time-out: the exchange still ends in about the retry
+// rule's time (each attempt waits at most a time-out for the line to fall quiet), not a multiple.
+TEST_F(LinkFault, FloodedLineEndsInTheRetryRulesTime) {
+  struct FloodPort : cf::Port {
+    double* clock;
+    double from = 0;  // the flood starts here
+    double taken = 0;
+    explicit FloodPort(double* c) : clock(c) {}
+    void Output(const std::string&) override {}
+    int InBufferCount() override { return *clock >= from && *clock - taken > 0.0005 ? 1 : 0; }
+    std::string Input() override {
+      if (InBufferCount() == 0) return {};
+      taken = *clock;
+      return "\x15";
+    }
+    double CharSeconds() override { return 10.0 / 19200; }
+  } flood(&now);
+  Use(kProfiles[0], true);
+  link.port = &flood;
+  flood.from = now + 1.2;  // after the first attempt timed out
+  std::string data;
+  const double start = now;
+  EXPECT_FALSE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+  EXPECT_LE(now - start, 4.4 * 1.1);
+  const double second = now;
+  EXPECT_FALSE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+  EXPECT_LE(now - second, 4.4 * 1.1);
+}
+
 // A controller silent for 6 s: the line is shown silent within 2 s of the silence, though the
 // exchange then gets its reply, and answering again as soon as it does.
 TEST_F(LinkFault, SixSecondSilenceIsShown) {
