@@ -2,7 +2,8 @@
 //
 //   sorbi-tick   one tick of the link form's controller cycle (pot and input read, station read,
 //                queued writes) against the simulated sample-dyeing machine on a pseudo-terminal
-//                paced at 19200 baud 7E1: the tick's time against the wire time of its bytes
+//                paced at 19200 baud 7E1: the tick's time against the wire time of its bytes and
+//                the controller's turnaround before each reply
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -68,10 +69,13 @@ void Tick(const Start& st, int argc, char** argv) {
       wires.push_back(static_cast<double>((device->out - o0) + (device->in - i0)) * ct);
       exchanges = device->writes - w0;
     }
+    // The limit is the line's own time: the tick's bytes at the baud and the controller's
+    // turnaround before each reply, as the other machine cycles are measured.
+    const double limit = Median(wires) + static_cast<double>(exchanges) * kTurnaround;
     char note[160];
-    std::snprintf(note, sizeof note, "%lld exchanges a tick, 19200,E,7,1, %.0f ms turnaround each", exchanges,
-                  kTurnaround * 1e3);
-    Row("sorbi-tick", Median(ticks), Median(wires), "wire time of a tick's exchanges", note);
+    std::snprintf(note, sizeof note, "%lld exchanges a tick, 19200,E,7,1, %.0f ms turnaround each; %.2f over the wire time alone",
+                  exchanges, kTurnaround * 1e3, Median(ticks) / Median(wires));
+    Row("sorbi-tick", Median(ticks), limit, "wire time + turnaround of a tick's exchanges", note);
     sorbi::ResetLink();
     serial::UnplugAll();
   }

@@ -2,7 +2,7 @@
 //
 //   gantl-poll   the link's 30 ms poll tick against the simulated station on a pseudo-terminal
 //                paced at 19200 baud 7E1: ticks a second, and the tick period against the wire
-//                time of a tick's exchanges (the fixed read alone is 14 + 74 characters, 46 ms)
+//                time of a tick's exchanges and the controller's turnaround before each reply
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,9 +70,9 @@ void Poll(const Filter& filter, int argc, char** argv) {
     linepace::ParseFraming("19200,E,7,1", line);
     const double ct = linepace::CharSeconds(line);
     app.WaitUntil([&] { return link.Ticks() > 3; }, 5000);
-    std::vector<double> periods, wires, rates;
+    std::vector<double> periods, wires, rates, perTick;
     for (int run = 0; run < Runs(); ++run) {
-      const long long o0 = device->out, i0 = device->in;
+      const long long w0 = device->writes, o0 = device->out, i0 = device->in;
       const int t0 = link.Ticks();
       const double start = Now();
       app.WaitUntil([] { return false; }, 2000);
@@ -82,11 +82,16 @@ void Poll(const Filter& filter, int argc, char** argv) {
       periods.push_back(elapsed / n);
       wires.push_back(static_cast<double>((device->out - o0) + (device->in - i0)) * ct / n);
       rates.push_back(n / elapsed);
+      perTick.push_back(static_cast<double>(device->writes - w0) / n);
     }
-    char note[160];
-    std::snprintf(note, sizeof note, "%.1f ticks/s at 19200,E,7,1; the fixed read alone is %.1f ms on the wire",
-                  Median(rates), 88 * ct * 1e3);
-    Row("gantl-poll", Median(periods), Median(wires), "wire time of a tick's exchanges", note);
+    // The limit is the line's own time: the tick's bytes at the baud and the controller's 5 ms
+    // turnaround before each reply, as the machine cycles are measured.
+    const double limit = Median(wires) + Median(perTick) * 0.005;
+    char note[200];
+    std::snprintf(note, sizeof note,
+                  "%.1f ticks/s at 19200,E,7,1, %.1f exchanges a tick, 5 ms turnaround each; %.2f over the wire time alone",
+                  Median(rates), Median(perTick), Median(periods) / Median(wires));
+    Row("gantl-poll", Median(periods), limit, "wire time + turnaround of a tick's exchanges", note);
     link.Timer1.SetInterval(0);
     gantl::ResetLink();
     serial::UnplugAll();

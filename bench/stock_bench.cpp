@@ -3,7 +3,8 @@
 //   kelvb-pass / kelv-pass   the link's poll pass (18 axes, the balances at their interval)
 //                            against the simulated machine on a pseudo-terminal paced at 19200
 //                            baud 7E1, from the station's start data: exchanges per second and
-//                            the pass period against the wire time of the pass's exchanges
+//                            the pass period against the wire time of the pass's exchanges and
+//                            the controller's turnaround before each reply
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -86,11 +87,14 @@ void Pass(const Start& st, stockbuild::Build build, int argc, char** argv) {
       rates.push_back(static_cast<double>(device->writes - w0) / elapsed);
       perPass.push_back(static_cast<double>(device->writes - w0) / static_cast<double>(n));
     }
-    const double own = Median(periods) / (Median(wires) + Median(perPass) * kTurnaround);
+    // The limit is the line's own time: the pass's bytes at the baud and the controller's
+    // turnaround before each reply, as the other machine cycles are measured.
+    const double limit = Median(wires) + Median(perPass) * kTurnaround;
     char note[200];
-    std::snprintf(note, sizeof note, "%.1f exchanges/s, %.1f a pass, %d axes, %s; %.2f over wire + %.0f ms turnaround",
-                  Median(rates), Median(perPass), machinetables::AxisCount(), kLine, own, kTurnaround * 1e3);
-    Row(name, Median(periods), Median(wires), "wire time of a pass's exchanges", note);
+    std::snprintf(note, sizeof note, "%.1f exchanges/s, %.1f a pass, %d axes, %s, %.0f ms turnaround each; %.2f over the wire time alone",
+                  Median(rates), Median(perPass), machinetables::AxisCount(), kLine, kTurnaround * 1e3,
+                  Median(periods) / Median(wires));
+    Row(name, Median(periods), limit, "wire time + turnaround of a pass's exchanges", note);
     link.Timer1.SetInterval(0);
     ResetLink();
     serial::UnplugAll();

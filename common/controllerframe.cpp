@@ -278,6 +278,12 @@ bool AwaitQuiet(Port& port, const WaitFn& wait, const std::function<double()>& c
   return quietNow;
 }
 
+double OwedGuardSeconds(const LinkSettings& s, double charSeconds, int replyChars) {
+  if (charSeconds <= 0) return 0;
+  const double group = std::max(charSeconds * std::min(replyChars, kHandOverChars), kAdapterSeconds);
+  return group + charSeconds * kGuardSpareChars + s.turnaround;
+}
+
 double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
                         double sinceSend) {
   if (charSeconds <= 0) return 0;
@@ -289,8 +295,7 @@ double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestCh
   // A reply to this request shows no sooner than the request's wire time, the controller's
   // turnaround and its first hand-over after the send; a frame whole before that is held until
   // then, so that the reply the controller queued behind it shows.
-  const int groups = std::min(replyChars, kHandOverChars);
-  const double guard = charSeconds * (groups + kGuardSpareChars);
+  const double guard = OwedGuardSeconds(s, charSeconds, replyChars);
   const double first = charSeconds * (requestChars + 1) + s.turnaround + guard;
   return std::max(first - sinceSend, guard);
 }
@@ -326,39 +331,76 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
     Step([&] { count = port->InBufferCount(); });
     return count;
   };
+  auto charTime = [&] {
+    double c = 0;
+    if (port) Step([&] { c = port->CharSeconds(); });
+    return c;
+  };
+  // The latest a reply to a request sent at `sentAt` may show, late by a time-out past its own:
+  // the request's and the reply's wire time, two time-outs, the turnaround and the port's
+  // hand-over.
+  auto lateBound = [&](double sentAt, int chars) {
+    const double c = charTime();
+    return sentAt + c * (static_cast<double>(frame.size()) + 1 + chars) + 2 * s.replyTimeout + s.turnaround +
+           (c > 0 ? kAdapterSeconds : 0);
+  };
+  // A reply may be owed from now on; longest: the longest reply that may still come.
+  auto owe = [&](int longest) {
+    if (!link.owed) link.drainChars = 0;
+    link.owed = true;
+    link.owedAt = clock();
+    link.drainChars = std::max(link.drainChars, longest);
+  };
 
   if (nested && port && !lost()) {
-    double charSeconds = 0;
-    Step([&] { charSeconds = port->CharSeconds(); });
-    AwaitQuiet(*port, wait, clock, charSeconds * link.awaitedChars + s.turnaround, s.replyTimeout);
+    AwaitQuiet(*port, wait, clock, charTime() * link.awaitedChars + s.turnaround, s.replyTimeout);
+    owe(link.awaitedChars);
   }
+  // A reply to an unanswered attempt of an earlier exchange may still come: it would be taken
+  // for this request's. Let the line fall quiet until it can no longer come.
+  if (!nested && port && !lost() && link.deadInRow < std::max(2, s.attempts) && clock() < link.owedUntil) {
+    const double guard = OwedGuardSeconds(s, charTime(), link.drainChars);
+    // A line that does not fall quiet is given one time-out past the late reply's bound.
+    const double giveUp = link.owedUntil + s.replyTimeout;
+    Step([&] { port->ClearInput(); });
+    Step([&] { port->AwaitCount(1); });
+    for (int burst = 0; burst < 10000; ++burst) {
+      const double left = link.owedUntil - clock();
+      if (left <= 0 || lost()) break;
+      wait([&] { return held() > 0 || lost(); }, left);
+      if (held() == 0) continue;
+      // Something came: dropped, and the line must stay quiet for the guard after it.
+      Step([&] { port->ClearInput(); });
+      link.deadInRow = 0;
+      owe(expected);
+      link.owedUntil = std::max(link.owedUntil, clock() + guard);
+      if (clock() >= giveUp) break;  // a line that never falls quiet
+    }
+    Step([&] { port->AwaitCount(0); });
+  }
+  bool unansweredHere = false;  // an attempt of this exchange went unanswered
   for (int attempt = 0; attempt < s.attempts; ++attempt) {
     bool accepted = false;
     bool sent = false;
     int generation = link.generation;
+    const double attemptStart = clock();
     // An operation on a lost line tries to open its device again (on the port's own schedule).
     if (port && lost()) held();
     if (port && !lost()) {
       // Bytes that came after the last exchange ended (a late or doubled reply, noise) are no
-      // answer to anything: the line must fall quiet before a request goes out, as after an
-      // attempt that timed out.
-      if (!link.quietPending && held() > 0) link.quietPending = true;
+      // answer to anything: a reply may be owed, and the line must fall quiet before a request
+      // goes out.
+      if (held() > 0) {
+        link.settlePending = true;
+        link.deadInRow = 0;
+        owe(expected);
+      }
       bool quiet = true;
-      if (link.quietPending) {
-        // Quiet for the time-out and what the failed attempt's reply would take to cross: a
-        // reply late by up to a time-out past its own comes in it.
-        double charSeconds = 0;
-        Step([&] { charSeconds = port->CharSeconds(); });
-        const double quietFor = s.replyTimeout + charSeconds * link.drainChars + s.turnaround;
-        quiet = AwaitQuiet(*port, wait, clock, quietFor, kQuietBound * quietFor);
-        link.quietPending = !quiet;
-        link.drainPending = false;
-      } else if (link.drainPending) {
-        // A refused reply of the right length: what may follow it has had its wire time.
-        double charSeconds = 0;
-        Step([&] { charSeconds = port->CharSeconds(); });
-        wait([] { return false; }, charSeconds * link.drainChars + s.turnaround);
-        link.drainPending = false;
+      if (link.settlePending) {
+        // What came may go on: the line is quiet once a guard passed without a byte (a frame
+        // queued behind another follows it within that).
+        quiet = AwaitQuiet(*port, wait, clock, OwedGuardSeconds(s, charTime(), link.drainChars), s.replyTimeout);
+        link.settlePending = !quiet;
       }
       if (quiet) {
         Step([&] { port->SetInputLenAll(); });
@@ -376,14 +418,17 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
         Step([&] { reply = port->Input(); });
         data = TrimBlanks(reply);
         accepted = WholeReply(data, command, expected, s.checkStatus);
-        if (accepted) {
-          // The frame carries no request number: a reply is this request's only when nothing
-          // else comes after it. Hold it for the guard, in which a reply that the controller
-          // queued behind an older frame shows, and at least until a reply to this request could
-          // have shown (a frame whole before that may have left before the request was heard).
-          double charSeconds = 0;
-          Step([&] { charSeconds = port->CharSeconds(); });
-          const double hold = ReplyHoldSeconds(s, charSeconds, static_cast<int>(frame.size()), expected,
+        if (reply.empty()) {
+          if (link.deadInRow < 1000000) ++link.deadInRow;
+        } else {
+          link.deadInRow = 0;
+        }
+        if (accepted && link.owed) {
+          // A reply may be owed: this frame is this request's only when nothing comes after it.
+          // Hold it for the guard, in which a reply that the controller queued behind an older
+          // frame shows, and at least until a reply to this request could have shown (a frame
+          // whole before that may have left before the request was heard).
+          const double hold = ReplyHoldSeconds(s, charTime(), static_cast<int>(frame.size()), expected,
                                                clock() - sentAt);
           Step([&] { port->AwaitCount(1); });
           const double until = clock() + hold;
@@ -402,23 +447,30 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
           }
           if (held() > 0 || lost()) {
             accepted = false;
-            link.quietPending = true;
-            link.drainChars = expected;
+            link.settlePending = true;
+            owe(expected);
+          } else if (unansweredHere) {
+            // The reply may have been an earlier attempt's, late: this attempt's own may still
+            // come, as late.
+            link.owedUntil = std::max(link.owedUntil, lateBound(sentAt, expected));
+          } else if (clock() - link.owedAt >= s.replyTimeout + charTime() * link.drainChars + s.turnaround) {
+            // A clean exchange after the time anything owed could take: nothing is owed now.
+            link.owed = false;
+            link.drainChars = 0;
           }
-        } else if (static_cast<int>(reply.size()) != expected) {
-          // Timed out, cut, or more than one frame: the rest may still be on its way.
-          link.quietPending = true;
-          link.drainChars = std::max(expected, static_cast<int>(reply.size()));
-        } else {
-          link.drainPending = true;
-          link.drainChars = expected;
+        } else if (!accepted) {
+          // Timed out, cut, refused, or more than one frame: a reply may still be on its way, and
+          // what came may go on.
+          if (!reply.empty()) link.settlePending = true;
+          owe(std::max(expected, static_cast<int>(reply.size())));
+          if (static_cast<int>(reply.size()) < expected) unansweredHere = true;
+          if (static_cast<int>(reply.size()) < expected)
+            link.owedUntil = std::max(link.owedUntil, lateBound(sentAt, link.drainChars));
         }
         Step([&] { port->AwaitCount(0); });
         // Another exchange used the line during this one's wait (and dropped its reply first):
         // an attempt it spoiled is no failure of the line.
         if (!accepted && link.generation != generation) {
-          link.quietPending = false;
-          link.drainPending = false;
           wait([] { return false; }, s.retryPause);
           continue;
         }
@@ -431,12 +483,13 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
     }
     data.clear();
     if (link.retryCount) CountFailedAttempt(*link.retryCount);
+    if (link.failedInRow == 0) link.failingSince = attemptStart;
     if (link.failedInRow < 1000000) ++link.failedInRow;
-    if (port && !sent && !lost()) {
-      link.quietPending = true;  // the line never fell quiet
-      link.drainChars = expected;
-    }
-    if (link.failedInRow >= std::max(1, s.attempts)) SetLineState(link, true);
+    if (port && !sent && !lost()) owe(expected);  // the line never fell quiet
+    // Silent once the controller gave no answer for kSilentSeconds, or once as many attempts
+    // as an exchange makes failed in a row, whatever becomes of this exchange.
+    if (link.failedInRow >= std::max(1, s.attempts) || clock() - link.failingSince >= kSilentSeconds)
+      SetLineState(link, true);
     if (link.onFailedAttempt) link.onFailedAttempt();
     wait([] { return false; }, s.retryPause);
   }

@@ -187,21 +187,33 @@ struct Link {
   std::function<bool()> unusable;    // true: the port is not usable, nothing is sent
   int16_t* retryCount = nullptr;     // failed attempts (PlcRetryCount); may be null
 
-  // Line state, kept across exchanges. The line is silent once as many attempts in a row as
-  // one exchange makes have failed, and answering again with the next accepted reply.
+  // Line state, kept across exchanges. The line is silent once the failed attempts in a row
+  // have lasted kSilentSeconds (the controller gave no answer that long) or were as many as one
+  // exchange makes, and answering again with the next accepted reply.
   int failedInRow = 0;
+  double failingSince = 0;  // clock at the start of the first failed attempt in a row
   bool silent = false;
   std::function<void(bool silent)> onLineState;  // called when the line state changes
   std::function<void()> onFailedAttempt;         // called after each failed attempt, at once
 
-  // A refused reply of the right length: before the next send the link waits the wire time
-  // of what may follow it and the turnaround, then drops what came in.
-  bool drainPending = false;
+  // A reply may be owed: an attempt failed, a reply was refused, or bytes came that no request
+  // asked for, at owedAt on the clock. While one may be, every whole reply is held for the guard
+  // (OwedGuardSeconds) and taken only when nothing follows it; a clean exchange (taken after
+  // that hold, a reply time-out and what a reply takes to cross after the latest such event)
+  // ends it. drainChars: the longest reply that may still be on its way.
+  bool owed = false;
+  double owedAt = 0;
   int drainChars = 0;
-  // An attempt timed out, or its reply came with more bytes than one frame: before the next
-  // send the line must be quiet for the attempt's time-out, the wire time of drainChars and the
-  // turnaround (AwaitQuiet).
-  bool quietPending = false;
+  // Bytes came in the last failed attempt or since: before the next send the line must be quiet
+  // for the guard (AwaitQuiet), dropping what comes.
+  bool settlePending = false;
+  // An attempt went unanswered: its reply may come, late, until this clock (its time-out, and a
+  // time-out and its reply's wire time more). An exchange that starts before then first lets
+  // the line fall quiet up to then, dropping what comes, unless the line is dead.
+  double owedUntil = 0;
+  // Attempts in a row in which nothing at all came: as many as an exchange makes (at least two)
+  // is a dead controller, which owes no reply.
+  int deadInRow = 0;
   // Seconds on the clock the waits run on (empty: the steady clock). A hold is shortened by the
   // time a reply already took, so it must be the wait's own clock.
   std::function<double()> clock;
@@ -213,47 +225,46 @@ struct Link {
 };
 
 // The frame carries no request number, so the time between exchanges tells a reply its
-// request:
-// - every send is preceded by emptying the input; bytes found there, after the last exchange
-//   ended, make the line wait for quiet as after a time-out;
-// - after an attempt that timed out (or whose reply was cut or came with more than one frame)
-//   the next send waits until the line was quiet for the attempt's own time-out, the wire time
-//   of its reply and the turnaround, dropping what comes, at most kQuietBound times that; a
-//   line that never falls quiet fails the attempt without a send. A reply late by up to one
-//   time-out past its own is so dropped; one later still comes in a later exchange's wait,
-//   where it is refused with the reply queued behind it, unless that reply is late as well;
-// - a whole reply is held for the guard, and at least until a reply to this request could
-//   have shown (ReplyHoldSeconds: a frame whole before that may have left before the request
-//   was heard, and the controller's reply then comes behind it); a byte in the hold makes the
-//   reply doubtful: the attempt fails and is asked again after quiet.
-// What is caught of a doubled reply (its copy `gap` seconds after the first) is a property of
-// the line, through the guard: the receiving port hands characters over in groups of
-// kHandOverChars, so a frame that follows another shows kHandOverChars + 1 character times
-// after the other's end at the earliest, and the guard is min(reply, kHandOverChars) +
-// kGuardSpareChars character times (10, 5.2 ms, at 19200 baud 7E1). A copy with a gap under
-// kGuardSpareChars character times shows in its own exchange's hold and fails that exchange; a
-// longer one shows before the next send (and the line waits for quiet) or comes in the next
-// exchange's wait with the controller's reply to that request queued behind it, which shows in
-// that hold. So every gap from 0 on is caught by a controller that sends one frame at a time and
-// answers a request at once after a frame it had queued before it; a copy that comes alone
-// later than that answer goes to the exchange after, and so on, and is never taken. The shortest
-// caught gap is thus 0 and none escapes: a copy right behind its reply is more than one frame
-// or shows in the guard; 0 to kGuardSpareChars character times, in the guard; longer, at the
-// next send's emptying or behind the next request's own reply.
-// A paced reply is whole only after the request's wire time, the turnaround and its own wire
-// time, so its hold is the guard alone (the "could have shown" part is spent already). A frame
-// whole sooner after the input was emptied than the wire time of all but kHandOverChars of its
-// characters (a port keeps back fewer than a group) crossed no wire: a simulator that does not
-// pace its output, where timing tells no reply its request (as on a line without wire time) and
-// the link does not hold.
+// request. The controller answers each request once, in order, one frame at a time: a second
+// frame can only be queued behind a reply that came late to a request whose attempt timed out,
+// or behind bytes no request asked for, and the link knows when either has happened. So:
+// - a clean exchange pays nothing: its reply is taken the moment it is whole, when it is exactly
+//   one whole frame;
+// - after a failed attempt, a refused reply, or bytes found in the input before a send (the
+//   link is then "owed"), every whole reply is held for the guard, and at least until a reply to
+//   its request could have shown (ReplyHoldSeconds); a byte in the hold means the frame was
+//   another request's, with this request's reply behind it: the attempt fails. The link stays
+//   owed until an exchange is taken after the hold a reply time-out and the wire time of the
+//   longest reply still owed after the latest such event (a reply late by up to a time-out past
+//   its own comes in that time);
+// - after a failed attempt that saw bytes, the next send waits until the line was quiet for
+//   the guard, at most a reply time-out (a line that never falls quiet fails the attempt
+//   without a send); a silent attempt is followed by the retry pause alone: the next attempt
+//   asks the same, so a late reply to the first is an answer to it, and a dead controller's
+//   exchange takes its attempts' time-outs and pauses and no more;
+// - an exchange that starts while a reply to an unanswered attempt of an earlier one may still
+//   come (late by up to a time-out past its own) lets the line fall quiet until then, dropping
+//   what comes; a dead line (every attempt of an exchange, and at least two, brought nothing)
+//   owes nothing and is not waited for.
+// The guard covers what lies between two frames that follow each other on the line: the
+// controller's turnaround, a few characters, and the receiving port's hand-over -- the FIFO's
+// groups of kHandOverChars characters, or a USB serial adapter's latency timer, which hands what
+// came over every 16 ms (32 ms in a slower setting): kAdapterSeconds.
+// A frame whole sooner after the input was emptied than the wire time of all but kHandOverChars
+// of its characters crossed no wire: a simulator that does not pace its output, where timing
+// tells no reply its request (as on a line without wire time) and the link does not hold.
 inline constexpr int kHandOverChars = 8;
 inline constexpr int kGuardSpareChars = 2;
-inline constexpr double kQuietBound = 3;
-// Seconds a whole reply is held, `sinceSend` seconds after its request was sent: the guard of
-// min(replyChars, kHandOverChars) + kGuardSpareChars character times, and at least until the
-// request's wire time, a character, the controller's turnaround and the guard after the send. A line without wire time
-// (charSeconds 0: a test's device that answers at once), or whose reply was whole sooner than
-// the wire time of all but kHandOverChars of its characters, is not held.
+inline constexpr double kAdapterSeconds = 0.032;
+inline constexpr double kSilentSeconds = 0.95;
+// The guard: the longer of a FIFO's group (min(replyChars, kHandOverChars) characters) and an
+// adapter's hand-over, kGuardSpareChars characters and the controller's turnaround.
+double OwedGuardSeconds(const LinkSettings& s, double charSeconds, int replyChars);
+// Seconds a whole reply is held while a reply is owed, `sinceSend` seconds after its request
+// was sent: the guard, and at least until the request's wire time, a character, the
+// controller's turnaround and the guard after the send. A line without wire time (charSeconds
+// 0: a test's device that answers at once), or whose reply was whole sooner than the wire time
+// of all but kHandOverChars of its characters, is not held.
 double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
                         double sinceSend);
 // Drops what arrives until the line was quiet for `quiet` seconds; false when it was not

@@ -1,29 +1,57 @@
 #include "robot/robotlink.h"
 
+#include <map>
+#include <memory>
+
 #include "common/controllerframe.h"
 #include "platform/forms/forms.h"
 #include "platform/text/text.h"
 
 namespace robotlink {
 
+namespace {
+
+// The link kept for each controller port: what it knows of replies that may still be owed
+// lasts from one exchange to the next.
+struct PortLink {
+  explicit PortLink(serial::Port& port) : io(port) {
+    link.port = &io;
+    link.settings.replyTimeout = 1.0;
+    link.settings.attempts = 1;
+    link.settings.checkStatus = true;
+    link.settings.retryPause = 0;
+    link.settings.width = 32;
+    link.wait = [](const std::function<bool()>& pred, double seconds) {
+      forms::WaitUntil(pred, static_cast<int>(seconds * 1000 + 0.5));
+    };
+    link.clock = [] { return forms::app().NowMs() / 1000.0; };
+  }
+  controllerframe::PortOf<serial::Port> io;
+  controllerframe::Link link;
+};
+
+controllerframe::Link& LinkOf(serial::Port& port) {
+  static std::map<const serial::Port*, std::unique_ptr<PortLink>> links;
+  auto& held = links[&port];
+  if (!held) held = std::make_unique<PortLink>(port);
+  return held->link;
+}
+
+}  // namespace
+
 bool Exchange(serial::Port& port, const std::string& command, int16_t address, int16_t count, std::string& data) {
   if ((command != "51" && command != "61" && command != "70" && command != "71") || address <= 0) return true;
   const bool registers = command == "51" || command == "61";
-  const std::string frame =
-      controllerframe::BuildRequest(command, address, registers ? count : 0, command == "61" ? data : "", 32);
-  const int expected = command == "51" ? 8 * count + 10 : 10;
+  controllerframe::Link& link = LinkOf(port);
   forms::App& app = forms::app();
   const double start = app.NowMs();
-  serial::Awaiting awaiting(port, expected);
+  const std::string request = command == "61" ? data : std::string();
   for (;;) {
-    port.SetInputLen(0);
-    port.SetInBufferCount(0);  // what came after an earlier exchange gave up is no answer to this one
-    port.Output(frame);
-    forms::WaitUntil([&port, expected] { return port.InBufferCount() >= expected; }, 1000);
-    const std::string reply = text::Trim(port.Input());
-    // Only one whole frame answering this request, with its right sum and status "00".
-    if (controllerframe::WholeReply(reply, command, expected)) {
-      data = reply;
+    // Only one whole frame answering this request, with its right sum and status "00", and none
+    // that may be another request's (the link's own rules).
+    std::string reply = request;
+    if (controllerframe::PLCPPPb2(link, command, address, registers ? count : 0, reply)) {
+      data = text::Trim(reply);
       return true;
     }
     if (app.Ended() || app.NowMs() - start >= 500) break;

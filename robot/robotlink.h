@@ -1,7 +1,8 @@
 // The robot's exchange with its controller on a serial port: one frame, a wait of up to 1 s
 // for the whole reply while events run, the same frame again after a bad status while less
 // than 0.5 s have passed since the first send. Both the main screen and the stock-solution
-// screen run it on their own controller port.
+// screen run it on their own controller port. Each attempt goes through the shared controller
+// link kept for the port, which tells a reply from one owed to an earlier request.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -212,9 +212,13 @@ TEST_F(Exchange, SilentControllerTakesFourTimeouts) {
   EXPECT_EQ(port.sent.size(), 4u);
   EXPECT_EQ(retries, 4);
   EXPECT_EQ(data, "");
-  // After each time-out the line is waited quiet for the attempt's own time-out (and the
-  // turnaround: this line's speed is not known) before the next send.
-  EXPECT_NEAR(now, 4 * 1.1 + 3 * (link.settings.replyTimeout + link.settings.turnaround), 0.05);
+  // Four time-outs of 1 s and four pauses of 0.1 s: a silent attempt is followed by the pause
+  // alone (the next attempt asks the same again).
+  EXPECT_NEAR(now, 4 * 1.1, 0.05);
+  // The next exchange with the still silent controller takes as long, not more.
+  const double start = now;
+  EXPECT_FALSE(cf::PLCPPPb2(link, "51", 3132, 12, data));
+  EXPECT_NEAR(now - start, 4 * 1.1, 0.05);
 }
 
 TEST_F(Exchange, ReadWaitsForTheFullReply) {
@@ -227,8 +231,7 @@ TEST_F(Exchange, ReadWaitsForTheFullReply) {
   EXPECT_LT(now, 0.1);
 
   // A short reply keeps the wait going for the whole second and, status "00" or not, is a
-  // failed attempt: once the line was quiet for a time-out the request goes out again and the
-  // complete reply is read.
+  // failed attempt: after the pause the request goes out again and the complete reply is read.
   now = 0;
   port.sent.clear();
   port.sentAt.clear();
@@ -236,7 +239,7 @@ TEST_F(Exchange, ReadWaitsForTheFullReply) {
   port.script = {cf::FrameBody("005100" "2C01"), second};
   EXPECT_TRUE(cf::PLCPPPb2(link, "51", 3132, 12, data));
   ASSERT_EQ(port.sentAt.size(), 2u);
-  EXPECT_NEAR(port.sentAt[1], 1.1 + link.settings.replyTimeout + link.settings.turnaround, 0.02);
+  EXPECT_NEAR(port.sentAt[1], 1.1, 0.02);
   EXPECT_NEAR(now, port.sentAt[1] + 0.01, 0.02);
   EXPECT_EQ(port.sent.size(), 2u);
   EXPECT_EQ(retries, 1);
@@ -345,7 +348,9 @@ TEST(ControllerFrame, WholeReplyTable) {
 TEST(ControllerFrame, ReplyHoldTable) {
   const double c = 10.0 / 19200;
   const cf::LinkSettings s;  // turnaround 0.01
-  const double guard = 10 * c;                          // min(reply, 8) + 2 characters
+  // An adapter's 32 ms hand-over (longer than a FIFO's 8 characters here), 2 characters and the
+  // turnaround.
+  const double guard = cf::kAdapterSeconds + 2 * c + s.turnaround;
   const double couldShow = 15 * c + s.turnaround + guard;  // 14-character request + 1
   struct Case {
     const char* what;
@@ -428,28 +433,30 @@ TEST_F(Exchange, LateReplyBeforeTheNextSendIsDropped) {
   EXPECT_LT(port.sentAt.back() - start, 0.1);
 }
 
-// The line state: silent once an exchange's worth of attempts in a row failed, told at once,
-// and answering again with the first accepted reply.
+// The line state: silent once the controller gave no answer for a second (one time-out here)
+// or once an exchange's worth of attempts in a row failed, told at once, whatever then becomes of
+// the exchange, and answering again with the first accepted reply.
 TEST_F(Exchange, LineStateFollowsTheReplies) {
   link.settings.attempts = 3;
   std::vector<bool> states;
   int failures = 0;
-  bool silentAtThird = false;
+  std::vector<bool> silentAtFailure;
   link.onLineState = [&](bool silent) { states.push_back(silent); };
   link.onFailedAttempt = [&] {
     ++failures;
-    if (failures == 5) silentAtThird = link.silent;
+    silentAtFailure.push_back(link.silent);
   };
   std::string data;
-  port.script = {std::nullopt, std::nullopt, kOk};
+  // Two refused replies in a row within a fraction of a second are not yet a silent line.
+  port.script = {kBad, kBad, kOk};
   EXPECT_TRUE(cf::PLCPPPb2(link, "71", 1300, 0, data));
-  EXPECT_TRUE(states.empty());  // two failures in a row are not yet a silent line
+  EXPECT_TRUE(states.empty());
   EXPECT_EQ(failures, 2);
   EXPECT_FALSE(link.silent);
 
-  port.script = {std::nullopt, std::nullopt, std::nullopt};
+  port.script = {kBad, kBad, kBad, kBad, kBad, kBad};
   EXPECT_FALSE(cf::PLCPPPb2(link, "71", 1300, 0, data));
-  EXPECT_TRUE(silentAtThird);  // told as the third failure in a row happens, not later
+  EXPECT_EQ(silentAtFailure, (std::vector<bool>{false, false, false, false, true}));  // the third in a row
   EXPECT_EQ(states, std::vector<bool>{true});
   EXPECT_FALSE(cf::PLCPPPb2(link, "71", 1300, 0, data));
   EXPECT_EQ(states, std::vector<bool>{true});  // told once
@@ -457,6 +464,14 @@ TEST_F(Exchange, LineStateFollowsTheReplies) {
   port.script = {kOk};
   EXPECT_TRUE(cf::PLCPPPb2(link, "71", 1300, 0, data));
   EXPECT_EQ(states, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(link.silent);
+
+  // A second without an answer is a silent line at once, though the next attempt is answered.
+  silentAtFailure.clear();
+  port.script = {std::nullopt, kOk};
+  EXPECT_TRUE(cf::PLCPPPb2(link, "71", 1300, 0, data));
+  EXPECT_EQ(silentAtFailure, std::vector<bool>{true});
+  EXPECT_EQ(states, (std::vector<bool>{true, false, true, false}));
   EXPECT_FALSE(link.silent);
   EXPECT_EQ(cf::SilentLineText(3), "控制器無回應 The controller on COM3 does not answer");
 }

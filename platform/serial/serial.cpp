@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -98,6 +99,16 @@ bool IsPseudoTerminal(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
   unsigned m = major(st.st_rdev);
+  return m >= 136 && m <= 143;
+}
+
+long long Nanoseconds(const struct timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+bool IsPseudoTerminalNode(const struct stat& st) {
+  if (!S_ISCHR(st.st_mode)) return false;
+  const unsigned m = major(st.st_rdev);
   return m >= 136 && m <= 143;
 }
 
@@ -621,6 +632,7 @@ Port::~Port() {
 bool Port::SetCommPort(int n) {
   if (device_ || lost_) return Fail(kPortAlreadyOpen);
   if (n < 1 || n > 16383) return Fail(kInvalidPortNumber);
+  if (n != port_) line_ = LineIdentity{};
   port_ = n;
   error_ = 0;
   return true;
@@ -670,15 +682,74 @@ void Port::ReleaseDevice() {
   device_.reset();
 }
 
+// What a device path leads to now: the link (if it is one) and the pseudo-terminal behind it.
+namespace {
+bool LookAt(const std::string& path, bool& link, struct stat& linkSt, std::string& target, struct stat& node) {
+  link = lstat(path.c_str(), &linkSt) == 0 && S_ISLNK(linkSt.st_mode);
+  target = path;
+  if (link) {
+    std::error_code ec;
+    target = std::filesystem::read_symlink(path, ec).string();
+    if (ec) return false;
+  }
+  return stat(path.c_str(), &node) == 0;
+}
+}  // namespace
+
+void Port::NoteLine(const std::string& path) {
+  line_ = LineIdentity{};
+  bool link = false;
+  struct stat linkSt{}, node{};
+  std::string target;
+  if (!LookAt(path, link, linkSt, target, node) || !IsPseudoTerminalNode(node)) return;
+  line_.known = true;
+  line_.path = path;
+  line_.link = link;
+  if (link) {
+    line_.linkDev = static_cast<unsigned long>(linkSt.st_dev);
+    line_.linkIno = static_cast<unsigned long>(linkSt.st_ino);
+    line_.linkMtimeNs = Nanoseconds(linkSt.st_mtim);
+  }
+  line_.target = target;
+  line_.rdev = static_cast<unsigned long>(node.st_rdev);
+  line_.bornNs = Nanoseconds(node.st_ctim);
+}
+
+bool Port::ForeignLine(const std::string& path) const {
+  bool link = false;
+  struct stat linkSt{}, node{};
+  std::string target;
+  if (!LookAt(path, link, linkSt, target, node)) return false;  // nothing there: the open fails anyway
+  // A link is made to a pseudo-terminal that is there: one older than the pseudo-terminal it
+  // names was made for an earlier one of that name, whose program ended.
+  if (link && IsPseudoTerminalNode(node) && Nanoseconds(linkSt.st_mtim) < Nanoseconds(node.st_ctim)) return true;
+  if (!line_.known || path != line_.path) return false;
+  // A link made again (a simulator started anew links its new line) is followed.
+  if (link != line_.link || target != line_.target) return false;
+  if (link && (static_cast<unsigned long>(linkSt.st_dev) != line_.linkDev ||
+               static_cast<unsigned long>(linkSt.st_ino) != line_.linkIno ||
+               Nanoseconds(linkSt.st_mtim) != line_.linkMtimeNs))
+    return false;
+  // The same link to the same name: it is the line only while the pseudo-terminal is the one
+  // that was there (made at the same time).
+  return !IsPseudoTerminalNode(node) || static_cast<unsigned long>(node.st_rdev) != line_.rdev ||
+         Nanoseconds(node.st_ctim) != line_.bornNs;
+}
+
 int Port::OpenDevice() {
   std::shared_ptr<Device> dev = PluggedDevice(port_);
+  std::string path;
   if (!dev) {
-    std::string path = DevicePath(port_);
+    path = DevicePath(port_);
     if (path.empty()) return kInvalidPortNumber;
+    // A link left behind by a program that ended names a pseudo-terminal the system may have
+    // handed to another program: never take that line for this port's.
+    if (ForeignLine(path)) return kInvalidPortNumber;
     dev = std::make_shared<TtyDevice>(path);
   }
   int err = dev->Open(settings_, dtr_, rts_);
   if (err) return err;
+  if (!path.empty()) NoteLine(path);
   {
     auto& r = Reg();
     std::lock_guard<std::mutex> lock(r.mu);

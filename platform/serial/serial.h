@@ -234,6 +234,26 @@ class Port {
   bool LoseLine();      // the device failed: lost (8020) when it is gone, else 8018
   bool Revive();        // false (8020) while the line stays lost
   void UpdateWakeCount();  // tells the device how many more characters the awaited count needs
+  // The line a port was set up on, when its device is a pseudo-terminal (directly or through a
+  // symbolic link): the pseudo-terminal is that line only as long as it is the same one. Once
+  // its program ended, the system hands the same name to the next program asking for one; a
+  // link left naming it leads into that program's line.
+  struct LineIdentity {
+    bool known = false;
+    std::string path;        // the port table's device path
+    bool link = false;       // the path is a symbolic link
+    unsigned long linkDev = 0, linkIno = 0;
+    long long linkMtimeNs = 0;
+    std::string target;      // what the link names (the path itself when no link)
+    unsigned long rdev = 0;  // the pseudo-terminal's device number
+    long long bornNs = 0;    // its node's change time: set when it was made
+  };
+  // Not this port's line: the path is a link older than the pseudo-terminal it names, or leads,
+  // through the same link (or none), to a pseudo-terminal other than the one the port was set up
+  // on.
+  bool ForeignLine(const std::string& path) const;
+  void NoteLine(const std::string& path);
+  LineIdentity line_;
 
   int port_ = 1;
   std::string settingsText_ = "9600,N,8,1";

@@ -159,10 +159,12 @@ void Simulator::HandleFrame(const std::string& frame) {
   }
   // Replies leave in order: one never overtakes an earlier one, nor shares the line with it.
   if (!outbox_.empty()) due = std::max(due, outbox_.back().End() + ct);
-  outbox_.push_back({due, reply, ct});
+  const double adapter = options_.adapterSeconds;
+  outbox_.push_back({due, reply, ct, 0, adapter});
   // The copy is queued now, so that a request heard before it is sent is answered after it
   // (the controller sends one frame at a time, in order).
-  if (fault == Fault::DoubledLater) outbox_.push_back({outbox_.back().End() + ct + faultDelay_, reply, ct});
+  if (fault == Fault::DoubledLater)
+    outbox_.push_back({outbox_.back().End() + ct + faultDelay_, reply, ct, 0, adapter});
 }
 
 std::string Simulator::Answer(const std::string& frame) {
@@ -358,6 +360,12 @@ double Simulator::SecondsToNextOutput() {
     const size_t due = p.HandedOver(now);
     if (due > p.taken) return 0;
     if (due < p.bytes.size()) {
+      if (p.adapter > 0) {
+        // The adapter's next tick after the next character crossed the wire.
+        const double crossed = p.due + p.perChar * static_cast<double>(std::max(due, p.taken));
+        const double tick = std::ceil(std::max(crossed, now) / p.adapter - 1e-9) * p.adapter;
+        return std::max(0.0, tick - now);
+      }
       // When the character that completes the next group crosses the wire.
       const size_t next = p.perChar > 0 ? linepace::NextHandOver(due, p.bytes.size()) : due + 1;
       return p.due + p.perChar * static_cast<double>(next - 1) - now;
@@ -375,6 +383,11 @@ size_t Simulator::Pending::DueCount(double now) const {
 }
 
 size_t Simulator::Pending::HandedOver(double now) const {
+  if (adapter > 0) {
+    // Everything that crossed the wire by the adapter's latest tick, at once.
+    const double tick = std::floor(now / adapter + 1e-9) * adapter;
+    return std::max(taken, DueCount(tick));
+  }
   const size_t due = DueCount(now);
   return perChar > 0 ? std::max(taken, linepace::HandedOver(due, bytes.size())) : due;
 }

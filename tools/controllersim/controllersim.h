@@ -64,6 +64,11 @@ struct Options {
   // character would have crossed the wire, and each reply character becomes due one character
   // time after the one before (the program's port hands them over in its FIFO's groups).
   double charSeconds = 0;
+  // Seconds between the hand-overs of a USB serial adapter's latency timer (0: none, the
+  // receiving port's FIFO groups alone): the characters that crossed the wire reach the program
+  // only at each tick of that timer, all at once, so that a reply shows up to that much late
+  // and a frame queued behind another shows with it or a tick after it.
+  double adapterSeconds = 0;
 };
 
 using linepace::CharSeconds;
@@ -122,6 +127,9 @@ class Simulator {
   // Paces the line (see Options::charSeconds); 0 turns pacing off.
   void SetCharSeconds(double seconds) { options_.charSeconds = seconds > 0 ? seconds : 0; }
   double CharSecondsOfLine() const { return options_.charSeconds; }
+  // Hands the line's characters over in adapter-sized groups (see Options::adapterSeconds).
+  void SetAdapterSeconds(double seconds) { options_.adapterSeconds = seconds > 0 ? seconds : 0; }
+  double AdapterSeconds() const { return options_.adapterSeconds; }
 
   // The next `count` requests (-1: all until changed) are answered with the
   // fault. delay: how late a Late reply comes (seconds after the request was heard), the gap
@@ -179,6 +187,7 @@ class Simulator {
     std::string bytes;
     double perChar = 0;   // paced: seconds from one character to the next
     size_t taken = 0;     // characters already handed out
+    double adapter = 0;   // seconds between an adapter's hand-overs (0: none)
     // Characters due by `now`, counted from the start of the reply.
     size_t DueCount(double now) const;
     // Of those, the ones the receiving port has handed over (paced: in its FIFO's groups).

@@ -6,7 +6,7 @@
 //                        [--balance-port N | --balance-link PATH]... [--line-length L] [--column C]
 //                        [--decimals D] [--positions FILE] [--cup-place B Y]... [--cup-grams G]
 //                        [--cup-delay SECONDS] [--drip-rate G] [--pipe-rate G]
-//                        [--line SETTINGS] [--balance-line SETTINGS] [--pacing on|off]
+//                        [--line SETTINGS] [--balance-line SETTINGS] [--pacing on|off] [--adapter-ms MS]
 //                        [--valve-bench LINK [--dry-valve] [--silent-balance]] [--machine-state FILE]
 //
 // With --valve-bench it is the calibration tool's bench (valvemodel.h): a register 410 write
@@ -37,7 +37,9 @@
 // at the baud the program opened the line with and the data, parity and stop bits of --line
 // (default "19200,E,7,1"; the balances' lines --balance-line, default "9600,E,7,1"). A
 // pseudo-terminal keeps no framing, so the settings name it. --pacing off (or DYELAB_SIM_PACING=off
-// in the environment, as the test suite sets it) sends every reply at once.
+// in the environment, as the test suite sets it) sends every reply at once. --adapter-ms MS hands
+// the controller's characters over as a USB serial adapter with a latency timer of MS ms does:
+// what crossed the wire, all at once at each tick.
 // With DYELAB_SIM_TRACE set in the environment it reports on standard error how many
 // requests it received when it stops.
 #include <csignal>
@@ -86,7 +88,7 @@ int Usage() {
                "[--positions FILE] [--cup-place B Y]... [--cup-grams G] [--cup-delay SECONDS] "
                "[--valve-bench LINK [--dry-valve] [--silent-balance]] "
                "[--drip-rate G] [--pipe-rate G] [--line SETTINGS] [--balance-line SETTINGS] "
-               "[--pacing on|off] [%s] [--model production %s] [%s] [%s]\n",
+               "[--pacing on|off] [--adapter-ms MS] [%s] [--model production %s] [%s] [%s]\n",
                controllersim::StockModel::Usage(), controllersim::ProductionModel::Usage(),
                controllersim::DyeingModel::Usage(), controllersim::StationModel::Usage());
   return 2;
@@ -280,6 +282,9 @@ int main(int argc, char** argv) {
     } else if (a == "--pacing") {
       if (!next(v) || (v != "on" && v != "off")) return Usage();
       paced = v == "on";
+    } else if (a == "--adapter-ms") {
+      if (!next(v) || std::atof(v.c_str()) < 0) return Usage();
+      options.adapterSeconds = std::atof(v.c_str()) / 1000;
     } else {
       return Usage();
     }

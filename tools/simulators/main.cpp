@@ -46,6 +46,7 @@ struct Running {
   int out = -1;          // the simulator's standard output
   fs::path link;
   std::string slave;     // what the link points at
+  std::vector<fs::path> hostedLinks;  // the links of the balances the controller serves itself
 };
 
 fs::path BinFolder() {
@@ -124,11 +125,15 @@ bool MakeLink(const fs::path& link, const std::string& target) {
   return true;
 }
 
-// Removes the link when it still points at our simulator.
+// Removes the links of a simulator that ended: its own when it still points at it, and those of
+// the balances it served. Left behind, a link would name a pseudo-terminal that the system hands
+// to the next program asking for one, and a program opening its port would take that line.
 void RemoveLink(const Running& r) {
-  if (r.link.empty() || !IsSymlink(r.link)) return;
   std::error_code ec;
-  if (fs::read_symlink(r.link, ec).string() == r.slave && !ec) unlink(r.link.c_str());
+  if (!r.link.empty() && IsSymlink(r.link) && fs::read_symlink(r.link, ec).string() == r.slave && !ec)
+    unlink(r.link.c_str());
+  for (const fs::path& link : r.hostedLinks)
+    if (IsSymlink(link)) unlink(link.c_str());
 }
 
 void StopAll(std::vector<Running>& running) {
@@ -236,6 +241,7 @@ int main(int argc, char** argv) {
     if (s.kind == simulators::Simulator::Kind::Controller && !hosted.empty()) {
       const auto more = simulators::DispensingArguments(root, hosted);
       args.insert(args.end(), more.begin(), more.end());
+      for (const auto& h : hosted) r.hostedLinks.push_back(simulators::LinkPath(root, h.port));
     }
     r.pid = Spawn(args, r.out);
     r.slave = r.pid > 0 ? FirstLine(r.out, 5) : std::string();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/serial/serial.h"
@@ -619,4 +620,63 @@ TEST_F(SerialTest, PseudoTerminalGoneAndBackUnderItsLink) {
   EXPECT_EQ(p.Input(), "ok");
   p.SetPortOpen(false);
   close(m2);
+}
+
+// A simulator killed with its link left behind: the system hands the name of its pseudo-terminal
+// to the next program that opens one. The port never takes that other program's line -- not on
+// its own schedule, not opened afresh -- and follows the link again once it is made anew.
+TEST_F(SerialTest, ALinkLeftByAnEndedSimulatorLeadsNowhere) {
+  char first[256], name[256], second[256];
+  int m1, s1;
+  ASSERT_EQ(openpty(&m1, &s1, first, nullptr, nullptr), 0);
+  close(s1);
+  const fs::path link = root_ / "com4";
+  fs::create_symlink(first, link);
+  Table("4\t" + link.string() + "\n");
+  Port p;
+  ASSERT_TRUE(p.SetCommPort(4));
+  ASSERT_TRUE(p.SetPortOpen(true));
+  p.SetReopenInterval(0);
+  close(m1);
+  EXPECT_EQ(p.InBufferCount(), 0);
+  ASSERT_TRUE(p.LineLost());
+  // Another program's pseudo-terminal under the old name (the lowest free one is handed out).
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::vector<int> others;
+  int mo = -1;
+  for (int i = 0; i < 64 && mo < 0; ++i) {
+    int m, sl;
+    ASSERT_EQ(openpty(&m, &sl, name, nullptr, nullptr), 0);
+    close(sl);
+    if (std::string(name) == first) mo = m;
+    else others.push_back(m);
+  }
+  for (int m : others) close(m);
+  if (mo < 0) GTEST_SKIP() << "the system handed out no pseudo-terminal named " << first;
+  fcntl(mo, F_SETFL, O_NONBLOCK);
+
+  EXPECT_FALSE(p.Reopen());
+  EXPECT_TRUE(p.LineLost());
+  EXPECT_FALSE(p.Output("C"));
+  Port fresh;
+  ASSERT_TRUE(fresh.SetCommPort(4));
+  EXPECT_FALSE(fresh.SetPortOpen(true));
+  EXPECT_EQ(fresh.LastError(), serial::kInvalidPortNumber);
+  char c = 0;
+  EXPECT_NE(read(mo, &c, 1), 1);  // nothing reached the other program's line
+
+  // The simulator started again links its new line: the port takes it up.
+  int m2, s2;
+  ASSERT_EQ(openpty(&m2, &s2, second, nullptr, nullptr), 0);
+  close(s2);
+  fs::remove(link);
+  fs::create_symlink(second, link);
+  ASSERT_TRUE(p.Reopen());
+  ASSERT_TRUE(p.Output("B"));
+  for (int i = 0; i < 200 && read(m2, &c, 1) != 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(c, 'B');
+  p.SetPortOpen(false);
+  close(m2);
+  close(mo);
 }

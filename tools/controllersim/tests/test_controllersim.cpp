@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -176,19 +178,18 @@ struct FaultCase {
   int retries;
   bool executed;
   double seconds;  // duration of a failed exchange
-  bool quiet;      // its attempts end so that the next waits for a quiet line
 };
 
 TEST_F(Machine, FaultsCountAsFailedAttempts) {
   const std::vector<FaultCase> cases = {
-      {"silent", Fault::Silent, -1, false, 4, false, 4 * 1.1, true},
-      {"silent twice", Fault::Silent, 2, true, 2, true, 0, true},
-      {"bad status", Fault::BadStatus, -1, false, 4, false, 4 * 0.105, false},
-      {"garbled", Fault::Garble, -1, false, 4, true, 4 * 0.105, false},
-      // The late reply comes while the line is waited quiet after the time-out: it is dropped,
-      // and the second attempt is answered.
-      {"late once", Fault::Late, 1, true, 1, true, 0, true},
-      {"cut short", Fault::Short, -1, false, 4, true, 4 * 1.1, true},
+      {"silent", Fault::Silent, -1, false, 4, false, 4 * 1.1},
+      {"silent twice", Fault::Silent, 2, true, 2, true, 0},
+      {"bad status", Fault::BadStatus, -1, false, 4, false, 4 * 0.105},
+      {"garbled", Fault::Garble, -1, false, 4, true, 4 * 0.105},
+      // The late reply comes during the second attempt with that attempt's own reply queued
+      // behind it: two frames at once are no answer; the third attempt is.
+      {"late once", Fault::Late, 1, true, 2, true, 0},
+      {"cut short", Fault::Short, -1, false, 4, true, 4 * 1.1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,10 +204,8 @@ TEST_F(Machine, FaultsCountAsFailedAttempts) {
     EXPECT_EQ(sim.Bit(1300), c.executed);
     if (!c.accepted) {
       EXPECT_EQ(sim.Requests().size() - before, 4u);
-      // Before each new attempt the link lets a failed attempt's reply end: the turnaround
-      // after a refused reply, a quiet line for the time-out after one that timed out.
-      const double between = (c.quiet ? link.settings.replyTimeout : 0) + link.settings.turnaround;
-      EXPECT_NEAR(now - start, c.seconds + 3 * between, 0.06);
+      // The retry rule's time: each attempt's wait and the pause after it, nothing more.
+      EXPECT_NEAR(now - start, c.seconds, 0.06);
     }
     sim.SetFault(Fault::None);
     now += 2;
@@ -467,6 +466,57 @@ TEST_F(Machine, PacedRepliesComeCharacterByCharacterAfterTheRequestsWireTime) {
   sim.Receive(request);
   now += 0.005;
   EXPECT_EQ(sim.TakeOutput().size(), replyLength);
+}
+
+// Through a USB adapter's latency timer the characters that crossed the wire come only at its
+// ticks, all at once: a 12-item reply (55 ms on the wire) in four groups 16 ms apart, never
+// before its wire time, and a frame queued behind it with its last group or a tick later.
+TEST_F(Machine, AnAdapterHandsCharactersOverAtItsTicks) {
+  const double ct = 10.0 / 19200;
+  sim.SetCharSeconds(ct);
+  sim.SetAdapterSeconds(0.016);
+  now = 100.0 + 0.016 * 0.25;  // a quarter of the way to the next tick
+  const std::string request = cf::BuildRequest("51", 3100, 12, "");
+  sim.Receive(request);
+  sim.Receive(cf::BuildRequest("71", 1300, 0, ""));
+  const double first = now + ct * static_cast<double>(request.size()) + 0.005 + ct;
+  std::vector<std::pair<double, size_t>> groups;  // (clock, characters) of each hand-over
+  size_t total = 0;
+  for (int step = 0; step < 2000 && total < 116; ++step) {
+    now += 0.0001;
+    const std::string got = sim.TakeOutput();
+    if (!got.empty()) {
+      groups.emplace_back(now, got.size());
+      total += got.size();
+    }
+    const double next = sim.SecondsToNextOutput();
+    if (next > 0) {
+      // The next hand-over is announced for a tick.
+      const double at = std::fmod(now + next, 0.016);
+      EXPECT_TRUE(at < 1e-6 || at > 0.016 - 1e-6) << at;
+    }
+  }
+  ASSERT_EQ(total, 116u);
+  ASSERT_GE(groups.size(), 4u);
+  for (size_t i = 0; i < groups.size(); ++i) {
+    SCOPED_TRACE(i);
+    // Each hand-over falls on a tick (within the test's 0.1 ms steps) ...
+    const double phase = std::fmod(groups[i].first, 0.016);
+    EXPECT_TRUE(phase < 0.00011 || phase > 0.016 - 0.00001) << phase;
+    // ... and brings only characters that crossed the wire by then.
+    size_t upTo = 0;
+    for (size_t k = 0; k <= i; ++k) upTo += groups[k].second;
+    EXPECT_LE(first + ct * static_cast<double>(std::min<size_t>(upTo, 106) - 1), groups[i].first + 1e-9);
+  }
+  // The reply is whole no sooner than its wire time and at most a tick after it.
+  size_t seen = 0;
+  double whole = 0;
+  for (const auto& [at, n] : groups) {
+    seen += n;
+    if (seen >= 106 && whole == 0) whole = at;
+  }
+  EXPECT_GE(whole, first + 105 * ct - 1e-9);
+  EXPECT_LE(whole, first + 105 * ct + 0.016 + 0.0002);
 }
 
 // Over a pseudo-terminal the simulator takes the baud the client opened the line with.

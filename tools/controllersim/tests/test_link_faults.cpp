@@ -49,11 +49,15 @@ const FaultCase kCases[] = {
     {"DoubledGap80ms", Fault::DoubledLater, 6, 0.08},   {"DoubledGap150ms", Fault::DoubledLater, 6, 0.15},
     {"DoubledGap200ms", Fault::DoubledLater, 6, 0.2},
 };
-// The kinds of link the programs make: the console's four attempts of 1 s with the status
-// checked, the stock-solution and production machines' one attempt of 0.5 s and the dyeing
-// machine's of 0.25 s, both without it.
+// The kinds of link the programs make: the console's and the weighing station's four attempts
+// of 1 s with the status checked, the stock-solution machines' (kelvb, kelv) and the production
+// machines' (lundr, ferra_2) one attempt of 0.5 s and the dyeing machine's (sorbi) of 0.25 s,
+// both without it.
 const Profile kProfiles[] = {
     {"console", 1.0, 4, true, 0.1}, {"station", 0.5, 1, false, 0}, {"dyeing", 0.25, 1, false, 0}};
+// How the receiving port hands characters over: a serial port's FIFO groups, or a USB serial
+// adapter's latency timer of 16 ms and of 32 ms.
+const double kAdapters[] = {0, 0.016, 0.032};
 
 class LinkFault : public ::testing::TestWithParam<FaultCase> {
  protected:
@@ -65,7 +69,7 @@ class LinkFault : public ::testing::TestWithParam<FaultCase> {
   std::vector<std::pair<double, bool>> states;  // (clock, silent) as told
   double firstFailure = -1;
 
-  void Use(const Profile& p, bool paced) {
+  void Use(const Profile& p, bool paced, double adapter = 0) {
     link = cf::Link{};
     link.port = &port;
     link.retryCount = &retries;
@@ -83,6 +87,7 @@ class LinkFault : public ::testing::TestWithParam<FaultCase> {
       if (firstFailure < 0) firstFailure = now;
     };
     sim.SetCharSeconds(paced ? linepace::CharSeconds(19200, 'E', 7, 1) : 0);
+    sim.SetAdapterSeconds(adapter);
     for (int i = 0; i < 12; ++i) sim.SetValue(5000 + 2 * i, 1000 + 7 * i);
     sim.SetValue(5100, -4242);
     sim.SetValue(5200, 77);
@@ -125,15 +130,18 @@ class LinkFault : public ::testing::TestWithParam<FaultCase> {
 TEST_P(LinkFault, OnlyRightRepliesAreTaken) {
   const FaultCase& c = GetParam();
   for (const Profile& p : kProfiles)
-    for (bool paced : {false, true}) {
+    for (bool paced : {false, true})
+      for (double adapter : kAdapters) {
       // Without wire time a copy cannot be told from a reply by when it comes: only real lines.
-      if (!paced && c.fault == Fault::DoubledLater) continue;
-      SCOPED_TRACE(std::string(p.name) + (paced ? " paced" : " unpaced"));
-      Use(p, paced);
+      if (!paced && (c.fault == Fault::DoubledLater || adapter > 0)) continue;
+      SCOPED_TRACE(std::string(p.name) + (paced ? " paced" : " unpaced") + " adapter " +
+                   std::to_string(static_cast<int>(adapter * 1000)) + " ms");
+      Use(p, paced, adapter);
       states.clear();
       firstFailure = -1;
       const double delay = c.pastTimeout ? p.timeout + c.delay : c.delay;
       sim.SetFault(c.fault, c.requests, delay);
+      const double faultFrom = now;
       // A reply later than one time-out past its own, while the replies to the requests after
       // it are late as well, cannot be told from theirs: the same-shaped pair is left out there.
       const bool sameShape = c.fault != Fault::Late || delay - p.timeout <= p.timeout;
@@ -150,16 +158,151 @@ TEST_P(LinkFault, OnlyRightRepliesAreTaken) {
       EXPECT_EQ(sim.Value(7004), 27);
       EXPECT_FALSE(link.silent);
       if (c.fault == Fault::Silent) {
-        // Told once the first exchange has failed in full, and cleared when replies came back.
+        // Told within 2 s of the silence, and cleared when replies came back.
         ASSERT_GE(states.size(), 2u);
         EXPECT_TRUE(states.front().second);
-        // Its attempts, each but the first after the line was quiet for a time-out and the
-        // long read's wire time, and 1 s.
-        const double exchange = p.attempts * (p.timeout + p.pause) + (p.attempts - 1) * (p.timeout + 0.1) + 1.0;
-        EXPECT_LE(states.front().first - firstFailure, exchange);
+        EXPECT_LE(states.front().first - faultFrom, 2.0);
+        EXPECT_GE(firstFailure, faultFrom);
         EXPECT_FALSE(states.back().second);
       }
     }
+}
+
+// Through a USB adapter that hands characters over every 16 or 32 ms, a reply that comes
+// after its exchange gave up is never taken for the next request of the same shape, however the
+// adapter's ticks fall: the read of register 300 after a read of register 100 that timed out
+// gives 300's value or nothing, never 100's. On the stock-solution and production machines'
+// link (one attempt of 0.5 s) and the console's.
+TEST_F(LinkFault, LateReplyThroughAnAdapterIsNeverTheNextRequests) {
+  sim.SetValue(100, 1111);
+  sim.SetValue(300, 3333);
+  for (const Profile& p : {kProfiles[0], kProfiles[1]})
+    for (double adapter : {0.016, 0.032})
+      for (double late : {0.45, 0.5, 0.55, 0.6})
+        for (int phase = 0; phase < 16; ++phase) {
+          SCOPED_TRACE(std::string(p.name) + " adapter " + std::to_string(adapter) + " late " +
+                       std::to_string(late) + " phase " + std::to_string(phase));
+          Use(p, true, adapter);
+          sim.SetValue(100, 1111);
+          sim.SetValue(300, 3333);
+          now = 100 + phase * adapter / 16;
+          // Every attempt at register 100 is answered `late` past its time-out.
+          sim.SetFault(Fault::Late, p.attempts, p.timeout + late);
+          auto read = [&](int16_t reg, int32_t& value) {
+            std::string data;
+            if (!cf::PLCPPPb2(link, "51", reg, 1, data)) return false;
+            std::vector<int32_t> v(1);
+            cf::KPLCss(1, 1, v, "", data, 32);
+            value = v[0];
+            return true;
+          };
+          // The console's second attempt asks the same again: the first one's late reply is an
+          // answer to it.
+          int32_t value = 0;
+          if (read(100, value)) {
+            EXPECT_EQ(value, 1111);
+          }
+          for (int i = 0; i < 3; ++i) {
+            if (read(300, value)) {
+              EXPECT_EQ(value, 3333) << "read " << i;
+            }
+          }
+          now += 5;
+        }
+}
+
+// A dead controller's exchange ends after its attempts' time-outs and pauses: four attempts of
+// 1 s with 0.1 s pauses take 4.4 s, on the test's clock, whatever the line's pace; the next
+// exchange with the still dead controller takes as long, not more.
+TEST_F(LinkFault, DeadControllersExchangeTakesTheRetryRulesTime) {
+  for (double adapter : {0.0, 0.016}) {
+    SCOPED_TRACE(adapter);
+    Use(kProfiles[0], true, adapter);
+    sim.SetFault(Fault::Silent);
+    for (int exchange = 0; exchange < 3; ++exchange) {
+      std::string data;
+      const double start = now;
+      EXPECT_FALSE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+      EXPECT_NEAR(now - start, 4.4, 0.44) << "exchange " << exchange;
+    }
+    sim.SetFault(Fault::None);
+    now += 3;
+  }
+}
+
+// A peer that floods the line after a time-out: the exchange still ends in about the retry
+// rule's time (each attempt waits at most a time-out for the line to fall quiet), not a multiple.
+TEST_F(LinkFault, FloodedLineEndsInTheRetryRulesTime) {
+  struct FloodPort : cf::Port {
+    double* clock;
+    double from = 0;  // the flood starts here
+    double taken = 0;
+    explicit FloodPort(double* c) : clock(c) {}
+    void Output(const std::string&) override {}
+    int InBufferCount() override { return *clock >= from && *clock - taken > 0.0005 ? 1 : 0; }
+    std::string Input() override {
+      if (InBufferCount() == 0) return {};
+      taken = *clock;
+      return "\x15";
+    }
+    double CharSeconds() override { return 10.0 / 19200; }
+  } flood(&now);
+  Use(kProfiles[0], true);
+  link.port = &flood;
+  flood.from = now + 1.2;  // after the first attempt timed out
+  std::string data;
+  const double start = now;
+  EXPECT_FALSE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+  EXPECT_LE(now - start, 4.4 * 1.1);
+  const double second = now;
+  EXPECT_FALSE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+  EXPECT_LE(now - second, 4.4 * 1.1);
+}
+
+// A controller silent for 6 s: the line is shown silent within 2 s of the silence, though the
+// exchange then gets its reply, and answering again as soon as it does.
+TEST_F(LinkFault, SixSecondSilenceIsShown) {
+  Use(kProfiles[0], true, 0.016);
+  std::string data;
+  ASSERT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+  const double silenceFrom = now;
+  sim.SetFault(Fault::Silent);
+  auto plainWait = link.wait;
+  link.wait = [&](const std::function<bool()>& pred, double timeout) {
+    const double start = now;
+    while (!pred() && now - start <= timeout) {
+      now += 0.002;
+      if (now - silenceFrom >= 6) sim.SetFault(Fault::None);
+    }
+  };
+  bool answered = false;
+  for (int i = 0; i < 4 && !answered; ++i) answered = cf::PLCPPPb2(link, "51", 5000, 12, data);
+  EXPECT_TRUE(answered);
+  ASSERT_EQ(states.size(), 2u);
+  EXPECT_TRUE(states[0].second);
+  EXPECT_LE(states[0].first - silenceFrom, 2.0);
+  EXPECT_FALSE(states[1].second);
+  EXPECT_GE(states[1].first - silenceFrom, 6.0);
+  EXPECT_FALSE(link.silent);
+}
+
+// A clean exchange pays nothing after its reply: on a paced line it ends when the reply is
+// whole, within the adapter's hand-over, with no guard after it.
+TEST_F(LinkFault, CleanExchangeEndsWithItsReply) {
+  for (double adapter : {0.0, 0.016}) {
+    SCOPED_TRACE(adapter);
+    Use(kProfiles[0], true, adapter);
+    const double ct = linepace::CharSeconds(19200, 'E', 7, 1);
+    std::string data;
+    ASSERT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));  // settle on the line
+    for (int i = 0; i < 5; ++i) {
+      const double start = now;
+      ASSERT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+      // 17 request and 106 reply characters, one before the reply, the simulator's 5 ms.
+      const double wire = (17 + 106 + 1) * ct + 0.005;
+      EXPECT_LE(now - start, wire + adapter + 0.003) << i;  // the test clock's 2 ms steps
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LinkFault, ::testing::ValuesIn(kCases),

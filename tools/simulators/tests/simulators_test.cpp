@@ -200,6 +200,34 @@ TEST_F(SimulatorsTest, TarvBalancesWeighWhatTheControllerValvesDispense) {
   for (int port : {1, 2, 3}) EXPECT_FALSE(IsLink(simulators::LinkPath(root_, port))) << port;
 }
 
+// The controller simulator killed with kill -9: the launcher removes its link and those of the
+// balances it served, so that no program opening one of those ports follows a link to a
+// pseudo-terminal the system may hand to another program.
+TEST_F(SimulatorsTest, AKilledSimulatorsLinksAreRemoved) {
+  Launch("tarv");
+  ASSERT_TRUE(WaitReady()) << Slurp(out_);
+  for (int port : {1, 2, 3}) ASSERT_TRUE(IsLink(simulators::LinkPath(root_, port))) << port;
+  // The launcher's controller simulator.
+  pid_t child = -1;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = Slurp(e.path() / "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(dyelab-control") == std::string::npos) continue;
+    if (std::atoi(stat.c_str() + close + 4) == pid_) child = std::atoi(name.c_str());
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gone = true;
+    for (int port : {1, 2, 3}) gone = gone && !IsLink(simulators::LinkPath(root_, port));
+  }
+  for (int port : {1, 2, 3}) EXPECT_FALSE(IsLink(simulators::LinkPath(root_, port))) << port;
+}
+
 TEST_F(SimulatorsTest, HollckBalanceFollowsDeviceEntryOne) {
   auto needed = simulators::Needed("hollck");
   ASSERT_EQ(needed.size(), 1u);
