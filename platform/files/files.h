@@ -356,6 +356,25 @@ class KeepOpen {
   Files* outer_;
 };
 
+// While one lives, the writes of this thread sync once, at its end, instead of at each call:
+// for bulk work (a generator, a store cleared, an index rebuilt, a compaction, an import) that
+// tells its success once, after Finish. Steps that a later step relies on still sync at once
+// (a rewrite's journal, a whole-file replacement, which also first syncs what the batch wrote
+// before it). Scopes nest; the outermost one syncs. Each belongs to the thread that made it.
+class SyncBatch {
+ public:
+  SyncBatch();
+  ~SyncBatch();  // finishes, when Finish was not called
+  SyncBatch(const SyncBatch&) = delete;
+  SyncBatch& operator=(const SyncBatch&) = delete;
+  // Syncs what the writes of the scope left: false when a sync failed (the batch's writes
+  // are then not known to be on the disk, and the work is to be told as failed).
+  bool Finish();
+
+ private:
+  bool finished_ = false, ok_ = true;
+};
+
 // Fault tests: the process ends as if killed (SIGKILL) once it has written `bytes` more bytes
 // to files through this layer; the write under way is cut at that byte. Negative: no limit.
 void EndAfterWriting(long long bytes);

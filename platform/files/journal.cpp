@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/files/internal.h"
+#include "platform/files/syscalls.h"
 
 namespace files {
 
@@ -23,16 +24,19 @@ using namespace detail;
 
 namespace detail {
 
-// --- rewrites in place across a page -----------------------------------------------------
+// --- rewrites in place across a sector ---------------------------------------------------
 //
 // The kernel copies a write into the file a page at a time, and a kill that arrives meanwhile
-// ends the write at a page boundary: a record rewritten in place across a 4 KiB boundary would
-// be new up to the boundary and old after it. Such a rewrite goes through a journal beside
-// the file, "." + name + ".~rw": the new bytes with their place, the file's identity and a
-// check sum, written before the file is touched and removed after. The writer holds the file
-// alone (exclusive lock) for the journal's life, so a journal that a caller holding any lock
-// finds was left by a writer that was killed; it is replayed (the rewrite done again) before
-// the file is used, or dropped when it is cut short or belongs to another file.
+// ends the write at a page boundary; a disk that loses its power ends a write at a sector
+// bound (512 bytes), and of what was not synced keeps any part. A record rewritten in place
+// across a sector bound would be new up to the bound and old after it. Such a rewrite goes
+// through a journal beside the file, "." + name + ".~rw": the new bytes with their place, the
+// file's identity and a check sum, written and synced (with its name) before the file is
+// touched; the rewrite is synced before the journal goes, and its removal is synced before
+// the call returns. The writer holds the file alone (exclusive lock) for the journal's life,
+// so a journal that a caller holding any lock finds was left by a writer that was killed or
+// cut off; it is replayed (the rewrite done again) before the file is used, or dropped when
+// it is cut short or belongs to another file.
 
 constexpr char kJournalMagic[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '2'};
 // The first layout, the same but for its check sum (Fnv64 over the table and the bytes in one
@@ -183,6 +187,9 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     pieces.push_back(iovec{const_cast<uint8_t*>(e.p), e.n});
   }
   Store64(hb + kJournalHeader - 8, sum.Sum());
+  // What this thread wrote before (a batch's writes, the file's length the journal names) is
+  // on the disk before the journal can be replayed over it.
+  if (!SyncAllNow()) return false;
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
@@ -191,24 +198,36 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     struct stat js;
     if ((::fstat(jfd, &js) != 0 || js.st_size != 0) && ::ftruncate(jfd, 0) != 0) return false;
   }
-  bool ok = WritePiecesAt(jfd, pieces.data(), pieces.size(), 0);
+  // The journal and its name are on the disk before the file is touched.
+  bool ok = WritePiecesAt(jfd, pieces.data(), pieces.size(), 0) && SyncNow(jfd);
   if (kept >= 0) {
-    if (!ok && ::ftruncate(jfd, 0) != 0) ::unlink(jp.c_str());
+    if (!ok && Truncate(jfd, 0) != 0) Unlink(jp.c_str());
     return ok;
   }
-  ok = ::close(jfd) == 0 && ok;
-  if (!ok) ::unlink(jp.c_str());
+  ok = ::close(jfd) == 0 && ok && SyncNameNow(jp);
+  if (!ok) Unlink(jp.c_str());
   return ok;
 }
 
-// A journal that a loop of this process keeps open stays, emptied (its folder unchanged).
-void DropJournal(const fs::path& path) {
+// A journal that a loop of this process keeps open stays, emptied (its folder unchanged);
+// another goes, its folder synced. False when that could not be made sure.
+bool DropJournal(const fs::path& path) {
   const fs::path jp = JournalOf(path);
   struct stat js;
-  if (::lstat(jp.c_str(), &js) == 0 && S_ISREG(js.st_mode) && KeptJournal(js.st_dev, js.st_ino) &&
-      ::truncate(jp.c_str(), 0) == 0)
-    return;
-  ::unlink(jp.c_str());
+  if (::lstat(jp.c_str(), &js) == 0 && S_ISREG(js.st_mode) && KeptJournal(js.st_dev, js.st_ino)) {
+    Fd kept(::open(jp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (kept.ok() && Truncate(kept.get(), 0) == 0 && SyncNow(kept.get())) return true;
+  }
+  if (Unlink(jp.c_str()) != 0 && errno != ENOENT) return false;
+  return SyncNameNow(jp);
+}
+
+// After a rewrite through the journal: the rewrite synced, then the journal emptied (`kept`,
+// a loop's journal) or removed, each step on the disk before the next.
+bool EndJournal(int fd, const fs::path& path, int kept) {
+  if (!SyncNow(fd)) return false;
+  if (kept >= 0 && Truncate(kept, 0) == 0 && SyncNow(kept)) return true;
+  return DropJournal(path);
 }
 
 // A journal of one record, kept in a mapping and rewritten before each record of a batch is
@@ -244,7 +263,7 @@ bool RecordJournal::Start(int fd, long long size, off_t off, const uint8_t* p) {
   ok = ::close(jfd) == 0 && ok;
   if (!ok) {
     Unmap();
-    ::unlink(jp.c_str());
+    Unlink(jp.c_str());
   }
   return ok;
 }
@@ -278,10 +297,10 @@ void RecordJournal::Unmap() {
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
 // A failed write in place keeps the journal: the next call on the file completes it.
 bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
-  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size, LoopJournal(path))) return false;
+  const int kept = LoopJournal(path);
+  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size, kept)) return false;
   if (!WriteAllAt(fd, p, n, off)) return false;
-  DropJournal(path);
-  return true;
+  return EndJournal(fd, path, kept);
 }
 
 // Replays or drops the journal `jp` of the file open on fd; the caller holds the file
@@ -301,7 +320,7 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
     }
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+  if (testing::Calls().fstat(fd, &st) != 0) return false;
   const auto* b = reinterpret_cast<const uint8_t*>(j.data());
   const bool first = j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic1, sizeof kJournalMagic1) == 0;
   bool valid = first || (j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic, sizeof kJournalMagic) == 0);
@@ -338,9 +357,12 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
       if (!w.ok() || !SameFile(w.get(), path) || !SameFile(fd, path)) return false;
       for (const Extent& e : ext)
         if (!WriteAllAt(w.get(), e.p, e.n, e.off)) return false;
+      // The replay is on the disk before the journal goes.
+      if (!SyncNow(w.get())) return false;
     }
   }
-  ::unlink(jp.c_str());
+  Unlink(jp.c_str());
+  SyncNameNow(jp);
   return true;
 }
 

@@ -99,6 +99,8 @@ int LoopJournal(const fs::path& path) {
   k.jdev = js.st_dev;
   k.jino = js.st_ino;
   KeepJournal(k.jdev, k.jino, true);
+  // Its name is on the disk before a rewrite relies on it.
+  if (!SyncNameNow(jp)) return -1;
   return k.jfd;
 }
 
