@@ -253,6 +253,11 @@ class RecordJournal {
   uint8_t* map_ = nullptr;
 };
 
+// Drops the stretches whose new bytes differ from what the file holds within one sector at
+// most: a sector is written whole or not at all, and the stretch's other bytes stay as they
+// are, so such a stretch is old or new after a kill or a cut without the journal. The caller
+// holds the file exclusively.
+void DropInOneSector(int fd, std::vector<Extent>& ext);
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
 bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size);
 // After the lock of a call: a journal left by a killed writer is replayed first. False when

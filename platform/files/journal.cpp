@@ -294,9 +294,31 @@ void RecordJournal::Unmap() {
   map_ = nullptr;
 }
 
+void DropInOneSector(int fd, std::vector<Extent>& ext) {
+  std::vector<uint8_t> old;
+  size_t k = 0;
+  for (const Extent& e : ext) {
+    old.resize(e.n);
+    size_t got = 0;
+    bool oneSector = false;
+    if (ReadAllAt(fd, old.data(), e.n, e.off, got) && got == e.n) {
+      size_t a = 0, z = e.n;
+      while (a < z && old[a] == e.p[a]) ++a;
+      while (z > a && old[z - 1] == e.p[z - 1]) --z;
+      oneSector = a == z || (e.off + static_cast<off_t>(a)) / kSector == (e.off + static_cast<off_t>(z) - 1) / kSector;
+    }
+    if (!oneSector) ext[k++] = e;
+  }
+  ext.resize(k);
+}
+
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
-// A failed write in place keeps the journal: the next call on the file completes it.
+// A failed write in place keeps the journal: the next call on the file completes it. A
+// rewrite that changes the file within one sector needs none.
 bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
+  std::vector<Extent> ext{Extent{off, p, n}};
+  DropInOneSector(fd, ext);
+  if (ext.empty()) return WriteAllAt(fd, p, n, off);
   const int kept = LoopJournal(path);
   if (!WriteJournal(fd, path, {Extent{off, p, n}}, size, kept)) return false;
   if (!WriteAllAt(fd, p, n, off)) return false;

@@ -293,12 +293,22 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     // it goes: after a power cut each record is old or new (all of them, kAllOrNone, or each
     // on its own), which a journal of one record rewritten before each copy, unsynced, would
     // not give.
-    (void)batch;
+    // Records that need only be whole each: those whose change lies within one sector need
+    // no journal.
+    std::vector<Extent> journal;
+    if (ok && batch == Batch::kAllOrNone) {
+      journal = all;
+    } else if (ok) {
+      for (const Extent& e : all)
+        if (SpansSector(e.off, e.n)) journal.push_back(e);
+      DropInOneSector(fd_, journal);
+    }
     if (ok) {
-      ok = WriteJournal(fd_, path(), all, size_);
+      ok = journal.empty() || WriteJournal(fd_, path(), journal, size_);
       for (size_t i = 0; ok && i < all.size(); ++i) std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
       ::munmap(map, mapped);
-      ok = ok && EndJournal(fd_, path());
+      if (ok) NoteWritten(fd_);
+      ok = ok && (journal.empty() || EndJournal(fd_, path()));
     }
     Shared();
     if (ok || map != MAP_FAILED) return ok && SyncWritten();
@@ -398,9 +408,12 @@ size_t RecordHandle::WriteRunsInside(const std::vector<std::pair<long, std::stri
   return done;
 }
 
-bool RecordHandle::ThroughJournal(const std::vector<Extent>& spanning, const std::function<bool()>& write) {
+bool RecordHandle::ThroughJournal(const std::vector<Extent>& crossing, const std::function<bool()>& write) {
+  if (!crossing.empty() && !Exclusive()) return false;
+  std::vector<Extent> spanning = crossing;
+  DropInOneSector(fd_, spanning);
+  if (spanning.empty() && !crossing.empty()) Shared();
   const bool journal = !spanning.empty();
-  if (journal && !Exclusive()) return false;
   // The loop's own journal, found beside the file under this exclusive lock, is emptied
   // through its descriptor; any other is dropped by its name.
   const int kept = journal ? LoopJournal(path()) : -1;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/files/files.h"
@@ -117,6 +118,22 @@ std::vector<Case> Cases() {
                          return RecordFile("c:\\q\\JOBS.DAT", kLen).Write(n, reinterpret_cast<const uint8_t*>(r.data()));
                        }));
                        l.Wrote(kQueue, n, r, s, d);
+                     }
+                   }});
+  cases.push_back({"fields of records changed in place, within a sector and across one",
+                   {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3)}}},
+                   [](PowerCut& pc, Ledger& l) {
+                     // Record 2 lies at 872..1743: bytes 600..610 of it lie within one sector,
+                     // bytes 100..200 across the sector bound at 1024.
+                     std::string r = Rec('o', 2);
+                     for (const auto& [from, to, c] : std::vector<std::tuple<size_t, size_t, char>>{
+                              {600, 611, 's'}, {100, 201, 't'}, {600, 611, 'u'}}) {
+                       for (size_t i = from; i < to; ++i) r[i] = c;
+                       long s, d;
+                       ASSERT_TRUE(Timed(pc, s, d, [&] {
+                         return RecordFile("c:\\q\\JOBS.DAT", kLen).Write(2, reinterpret_cast<const uint8_t*>(r.data()));
+                       }));
+                       l.Wrote(kQueue, 2, r, s, d);
                      }
                    }});
   cases.push_back({"records rewritten through a handle",
