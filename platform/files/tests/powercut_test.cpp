@@ -3,8 +3,12 @@
 // parts kept and one file torn at a sector, the layer's own readers open each record file of
 // the cut: every record reads as one of its versions, and none older than the last one whose
 // write was reported done before the cut.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <fstream>
 #include <functional>
@@ -335,6 +339,167 @@ TEST_F(PowerCutTest, ABatchSyncsOnceAtItsEnd) {
   EXPECT_EQ(one, 1);
   EXPECT_EQ(inBatch, 0);
   EXPECT_EQ(syncs - one, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A real ext4 file system in an image on a loop device (root only): the layer's writers work
+// on it, its device is copied a moment after they report done (what the disk holds if the
+// power goes then), and the copy, mounted (its journal recovered), holds all they reported.
+class Ext4Image {
+ public:
+  // Empty when it could be made; else why not.
+  std::string Make(const fs::path& base) {
+    if (::geteuid() != 0) return "needs root for a loop device and a mount";
+    if (std::system("command -v losetup >/dev/null 2>&1 && command -v mkfs.ext4 >/dev/null 2>&1") != 0)
+      return "needs losetup and mkfs.ext4 (e2fsprogs)";
+    base_ = base;
+    image_ = base / "disk.img";
+    copy_ = base / "copy.img";
+    mount_ = base / "mnt";
+    copyMount_ = base / "copymnt";
+    fs::create_directories(mount_);
+    fs::create_directories(copyMount_);
+    if (!Run("truncate -s 48M " + image_.string() + " && mkfs.ext4 -q -F " + image_.string()))
+      return "mkfs.ext4 failed";
+    device_ = Output("losetup -f --show " + image_.string());
+    if (device_.empty()) return "no loop device to be had (losetup -f failed)";
+    if (!Run("mount -t ext4 " + device_ + " " + mount_.string())) return "mount of " + device_ + " failed";
+    mounted_ = true;
+    return "";
+  }
+  // Unmounted at once from the folders (the layer may still hold folders of them open, which
+  // go with the process), the loop devices let go when their file systems are.
+  ~Ext4Image() {
+    if (copyMounted_) Run("umount -l " + copyMount_.string());
+    if (!copyDevice_.empty()) Run("losetup -d " + copyDevice_);
+    if (mounted_) Run("umount -l " + mount_.string());
+    if (!device_.empty()) Run("losetup -d " + device_);
+  }
+  const fs::path& root() const { return mount_; }
+  // The device's contents as they stand (read past the page cache), mounted as a disk after a
+  // power cut; its root, or empty.
+  fs::path CopyNow() {
+    const int in = ::open(device_.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+    const int out = ::open(copy_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) return {};
+    constexpr size_t kChunk = 1 << 20;
+    void* buf = nullptr;
+    if (::posix_memalign(&buf, 4096, kChunk) != 0) return {};
+    for (;;) {
+      const ssize_t n = ::read(in, buf, kChunk);
+      if (n <= 0) break;
+      if (::write(out, buf, static_cast<size_t>(n)) != n) break;
+    }
+    std::free(buf);
+    ::close(in);
+    ::close(out);
+    copyDevice_ = Output("losetup -f --show " + copy_.string());
+    if (copyDevice_.empty() || !Run("mount -t ext4 " + copyDevice_ + " " + copyMount_.string())) return {};
+    copyMounted_ = true;
+    return copyMount_;
+  }
+
+ private:
+  static bool Run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+  static std::string Output(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = ::popen((cmd + " 2>/dev/null").c_str(), "r")) {
+      char b[256];
+      while (std::fgets(b, sizeof b, p)) out += b;
+      ::pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+  fs::path base_, image_, copy_, mount_, copyMount_;
+  std::string device_, copyDevice_;
+  bool mounted_ = false, copyMounted_ = false;
+};
+
+TEST(PowerCutOnExt4, WhatTheWritersReportedDoneIsOnTheDevice) {
+  char tmpl[] = "/tmp/dyelab-ext4-XXXXXX";
+  const fs::path base = mkdtemp(tmpl);
+  std::string faults;
+  {
+    Ext4Image disk;
+    const std::string why = disk.Make(base);
+    if (!why.empty()) {
+      std::error_code ec;
+      fs::remove_all(base, ec);
+      GTEST_SKIP() << "no ext4 image to cut: " << why;
+    }
+    const fs::path root = disk.root() / "root";
+    fs::create_directories(root / "c" / "q");
+    ::sync();  // the empty tree is on the disk
+    files::SetRoot(root);
+    // What each record holds when the work is done, by file.
+    std::map<std::string, std::vector<std::string>> done;
+    RecordFile queue("c:\\q\\JOBS.DAT", kLen);
+    for (int n = 1; n <= 6; ++n) {
+      const std::string r = Rec('a', n);
+      ASSERT_EQ(queue.Append(reinterpret_cast<const uint8_t*>(r.data())), n);
+      done[kQueue].push_back(r);
+    }
+    for (int n : {2, 5}) {
+      const std::string r = Rec('w', n);
+      ASSERT_TRUE(queue.Write(n, reinterpret_cast<const uint8_t*>(r.data())));
+      done[kQueue][static_cast<size_t>(n - 1)] = r;
+    }
+    {
+      std::string r = done[kQueue][2];
+      for (size_t i = 600; i < 611; ++i) r[i] = 's';  // a field within one sector
+      ASSERT_TRUE(queue.Write(3, reinterpret_cast<const uint8_t*>(r.data())));
+      done[kQueue][2] = r;
+    }
+    {
+      files::SyncBatch batch;
+      RecordFile store("c:\\new\\store\\AD001.DAT", kLen);
+      for (int n = 1; n <= 40; ++n) {
+        const std::string r = Rec('b', n);
+        ASSERT_EQ(store.Append(reinterpret_cast<const uint8_t*>(r.data())), n);
+        done["c/new/store/AD001.DAT"].push_back(r);
+      }
+      ASSERT_TRUE(batch.Finish());
+    }
+    {
+      files::KeepOpen loop(files::KeepOpen::kGather);
+      RecordFile store("c:\\new\\store\\AD001.DAT", kLen);
+      for (int n = 10; n <= 30; ++n) {
+        const std::string r = Rec('g', n);
+        ASSERT_TRUE(store.Write(n, reinterpret_cast<const uint8_t*>(r.data())));
+        done["c/new/store/AD001.DAT"][static_cast<size_t>(n - 1)] = r;
+      }
+      ASSERT_EQ(loop.Flush(), 0);
+    }
+    const std::string whole = Rec('r', 1) + Rec('r', 2);
+    ASSERT_TRUE(files::ReplaceAtomic("c:\\q\\REPLACED.DAT", whole));
+    done["c/q/REPLACED.DAT"] = {Rec('r', 1), Rec('r', 2)};
+    ASSERT_TRUE(files::RenameFile("c:\\q\\REPLACED.DAT", "c:\\q\\MOVED.DAT"));
+    done["c/q/MOVED.DAT"] = done["c/q/REPLACED.DAT"];
+    done["c/q/REPLACED.DAT"].clear();
+
+    const fs::path copy = disk.CopyNow();
+    ASSERT_FALSE(copy.empty()) << "the device's copy could not be mounted";
+    files::SetRoot(copy / "root");
+    for (const auto& [file, recs] : done) {
+      RecordFile f(copy / "root" / file, kLen);
+      if (f.Count() != static_cast<long>(recs.size()))
+        faults += file + " holds " + std::to_string(f.Count()) + " records of " + std::to_string(recs.size()) + "\n";
+      for (size_t i = 0; i < recs.size(); ++i) {
+        std::string got(kLen, '\0');
+        if (!f.Read(static_cast<long>(i + 1), reinterpret_cast<uint8_t*>(got.data())) || got != recs[i])
+          faults += file + " record " + std::to_string(i + 1) + " reads \"" + got.substr(0, 8) + "\", reported \"" +
+                    recs[i].substr(0, 8) + "\"\n";
+      }
+    }
+    files::SetRoot({});
+  }
+  std::error_code ec;
+  fs::remove_all(base, ec);
+  EXPECT_TRUE(faults.empty()) << faults;
 }
 
 }  // namespace
