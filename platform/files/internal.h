@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -258,8 +259,16 @@ class RecordJournal {
 // are, so such a stretch is old or new after a kill or a cut without the journal. The caller
 // holds the file exclusively.
 void DropInOneSector(int fd, std::vector<Extent>& ext);
-// Writes n bytes at off in place through the journal. The caller holds the file exclusively.
-bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size);
+// The rewrite of the stretches through the journal (`kept`: a loop's empty journal, or -1):
+// the journal synced, `write` made in place, synced, then the journal goes. A write in place
+// that fails puts the stretches' old bytes back (now, or through the journal at the next
+// call): the call that failed leaves them as they were.
+bool RewriteThroughJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept,
+                           const std::function<bool()>& write);
+// Writes n bytes at off in place through the journal (`kept`: a loop's empty journal). The
+// caller holds the file exclusively.
+bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size,
+                    int kept = -1);
 // After the lock of a call: a journal left by a killed writer is replayed first. False when
 // the call must fail.
 bool Settle(int fd, const fs::path& path, int lockOp, bool locked);

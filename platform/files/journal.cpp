@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/files/internal.h"
@@ -312,17 +313,40 @@ void DropInOneSector(int fd, std::vector<Extent>& ext) {
   ext.resize(k);
 }
 
+// The rewrite of the stretches through the journal (`kept`: a loop's empty journal, or -1):
+// the journal synced, `write` made in place, synced, then the journal goes. When the write in
+// place fails (a full disk), the stretches' old bytes are put back the same way, so that the
+// call that failed leaves them as they were: at once, or, when the file cannot be written
+// yet, at the next call's replay of the journal, which then holds the old bytes.
+bool RewriteThroughJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept,
+                           const std::function<bool()>& write) {
+  std::vector<std::vector<uint8_t>> before(ext.size());
+  std::vector<Extent> old;
+  for (size_t i = 0; i < ext.size(); ++i) {
+    size_t got = 0;
+    before[i].resize(ext[i].n);
+    if (!ReadAllAt(fd, before[i].data(), ext[i].n, ext[i].off, got)) return false;
+    // Bytes past the end were not there: a stretch reaching past it goes back to its part
+    // inside.
+    if (got > 0) old.push_back(Extent{ext[i].off, before[i].data(), got});
+  }
+  if (!WriteJournal(fd, path, ext, size, kept)) return false;
+  if (write()) return EndJournal(fd, path, kept);
+  if (old.empty() || !WriteJournal(fd, path, old, size, kept)) return false;
+  bool back = true;
+  for (const Extent& e : old) back = back && WriteAllAt(fd, e.p, e.n, e.off);
+  if (back) EndJournal(fd, path, kept);
+  return false;
+}
+
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
-// A failed write in place keeps the journal: the next call on the file completes it. A
-// rewrite that changes the file within one sector needs none.
-bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
+// A rewrite that changes the file within one sector needs none.
+bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size, int kept) {
   std::vector<Extent> ext{Extent{off, p, n}};
   DropInOneSector(fd, ext);
   if (ext.empty()) return WriteAllAt(fd, p, n, off);
-  const int kept = LoopJournal(path);
-  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size, kept)) return false;
-  if (!WriteAllAt(fd, p, n, off)) return false;
-  return EndJournal(fd, path, kept);
+  return RewriteThroughJournal(fd, path, ext, size, kept < 0 ? LoopJournal(path) : kept,
+                               [&] { return WriteAllAt(fd, p, n, off); });
 }
 
 // Replays or drops the journal `jp` of the file open on fd; the caller holds the file

@@ -187,12 +187,7 @@ class KeptCall {
   // saw beside the file (its folder unchanged), it is written in place and emptied after.
   bool JournaledWrite(const uint8_t* p, size_t n, off_t off, off_t size) {
     if (jfd_ < 0 || !locked_ || lockOp_ != LOCK_EX) return detail::JournaledWrite(k_->fd, k_->path, p, n, off, size);
-    std::vector<Extent> ext{Extent{off, p, n}};
-    DropInOneSector(k_->fd, ext);
-    if (ext.empty()) return WriteAllAt(k_->fd, p, n, off);
-    if (!WriteJournal(k_->fd, k_->path, {Extent{off, p, n}}, size, jfd_, true)) return false;
-    if (!WriteAllAt(k_->fd, p, n, off)) return false;
-    return EndJournal(k_->fd, k_->path, jfd_);
+    return detail::JournaledWrite(k_->fd, k_->path, p, n, off, size, jfd_);
   }
   bool Locked() const { return locked_; }
   // The lock goes with a handle made on the descriptor (it lets go when it closes).

@@ -417,9 +417,7 @@ bool RecordHandle::ThroughJournal(const std::vector<Extent>& crossing, const std
   // The loop's own journal, found beside the file under this exclusive lock, is emptied
   // through its descriptor; any other is dropped by its name.
   const int kept = journal ? LoopJournal(path()) : -1;
-  // A failed write keeps the journal: the next call on the file completes the rewrites.
-  const bool ok = (!journal || WriteJournal(fd_, path(), spanning, size_, kept)) && write() &&
-                  (!journal || EndJournal(fd_, path(), kept));
+  const bool ok = journal ? RewriteThroughJournal(fd_, path(), spanning, size_, kept, write) : write();
   if (journal) Shared();
   return ok;
 }

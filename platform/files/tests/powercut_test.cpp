@@ -19,6 +19,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/syscalls.h"
+#include "platform/files/testing/fulldisk.h"
 #include "platform/files/testing/powercut.h"
 
 namespace fs = std::filesystem;
@@ -313,6 +314,26 @@ TEST_F(PowerCutTest, AFailedSyncFailsTheWrite) {
   EXPECT_FALSE(batchOk);
   EXPECT_FALSE(replaced);
   EXPECT_FALSE(made);
+}
+
+// A rewrite refused by a full disk after its journal was made leaves the old record, then and
+// after the disk has room again (the journal then holds the old bytes, or is gone).
+TEST_F(PowerCutTest, ARefusedRewriteLeavesTheOldRecord) {
+  RecordFile f("c:\\q\\JOBS.DAT", kLen);
+  for (int n = 1; n <= 6; ++n) {
+    const std::string r = Rec('o', n);
+    ASSERT_EQ(f.Append(reinterpret_cast<const uint8_t*>(r.data())), n);
+  }
+  const std::string fresh = Rec('n', 5);
+  {
+    // Record 5 lies past 3488 bytes: its rewrite cannot reach it, its journal can be made.
+    files::testing::FullDisk full(3000);
+    ASSERT_TRUE(full.ok());
+    EXPECT_FALSE(f.Write(5, reinterpret_cast<const uint8_t*>(fresh.data())));
+  }
+  std::string got(kLen, '\0');
+  ASSERT_TRUE(f.Read(5, reinterpret_cast<uint8_t*>(got.data())));
+  EXPECT_EQ(got, Rec('o', 5));
 }
 
 // A batch syncs each file once, at its end, however many records it wrote.
