@@ -46,6 +46,13 @@ struct Unsynced {
   std::vector<std::string> folders;
   int batches = 0;      // SyncBatch scopes open on this thread
   bool failed = false;  // a sync of the open batch failed
+  // The empty rewrite journals the open batch keeps beside the files it rewrote, by path.
+  struct Journal {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  };
+  std::map<std::string, Journal> journals;
   ~Unsynced() {
     for (auto& [id, fd] : data) ::close(fd);
   }
@@ -85,6 +92,45 @@ bool SyncNoted(Unsynced& u) {
 }  // namespace
 
 namespace detail {
+
+int BatchJournal(const fs::path& path) {
+  Unsynced& u = Mine();
+  if (u.batches == 0) return -1;
+  Unsynced::Journal& j = u.journals[path.native()];
+  const fs::path jp = JournalOf(path);
+  struct stat js;
+  if (j.fd >= 0 && ::lstat(jp.c_str(), &js) == 0 && js.st_dev == j.dev && js.st_ino == j.ino) return j.fd;
+  if (j.fd >= 0) {
+    KeepJournal(j.dev, j.ino, false);
+    ::close(j.fd);
+    j.fd = -1;
+  }
+  const int fd = ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  // Its name is on the disk before a rewrite relies on it.
+  if (::fstat(fd, &js) != 0 || !SyncNameNow(jp)) {
+    ::close(fd);
+    Unlink(jp.c_str());
+    return -1;
+  }
+  j = Unsynced::Journal{fd, js.st_dev, js.st_ino};
+  KeepJournal(j.dev, j.ino, true);
+  return fd;
+}
+
+bool InBatch() { return Mine().batches > 0; }
+
+bool SyncFileNow(int fd) {
+  struct stat st;
+  Unsynced& u = Mine();
+  if (u.data.empty() || ::fstat(fd, &st) != 0) return true;
+  const auto it = u.data.find({st.st_dev, st.st_ino});
+  if (it == u.data.end()) return true;
+  const bool ok = testing::Calls().fdatasync(it->second) == 0;
+  ::close(it->second);
+  u.data.erase(it);
+  return ok;
+}
 
 void NoteWritten(int fd) {
   struct stat st;
@@ -174,7 +220,23 @@ bool SyncBatch::Finish() {
     ok_ = !u.failed;
     return ok_;
   }
-  ok_ = SyncNoted(u) && !u.failed;
+  // The batch's journals emptied on the disk first (so that none replays an earlier version
+  // over a later write), then the rest, then the journals go.
+  bool ok = true;
+  for (auto& [path, j] : u.journals) ok = testing::Calls().fdatasync(j.fd) == 0 && ok;
+  ok = SyncNoted(u) && ok;
+  for (auto& [path, j] : u.journals) {
+    const fs::path jp = JournalOf(fs::path(path));
+    struct stat js;
+    if (::lstat(jp.c_str(), &js) == 0 && js.st_dev == j.dev && js.st_ino == j.ino && js.st_size == 0) {
+      Unlink(jp.c_str());
+      NoteNameOf(jp);
+    }
+    KeepJournal(j.dev, j.ino, false);
+    ::close(j.fd);
+  }
+  u.journals.clear();
+  ok_ = SyncNoted(u) && ok && !u.failed;
   u.failed = false;
   return ok_;
 }

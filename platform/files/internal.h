@@ -285,6 +285,12 @@ void NoteNameOf(const fs::path& p);
 bool SyncWritten();
 // The same at once, batch or not: for a step that a later one relies on.
 bool SyncAllNow();
+// The file's data that this thread wrote and did not sync yet, synced now.
+bool SyncFileNow(int fd);
+// While a SyncBatch is open: the empty journal the batch keeps beside the file (made now, its
+// name synced), emptied between rewrites and removed at the batch's end; -1 without a batch.
+int BatchJournal(const fs::path& path);
+bool InBatch();
 // One file's data, one folder's names (the folder of p), synced at once.
 bool SyncNow(int fd);
 bool SyncFolderNow(const fs::path& dir);

@@ -188,9 +188,9 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     pieces.push_back(iovec{const_cast<uint8_t*>(e.p), e.n});
   }
   Store64(hb + kJournalHeader - 8, sum.Sum());
-  // What this thread wrote before (a batch's writes, the file's length the journal names) is
-  // on the disk before the journal can be replayed over it.
-  if (!SyncAllNow()) return false;
+  // What this thread wrote to the file before (a batch's writes, the length the journal
+  // names) is on the disk before the journal can be replayed over it.
+  if (!SyncFileNow(fd)) return false;
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
@@ -201,6 +201,7 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
   }
   // The journal and its name are on the disk before the file is touched.
   bool ok = WritePiecesAt(jfd, pieces.data(), pieces.size(), 0) && SyncNow(jfd);
+  ForgetWritten(jfd);
   if (kept >= 0) {
     if (!ok && Truncate(jfd, 0) != 0) Unlink(jp.c_str());
     return ok;
@@ -227,7 +228,15 @@ bool DropJournal(const fs::path& path) {
 // a loop's journal) or removed, each step on the disk before the next.
 bool EndJournal(int fd, const fs::path& path, int kept) {
   if (!SyncNow(fd)) return false;
-  if (kept >= 0 && Truncate(kept, 0) == 0 && SyncNow(kept)) return true;
+  // A kept journal emptied: on the disk before the call returns (within a batch, at its end,
+  // before the batch's other writes).
+  if (kept >= 0 && Truncate(kept, 0) == 0) {
+    if (InBatch()) {
+      NoteWritten(kept);
+      return true;
+    }
+    if (SyncNow(kept)) return true;
+  }
   return DropJournal(path);
 }
 
@@ -404,7 +413,9 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
       for (const Extent& e : ext)
         if (!WriteAllAt(w.get(), e.p, e.n, e.off)) return false;
       // The replay is on the disk before the journal goes.
-      if (!SyncNow(w.get())) return false;
+      const bool synced = SyncNow(w.get());
+      ForgetWritten(w.get());
+      if (!synced) return false;
     }
   }
   Unlink(jp.c_str());

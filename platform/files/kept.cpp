@@ -78,7 +78,8 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
 // when it has none); -1 when no loop keeps the file. The caller holds the file alone.
 int LoopJournal(const fs::path& path) {
   KeepOpen::Files* files = Keeping();
-  if (!files) return -1;
+  // Without a loop, a batch keeps one.
+  if (!files) return BatchJournal(path);
   std::unique_ptr<Kept>& slot = files->journals[path.native()];
   if (!slot) {
     slot = std::make_unique<Kept>();

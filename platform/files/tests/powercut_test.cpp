@@ -178,6 +178,24 @@ std::vector<Case> Cases() {
                      const long d = pc.moments();
                      for (int n = 2; n <= 5; ++n) l.Wrote(kQueue, n, Rec('b', n), s, d);
                    }});
+  cases.push_back({"a batch of rewrites in place, one record twice",
+                   {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3), Rec('o', 4)}}},
+                   [](PowerCut& pc, Ledger& l) {
+                     std::vector<std::pair<int, std::string>> wrote;
+                     const long s = pc.moments() + 1;
+                     {
+                       files::SyncBatch batch;
+                       for (const auto& [n, c] : std::vector<std::pair<int, char>>{{2, 'x'}, {1, 'x'}, {4, 'x'}, {2, 'y'}}) {
+                         std::string r = Rec(c, n);
+                         if (n == 4) r = Rec('o', 4).replace(600, 10, "xxxxxxxxxx");  // within one sector
+                         ASSERT_TRUE(RecordFile("c:\\q\\JOBS.DAT", kLen).Write(n, reinterpret_cast<const uint8_t*>(r.data())));
+                         wrote.emplace_back(n, r);
+                       }
+                       ASSERT_TRUE(batch.Finish());
+                     }
+                     const long d = pc.moments();
+                     for (const auto& [n, r] : wrote) l.Wrote(kQueue, n, r, s, d);
+                   }});
   cases.push_back({"a file replaced whole, then appended to",
                    {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3)}}},
                    [](PowerCut& pc, Ledger& l) {
