@@ -254,15 +254,17 @@ class RecordJournal {
   uint8_t* map_ = nullptr;
 };
 
+// A rewrite through the journal of at most this many bytes that fails puts the old bytes back.
+inline constexpr size_t kSmallRewrite = 64 << 10;
 // Drops the stretches whose new bytes differ from what the file holds within one sector at
 // most: a sector is written whole or not at all, and the stretch's other bytes stay as they
 // are, so such a stretch is old or new after a kill or a cut without the journal. The caller
 // holds the file exclusively.
 void DropInOneSector(int fd, std::vector<Extent>& ext);
 // The rewrite of the stretches through the journal (`kept`: a loop's empty journal, or -1):
-// the journal synced, `write` made in place, synced, then the journal goes. A write in place
-// that fails puts the stretches' old bytes back (now, or through the journal at the next
-// call): the call that failed leaves them as they were.
+// the journal synced, `write` made in place, synced, then the journal goes. A small rewrite
+// whose write in place fails puts the stretches' old bytes back (now, or through the journal
+// at the next call): the call that failed leaves them as they were.
 bool RewriteThroughJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept,
                            const std::function<bool()>& write);
 // Writes n bytes at off in place through the journal (`kept`: a loop's empty journal). The

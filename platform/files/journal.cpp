@@ -329,9 +329,14 @@ void DropInOneSector(int fd, std::vector<Extent>& ext) {
 // yet, at the next call's replay of the journal, which then holds the old bytes.
 bool RewriteThroughJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept,
                            const std::function<bool()>& write) {
-  std::vector<std::vector<uint8_t>> before(ext.size());
+  // The old bytes are kept for a rewrite of a few records; a large one that fails (a store
+  // rewritten whole) keeps its journal, which the next call completes.
+  size_t total = 0;
+  for (const Extent& e : ext) total += e.n;
+  const bool keepOld = total <= kSmallRewrite;
+  std::vector<std::vector<uint8_t>> before(keepOld ? ext.size() : 0);
   std::vector<Extent> old;
-  for (size_t i = 0; i < ext.size(); ++i) {
+  for (size_t i = 0; keepOld && i < ext.size(); ++i) {
     size_t got = 0;
     before[i].resize(ext[i].n);
     if (!ReadAllAt(fd, before[i].data(), ext[i].n, ext[i].off, got)) return false;
@@ -341,7 +346,7 @@ bool RewriteThroughJournal(int fd, const fs::path& path, const std::vector<Exten
   }
   if (!WriteJournal(fd, path, ext, size, kept)) return false;
   if (write()) return EndJournal(fd, path, kept);
-  if (old.empty() || !WriteJournal(fd, path, old, size, kept)) return false;
+  if (!keepOld || old.empty() || !WriteJournal(fd, path, old, size, kept)) return false;
   bool back = true;
   for (const Extent& e : old) back = back && WriteAllAt(fd, e.p, e.n, e.off);
   if (back) EndJournal(fd, path, kept);
