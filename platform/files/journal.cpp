@@ -305,13 +305,31 @@ void RecordJournal::Unmap() {
 }
 
 void DropInOneSector(int fd, std::vector<Extent>& ext) {
-  std::vector<uint8_t> old;
+  // The file's bytes are read a window of about a megabyte at a time, from the first stretch
+  // not in the window on (the stretches of a batch come in file order).
+  constexpr size_t kWindow = 1 << 20;
+  std::vector<uint8_t> window;
+  off_t at = 0;
+  size_t held = 0;
+  std::vector<uint8_t> own;
   size_t k = 0;
   for (const Extent& e : ext) {
-    old.resize(e.n);
-    size_t got = 0;
+    const uint8_t* old = nullptr;
+    if (e.n <= kWindow) {
+      if (e.off < at || e.off + static_cast<off_t>(e.n) > at + static_cast<off_t>(held)) {
+        window.resize(kWindow);
+        at = e.off;
+        if (!ReadAllAt(fd, window.data(), kWindow, at, held)) held = 0;
+      }
+      if (e.off >= at && e.off + static_cast<off_t>(e.n) <= at + static_cast<off_t>(held))
+        old = window.data() + (e.off - at);
+    } else {
+      own.resize(e.n);
+      size_t got = 0;
+      if (ReadAllAt(fd, own.data(), e.n, e.off, got) && got == e.n) old = own.data();
+    }
     bool oneSector = false;
-    if (ReadAllAt(fd, old.data(), e.n, e.off, got) && got == e.n) {
+    if (old) {
       size_t a = 0, z = e.n;
       while (a < z && old[a] == e.p[a]) ++a;
       while (z > a && old[z - 1] == e.p[z - 1]) --z;

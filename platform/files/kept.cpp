@@ -106,6 +106,8 @@ int LoopJournal(const fs::path& path) {
 }
 
 constexpr size_t kGatherBytes = 1 << 20;  // a flush when about this much is gathered
+// Within a SyncBatch, where each flush through the journal costs its syncs, more is gathered.
+constexpr size_t kBatchGatherBytes = 16 << 20;
 constexpr int kFlushAttempts = 8, kFlushRetryMs = 20;
 
 }  // namespace detail
@@ -268,7 +270,7 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
     last.gathered = g;
     last.changes = files->changes;
   }
-  if (files->bytes >= kGatherBytes) FlushAll(*files);
+  if (files->bytes >= (InBatch() ? kBatchGatherBytes : kGatherBytes)) FlushAll(*files);
   return true;
 }
 
