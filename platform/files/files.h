@@ -1,19 +1,24 @@
 // File layer: Windows drive and share paths mapped under the data root, the random-access
 // record file every record procedure uses, text files of lines, and folder operations.
-// Failures come back as values, never as exceptions.
+// Failures come back as values, never as exceptions. A call that writes and returns success
+// has synced what it wrote (the data, and the folder of a name it made, renamed or removed):
+// it is on the disk if the power goes; a failed sync fails the call. SyncBatch defers the
+// syncs of bulk work to its end.
 //
 // This is the one header the programs include. Its units, by concern (internal.h holds what
 // they share, kept.h the loop's types):
 //   paths.cpp        Root, Map, MapPath, WithinDataRoot, IdOf: the mapping and the share table
 //   walks.cpp        remembered walks and folder watches behind the mapping; DeferWatches
 //   calls.cpp        a file opened and locked for one call; Hold's locks; EndAfterWriting
-//   journal.cpp      rewrites in place across a page through the journal beside the file
+//   journal.cpp      rewrites in place across a sector through the journal beside the file
 //   records.cpp      RecordHandle, RecordFile, WholeRecords
 //   kept.cpp         KeepOpen: descriptors kept for a loop, gathered writes
 //   closing.cpp      the thread that frees large files replaced or removed
 //   whole.cpp        Exists .. ListDir, ReplaceAtomic, Replacement and Commit
 //   textfiles.cpp    ReadLines, WriteLines, WriteFixedLines, ConfigValue, ConfigLine
 //   largebuffer.cpp  LargeBuffer, LargeMappingLength, LargePagesIn
+//   durable.cpp      the syncs before a call reports success; SyncBatch (syscalls.h: the
+//                    table of system calls a test may replace)
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -4,7 +4,7 @@
 //   paths.cpp      the data root, drive and share mapping, the share table, containment
 //   walks.cpp      remembered walks of the mapping, the folders they hold and their watches
 //   calls.cpp      a file opened and locked for one call, Hold's locks, writes and reads
-//   journal.cpp    rewrites in place across a page through the journal beside the file
+//   journal.cpp    rewrites in place across a sector through the journal beside the file
 //   records.cpp    RecordHandle and RecordFile
 //   kept.cpp       descriptors kept open for a loop (KeepOpen) and its gathered writes (kept.h)
 //   closing.cpp    the thread that closes the last descriptors of large files
