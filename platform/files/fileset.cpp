@@ -58,9 +58,15 @@ bool HeldElsewhere(const fs::path& local) {
   return busy;
 }
 
+// The identity of the file at p (never through a link), as the table of system calls tells it.
 bool IdOfLocal(const fs::path& p, FileId& id) {
   struct stat st;
-  if (::lstat(p.c_str(), &st) != 0) return false;
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = testing::Calls().fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!ok) return false;
   id.dev = st.st_dev;
   id.ino = st.st_ino;
   return true;

@@ -299,6 +299,7 @@ void PowerCut::CutInto(const fs::path& to, Outcome how, uint64_t seed) {
   };
 
   std::set<Key> built;
+  std::map<Key, bool> moved;  // the choice made for a file whose names changed
   std::function<void(const Key&, const fs::path&)> build = [&](const Key& dk, const fs::path& dest) {
     if (!built.insert(dk).second) return;
     Node* d = nodeOf(dk);
@@ -313,9 +314,18 @@ void PowerCut::CutInto(const fs::path& to, Outcome how, uint64_t seed) {
       const auto w = was.find(name), i = is.find(name);
       const bool inWas = w != was.end(), inIs = i != is.end();
       bool takeNow;
-      if (how == Outcome::kSynced) takeNow = false;
-      else if (how == Outcome::kSubset && !(inWas && inIs && w->second == i->second)) takeNow = coin();
-      else takeNow = true;
+      if (how == Outcome::kSynced) {
+        takeNow = false;
+      } else if (how == Outcome::kSubset && !(inWas && inIs && w->second == i->second)) {
+        // One choice for each file whose names changed: a rename reaches the disk whole (the
+        // file under its old name or its new one, never under neither or both).
+        const Key k = inIs ? i->second : w->second;
+        auto d = moved.find(k);
+        if (d == moved.end()) d = moved.emplace(k, coin()).first;
+        takeNow = d->second;
+      } else {
+        takeNow = true;
+      }
       if (takeNow ? !inIs : !inWas) continue;
       const Key k = takeNow ? i->second : w->second;
       Node* n = nodeOf(k);

@@ -9,7 +9,7 @@
 //   kSubset  of what was not synced, any part, in any order a disk may: each changed sector
 //            (512 bytes) of a file old or new, a file grown to its old or new length or a
 //            sector bound between (never showing bytes not written), each name of a folder as
-//            synced or as it is now;
+//            synced or as it is now, the names of one file together (a rename is whole);
 //   kTorn    everything written, but one file's changes cut at a sector: new before, old after.
 // The programs' own readers then open that folder as their data root.
 //

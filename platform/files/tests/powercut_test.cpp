@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/fileset.h"
 #include "platform/files/syscalls.h"
 #include "platform/files/testing/fulldisk.h"
 #include "platform/files/testing/powercut.h"
@@ -89,6 +90,9 @@ struct Case {
   // Files there before the work (record bytes by file), written and synced as they were.
   std::map<std::string, std::vector<std::string>> before;
   std::function<void(PowerCut&, Ledger&)> work;
+  // What the program does first at its restart, before it reads (none when empty); faults in
+  // words of what the records alone do not show.
+  std::function<std::vector<std::string>(const fs::path&)> restart = {};
 };
 
 // A call that writes, with the moments around it.
@@ -211,6 +215,31 @@ std::vector<Case> Cases() {
                      }));
                      l.Wrote(kQueue, 3, r, s, d);
                    }});
+  cases.push_back({"a set of files replaced as one",
+                   {{"c/qc/A.DAT", {Rec('o', 1)}}, {"c/qc/B.DAT", {Rec('o', 1)}}},
+                   [](PowerCut& pc, Ledger& l) {
+                     long s, d;
+                     ASSERT_TRUE(Timed(pc, s, d, [] {
+                       std::vector<files::Replacement> set;
+                       set.emplace_back("c:\\qc\\A.DAT");
+                       set.emplace_back("c:\\qc\\B.DAT");
+                       return set[0].Append(Rec('n', 1)) && set[1].Append(Rec('n', 1)) && files::CommitSet(set);
+                     }));
+                     l.Wrote("c/qc/A.DAT", 1, Rec('n', 1), s, d);
+                     l.Wrote("c/qc/B.DAT", 1, Rec('n', 1), s, d);
+                   },
+                   [](const fs::path& root) {
+                     // The set is read after its replacement is finished or undone: both old or
+                     // both new.
+                     std::vector<std::string> faults;
+                     if (files::FinishSet({"c:\\qc\\A.DAT", "c:\\qc\\B.DAT"}) == files::SetState::kFailed)
+                       faults.push_back("the set cannot be finished");
+                     std::string a(kLen, '\0'), b(kLen, '\0');
+                     RecordFile(root / "c/qc/A.DAT", kLen).Read(1, reinterpret_cast<uint8_t*>(a.data()));
+                     RecordFile(root / "c/qc/B.DAT", kLen).Read(1, reinterpret_cast<uint8_t*>(b.data()));
+                     if (a[2] != b[2]) faults.push_back("the set holds an old file beside a new one");
+                     return faults;
+                   }});
   cases.push_back({"a file renamed, another deleted",
                    {{kQueue, {Rec('o', 1), Rec('o', 2)}}, {"c/q/OLD.DAT", {Rec('d', 1)}}},
                    [](PowerCut& pc, Ledger& l) {
@@ -284,6 +313,8 @@ TEST_P(PowerCutTest, EveryRecordOldOrNewAndNothingReportedDoneLost) {
     // The model stays while the cuts are read: it gives their files the numbers they had.
     for (const Cut& cut : cuts) {
       files::SetRoot(cut.dir);
+      if (c.restart)
+        for (std::string& f : c.restart(cut.dir)) faults.push_back(cut.how + " at moment " + std::to_string(cut.moment) + ": " + f);
       for (std::string& f : ledger.Check(cut.dir, cut.moment, cut.how)) faults.push_back(std::move(f));
       std::error_code ec;
       fs::remove_all(cut.dir, ec);
