@@ -102,7 +102,11 @@ std::atomic<long long> g_writeBudget{-1};
 // The pieces are moved past what was written.
 bool WritePiecesAt(int fd, iovec* pieces, size_t total, off_t off) {
   // Synced before the call that wrote reports success (durable.cpp).
-  NoteWritten(fd);
+  for (size_t k = 0; k < total; ++k)
+    if (pieces[k].iov_len > 0) {
+      NoteWritten(fd);
+      break;
+    }
   size_t first = 0;
   while (first < total) {
     if (pieces[first].iov_len == 0) {
