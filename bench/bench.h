@@ -72,7 +72,8 @@ inline double SequentialRead(const std::vector<fs::path>& paths, const std::vect
   return Now() - start;
 }
 
-// Seconds to write `bytes` to a scratch file in one sequential write loop (then removed).
+// Seconds to write `bytes` to a scratch file in one sequential write loop and sync it once, as
+// a write reported done must be on the disk (then removed).
 inline double SequentialWrite(const fs::path& scratch, long long bytes) {
   static std::vector<char> buf(1 << 20, ' ');
   const double start = Now();
@@ -84,6 +85,7 @@ inline double SequentialWrite(const fs::path& scratch, long long bytes) {
     if (n <= 0) break;
     bytes -= n;
   }
+  ::fdatasync(fd);
   ::close(fd);
   const double took = Now() - start;
   ::unlink(scratch.c_str());

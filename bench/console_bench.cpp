@@ -98,7 +98,7 @@ void Compaction(const Filter& filter, int kJobs, const std::string& name) {
           [&] {
             // The queue's bytes read; the jobs handed back copied into their own records of the
             // store, scattered over it, through one mapping of it (cheaper here than a write call
-            // a record); the jobs kept written as the new queue in one sequential pass.
+            // a record), and synced; the jobs kept written as the new queue in one sequential pass.
             files::ReplaceAtomic(plsdat::kQueueFile, queue);
             const long long len = static_cast<long long>(records::JobRecord::kLength);
             const long long kept = std::max(left, 0L) * len;
@@ -116,6 +116,8 @@ void Compaction(const Filter& filter, int kJobs, const std::string& name) {
                 }
                 ::munmap(map, size);
               }
+              // The jobs handed back are on the disk before the queue that drops them.
+              ::fdatasync(fd);
               ::close(fd);
             });
             // The new queue replaces the old through a scratch copy, written and flushed
@@ -123,7 +125,7 @@ void Compaction(const Filter& filter, int kJobs, const std::string& name) {
             t += WriteAndFlush(root.Scratch(), {kept});
             return t;
           },
-          "queue read, jobs into records, queue flushed");
+          "queue read, jobs into records synced, queue flushed");
   if (left != 0) std::printf("  (warning: %ld jobs left in the queue)\n", left);
 }
 

@@ -527,6 +527,8 @@ inline unsigned Used(uint64_t w) {
 struct IndexBuilder::Impl {
   static constexpr size_t kText = 475;
   static constexpr int kSlots = IndexPostingRecord::kSlots;
+  // The build's writes on the disk once, at Finish, not at each insert.
+  files::SyncBatch synced;
   std::string name;
   IndexFiles f;
   std::unique_ptr<IndexWriter> through;  // an index that had records: inserts go to its files
@@ -886,7 +888,7 @@ void IndexBuilder::Impl::Slow(const uint8_t* field, size_t width, int32_t record
 
 bool IndexBuilder::Finish() {
   Impl& x = *impl_;
-  if (x.through) return true;
+  if (x.through) return x.synced.Finish();
   if (!x.f.ok()) return false;
   static_assert(sizeof(Impl::Posting) == IndexPostingRecord::kLength && sizeof(int32_t) == IndexPointerRecord::kLength &&
                 sizeof(IndexCellRecord) == IndexCellRecord::kLength);
@@ -914,7 +916,7 @@ bool IndexBuilder::Finish() {
   ok = (cells.empty() || x.f.cells.WriteRange(1, cells)) && ok;
   if (x.overwrite) ok = x.f.cells.CutTo(static_cast<long>(x.cells.size())) && ok;
   x.f = IndexFiles();
-  return ok;
+  return x.synced.Finish() && ok;
 }
 
 bool AddIndexKey(const std::string& indexName, const std::string& textIn, int32_t record) {

@@ -322,6 +322,7 @@ bool delpp::pppjjj() {
                              QcCurveRecord::kLength};
   if (!NEQC::FinishDatabaseReplacement())
     return Fail("資料庫壓縮中斷，無法完成 A compaction cut short cannot be completed: nothing was compacted");
+  files::SyncBatch synced;  // the compacted copies on the disk once, before the set is replaced
   for (const char* name : names) files::DeleteFile(CompactedPath(name));
   files::MkDir(NEQC::G().QcRootFolder + "\\NEQC\\DAT");
   Out out;
@@ -388,6 +389,7 @@ bool delpp::pppjjj() {
     if (h.size() != size || out.over[static_cast<size_t>(f)].size() != size)
       return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
   }
+  if (!synced.Finish()) return Fail("壓縮檔無法寫入 " + CompactedPath(names[0]) + " cannot be written: nothing was replaced");
   // The four files are replaced as one set: a kill between their renames is finished at the
   // next start, so the database is never new files beside old ones.
   if (!files::CommitSet(out.over)) return Fail("資料檔無法取代 " + NEQC::StandardPath() + " cannot be replaced");

@@ -405,11 +405,16 @@ void DER::Command1_Click(int index) {
       PassRunning = true;
       PassFailed = false;
       LeftOutLines.clear();
-      if (index == 1) putaaa();
-      if (!PassFailed) {
-        SeriesWriteFlag = 1;
-        for (int k = 0; k <= 9 && !PassFailed; ++k) Label6_Click(k);
-        SeriesWriteFlag = 0;
+      {
+        files::SyncBatch synced;  // the pass and the series on the disk once, at their end
+        if (index == 1) putaaa();
+        if (!PassFailed) {
+          SeriesWriteFlag = 1;
+          for (int k = 0; k <= 9 && !PassFailed; ++k) Label6_Click(k);
+          SeriesWriteFlag = 0;
+        }
+        if (!synced.Finish() && !PassFailed)
+          Failed(JobDestination == 29 ? std::string(DER2::kQueuePath) : std::string(DER2::kStorePath));
       }
       PassRunning = false;
       if (!LeftOutLines.empty()) {
@@ -577,10 +582,12 @@ bool DER::WriteSlotOrder(int32_t record) {
 void DER::putaaa() {
   // The clearing pass rewrites the whole store and slot-order file record by record: both
   // stay open for the pass, and its writes reach them in runs.
+  files::SyncBatch synced;  // on the disk once, at the pass's end
   files::KeepOpen keep(files::KeepOpen::kGather);
   ClearingPass();
   // The files the pass writes: the destination's store, and the slot order beside the job store.
-  if (keep.Flush() > 0 && !PassFailed)
+  const bool flushed = keep.Flush() == 0;
+  if ((!flushed || !synced.Finish()) && !PassFailed)
     Failed(JobDestination == 29 ? DER2::JobPath(999) : DER2::JobPath(1) + ", " + DER2::kSlotOrderPath);
 }
 

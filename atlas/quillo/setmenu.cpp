@@ -143,6 +143,7 @@ void SetMenuForm::pclsss() {
 void SetMenuForm::p25() {
   // The batch writes the swatch-recipe file record by record: it stays open for the batch,
   // and the writes reach it in runs.
+  files::SyncBatch synced;  // on the disk once, at the batch's end
   files::KeepOpen keep(files::KeepOpen::kGather);
   auto& g = GETPUT::G();
   g.BatchRunning = true;
@@ -152,6 +153,7 @@ void SetMenuForm::p25() {
   SwatchRecordNo = 0;
   g.BatchRunning = false;
   g.SwatchWriteFailures += static_cast<int>(keep.Flush());
+  if (!synced.Finish() && g.SwatchWriteFailures == 0) g.SwatchWriteFailures = 1;
   if (g.SwatchWriteFailures > 0) {
     forms::MsgBox("色樣配方檔寫入失敗 Swatch recipes not written: " + std::to_string(g.SwatchWriteFailures) +
                       " 筆 records, " + atlas::kSwatchRecipePath,

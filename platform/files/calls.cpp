@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/files/internal.h"
+#include "platform/files/syscalls.h"
 
 namespace files {
 
@@ -100,6 +101,12 @@ std::atomic<long long> g_writeBudget{-1};
 // reach the file in their order, and the test's write budget cuts them where a kill would.
 // The pieces are moved past what was written.
 bool WritePiecesAt(int fd, iovec* pieces, size_t total, off_t off) {
+  // Synced before the call that wrote reports success (durable.cpp).
+  for (size_t k = 0; k < total; ++k)
+    if (pieces[k].iov_len > 0) {
+      NoteWritten(fd);
+      break;
+    }
   size_t first = 0;
   while (first < total) {
     if (pieces[first].iov_len == 0) {
@@ -128,7 +135,7 @@ bool WritePiecesAt(int fd, iovec* pieces, size_t total, off_t off) {
       }
       g_writeBudget.store(budget - static_cast<long long>(n), std::memory_order_relaxed);
     }
-    ssize_t w = ::pwritev(fd, from, parts, off);
+    ssize_t w = testing::Calls().pwritev(fd, from, parts, off);
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -203,8 +210,10 @@ int OpenChecked(const fs::path& p, int flags, int& err, bool defer, bool* madeOu
     return -1;
   }
   if (madeOut) *madeOut = made;
+  // A file made: its name is synced with the call's writes.
+  if (made) NoteNameOf(p);
   if (writing && !defer && !OpenFileWithin(fd, p)) {
-    if (made) ::unlink(p.c_str());
+    if (made) Unlink(p.c_str());
     ::close(fd);
     err = EACCES;
     return -1;
@@ -257,7 +266,7 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp, bool* locked
     }
     if (locked && !TakeLock(fd, lockOp)) {
       err = errno == EINTR ? EWOULDBLOCK : errno;
-      if (made && known && writing && !OpenFileWithin(fd, p)) ::unlink(p.c_str());
+      if (made && known && writing && !OpenFileWithin(fd, p)) Unlink(p.c_str());
       ::close(fd);
       return -1;
     }
@@ -293,7 +302,7 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp, bool* locked
       return -1;
     }
     if (known && writing && !OpenFileWithin(fd, p)) {
-      if (made) ::unlink(p.c_str());
+      if (made) Unlink(p.c_str());
       ::close(fd);
       err = EACCES;
       return -1;
@@ -343,8 +352,7 @@ std::vector<uint8_t> Blanks(const uint8_t* blank, size_t len) {
 }
 
 void MakeParents(const fs::path& p) {
-  std::error_code ec;
-  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  if (p.has_parent_path()) MakeFolders(p.parent_path());
 }
 
 bool ReadFileBytes(const fs::path& p, std::string& bytes) {

@@ -1,19 +1,24 @@
 // File layer: Windows drive and share paths mapped under the data root, the random-access
 // record file every record procedure uses, text files of lines, and folder operations.
-// Failures come back as values, never as exceptions.
+// Failures come back as values, never as exceptions. A call that writes and returns success
+// has synced what it wrote (the data, and the folder of a name it made, renamed or removed):
+// it is on the disk if the power goes; a failed sync fails the call. SyncBatch defers the
+// syncs of bulk work to its end.
 //
 // This is the one header the programs include. Its units, by concern (internal.h holds what
 // they share, kept.h the loop's types):
 //   paths.cpp        Root, Map, MapPath, WithinDataRoot, IdOf: the mapping and the share table
 //   walks.cpp        remembered walks and folder watches behind the mapping; DeferWatches
 //   calls.cpp        a file opened and locked for one call; Hold's locks; EndAfterWriting
-//   journal.cpp      rewrites in place across a page through the journal beside the file
+//   journal.cpp      rewrites in place across a sector through the journal beside the file
 //   records.cpp      RecordHandle, RecordFile, WholeRecords
 //   kept.cpp         KeepOpen: descriptors kept for a loop, gathered writes
 //   closing.cpp      the thread that frees large files replaced or removed
 //   whole.cpp        Exists .. ListDir, ReplaceAtomic, Replacement and Commit
 //   textfiles.cpp    ReadLines, WriteLines, WriteFixedLines, ConfigValue, ConfigLine
 //   largebuffer.cpp  LargeBuffer, LargeMappingLength, LargePagesIn
+//   durable.cpp      the syncs before a call reports success; SyncBatch (syscalls.h: the
+//                    table of system calls a test may replace)
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -354,6 +359,25 @@ class KeepOpen {
  private:
   std::unique_ptr<Files> files_;
   Files* outer_;
+};
+
+// While one lives, the writes of this thread sync once, at its end, instead of at each call:
+// for bulk work (a generator, a store cleared, an index rebuilt, a compaction, an import) that
+// tells its success once, after Finish. Steps that a later step relies on still sync at once
+// (a rewrite's journal, a whole-file replacement, which also first syncs what the batch wrote
+// before it). Scopes nest; the outermost one syncs. Each belongs to the thread that made it.
+class SyncBatch {
+ public:
+  SyncBatch();
+  ~SyncBatch();  // finishes, when Finish was not called
+  SyncBatch(const SyncBatch&) = delete;
+  SyncBatch& operator=(const SyncBatch&) = delete;
+  // Syncs what the writes of the scope left: false when a sync failed (the batch's writes
+  // are then not known to be on the disk, and the work is to be told as failed).
+  bool Finish();
+
+ private:
+  bool finished_ = false, ok_ = true;
 };
 
 // Fault tests: the process ends as if killed (SIGKILL) once it has written `bytes` more bytes

@@ -1,4 +1,5 @@
 #include "platform/files/fileset.h"
+#include "platform/files/syscalls.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -32,18 +33,20 @@ fs::path MarkerOf(const fs::path& first) {
          ("." + first.filename().string() + ".~set");
 }
 
-void FlushFolder(const fs::path& dir) {
+// The folder's names on the disk; false when the sync failed.
+bool FlushFolder(const fs::path& dir) {
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return;
-  ::fsync(dfd);
+  if (dfd < 0) return false;
+  const bool ok = testing::Calls().fsync(dfd) == 0;
   ::close(dfd);
+  return ok;
 }
 
 fs::path FolderOf(const fs::path& p) { return p.has_parent_path() ? p.parent_path() : fs::path("."); }
 
 // A rewrite journal that a killed writer left beside a file belongs to the file replaced.
 void DropJournal(const fs::path& local) {
-  ::unlink((FolderOf(local) / ("." + local.filename().string() + ".~rw")).c_str());
+  testing::Calls().unlink((FolderOf(local) / ("." + local.filename().string() + ".~rw")).c_str());
 }
 
 // Another program holds the file (its Hold): the set is not replaced under it.
@@ -55,9 +58,15 @@ bool HeldElsewhere(const fs::path& local) {
   return busy;
 }
 
+// The identity of the file at p (never through a link), as the table of system calls tells it.
 bool IdOfLocal(const fs::path& p, FileId& id) {
   struct stat st;
-  if (::lstat(p.c_str(), &st) != 0) return false;
+  if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = testing::Calls().fstat(fd, &st) == 0;
+  ::close(fd);
+  if (!ok) return false;
   id.dev = st.st_dev;
   id.ino = st.st_ino;
   return true;
@@ -126,9 +135,8 @@ bool ParseMarker(const fs::path& dir, const std::string& t, std::vector<Entry>& 
 }
 
 bool RemoveMarker(const fs::path& marker) {
-  if (::unlink(marker.c_str()) != 0 && errno != ENOENT) return false;
-  FlushFolder(FolderOf(marker));
-  return true;
+  if (testing::Calls().unlink(marker.c_str()) != 0 && errno != ENOENT) return false;
+  return FlushFolder(FolderOf(marker));
 }
 
 }  // namespace
@@ -143,7 +151,7 @@ void EndAtSetStep(int step) { g_endAt.store(step); }
 bool CommitSet(std::vector<Replacement>& replacements) {
   if (replacements.empty()) return true;
   bool ok = true;
-  for (Replacement& r : replacements) ok = ok && r.ok() && ::fsync(r.fd_) == 0;
+  for (Replacement& r : replacements) ok = ok && r.ok() && testing::Calls().fsync(r.fd_) == 0;
   for (Replacement& r : replacements) ok = ok && !HeldElsewhere(r.local_);
   std::vector<Entry> entries;
   for (Replacement& r : replacements) {
@@ -160,9 +168,13 @@ bool CommitSet(std::vector<Replacement>& replacements) {
   const fs::path marker = MarkerOf(replacements.front().local_);
   const fs::path dir = FolderOf(marker);
   auto dropAll = [&] {
-    for (Replacement& r : replacements) ::unlink(r.tmp_.c_str());
+    for (Replacement& r : replacements) testing::Calls().unlink(r.tmp_.c_str());
     return false;
   };
+  // The scratch copies' names are on the disk before the marker names them.
+  for (size_t k = 0; ok && k < entries.size(); ++k)
+    if (k == 0 || FolderOf(entries[k].scratch) != FolderOf(entries[k - 1].scratch))
+      ok = FlushFolder(FolderOf(entries[k].scratch));
   if (!ok) return dropAll();
   StepReached(0);
   // Every new file is whole on the disk: from the marker on, the set is the new one.
@@ -170,12 +182,15 @@ bool CommitSet(std::vector<Replacement>& replacements) {
   std::vector<fs::path> dirs;
   for (size_t k = 0; k < entries.size(); ++k) {
     StepReached(static_cast<int>(k) + 1);
-    if (::rename(entries[k].scratch.c_str(), entries[k].target.c_str()) != 0) return false;  // FinishSet completes it
+    if (testing::Calls().rename(entries[k].scratch.c_str(), entries[k].target.c_str()) != 0)
+      return false;  // FinishSet completes it
     DropJournal(entries[k].target);
     const fs::path d = FolderOf(entries[k].target);
     if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
   }
-  for (const fs::path& d : dirs) FlushFolder(d);
+  // The marker goes only once the renames are on the disk (else FinishSet completes them).
+  for (const fs::path& d : dirs)
+    if (!FlushFolder(d)) return false;
   StepReached(static_cast<int>(entries.size()) + 1);
   const bool removed = RemoveMarker(marker);
   StepReached(static_cast<int>(entries.size()) + 2);
@@ -209,7 +224,7 @@ SetState FinishSet(const std::vector<std::string>& winPaths) {
     if (fs::exists(e.scratch, ec)) {
       FileId scratch;
       if (!IdOfLocal(e.scratch, scratch) || !(scratch == e.id)) return SetState::kFailed;
-      if (::rename(e.scratch.c_str(), e.target.c_str()) != 0) return SetState::kFailed;
+      if (testing::Calls().rename(e.scratch.c_str(), e.target.c_str()) != 0) return SetState::kFailed;
       DropJournal(e.target);
     } else if (!IdOfLocal(e.target, now) || !(now == e.id)) {
       return SetState::kFailed;  // neither the new file nor its scratch copy is there
@@ -217,7 +232,8 @@ SetState FinishSet(const std::vector<std::string>& winPaths) {
     const fs::path d = FolderOf(e.target);
     if (std::find(dirs.begin(), dirs.end(), d) == dirs.end()) dirs.push_back(d);
   }
-  for (const fs::path& d : dirs) FlushFolder(d);
+  for (const fs::path& d : dirs)
+    if (!FlushFolder(d)) return SetState::kFailed;
   if (!RemoveMarker(marker)) return SetState::kFailed;
   for (const fs::path& l : locals) RemoveLeftScratch(l);
   return SetState::kFinished;

@@ -4,13 +4,14 @@
 //   paths.cpp      the data root, drive and share mapping, the share table, containment
 //   walks.cpp      remembered walks of the mapping, the folders they hold and their watches
 //   calls.cpp      a file opened and locked for one call, Hold's locks, writes and reads
-//   journal.cpp    rewrites in place across a page through the journal beside the file
+//   journal.cpp    rewrites in place across a sector through the journal beside the file
 //   records.cpp    RecordHandle and RecordFile
 //   kept.cpp       descriptors kept open for a loop (KeepOpen) and its gathered writes (kept.h)
 //   closing.cpp    the thread that closes the last descriptors of large files
 //   whole.cpp      whole-file operations: replaces through scratch copies, folders
 //   textfiles.cpp  text files of lines and the installation's settings
 //   largebuffer.cpp LargeBuffer
+//   durable.cpp    what a call wrote synced before it reports success; SyncBatch
 #pragma once
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -197,6 +199,9 @@ bool Busy(const fs::path& p);
 // --- journal.cpp -------------------------------------------------------------------------
 
 inline constexpr off_t kPage = 4096;
+// The unit a disk writes whole: a power cut may leave a write in flight new up to a sector
+// bound and old after it.
+inline constexpr off_t kSector = 512;
 // Batches of at least this many records inside the file are copied through a mapping.
 inline constexpr size_t kMappedBatch = 32;
 
@@ -207,14 +212,22 @@ fs::path JournalOf(const fs::path& p);
 inline bool SpansPage(off_t off, size_t n) {
   return n > 0 && off / kPage != (off + static_cast<off_t>(n) - 1) / kPage;
 }
-// A write of [off, off + n) that changes bytes the file holds across a page boundary.
-inline bool NeedsJournal(off_t off, size_t n, long long size) { return off < size && SpansPage(off, n); }
+// A write of [off, off + n) that lies across a sector boundary: a power cut can end it there.
+inline bool SpansSector(off_t off, size_t n) {
+  return n > 0 && off / kSector != (off + static_cast<off_t>(n) - 1) / kSector;
+}
+// A write of [off, off + n) that changes bytes the file holds across a sector boundary.
+inline bool NeedsJournal(off_t off, size_t n, long long size) { return off < size && SpansSector(off, n); }
 // The journal of the stretches, written before the file is touched.
 // `kept`: an empty journal held open (a kept record file's), written in place of a new one.
 bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept = -1,
                   bool keptEmpty = false);
-// A journal that a loop of this process keeps open stays, emptied (its folder unchanged).
-void DropJournal(const fs::path& path);
+// A journal that a loop of this process keeps open stays, emptied (its folder unchanged);
+// another goes, its folder synced. False when that could not be made sure.
+bool DropJournal(const fs::path& path);
+// After a rewrite through the journal: the rewrite synced, then the journal emptied (`kept`,
+// a loop's journal) or removed, each step on the disk before the next.
+bool EndJournal(int fd, const fs::path& path, int kept = -1);
 
 // A journal of one record, kept in a mapping and rewritten before each record of a batch is
 // copied into the file, for a batch whose records need only be whole after a kill (see
@@ -241,11 +254,66 @@ class RecordJournal {
   uint8_t* map_ = nullptr;
 };
 
-// Writes n bytes at off in place through the journal. The caller holds the file exclusively.
-bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size);
+// A rewrite through the journal of at most this many bytes that fails puts the old bytes back.
+inline constexpr size_t kSmallRewrite = 64 << 10;
+// Drops the stretches whose new bytes differ from what the file holds within one sector at
+// most: a sector is written whole or not at all, and the stretch's other bytes stay as they
+// are, so such a stretch is old or new after a kill or a cut without the journal. The caller
+// holds the file exclusively.
+void DropInOneSector(int fd, std::vector<Extent>& ext);
+// The rewrite of the stretches through the journal (`kept`: a loop's empty journal, or -1):
+// the journal synced, `write` made in place, synced, then the journal goes. A small rewrite
+// whose write in place fails puts the stretches' old bytes back (now, or through the journal
+// at the next call): the call that failed leaves them as they were.
+bool RewriteThroughJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept,
+                           const std::function<bool()>& write);
+// Writes n bytes at off in place through the journal (`kept`: a loop's empty journal). The
+// caller holds the file exclusively.
+bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size,
+                    int kept = -1);
 // After the lock of a call: a journal left by a killed writer is replayed first. False when
 // the call must fail.
 bool Settle(int fd, const fs::path& path, int lockOp, bool locked);
+
+// --- durable.cpp -------------------------------------------------------------------------
+
+// What this thread wrote, synced before the public call reports success (SyncWritten): the
+// data of the file open on fd; a name made, renamed or removed in `dir` (or beside `p`).
+void NoteWritten(int fd);
+void NoteFolder(const fs::path& dir);
+void NoteNameOf(const fs::path& p);
+// Syncs what this thread noted, data first, then folders; within a SyncBatch it waits for the
+// batch's end (true unless a sync of the batch failed). False when a sync failed.
+bool SyncWritten();
+// The same at once, batch or not: for a step that a later one relies on.
+bool SyncAllNow();
+// The file's data that this thread wrote and did not sync yet, synced now.
+bool SyncFileNow(int fd);
+// While a SyncBatch is open: the empty journal the batch keeps beside the file (made now, its
+// name synced), emptied between rewrites and removed at the batch's end; -1 without a batch.
+int BatchJournal(const fs::path& path);
+bool InBatch();
+// One file's data, one folder's names (the folder of p), synced at once.
+bool SyncNow(int fd);
+bool SyncFolderNow(const fs::path& dir);
+bool SyncNameNow(const fs::path& p);
+// A write synced apart from the call's (a scratch copy flushed before its rename): its note goes.
+void ForgetWritten(int fd);
+// At the end of a public call that writes, however it ends: what its thread noted and did not
+// sync (a call that failed half way) is synced then, unless a batch is open, so that no
+// descriptor of its own is left open on a file.
+struct CallEnd {
+  CallEnd() = default;
+  CallEnd(const CallEnd&) = delete;
+  CallEnd& operator=(const CallEnd&) = delete;
+  ~CallEnd() { SyncWritten(); }
+};
+// Makes the folder and those above it that are missing, each name noted.
+void MakeFolders(const fs::path& dir);
+// The system calls of the table (syscalls.h).
+int Unlink(const char* path);
+int Rename(const char* from, const char* to);
+int Truncate(int fd, off_t length);
 
 // --- closing.cpp -------------------------------------------------------------------------
 

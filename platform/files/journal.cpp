@@ -13,9 +13,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/files/internal.h"
+#include "platform/files/syscalls.h"
 
 namespace files {
 
@@ -23,16 +25,19 @@ using namespace detail;
 
 namespace detail {
 
-// --- rewrites in place across a page -----------------------------------------------------
+// --- rewrites in place across a sector ---------------------------------------------------
 //
 // The kernel copies a write into the file a page at a time, and a kill that arrives meanwhile
-// ends the write at a page boundary: a record rewritten in place across a 4 KiB boundary would
-// be new up to the boundary and old after it. Such a rewrite goes through a journal beside
-// the file, "." + name + ".~rw": the new bytes with their place, the file's identity and a
-// check sum, written before the file is touched and removed after. The writer holds the file
-// alone (exclusive lock) for the journal's life, so a journal that a caller holding any lock
-// finds was left by a writer that was killed; it is replayed (the rewrite done again) before
-// the file is used, or dropped when it is cut short or belongs to another file.
+// ends the write at a page boundary; a disk that loses its power ends a write at a sector
+// bound (512 bytes), and of what was not synced keeps any part. A record rewritten in place
+// across a sector bound would be new up to the bound and old after it. Such a rewrite goes
+// through a journal beside the file, "." + name + ".~rw": the new bytes with their place, the
+// file's identity and a check sum, written and synced (with its name) before the file is
+// touched; the rewrite is synced before the journal goes, and its removal is synced before
+// the call returns. The writer holds the file alone (exclusive lock) for the journal's life,
+// so a journal that a caller holding any lock finds was left by a writer that was killed or
+// cut off; it is replayed (the rewrite done again) before the file is used, or dropped when
+// it is cut short or belongs to another file.
 
 constexpr char kJournalMagic[8] = {'d', 'l', 'r', 'w', 'j', 'n', 'l', '2'};
 // The first layout, the same but for its check sum (Fnv64 over the table and the bytes in one
@@ -183,6 +188,9 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     pieces.push_back(iovec{const_cast<uint8_t*>(e.p), e.n});
   }
   Store64(hb + kJournalHeader - 8, sum.Sum());
+  // What this thread wrote to the file before (a batch's writes, the length the journal
+  // names) is on the disk before the journal can be replayed over it.
+  if (!SyncFileNow(fd)) return false;
   const fs::path jp = JournalOf(path);
   int jfd = kept >= 0 ? kept : ::open(jp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (jfd < 0) return false;
@@ -191,24 +199,45 @@ bool WriteJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, 
     struct stat js;
     if ((::fstat(jfd, &js) != 0 || js.st_size != 0) && ::ftruncate(jfd, 0) != 0) return false;
   }
-  bool ok = WritePiecesAt(jfd, pieces.data(), pieces.size(), 0);
+  // The journal and its name are on the disk before the file is touched.
+  bool ok = WritePiecesAt(jfd, pieces.data(), pieces.size(), 0) && SyncNow(jfd);
+  ForgetWritten(jfd);
   if (kept >= 0) {
-    if (!ok && ::ftruncate(jfd, 0) != 0) ::unlink(jp.c_str());
+    if (!ok && Truncate(jfd, 0) != 0) Unlink(jp.c_str());
     return ok;
   }
-  ok = ::close(jfd) == 0 && ok;
-  if (!ok) ::unlink(jp.c_str());
+  ok = ::close(jfd) == 0 && ok && SyncNameNow(jp);
+  if (!ok) Unlink(jp.c_str());
   return ok;
 }
 
-// A journal that a loop of this process keeps open stays, emptied (its folder unchanged).
-void DropJournal(const fs::path& path) {
+// A journal that a loop of this process keeps open stays, emptied (its folder unchanged);
+// another goes, its folder synced. False when that could not be made sure.
+bool DropJournal(const fs::path& path) {
   const fs::path jp = JournalOf(path);
   struct stat js;
-  if (::lstat(jp.c_str(), &js) == 0 && S_ISREG(js.st_mode) && KeptJournal(js.st_dev, js.st_ino) &&
-      ::truncate(jp.c_str(), 0) == 0)
-    return;
-  ::unlink(jp.c_str());
+  if (::lstat(jp.c_str(), &js) == 0 && S_ISREG(js.st_mode) && KeptJournal(js.st_dev, js.st_ino)) {
+    Fd kept(::open(jp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (kept.ok() && Truncate(kept.get(), 0) == 0 && SyncNow(kept.get())) return true;
+  }
+  if (Unlink(jp.c_str()) != 0 && errno != ENOENT) return false;
+  return SyncNameNow(jp);
+}
+
+// After a rewrite through the journal: the rewrite synced, then the journal emptied (`kept`,
+// a loop's journal) or removed, each step on the disk before the next.
+bool EndJournal(int fd, const fs::path& path, int kept) {
+  if (!SyncNow(fd)) return false;
+  // A kept journal emptied: on the disk before the call returns (within a batch, at its end,
+  // before the batch's other writes).
+  if (kept >= 0 && Truncate(kept, 0) == 0) {
+    if (InBatch()) {
+      NoteWritten(kept);
+      return true;
+    }
+    if (SyncNow(kept)) return true;
+  }
+  return DropJournal(path);
 }
 
 // A journal of one record, kept in a mapping and rewritten before each record of a batch is
@@ -244,7 +273,7 @@ bool RecordJournal::Start(int fd, long long size, off_t off, const uint8_t* p) {
   ok = ::close(jfd) == 0 && ok;
   if (!ok) {
     Unmap();
-    ::unlink(jp.c_str());
+    Unlink(jp.c_str());
   }
   return ok;
 }
@@ -275,13 +304,81 @@ void RecordJournal::Unmap() {
   map_ = nullptr;
 }
 
+void DropInOneSector(int fd, std::vector<Extent>& ext) {
+  // The file's bytes are read a window of about a megabyte at a time, from the first stretch
+  // not in the window on (the stretches of a batch come in file order).
+  constexpr size_t kWindow = 1 << 20;
+  std::vector<uint8_t> window;
+  off_t at = 0;
+  size_t held = 0;
+  std::vector<uint8_t> own;
+  size_t k = 0;
+  for (const Extent& e : ext) {
+    const uint8_t* old = nullptr;
+    if (e.n <= kWindow) {
+      if (e.off < at || e.off + static_cast<off_t>(e.n) > at + static_cast<off_t>(held)) {
+        window.resize(kWindow);
+        at = e.off;
+        if (!ReadAllAt(fd, window.data(), kWindow, at, held)) held = 0;
+      }
+      if (e.off >= at && e.off + static_cast<off_t>(e.n) <= at + static_cast<off_t>(held))
+        old = window.data() + (e.off - at);
+    } else {
+      own.resize(e.n);
+      size_t got = 0;
+      if (ReadAllAt(fd, own.data(), e.n, e.off, got) && got == e.n) old = own.data();
+    }
+    bool oneSector = false;
+    if (old) {
+      size_t a = 0, z = e.n;
+      while (a < z && old[a] == e.p[a]) ++a;
+      while (z > a && old[z - 1] == e.p[z - 1]) --z;
+      oneSector = a == z || (e.off + static_cast<off_t>(a)) / kSector == (e.off + static_cast<off_t>(z) - 1) / kSector;
+    }
+    if (!oneSector) ext[k++] = e;
+  }
+  ext.resize(k);
+}
+
+// The rewrite of the stretches through the journal (`kept`: a loop's empty journal, or -1):
+// the journal synced, `write` made in place, synced, then the journal goes. When the write in
+// place fails (a full disk), the stretches' old bytes are put back the same way, so that the
+// call that failed leaves them as they were: at once, or, when the file cannot be written
+// yet, at the next call's replay of the journal, which then holds the old bytes.
+bool RewriteThroughJournal(int fd, const fs::path& path, const std::vector<Extent>& ext, long long size, int kept,
+                           const std::function<bool()>& write) {
+  // The old bytes are kept for a rewrite of a few records; a large one that fails (a store
+  // rewritten whole) keeps its journal, which the next call completes.
+  size_t total = 0;
+  for (const Extent& e : ext) total += e.n;
+  const bool keepOld = total <= kSmallRewrite;
+  std::vector<std::vector<uint8_t>> before(keepOld ? ext.size() : 0);
+  std::vector<Extent> old;
+  for (size_t i = 0; keepOld && i < ext.size(); ++i) {
+    size_t got = 0;
+    before[i].resize(ext[i].n);
+    if (!ReadAllAt(fd, before[i].data(), ext[i].n, ext[i].off, got)) return false;
+    // Bytes past the end were not there: a stretch reaching past it goes back to its part
+    // inside.
+    if (got > 0) old.push_back(Extent{ext[i].off, before[i].data(), got});
+  }
+  if (!WriteJournal(fd, path, ext, size, kept)) return false;
+  if (write()) return EndJournal(fd, path, kept);
+  if (!keepOld || old.empty() || !WriteJournal(fd, path, old, size, kept)) return false;
+  bool back = true;
+  for (const Extent& e : old) back = back && WriteAllAt(fd, e.p, e.n, e.off);
+  if (back) EndJournal(fd, path, kept);
+  return false;
+}
+
 // Writes n bytes at off in place through the journal. The caller holds the file exclusively.
-// A failed write in place keeps the journal: the next call on the file completes it.
-bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size) {
-  if (!WriteJournal(fd, path, {Extent{off, p, n}}, size, LoopJournal(path))) return false;
-  if (!WriteAllAt(fd, p, n, off)) return false;
-  DropJournal(path);
-  return true;
+// A rewrite that changes the file within one sector needs none.
+bool JournaledWrite(int fd, const fs::path& path, const uint8_t* p, size_t n, off_t off, long long size, int kept) {
+  std::vector<Extent> ext{Extent{off, p, n}};
+  DropInOneSector(fd, ext);
+  if (ext.empty()) return WriteAllAt(fd, p, n, off);
+  return RewriteThroughJournal(fd, path, ext, size, kept < 0 ? LoopJournal(path) : kept,
+                               [&] { return WriteAllAt(fd, p, n, off); });
 }
 
 // Replays or drops the journal `jp` of the file open on fd; the caller holds the file
@@ -301,7 +398,7 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
     }
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
+  if (testing::Calls().fstat(fd, &st) != 0) return false;
   const auto* b = reinterpret_cast<const uint8_t*>(j.data());
   const bool first = j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic1, sizeof kJournalMagic1) == 0;
   bool valid = first || (j.size() >= kJournalHeader && std::memcmp(j.data(), kJournalMagic, sizeof kJournalMagic) == 0);
@@ -338,9 +435,14 @@ bool ApplyJournal(int fd, const fs::path& path, const fs::path& jp) {
       if (!w.ok() || !SameFile(w.get(), path) || !SameFile(fd, path)) return false;
       for (const Extent& e : ext)
         if (!WriteAllAt(w.get(), e.p, e.n, e.off)) return false;
+      // The replay is on the disk before the journal goes.
+      const bool synced = SyncNow(w.get());
+      ForgetWritten(w.get());
+      if (!synced) return false;
     }
   }
-  ::unlink(jp.c_str());
+  Unlink(jp.c_str());
+  SyncNameNow(jp);
   return true;
 }
 

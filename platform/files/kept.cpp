@@ -78,7 +78,8 @@ void Adopt(const fs::path& p, const Walk* w, bool write) {
 // when it has none); -1 when no loop keeps the file. The caller holds the file alone.
 int LoopJournal(const fs::path& path) {
   KeepOpen::Files* files = Keeping();
-  if (!files) return -1;
+  // Without a loop, a batch keeps one.
+  if (!files) return BatchJournal(path);
   std::unique_ptr<Kept>& slot = files->journals[path.native()];
   if (!slot) {
     slot = std::make_unique<Kept>();
@@ -99,10 +100,14 @@ int LoopJournal(const fs::path& path) {
   k.jdev = js.st_dev;
   k.jino = js.st_ino;
   KeepJournal(k.jdev, k.jino, true);
+  // Its name is on the disk before a rewrite relies on it.
+  if (!SyncNameNow(jp)) return -1;
   return k.jfd;
 }
 
 constexpr size_t kGatherBytes = 1 << 20;  // a flush when about this much is gathered
+// Within a SyncBatch, where each flush through the journal costs its syncs, more is gathered.
+constexpr size_t kBatchGatherBytes = 16 << 20;
 constexpr int kFlushAttempts = 8, kFlushRetryMs = 20;
 
 }  // namespace detail
@@ -265,7 +270,7 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
     last.gathered = g;
     last.changes = files->changes;
   }
-  if (files->bytes >= kGatherBytes) FlushAll(*files);
+  if (files->bytes >= (InBatch() ? kBatchGatherBytes : kGatherBytes)) FlushAll(*files);
   return true;
 }
 

@@ -182,15 +182,12 @@ class KeptCall {
     size = st.st_size;
     return true;
   }
-  // n bytes at off, in place across a page: through the loop's journal, kept empty after.
+  // n bytes at off, in place across a sector: through the loop's journal, kept empty after.
   // With the loop's journal found empty under this call's lock and still the one the walk
   // saw beside the file (its folder unchanged), it is written in place and emptied after.
   bool JournaledWrite(const uint8_t* p, size_t n, off_t off, off_t size) {
     if (jfd_ < 0 || !locked_ || lockOp_ != LOCK_EX) return detail::JournaledWrite(k_->fd, k_->path, p, n, off, size);
-    if (!WriteJournal(k_->fd, k_->path, {Extent{off, p, n}}, size, jfd_, true)) return false;
-    if (!WriteAllAt(k_->fd, p, n, off)) return false;
-    if (::ftruncate(jfd_, 0) != 0) DropJournal(k_->path);
-    return true;
+    return detail::JournaledWrite(k_->fd, k_->path, p, n, off, size, jfd_);
   }
   bool Locked() const { return locked_; }
   // The lock goes with a handle made on the descriptor (it lets go when it closes).

@@ -1,7 +1,8 @@
 // Record files: RecordHandle (a file opened, locked and measured once for one procedure
 // call) and RecordFile (each call opens the file again, or reaches it through a loop's kept
-// descriptor, kept.cpp). Files are opened through calls.cpp; writes across a page go through
-// the journal (journal.cpp).
+// descriptor, kept.cpp). Files are opened through calls.cpp; rewrites across a sector go
+// through the journal (journal.cpp); what a call wrote is synced before it reports success
+// (durable.cpp).
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -237,6 +238,7 @@ bool RecordHandle::JournaledAt(long long off, const uint8_t* p, size_t n) {
 
 bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view bytes, const uint8_t* blank,
                              Batch batch) {
+  const CallEnd end;
   if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_ || !KnowSize() || !Writable()) return false;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::vector<Extent> journaled;
@@ -287,26 +289,29 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
     void* map = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, base);
     bool ok = map != MAP_FAILED;
     auto* m = static_cast<uint8_t*>(map);
-    // A small batch goes through one journal even when each record need only be whole: its
-    // journal costs no more than the mapping of a journal of one record.
-    constexpr size_t kBatchJournalMost = 64 << 10;
-    if (ok && (batch == Batch::kAllOrNone || all.size() * len_ <= kBatchJournalMost)) {
-      ok = WriteJournal(fd_, path(), all, size_);
+    // The batch goes through one journal, synced before the copies, which are synced before
+    // it goes: after a power cut each record is old or new (all of them, kAllOrNone, or each
+    // on its own), which a journal of one record rewritten before each copy, unsynced, would
+    // not give.
+    // Records that need only be whole each: those whose change lies within one sector need
+    // no journal.
+    std::vector<Extent> journal;
+    if (ok && batch == Batch::kAllOrNone) {
+      journal = all;
+    } else if (ok) {
+      for (const Extent& e : all)
+        if (SpansSector(e.off, e.n)) journal.push_back(e);
+      DropInOneSector(fd_, journal);
+    }
+    if (ok) {
+      ok = journal.empty() || WriteJournal(fd_, path(), journal, size_);
       for (size_t i = 0; ok && i < all.size(); ++i) std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
       ::munmap(map, mapped);
-      if (ok) DropJournal(path());
-    } else if (ok) {
-      RecordJournal j(path(), len_);
-      ok = j.Start(fd_, size_, all[0].off, all[0].p);
-      for (size_t i = 0; ok && i < all.size(); ++i) {
-        if (i > 0) j.Put(all[i].off, all[i].p);
-        std::memcpy(m + (all[i].off - base), all[i].p, all[i].n);
-      }
-      ::munmap(map, mapped);
-      if (ok) j.Finish();
+      if (ok) NoteWritten(fd_);
+      ok = ok && (journal.empty() || EndJournal(fd_, path()));
     }
     Shared();
-    if (ok || map != MAP_FAILED) return ok;
+    if (ok || map != MAP_FAILED) return ok && SyncWritten();
     // No mapping to be had (a read-only handle): a write call a record.
   }
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -318,19 +323,22 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
       size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
     }
     return true;
-  });
+  }) && SyncWritten();
 }
 
 bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
+  const CallEnd end;
   if (n < 1 || fd_ < 0 || !KnowSize() || !Writable()) return false;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
   // A record across a page boundary goes through the journal past the file's end too, as
-  // RecordFile::Write's does: a kill between its pages would leave a record cut short.
-  if (!(SpansPage(off, len_) ? JournaledAt(off, buf, len_) : WriteAllAt(fd_, buf, len_, off))) return false;
+  // RecordFile::Write's does: a kill between its pages would leave a record cut short. One
+  // rewritten across a sector does: a power cut may end it there.
+  const bool journal = SpansPage(off, len_) || NeedsJournal(off, len_, size_);
+  if (!(journal ? JournaledAt(off, buf, len_) : WriteAllAt(fd_, buf, len_, off))) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
-  return true;
+  return SyncWritten();
 }
 
 bool RecordHandle::WriteRange(long first, std::string_view bytes, const uint8_t* blank) {
@@ -342,6 +350,7 @@ bool RecordHandle::WriteRangeUnreached(long first, std::string_view bytes, const
 }
 
 bool RecordHandle::WriteRecords(long first, std::string_view bytes, const uint8_t* blank, bool journaled) {
+  const CallEnd end;
   if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize() || !Writable()) return false;
   off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
   std::vector<uint8_t> b = Blanks(blank, len_);
@@ -349,13 +358,13 @@ bool RecordHandle::WriteRecords(long first, std::string_view bytes, const uint8_
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   if (!(journaled ? WriteAt(off, p, bytes.size()) : WriteAllAt(fd_, p, bytes.size(), off))) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
-  return true;
+  return SyncWritten();
 }
 
 bool RecordHandle::WriteOver(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
                              const std::function<bool(long long, long long)>& span) {
-  // In place: a kill ends a write between pages, so only the records across a page can be
-  // left half new; their new bytes go to the journal first.
+  // In place: a kill ends a write between pages, a power cut between sectors, so only the
+  // records across a sector can be left half new; their new bytes go to the journal first.
   const off_t L = static_cast<off_t>(len_);
   const off_t inside = std::min<off_t>(static_cast<off_t>(to), static_cast<off_t>(size_));
   std::vector<Extent> spanning;
@@ -367,10 +376,11 @@ bool RecordHandle::WriteOver(long long from, long long to, const std::function<c
     if (!span(inside, to)) return false;
     size_ = std::max<long long>(size_, to);
   }
-  return true;
+  return SyncWritten();
 }
 
 size_t RecordHandle::WriteRunsInside(const std::vector<std::pair<long, std::string_view>>& runs) {
+  const CallEnd end;
   if (fd_ < 0 || len_ == 0 || !KnowSize() || !Writable()) return 0;
   const off_t L = static_cast<off_t>(len_);
   std::vector<Extent> spanning;
@@ -394,23 +404,26 @@ size_t RecordHandle::WriteRunsInside(const std::vector<std::pair<long, std::stri
     }
     return true;
   });
+  if (!SyncWritten()) return 0;
   return done;
 }
 
-bool RecordHandle::ThroughJournal(const std::vector<Extent>& spanning, const std::function<bool()>& write) {
+bool RecordHandle::ThroughJournal(const std::vector<Extent>& crossing, const std::function<bool()>& write) {
+  if (!crossing.empty() && !Exclusive()) return false;
+  std::vector<Extent> spanning = crossing;
+  DropInOneSector(fd_, spanning);
+  if (spanning.empty() && !crossing.empty()) Shared();
   const bool journal = !spanning.empty();
-  if (journal && !Exclusive()) return false;
   // The loop's own journal, found beside the file under this exclusive lock, is emptied
   // through its descriptor; any other is dropped by its name.
   const int kept = journal ? LoopJournal(path()) : -1;
-  const bool ok = (!journal || WriteJournal(fd_, path(), spanning, size_, kept)) && write();
-  // A failed write keeps the journal: the next call on the file completes the rewrites.
-  if (ok && journal && (kept < 0 || ::ftruncate(kept, 0) != 0)) DropJournal(path());
+  const bool ok = journal ? RewriteThroughJournal(fd_, path(), spanning, size_, kept, write) : write();
   if (journal) Shared();
   return ok;
 }
 
 bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
+  const CallEnd end;
   if (first < 1 || count < 0 || fd_ < 0 || len_ == 0 || !KnowSize()) return false;
   if (count == 0) return true;
   if (!Writable()) return false;
@@ -437,6 +450,7 @@ bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const u
 }
 
 bool RecordHandle::WriteRun(long first, std::string_view bytes, const uint8_t* blank) {
+  const CallEnd end;
   if (first < 1 || fd_ < 0 || len_ == 0 || bytes.size() % len_ != 0 || !KnowSize()) return false;
   if (bytes.empty()) return true;
   if (!Writable()) return false;
@@ -453,15 +467,18 @@ bool RecordHandle::WriteRun(long first, std::string_view bytes, const uint8_t* b
 }
 
 bool RecordHandle::CutTo(long count) {
+  const CallEnd end;
   if (count < 0 || fd_ < 0 || !KnowSize()) return false;
   const long long keep = static_cast<long long>(count) * static_cast<long long>(len_);
   if (size_ <= keep) return true;
-  if (!Writable() || ::ftruncate(fd_, static_cast<off_t>(keep)) != 0) return false;
+  if (!Writable() || Truncate(fd_, static_cast<off_t>(keep)) != 0) return false;
+  NoteWritten(fd_);
   size_ = keep;
-  return true;
+  return SyncWritten();
 }
 
 bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
+  const CallEnd end;
   if (fd_ < 0 || !KnowSize()) return false;
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
   // Long enough already: there is nothing to write, on a read-only handle neither.
@@ -470,7 +487,7 @@ bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), want, b.data(), len_)) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(want));
-  return true;
+  return SyncWritten();
 }
 
 // A Windows path is mapped by each call (reachable), not here.
@@ -558,7 +575,7 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   return h;
 }
 
-bool RecordFile::Open() const { return Use(true).ok(); }
+bool RecordFile::Open() const { return Use(true).ok() && SyncWritten(); }
 
 long RecordFile::Count(Rounding) const {
   if (!reachable(true)) return -1;
@@ -629,6 +646,7 @@ bool RecordFile::ReadRecord(long n, uint8_t* buf, const uint8_t* blank, bool& th
 }
 
 bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
+  const CallEnd end;
   if (n < 1 || !reachable(true)) return false;
   if (GatherWrite(*this, local(), walk(), n, buf, blank)) return true;
   off_t size = 0;
@@ -636,7 +654,10 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   // A record across a page boundary goes through the journal, which needs the file alone: a
   // kill between the kernel's copies of its two pages would leave it half written, over an
   // old record or, past the file's end, as a record cut short.
-  const bool spans = SpansPage(off, len_);
+  // One across a sector goes through it when it rewrites bytes the file holds: a power cut
+  // may end the write at a sector bound.
+  const bool spans = SpansPage(off, len_) || SpansSector(off, len_);
+  const auto journaled = [&](off_t size) { return SpansPage(off, len_) || NeedsJournal(off, len_, size); };
   {
     KeptCall kept(local(), walk(), true, spans ? LOCK_EX : LOCK_SH);
     if (kept.failed) return false;
@@ -644,8 +665,8 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       if (!kept.Writable() || !kept.Size(size)) return false;
       std::vector<uint8_t> b = Blanks(blank, len_);
       if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
-      if (spans) return kept.JournaledWrite(buf, len_, off, size);
-      return WriteAllAt(kept.fd(), buf, len_, off);
+      if (journaled(size)) return kept.JournaledWrite(buf, len_, off, size) && SyncWritten();
+      return WriteAllAt(kept.fd(), buf, len_, off) && SyncWritten();
     }
   }
   bool stale = false;
@@ -660,11 +681,13 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
-  if (spans) return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size);
-  return WriteAllAt(fd.get(), buf, len_, off);
+  if (journaled(size))
+    return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size) && SyncWritten();
+  return WriteAllAt(fd.get(), buf, len_, off) && SyncWritten();
 }
 
 long RecordFile::Append(const uint8_t* buf) const {
+  const CallEnd end;
   if (!reachable(true)) return -1;
   FlushGathered(local());
   off_t size = 0;
@@ -679,10 +702,13 @@ long RecordFile::Append(const uint8_t* buf) const {
   if (!fd.ok() || !WritableFd(fd.get())) return -1;
   long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
-  return WriteAllAt(fd.get(), buf, len_, off) ? n : -1;
+  // Past the end: a power cut leaves the record whole or cut short (counted out), never
+  // another record; it is on the disk before its number is told.
+  return WriteAllAt(fd.get(), buf, len_, off) && SyncWritten() ? n : -1;
 }
 
 bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
+  const CallEnd end;
   if (!reachable(true)) return false;
   FlushGathered(local());
   off_t size = 0;
@@ -700,7 +726,7 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   if (want <= size) return true;
   if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
-  return FillBlank(fd.get(), size, want, b.data(), len_);
+  return FillBlank(fd.get(), size, want, b.data(), len_) && SyncWritten();
 }
 
 namespace detail {
@@ -715,21 +741,23 @@ bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly) {
   if (!(w && w->foundFile()) && ((fileOnly && !fs::is_regular_file(p, ec)) || !WithinDataRoot(p))) return false;
   if (Busy(p)) return false;
   const int old = OpenToFreeApart(p);
-  if (::unlink(p.c_str()) != 0) {
+  if (Unlink(p.c_str()) != 0) {
     if (old >= 0) ::close(old);
     return false;
   }
   if (old >= 0) CloseApart(old);
-  ::unlink(JournalOf(p).c_str());
+  Unlink(JournalOf(p).c_str());
+  NoteNameOf(p);
   return true;
 }
 
 }  // namespace detail
 
 bool RecordFile::Delete() const {
+  const CallEnd end;
   if (!reachable()) return false;
   FlushGathered(local());
-  return RemoveMapped(local(), walk(), false);
+  return RemoveMapped(local(), walk(), false) && SyncWritten();
 }
 
 RecordFile::Lock& RecordFile::Lock::operator=(Lock&& o) noexcept {
@@ -767,8 +795,18 @@ RecordFile::Lock RecordFile::Hold() const {
   if (!WithinDataRoot(local())) return Lock();
   MakeParents(local());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = ::open(local().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool made = false;
+    int fd = ::open(local().c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(local().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      made = fd >= 0;
+    }
     if (fd < 0) return Lock();
+    // A file made for the hold is there after a power cut too.
+    if (made && (!SyncNameNow(local()) || !SyncWritten())) {
+      ::close(fd);
+      return Lock();
+    }
     struct stat st;
     if (fstat(fd, &st) != 0) {
       ::close(fd);

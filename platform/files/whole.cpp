@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/files/internal.h"
+#include "platform/files/syscalls.h"
 
 namespace files {
 
@@ -70,31 +71,30 @@ int OpenScratch(const fs::path& local, fs::path& tmp) {
 // belongs to the file replaced. The scratch copy goes when the rename fails.
 bool RenameOver(const fs::path& tmp, const fs::path& local) {
   const int old = OpenToFreeApart(local);
-  if (::rename(tmp.c_str(), local.c_str()) != 0) {
+  if (Rename(tmp.c_str(), local.c_str()) != 0) {
     if (old >= 0) ::close(old);
-    ::unlink(tmp.c_str());
+    Unlink(tmp.c_str());
     return false;
   }
   if (old >= 0) CloseApart(old);
-  ::unlink(JournalOf(local).c_str());
+  Unlink(JournalOf(local).c_str());
   return true;
 }
 
-void FlushFolder(const fs::path& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
+// The folder's names on the disk; false when the sync failed.
+bool FlushFolder(const fs::path& dir) { return SyncFolderNow(dir); }
 
 bool ReplaceLocal(const fs::path& local, std::string_view bytes,
                   const std::function<bool(const FileId&)>& beforeRename = {}) {
+  // What this thread wrote before (a batch's hand-back of records) is on the disk before the
+  // replacement can take the place of what relied on it.
+  if (!SyncAllNow()) return false;
   fs::path tmp;
   int fd = OpenScratch(local, tmp);
   if (fd < 0) return false;
   bool ok = WriteAllAt(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0) &&
-            ::fsync(fd) == 0;
+            testing::Calls().fsync(fd) == 0;
+  ForgetWritten(fd);
   FileId id;
   struct stat st;
   if (ok && fstat(fd, &st) == 0) {
@@ -106,12 +106,12 @@ bool ReplaceLocal(const fs::path& local, std::string_view bytes,
   ok = (::close(fd) == 0) && ok;
   if (ok && beforeRename) ok = beforeRename(id);
   if (!ok) {
-    ::unlink(tmp.c_str());
+    Unlink(tmp.c_str());
     return false;
   }
   if (!RenameOver(tmp, local)) return false;
-  FlushFolder(FolderOf(local));
-  return true;
+  // The folders made for it, then its own.
+  return SyncAllNow() && FlushFolder(FolderOf(local));
 }
 
 // The mapping usable for this call (its path mapped and reachable), or null. A whole-file
@@ -204,7 +204,7 @@ Replacement::~Replacement() { Drop(); }
 void Replacement::Drop() {
   if (fd_ < 0) return;
   ::close(fd_);
-  ::unlink(tmp_.c_str());
+  Unlink(tmp_.c_str());
   fd_ = -1;
 }
 
@@ -212,7 +212,10 @@ bool Replacement::Append(std::string_view bytes) {
   if (!ok()) return false;
   if (bytes.empty()) return true;
   const off_t at = static_cast<off_t>(size_);
-  if (!WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), at)) {
+  const bool written = WriteAllAt(fd_, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), at);
+  // Flushed by the commit, before its rename.
+  ForgetWritten(fd_);
+  if (!written) {
     failed_ = true;
     return false;
   }
@@ -223,9 +226,10 @@ bool Replacement::Append(std::string_view bytes) {
 }
 
 bool Commit(std::vector<Replacement>& replacements) {
+  const CallEnd end;
   FlushAllGathered();
-  bool ok = true;
-  for (Replacement& r : replacements) ok = ok && r.ok() && ::fsync(r.fd_) == 0;
+  bool ok = SyncAllNow();
+  for (Replacement& r : replacements) ok = ok && r.ok() && testing::Calls().fsync(r.fd_) == 0;
   // A file of another program's Hold is replaced by none of them.
   for (Replacement& r : replacements) ok = ok && !Busy(r.local_);
   if (!ok) {
@@ -238,7 +242,7 @@ bool Commit(std::vector<Replacement>& replacements) {
     r.fd_ = -1;
     if (!ok || !closed) {
       ok = false;
-      ::unlink(r.tmp_.c_str());
+      Unlink(r.tmp_.c_str());
       continue;
     }
     if (!RenameOver(r.tmp_, r.local_)) {
@@ -248,11 +252,13 @@ bool Commit(std::vector<Replacement>& replacements) {
     const fs::path dir = FolderOf(r.local_);
     if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   }
-  for (const fs::path& dir : dirs) FlushFolder(dir);
+  ok = SyncAllNow() && ok;
+  for (const fs::path& dir : dirs) ok = FlushFolder(dir) && ok;
   return ok;
 }
 
 bool AppendBytes(std::string_view winPath, std::string_view bytes) {
+  const CallEnd end;
   fs::path p = Usable(winPath);
   if (p.empty() || !WithinDataRoot(p)) return false;
   MakeParents(p);
@@ -260,15 +266,18 @@ bool AppendBytes(std::string_view winPath, std::string_view bytes) {
   struct stat st;
   Fd fd(OpenForCall(p, O_WRONLY | O_CREAT, err, LOCK_EX, nullptr, &st));
   if (!fd.ok()) return false;
-  return WriteAllAt(fd.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), st.st_size);
+  return WriteAllAt(fd.get(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), st.st_size) &&
+         SyncWritten();
 }
 
 bool DeleteFile(std::string_view winPath) {
+  const CallEnd end;
   const std::shared_ptr<const MapEntry> e = ReachableEntry(winPath);
-  return e && RemoveMapped(e->m.local, &e->walk, true);
+  return e && RemoveMapped(e->m.local, &e->walk, true) && SyncWritten();
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
+  const CallEnd end;
   fs::path a = Usable(from), b = Usable(to);
   std::error_code ec;
   if (a.empty() || b.empty() || !fs::exists(a, ec) || fs::exists(b, ec) || Busy(a)) return false;
@@ -279,12 +288,18 @@ bool RenameFile(std::string_view from, std::string_view to) {
     Fd settled(OpenForCall(a, O_RDONLY, err));
     if (!settled.ok()) return false;
   }
-  if (::rename(a.c_str(), b.c_str()) == 0) return true;
+  if (Rename(a.c_str(), b.c_str()) == 0) {
+    NoteNameOf(b);
+    NoteNameOf(a);
+    return SyncWritten();
+  }
   if (errno != EXDEV) return false;
   // Another file system (a share mounted elsewhere): copy, then remove the original.
   std::string bytes;
   if (!ReadFileBytes(a, bytes) || !ReplaceLocal(b, bytes)) return false;
-  return ::unlink(a.c_str()) == 0;
+  if (Unlink(a.c_str()) != 0) return false;
+  NoteNameOf(a);
+  return SyncWritten();
 }
 
 bool CopyFile(std::string_view from, std::string_view to) {
@@ -295,18 +310,22 @@ bool CopyFile(std::string_view from, std::string_view to) {
 }
 
 bool MkDir(std::string_view winPath) {
+  const CallEnd end;
   fs::path p = Usable(winPath);
   if (p.empty() || !WithinDataRoot(p)) return false;
   std::error_code ec;
-  fs::create_directories(p, ec);
-  return fs::is_directory(p, ec);
+  MakeFolders(p);
+  return fs::is_directory(p, ec) && SyncWritten();
 }
 
 bool RmDir(std::string_view winPath) {
+  const CallEnd end;
   fs::path p = Usable(winPath);
   std::error_code ec;
   if (p.empty() || !fs::is_directory(p, ec) || !WithinDataRoot(p)) return false;
-  return ::rmdir(p.c_str()) == 0;
+  if (::rmdir(p.c_str()) != 0) return false;
+  NoteNameOf(p);
+  return SyncWritten();
 }
 
 std::vector<std::string> ListDir(std::string_view winPath) {

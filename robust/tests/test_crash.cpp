@@ -421,6 +421,9 @@ class PageRewrite : public robust::Root {
   // Written plainly (no flush to the disk, which a kill does not need): the file is the
   // starting point here, not the write under test.
   void Fill(char c) {
+    // A journal a cut run left goes with the file it was for.
+    std::error_code ec;
+    std::filesystem::remove(files::Map(file).parent_path() / ".plc8.DAT.~rw", ec);
     std::FILE* f = std::fopen(files::Map(file).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     const std::string bytes(kLen * kRecords, c);
@@ -630,7 +633,9 @@ TEST_F(PageRewrite, FilledRangeCutBetweenPagesLeavesWholeRecords) {
       const bool complete = cut >= journal;
       for (long n = 1; n <= kRecords; ++n) {
         const std::string r = Record(n);
-        const bool written = cut >= journal + static_cast<long long>(n * kLen) || (n == kSpanning && complete);
+        // The records across a sector bound go through the journal: new once it is complete.
+        const bool crosses = (n - 1) * static_cast<long>(kLen) / 512 != (n * static_cast<long>(kLen) - 1) / 512;
+        const bool written = cut >= journal + static_cast<long long>(n * kLen) || (crosses && complete);
         ASSERT_EQ(r, written ? fresh : old) << "cut after " << cut << " bytes, record " << n;
       }
       ASSERT_FALSE(JournalLeft()) << cut;

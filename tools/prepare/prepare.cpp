@@ -277,6 +277,7 @@ bool PrepareOne(const fs::path& root, const fs::path& catalog, Result& result, c
 }  // namespace
 
 bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
+  files::SyncBatch synced;  // the root's files on the disk once, at the end
   bool ok = PrepareOne(root, catalog, result, nullptr);
   // The stations of the line, each on its own root, reached from the lab through its share.
   for (const auto& st : Stations()) {
@@ -319,6 +320,10 @@ bool Prepare(const fs::path& root, const fs::path& catalog, Result& result) {
       continue;
     }
     result.added.push_back(files::Map(set).string());
+  }
+  if (!synced.Finish()) {
+    result.problems.push_back(root.string() + ": not all written to the disk (a sync failed)");
+    ok = false;
   }
   return ok;
 }
