@@ -544,8 +544,13 @@ void tres::Label12_Click(int index) {
   Label12[index].SetBackColor(9);
   HistoryYear = text::Trim(Label12[index].Caption());
   std::string yy = text::Right(HistoryYear, 2);
-  for (int m = 1; m <= 12; ++m)
-    Label14[m - 1].SetCaption(text::Format(HistoryCount(yy + text::Format(m, "00")), "####0"));
+  {
+    // Counting a month that has no history yet makes its empty files: the year's twelve
+    // counts sync those new names once, not once a month.
+    files::SyncBatch batch;
+    for (int m = 1; m <= 12; ++m)
+      Label14[m - 1].SetCaption(text::Format(HistoryCount(yy + text::Format(m, "00")), "####0"));
+  }
   Label13_Click(text::Now().month - 1);
 }
 

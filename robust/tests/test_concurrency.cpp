@@ -16,7 +16,7 @@ const char* kStore = "c:\\hub\\data\\store.DAT";
 class Concurrency : public robust::Root {};
 
 std::string Code(long n) {
-  char b[16];
+  char b[24];
   std::snprintf(b, sizeof b, "H%07ld", n);
   return b;
 }

@@ -22,7 +22,7 @@ const char* kQueue = "c:\\roroza\\AD000.DAT";
 int Rounds() { return LongRun() ? 1000 : 60; }
 
 std::string Code(char tag, long n) {
-  char b[16];
+  char b[24];
   std::snprintf(b, sizeof b, "%c%07ld", tag, n);
   return b;
 }
