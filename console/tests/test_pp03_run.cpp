@@ -1139,4 +1139,24 @@ TEST_F(Dispensing, AFailingCardPrinterStartLeavesTheCycleRunningAndIsToldOnce) {
   EXPECT_EQ(boxes, 2);
   EXPECT_TRUE(Shown(app(), "0000003000003"));
   EXPECT_EQ(T().CardPrintState[1], 2);
+  // The dispensing screen is closed: the main screen's status line keeps the words.
+  app().Advance(500);
+  EXPECT_NE(form_->LineLabel.Caption().find("0000003000003"), std::string::npos) << form_->LineLabel.Caption();
+  EXPECT_EQ(form_->LineLabel.BackColor(), forms::QBColor(12));
+}
+
+// A handed-over count that cannot be noted beside the history is told in the status line while
+// the cycle goes on, not in a box inside it; the card itself was handed over.
+TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
+  std::filesystem::create_directories(files::Map(std::string(plsdat::kHistoryFolder) + "cards.txt"));
+  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(400000, [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; }));
+  Run(200, [] { return false; });
+  EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000001"}));
+  EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
+  EXPECT_NE(f.LineLabel.Caption().find("not noted in"), std::string::npos) << f.LineLabel.Caption();
 }
