@@ -193,7 +193,7 @@ void PP03::ShowLineWords() {
   // The main screen's words for the lines, which this screen covers, then the card printer's.
   const std::string& lines = T().LineWords;
   const std::string& cards = PP03shared::S().CardWords;
-  const std::string words = lines + (!lines.empty() && !cards.empty() ? ";\n" : "") + cards;
+  const std::string words = lines + (!lines.empty() && !cards.empty() ? "; " : "") + cards;
   if (LineLabel.Caption() == words) return;
   LineLabel.SetCaption(words);
   LineLabel.SetBackColor(words.empty() ? 8 : 12);
