@@ -250,6 +250,7 @@ void PP01::Timer1_Timer() {
     Command2[3].SetEnabled(true);
     t.MainButtonsRequest = 0;
   }
+  ShowStatusWords();
   // 2. balance lines
   if (PortUnusable[2] == 0) autoc(1);
   if (PortUnusable[3] == 0) autoc(2);

@@ -87,6 +87,7 @@ class PP01 : public forms::Form {
   // the cycle, which a silent controller holds up for many seconds). The label tells of a
   // silent controller, else of the ports that could not be opened (PortOpenFailed).
   void ShowLineWords(bool silent);
+  void ShowStatusWords();   // the lines' words, then the card printer's
   std::array<int16_t, 4> PortOpenFailed{};  // 1 controller, 2 balance 1, 3 balance 2: its last open failed
   void ShowRetryCount();
   void ReopenControllerPort();

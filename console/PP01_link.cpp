@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "console/PP01.h"
+#include "console/PP03.h"
 #include "console/UUPPA.h"
 #include "console/consolefiles.h"
 #include "console/consoletables.h"
@@ -55,9 +56,20 @@ void PP01::ShowLineWords(bool silent) {
       if (PortOpenFailed[k]) words += " COM" + std::to_string(PortNumber[k]);
     if (!words.empty()) words = "埠無法開啟 Cannot open" + words;
   }
+  T().LineWords = words;
+  ShowStatusWords();
+}
+
+void PP01::ShowStatusWords() {
+  // A card printer start that failed is told here too once the dispensing screen is closed;
+  // its cards are handed over at the next start that works.
+  const std::string& lines = T().LineWords;
+  const std::string& cards = PP03shared::S().CardWords;
+  const std::string words = lines + (!lines.empty() && !cards.empty() ? "; " : "") + cards;
+  const auto colour = forms::QBColor(words.empty() ? kGrey : kLightRed);
+  if (LineLabel.Caption() == words && LineLabel.BackColor() == colour) return;
   LineLabel.SetCaption(words);
   LineLabel.SetBackColor(words.empty() ? kGrey : kLightRed);
-  T().LineWords = words;
 }
 
 std::string PP01::BalanceLostText(int port) {

@@ -59,6 +59,14 @@ void PP03::WireHandlers() {
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+  BoxTimer.OnTimer([this] {
+    // Only from the outermost loop: a cycle waiting for a reply lets timers run inside its turn.
+    if (forms::app().DispatchDepth() > 1) return;
+    BoxTimer.SetInterval(0);
+    const std::string text = std::move(BoxText);
+    BoxText.clear();
+    if (!text.empty()) forms::MsgBox(text, forms::vbOKOnly | forms::vbExclamation);
+  });
   Command3.OnClick([this](int i) { Command3_Click(i); });
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
@@ -91,13 +99,13 @@ void PP03::Form_Load() {
   auto& t = T();
   CenterOnScreen(-100);
   Timer1.SetInterval(10);
+  BoxTimer.SetInterval(0);
   FirstActivationDone = 0;
   MarkMode = 0;
   RunActive = 0;
   StatusCode = 0;
   for (int i = 1; i <= 40; ++i) StepCells[i] = 0;
-  LineLabel.SetCaption(t.LineWords);
-  LineLabel.SetBackColor(t.LineWords.empty() ? 8 : 12);
+  ShowLineWords();
   for (int tray = 1; tray <= 7; ++tray) {
     Label24[tray - 1].SetCaption(std::to_string(tray));
     Label27[tray - 1].SetCaption(std::to_string(tray));
@@ -181,6 +189,16 @@ void PP03::Form_Activate() {
   TellInterruptedTray();
 }
 
+void PP03::ShowLineWords() {
+  // The main screen's words for the lines, which this screen covers, then the card printer's.
+  const std::string& lines = T().LineWords;
+  const std::string& cards = PP03shared::S().CardWords;
+  const std::string words = lines + (!lines.empty() && !cards.empty() ? "; " : "") + cards;
+  if (LineLabel.Caption() == words) return;
+  LineLabel.SetCaption(words);
+  LineLabel.SetBackColor(words.empty() ? 8 : 12);
+}
+
 void PP03::Timer1_Timer() {
   auto& t = T();
   // Every two seconds: recordings still to be written, cards the printer could not write.
@@ -189,14 +207,12 @@ void PP03::Timer1_Timer() {
     housekeepingAt_ = now;
     RetryPendingRecords();
     TellMissingCards();
+    // A card printer start that failed is made again; the batch rule's 5 s keep it apart.
+    if (PP03shared::S().CardRetryMode != 0 && t.CardPrintState[0] > 0) ulistp(PP03shared::S().CardRetryMode);
     TrayStateDigest.clear();   // what the cups hold is written again if its last write failed
   }
   KeepTrayState();
-  // The main screen's words for the lines, which this screen covers.
-  if (LineLabel.Caption() != t.LineWords) {
-    LineLabel.SetCaption(t.LineWords);
-    LineLabel.SetBackColor(t.LineWords.empty() ? 8 : 12);
-  }
+  ShowLineWords();
   Label5[3].SetCaption(text::Format(PP03QueueCount(0), "##0"));
   Label5[4].SetCaption(text::Format(PP03QueueCount(1), "##0"));
   ttbb12(1);

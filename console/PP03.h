@@ -35,6 +35,11 @@ struct State {
   float CardPrintStartTime = 0;
   std::string CardPrintMonth;                   // yymm the handed-over count belongs to
   bool CardCountRead = false;                   // the count kept by an earlier run was read
+  // A card printer start that failed: its cards stay to be handed over, tried again on the
+  // housekeeping schedule (and at the next tray end) with the mode that failed, 0 when none.
+  int16_t CardRetryMode = 0;
+  bool CardFailureTold = false;                 // the box of this failure run was shown
+  std::string CardWords;                        // the status line's words for the cards
   std::array<std::array<int16_t, 121>, 5> BandCountsByBottle{};  // [band 1..4][bottle 1..120]
   int32_t StatusJobRecord = 0;
 };
@@ -89,6 +94,10 @@ class PP03 : public forms::Form {
   // The main screen's words for lost or silent lines, shown here too: this screen covers it.
   forms::Label LineLabel{this, "LineLabel"};
   forms::Timer Timer1{this, "Timer1"};
+  // Shows a box of the cycle's after the cycle's turn, from a tick of its own, so that the
+  // cycle's timer goes on while the box waits for OK.
+  forms::Timer BoxTimer{this, "BoxTimer"};
+  std::string BoxText;
 
   // --- screen data -------------------------------------------------------------------------
   std::array<float, 41> StepCells{};
@@ -233,6 +242,7 @@ class PP03 : public forms::Form {
   void ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending);
   void DELPAS(int16_t box);
   void ulistp(int16_t mode);
+  void ShowLineWords();                         // the lines' words, then the cards'
   void PP24();
   void pktpkt(int32_t record, std::string& jobClass);
   int16_t kxxxxx(int16_t bottle);

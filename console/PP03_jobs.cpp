@@ -542,24 +542,46 @@ void PP03::ulistp(int16_t mode) {
   int32_t c = 0;
   plsdat::DispenseHistoryFile(hm, c, name);
   if (mode == 0 || c <= 0) return;
+  // A start that fails hands nothing over: the count goes back to what it was, the words stay
+  // in the status line and the start is made again on the housekeeping schedule, so that the
+  // machine's cycle goes on. The box, once per failure run, is shown after the cycle's turn
+  // and only acknowledges.
+  const int32_t before = t.CardPrintState[1];
+  bool attempted = false;
   auto start = [&](const std::string& args) {
-    if (!launch::Shell(std::string("c:\\veskexe\\") + "tresb.exe " + args)) {
-      std::string text = consolefiles::CatalogueText(consolefiles::kCardFailedText);
-      forms::MsgBox((text.empty() ? "card not printed" : text) + "  " + args, forms::vbOKOnly | forms::vbExclamation);
-    }
+    attempted = true;
     sh.CardPrintStartTime = static_cast<float>(text::Timer());
+    if (!launch::Shell(std::string("c:\\veskexe\\") + "tresb.exe " + args)) {
+      t.CardPrintState[1] = before;
+      sh.CardRetryMode = mode;
+      std::string text = consolefiles::CatalogueText(consolefiles::kCardFailedText);
+      sh.CardWords = (text.empty() ? "card not printed" : text) + "  " + args + "  (tried again)";
+      if (!sh.CardFailureTold) {
+        sh.CardFailureTold = true;
+        // The End button's start comes after the run, as the screen closes: told there.
+        if (mode == 2) {
+          forms::MsgBox(sh.CardWords, forms::vbOKOnly | forms::vbExclamation);
+        } else {
+          BoxText = sh.CardWords;
+          BoxTimer.SetInterval(1);
+        }
+      }
+      return false;
+    }
+    sh.CardRetryMode = 0;
+    sh.CardFailureTold = false;
+    sh.CardWords.clear();
     // Kept after the start: a kill in between prints a card twice rather than not at all.
     if (!files::ReplaceAtomic(kept, month + " " + std::to_string(t.CardPrintState[1]) + "\n"))
-      forms::MsgBox("cards handed to the printer not noted in " + kept + ": a start after a stop may print them again",
-                    forms::vbOKOnly | forms::vbExclamation);
+      sh.CardWords = "cards handed to the printer not noted in " + kept + ": a start after a stop may print them again";
+    return true;
   };
   auto range = [&] {
     return "0" + text::Format(t.CardPrintState[2], "000000") + text::Format(t.CardPrintState[3], "000000");
   };
   if (mode == 1) {
-    if (s >= 100 || s <= 0) return;
     const int32_t d = c - t.CardPrintState[1];
-    if (d >= s) {
+    if (s < 100 && s > 0 && d >= s) {
       const int32_t r = d % s;
       t.CardPrintState[2] = t.CardPrintState[1] + 1;
       t.CardPrintState[3] = c - r;
@@ -569,24 +591,31 @@ void PP03::ulistp(int16_t mode) {
   } else if (mode == 2) {
     t.CardPrintState[2] = t.CardPrintState[1] + 1;
     t.CardPrintState[3] = c;
-    if (c < t.CardPrintState[2]) return;
-    t.CardPrintState[1] = c;
-    start(range());
-  } else if (mode == 3) {
-    if (s < 102) return;
+    if (c >= t.CardPrintState[2]) {
+      t.CardPrintState[1] = c;
+      start(range());
+    }
+  } else if (mode == 3 && s >= 102) {
     std::string list;
     int n = 0;
-    for (auto& e : sh.CardPrintList) {
+    for (const auto e : sh.CardPrintList) {
       if (e > 0) {
         list += text::Format(e, "000000");
         ++n;
       }
-      e = 0;
     }
     if (n >= 1) {
       t.CardPrintState[1] = c;
-      start(text::Format(n, "0") + list);
+      // The list is kept for the next start when this one fails.
+      if (start(text::Format(n, "0") + list)) sh.CardPrintList = {};
     }
+  }
+  // A start to be made again that finds nothing left to hand over (the End button handed it
+  // over, a new month began) is done with.
+  if (!attempted && sh.CardRetryMode == mode) {
+    sh.CardRetryMode = 0;
+    sh.CardFailureTold = false;
+    sh.CardWords.clear();
   }
 }
 

@@ -132,9 +132,9 @@ void PP03::Layout() {
                                        Cell(Label26[24]).Chars(5)})}));
 
   // The lines' words under the run buttons, where the operator looks during a run: the longest
-  // is every line lost at once, one line of words to each.
+  // is every line lost at once, one line of words to each, and a card printer start failed.
   const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + ";\n" +
-                                PP01::BalanceLostText(12);
+                                PP01::BalanceLostText(12) + "; card not printed  0000001000002  (tried again)";
   SetLayout(Row({
       Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines), queueGroup}),
       Col({Row({balance(0), balance(1)}), Row({demandGroup, accuracyGroup})}),

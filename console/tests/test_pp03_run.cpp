@@ -1069,3 +1069,94 @@ TEST_F(Dispensing, AReadingFallenBelowTheTareSizesNoDrip) {
   plsdat::DispenseHistoryFile(mode, rec, name);
   EXPECT_EQ(plsdat::G().History.Text(records::DispenseHistoryRecord::kReserved, 6), plsdat::kUnfinishedMark);
 }
+
+// A card printer that cannot be started holds no machine: the box, one per failure run, waits
+// for OK while the cycle goes on and the next tray is dispensed; the words stay in the status
+// line, the start is made again on its schedule, and the first start that works hands over
+// every card not handed over and clears the words.
+TEST_F(Dispensing, AFailingCardPrinterStartLeavesTheCycleRunningAndIsToldOnce) {
+  bool failing = true;
+  int tries = 0;
+  launch::SetRecorder([&](const launch::Start& s) {
+    ++tries;
+    if (failing) return false;
+    starts_.push_back(s);
+    return true;
+  });
+  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
+  QueueJob("JOB-2", {{"D2", 2, 0.2}}, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  Slot(4, 2);
+  f.Label28_Click(0);
+  f.Label28_Click(1);
+  bool secondTrayUnderTheBox = false;
+  std::string wordsUnderTheBox, promptOfTheBox;
+  app().AnswerNextWith([&](const forms::Message& m) {
+    const size_t requests = sim_->Requests().size();
+    promptOfTheBox = m.prompt;
+    secondTrayUnderTheBox = Run(400000, [&] { return f.Label28[1].Caption() == "OK"; });
+    EXPECT_GT(sim_->Requests().size(), requests);
+    wordsUnderTheBox = f.LineLabel.Caption();
+    return forms::vbOK;
+  });
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[1].Caption() == "OK"; };
+  ASSERT_TRUE(Run(800000, finished)) << "step " << f.StepCells[1];
+  EXPECT_TRUE(secondTrayUnderTheBox);
+  EXPECT_EQ(HistoryCount(), 2);
+  EXPECT_NE(promptOfTheBox.find("0000001000001"), std::string::npos) << promptOfTheBox;
+  // Tried again at the second tray's end: its words name both cards.
+  EXPECT_NE(wordsUnderTheBox.find("0000001000002"), std::string::npos) << wordsUnderTheBox;
+  // Tried again on its schedule while failing, told in one box.
+  Run(12000, [] { return false; });
+  EXPECT_GE(tries, 3);
+  int boxes = 0;
+  for (const auto& m : app().messages()) boxes += m.prompt.find("tried again") != std::string::npos;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_NE(f.LineLabel.Caption().find("0000001000002"), std::string::npos) << f.LineLabel.Caption();
+  EXPECT_EQ(f.LineLabel.BackColor(), forms::QBColor(12));
+  EXPECT_EQ(T().CardPrintState[1], 0);
+  // The printer can be started again: both cards go over in one start, the words are cleared.
+  failing = false;
+  Run(8000, [&] { return !starts_.empty(); });
+  EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000002"}));
+  EXPECT_EQ(T().CardPrintState[1], 2);
+  Run(200, [] { return false; });
+  EXPECT_EQ(f.LineLabel.Caption(), "");
+  // A later failure is a new run: told again, here by the End button, after the run. Its card
+  // stays for the next start.
+  failing = true;
+  std::string name = "2403";
+  int16_t mode = 2;
+  int32_t rec = 0;
+  plsdat::G().History = records::DispenseHistoryRecord{};
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  ASSERT_EQ(rec, 3);
+  f.Command3_Click(1);
+  boxes = 0;
+  for (const auto& m : app().messages()) boxes += m.prompt.find("tried again") != std::string::npos;
+  EXPECT_EQ(boxes, 2);
+  EXPECT_TRUE(Shown(app(), "0000003000003"));
+  EXPECT_EQ(T().CardPrintState[1], 2);
+  // The dispensing screen is closed: the main screen's status line keeps the words.
+  app().Advance(500);
+  EXPECT_NE(form_->LineLabel.Caption().find("0000003000003"), std::string::npos) << form_->LineLabel.Caption();
+  EXPECT_EQ(form_->LineLabel.BackColor(), forms::QBColor(12));
+}
+
+// A handed-over count that cannot be noted beside the history is told in the status line while
+// the cycle goes on, not in a box inside it; the card itself was handed over.
+TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
+  std::filesystem::create_directories(files::Map(std::string(plsdat::kHistoryFolder) + "cards.txt"));
+  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(400000, [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; }));
+  Run(200, [] { return false; });
+  EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000001"}));
+  EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
+  EXPECT_NE(f.LineLabel.Caption().find("not noted in"), std::string::npos) << f.LineLabel.Caption();
+}
