@@ -30,15 +30,32 @@ int argc = 1;
 char arg0[] = "colorqc_tests";
 char* argv[] = {arg0, nullptr};
 
+// A prepared root of the test's own, the programs' shared state reset; gone again at the end.
+struct QcRoot {
+  fs::path path;
+  bool ok = false;
+  QcRoot() {
+    std::random_device rd;
+    path = fs::temp_directory_path() / ("dl_qcwin_" + std::to_string(rd()));
+    ok = PrepareRoot(path);
+    NEQC::Reset();
+    VBDATM::Reset();
+    cie::Reset();
+    putgetrr::Reset();
+    colorqc::ResetShared();
+  }
+  ~QcRoot() {
+    files::SetRoot({});
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  QcRoot(const QcRoot&) = delete;
+  QcRoot& operator=(const QcRoot&) = delete;
+};
+
 TEST(QcWindow, MainScreenMeasuresThroughTheStandIn) {
-  std::random_device rd;
-  const fs::path root = fs::temp_directory_path() / ("dl_qcwin_" + std::to_string(rd()));
-  ASSERT_TRUE(PrepareRoot(root));
-  NEQC::Reset();
-  VBDATM::Reset();
-  cie::Reset();
-  putgetrr::Reset();
-  colorqc::ResetShared();
+  const QcRoot root;
+  ASSERT_TRUE(root.ok);
   {
     qtview::QtApp app(argc, argv);
     NEQCA main;
@@ -53,9 +70,6 @@ TEST(QcWindow, MainScreenMeasuresThroughTheStandIn) {
     ASSERT_TRUE(app.WaitUntil([&] { return main.Label1[11].Caption() == "-1"; }, 10000));
     EXPECT_GT(text::Val(main.Label1[20].Caption()), 0);
   }
-  files::SetRoot({});
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 // The measure button with the focus and Enter held down: the key's repeats (at the keyboard's
@@ -63,14 +77,8 @@ TEST(QcWindow, MainScreenMeasuresThroughTheStandIn) {
 // where each repeat used to write a new request and start another copy, none of them
 // answering a request still there.
 TEST(QcWindow, AHeldEnterOnTheMeasureButtonMeasuresOnce) {
-  std::random_device rd;
-  const fs::path root = fs::temp_directory_path() / ("dl_qcwin_" + std::to_string(rd()));
-  ASSERT_TRUE(PrepareRoot(root));
-  NEQC::Reset();
-  VBDATM::Reset();
-  cie::Reset();
-  putgetrr::Reset();
-  colorqc::ResetShared();
+  const QcRoot root;
+  ASSERT_TRUE(root.ok);
   int starts = 0;
   launch::SetRecorder([&](const launch::Start&) {
     ++starts;
@@ -95,9 +103,6 @@ TEST(QcWindow, AHeldEnterOnTheMeasureButtonMeasuresOnce) {
     EXPECT_EQ(main.Timer1.Interval(), 50);
   }
   launch::ClearRecorder();
-  files::SetRoot({});
-  std::error_code ec;
-  fs::remove_all(root, ec);
 }
 
 }  // namespace

@@ -101,6 +101,29 @@ class StationFaults : public KelvbMainScreen {
     for (size_t i = 0; i < note.size(); ++i) (i < 10 ? vessels[i] : start_[i - 10]) = note[i];
     return vessels;
   }
+  // Start data on a machine that keeps its state in the simulator's state file (where the
+  // turntable and lift stand, what each vessel weighs), for a process killed and started again.
+  void StartDataKeepingMachineState() {
+    StartData();
+    const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
+    adjustModel_ = [state](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
+  }
+  // Time runs on `ms` in the machine and the program, then half a second more for the last answers.
+  void RunOut(double ms) {
+    app_->Advance(ms);
+    sim_->Advance();
+    app_->Advance(500);
+    sim_->Advance();
+  }
+  // Started again once all is dosed: nothing is told and the record of (record, line, grams)
+  // stays as it was.
+  void ExpectAThirdStartCountsNothing(int32_t record, int line, double grams) {
+    const double before = Recorded(record, line, grams);
+    Restart();
+    app_->Advance(5000);
+    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    EXPECT_NEAR(Recorded(record, line, grams), before, 1e-4);
+  }
   // TO 1 from position 1 of the shown tray, then 計量.
   static void Dose(QZKELVB& m) {
     m.Label11[0].Click();
@@ -109,6 +132,13 @@ class StationFaults : public KelvbMainScreen {
   }
   bool RunToStop(double ms) {
     return RunUntil([] { return kelvbmain::G().StationRunFlags[1] == 0; }, ms);
+  }
+  // TO 1 and 計量, run until the station stops: it stops with nothing told and every line dosed once.
+  void DoseToTheEnd(QZKELVB& m) {
+    Dose(m);
+    ASSERT_TRUE(RunToStop(900000));
+    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    ExpectEveryLineDosedOnce();
   }
   // Steps the clock finely until pred holds (true) or ms passed.
   bool StepUntil(const std::function<bool()>& pred, double ms) {
@@ -192,9 +222,7 @@ TEST_F(StationFaults, RestartDosesOnlyWhatEachLineLacks) {
 // left it (the simulator's state file: where the turntable and lift stand, what each vessel
 // weighs). Each line is dosed once in all.
 TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
-  StartData();
-  const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
-  adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
+  StartDataKeepingMachineState();
   std::vector<double> note;
   KilledChild(
       [&](std::vector<double>& out) {
@@ -216,10 +244,7 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutDosingTwice) {
   PlugController();
   for (int seat = 1; seat <= 10; ++seat) EXPECT_NEAR(model_->Vessel(1, seat), vessels[static_cast<size_t>(seat - 1)], 1e-6);
   QZKELVB& m = Open();
-  Dose(m);
-  ASSERT_TRUE(RunToStop(900000));
-  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
-  ExpectEveryLineDosedOnce();
+  ASSERT_NO_FATAL_FAILURE(DoseToTheEnd(m));
 }
 
 // Killed (SIGKILL) with a shot of bottle 162 under way, the controller living on: the valve
@@ -231,9 +256,7 @@ class StationKills : public StationFaults {
  public:
   void Run(stockbuild::Build build) {
     stockbuild::Set(build);
-    StartData();
-    const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
-    adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
+    StartDataKeepingMachineState();
     std::vector<double> note;
     KilledChild(
         [&](std::vector<double>& out) {
@@ -249,10 +272,7 @@ class StationKills : public StationFaults {
           // The program stops here: nothing of it runs any more, the machine goes on.
           Link().Timer1.SetInterval(0);
           m.Timer1.SetInterval(0);
-          app_->Advance(20000);
-          sim_->Advance();
-          app_->Advance(500);
-          sim_->Advance();
+          RunOut(20000);
           VesselsAndStart(out);
           return 0;
         },
@@ -269,16 +289,9 @@ class StationKills : public StationFaults {
     ASSERT_TRUE(RunUntil([&] { return std::fabs(Recorded(1, 2, 6) - cup) < 0.05; }, 20000)) << Recorded(1, 2, 6) << " of " << cup;
     EXPECT_NEAR(Gave(1), cup, 1e-6);  // counted before anything was dosed
     ASSERT_TRUE(RunUntil([] { return Tt(1, 1) == 0 && St(1, 1) == 0; }, 60000));
-    Dose(m);
-    ASSERT_TRUE(RunToStop(900000));
-    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
-    ExpectEveryLineDosedOnce();
+    ASSERT_NO_FATAL_FAILURE(DoseToTheEnd(m));
 
-    const double line2 = Recorded(1, 2, 6);
-    Restart();
-    app_->Advance(5000);
-    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
-    EXPECT_NEAR(Recorded(1, 2, 6), line2, 1e-4);
+    ExpectAThirdStartCountsNothing(1, 2, 6);
   }
 };
 
@@ -329,9 +342,7 @@ TEST_F(StationFaults, SuddenMoveOfTheBalanceIsNotADose) {
 // dosed or the turntable homes: the line is topped up only by what it lacks, and a third start
 // counts nothing again.
 TEST_F(StationFaults, LostDoseOfAKilledProcessIsCountedAtTheNextStart) {
-  StartData();
-  const std::filesystem::path state = root_ / "sim" / "stock-machine.state";
-  adjustModel_ = [&](controllersim::StockModel::Settings& s) { s.stateFile = state.string(); };
+  StartDataKeepingMachineState();
   std::vector<double> note;
   KilledChild(
       [&](std::vector<double>& out) {
@@ -347,10 +358,7 @@ TEST_F(StationFaults, LostDoseOfAKilledProcessIsCountedAtTheNextStart) {
         if (!RunToStop(5000) || !Told("天平讀數中斷")) return 5;
         // The shot runs out in the machine, which keeps its state; the program is killed before
         // its controller is back.
-        app_->Advance(15000);
-        sim_->Advance();
-        app_->Advance(500);
-        sim_->Advance();
+        RunOut(15000);
         if (Recorded(1, 1, 10) > 0.01) return 6;
         for (double g : start_) out.push_back(g);
         out.push_back(Gave(0));
@@ -372,17 +380,10 @@ TEST_F(StationFaults, LostDoseOfAKilledProcessIsCountedAtTheNextStart) {
   EXPECT_NEAR(Recorded(1, 1, 10), cut, 0.05);
   EXPECT_NEAR(Gave(0), cut, 1e-6);  // counted before anything was dosed
   ASSERT_TRUE(RunUntil([] { return Tt(1, 1) == 0 && St(1, 1) == 0; }, 60000));  // homed since
-  Dose(m);
-  ASSERT_TRUE(RunToStop(900000));
-  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
-  ExpectEveryLineDosedOnce();
+  ASSERT_NO_FATAL_FAILURE(DoseToTheEnd(m));
 
   // Counted once: a third start finds nothing to count and leaves the records as they are.
-  const double line1 = Recorded(1, 1, 10);
-  Restart();
-  app_->Advance(5000);
-  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
-  EXPECT_NEAR(Recorded(1, 1, 10), line1, 1e-4);
+  ExpectAThirdStartCountsNothing(1, 1, 10);
   ExpectEveryLineDosedOnce();
 }
 
@@ -552,10 +553,7 @@ TEST_F(StationFaults, OwedWriteOfAKilledProcessIsWrittenAtTheNextStart) {
   QZKELVB& m = Open();
   EXPECT_NEAR(Recorded(1, 1, 10), first, 0.01);
   EXPECT_TRUE(m.OwedWrites.empty());
-  Dose(m);
-  ASSERT_TRUE(RunToStop(900000));
-  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
-  ExpectEveryLineDosedOnce();
+  ASSERT_NO_FATAL_FAILURE(DoseToTheEnd(m));
 
   // Written, its record is free: a third start finds nothing owed.
   QZKELVB& third = Restart();

@@ -49,6 +49,26 @@ class SerialTest : public ::testing::Test {
     Table("1\t/dev/null-not-a-tty\n" + std::to_string(port) + "\t" + name + "\n");
     return name;
   }
+  // A new pseudo-terminal whose name `link` points to, as a simulator started anew links its
+  // line (an old link is replaced); its name goes to `name`. Returns the master, -1 if none.
+  static int LinkedTerminal(const fs::path& link, char (&name)[256]) {
+    int m = -1, sl = -1;
+    if (openpty(&m, &sl, name, nullptr, nullptr) != 0) {
+      ADD_FAILURE() << "no pseudo-terminal";
+      return -1;
+    }
+    close(sl);
+    fs::remove(link);
+    fs::create_symlink(name, link);
+    return m;
+  }
+  // The first byte read from `fd` within about a second, 0 if none came.
+  static char ReadOneByte(int fd) {
+    char c = 0;
+    for (int i = 0; i < 200 && read(fd, &c, 1) != 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return c;
+  }
   std::string ReadMaster(size_t want) {
     std::string got;
     char buf[256];
@@ -589,11 +609,9 @@ TEST(SerialPort, LostLineIsReopenedWhenTheDeviceComesBack) {
 // tells the loss and talks on the new terminal once it is there.
 TEST_F(SerialTest, PseudoTerminalGoneAndBackUnderItsLink) {
   char first[256], second[256];
-  int m1, s1, m2, s2;
-  ASSERT_EQ(openpty(&m1, &s1, first, nullptr, nullptr), 0);
-  close(s1);
   const fs::path link = root_ / "com4";
-  fs::create_symlink(first, link);
+  const int m1 = LinkedTerminal(link, first);
+  ASSERT_GE(m1, 0);
   Table("4\t" + link.string() + "\n");
   Port p;
   ASSERT_TRUE(p.SetCommPort(4));
@@ -605,16 +623,11 @@ TEST_F(SerialTest, PseudoTerminalGoneAndBackUnderItsLink) {
   EXPECT_TRUE(p.LineLost());
   EXPECT_EQ(p.LastError(), serial::kLineLost);
 
-  ASSERT_EQ(openpty(&m2, &s2, second, nullptr, nullptr), 0);
-  close(s2);
-  fs::remove(link);
-  fs::create_symlink(second, link);
+  const int m2 = LinkedTerminal(link, second);
+  ASSERT_GE(m2, 0);
   ASSERT_TRUE(p.Reopen());
   ASSERT_TRUE(p.Output("B"));
-  char c = 0;
-  for (int i = 0; i < 200 && read(m2, &c, 1) != 1; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(c, 'B');
+  EXPECT_EQ(ReadOneByte(m2), 'B');
   ASSERT_EQ(write(m2, "ok", 2), 2);
   EXPECT_EQ(WaitCount(p, 2), 2);
   EXPECT_EQ(p.Input(), "ok");
@@ -627,11 +640,9 @@ TEST_F(SerialTest, PseudoTerminalGoneAndBackUnderItsLink) {
 // its own schedule, not opened afresh -- and follows the link again once it is made anew.
 TEST_F(SerialTest, ALinkLeftByAnEndedSimulatorLeadsNowhere) {
   char first[256], name[256], second[256];
-  int m1, s1;
-  ASSERT_EQ(openpty(&m1, &s1, first, nullptr, nullptr), 0);
-  close(s1);
   const fs::path link = root_ / "com4";
-  fs::create_symlink(first, link);
+  const int m1 = LinkedTerminal(link, first);
+  ASSERT_GE(m1, 0);
   Table("4\t" + link.string() + "\n");
   Port p;
   ASSERT_TRUE(p.SetCommPort(4));
@@ -666,16 +677,11 @@ TEST_F(SerialTest, ALinkLeftByAnEndedSimulatorLeadsNowhere) {
   EXPECT_NE(read(mo, &c, 1), 1);  // nothing reached the other program's line
 
   // The simulator started again links its new line: the port takes it up.
-  int m2, s2;
-  ASSERT_EQ(openpty(&m2, &s2, second, nullptr, nullptr), 0);
-  close(s2);
-  fs::remove(link);
-  fs::create_symlink(second, link);
+  const int m2 = LinkedTerminal(link, second);
+  ASSERT_GE(m2, 0);
   ASSERT_TRUE(p.Reopen());
   ASSERT_TRUE(p.Output("B"));
-  for (int i = 0; i < 200 && read(m2, &c, 1) != 1; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(c, 'B');
+  EXPECT_EQ(ReadOneByte(m2), 'B');
   p.SetPortOpen(false);
   close(m2);
   close(mo);
