@@ -347,24 +347,10 @@ void QZKELVB::Tell(const std::string& words, bool write) {
   FaultState.SetCaption(words);
   FaultState.SetBackColor(kLightRed);
   faultIsWrite_ = write;
-  boxes_.push_back(words);
-  // Shown by the box timer's own tick as soon as the handler that told it has returned.
-  BoxTimer.SetInterval(1);
+  boxes_.Add(words);
 }
 
-void QZKELVB::ShowBoxes() {
-  // A box shown from inside another handler (a tick waiting in DoEvents) would hold that
-  // handler until its OK: it is shown only where the box timer's tick is the outermost one.
-  if (forms::app().DispatchDepth() > 1) return;
-  if (boxes_.empty()) {
-    BoxTimer.SetInterval(0);
-    return;
-  }
-  const std::string words = boxes_.front();
-  boxes_.pop_front();
-  if (boxes_.empty()) BoxTimer.SetInterval(0);
-  forms::MsgBox(words, forms::vbExclamation);
-}
+void QZKELVB::ShowBoxes() { boxes_.ShowNext(); }
 
 void QZKELVB::StartStation(int s) {
   if (!faultIsWrite_ && !FaultState.Caption().empty()) {

@@ -172,7 +172,7 @@ struct QZKELVB : forms::Form {
   int CalibrationCode(int bottle);
   bool activated_ = false;
   bool faultIsWrite_ = false;
-  std::deque<std::string> boxes_;
+  forms::LaterBoxes boxes_{BoxTimer};
   void ShowBoxes();
   float owedTried_ = 0;
   // The stop button was pressed while station s dosed: it stops once the dose has weighed

@@ -148,7 +148,7 @@ struct QZ06B : forms::Form {
   void OpenDialog(std::initializer_list<std::pair<int, float>> values);
   void SetGateButtons(bool on);
   int firstTextBox_ = 0;
-  std::deque<std::string> boxes_;
+  forms::LaterBoxes boxes_{BoxTimer};
   void ShowBoxes();
 };
 

@@ -192,24 +192,10 @@ void QZ06B::Tell(const std::string& words, bool write) {
   FaultState.SetCaption(words);
   FaultState.SetBackColor(forms::QBColor(12));
   FaultIsWrite = write;
-  boxes_.push_back(words);
-  // Shown by the box timer's own tick as soon as the handler that told it has returned.
-  BoxTimer.SetInterval(1);
+  boxes_.Add(words);
 }
 
-void QZ06B::ShowBoxes() {
-  // A box shown from inside another handler (a tick waiting in DoEvents) would hold that
-  // handler until its OK: it is shown only where the box timer's tick is the outermost one.
-  if (forms::app().DispatchDepth() > 1) return;
-  if (boxes_.empty()) {
-    BoxTimer.SetInterval(0);
-    return;
-  }
-  const std::string words = boxes_.front();
-  boxes_.pop_front();
-  if (boxes_.empty()) BoxTimer.SetInterval(0);
-  forms::MsgBox(words, forms::vbExclamation);
-}
+void QZ06B::ShowBoxes() { boxes_.ShowNext(); }
 
 void QZ06B::NoteGoods(float grams) {
   const std::string note = std::to_string(SelectedRecord) + " " + text::Format(grams, "0.0000") + " " +

@@ -821,4 +821,33 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs) { return
 inline int ScreenWidth() { return app().ScreenWidth(); }
 inline int ScreenHeight() { return app().ScreenHeight(); }
 
+// Words a machine's cycle tells, each shown later as a box that only acknowledges. A box opened
+// inside another handler (a cycle's tick waiting for a reply lets timers run inside its turn)
+// would hold that handler until its OK, so the boxes are shown by their timer's tick only where
+// that tick is the outermost one. The form calls ShowNext from the timer's tick.
+class LaterBoxes {
+ public:
+  explicit LaterBoxes(Timer& timer) : timer_(timer) {}
+  // Queues the words; the timer's next tick shows them once the telling handler has returned.
+  void Add(const std::string& words) {
+    boxes_.push_back(words);
+    timer_.SetInterval(1);
+  }
+  void ShowNext() {
+    if (app().DispatchDepth() > 1) return;
+    if (boxes_.empty()) {
+      timer_.SetInterval(0);
+      return;
+    }
+    const std::string words = boxes_.front();
+    boxes_.erase(boxes_.begin());
+    if (boxes_.empty()) timer_.SetInterval(0);
+    MsgBox(words, vbExclamation);
+  }
+
+ private:
+  Timer& timer_;
+  std::vector<std::string> boxes_;
+};
+
 }  // namespace forms
