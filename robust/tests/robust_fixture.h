@@ -28,6 +28,24 @@ inline bool LongRun() {
   return v && *v && std::string(v) != "0";
 }
 
+// Appends one job to `queue` as the hub's module does: the job `code` of one line, metered
+// (its actual amount set, as the console hands a dispensed job back) or not, that the
+// compaction hands back to record `storeRecord` of `store`. Returns the module's result.
+inline int16_t AppendHubJob(const std::string& code, bool metered, long storeRecord, const char* store,
+                            const char* queue) {
+  records::JobRecord& j = adppdat::G().CurrentJob;
+  j = records::JobRecord();
+  j.SetJobCode(code);
+  j.SetComponentCode(1, "RED");
+  j.SetAmount(1, "1.5");
+  if (metered) j.SetActualAmount(1, "1.49");
+  j.SetPath(store);
+  j.SetReturnRecord(std::to_string(storeRecord));
+  int16_t mode = 2, rec = 0, result = 0;
+  adppdat::JobFileAtPath(mode, rec, queue, result);
+  return result;
+}
+
 // Counters a child shares with the test (lock-free atomics work across processes on a
 // shared mapping).
 struct Shared {

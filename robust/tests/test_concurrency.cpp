@@ -31,20 +31,8 @@ TEST_F(Concurrency, HubAppendsWhileConsoleCompacts) {
   pid_t hub = fork();
   if (hub == 0) {
     for (long i = 1; i <= jobs; ++i) {
-      for (;;) {
-        JobRecord& j = adppdat::G().CurrentJob;
-        j = JobRecord();
-        j.SetJobCode(Code(i));
-        j.SetComponentCode(1, "RED");
-        j.SetAmount(1, "1.5");
-        if (Metered(i)) j.SetActualAmount(1, "1.49");
-        j.SetPath(kStore);
-        j.SetReturnRecord(std::to_string(i));
-        int16_t mode = 2, rec = 0, result = 0;
-        adppdat::JobFileAtPath(mode, rec, kQueue, result);
-        if (result != adppdat::kFail) break;
+      while (robust::AppendHubJob(Code(i), Metered(i), i, kStore, kQueue) == adppdat::kFail)
         ++shared_->refused;  // reported as refused: tried again
-      }
       shared_->acked = i;
     }
     shared_->done = 1;

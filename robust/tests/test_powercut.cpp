@@ -82,17 +82,7 @@ TEST_F(PowerCuts, NoJobReportedAppendedOrHandedBackIsLost) {
     };
     pc.OnMoment(cutAt);
     for (long i = 1; i <= jobs; ++i) {
-      JobRecord& j = adppdat::G().CurrentJob;
-      j = JobRecord();
-      j.SetJobCode(Code(i));
-      j.SetComponentCode(1, "RED");
-      j.SetAmount(1, "1.5");
-      if (Metered(i)) j.SetActualAmount(1, "1.49");
-      j.SetPath(kStore);
-      j.SetReturnRecord(std::to_string(i));
-      int16_t mode = 2, rec = 0, result = 0;
-      adppdat::JobFileAtPath(mode, rec, kQueue, result);
-      ASSERT_NE(result, adppdat::kFail) << "job " << i;
+      ASSERT_NE(robust::AppendHubJob(Code(i), Metered(i), i, kStore, kQueue), adppdat::kFail) << "job " << i;
       appended[i] = pc.moments();
     }
     pc.OnMoment({});
