@@ -1,0 +1,537 @@
+// Power cuts under the programs' own writing code: each row drives a program's screens or
+// module functions in-process (the QC station's save screens and its compaction with the index
+// rebuild, the hub's sends to the stations, the sample-set generator's Save and its order and
+// entry files) on a disk that loses its power (platform/files/testing/powercut.h). The disk is
+// cut at every moment of the work, or at every k-th moment and the moments around each item
+// the program told done when the moments are many; the long runs (DYELAB_LONG_TESTS=1) cut at
+// random moments besides. Each cut is opened with the program's own readers, at its own start:
+// every file opens, every record reads old or new, and nothing told done before the cut is lost.
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "atlas/model/SOLID_0.h"
+#include "atlas/model/swatchrecipe.h"
+#include "atlas/quillo/GETPUT.h"
+#include "atlas/quillo/KRV01.h"
+#include "atlas/quillo/KRV02.h"
+#include "atlas/quillo/KRVAA.h"
+#include "colorqc/NEQCA.h"
+#include "colorqc/cie.h"
+#include "colorqc/dappp.h"
+#include "colorqc/delpp.h"
+#include "colorqc/neqc.h"
+#include "colorqc/putgetrr.h"
+#include "colorqc/qcshared.h"
+#include "colorqc/vbdatm.h"
+#include "platform/files/testing/powercut.h"
+#include "platform/forms/headless.h"
+#include "platform/text/text.h"
+#include "robust/tests/robust_fixture.h"
+#include "tools/prepare/prepare.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using files::testing::PowerCut;
+using robust::LongRun;
+
+class ProgramCuts;
+
+// One writer of the table: the files before the work (on the disk when the power-cut model
+// starts), the work through the program's own code, telling each item the program told done,
+// and the check of one cut, made at the program's start on the files the cut left.
+struct Row {
+  const char* name;
+  // The folder under the data root that the model's disk holds ("" the whole root): what the
+  // writer writes lies in it, the rest of a prepared root stays as it is.
+  const char* modelled;
+  bool prepared;  // the root is prepared with the suite's start data
+  std::function<void(ProgramCuts&)> setUp;
+  std::function<void(ProgramCuts&)> work;
+  // `told`: the items told done before the cut; `all`: every item the work told.
+  std::function<void(ProgramCuts&, const std::set<std::string>& told, const std::set<std::string>& all)> check;
+};
+
+std::vector<Row> Rows();
+
+class ProgramCuts : public ::testing::TestWithParam<size_t> {
+ public:
+  // The program told `item` done: the moment it was told (the model's moments so far).
+  void Tell(const std::string& item) { told_.emplace_back(item, pc_ ? pc_->moments() : 0); }
+  void Fault(const std::string& f) { faults_.push_back(where_ + f); }
+  // An item told done before the cut that the cut does not hold.
+  void Lost(const std::string& f) {
+    ++lost_;
+    Fault(f);
+  }
+  // Messages shown since the last call.
+  std::vector<std::string> Shown() {
+    std::vector<std::string> out;
+    for (const auto& m : app_->messages()) out.push_back(m.prompt);
+    app_->ClearMessages();
+    return out;
+  }
+  std::string Bytes(const std::string& win) {
+    std::string b;
+    files::ReadAll(win, b);
+    return b;
+  }
+
+  // The QC station as it starts.
+  void StartQc() {
+    qc_.reset();
+    NEQC::Reset();
+    VBDATM::Reset();
+    cie::Reset();
+    putgetrr::Reset();
+    colorqc::ResetShared();
+    qc_ = std::make_unique<NEQCA>();
+    qc_->Show();
+    qc_->Label1[77].Click();  // save mode
+  }
+  static int32_t FlatCurve(int value) {
+    for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, static_cast<int16_t>(value));
+    int32_t r = 0;
+    NEQC::CurveFile(2, r);
+    return r;
+  }
+  // A standard stored through the save screen, with a flat curve of `colour`.
+  void SaveStandard(const std::string& code, int colour) {
+    qc_->Command7_Click(1);
+    qc_->Label1[11].SetCaption(std::to_string(FlatCurve(colour)));
+    qc_->Label1[11].Click();
+    qc_->Text1[0].SetText(code);
+    qc_->Command6[0].Click();
+  }
+  int QcRow(const std::string& code) {
+    for (int r = 0; r <= 15; ++r)
+      if (text::Trim(qc_->Label2[r].Caption()) == code) return r;
+    return -1;
+  }
+  static int Entries(int n) { return 1 + n % 3; }
+  static int Value(int n, int e) { return 1000 + 10 * n + e; }
+  // Batch n stored under the standard `code` as the operator stores it: a new detail "LOT-n"
+  // and its entries, each entry's curve value naming the batch. False when the standard is not
+  // listed.
+  bool SaveBatch(int n, const std::string& code) {
+    const int row = QcRow(code);
+    if (row < 0) return false;
+    qc_->Label2[row].Click();
+    qc_->Command7[0].Click();
+    qc_->Text1[7].SetText("LOT-" + std::to_string(n));
+    qc_->Command6[2].Click();
+    qc_->Label5[0].Click();
+    for (int e = 1; e <= Entries(n); ++e) {
+      qc_->BatchCurveRefs[static_cast<size_t>(e)] = FlatCurve(Value(n, e));
+      const std::string name = "B" + std::to_string(n) + "-" + std::to_string(e);
+      qc_->Text2[e - 1].SetText(name);
+      qc_->BatchSampleNames[static_cast<size_t>(e)] = name;
+    }
+    qc_->Command1[5].Click();
+    return true;
+  }
+  // The QC database as the station reads it: each standard (by its record) with its curve's
+  // colour, and per batch the details holding its entries whole; faults in words.
+  struct QcSeen {
+    std::map<int32_t, std::string> codes;
+    std::map<std::string, int> count;
+    std::map<std::string, int> colour;
+    std::map<int, int> batches;  // batch -> details holding its entries
+  };
+  QcSeen LookAtQc() {
+    QcSeen s;
+    int32_t n = 0;
+    if (!NEQC::StandardFile(0, n)) Fault("the standards list does not open");
+    for (int32_t r = 1; r <= n; ++r) {
+      int32_t x = r;
+      if (!NEQC::StandardFile(1, x)) {
+        Fault("standard " + std::to_string(r) + " does not read");
+        continue;
+      }
+      const colorqc::QcStandardRecord st = NEQC::G().CurrentStandard;
+      const std::string code = text::Trim(st.Code());
+      s.codes[r] = code;
+      ++s.count[code];
+      int32_t c = st.SampleCurve();
+      if (c < 1 || !NEQC::CurveFile(1, c)) {
+        Fault("the curve of standard " + code + " does not read");
+        continue;
+      }
+      s.colour[code] = NEQC::G().CurveRecordBuffer.Value(1);
+      std::vector<int32_t> details, entries;
+      if (NEQC::DetailList(st.FirstDetail(), details) != NEQC::Walk::Complete) Fault("the detail list of " + code + " breaks off");
+      for (int32_t d : details) {
+        int32_t y = d;
+        NEQC::StandardDetailFile(1, y);
+        const std::string lot = text::Trim(NEQC::G().CurrentStandardDetail.Text1());
+        if (lot.rfind("LOT-", 0) != 0) {
+          Fault("detail " + std::to_string(d) + " of " + code + " is no batch saved (\"" + lot + "\")");
+          continue;
+        }
+        const int b = std::atoi(lot.c_str() + 4);
+        if (NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), entries) != NEQC::Walk::Complete)
+          Fault("the entries of " + lot + " break off");
+        if (entries.empty()) continue;  // a detail whose batch was not yet stored
+        std::set<std::string> got, want;
+        for (int32_t er : entries) {
+          int32_t z = er;
+          NEQC::NoteFile(1, z);
+          int32_t ec = NEQC::G().CurrentNote.Curve();
+          NEQC::CurveFile(1, ec);
+          got.insert(text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1)));
+        }
+        for (int e = 1; e <= Entries(b); ++e)
+          want.insert("B" + std::to_string(b) + "-" + std::to_string(e) + "=" + std::to_string(Value(b, e)));
+        if (got != want) Fault(lot + " is not whole");
+        ++s.batches[b];
+      }
+    }
+    return s;
+  }
+  // Every standard listed is found through the codes' index under its own record.
+  void QcIndexFinds(const QcSeen& s) {
+    for (const auto& [r, code] : s.codes) {
+      const std::vector<int32_t> hits = DAPPP::LookupAll("QCA", code);
+      if (std::find(hits.begin(), hits.end(), r) == hits.end())
+        Fault("the index does not find standard " + code + " (record " + std::to_string(r) + ")");
+    }
+  }
+
+  // The sample-set generator as it starts: its first window.
+  void StartQuillo() {
+    quillo_.reset();
+    SOLID_0::Reset();
+    GETPUT::Reset();
+    quillo_ = std::make_unique<quillo::KRVAA>();
+    quillo_->Show();
+  }
+
+  std::unique_ptr<forms::HeadlessApp> app_;
+  std::unique_ptr<NEQCA> qc_;
+  std::unique_ptr<quillo::KRVAA> quillo_;
+  std::map<std::string, std::string> kept_;  // what a row's work leaves for its check
+  fs::path root_;
+
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    base_ = fs::temp_directory_path() / ("dl_cutprog_" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(base_);
+    app_ = std::make_unique<forms::HeadlessApp>();
+  }
+  void TearDown() override {
+    qc_.reset();
+    quillo_.reset();
+    app_.reset();
+    files::SetRoot({});
+    std::error_code ec;
+    fs::remove_all(base_, ec);
+  }
+  // A fresh root for the row: prepared once per run and copied, or empty.
+  void FreshRoot(const Row& row, const std::string& name) {
+    qc_.reset();
+    quillo_.reset();
+    root_ = base_ / name;
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+    if (row.prepared) {
+      static fs::path prepared;
+      if (prepared.empty()) {
+        prepared = fs::temp_directory_path() / ("dl_cutprep_" + std::to_string(::getpid()));
+        fs::remove_all(prepared, ec);
+        const char* src = std::getenv("DYELAB_SOURCE");
+        ASSERT_NE(src, nullptr) << "DYELAB_SOURCE names no source tree";
+        prepare::Result r;
+        ASSERT_TRUE(prepare::Prepare(prepared, fs::path(src) / "catalog", r)) << (r.problems.empty() ? "" : r.problems.front());
+        std::atexit([] {
+          std::error_code e;
+          fs::remove_all(prepared, e);
+        });
+      }
+      fs::copy(prepared, root_, fs::copy_options::recursive);
+    } else {
+      fs::create_directories(root_);
+    }
+    files::SetRoot(root_);
+    for (const char* f : {"c:\\roroza", "c:\\hub\\data"}) files::MkDir(f);
+    ::sync();
+    app_->ClearMessages();
+    told_.clear();
+    kept_.clear();
+  }
+
+  fs::path base_;
+  PowerCut* pc_ = nullptr;
+  std::vector<std::pair<std::string, long>> told_;
+  std::vector<std::string> faults_;
+  long lost_ = 0;
+  std::string where_;
+};
+
+TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
+  const Row row = Rows()[GetParam()];
+  SCOPED_TRACE(row.name);
+  // A first run without cuts counts the moments of the work and where it told items done.
+  FreshRoot(row, "count");
+  row.setUp(*this);
+  long moments = 0;
+  std::vector<long> toldAt;
+  {
+    PowerCut pc(root_ / row.modelled);
+    pc_ = &pc;
+    row.work(*this);
+    moments = pc.moments();
+    pc_ = nullptr;
+  }
+  for (const auto& [item, m] : told_) toldAt.push_back(m);
+  ASSERT_FALSE(told_.empty()) << "the work told nothing done";
+  qc_.reset();
+  quillo_.reset();
+
+  // The moments cut: all of them when they are few; else every k-th one and those around each
+  // item told (the last calls before it and the first after); in the long runs a fifth of the
+  // others besides, at random.
+  const long budget = 90;
+  const long k = std::max(1L, moments / budget);
+  std::set<long> chosen;
+  std::mt19937 pick(static_cast<unsigned>(std::random_device{}()));
+  for (long m = 1; m <= moments; ++m)
+    if (m % k == 0 || (LongRun() && pick() % 5 == 0)) chosen.insert(m);
+  for (long t : toldAt)
+    for (long m = t - 2; m <= t + 2; ++m)
+      if (m >= 1 && m <= moments) chosen.insert(m);
+
+  FreshRoot(row, "work");
+  row.setUp(*this);
+  struct Cut {
+    fs::path dir;
+    long moment;
+    const char* how;
+  };
+  std::vector<Cut> cuts;
+  {
+    PowerCut pc(root_ / row.modelled);
+    pc_ = &pc;
+    const auto cutAt = [&](long m) {
+      if (m <= moments && !chosen.count(m)) return;
+      const std::pair<PowerCut::Outcome, const char*> hows[] = {{PowerCut::Outcome::kSynced, "synced only"},
+                                                                {PowerCut::Outcome::kSubset, "a part kept"},
+                                                                {PowerCut::Outcome::kTorn, "torn at a sector"}};
+      int n = 0;
+      for (const auto& [how, words] : hows) {
+        const fs::path dir = base_ / ("cut" + std::to_string(m) + "-" + std::to_string(n++));
+        pc.CutInto(dir, how, static_cast<uint64_t>(pick()));
+        cuts.push_back({dir, m, words});
+      }
+    };
+    pc.OnMoment(cutAt);
+    row.work(*this);
+    pc.OnMoment({});
+    cutAt(pc.moments() + 1);
+    pc_ = nullptr;
+    qc_.reset();
+    quillo_.reset();
+    std::set<std::string> all;
+    for (const auto& [item, m] : told_) all.insert(item);
+
+    // Each cut as the program finds it at its start. The model stays while they are read: it
+    // gives the cut's files the numbers they had. A modelled folder of a prepared root is put
+    // in the place of the live one while its cut is read.
+    const fs::path live = root_ / row.modelled, aside = root_ / (std::string(row.modelled) + ".live");
+    for (const Cut& cut : cuts) {
+      std::set<std::string> told;
+      for (const auto& [item, m] : told_)
+        if (m < cut.moment) told.insert(item);
+      if (*row.modelled) {
+        fs::rename(live, aside);
+        fs::rename(cut.dir, live);
+        files::SetRoot(root_);
+      } else {
+        files::SetRoot(cut.dir);
+      }
+      where_ = std::string(cut.how) + " at moment " + std::to_string(cut.moment) + ": ";
+      app_->ClearMessages();
+      row.check(*this, told, all);
+      qc_.reset();
+      quillo_.reset();
+      std::error_code ec;
+      if (*row.modelled) {
+        fs::remove_all(live, ec);
+        fs::rename(aside, live);
+      } else {
+        fs::remove_all(cut.dir, ec);
+      }
+    }
+    files::SetRoot(root_);
+  }
+  std::printf("%zu power cuts over %s (%ld moments): %ld reported-done items lost\n", cuts.size(), row.name, moments,
+              lost_);
+  std::string words;
+  for (size_t i = 0; i < faults_.size() && i < 12; ++i) words += faults_[i] + "\n";
+  EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults in " << cuts.size() << " cuts, the first:\n" << words;
+}
+
+// -- The rows ---------------------------------------------------------------------------------
+
+// Codes whose index keys differ (a key is cut from the first characters of a short code).
+const char* const kCodes[] = {"A-STD", "B-STD", "C-STD", "D-STD"};
+const int kColours[] = {2500, 4100, 6300, 7700};
+
+void CheckStandards(ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>& all) {
+  t.StartQc();
+  const auto seen = t.LookAtQc();
+  for (const auto& [r, code] : seen.codes) {
+    if (!all.count(code) && code != "0-STD") t.Fault("standard " + std::to_string(r) + " is no standard saved (\"" + code + "\")");
+    if (seen.count.at(code) > 1) t.Fault("standard " + code + " is listed twice");
+  }
+  for (size_t s = 0; s < std::size(kCodes); ++s) {
+    const auto it = seen.colour.find(kCodes[s]);
+    if (it != seen.colour.end() && it->second != kColours[s]) t.Fault("standard " + std::string(kCodes[s]) + " has a torn curve");
+  }
+  for (const std::string& code : told) {
+    if (!seen.count.count(code)) t.Lost("standard " + code + ", told saved, is lost");
+    else if (t.QcRow(code) < 0) t.Lost("standard " + code + ", told saved, is not listed");
+  }
+  t.QcIndexFinds(seen);
+}
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  rows.push_back({"QC standards saved through the save screen", "c/hwexly", true,
+                  [](ProgramCuts& t) {
+                    t.StartQc();
+                    t.SaveStandard("0-STD", 1200);
+                    t.Shown();
+                  },
+                  [](ProgramCuts& t) {
+                    for (size_t s = 0; s < std::size(kCodes); ++s) {
+                      t.SaveStandard(kCodes[s], kColours[s]);
+                      if (t.Shown().empty() && t.QcRow(kCodes[s]) >= 0) t.Tell(kCodes[s]);
+                    }
+                  },
+                  CheckStandards});
+  rows.push_back({"QC batches saved through the save screen", "c/hwexly", true,
+                  [](ProgramCuts& t) {
+                    t.StartQc();
+                    t.SaveStandard("A-STD", kColours[0]);
+                    t.SaveStandard("B-STD", kColours[1]);
+                    ASSERT_TRUE(t.SaveBatch(100, "A-STD"));
+                    t.Shown();
+                  },
+                  [](ProgramCuts& t) {
+                    for (int n = 1; n <= 4; ++n) {
+                      if (!t.SaveBatch(n, n % 2 ? "A-STD" : "B-STD")) continue;
+                      if (t.Shown().empty()) t.Tell("LOT-" + std::to_string(n));
+                    }
+                  },
+                  [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
+                    t.StartQc();
+                    const auto seen = t.LookAtQc();
+                    if (!seen.batches.count(100)) t.Lost("batch LOT-100, saved before the work, is lost");
+                    for (const auto& [b, n] : seen.batches)
+                      if (n > 1) t.Fault("batch LOT-" + std::to_string(b) + " is there " + std::to_string(n) + " times");
+                    for (const std::string& lot : told)
+                      if (!seen.batches.count(std::atoi(lot.c_str() + 4))) t.Lost("batch " + lot + ", told saved, is lost");
+                    for (const char* code : {"A-STD", "B-STD"})
+                      if (!seen.count.count(code)) t.Fault("standard " + std::string(code) + " is lost");
+                    t.QcIndexFinds(seen);
+                  }});
+  rows.push_back({"QC compaction and index rebuild", "c/hwexly", true,
+                  [](ProgramCuts& t) {
+                    t.StartQc();
+                    for (size_t s = 0; s < std::size(kCodes); ++s) t.SaveStandard(kCodes[s], kColours[s]);
+                    for (int n = 1; n <= 6; ++n) ASSERT_TRUE(t.SaveBatch(n, kCodes[n % 4]));
+                    t.Shown();
+                  },
+                  [](ProgramCuts& t) {
+                    // Keep the three newest standards, then rebuild the indexes as the main
+                    // screen does after a compaction.
+                    {
+                      delpp d;
+                      d.Show();
+                      d.Label2[4].SetCaption("3");
+                      if (!d.pppjjj() || colorqc::G().CompactionDone != 1) return;
+                    }
+                    if (!t.Shown().empty()) return;
+                    t.Tell("compacted");
+                    t.qc_->Command1_Click(2);
+                    t.qc_->Command7_Click(1);
+                    if (t.Shown().empty()) t.Tell("indexed");
+                  },
+                  [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
+                    t.StartQc();
+                    const auto seen = t.LookAtQc();
+                    const bool compacted = told.count("compacted") > 0;
+                    // The old database, or the new one with the three newest standards.
+                    const size_t want = compacted ? 3 : 4;
+                    if (seen.codes.size() != want && seen.codes.size() != 3)
+                      t.Fault(std::to_string(seen.codes.size()) + " standards listed");
+                    if (compacted && seen.codes.size() != 3) t.Lost("the compaction told done is lost");
+                    for (size_t s = seen.codes.size() == 3 ? 1 : 0; s < std::size(kCodes); ++s)
+                      if (!seen.colour.count(kCodes[s]) || seen.colour.at(kCodes[s]) != kColours[s])
+                        t.Fault("standard " + std::string(kCodes[s]) + " is lost or torn");
+                    for (int n = 1; n <= 6; ++n) {
+                      const bool kept = seen.codes.size() == 4 || n % 4 != 0;
+                      if (kept && (!seen.batches.count(n) || seen.batches.at(n) != 1))
+                        t.Fault("batch LOT-" + std::to_string(n) + " is lost or doubled");
+                    }
+                    t.QcIndexFinds(seen);
+                  }});
+  rows.push_back({"the sample-set generator's Save of its swatch recipes", "", false,
+                  [](ProgramCuts& t) {
+                    files::MkDir("C:\\LINE3");
+                    files::MkDir("C:\\MODQZ");
+                    // An older, longer file: the Save writes its first 1147 records.
+                    atlas::SwatchRecipeRecord old;
+                    old.SetCode(1, "ZZ");
+                    std::string bytes;
+                    for (int i = 0; i < 1500; ++i) bytes.append(reinterpret_cast<const char*>(old.data()), 40);
+                    ASSERT_TRUE(files::ReplaceAtomic(atlas::kSwatchRecipePath, bytes));
+                    t.kept_["old"] = bytes;
+                    t.StartQuillo();
+                  },
+                  [](ProgramCuts& t) {
+                    quillo::KRV02& f = t.quillo_->ShowSecond();
+                    f.Command1[2].Click();
+                    if (t.Shown().empty() && f.Label1[0].Caption() == "1147") t.Tell("saved");
+                    t.kept_["new"] = t.Bytes(atlas::kSwatchRecipePath);
+                  },
+                  [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
+                    t.StartQuillo();
+                    const std::string& old = t.kept_["old"];
+                    const std::string& now = t.kept_["new"];
+                    int16_t mode = 0, n = 0;
+                    GETPUT::SwatchRecipeFile(mode, n);
+                    if (mode == GETPUT::kFailed || n != 1500) {
+                      t.Fault("the swatch recipes do not open (" + std::to_string(n) + " records)");
+                      return;
+                    }
+                    long fresh = 0;
+                    for (int16_t r = 1; r <= n; ++r) {
+                      int16_t m = 1, x = r;
+                      GETPUT::SwatchRecipeFile(m, x);
+                      const std::string got(reinterpret_cast<const char*>(GETPUT::G().Swatch.data()), 40);
+                      const size_t at = static_cast<size_t>(r - 1) * 40;
+                      const bool isOld = got == old.substr(at, 40), isNew = got == now.substr(at, 40);
+                      if (!isOld && !isNew) t.Fault("swatch recipe " + std::to_string(r) + " is torn");
+                      fresh += isNew && !isOld ? 1 : 0;
+                      if (told.count("saved") && !isNew) {
+                        t.Lost("swatch recipe " + std::to_string(r) + ", told saved, is lost");
+                        break;
+                      }
+                    }
+                    (void)fresh;
+                  }});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ProgramCuts, ::testing::Range<size_t>(0, Rows().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                           std::string n = Rows()[i.param].name;
+                           for (char& ch : n)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+}  // namespace
