@@ -4,6 +4,7 @@
 #include "colorqc/NEQCbatch.h"
 
 #include "colorqc/cie.h"
+#include "colorqc/dappp.h"
 #include "colorqc/keya9.h"
 #include "colorqc/neqc.h"
 #include "colorqc/qcshared.h"
@@ -134,6 +135,8 @@ void NEQCA::Form_Load() {
   q.QcFolder = NEQC::kQcFolder;
   int32_t none = 0;
   NEQC::ScratchCurveFile(3, none);
+  // A compaction whose index rebuild did not end: the indexes are made again before a search.
+  if (DAPPP::RebuildNoted()) Command1_Click(2);
 }
 
 void NEQCA::ShowConditions() {

@@ -965,4 +965,12 @@ void DeleteIndex(const std::string& indexName) {
   for (const char* ext : {"480", "4", "80"}) files::DeleteFile(IndexFilePath(indexName, ext));
 }
 
+namespace {
+std::string RebuildNotePath() { return NEQC::G().QcFolder + "\\dat\\QCINDEX.~rb"; }
+}  // namespace
+
+bool NoteRebuild() { return files::ReplaceAtomic(RebuildNotePath(), "1"); }
+bool RebuildNoted() { return files::Exists(RebuildNotePath()); }
+bool RebuildDone() { return !RebuildNoted() || files::DeleteFile(RebuildNotePath()); }
+
 }  // namespace DAPPP

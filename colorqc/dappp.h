@@ -87,4 +87,13 @@ class IndexBuilder {
 // Deletes the three files of an index (missing ones are passed over).
 void DeleteIndex(const std::string& indexName);
 
+// A compaction or a removal renumbers the records the indexes name. Before it replaces the
+// database it notes on the disk that the indexes are to be made again; the rebuild takes the
+// note away once they are written. A start that finds the note (the power went, or the program
+// was ended, between the two) rebuilds them. False when the note could not be written or
+// taken away.
+bool NoteRebuild();
+bool RebuildNoted();
+bool RebuildDone();
+
 }  // namespace DAPPP

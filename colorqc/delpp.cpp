@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "colorqc/dappp.h"
 #include "colorqc/neqc.h"
 #include "colorqc/qcrecords.h"
 #include "colorqc/qcshared.h"
@@ -390,6 +391,8 @@ bool delpp::pppjjj() {
       return Fail("壓縮檔不完整 " + CompactedPath(names[f]) + " is incomplete: nothing was replaced");
   }
   if (!synced.Finish()) return Fail("壓縮檔無法寫入 " + CompactedPath(names[0]) + " cannot be written: nothing was replaced");
+  // The indexes name the old record numbers until they are rebuilt.
+  if (!DAPPP::NoteRebuild()) return Fail("索引無法標記重建 The indexes cannot be marked for rebuilding: nothing was replaced");
   // The four files are replaced as one set: a kill between their renames is finished at the
   // next start, so the database is never new files beside old ones.
   if (!files::CommitSet(out.over)) return Fail("資料檔無法取代 " + NEQC::StandardPath() + " cannot be replaced");

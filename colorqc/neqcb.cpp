@@ -136,8 +136,11 @@ void neqcb::DUPPA() {
       Close();
       return;
     }
-    ptotoC(1, "QCA");
-    ptotoC(2, "QCB", "QCC");
+    const bool standards = ptotoC(1, "QCA");
+    const bool details = ptotoC(2, "QCB", "QCC");
+    if (!standards || !details || !DAPPP::RebuildDone())
+      forms::MsgBox("索引無法重建 The indexes cannot be rebuilt: they are rebuilt at the next start",
+                    forms::vbExclamation);
     Close();
   } else if (mode == "4") {
     flags = {"", "", ""};
@@ -223,7 +226,7 @@ void neqcb::ptotoB2(const std::string& indexName, const std::string& textIn) {
   Close();
 }
 
-void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::string& secondIndexName) {
+bool neqcb::ptotoC(int16_t which, const std::string& indexName, const std::string& secondIndexName) {
   // Every step passes over its own failure: the rebuild goes on with the next record.
   const std::string dataPath = NEQC::G().QcFolder + (which == 1 ? "\\QC60.qzs" : "\\QC100.qzs");
   const size_t len = which == 1 ? colorqc::QcStandardRecord::kLength : colorqc::QcStandardDetailRecord::kLength;
@@ -232,7 +235,7 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
   if (!counted.ok()) {
     DAPPP::DeleteIndex(indexName);
     if (which == 2) DAPPP::DeleteIndex(secondIndexName);
-    return;
+    return !files::Exists(dataPath);
   }
   const long count = counted.Count();
   // Each index is made again in memory and its files written once at the end (only then: they
@@ -279,8 +282,8 @@ void neqcb::ptotoC(int16_t which, const std::string& indexName, const std::strin
     k = end;
   }
   SpareReadBuffer() = std::move(bytes);
-  first.Finish();
-  if (second) second->Finish();
+  const bool written = first.Finish();
+  return (!second || second->Finish()) && written;
 }
 
 bool neqcb::u9999() {
@@ -340,6 +343,7 @@ bool neqcb::u9999() {
   // The list and the details it owns are replaced as one set (their renumbering must agree,
   // even after a kill between the two renames).
   if (!NEQC::FinishDatabaseReplacement()) return false;
+  if (!DAPPP::NoteRebuild()) return false;
   std::vector<files::Replacement> over;
   over.emplace_back(listPath);
   if (!over.back().Append(kept)) return false;

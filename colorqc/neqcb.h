@@ -24,7 +24,9 @@ class neqcb : public forms::Form {
   void DUPPA();
   void ptotoB(const std::string& indexName);
   void ptotoB2(const std::string& indexName, const std::string& text);
-  void ptotoC(int16_t which, const std::string& indexName, const std::string& secondIndexName = "");
+  // Makes the index (or both) of the standards (1) or details (2) again; false when one could
+  // not be written.
+  bool ptotoC(int16_t which, const std::string& indexName, const std::string& secondIndexName = "");
   // Removes the standards marked "*"; false when the list could not be rewritten (nothing is
   // replaced then).
   bool u9999();

@@ -369,7 +369,10 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
               lost_);
   std::string words;
   for (size_t i = 0; i < faults_.size() && i < 12; ++i) words += faults_[i] + "\n";
-  EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults in " << cuts.size() << " cuts, the first:\n" << words;
+  std::string toldWords;
+  for (const auto& [item, m] : told_) toldWords += " " + item + " after moment " + std::to_string(m) + ";";
+  EXPECT_TRUE(faults_.empty()) << faults_.size() << " faults in " << cuts.size() << " cuts (told:" << toldWords
+                               << "), the first:\n" << words;
 }
 
 // -- The rows ---------------------------------------------------------------------------------
