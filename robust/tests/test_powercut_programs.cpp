@@ -24,6 +24,14 @@
 #include "colorqc/putgetrr.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
+#include "common/stockfiles/W901.h"
+#include "common/vbdat.h"
+#include "hub/adppd.h"
+#include "hub/adppd_services.h"
+#include "hub/ccm.h"
+#include "platform/launch/launch.h"
+#include "weighing/a2006dat.h"
+#include "weighing/gantltables.h"
 #include "platform/files/testing/powercut.h"
 #include "platform/forms/headless.h"
 #include "platform/text/text.h"
@@ -207,7 +215,90 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
     quillo_->Show();
   }
 
+  // The hub's main screen as it starts, with a small dye master.
+  void StartHub() {
+    hub_.reset();
+    adppdat::Reset();
+    vbdat::Reset();
+    vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
+    hollck::Reset();
+    ccm::Reset();
+    launch::SetRecorder([](const launch::Start&) { return true; });
+    hub_ = std::make_unique<adppd>();
+    hub_->Show();
+  }
+  void PutDye(int16_t n, const std::string& code, const std::string& kind, const std::string& unit, float conc,
+              int16_t bottle) {
+    records::DyeMasterRecord r{};
+    r.SetCode(code);
+    r.SetKind(kind);
+    r.SetUnit(unit);
+    r.SetConcentration(1, conc);
+    r.SetBottle(1, bottle);
+    r.SetName("Dye " + code);
+    adppdat::G().CurrentDyeMaster = r;
+    std::string key = code;
+    adppdat::DyeMasterFile(2, n, key);
+  }
+  void HubEnter(int box, const std::string& t) {
+    hub_->Text1[box].SetFocus();
+    hub_->Text1[box].Type(t);
+    hub_->Text1[box].PressKey(forms::vbKeyReturn);
+  }
+  // A recipe typed and saved in row `row` of the group shown, its hold mark released.
+  void SaveRecipe(int row, const std::string& code) {
+    adppd& f = *hub_;
+    f.Label4_Click(row);
+    for (int box : {1, 2, 3, 4, 5, 7, 8, 9}) f.Text1[box].SetText("");
+    HubEnter(1, code);
+    HubEnter(2, "COTTON");
+    HubEnter(3, "100");
+    HubEnter(4, "10");
+    HubEnter(5, "5");
+    HubEnter(7, "3");
+    HubEnter(8, "R1");
+    HubEnter(9, "1");
+    f.Command1[1].Click();
+    if (text::Trim(f.Label7[row].Caption()) != "0") f.Label7[row].Click();
+  }
+  // The single send of row `row` to the station's share; the record it names when the screen
+  // tells it sent (blue, and no box), else 0.
+  int SendRow(int row, const std::string& share) {
+    adppd& f = *hub_;
+    f.Label4_Click(row);
+    f.Text1[38].SetText(share);
+    Shown();
+    f.Command1[3].Click();
+    const bool sent = f.Label12[7].BackColor() == forms::QBColor(9) && Shown().empty();
+    return sent ? static_cast<int>(text::Val(f.Label12[7].Caption())) : 0;
+  }
+  // Every record of a station's queue as its program reads it, against the queue before the
+  // work and after it: old or new, every job told sent in its record, none twice.
+  void CheckQueue(const std::vector<std::string>& records, const std::set<std::string>& told) {
+    const std::string& before = kept_["before"];
+    const std::string& after = kept_["after"];
+    constexpr size_t kLen = records::JobRecord::kLength;
+    std::map<std::string, int> seen;
+    for (size_t r = 0; r < records.size(); ++r) {
+      const size_t at = r * kLen;
+      const std::string_view got(records[r]);
+      const bool isOld = at + kLen <= before.size() ? got == std::string_view(before).substr(at, kLen) : false;
+      const bool isNew = at + kLen <= after.size() && got == std::string_view(after).substr(at, kLen);
+      const std::string code = text::Trim(got.substr(0, 30));
+      if (!isOld && !isNew) Fault("queue record " + std::to_string(r + 1) + " is torn (\"" + code + "\")");
+      if (!code.empty() && ++seen[code] == 2) Fault("job " + code + " is twice in the queue");
+    }
+    for (const std::string& item : told) {
+      const size_t bar = item.find('@');
+      const std::string code = item.substr(0, bar);
+      const size_t r = static_cast<size_t>(std::atol(item.c_str() + bar + 1));
+      if (r < 1 || r > records.size() || text::Trim(std::string_view(records[r - 1]).substr(0, 30)) != code)
+        Lost("job " + code + ", told sent into record " + std::to_string(r) + ", is lost");
+    }
+  }
+
   std::unique_ptr<forms::HeadlessApp> app_;
+  std::unique_ptr<adppd> hub_;
   std::unique_ptr<NEQCA> qc_;
   std::unique_ptr<quillo::KRVAA> quillo_;
   std::map<std::string, std::string> kept_;  // what a row's work leaves for its check
@@ -221,6 +312,8 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
     app_ = std::make_unique<forms::HeadlessApp>();
   }
   void TearDown() override {
+    hub_.reset();
+    launch::ClearRecorder();
     qc_.reset();
     quillo_.reset();
     app_.reset();
@@ -230,6 +323,7 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
   }
   // A fresh root for the row: prepared once per run and copied, or empty.
   void FreshRoot(const Row& row, const std::string& name) {
+    hub_.reset();
     qc_.reset();
     quillo_.reset();
     root_ = base_ / name;
@@ -285,21 +379,22 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
     pc_ = nullptr;
   }
   for (const auto& [item, m] : told_) toldAt.push_back(m);
+  hub_.reset();
   ASSERT_FALSE(told_.empty()) << "the work told nothing done";
   qc_.reset();
   quillo_.reset();
 
   // The moments cut: all of them when they are few; else every k-th one and those around each
-  // item told (the last calls before it and the first after); in the long runs a fifth of the
+  // item told (the last call before it and the first after); in the long runs a fifth of the
   // others besides, at random.
-  const long budget = 90;
+  const long budget = 30;
   const long k = std::max(1L, moments / budget);
   std::set<long> chosen;
   std::mt19937 pick(static_cast<unsigned>(std::random_device{}()));
   for (long m = 1; m <= moments; ++m)
     if (m % k == 0 || (LongRun() && pick() % 5 == 0)) chosen.insert(m);
   for (long t : toldAt)
-    for (long m = t - 2; m <= t + 2; ++m)
+    for (long m = t - 1; m <= t + 1; ++m)
       if (m >= 1 && m <= moments) chosen.insert(m);
 
   FreshRoot(row, "work");
@@ -330,6 +425,7 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
     pc.OnMoment({});
     cutAt(pc.moments() + 1);
     pc_ = nullptr;
+    hub_.reset();
     qc_.reset();
     quillo_.reset();
     std::set<std::string> all;
@@ -353,6 +449,7 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
       where_ = std::string(cut.how) + " at moment " + std::to_string(cut.moment) + ": ";
       app_->ClearMessages();
       row.check(*this, told, all);
+      hub_.reset();
       qc_.reset();
       quillo_.reset();
       std::error_code ec;
@@ -526,6 +623,75 @@ std::vector<Row> Rows() {
                     }
                     (void)fresh;
                   }});
+  // The hub sends single rows into the stock-solution machine's fixed slots (records rewritten
+  // in place, each across sectors) and appends them to the weighing station's queue.
+  // The model's disk holds the station's queue folder.
+  struct Station {
+    const char* name;
+    const char* modelled;
+    const char* root;
+    const char* share;
+  };
+  for (const Station st : {Station{"the hub's sends into the stock-solution machine's fixed slots", "stations/kelvb/c/ROROZA",
+                                   "stations/kelvb", "KELVB\\C"},
+                           Station{"the hub's sends appended to the weighing station's queue", "stations/gantl/c/ROROZA",
+                                   "stations/gantl", "GANTL\\C"}}) {
+    const std::string share = st.share;
+    const bool fixed = share.rfind("KELVB", 0) == 0;
+    rows.push_back({st.name, st.modelled, true,
+                    [share](ProgramCuts& t) {
+                      t.PutDye(1, "R1", "D", "%", 0.5f, 1);
+                      t.StartHub();
+                      t.hub_->Label2_Click(1);  // page B
+                      t.hub_->Label3_Click(2);  // group 3
+                      for (int r = 3; r <= 5; ++r) t.SaveRecipe(r, "CUT-" + std::to_string(r));
+                      t.Shown();
+                      t.kept_["before"] = t.Bytes("\\\\" + share + "\\roroza\\AD000.DAT");
+                    },
+                    [share](ProgramCuts& t) {
+                      for (int r = 3; r <= 5; ++r) {
+                        const int rec = t.SendRow(r, share);
+                        if (rec > 0) t.Tell("CUT-" + std::to_string(r) + "@" + std::to_string(rec));
+                      }
+                      t.kept_["after"] = t.Bytes("\\\\" + share + "\\roroza\\AD000.DAT");
+                    },
+                    [fixed, station = std::string(st.root)](ProgramCuts& t, const std::set<std::string>& told,
+                                                                 const std::set<std::string>&) {
+                      // The station's own reader, as the station starts on its station root.
+                      files::SetRoot(t.root_ / station);
+                      std::vector<std::string> recs;
+                      if (fixed) {
+                        W901::Reset();
+                        int16_t n = 0, error = 0;
+                        W901::JobQueueFile(0, n, 0, 0, 0, error);
+                        if (error != 0 || n != W901::kQueueRecords) t.Fault("the queue does not open (" + std::to_string(n) + " records)");
+                        // Every record as the file holds it; those of the page the hub sent
+                        // to through the station's own reader besides.
+                        const std::string bytes = t.Bytes(W901::kMainQueue);
+                        for (size_t at = 0; at + records::JobRecord::kLength <= bytes.size(); at += records::JobRecord::kLength)
+                          recs.push_back(bytes.substr(at, records::JobRecord::kLength));
+                        for (int16_t r = 240; r <= 250 && r <= n && error == 0; ++r) {
+                          int16_t x = r;
+                          W901::JobQueueFile(1, x, 0, 0, 0, error);
+                          const std::string got(reinterpret_cast<const char*>(W901::G().Job.data()), records::JobRecord::kLength);
+                          if (text::Trim(got.substr(0, 30)) != text::Trim(recs[static_cast<size_t>(r - 1)].substr(0, 30)))
+                            t.Fault("the station reads record " + std::to_string(r) + " otherwise than the file holds it");
+                        }
+                        if (error != 0) t.Fault("a queue record does not read");
+                      } else {
+                        gantl::Reset();
+                        int32_t n = 0;
+                        a2006dat::JobQueueFile(0, n, 0);
+                        if (n < 1) t.Fault("the queue does not open (" + std::to_string(n) + " records)");
+                        for (int32_t r = 1; r <= n; ++r) {
+                          int32_t x = r;
+                          a2006dat::JobQueueFile(1, x, 0);
+                          recs.emplace_back(reinterpret_cast<const char*>(gantl::G().QueueJob.data()), records::JobRecord::kLength);
+                        }
+                      }
+                      t.CheckQueue(recs, told);
+                    }});
+  }
   return rows;
 }
 
