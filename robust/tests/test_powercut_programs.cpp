@@ -68,6 +68,8 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
   // The program told `item` done: the moment it was told (the model's moments so far).
   void Tell(const std::string& item) { told_.emplace_back(item, pc_ ? pc_->moments() : 0); }
   void Fault(const std::string& f) { faults_.push_back(where_ + f); }
+  // The items told, in the order they were told.
+  const std::vector<std::pair<std::string, long>>& ToldInOrder() const { return told_; }
   // An item told done before the cut that the cut does not hold.
   void Lost(const std::string& f) {
     ++lost_;
@@ -622,6 +624,101 @@ std::vector<Row> Rows() {
                       }
                     }
                     (void)fresh;
+                  }});
+  rows.push_back({"the sample-set generator's entry records saved", "", false,
+                  [](ProgramCuts& t) {
+                    t.StartQuillo();
+                    t.quillo_->ShowEntry();
+                    t.kept_["old"] = t.Bytes(GETPUT::kEntryPath);
+                    t.Shown();
+                  },
+                  [](ProgramCuts& t) {
+                    // Records of 540 bytes: each rewrite in place crosses a sector. Each save
+                    // told is kept as the record's bytes it left.
+                    quillo::KRV01& e = *t.quillo_->Entry();
+                    constexpr size_t kLen = GETPUT::ManualEntryRecord::kLength;
+                    int save = 0;
+                    for (int k : {2, 3, 2}) {
+                      e.Label9[k - 1].Click();
+                      ++save;
+                      e.Text1[2].SetText(std::to_string(10 * save + k));
+                      e.Text1[40].SetText(std::to_string(20 * save + k));
+                      e.Command1[2].Click();
+                      if (!t.Shown().empty()) continue;
+                      const std::string item = std::to_string(k) + "#" + std::to_string(save);
+                      t.kept_[item] = t.Bytes(GETPUT::kEntryPath).substr(static_cast<size_t>(k - 1) * kLen, kLen);
+                      t.Tell(item);
+                    }
+                  },
+                  [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
+                    t.StartQuillo();
+                    constexpr size_t kLen = GETPUT::ManualEntryRecord::kLength;
+                    int16_t mode = 0, n = 0;
+                    GETPUT::ManualEntryFile(mode, n);
+                    if (mode == GETPUT::kFailed || n < 32) {
+                      t.Fault("the entry records do not open");
+                      return;
+                    }
+                    const std::string& old = t.kept_["old"];
+                    for (int16_t r = 1; r <= n; ++r) {
+                      int16_t m = 1, x = r;
+                      GETPUT::ManualEntryFile(m, x);
+                      const std::string got(reinterpret_cast<const char*>(GETPUT::G().Entry.data()), kLen);
+                      const size_t at = static_cast<size_t>(r - 1) * kLen;
+                      // The versions of this record: as it was, then each save in turn; the
+                      // record holds the last one told before the cut, or a later one.
+                      std::vector<std::pair<std::string, bool>> versions{{at + kLen <= old.size() ? old.substr(at, kLen) : std::string(kLen, '\0'), true}};
+                      for (const auto& [item, moment] : t.ToldInOrder())
+                        if (std::atoi(item.c_str()) == r) versions.push_back({t.kept_[item], told.count(item) > 0});
+                      size_t lastTold = 0, found = versions.size();
+                      for (size_t v = 0; v < versions.size(); ++v) {
+                        if (versions[v].second) lastTold = v;
+                        if (versions[v].first == got) found = v;
+                      }
+                      if (found == versions.size()) t.Fault("entry record " + std::to_string(r) + " is torn");
+                      else if (found < lastTold) t.Lost("entry record " + std::to_string(r) + ", told saved, holds an older save");
+                    }
+                  }});
+  rows.push_back({"the sample-set generator's order file written", "", false,
+                  [](ProgramCuts& t) {
+                    files::MkDir("C:\\LINE3");
+                    t.StartQuillo();
+                    t.quillo_->ShowSecond();
+                    t.Shown();
+                  },
+                  [](ProgramCuts& t) {
+                    quillo::KRV02& f = *t.quillo_->Second();
+                    int n = 0;
+                    for (int set : {39, 40, 41}) {
+                      f.Label13[set].Click();
+                      f.Command1[3].Click();
+                      if (t.Shown().empty()) {
+                        const std::string bytes = t.Bytes(GETPUT::kOrderPath);
+                        t.kept_["order" + std::to_string(++n)] = bytes;
+                        t.Tell("order " + std::to_string(n));
+                      }
+                    }
+                  },
+                  [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>& all) {
+                    t.StartQuillo();
+                    std::string path = GETPUT::kOrderPath, bytes;
+                    int16_t mode = 0, n = 0;
+                    GETPUT::FixedLineFile(mode, n, path);
+                    if (mode == GETPUT::kFailed) {
+                      if (!told.empty()) t.Lost("the order file, told written, does not open");
+                      return;
+                    }
+                    for (int16_t r = 1; r <= n; ++r) {
+                      int16_t m = 1, x = r;
+                      GETPUT::FixedLineFile(m, x, path);
+                      bytes.append(reinterpret_cast<const char*>(GETPUT::G().Line.data()), records::SampleOrderLine::kLength);
+                    }
+                    // The file as one of the writes left it whole, the last one told or a later one.
+                    size_t which = 0;
+                    for (size_t k = 1; k <= all.size(); ++k)
+                      if (bytes == t.kept_["order" + std::to_string(k)]) which = k;
+                    if (which == 0 && !bytes.empty()) t.Fault("the order file is none written whole");
+                    else if (which < told.size()) t.Lost("order " + std::to_string(told.size()) + ", told written, is lost");
                   }});
   // The hub sends single rows into the stock-solution machine's fixed slots (records rewritten
   // in place, each across sectors) and appends them to the weighing station's queue.
