@@ -52,10 +52,12 @@ void adppd::Command1_Click(int index) {
         int16_t r = 0;
         adppdat::SlotOrderDigits(SaveVersion, order, r);
         st.CurrentSlotOrder.SetOrder(order);
-        // A save that did not reach the store leaves the row as it was and says so.
+        // A save that did not reach the store leaves the row as it was and says so. The recipe
+        // is on the disk before the order that names it the newest: a power cut between the
+        // two leaves the row showing the recipe it showed, never a version not yet written.
         st.LastWriteResult = 0;
-        adppdat::SlotOrderFile(2, CurrentOrderRecord);
-        if (st.LastWriteResult == 0) adppdat::LocalJobFile(2, SaveRecord, 1);
+        adppdat::LocalJobFile(2, SaveRecord, 1);
+        if (st.LastWriteResult == 0) adppdat::SlotOrderFile(2, CurrentOrderRecord);
         if (st.LastWriteResult != 0) {
           st.LastWriteResult = 0;
           st.CurrentSlotOrder.SetOrder(before);

@@ -720,6 +720,67 @@ std::vector<Row> Rows() {
                     if (which == 0 && !bytes.empty()) t.Fault("the order file is none written whole");
                     else if (which < told.size()) t.Lost("order " + std::to_string(told.size()) + ", told written, is lost");
                   }});
+  // The hub's recipe store updated by its save button: new rows and a row saved over. The store
+  // is made small beforehand (the hub extends only a store of under 100 records), so that the
+  // model's disk holds the hub's folder whole.
+  rows.push_back({"the hub's recipe store updated by its save", "c/veskexe", true,
+                  [](ProgramCuts& t) {
+                    records::JobRecord blank;
+                    blank.ClearRecipe(true);
+                    std::string store;
+                    for (int r = 0; r < 400; ++r) store.append(reinterpret_cast<const char*>(blank.data()), records::JobRecord::kLength);
+                    ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\dat\\AD001.DAT", store));
+                    t.PutDye(1, "R1", "D", "%", 0.5f, 1);
+                    t.StartHub();
+                    t.hub_->Label2_Click(0);  // page A
+                    t.hub_->Label3_Click(1);  // group 2
+                    t.Shown();
+                    t.kept_["before"] = t.Bytes("c:\\veskexe\\dat\\AD001.DAT");
+                  },
+                  [](ProgramCuts& t) {
+                    int save = 0;
+                    for (int row : {0, 1, 2, 1}) {
+                      const std::string code = "ST-" + std::to_string(row) + "-" + std::to_string(++save);
+                      t.SaveRecipe(row, code);
+                      if (t.Shown().empty() && text::Trim(t.hub_->Label5[row].Caption()) == code) t.Tell(std::to_string(row) + "=" + code);
+                    }
+                    t.kept_["after"] = t.Bytes("c:\\veskexe\\dat\\AD001.DAT");
+                  },
+                  [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
+                    // The store's records as the hub's module reads them, old or new; the rows
+                    // as the main screen shows them at its start.
+                    constexpr size_t kLen = records::JobRecord::kLength;
+                    const std::string& before = t.kept_["before"];
+                    const std::string& after = t.kept_["after"];
+                    int32_t n = 0;
+                    adppdat::Reset();
+                    adppdat::LocalJobFile(0, n, 1);
+                    if (n != 400) t.Fault("the store holds " + std::to_string(n) + " records");
+                    for (int32_t r = 1; r <= n && r <= 400; ++r) {
+                      int32_t x = r;
+                      adppdat::LocalJobFile(1, x, 1);
+                      const std::string got(reinterpret_cast<const char*>(adppdat::G().CurrentJob.data()), kLen);
+                      const size_t at = static_cast<size_t>(r - 1) * kLen;
+                      if (got != before.substr(at, kLen) && got != after.substr(at, kLen))
+                        t.Fault("store record " + std::to_string(r) + " is torn (\"" + text::Trim(got.substr(0, 30)) + "\")");
+                    }
+                    t.StartHub();
+                    t.hub_->Label2_Click(0);
+                    t.hub_->Label3_Click(1);
+                    std::map<int, std::string> newest;
+                    for (const auto& [item, m] : t.ToldInOrder())
+                      if (told.count(item)) newest[std::atoi(item.c_str())] = item.substr(item.find('=') + 1);
+                    for (const auto& [row, code] : newest) {
+                      const std::string shown = text::Trim(t.hub_->Label5[row].Caption());
+                      // The last save told, or one after it.
+                      bool later = false, reached = false;
+                      for (const auto& [item, m] : t.ToldInOrder()) {
+                        if (item == std::to_string(row) + "=" + code) reached = true;
+                        else if (reached && item == std::to_string(row) + "=" + shown) later = true;
+                      }
+                      if (shown != code && !later) t.Lost("row " + std::to_string(row + 1) + ", told saved as " + code + ", shows \"" + shown + "\"");
+                    }
+                  }});
   // The hub sends single rows into the stock-solution machine's fixed slots (records rewritten
   // in place, each across sectors) and appends them to the weighing station's queue.
   // The model's disk holds the station's queue folder.
