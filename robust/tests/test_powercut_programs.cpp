@@ -1,11 +1,12 @@
 // Power cuts under the programs' own writing code: each row drives a program's screens or
 // module functions in-process (the QC station's save screens and its compaction with the index
-// rebuild, the hub's sends to the stations, the sample-set generator's Save and its order and
-// entry files) on a disk that loses its power (platform/files/testing/powercut.h). The disk is
-// cut at every moment of the work, or at every k-th moment and the moments around each item
-// the program told done when the moments are many; the long runs (DYELAB_LONG_TESTS=1) cut at
-// random moments besides. Each cut is opened with the program's own readers, at its own start:
-// every file opens, every record reads old or new, and nothing told done before the cut is lost.
+// rebuild, the hub's recipe-store save and its sends to the stations, the sample-set
+// generator's Save, its entry records and its order file) on a disk that loses its power
+// (platform/files/testing/powercut.h). The disk is cut at every moment of the work, or at
+// every k-th moment and the moments around each item the program told done when the moments
+// are many; the long runs (DYELAB_LONG_TESTS=1) cut at random moments besides. Each cut is
+// opened with the program's own readers, at its own start: every file opens, every record reads
+// old or new, and nothing told done before the cut is lost.
 #include <cstdio>
 #include <map>
 #include <set>
@@ -564,12 +565,10 @@ std::vector<Row> Rows() {
                   [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
                     t.StartQc();
                     const auto seen = t.LookAtQc();
-                    const bool compacted = told.count("compacted") > 0;
                     // The old database, or the new one with the three newest standards.
-                    const size_t want = compacted ? 3 : 4;
-                    if (seen.codes.size() != want && seen.codes.size() != 3)
-                      t.Fault(std::to_string(seen.codes.size()) + " standards listed");
-                    if (compacted && seen.codes.size() != 3) t.Lost("the compaction told done is lost");
+                    const size_t n = seen.codes.size();
+                    if (n != 3 && n != 4) t.Fault(std::to_string(n) + " standards listed: neither database");
+                    if (told.count("compacted") && n != 3) t.Lost("the compaction, told done, is undone");
                     for (size_t s = seen.codes.size() == 3 ? 1 : 0; s < std::size(kCodes); ++s)
                       if (!seen.colour.count(kCodes[s]) || seen.colour.at(kCodes[s]) != kColours[s])
                         t.Fault("standard " + std::string(kCodes[s]) + " is lost or torn");
