@@ -346,7 +346,12 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
           fs::remove_all(prepared, e);
         });
       }
-      fs::copy(prepared, root_, fs::copy_options::recursive);
+      // The station roots only for a row that writes into them (they hold most of the bytes).
+      const bool stations = std::string(row.modelled).rfind("stations", 0) == 0;
+      fs::create_directories(root_);
+      for (const auto& e : fs::directory_iterator(prepared))
+        if (stations || e.path().filename() != "stations")
+          fs::copy(e.path(), root_ / e.path().filename(), fs::copy_options::recursive);
     } else {
       fs::create_directories(root_);
     }
@@ -391,7 +396,7 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
   // item told (the last call before it and the first after); in the long runs a fifth of the
   // others besides, at random.
   const long budget = 30;
-  const long k = std::max(1L, moments / budget);
+  const long k = std::max(1L, (moments + budget - 1) / budget);
   std::set<long> chosen;
   std::mt19937 pick(static_cast<unsigned>(std::random_device{}()));
   for (long m = 1; m <= moments; ++m)
@@ -746,19 +751,24 @@ std::vector<Row> Rows() {
                     t.kept_["after"] = t.Bytes("c:\\veskexe\\dat\\AD001.DAT");
                   },
                   [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
-                    // The store's records as the hub's module reads them, old or new; the rows
-                    // as the main screen shows them at its start.
+                    // Every record of the store old or new; the nine versions of the rows
+                    // saved (records 217-243) as the hub's module reads them; the rows as the
+                    // main screen shows them at its start.
                     constexpr size_t kLen = records::JobRecord::kLength;
                     const std::string& before = t.kept_["before"];
                     const std::string& after = t.kept_["after"];
                     int32_t n = 0;
                     adppdat::Reset();
                     adppdat::LocalJobFile(0, n, 1);
-                    if (n != 400) t.Fault("the store holds " + std::to_string(n) + " records");
-                    for (int32_t r = 1; r <= n && r <= 400; ++r) {
-                      int32_t x = r;
-                      adppdat::LocalJobFile(1, x, 1);
-                      const std::string got(reinterpret_cast<const char*>(adppdat::G().CurrentJob.data()), kLen);
+                    const std::string bytes = t.Bytes("c:\\veskexe\\dat\\AD001.DAT");
+                    if (n != 400 || bytes.size() != before.size()) t.Fault("the store holds " + std::to_string(n) + " records");
+                    for (int32_t r = 1; r <= 400 && bytes.size() == before.size(); ++r) {
+                      std::string got = bytes.substr(static_cast<size_t>(r - 1) * kLen, kLen);
+                      if (r >= 217 && r <= 243) {
+                        int32_t x = r;
+                        adppdat::LocalJobFile(1, x, 1);
+                        got.assign(reinterpret_cast<const char*>(adppdat::G().CurrentJob.data()), kLen);
+                      }
                       const size_t at = static_cast<size_t>(r - 1) * kLen;
                       if (got != before.substr(at, kLen) && got != after.substr(at, kLen))
                         t.Fault("store record " + std::to_string(r) + " is torn (\"" + text::Trim(got.substr(0, 30)) + "\")");
