@@ -76,6 +76,10 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
     ++lost_;
     Fault(f);
   }
+  // A start that says nothing: every box it shows is a fault the person sees.
+  void StartsQuietly(const std::string& program) {
+    for (const std::string& m : Shown()) Fault(program + " says at its start: " + m.substr(0, 120));
+  }
   // Messages shown since the last call.
   std::vector<std::string> Shown() {
     std::vector<std::string> out;
@@ -488,6 +492,7 @@ const int kColours[] = {2500, 4100, 6300, 7700};
 
 void CheckStandards(ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>& all) {
   t.StartQc();
+  t.StartsQuietly("the QC station");
   const auto seen = t.LookAtQc();
   for (const auto& [r, code] : seen.codes) {
     if (!all.count(code) && code != "0-STD") t.Fault("standard " + std::to_string(r) + " is no standard saved (\"" + code + "\")");
@@ -535,6 +540,7 @@ std::vector<Row> Rows() {
                   },
                   [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
                     t.StartQc();
+                    t.StartsQuietly("the QC station");
                     const auto seen = t.LookAtQc();
                     if (!seen.batches.count(100)) t.Lost("batch LOT-100, saved before the work, is lost");
                     for (const auto& [b, n] : seen.batches)
@@ -569,6 +575,7 @@ std::vector<Row> Rows() {
                   },
                   [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
                     t.StartQc();
+                    t.StartsQuietly("the QC station");
                     const auto seen = t.LookAtQc();
                     // The old database, or the new one with the three newest standards.
                     const size_t n = seen.codes.size();
@@ -605,6 +612,7 @@ std::vector<Row> Rows() {
                   },
                   [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
                     t.StartQuillo();
+                    t.StartsQuietly("the sample-set generator");
                     const std::string& old = t.kept_["old"];
                     const std::string& now = t.kept_["new"];
                     int16_t mode = 0, n = 0;
@@ -656,6 +664,7 @@ std::vector<Row> Rows() {
                   },
                   [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
                     t.StartQuillo();
+                    t.StartsQuietly("the sample-set generator");
                     constexpr size_t kLen = GETPUT::ManualEntryRecord::kLength;
                     int16_t mode = 0, n = 0;
                     GETPUT::ManualEntryFile(mode, n);
@@ -774,6 +783,7 @@ std::vector<Row> Rows() {
                         t.Fault("store record " + std::to_string(r) + " is torn (\"" + text::Trim(got.substr(0, 30)) + "\")");
                     }
                     t.StartHub();
+                    t.StartsQuietly("the hub");
                     t.hub_->Label2_Click(0);
                     t.hub_->Label3_Click(1);
                     std::map<int, std::string> newest;
