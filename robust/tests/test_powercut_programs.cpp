@@ -33,6 +33,7 @@
 #include "platform/launch/launch.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
+#include "platform/files/syscalls.h"
 #include "platform/files/testing/powercut.h"
 #include "platform/forms/headless.h"
 #include "platform/text/text.h"
@@ -879,5 +880,44 @@ INSTANTIATE_TEST_SUITE_P(Writers, ProgramCuts, ::testing::Range<size_t>(0, Rows(
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+}  // namespace
+
+namespace {
+
+// The QC station's index rebuild after a compaction that cannot write its indexes says so, and
+// the next start makes them again: a search then finds each standard under its new number.
+TEST_F(ProgramCuts, AnIndexRebuildThatCannotBeWrittenIsToldAndDoneAtTheNextStart) {
+  FreshRoot(Row{"", "c/hwexly", true, {}, {}, {}}, "rebuild");
+  StartQc();
+  for (size_t s = 0; s < 3; ++s) SaveStandard(kCodes[s], kColours[s]);
+  {
+    delpp d;
+    d.Show();
+    d.Label2[4].SetCaption("2");
+    ASSERT_TRUE(d.pppjjj());
+  }
+  Shown();
+  EXPECT_TRUE(DAPPP::RebuildNoted());
+  const files::testing::SystemCalls saved = files::testing::Calls();
+  files::testing::Calls().fdatasync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  qc_->Command1_Click(2);
+  files::testing::Calls() = saved;
+  const std::vector<std::string> told = Shown();
+  ASSERT_FALSE(told.empty());
+  EXPECT_NE(told.back().find("The indexes cannot be rebuilt"), std::string::npos) << told.back();
+  EXPECT_TRUE(DAPPP::RebuildNoted());
+
+  StartQc();
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_FALSE(DAPPP::RebuildNoted());
+  for (int32_t r = 1; r <= 2; ++r) {
+    const std::vector<int32_t> hits = DAPPP::LookupAll("QCA", kCodes[r]);
+    EXPECT_NE(std::find(hits.begin(), hits.end(), r), hits.end()) << kCodes[r];
+  }
+}
 
 }  // namespace
