@@ -397,15 +397,14 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
   qc_.reset();
   quillo_.reset();
 
-  // The moments cut: all of them when they are few; else every k-th one and those around each
-  // item told (the last call before it and the first after); in the long runs a fifth of the
-  // others besides, at random.
+  // The moments cut: all of them when they are few or in the long runs; else every k-th one
+  // and those around each item told (the last call before it and the first after).
   const long budget = 30;
-  const long k = std::max(1L, (moments + budget - 1) / budget);
+  const long k = LongRun() ? 1 : std::max(1L, (moments + budget - 1) / budget);
   std::set<long> chosen;
   std::mt19937 pick(static_cast<unsigned>(std::random_device{}()));
   for (long m = 1; m <= moments; ++m)
-    if (m % k == 0 || (LongRun() && pick() % 5 == 0)) chosen.insert(m);
+    if (m % k == 0) chosen.insert(m);
   for (long t : toldAt)
     for (long m = t - 1; m <= t + 1; ++m)
       if (m >= 1 && m <= moments) chosen.insert(m);
@@ -423,9 +422,14 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
     pc_ = &pc;
     const auto cutAt = [&](long m) {
       if (m <= moments && !chosen.count(m)) return;
-      const std::pair<PowerCut::Outcome, const char*> hows[] = {{PowerCut::Outcome::kSynced, "synced only"},
-                                                                {PowerCut::Outcome::kSubset, "a part kept"},
-                                                                {PowerCut::Outcome::kTorn, "torn at a sector"}};
+      // Each a random part or tear; the long runs take more of them at each moment.
+      std::vector<std::pair<PowerCut::Outcome, const char*>> hows = {{PowerCut::Outcome::kSynced, "synced only"},
+                                                                     {PowerCut::Outcome::kSubset, "a part kept"},
+                                                                     {PowerCut::Outcome::kTorn, "torn at a sector"}};
+      if (LongRun())
+        hows.insert(hows.end(), {{PowerCut::Outcome::kSubset, "another part kept"},
+                                 {PowerCut::Outcome::kSubset, "a third part kept"},
+                                 {PowerCut::Outcome::kTorn, "torn elsewhere"}});
       int n = 0;
       for (const auto& [how, words] : hows) {
         const fs::path dir = base_ / ("cut" + std::to_string(m) + "-" + std::to_string(n++));
