@@ -19,6 +19,10 @@ using robust::CutRow;
 const std::string kMonth = "2403";
 std::string HistoryFile(const char* letter) { return std::string(plsdat::kHistoryFolder) + letter + kMonth + ".dat"; }
 constexpr const char* kTrayFile = "c:\\veskexe\\dat\\ontray.txt";
+// A slot of the kept-recordings file: its mark, the set's name, the three history records, the
+// queue record, whether the history is written, the queue record and first history record
+// numbers, its check.
+constexpr size_t kPendingSlot = 1 + 4 + 640 + 60 + 60 + 872 + 1 + 10 + 10 + 16;
 
 struct TrayCase {
   const char* name;
@@ -139,7 +143,7 @@ TEST_P(CutDispensing, NothingTheConsoleToldRecordedIsLost) {
   row.Watch(HistoryFile("b"), 60);
   row.Watch(HistoryFile("c"), 60);
   row.Watch(plsdat::kQueueFile, 872);
-  row.Watch(plsdat::kPendingRecordFile, 0);
+  row.Watch(plsdat::kPendingRecordFile, kPendingSlot);
   row.Watch(kTrayFile, 0);
   if (!tc.historyBlocked) row.Watch(HistoryFile("A"), 640);
   row.Start();
