@@ -113,7 +113,8 @@ class CutRow {
       if (!OldOrNew(win, 0, bytes)) fault(win + " is neither as it was nor as it was written");
       return;
     }
-    if (bytes.size() % len != 0) fault(win + " holds " + std::to_string(bytes.size()) + " bytes, no whole number of records");
+    // A tail of less than a record is an append not yet on the disk, cut at a sector: the
+    // readers count whole records, and the next append writes over it.
     for (size_t r = 0; (r + 1) * len <= bytes.size(); ++r)
       if (!OldOrNew(win, r, bytes.substr(r * len, len)))
         fault(win + " record " + std::to_string(r + 1) + " is torn (neither old nor new)");

@@ -108,6 +108,9 @@ CutRow::Found OpenCut(const CutRow& row, const CutRow::Fault& fault, const TrayC
     const bool inHistory = times.count(code + "-1") != 0;
     const bool kept = std::any_of(plsdat::G().PendingRecords.begin(), plsdat::G().PendingRecords.end(),
                                   [&](const plsdat::PendingRecord& p) { return text::Trim(p.job.JobCode()) == code; });
+    // Found again unrecorded at the start, the job would be dispensed and recorded a second time.
+    if (inHistory && !resulted[code] && !kept)
+      fault("job " + code + " is in the history, but neither its queue record nor the kept recordings say so");
     if (inHistory && resulted[code]) found[code + " recorded"] = 1;
     if (inHistory || kept) found[code + " kept"] = 1;
   }
