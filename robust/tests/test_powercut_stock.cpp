@@ -84,7 +84,8 @@ TEST_P(CutStock, NothingTheMachineWroteBackOrKeptIsLost) {
 
   const long lost = row.Check([&](const CutRow::Cut&, const CutRow::Fault& fault) {
     CutRow::Found found;
-    // The next start: its readers of the owed writes and the lost doses, then the queue.
+    // The next start: its readers of the owed writes (which writes them to the queue) and of
+    // the lost doses, then the queue.
     EndProgram();
     for (const char* f : {W901::kMainQueue, QZKELVB::kLostFile, QZKELVB::kOwedFile}) {
       std::string bytes;
@@ -93,7 +94,9 @@ TEST_P(CutStock, NothingTheMachineWroteBackOrKeptIsLost) {
       row.EachOldOrNew(f, bytes, fault);
     }
     const auto lostDose = LostDose();
-    MainScreen().Show();
+    QZKELVB& again = MainScreen();
+    again.TakeUpOwed();
+    again.TakeUpLost();
     for (const auto& [r, l] : kLines) {
       int16_t rec = static_cast<int16_t>(r), err = 0;
       W901::JobQueueFile(1, rec, 0, 0, 0, err);
