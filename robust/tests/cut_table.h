@@ -65,6 +65,8 @@ class CutRow {
     told_[item] = value;
     cutNext_ = pc_ ? pc_->moments() + 1 : 0;
   }
+  // What the program told done is over (a bucket delivered): later cuts need not hold it.
+  void Over(const std::string& item) { told_.erase(item); }
   const std::map<std::string, double>& told() const { return told_; }
   // The work is over: one more cut as the disk stands now, and no more.
   void Stop() {
