@@ -2,10 +2,10 @@
 // loses its power under it (platform/files/testing/powercut.h). While the work runs, the test
 // tells the row what the program has told done (Told, between the program's steps), and the
 // row cuts the power at moments of the work: every k-th moment and the first moment after each
-// report in the short run, random moments in the long runs. Each cut is then opened as the
-// program's next start would open it (the row's `open`), which says what it found of the items
-// told and any fault it met (a file that does not open, a record neither old nor new); an item
-// told done before a cut and not found in it is lost.
+// report in the short run; every moment, with one more random part kept, in the long runs.
+// Each cut is then opened as the program's next start would open it (the row's `open`), which
+// says what it found of the items told and any fault it met (a file that does not open, a
+// record neither old nor new); an item told done before a cut and not found in it is lost.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -143,15 +143,17 @@ class CutRow {
   }
   void AtMoment(long m) {
     for (const auto& [win, len] : watched_) Snapshot(win);
-    // Short: every k-th moment and the first after a report; long: each moment by chance.
-    const bool cut = LongRun() ? pick_() % static_cast<unsigned>(every_ < 4 ? 1 : every_ / 4) == 0
-                               : (m % every_ == 0 || m == cutNext_);
-    if (cut) CutAt(m);
+    // Short: every k-th moment and the first after a report; long: every moment.
+    if (LongRun() || m % every_ == 0 || m == cutNext_) CutAt(m);
   }
   void CutAt(long m) {
     const std::pair<Outcome, const char*> hows[] = {
         {Outcome::kSynced, "synced only"}, {Outcome::kSubset, "a part kept"}, {Outcome::kTorn, "torn at a sector"}};
-    for (const auto& [how, words] : hows) {
+    // The long runs add a second part kept at random to each moment.
+    const std::pair<Outcome, const char*> more{Outcome::kSubset, "another part kept"};
+    std::vector<std::pair<Outcome, const char*>> all(std::begin(hows), std::end(hows));
+    if (LongRun()) all.push_back(more);
+    for (const auto& [how, words] : all) {
       Cut c;
       c.moment = m;
       c.how = how;

@@ -142,7 +142,7 @@ TEST_P(CutDispensing, NothingTheConsoleToldRecordedIsLost) {
   };
   ASSERT_TRUE(Run(400000, [&] { return f.StepCells[1] >= 20 && f.LineTarget[1] > 0 && open() == 1; })) << f.StepCells[1];
 
-  CutRow row(root_, robust::LongRun() ? 1 : 3);
+  CutRow row(root_, 3);
   row.Watch(HistoryFile("b"), 60);
   row.Watch(HistoryFile("c"), 60);
   row.Watch(plsdat::kQueueFile, 872);

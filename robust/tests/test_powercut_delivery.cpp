@@ -78,7 +78,7 @@ TEST_F(CutDelivery, NothingTheScreenWroteBackOrMarkedIsLost) {
   QZAD5X4& s = *screen_;
   s.Form_Load();
   s.Timer1.SetInterval(0);
-  CutRow row(root_, robust::LongRun() ? 1 : 3);
+  CutRow row(root_, 3);
   row.Watch(newpp::DeliveryQueuePath(1, 1), 176);
   row.Watch(QZAD5X4::BucketMarkPath(), 0);
   row.Start();

@@ -57,7 +57,7 @@ TEST_P(CutStock, NothingTheMachineWroteBackOrKeptIsLost) {
   QZKELVB& m = MainScreen();
   m.Show();
   ASSERT_TRUE(RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000));
-  CutRow row(root_, robust::LongRun() ? 2 : 8);
+  CutRow row(root_, 8);
   row.Watch(W901::kMainQueue, 872);
   row.Watch(QZKELVB::kLostFile, QZKELVB::kLostLength);
   row.Watch(QZKELVB::kOwedFile, QZKELVB::kOwedLength);

@@ -65,7 +65,7 @@ class CutWeighing : public Station {
 TEST_F(CutWeighing, NothingTheStationWroteBackIsLost) {
   QZ06B& s = Open();
   ASSERT_EQ(s.Text1[0].Text(), "G-0001");
-  CutRow row(root_, robust::LongRun() ? 2 : 6);
+  CutRow row(root_, 6);
   row.Watch(a2006dat::kQueueFile, 872);
   row.Watch(a2006dat::kGoodsNoteFile, 0);
   row.Start();
