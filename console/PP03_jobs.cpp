@@ -299,6 +299,22 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       std::string n0 = name;
       plsdat::DispenseHistoryFile(m0, before, n0);
     }
+    // Kept before it is written: a console ended, or the power gone, between the history and
+    // the queue record leaves the recording to the next start, which finds it in the history
+    // and writes the queue record, instead of offering the job again. Taken off once written.
+    {
+      plsdat::PendingRecord intent;
+      intent.name = name;
+      intent.history = g.History;
+      intent.amounts = g.HistoryAmounts;
+      intent.weights = g.HistoryWeights;
+      intent.job = job;
+      intent.record = sameRecord ? r : 0;
+      intent.from = before >= 0 ? before + 1 : 1;
+      plsdat::LoadPendingRecords();
+      g.PendingRecords.push_back(intent);
+      plsdat::SavePendingRecords();
+    }
     int16_t hm = 2;
     int32_t n = 0;
     plsdat::DispenseHistoryFile(hm, n, name);
@@ -313,6 +329,8 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     }
     job.SetResultText(result);
     const bool queued = n > 0 && sameRecord && WriteJob(r, job);
+    g.PendingRecords.pop_back();  // the recording kept above (the last one)
+    if (queued) plsdat::SavePendingRecords();
     if (!queued) {
       // Kept, and written when the disk has room again (or at the next start): a dispensed
       // job never goes back without its history, and is never dispensed again meanwhile.

@@ -599,10 +599,12 @@ bool SavePendingRecords() {
   bool ok = false;
   if (slotted) {
     // In place: the slots the file has need no room on the disk, so that a recording kept
-    // while the disk is full is still kept when the program ends.
+    // while the disk is full is still kept when the program ends. Through the journal while
+    // the disk has room for it, so that a power cut leaves each slot old or new; without it
+    // only when it has none (a slot cut then fails its check and is skipped).
     files::RecordFile f(kPendingRecordFile, kPendingSlot);
     files::RecordHandle h = f.Use(false, true, true);
-    ok = h.ok() && h.WriteRangeUnreached(1, bytes);
+    ok = h.ok() && (h.WriteRange(1, bytes) || h.WriteRangeUnreached(1, bytes));
   }
   if (!ok) ok = files::ReplaceAtomic(kPendingRecordFile, bytes);
   g_state.PendingRecordsSaved = ok;

@@ -542,13 +542,15 @@ void QZKELVB::toadaaa(int s) {
                           text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open" + kept);
         return;
       }
-      // The dose has ended and is weighed: nothing of it is left to count at a next start.
-      ClearLost(s);
+      // The dose has ended and is weighed: once its grams are written (below), nothing of it
+      // is left to count at a next start. The note goes only then: a program ended or a power
+      // cut between the two would otherwise leave neither the note nor the grams of its last shot.
       if (const float jump = T().DoseJump[static_cast<size_t>(s)]; jump != 0) {
         // The balance moved by more than the outlet can give: not a dose. What was weighed
         // before is the line's, the rest stays open and the station stops in words.
         T().DoseJump[static_cast<size_t>(s)] = 0;
         LineDosed(s, k, u, dispensed);
+        ClearLost(s);
         StopStation(s);
         Tell("天平重量突變 Balance " + std::to_string(s) + " moved by " + text::Format(std::fabs(jump), "##0.00") + " g at once (" +
                  (jump > 0 ? "a drop" : "a rise") + ") while " + where +
@@ -561,6 +563,7 @@ void QZKELVB::toadaaa(int s) {
       if (stopAfterDose_[static_cast<size_t>(s)]) {
         // The operator's stop: what the dose weighed is the line's, the rest stays open.
         LineDosed(s, k, u, dispensed);
+        ClearLost(s);
         StopStation(s);
         return;
       }
@@ -572,12 +575,14 @@ void QZKELVB::toadaaa(int s) {
         // The dose ran out of its time short of its grams: the bottle does not give (empty,
         // blocked). Dosing it again would only repeat that, so the station stops and says so.
         LineDosed(s, k, u, dispensed);
+        ClearLost(s);
         StopStation(s);
         Tell("母液瓶未出料 " + where + " gave " + text::Format(dispensed, "##0.00") + " g of " +
                           text::Format(C(4), "##0.00") + " g within its time; the station is stopped");
         return;
       }
       LineDosed(s, k, u, dispensed);
+      ClearLost(s);
       C(1) = 20;
       return;
     }
