@@ -519,7 +519,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   // on; a killed console wrote from a child, and the day itself moves the history aside and
   // back past the layer: each of those ends the model (its cuts opened by the next start) and
   // a new one is made on the root as it then stands.
-  files::testing::DayCuts cuts(root_, 20260303, LongRun() ? kLongCutGap : kShortCutGap);
+  files::testing::DayCuts cuts(root_, "console day: ", 20260303, LongRun() ? kLongCutGap : kShortCutGap);
   bool cutQueue = false, cutAside = false;
   const auto newCutModel = [&] {
     const std::string folder = plsdat::kHistoryFolder;

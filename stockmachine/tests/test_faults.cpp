@@ -29,7 +29,7 @@ using PluggableDevice = controllersim::SimDevice;
 
 // The day's power cuts come about once in this many moments (the file layer's changes and
 // syncs): a few a day.
-constexpr long kShortCutGap = 80, kLongCutGap = 150;
+constexpr long kShortCutGap = 80, kLongCutGap = 110;
 
 // Grams of each stock bottle the two start-data jobs K-0001 (A-1-1) and K-0002 (A-1-2) take.
 struct Line {
@@ -687,7 +687,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   }
   // Power cuts at random moments of the day (the whole day runs in this process: one model
   // from here to the end covers every write of the station), each opened by the next start.
-  files::testing::DayCuts cuts(root_, 20260301, long_ ? kLongCutGap : kShortCutGap);
+  files::testing::DayCuts cuts(root_, "stock day: ", 20260301, long_ ? kLongCutGap : kShortCutGap);
   cuts.Start({{W901::kMainQueue, 872}, {QZKELVB::kOwedFile, QZKELVB::kOwedLength}, {QZKELVB::kLostFile, QZKELVB::kLostLength}},
              [this](const std::filesystem::path&, const std::map<std::string, std::string>&,
                     files::testing::DayCuts::Found& found) { StartOnACut(found); });

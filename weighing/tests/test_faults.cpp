@@ -439,7 +439,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   }
   // Power cuts at random moments of the day (the whole day runs in this process: one model
   // from here to the end covers every write of the station), each opened by the next start.
-  files::testing::DayCuts cuts(root_, 20260302, jobs > 7 ? kLongCutGap : kShortCutGap);
+  files::testing::DayCuts cuts(root_, "weighing day: ", 20260302, jobs > 7 ? kLongCutGap : kShortCutGap);
   cuts.Start({{a2006dat::kQueueFile, 872}, {a2006dat::kGoodsNoteFile, 0}, {a2006dat::kPulseNoteFile, 0}},
              [this](const std::filesystem::path&, const std::map<std::string, std::string>&,
                     files::testing::DayCuts::Found& found) { StartOnACut(found); });

@@ -57,9 +57,10 @@ class DayCuts {
   using Readers =
       std::function<void(const std::filesystem::path& cut, const std::map<std::string, std::string>& reported, Found&)>;
 
-  // Cuts come about every `meanGap` moments (changes and syncs of the layer), chosen by `seed`.
-  DayCuts(std::filesystem::path root, uint64_t seed, long meanGap)
-      : root_(std::move(root)), rng_(seed), meanGap_(std::max(1L, meanGap)) {
+  // Cuts come about every `meanGap` moments (changes and syncs of the layer), chosen by `seed`;
+  // each is printed after `label` ("stock day: ").
+  DayCuts(std::filesystem::path root, std::string label, uint64_t seed, long meanGap)
+      : root_(std::move(root)), label_(std::move(label)), rng_(seed), meanGap_(std::max(1L, meanGap)) {
     countdown_ = NextGap();
   }
   ~DayCuts() { End(); }
@@ -70,6 +71,7 @@ class DayCuts {
   // and opening each cut with `readers`. The program is quiet now.
   void Start(std::vector<Watched> files, Readers readers) {
     End();
+    model_ = "model " + std::to_string(++models_);
     watched_.clear();
     for (Watched& w : files) {
       File f;
@@ -89,7 +91,20 @@ class DayCuts {
     if (!pc_) return;
     pc_->OnMoment({});
     const std::filesystem::path was = files::Root();
-    for (const Pending& p : pending_) RunReaders(p);
+    // Each cut printed with what each of its three ways lost.
+    std::string line;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+      const Pending& p = pending_[i];
+      const long before = lost_;
+      RunReaders(p);
+      line += (line.empty() ? "" : ", ") + p.how + " " + std::to_string(lost_ - before);
+      if (i + 1 == pending_.size() || pending_[i + 1].cut != p.cut) {
+        std::printf("%spower cut %ld at moment %ld of %s: reported-done items lost: %s\n", label_.c_str(), p.cut,
+                    p.moment, p.model.c_str(), line.c_str());
+        line.clear();
+      }
+    }
+    std::fflush(stdout);
     files::SetRoot(was);
     pending_.clear();
     pc_.reset();
@@ -139,7 +154,8 @@ class DayCuts {
   };
   struct Pending {
     std::filesystem::path dir;
-    std::string where;
+    long cut = 0, moment = 0;
+    std::string how, model, where;
     std::map<std::string, std::string> reported;
     std::vector<Kept> files;
   };
@@ -221,7 +237,11 @@ class DayCuts {
       Pending p;
       p.dir = root_.parent_path() / (root_.filename().string() + "-cut" + std::to_string(cuts_) + "-" +
                                      std::to_string(static_cast<int>(how)));
-      p.where = "cut " + std::to_string(cuts_) + " (" + words + ", moment " + std::to_string(pc_->moments()) + ")";
+      p.cut = cuts_;
+      p.moment = pc_->moments();
+      p.how = words;
+      p.model = model_;
+      p.where = "cut " + std::to_string(cuts_) + " (" + words + ", moment " + std::to_string(p.moment) + " of " + model_ + ")";
       pc_->CutInto(p.dir, how, rng_());
       for (const File& f : watched_) {
         p.reported[f.w.winPath] = f.reported;
@@ -284,6 +304,8 @@ class DayCuts {
   }
 
   std::filesystem::path root_;
+  std::string label_, model_;
+  long models_ = 0;
   std::mt19937_64 rng_;
   long meanGap_, countdown_ = 0;
   std::unique_ptr<PowerCut> pc_;
