@@ -393,6 +393,8 @@ class ConsoleDay : public Dispensing {
   // the store.
   void StartOnACut(const std::map<std::string, std::string>& reported, files::testing::DayCuts::Found& found) {
     afterKill_ = nullptr;
+    // The card printer's starts of this start are not the day's.
+    launch::SetRecorder([](const launch::Start&) { return true; });
     pp03_.reset();
     form_.reset();
     PP03shared::Reset();
