@@ -3,7 +3,8 @@
 // compactions killed at a random step of their replacement. After every fault the next start
 // finds every standard with the colour it was stored with and every batch at most once, whole
 // (a batch whose save was finished is there exactly once). DYELAB_LONG_TESTS=1 runs the day of
-// 102 batches with three compactions; the suite runs a short one.
+// 102 batches with three compactions, the power cut at random moments of the compactions that
+// run through; the suite runs a short one.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +21,14 @@
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
 #include "platform/files/fileset.h"
+#include "platform/files/testing/daycuts.h"
 #include "platform/forms/headless.h"
 
 namespace {
+
+// The long day's power cuts come about once in this many moments of its compactions (the
+// file layer's changes and syncs): a few a day.
+constexpr long kCutGap = 20;
 
 bool LongRun() {
   const char* v = std::getenv("DYELAB_LONG_TESTS");
@@ -135,6 +141,26 @@ class Day : public QcFiles {
     return s;
   }
 
+  // The next start on a power cut's files, in a child process of the day (DayCuts).
+  void StartOnACut(const char* const (&codes)[3], const int (&colours)[3], const std::set<int>& finished,
+                   files::testing::DayCuts::Found& found) {
+    Start();
+    const Seen s = Look();
+    if (!s.problem.empty()) found.faults.push_back("the next start finds" + s.problem);
+    for (int k = 0; k < 3; ++k)
+      if (!s.colour.count(codes[k]) || s.colour.at(codes[k]) != colours[k]) {
+        ++found.lost;
+        found.faults.push_back(std::string("standard ") + codes[k] + " is not there with its colour");
+      }
+    for (int b : finished)
+      if (!s.wholeDetails.count(b)) {
+        ++found.lost;
+        found.faults.push_back("batch " + std::to_string(b) + " is gone");
+      }
+    for (const auto& [b, count] : s.wholeDetails)
+      if (count != 1) found.faults.push_back("batch " + std::to_string(b) + " is there " + std::to_string(count) + " times");
+  }
+
   forms::HeadlessApp app;
   std::unique_ptr<NEQCA> m;
 };
@@ -151,6 +177,7 @@ TEST_F(Day, BatchesAndCompactionsKilledAnywhereLeaveAWholeDatabase) {
     m->Command6[0].Click();
   }
   std::mt19937 rng(20261219);
+  files::testing::DayCuts cuts(root_, "QC day: ", 20260304, kCutGap);
   std::set<int> finished;
   int killedSaves = 0, killedCompactions = 0, kept = 0;
   auto check = [&](const std::string& when) {
@@ -208,16 +235,26 @@ TEST_F(Day, BatchesAndCompactionsKilledAnywhereLeaveAWholeDatabase) {
       ASSERT_TRUE(WIFSIGNALED(status)) << "step " << step;
       ++killedCompactions;
       check("after a compaction killed at step " + std::to_string(step));
-      // And one that runs to its end.
+      // And one that runs to its end, in the long day with the power cut at random moments of
+      // it (a cut copies the whole prepared root: seconds). It runs in this process: a model
+      // made just before covers everything it writes. The next start on each cut finds every
+      // standard with its colour and every finished batch once.
       Start();
+      if (LongRun())
+        cuts.Start({}, [&](const std::filesystem::path&, const std::map<std::string, std::string>&,
+                           files::testing::DayCuts::Found& found) { StartOnACut(codes, colours, finished, found); });
       delpp d;
       d.Show();
       d.Label2[4].SetCaption("3");
       ASSERT_TRUE(d.pppjjj());
+      cuts.End();
       ++kept;
       check("after a compaction");
     }
   }
+  if (LongRun()) std::printf("QC day: %s (%ld moments of compactions)\n", cuts.Summary().c_str(), cuts.moments());
+  EXPECT_EQ(cuts.lost(), 0);
+  EXPECT_TRUE(cuts.faults().empty()) << cuts.faults().size() << " faults at power cuts, the first:\n" << cuts.FirstFaults();
   const Seen s = check("at the end of the day");
   EXPECT_EQ(static_cast<int>(s.wholeDetails.size()), batches);
   std::printf("QC day: %d batches under 3 standards, %d saves killed, %d compactions killed and %d run through; "

@@ -23,12 +23,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "common/controllerframe.h"
 #include "console/tests/test_pp03_run_fixture.h"
 #include "hub/adppdat.h"
+#include "platform/files/testing/daycuts.h"
 #include "tools/controllersim/simdevice.h"
 
 namespace {
@@ -93,6 +96,14 @@ bool Dispensable(int n) {
   }
   return some;
 }
+
+// The day's power cuts come about once in this many moments (the file layer's changes and
+// syncs): a few a day.
+constexpr long kShortCutGap = 250, kLongCutGap = 2000;
+// A slot of the kept recordings' file: its mark, the recording (record count, history record,
+// weights, targets, job, a flag), the record it goes to and the first it may be found at, and
+// its check.
+constexpr size_t kPendingSlot = 1 + (4 + 640 + 60 + 60 + 872 + 1) + 10 + 10 + 16;
 
 constexpr int kBottles[16] = {1, 2, 3, 4, 5, 6, 7, 8, 101, 102, 103, 104, 105, 106, 107, 108};
 
@@ -305,6 +316,7 @@ class ConsoleDay : public Dispensing {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
     Restore(*shared);
+    if (afterKill_) afterKill_();
     halfCups_ += shared->halfCups;
     traysHeld_ += shared->trayHeld ? 1 : 0;
     kills_ += "steps " + text::Trim(text::Format(shared->steps[1], "##0")) + "/" + text::Trim(text::Format(shared->steps[2], "##0")) +
@@ -374,6 +386,72 @@ class ConsoleDay : public Dispensing {
     }
   }
 
+  // The next start on a power cut's files, in a child process of the day (DayCuts): the
+  // console starts on them (the kept recordings taken up), every job with a history record
+  // reported done is recorded there, and, once the queue is among the checked files, the
+  // compaction of the restart keeps every job reported queued or handed back in the queue or
+  // the store.
+  void StartOnACut(const std::map<std::string, std::string>& reported, files::testing::DayCuts::Found& found) {
+    afterKill_ = nullptr;
+    // The card printer's starts of this start are not the day's.
+    launch::SetRecorder([](const launch::Start&) { return true; });
+    pp03_.reset();
+    form_.reset();
+    PP03shared::Reset();
+    consoletables::Reset();
+    consoletables::T().DataSetSelector = 1;
+    plsdat::Reset();
+    vbdat::Reset();
+    consolescreens::Reset();
+    serial::UnplugAll();
+    bal1_ = PlugBalance(2);
+    bal2_ = PlugBalance(3);
+    ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
+    serial::Plug(1, ctrl_);
+    Start();
+    if (!app().WaitUntil([] { return T().HomingStep == 0; }, 60000)) found.faults.push_back("the console does not home on it");
+    pp03_ = std::make_unique<PP03>();
+    pp03_->Show();
+    plsdat::LoadPendingRecords();
+    const auto codes = [&](const std::string& win, size_t len, size_t codeLen) {
+      std::vector<std::string> out;
+      const auto it = reported.find(win);
+      if (it == reported.end()) return out;
+      for (size_t at = 0; at + len <= it->second.size(); at += len) {
+        const std::string code = text::Trim(std::string_view(it->second).substr(at, codeLen));
+        if (!code.empty()) out.push_back(code);
+      }
+      return out;
+    };
+    const std::string history = std::string(plsdat::kHistoryFolder) + "A2403.dat";
+    for (const std::string& win : {history, history + ".aside"})
+      for (std::string code : codes(win, 640, 30)) {
+        if (code.size() > 2) code = code.substr(0, code.size() - 2);  // "-1", the job digit
+        if (!Recorded(code)) {
+          ++found.lost;
+          found.faults.push_back(code + ", recorded, is in neither the history nor the kept recordings");
+        }
+      }
+    if (!reported.count(plsdat::kQueueFile)) return;
+    int16_t m = 0, sel = 2;
+    int32_t r = 0;
+    plsdat::JobQueueFile(m, r, sel);  // the compaction
+    std::string queue, store;
+    files::ReadAll(plsdat::kQueueFile, queue);
+    files::ReadAll(kStore, store);
+    std::set<std::string> held;
+    for (const std::string* b : {&queue, &store})
+      for (size_t at = 0; at + 872 <= b->size(); at += 872) held.insert(text::Trim(std::string_view(*b).substr(at, 30)));
+    for (const std::string& win : {std::string(plsdat::kQueueFile), std::string(kStore)})
+      for (const std::string& code : codes(win, 872, 30))
+        if (!held.count(code)) {
+          ++found.lost;
+          found.faults.push_back(code + ", reported " + (win == kStore ? "handed back" : "queued") +
+                                 ", is in neither the queue nor the store after the compaction");
+        }
+  }
+
+  std::function<void()> afterKill_;   // a new power-cut model on the root a killed console left
   std::shared_ptr<controllersim::SimDevice> ctrl_;
   std::string starts_file_;
   double atCupOn_[3][16]{};
@@ -437,6 +515,26 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     ::_exit(0);
   }
 
+  // Power cuts at random moments of the day. A model covers what this process writes through
+  // the file layer, on the root as it stood when the model was made. The hub's module appends
+  // to the queue from a process of its own, so the queue is checked only from the hub's end
+  // on; a killed console wrote from a child, and the day itself moves the history aside and
+  // back past the layer: each of those ends the model (its cuts opened by the next start) and
+  // a new one is made on the root as it then stands.
+  files::testing::DayCuts cuts(root_, "console day: ", 20260303, LongRun() ? kLongCutGap : kShortCutGap);
+  bool cutQueue = false, cutAside = false;
+  const auto newCutModel = [&] {
+    const std::string folder = plsdat::kHistoryFolder;
+    std::vector<files::testing::DayCuts::Watched> checked = {{folder + (cutAside ? "A2403.dat.aside" : "A2403.dat"), 640},
+                                                            {folder + "c2403.dat", 60},
+                                                            {plsdat::kPendingRecordFile, kPendingSlot},
+                                                            {kStore, 872}};
+    if (cutQueue) checked.push_back({plsdat::kQueueFile, 872});
+    cuts.Start(checked, [this](const std::filesystem::path&, const std::map<std::string, std::string>& reported,
+                               files::testing::DayCuts::Found& found) { StartOnACut(reported, found); });
+  };
+  newCutModel();
+  afterKill_ = newCutModel;
   PP03* screen = &OpenScreen();
   screen->Command3_Click(0);
   const std::string history = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat").string();
@@ -457,14 +555,20 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       ++faults["controller stalls"];
     }
     if (round % 23 == 11 && !diskFull && std::filesystem::exists(history)) {
+      cuts.End();
       std::filesystem::rename(history, history + ".aside");
       std::filesystem::create_directory(history);
       diskFull = true;
       ++faults["history disk full"];
+      cutAside = true;
+      newCutModel();
     } else if (diskFull && round % 23 == 15) {
+      cuts.End();
       std::filesystem::remove(history);
       std::filesystem::rename(history + ".aside", history);
       diskFull = false;
+      cutAside = false;
+      newCutModel();
     }
     if (round % 31 == 7) {
       model_->SetRate(2, 0.1);
@@ -531,6 +635,11 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     if (!hubDone) {
       int status = 0;
       hubDone = ::waitpid(hub, &status, WNOHANG) == hub;
+      if (hubDone) {
+        cuts.End();
+        cutQueue = true;
+        newCutModel();
+      }
     }
     const bool idle = f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2];
     // The compaction, now and then and whenever the machine has nothing to do: the fill offers
@@ -541,9 +650,17 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
       int32_t r = 0;
       plsdat::JobQueueFile(m, r, sel);   // the compaction
     }
+    // Between two turns of the event loop every call of the console has returned: what its
+    // files hold is what it counts as done.
+    cuts.Quiet();
     quiet = (!running && idle && hubDone && !diskFull) ? quiet + 1 : 0;
     if (quiet >= 3) break;
   }
+  afterKill_ = nullptr;
+  cuts.End();
+  std::printf("console day: %s (%ld moments)\n", cuts.Summary().c_str(), cuts.moments());
+  EXPECT_EQ(cuts.lost(), 0);
+  EXPECT_TRUE(cuts.faults().empty()) << cuts.faults().size() << " faults at power cuts, the first:\n" << cuts.FirstFaults();
   if (diskFull) {
     std::filesystem::remove(history);
     std::filesystem::rename(history + ".aside", history);

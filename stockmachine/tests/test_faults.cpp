@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/files/testing/daycuts.h"
 #include "platform/files/testing/fulldisk.h"
 #include "mainscreen_fixture.h"
 #include "stockmachine/QZKELVB.h"
@@ -25,6 +26,10 @@ namespace {
 
 // The simulator behind a device that can be pulled out and plugged back in (`gone`).
 using PluggableDevice = controllersim::SimDevice;
+
+// The day's power cuts come about once in this many moments (the file layer's changes and
+// syncs): a few a day.
+constexpr long kShortCutGap = 80, kLongCutGap = 110;
 
 // Grams of each stock bottle the two start-data jobs K-0001 (A-1-1) and K-0002 (A-1-2) take.
 struct Line {
@@ -131,7 +136,12 @@ class StationFaults : public KelvbMainScreen {
     m.Command1[8].Click();
   }
   bool RunToStop(double ms) {
-    return RunUntil([] { return kelvbmain::G().StationRunFlags[1] == 0; }, ms);
+    return RunUntil(
+        [this] {
+          QuietPoint();
+          return kelvbmain::G().StationRunFlags[1] == 0;
+        },
+        ms);
   }
   // TO 1 and 計量, run until the station stops: it stops with nothing told and every line dosed once.
   void DoseToTheEnd(QZKELVB& m) {
@@ -143,6 +153,7 @@ class StationFaults : public KelvbMainScreen {
   // Steps the clock finely until pred holds (true) or ms passed.
   bool StepUntil(const std::function<bool()>& pred, double ms) {
     for (double t = 0; t < ms; t += 10) {
+      QuietPoint();
       if (pred()) return true;
       app_->Advance(10);
     }
@@ -178,7 +189,34 @@ class StationFaults : public KelvbMainScreen {
     }
   }
 
+  // Between two turns of the event loop every call of the program has returned: with no
+  // write owed, what its files hold is what it counts as done (for the day's power cuts).
+  void QuietPoint() {
+    if (cuts_ && MainScreen().OwedWrites.empty()) cuts_->Quiet();
+  }
+  // The next start on a power cut's files, in a child process of the day (DayCuts): the
+  // station's own readers open every queue record, and the start takes up the owed writes and
+  // the lost doses the cut holds and homes the stations.
+  void StartOnACut(files::testing::DayCuts::Found& found) {
+    cuts_ = nullptr;
+    EndProgram();
+    const long n = files::RecordFile(W901::kMainQueue, 872).Count();
+    for (long r = 1; r <= n; ++r) {
+      int16_t rec = static_cast<int16_t>(r), err = 0;
+      W901::JobQueueFile(1, rec, 0, 0, 0, err);
+      if (err != 0) found.faults.push_back("queue record " + std::to_string(r) + " does not read (" + std::to_string(err) + ")");
+    }
+    const size_t before = app_->messages().size();
+    MainScreen().Show();
+    if (!RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000))
+      found.faults.push_back("the station does not start on it");
+    for (size_t i = before; i < app_->messages().size(); ++i)
+      if (app_->messages()[i].prompt.find("工作檔寫入失敗") != std::string::npos)
+        found.faults.push_back("its start says: " + app_->messages()[i].prompt);
+  }
+
   std::array<double, std::size(kLines)> start_{};
+  files::testing::DayCuts* cuts_ = nullptr;
 };
 
 }  // namespace
@@ -647,6 +685,13 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     r.SetStatus("0000000");
     ASSERT_TRUE(files::RecordFile(W901::kMainQueue, 872).Write(n, r.data()));
   }
+  // Power cuts at random moments of the day (the whole day runs in this process: one model
+  // from here to the end covers every write of the station), each opened by the next start.
+  files::testing::DayCuts cuts(root_, "stock day: ", 20260301, long_ ? kLongCutGap : kShortCutGap);
+  cuts.Start({{W901::kMainQueue, 872}, {QZKELVB::kOwedFile, QZKELVB::kOwedLength}, {QZKELVB::kLostFile, QZKELVB::kLostLength}},
+             [this](const std::filesystem::path&, const std::map<std::string, std::string>&,
+                    files::testing::DayCuts::Found& found) { StartOnACut(found); });
+  cuts_ = &cuts;
   QZKELVB* m = &Open();
   Link().MSComm1.SetReopenInterval(1);
   std::array<double, 5> start{};
@@ -663,6 +708,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   // Grams that left a bottle into no cup (a bottle knocked: taken off the balance by hand).
   std::array<double, 5> knocked{};
   while (int32_t next = unfinished()) {
+    QuietPoint();
     ASSERT_LT(rounds, 6 * jobs) << "job " << next << " is never finished";
     bool assigned = false;
     for (int k = 1; k <= 16; ++k) assigned = assigned || m->AssignedSlots[static_cast<size_t>(k)] > 0;
@@ -771,6 +817,11 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     ASSERT_TRUE(RunToStop(900000));
     ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
   }
+  cuts_ = nullptr;
+  cuts.End();
+  std::printf("stock day: %s (%ld moments)\n", cuts.Summary().c_str(), cuts.moments());
+  EXPECT_EQ(cuts.lost(), 0);
+  EXPECT_TRUE(cuts.faults().empty()) << cuts.faults().size() << " faults at power cuts, the first:\n" << cuts.FirstFaults();
   for (const auto& msg : app_->messages())
     if (msg.prompt.find("天平讀數中斷") == std::string::npos && msg.prompt.find("工作檔寫入失敗") == std::string::npos &&
         msg.prompt.find("天平重量突變") == std::string::npos)

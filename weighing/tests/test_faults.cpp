@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "platform/files/testing/daycuts.h"
 #include "platform/files/testing/fulldisk.h"
 #include "station_fixture.h"
 #include "tools/prepare/prepare.h"
@@ -24,6 +25,10 @@ namespace {
 
 // The simulator behind a device that can be pulled out and plugged back in (`gone`).
 using PluggableDevice = controllersim::SimDevice;
+
+// The day's power cuts come about once in this many moments (the file layer's changes and
+// syncs): a few a day.
+constexpr long kShortCutGap = 200, kLongCutGap = 400;
 
 class StationFaults : public Station {
  protected:
@@ -70,7 +75,38 @@ class StationFaults : public Station {
     return text::Val(gantl::G().QueueJob.ActualAmount(line));
   }
   bool Idle(QZ06B& s, double ms) {
-    return RunUntil([&] { return s.CycleState == 0 && s.AbortState == 0; }, ms);
+    return RunUntil(
+        [&] {
+          QuietPoint(s);
+          return s.CycleState == 0 && s.AbortState == 0;
+        },
+        ms);
+  }
+  // Between two turns of the event loop every call of the program has returned: with no
+  // write pending, what its files hold is what it counts as done (for the day's power cuts).
+  void QuietPoint(const QZ06B& s) {
+    if (cuts_ && !s.WritePending) cuts_->Quiet();
+  }
+  // The next start on a power cut's files, in a child process of the day (DayCuts): the
+  // station's own reader opens every queue record, and the start shows the first job.
+  void StartOnACut(files::testing::DayCuts::Found& found) {
+    cuts_ = nullptr;
+    CloseAll();
+    gantl::Reset();
+    int32_t count = 0;
+    a2006dat::JobQueueFile(0, count, 0);
+    for (int32_t r = 1; r <= count; ++r) {
+      int32_t rec = r;
+      gantl::G().QueueJob = records::JobRecord{};
+      a2006dat::JobQueueFile(1, rec, 0);
+      if (!gantl::G().QueueJob.HasCrLf() || text::Trim(gantl::G().QueueJob.JobCode()).empty())
+        found.faults.push_back("queue record " + std::to_string(r) + " does not read as a job");
+    }
+    QZ06B& s = MainScreen();
+    s.Show();
+    app_->Advance(300);
+    s.Label14_Click(0);
+    if (s.Text1[0].Text() != "G-0001") found.faults.push_back("its start shows job \"" + s.Text1[0].Text() + "\" first");
   }
   // Poured by hand into the cup so far (the outlets' grams subtracted).
   double HandPoured(double cupStart) const {
@@ -95,6 +131,7 @@ class StationFaults : public Station {
     app_->Advance(gapMs);
     PlugController();
   }
+  files::testing::DayCuts* cuts_ = nullptr;
   controllersim::StationModel::Settings settings_;
   std::shared_ptr<PluggableDevice> device_;
   std::vector<std::unique_ptr<controllersim::Simulator>> retired_;
@@ -400,6 +437,13 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
       ASSERT_TRUE(q.Write(n, j.data()));
     }
   }
+  // Power cuts at random moments of the day (the whole day runs in this process: one model
+  // from here to the end covers every write of the station), each opened by the next start.
+  files::testing::DayCuts cuts(root_, "weighing day: ", 20260302, jobs > 7 ? kLongCutGap : kShortCutGap);
+  cuts.Start({{a2006dat::kQueueFile, 872}, {a2006dat::kGoodsNoteFile, 0}, {a2006dat::kPulseNoteFile, 0}},
+             [this](const std::filesystem::path&, const std::map<std::string, std::string>&,
+                    files::testing::DayCuts::Found& found) { StartOnACut(found); });
+  cuts_ = &cuts;
   QZ06B* s = &MainScreen();
   s->Show();
   app_->Advance(300);
@@ -428,6 +472,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     const double before = model_->Delivered(outlet);
     return RunUntil(
         [&] {
+          QuietPoint(*s);
           return s->CycleState == 11 && s->CurrentLine == line && model_->Delivered(outlet) > before + grams &&
                  gantl::G().PulseTable[4] > 0;
         },
@@ -440,6 +485,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   for (int n = 1; n <= jobs; ++n) {
     const double outlet1 = model_->Delivered(1), outlet9 = model_->Delivered(9);
     const double hand0 = model_->HandPoured();
+    QuietPoint(*s);
     select(n);
     s->Command1_Click(2);
     const int fault = n % 7;
@@ -550,6 +596,11 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   // Rounded to 0.01 g per record.
   EXPECT_NEAR(line1, model_->Delivered(1), 0.01 * jobs);
   EXPECT_NEAR(line3, model_->Delivered(9), 0.01 * jobs);
+  cuts_ = nullptr;
+  cuts.End();
+  std::printf("weighing day: %s (%ld moments)\n", cuts.Summary().c_str(), cuts.moments());
+  EXPECT_EQ(cuts.lost(), 0);
+  EXPECT_TRUE(cuts.faults().empty()) << cuts.faults().size() << " faults at power cuts, the first:\n" << cuts.FirstFaults();
   for (const auto& msg : app_->messages())
     if (msg.prompt.find("工作檔寫入失敗") == std::string::npos && msg.prompt.find("工作已計量完成") == std::string::npos)
       ADD_FAILURE() << "unexpected message: " << msg.prompt;
