@@ -30,6 +30,7 @@
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
 #include "hub/ccm.h"
+#include "hub/vesk00.h"
 #include "platform/launch/launch.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
@@ -305,7 +306,26 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
     }
   }
 
+  // Record r of a file as a cut holds it, against its versions: `old` as it was, then each save
+  // told (items "r#n", their bytes kept under the item), in turn: the last one told before the
+  // cut, or a later one.
+  void OneOfItsVersions(const std::string& what, int r, const std::string& got, const std::string& old,
+                        const std::set<std::string>& told) {
+    std::vector<std::pair<const std::string*, bool>> versions{{&old, true}};
+    for (const auto& [item, moment] : told_)
+      if (std::atoi(item.c_str()) == r && item.find('#') != std::string::npos)
+        versions.push_back({&kept_[item], told.count(item) > 0});
+    size_t lastTold = 0, found = versions.size();
+    for (size_t v = 0; v < versions.size(); ++v) {
+      if (versions[v].second) lastTold = v;
+      if (*versions[v].first == got) found = v;
+    }
+    if (found == versions.size()) Fault(what + " " + std::to_string(r) + " is torn");
+    else if (found < lastTold) Lost(what + " " + std::to_string(r) + ", told saved, holds an older save");
+  }
+
   std::unique_ptr<forms::HeadlessApp> app_;
+  std::unique_ptr<vesk00> master_;
   std::unique_ptr<adppd> hub_;
   std::unique_ptr<NEQCA> qc_;
   std::unique_ptr<quillo::KRVAA> quillo_;
@@ -321,6 +341,7 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
   }
   void TearDown() override {
     hub_.reset();
+    master_.reset();
     launch::ClearRecorder();
     qc_.reset();
     quillo_.reset();
@@ -331,6 +352,7 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
   }
   // A fresh root for the row: prepared once per run and copied, or empty.
   void FreshRoot(const Row& row, const std::string& name) {
+    master_.reset();
     hub_.reset();
     qc_.reset();
     quillo_.reset();
@@ -392,6 +414,7 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
     pc_ = nullptr;
   }
   for (const auto& [item, m] : told_) toldAt.push_back(m);
+  master_.reset();
   hub_.reset();
   ASSERT_FALSE(told_.empty()) << "the work told nothing done";
   qc_.reset();
@@ -442,6 +465,7 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
     pc.OnMoment({});
     cutAt(pc.moments() + 1);
     pc_ = nullptr;
+    master_.reset();
     hub_.reset();
     qc_.reset();
     quillo_.reset();
@@ -466,6 +490,7 @@ TEST_P(ProgramCuts, EveryFileOpensEveryRecordOldOrNewNothingToldDoneLost) {
       where_ = std::string(cut.how) + " at moment " + std::to_string(cut.moment) + ": ";
       app_->ClearMessages();
       row.check(*this, told, all);
+      master_.reset();
       hub_.reset();
       qc_.reset();
       quillo_.reset();
@@ -683,18 +708,7 @@ std::vector<Row> Rows() {
                       GETPUT::ManualEntryFile(m, x);
                       const std::string got(reinterpret_cast<const char*>(GETPUT::G().Entry.data()), kLen);
                       const size_t at = static_cast<size_t>(r - 1) * kLen;
-                      // The versions of this record: as it was, then each save in turn; the
-                      // record holds the last one told before the cut, or a later one.
-                      std::vector<std::pair<std::string, bool>> versions{{at + kLen <= old.size() ? old.substr(at, kLen) : std::string(kLen, '\0'), true}};
-                      for (const auto& [item, moment] : t.ToldInOrder())
-                        if (std::atoi(item.c_str()) == r) versions.push_back({t.kept_[item], told.count(item) > 0});
-                      size_t lastTold = 0, found = versions.size();
-                      for (size_t v = 0; v < versions.size(); ++v) {
-                        if (versions[v].second) lastTold = v;
-                        if (versions[v].first == got) found = v;
-                      }
-                      if (found == versions.size()) t.Fault("entry record " + std::to_string(r) + " is torn");
-                      else if (found < lastTold) t.Lost("entry record " + std::to_string(r) + ", told saved, holds an older save");
+                      t.OneOfItsVersions("entry record", r, got, at + kLen <= old.size() ? old.substr(at, kLen) : std::string(kLen, '\0'), told);
                     }
                   }});
   rows.push_back({"the sample-set generator's order file written", "", false,
@@ -737,6 +751,68 @@ std::vector<Row> Rows() {
                       if (bytes == t.kept_["order" + std::to_string(k)]) which = k;
                     if (which == 0 && !bytes.empty()) t.Fault("the order file is none written whole");
                     else if (which < told.size()) t.Lost("order " + std::to_string(told.size()) + ", told written, is lost");
+                  }});
+  // The dye master saved through its editor: records saved anew and one saved over.
+  rows.push_back({"the hub's dye master saved through its editor", "c/veskexe/data", false,
+                  [](ProgramCuts& t) {
+                    for (const char* d : {"c:\\veskexe\\data", "c:\\veskexe\\dat", "c:\\QZ07EXE\\DATM", "c:\\ROROZA2",
+                                          "c:\\VESKEXE\\WEXLY", "c:\\zevivaze", "d:\\veskexe\\vbpp"})
+                      files::MkDir(d);
+                    adppdat::Reset();
+                    vbdat::Reset();
+                    hollck::Reset();
+                    t.PutDye(5, "OLD 5", "D", "%", 1, 21);
+                    t.kept_["old"] = t.Bytes(adppdat::DyeMasterPath());
+                    t.master_ = std::make_unique<vesk00>();
+                    t.master_->OperatorPassword = "4711";
+                    t.master_->Show();
+                    t.master_->Text1[39].SetFocus();
+                    t.master_->Text1[39].SetText("4711");
+                    t.master_->Text1[35].SetFocus();
+                    t.Shown();
+                  },
+                  [](ProgramCuts& t) {
+                    vesk00& f = *t.master_;
+                    constexpr size_t kLen = records::DyeMasterRecord::kLength;
+                    int save = 0;
+                    for (int r : {5, 6, 5}) {
+                      f.Label2_Click(r - 1);
+                      ++save;
+                      f.Text1[0].SetText("DYE " + std::to_string(r) + "-" + std::to_string(save));
+                      f.Text1[1].SetText(std::to_string(save));
+                      f.Text1[2].SetText(std::to_string(10 + save));
+                      f.Text1[9].SetText("D");
+                      f.Text1[10].SetText("%");
+                      f.Text1[13].SetText("Name " + std::to_string(save));
+                      f.Command1[0].Click();
+                      if (!t.Shown().empty() || f.Label1[12].Caption() != std::to_string(r + 1)) continue;
+                      const std::string item = std::to_string(r) + "#" + std::to_string(save);
+                      t.kept_[item] = t.Bytes(adppdat::DyeMasterPath()).substr(static_cast<size_t>(r - 1) * kLen, kLen);
+                      t.Tell(item);
+                    }
+                  },
+                  [](ProgramCuts& t, const std::set<std::string>& told, const std::set<std::string>&) {
+                    // The editor opens on the cut; the records as the hub's module reads them.
+                    adppdat::Reset();
+                    t.master_ = std::make_unique<vesk00>();
+                    t.master_->Show();
+                    t.StartsQuietly("the dye master editor");
+                    constexpr size_t kLen = records::DyeMasterRecord::kLength;
+                    const std::string& old = t.kept_["old"];
+                    for (int16_t r = 1; r <= 8; ++r) {
+                      int16_t x = r;
+                      std::string key;
+                      if (!adppdat::DyeMasterFile(1, x, key)) {
+                        t.Fault("dye master record " + std::to_string(r) + " does not read");
+                        continue;
+                      }
+                      const std::string got(reinterpret_cast<const char*>(adppdat::G().CurrentDyeMaster.data()), kLen);
+                      const size_t at = static_cast<size_t>(r - 1) * kLen;
+                      records::DyeMasterRecord blank;
+                      const std::string was = at + kLen <= old.size() ? old.substr(at, kLen)
+                                                                      : std::string(reinterpret_cast<const char*>(blank.data()), kLen);
+                      t.OneOfItsVersions("dye master record", r, got, was, told);
+                    }
                   }});
   // The hub's recipe store updated by its save button: new rows and a row saved over. The store
   // is made small beforehand (the hub extends only a store of under 100 records), so that the
