@@ -45,6 +45,14 @@ class CutRow {
     pick_.seed(std::random_device{}());
   }
 
+  // The cuts not opened (a test stopped before its check) go with the row.
+  ~CutRow() {
+    std::error_code ec;
+    for (const Cut& c : cuts_) std::filesystem::remove_all(c.dir, ec);
+  }
+  CutRow(const CutRow&) = delete;
+  CutRow& operator=(const CutRow&) = delete;
+
   // Every state the file `win` takes during the work is kept, record by record (`record`
   // bytes; 0: the whole file as one), for OldOrNew.
   void Watch(const std::string& win, size_t record) {
