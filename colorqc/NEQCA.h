@@ -142,6 +142,8 @@ class NEQCA : public forms::Form {
                 float& dC, float& dH, float& dE, float& M, float& strength, bool& haveStrength, float& C0, float& h0);
   void ShowSampleValues(float L, float a, float b, float C, float h, float dL, float da, float db, float dC, float dH);
   bool Refuse(const std::string& why);
+  // A new record saved whose index key could not be written: told, and noted for a rebuild.
+  void IndexNotWritten();
   bool StoreStandardAnyway();
   // The standard whose missing curve was last reported (batch rows shown as 99).
   int32_t NoCurveTold = -1;

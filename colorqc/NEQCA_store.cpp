@@ -64,13 +64,23 @@ bool NEQCA::PUTGET1(int16_t mode, int32_t& r) {
   s.SetMonth(text::Trim(Text1[4].Text()));
   s.SetDay(text::Trim(Text1[5].Text()));
   s.SetRemark(text::Trim(Text1[6].Text()));
+  bool indexed = true;
   if (fresh) {
     s.SetFirstDetail(0);
     s.SetDeleteMark(' ');
-    DAPPP::AddIndexKey("QCA", text::Trim(Text1[0].Text()), r);
+    indexed = DAPPP::AddIndexKey("QCA", text::Trim(Text1[0].Text()), r);
   }
   if (!NEQC::StandardFile(2, r)) return Refuse("標準無法寫入 The standard cannot be written");
+  if (!indexed) IndexNotWritten();
   return true;
+}
+
+void NEQCA::IndexNotWritten() {
+  // The record is saved; a search would miss it until the indexes are made again, which the
+  // next start does when the note is on the disk.
+  Refuse(DAPPP::NoteRebuild()
+             ? "索引無法寫入 The index cannot be written: the record is saved, the indexes are rebuilt at the next start"
+             : "索引無法寫入 The index cannot be written: the record is saved, rebuild the indexes when the disk has room");
 }
 
 bool NEQCA::PUTGET2(int16_t mode, int32_t& r) {
@@ -90,9 +100,10 @@ bool NEQCA::PUTGET2(int16_t mode, int32_t& r) {
   }
   if (mode != 2 || r < 1) return false;
   const bool fresh = r > CountOf(NEQC::StandardDetailFile);
+  bool indexed = true;
   if (fresh) {
-    DAPPP::AddIndexKey("QCB", text::Trim(Text1[7].Text()), r);
-    DAPPP::AddIndexKey("QCC", text::Trim(Text1[8].Text()), r);
+    indexed = DAPPP::AddIndexKey("QCB", text::Trim(Text1[7].Text()), r);
+    indexed = DAPPP::AddIndexKey("QCC", text::Trim(Text1[8].Text()), r) && indexed;
   } else if (!NEQC::StandardDetailFile(1, r)) {
     return Refuse("明細無法讀取 The detail cannot be read");
   }
@@ -110,6 +121,7 @@ bool NEQCA::PUTGET2(int16_t mode, int32_t& r) {
   d.SetFinishDay(text::Trim(Text1[19].Text()));
   d.SetOwner(Number(Label1[74]));
   if (!NEQC::StandardDetailFile(2, r)) return Refuse("明細無法寫入 The detail cannot be written");
+  if (!indexed) IndexNotWritten();
   Command1_Click(5);
   q.CurrentStandardDetail.SetQty(0);
   q.CurrentStandardDetail.SetNextDetail(0);

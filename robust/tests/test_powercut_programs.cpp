@@ -1001,3 +1001,43 @@ TEST_F(ProgramCuts, AnIndexRebuildThatCannotBeWrittenIsToldAndDoneAtTheNextStart
 }
 
 }  // namespace
+
+namespace {
+
+// A standard saved while its index key cannot be written: the standard is saved, the operator
+// is told, and the next start makes the indexes again, so that a search finds it.
+TEST_F(ProgramCuts, AStandardWhoseIndexCannotBeWrittenIsToldAndIndexedAtTheNextStart) {
+  FreshRoot(Row{"", "c/hwexly", true, {}, {}, {}}, "index");
+  StartQc();
+  SaveStandard(kCodes[0], kColours[0]);
+  ASSERT_TRUE(Shown().empty());
+  const files::testing::SystemCalls saved = files::testing::Calls();
+  // Only the index files (under dat\, named after the index) refuse their syncs.
+  files::testing::Calls().fdatasync = [](int fd) {
+    std::error_code ec;
+    const std::string name =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
+    if (name.rfind("QCA.", 0) == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fdatasync(fd);
+  };
+  SaveStandard(kCodes[1], kColours[1]);
+  files::testing::Calls() = saved;
+  const std::vector<std::string> told = Shown();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("The index cannot be written: the record is saved"), std::string::npos) << told[0];
+  EXPECT_GE(QcRow(kCodes[1]), 0);
+  EXPECT_TRUE(DAPPP::RebuildNoted());
+
+  StartQc();
+  Shown();
+  EXPECT_FALSE(DAPPP::RebuildNoted());
+  for (int32_t r = 1; r <= 2; ++r) {
+    const std::vector<int32_t> hits = DAPPP::LookupAll("QCA", kCodes[r - 1]);
+    EXPECT_NE(std::find(hits.begin(), hits.end(), r), hits.end()) << kCodes[r - 1];
+  }
+}
+
+}  // namespace
