@@ -11,6 +11,9 @@
 // the same root; the half-dispensed cup it left is taken off by the operator when the console
 // asks for an empty balance, and its job is dispensed again into a new cup.
 //
+// The power goes at a few random moments of the day: each cut, opened by the next start, holds
+// every history record, kept recording, hand-back and queue record reported done.
+//
 // The short version runs in the normal suite; DYELAB_LONG_TESTS=1 runs 500 jobs.
 #include <fcntl.h>
 #include <signal.h>
@@ -22,8 +25,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -388,7 +391,8 @@ class ConsoleDay : public Dispensing {
 
   // The next start on a power cut's files, in a child process of the day (DayCuts): the
   // console starts on them (the kept recordings taken up), every job with a history record
-  // reported done is recorded there, and, once the queue is among the checked files, the
+  // or a kept recording reported done is recorded there, and, once the queue is among the
+  // checked files, the
   // compaction of the restart keeps every job reported queued or handed back in the queue or
   // the store.
   void StartOnACut(const std::map<std::string, std::string>& reported, files::testing::DayCuts::Found& found) {
@@ -423,15 +427,21 @@ class ConsoleDay : public Dispensing {
       }
       return out;
     };
+    // The jobs recorded: in the history, or kept in a slot (its mark "1", the history
+    // record's month, then the record, job code first).
     const std::string history = std::string(plsdat::kHistoryFolder) + "A2403.dat";
-    for (const std::string& win : {history, history + ".aside"})
-      for (std::string code : codes(win, 640, 30)) {
-        if (code.size() > 2) code = code.substr(0, code.size() - 2);  // "-1", the job digit
-        if (!Recorded(code)) {
-          ++found.lost;
-          found.faults.push_back(code + ", recorded, is in neither the history nor the kept recordings");
-        }
+    std::vector<std::string> recorded = codes(history, 640, 30), aside = codes(history + ".aside", 640, 30);
+    recorded.insert(recorded.end(), aside.begin(), aside.end());
+    if (const auto kept = reported.find(plsdat::kPendingRecordFile); kept != reported.end())
+      for (size_t at = 0; at + kPendingSlot <= kept->second.size(); at += kPendingSlot)
+        if (kept->second[at] == '1') recorded.push_back(text::Trim(std::string_view(kept->second).substr(at + 5, 30)));
+    for (std::string code : recorded) {
+      if (code.size() > 2) code = code.substr(0, code.size() - 2);  // "-1", the job digit
+      if (!Recorded(code)) {
+        ++found.lost;
+        found.faults.push_back(code + ", recorded, is in neither the history nor the kept recordings");
       }
+    }
     if (!reported.count(plsdat::kQueueFile)) return;
     int16_t m = 0, sel = 2;
     int32_t r = 0;
@@ -527,7 +537,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     const std::string folder = plsdat::kHistoryFolder;
     std::vector<files::testing::DayCuts::Watched> checked = {{folder + (cutAside ? "A2403.dat.aside" : "A2403.dat"), 640},
                                                             {folder + "c2403.dat", 60},
-                                                            {plsdat::kPendingRecordFile, kPendingSlot},
+                                                            {plsdat::kPendingRecordFile, kPendingSlot, false},
                                                             {kStore, 872}};
     if (cutQueue) checked.push_back({plsdat::kQueueFile, 872});
     cuts.Start(checked, [this](const std::filesystem::path&, const std::map<std::string, std::string>& reported,

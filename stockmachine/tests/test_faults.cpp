@@ -651,7 +651,9 @@ TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
 // into the slots by TO 1 and dosed, with a fault in most rounds (the program ended and started
 // again mid-dose, the line lost mid-dose and back, the line lost and the program ended before
 // it is back, the disk refusing writes for a while, the controller silent for 11 s). At the end every line's record equals its grams and each bottle
-// gave what its lines record: nothing twice, nothing recorded that did not go in. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
+// gave what its lines record: nothing twice, nothing recorded that did not go in. The power goes
+// at a few random moments of the day: each cut, opened by the next start, holds every dose
+// reported written. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
 TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   const bool long_ = std::getenv("DYELAB_LONG_TESTS") != nullptr && std::string(std::getenv("DYELAB_LONG_TESTS")) == "1";
   const int jobs = long_ ? 50 : 8;

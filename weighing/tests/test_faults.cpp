@@ -424,7 +424,8 @@ TEST_F(StationFaults, CarriageCutShortByAControllerRestartIsMovedOnBeforeThePuls
 // cancelled (C) inside its pulse and the program ended and started again, the controller silent
 // for 10 s inside line 1, the disk refusing writes for a while. Each job's lines hold their
 // targets and what the outlets gave in that job: nothing twice, nothing recorded that did not
-// go in. 56 jobs with DYELAB_LONG_TESTS=1, 7 otherwise.
+// go in. The power goes at a few random moments of the day: each cut, opened by the next start,
+// holds every write-back reported done. 56 jobs with DYELAB_LONG_TESTS=1, 7 otherwise.
 TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
   const int jobs = longEnv != nullptr && std::string(longEnv) == "1" ? 56 : 7;  // one page of the queue list

@@ -6,8 +6,10 @@
 // ends, each cut is opened in a child process of its own, so that the day's program state stays
 // as it is: each checked file read through the file layer (a rewrite journal the cut holds is
 // replayed, as at the next start) must hold every record as reported done at the last quiet
-// point before the cut or as it stood at a moment since (old or new, never torn, none lost);
-// then the program's own readers open the cut and tell what they find.
+// point before the cut or as it stood at a moment since, up to the next quiet point (a call
+// under way at the cut ends before that; a journal it had synced completes it at the next
+// open): old or new, never torn, none lost. Then the program's own readers open the cut and
+// tell what they find.
 //
 // What a cut covers: only what the in-process program writes through the file layer goes
 // through the model. The model's disk is the tree as it stood when Start made it; writes of
@@ -41,10 +43,13 @@ namespace files::testing {
 class DayCuts {
  public:
   // A file the in-process program writes, checked at each cut record by record (`record`
-  // bytes each; 0: the whole file is one item).
+  // bytes each; 0: the whole file is one item). `oldOrNew` false: a file whose reader checks
+  // its records itself (a slot with a check sum reads as free when torn), handed to the
+  // readers only.
   struct Watched {
     std::string winPath;
     size_t record = 0;
+    bool oldOrNew = true;
   };
   // What the program's readers found in a cut: items reported done that are gone, and faults
   // (a file that does not open, a start that fails), each in words.
@@ -90,17 +95,22 @@ class DayCuts {
   void End() {
     if (!pc_) return;
     pc_->OnMoment({});
+    CloseCuts();
     const std::filesystem::path was = files::Root();
-    // Each cut printed with what each of its three ways lost.
+    // Each cut printed with what each of its three ways lost, and the first faults it met.
     std::string line;
+    size_t firstFault = faults_.size();
     for (size_t i = 0; i < pending_.size(); ++i) {
       const Pending& p = pending_[i];
       const long before = lost_;
       RunReaders(p);
       line += (line.empty() ? "" : ", ") + p.how + " " + std::to_string(lost_ - before);
       if (i + 1 == pending_.size() || pending_[i + 1].cut != p.cut) {
-        std::printf("%spower cut %ld at moment %ld of %s: reported-done items lost: %s\n", label_.c_str(), p.cut,
+        std::printf("%spower cut %ld at moment %ld (%s): reported-done items lost: %s\n", label_.c_str(), p.cut,
                     p.moment, p.model.c_str(), line.c_str());
+        for (size_t f = firstFault; f < faults_.size() && f < firstFault + 6; ++f)
+          std::printf("%s  %s\n", label_.c_str(), faults_[f].c_str());
+        firstFault = faults_.size();
         line.clear();
       }
     }
@@ -135,10 +145,12 @@ class DayCuts {
 
  private:
   void Mark() {
+    CloseCuts();
     for (File& f : watched_) {
       f.reported = Read(f.local);
       f.live = f.reported;
       f.since.clear();
+      for (size_t i = 0; i < Count(f.live, f.w.record); ++i) f.ever[i].emplace(Rec(f.live, f.w.record, i), moments_);
     }
   }
   struct File {
@@ -146,16 +158,19 @@ class DayCuts {
     std::filesystem::path local, rel;
     std::string reported, live;
     std::map<size_t, std::set<std::string>> since;  // each record's values at moments since
+    std::map<size_t, std::map<std::string, long>> ever;  // and at any moment of the model, first seen when
   };
   struct Kept {
     Watched w;
     std::string reported;
     std::map<size_t, std::set<std::string>> since;
+    std::map<size_t, std::map<std::string, long>> ever;
   };
   struct Pending {
     std::filesystem::path dir;
     long cut = 0, moment = 0;
     std::string how, model, where;
+    bool open = true;  // taking the values written until the next quiet point
     std::map<std::string, std::string> reported;
     std::vector<Kept> files;
   };
@@ -165,6 +180,7 @@ class DayCuts {
   // moment since.
   static void CheckRecords(const Pending& p, Found& found) {
     for (const Kept& f : p.files) {
+      if (!f.w.oldOrNew) continue;
       std::string cut;
       if (files::Exists(f.w.winPath) && !files::ReadAll(f.w.winPath, cut)) {
         found.faults.push_back(f.w.winPath + " does not open");
@@ -178,8 +194,14 @@ class DayCuts {
         const auto s = f.since.find(i);
         if (s != f.since.end() && s->second.count(r)) continue;
         ++found.lost;
-        found.faults.push_back(f.w.winPath + (f.w.record ? " record " + std::to_string(i + 1) : "") +
-                               (r.empty() && !was.empty() ? " is gone" : " is neither as reported done nor as written since (older, or torn)"));
+        std::string words = f.w.winPath + (f.w.record ? " record " + std::to_string(i + 1) : "");
+        const auto e = f.ever.find(i);
+        const auto seen = e == f.ever.end() ? nullptr : &e->second;
+        if (r.empty() && !was.empty()) words += " is gone";
+        else if (seen && seen->count(r))
+          words += " holds it as at moment " + std::to_string(seen->at(r)) + ", older than reported done";
+        else words += " is torn (neither as reported done nor as written since)";
+        found.faults.push_back(words + ": \"" + Printable(r) + "\" for \"" + Printable(was) + "\"");
       }
     }
   }
@@ -198,6 +220,12 @@ class DayCuts {
     if (len == 0) return bytes;
     return (i + 1) * len <= bytes.size() ? bytes.substr(i * len, len) : std::string();
   }
+  // The first bytes of a record, for the words of a fault.
+  static std::string Printable(const std::string& r) {
+    std::string out;
+    for (size_t i = 0; i < r.size() && out.size() < 40; ++i) out += r[i] >= 32 && r[i] < 127 ? r[i] : '.';
+    return out;
+  }
   static size_t Count(const std::string& bytes, size_t len) { return len == 0 ? 1 : bytes.size() / len; }
 
   long NextGap() { return 1 + static_cast<long>(rng_() % static_cast<uint64_t>(2 * meanGap_)); }
@@ -205,19 +233,36 @@ class DayCuts {
   void Moment() {
     if (::getpid() != owner_) return;  // a child forked from the day (a program killed there)
     ++moments_;
-    for (File& f : watched_) {
+    Look();
+    if (--countdown_ > 0) return;
+    countdown_ = NextGap();
+    Cut();
+  }
+
+  // The checked files as they stand now: each record's new values, for the model's quiet
+  // point and for the cuts taken since it (a call under way at a cut ends before the next
+  // quiet point, and a rewrite journal the cut holds completes it at the next open).
+  void Look() {
+    for (size_t k = 0; k < watched_.size(); ++k) {
+      File& f = watched_[k];
       std::string now = Read(f.local);
       if (now == f.live) continue;
       const size_t n = std::max(Count(now, f.w.record), Count(f.live, f.w.record));
       for (size_t i = 0; i < n; ++i) {
         std::string r = Rec(now, f.w.record, i);
-        if (r != Rec(f.live, f.w.record, i)) f.since[i].insert(std::move(r));
+        if (r == Rec(f.live, f.w.record, i)) continue;
+        f.ever[i].emplace(r, moments_);
+        for (Pending& p : pending_)
+          if (p.open) p.files[k].since[i].insert(r);
+        f.since[i].insert(std::move(r));
       }
       f.live = std::move(now);
     }
-    if (--countdown_ > 0) return;
-    countdown_ = NextGap();
-    Cut();
+  }
+  // The cuts taken so far collect no more values.
+  void CloseCuts() {
+    Look();
+    for (Pending& p : pending_) p.open = false;
   }
 
   void Cut() {
@@ -238,14 +283,14 @@ class DayCuts {
       p.dir = root_.parent_path() / (root_.filename().string() + "-cut" + std::to_string(cuts_) + "-" +
                                      std::to_string(static_cast<int>(how)));
       p.cut = cuts_;
-      p.moment = pc_->moments();
+      p.moment = moments_;  // of the day
       p.how = words;
       p.model = model_;
-      p.where = "cut " + std::to_string(cuts_) + " (" + words + ", moment " + std::to_string(p.moment) + " of " + model_ + ")";
+      p.where = "cut " + std::to_string(cuts_) + " (" + words + ", moment " + std::to_string(p.moment) + ", " + model_ + ")";
       pc_->CutInto(p.dir, how, rng_());
       for (const File& f : watched_) {
         p.reported[f.w.winPath] = f.reported;
-        p.files.push_back({f.w, f.reported, f.since});
+        p.files.push_back({f.w, f.reported, f.since, f.ever});
       }
       pending_.push_back(std::move(p));
     }
