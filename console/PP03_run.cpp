@@ -216,6 +216,9 @@ void PP03::ad111(int16_t balance) {
         printa(balance, 0);
         Command3[5].SetEnabled(true);
         Status(balance, -17);
+        // A valve left open by a console that stopped runs on into whatever stands under it:
+        // no cup goes under the bottles before its time is out (the words are in the status line).
+        if (LeftOpenValvesRunning()) return;
         for (int k = 1; k <= N; ++k) {
           if (t.TrayBalanceTable[k - 1] == balance && text::Trim(Label28[k - 1].Caption()) == "ON") {
             step = 6;
@@ -247,6 +250,9 @@ void PP03::ad111(int16_t balance) {
             ddppa(1, balance, tt, ok);
             if (ok < 0) Label28[tt - 1].SetCaption("OFF");   // refused: the tray stops
             if (ok > 0) {
+              // The balance's notices of its last tray give way to the new one.
+              NoticeWords[balance].clear();
+              NoticeWords[0].clear();
               Label28[tt - 1].SetCaption("GO");
               MS(b + 31) = static_cast<float>(cc);
               loaded = true;
@@ -583,10 +589,9 @@ void PP03::ad111(int16_t balance) {
           const int cup = I(MS(b + 28));
           const std::string code = cup >= 1 ? text::Trim(LoadedJobs[C + cup - 1].JobCode()) : std::string();
           GiveUpLine(balance, tray);
-          forms::MsgBox("天平讀數低於皮重 Balance " + std::to_string(balance) + " reads " +
-                            text::Format(-net, "##0.00") + " g less than at its tare: job " + code + " in cup " +
-                            std::to_string(cup) + " is not finished, nothing more is dripped into it",
-                        forms::vbOKOnly | forms::vbExclamation);
+          Say(balance, "天平讀數低於皮重 Balance " + std::to_string(balance) + " reads " +
+                           text::Trim(text::Format(-net, "##0.00")) + " g less than at its tare: job " + code + " in cup " +
+                           std::to_string(cup) + " is not finished, nothing more is dripped into it");
           Step(balance, 20, true);
           return;
         }

@@ -535,12 +535,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     const bool idle = f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2];
     // The compaction, now and then and whenever the machine has nothing to do: the fill offers
     // the first 288 records of the queue (the list's twelve pages), so the jobs appended beyond
-    // them come into view once the dispensed ones ahead of them are handed back.
-    if ((round % 5 == 0 || !running) && idle) {
-      int16_t m = 0, sel = 2;
-      int32_t r = 0;
-      plsdat::JobQueueFile(m, r, sel);   // the compaction
-    }
+    // them come into view once the dispensed ones ahead of them are handed back. Made with the
+    // operator's button, so that the trays' boxes follow their jobs to their new records (trays
+    // may be on while both balances wait for a valve a killed console left open).
+    if ((round % 5 == 0 || !running) && idle) f.Command3_Click(8);
     quiet = (!running && idle && hubDone && !diskFull) ? quiet + 1 : 0;
     if (quiet >= 3) break;
   }
@@ -722,12 +720,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::printf("console day: %d lines checked against their targets: %d overdosed, %d overdosed by the slow bottle, "
               "%d short in finished jobs, %d cut short in jobs not finished\n",
               linesChecked, overdosed, slowBottle, short_, cutShort);
-  // The long day fails on an overdose; the short day, whose sixteen jobs meet a kill with a
-  // drip valve open about one run in twenty, prints it (0.20 g asked, 2.75 g given was seen once
-  // after such a kill, cause not yet found) so that the suite's verdict does not hang on it.
-  if (LongRun()) {
-    EXPECT_EQ(overdosed, 0);
-  }
+  EXPECT_EQ(overdosed, 0);
   EXPECT_EQ(short_, 0);
 
   std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued, %d left waiting, %d rounds\n",
@@ -776,7 +769,8 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   EXPECT_EQ(waiting, 0) << "jobs the machine can dispense were left in the queue; steps " << f.StepCells[1] << " "
                         << f.StepCells[21] << ", trays " << f.Label28[0].Caption() << " " << f.Label28[1].Caption()
                         << " " << f.Label28[2].Caption() << " " << f.Label28[3].Caption() << ", cups " << cupOn_[1]
-                        << cupOn_[2] << ", line \"" << form_->LineLabel.Caption() << "\", homing states "
+                        << cupOn_[2] << ", line \"" << form_->LineLabel.Caption() << "\", faults \"" << f.FaultLabel.Caption()
+                        << "\", homing states "
                         << consoletables::Ax(1, 19) << " " << consoletables::Ax(3, 19);
   EXPECT_GT(dispensed, jobs / 3);
   EXPECT_TRUE(plsdat::G().PendingRecords.empty());

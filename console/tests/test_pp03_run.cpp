@@ -1160,3 +1160,65 @@ TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
   EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
   EXPECT_NE(f.LineLabel.Caption().find("not noted in"), std::string::npos) << f.LineLabel.Caption();
 }
+
+// The console is killed while a long drip of bottle 101 runs for the second cup (the
+// controller lives on and closes the valve on its own timer); the first cup's small line of the
+// same bottle was dispensed before. The console started again offers both jobs again: no tray
+// starts, and no new cup goes under bottle 101, until the valve left open has shut, and the
+// small line gets what it asks, not the left-over drip.
+TEST_F(Dispensing, AValveLeftOpenByAKilledConsoleIsWaitedOutBeforeACupGoesUnderIt) {
+  model_->noise = 0;
+  QueueJob("SMALL-1", {{"E1", 101, 0.02}}, 5);   // 0.20 g
+  QueueJob("BIG-1", {{"E1", 101, 3.0}}, 6);      // 30 g: a first drip of 21 g, 42 s
+  PP03* f = &OpenScreen();
+  Slot(12, 1);
+  Slot(13, 2);
+  f->Label28_Click(3);
+  f->Command3_Click(0);
+  ASSERT_TRUE(Run(400000, [&] { return sim_->ValveSecondsLeft(101) > 30; })) << "step " << f->StepCells[21];
+  // The kill: the console's memory is gone, the controller and its valve timer run on.
+  pp03_.reset();
+  form_.reset();
+  PP03shared::Reset();
+  consoletables::Reset();
+  T().DataSetSelector = 1;
+  plsdat::Reset();
+  vbdat::Reset();
+  consolescreens::Reset();
+  serial::UnplugAll();
+  bal1_ = PlugBalance(2);
+  bal2_ = PlugBalance(3);
+  serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_));
+  // The operator takes the half-dispensed cups off, as the restart asks.
+  model_->SetWeight(2, 0);
+  cupOn_[2] = false;
+  const double leftAtRestart = sim_->ValveSecondsLeft(101);
+  const double startedAt = app().NowMs() / 1000.0;
+  f = &OpenScreen();
+  EXPECT_TRUE(Shown(app(), "stopped while a tray"));
+  f->Command3_Click(0);
+  Slot(12, 1);
+  Slot(13, 2);
+  f->Label28_Click(3);
+  ASSERT_EQ(f->Label28[3].Caption(), "ON");
+  // The wait is told in the status line; no cup goes on before the valve has shut.
+  ASSERT_TRUE(Run(5000, [&] { return f->FaultLabel.Caption().find("valve 101 left open") != std::string::npos; }))
+      << f->FaultLabel.Caption();
+  double cupAt = -1;
+  auto finished = [&] {
+    if (cupAt < 0 && cupOn_[2]) cupAt = app().NowMs() / 1000.0;
+    return f->StepCells[21] == 5 && !cupOn_[2] && HistoryCount() == 2;
+  };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f->StepCells[21];
+  EXPECT_GE(cupAt - startedAt, leftAtRestart - 0.5);
+  EXPECT_EQ(f->FaultLabel.Caption(), "");
+  for (int32_t n = 1; n <= 2; ++n) {
+    int16_t mode = 1;
+    int32_t rec = n;
+    std::string name = "2403";
+    plsdat::DispenseHistoryFile(mode, rec, name);
+    const auto& w = plsdat::G().HistoryWeights;
+    const bool small = text::Trim(plsdat::G().History.JobCode()) == "SMALL-1-1";
+    EXPECT_NEAR(w.Weighed(1) / 100.0, small ? 0.20 : 30.0, 0.035) << plsdat::G().History.JobCode();
+  }
+}
