@@ -1222,3 +1222,43 @@ TEST_F(Dispensing, AValveLeftOpenByAKilledConsoleIsWaitedOutBeforeACupGoesUnderI
     EXPECT_NEAR(w.Weighed(1) / 100.0, small ? 0.20 : 30.0, 0.035) << plsdat::G().History.JobCode();
   }
 }
+
+// A history that cannot be written when a tray ends: its box is left open while the machine
+// goes on. The status line tells the kept recording while the box waits, the balance's next
+// tray is dispensed meanwhile, and OK only acknowledges: the words stay until the history is
+// written, and go then.
+TEST_F(Dispensing, AHistoryBoxLeftOpenHoldsNeitherTheNextTrayNorTheStatusLine) {
+  QueueJob("JOB-1", {{"D1", 1, 0.5}}, 5);
+  QueueJob("JOB-2", {{"D2", 2, 0.3}}, 6);   // 3 g
+  const std::filesystem::path blocked = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat");
+  std::filesystem::create_directories(blocked);
+  PP03& f = OpenScreen();
+  Slot(0, 1);   // tray 1
+  Slot(4, 2);   // tray 2, the same balance
+  f.Label28_Click(0);
+  f.Label28_Click(1);
+  f.Command3_Click(0);
+  bool told = false, nextDispensed = false, toldAfter = false;
+  std::string said;
+  app().AnswerNextWith([&](const forms::Message& m) {
+    said = m.prompt;
+    told = f.FaultLabel.Caption().find("history not written") != std::string::npos &&
+           f.FaultLabel.Caption().find("JOB-1") != std::string::npos;
+    // The box stays open while the next tray's cup is dispensed.
+    nextDispensed = Run(400000, [&] { return std::fabs(model_->Delivered(1, 2) - 3.0) < 0.03 && f.StepCells[1] >= 30; });
+    toldAfter = f.FaultLabel.Caption().find("JOB-1") != std::string::npos;
+    return forms::vbOK;
+  });
+  ASSERT_TRUE(Run(400000, [&] { return !said.empty(); })) << "step " << f.StepCells[1];
+  EXPECT_NE(said.find("history not written  JOB-1"), std::string::npos) << said;
+  EXPECT_TRUE(told) << f.FaultLabel.Caption();
+  EXPECT_TRUE(nextDispensed) << "step " << f.StepCells[1];
+  EXPECT_TRUE(toldAfter) << f.FaultLabel.Caption();
+  EXPECT_EQ(f.FaultLabel.BackColor(), forms::QBColor(12));
+  // Acknowledged: the words stay while the recordings are kept, and go once they are written.
+  Run(3000, [] { return false; });
+  EXPECT_NE(f.FaultLabel.Caption().find("JOB-1"), std::string::npos) << f.FaultLabel.Caption();
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE(Run(400000, [&] { return HistoryCount() == 2 && f.FaultLabel.Caption().empty(); }))
+      << "history " << HistoryCount() << ", status \"" << f.FaultLabel.Caption() << "\"";
+}
