@@ -243,6 +243,8 @@ void PP03::ShowFaultWords() {
   }
   if (consolefiles::ValveNoteFailing())
     parts.push_back("valve openings not noted on the disk (" + std::string(consolefiles::kOpenValvesFile) + ")");
+  for (const std::string& e : EmptyWords)
+    if (!e.empty()) parts.push_back(e);
   for (const std::string& n : NoticeWords)
     if (!n.empty()) parts.push_back(n);
   std::string words;

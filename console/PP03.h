@@ -108,7 +108,10 @@ class PP03 : public forms::Form {
   void Say(int16_t balance, const std::string& words);
   // The box alone, for words the status line tells as long as their fault lasts.
   void Box(const std::string& words);
+  // A numbered message of the cycle's, told as Say tells (one that ends the program at once).
+  void SayNumbered(int16_t balance, int16_t code);
   std::array<std::string, 3> NoticeWords;
+  std::array<std::string, 2> EmptyWords;   // a balance that must be emptied before it goes on
   void ShowFaultWords();
   // Valves a console killed before this one left open (their controller timers run on): no
   // tray starts until they are shut.

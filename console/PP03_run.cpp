@@ -42,6 +42,14 @@ int16_t PP03::TrayOfCounter(int16_t balance, int c) const {
 }
 float PP03::TrayX(int16_t balance, int c) const { return balance == 2 ? DCT(89 + c) : DCT(39 + c); }
 
+void PP03::SayNumbered(int16_t balance, int16_t code) {
+  int16_t fatal = 0;
+  const std::string words = UUPPA::MessageText(code, fatal);
+  // A message that ends the program is shown at once, as the program ends after it.
+  if (fatal == 1) consolefiles::ShowMessage(code);
+  else Say(balance, text::Trim(words));
+}
+
 void PP03::Status(int16_t balance, int16_t code) {
   int16_t fatal = 0;
   std::string text;
@@ -100,12 +108,21 @@ int16_t PP03::EmptyBalanceCheck(int16_t balance, bool seven) {
   }
   if (!blocked) {
     emptyWarned_[balance - 1] = 0;
+    EmptyWords[balance - 1].clear();
     return 1;
   }
-  // One box per stay at the step; the check is repeated on every call.
+  // One box per stay at the step; the check is repeated on every call, and the words stay in
+  // the status line until the balance is clear.
   if (emptyWarned_[balance - 1] == 0) {
     emptyWarned_[balance - 1] = 1;
-    consolefiles::ShowMessage(34);
+    int16_t fatal = 0;
+    const std::string words = text::Trim(UUPPA::MessageText(34, fatal));
+    if (fatal == 1) {
+      consolefiles::ShowMessage(34);
+    } else {
+      EmptyWords[balance - 1] = "天平 " + std::to_string(balance) + ": " + words;
+      Box(words);
+    }
   }
   Label17[balance == 2 ? 15 : 14].SetCaption("");
   return 0;
@@ -334,7 +351,7 @@ void PP03::ad111(int16_t balance) {
         Status(balance, -21);
         MS(b + 5) = Now();
         Label32[first + 5].SetCaption("0");
-        if (t.YParkTarget < 1000) consolefiles::ShowMessage(32);
+        if (t.YParkTarget < 1000) SayNumbered(balance, 32);
         int16_t ok = 0;
         UUPPA::MoveAxis(ay, static_cast<int16_t>(I(t.YParkTarget)), ok);
         PCLS(0, StatusCode, 12, balance);
@@ -729,7 +746,7 @@ void PP03::FinishLine(int16_t balance, float net, float r, float tolerance) {
   const int b = Base(balance), C = CupBase(balance), L = LineBase(balance);
   const int16_t bottle = static_cast<int16_t>(I(DCT(b + 0)));
   UUPPA::UpdateBottleStock(0, bottle, net);
-  if (MS(22) != 0 && std::fabs(r) > std::fabs(MS(22)) + 0.005f) consolefiles::ShowMessage(30);
+  if (MS(22) != 0 && std::fabs(r) > std::fabs(MS(22)) + 0.005f) SayNumbered(balance, 30);
   if (std::fabs(r) > tolerance + 0.01f) {
     DeviationIndex = static_cast<int16_t>(DeviationIndex >= 30 ? 1 : DeviationIndex + 1);
     DeviationRing[DeviationIndex] = {static_cast<float>(bottle), DCT(b + 8), DCT(b + 39), DCT(b + 6), r,

@@ -278,8 +278,12 @@ class ConsoleDay : public Dispensing {
     thrownAway_ = m.thrownAway;
     for (int a = 1; a <= 4; ++a) sim_->SetAxisPosition(a, m.axis[a]);
     // The controller's valve timers ran on without the PC: a valve open at the kill drips on
-    // until its time is out, into whatever stands under it.
-    for (int n = 1; n <= 128; ++n) sim_->OpenValve(n, m.valveLeft[n]);
+    // until its time is out, into whatever stands under it. One this copy of the machine still
+    // has open from before the fork had shut there: it is shut here too (at once).
+    for (int n = 1; n <= 128; ++n) {
+      if (m.valveLeft[n] > 0) sim_->OpenValve(n, m.valveLeft[n]);
+      else if (sim_->ValveOpen(n)) sim_->OpenValve(n, 1e-9);
+    }
   }
 
   // Kills the console mid-dispense: it runs on in a child process for `ticks` ticks and is
