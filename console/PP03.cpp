@@ -233,10 +233,14 @@ void PP03::ShowFaultWords() {
   LeftOpenValvesRunning();   // those shut by now are dropped
   if (const std::string v = LeftOpenWords(); !v.empty()) parts.push_back(v);
   const auto& g = plsdat::G();
-  std::string kept;
-  for (const auto& p : g.PendingRecords) kept += (kept.empty() ? "" : ", ") + text::Trim(p.job.JobCode());
-  if (!kept.empty()) {
-    parts.push_back("history not written, kept: " + kept + " (written again when the disk has room)");
+  std::string history, queue;
+  for (const auto& p : g.PendingRecords) {
+    std::string& list = p.historyWritten ? queue : history;
+    list += (list.empty() ? "" : ", ") + text::Trim(p.job.JobCode());
+  }
+  if (!history.empty()) parts.push_back("history not written, kept: " + history + " (written again when the disk has room)");
+  if (!queue.empty()) parts.push_back("queue not updated, kept: " + queue + " (written again when the disk has room)");
+  if (!g.PendingRecords.empty()) {
     if (!g.PendingRecordsSaved)
       parts.push_back("recordings not kept on the disk (" + std::string(plsdat::kPendingRecordFile) +
                       "): lost if the console ends before they are written");
