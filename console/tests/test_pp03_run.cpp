@@ -1262,3 +1262,39 @@ TEST_F(Dispensing, AHistoryBoxLeftOpenHoldsNeitherTheNextTrayNorTheStatusLine) {
   ASSERT_TRUE(Run(400000, [&] { return HistoryCount() == 2 && f.FaultLabel.Caption().empty(); }))
       << "history " << HistoryCount() << ", status \"" << f.FaultLabel.Caption() << "\"";
 }
+
+// The note of a valve opening, read by a later start: the seconds it may still run, by the
+// clock of that start (a start on another day finds it shut; a clock gone back since the note
+// counts the valve's whole time, never more).
+TEST_F(Console, AValveNoteTellsTheSecondsTheValveMayStillRun) {
+  struct Case {
+    double afterSeconds;   // from the note to the reading
+    double left;           // -1: not open any more
+  };
+  const Case cases[] = {{0.5, 39.5}, {39.9, 0.1}, {40.1, -1}, {-600, 40}, {86400 + 1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.afterSeconds);
+    app().SetClock(text::DateTime{2024, 3, 15, 23, 59, 30, 0});
+    ASSERT_TRUE(consolefiles::NoteValveOpen(consolefiles::DripSlot(2), 101, 40));
+    ASSERT_TRUE(consolefiles::NoteValveOpen(consolefiles::PipeSlot(125), 125, 2));
+    text::DateTime later{2024, 3, 15, 23, 59, 30, 0};
+    const double at = 23 * 3600 + 59 * 60 + 30 + c.afterSeconds;
+    const long long ms = static_cast<long long>(std::llround(at * 1000));
+    const long long day = ms >= 0 ? ms / 86400000 : -1;
+    later.day += static_cast<int>(day);
+    const long long rest = ms - day * 86400000;
+    later.hour = static_cast<int>(rest / 3600000);
+    later.minute = static_cast<int>(rest / 60000 % 60);
+    later.second = static_cast<int>(rest / 1000 % 60);
+    later.millisecond = static_cast<int>(rest % 1000);
+    app().SetClock(later);
+    const auto open = consolefiles::ValvesStillOpen();
+    if (c.left < 0) {
+      for (const auto& v : open) EXPECT_NE(v.valve, 101);
+      continue;
+    }
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open.front().valve, 101);
+    EXPECT_NEAR(open.front().secondsLeft, c.left, 0.01);
+  }
+}
