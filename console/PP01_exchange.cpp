@@ -242,7 +242,11 @@ void PP01::PPPYY(int16_t) {
     const int b = bal == 1 ? 0 : 50;
     const int firstPipe = bal == 1 ? 121 : 125;
     const int timeBase = bal == 1 ? 10 : 60;
-    auto writeValve = [this](int n, double seconds) {
+    auto writeValve = [this, bal](int n, double seconds) {
+      // Noted first: a console killed while the valve runs leaves the note to the next start,
+      // which lets no cup under the valve until its time is out.
+      const int slot = n <= 120 ? consolefiles::DripSlot(static_cast<int16_t>(bal)) : consolefiles::PipeSlot(static_cast<int16_t>(n));
+      consolefiles::NoteValveOpen(slot, static_cast<int16_t>(n), static_cast<float>(seconds));
       PlcTable[0] = text::CLng(seconds * 100);
       WriteRegisters(static_cast<int16_t>(2100 + 2 * (n - 1)), 1);
       if (n >= 126 && n <= 128) {

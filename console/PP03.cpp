@@ -59,14 +59,7 @@ void PP03::WireHandlers() {
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
-  BoxTimer.OnTimer([this] {
-    // Only from the outermost loop: a cycle waiting for a reply lets timers run inside its turn.
-    if (forms::app().DispatchDepth() > 1) return;
-    BoxTimer.SetInterval(0);
-    const std::string text = std::move(BoxText);
-    BoxText.clear();
-    if (!text.empty()) forms::MsgBox(text, forms::vbOKOnly | forms::vbExclamation);
-  });
+  BoxTimer.OnTimer([this] { Boxes.ShowNext(); });
   Command3.OnClick([this](int i) { Command3_Click(i); });
   Text1.OnGotFocus([this](int i) { Text1_GotFocus(i); });
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
@@ -105,7 +98,10 @@ void PP03::Form_Load() {
   RunActive = 0;
   StatusCode = 0;
   for (int i = 1; i <= 40; ++i) StepCells[i] = 0;
+  LeftOpen = consolefiles::ValvesStillOpen();
+  LeftOpenFrom = text::Timer();
   ShowLineWords();
+  ShowFaultWords();
   for (int tray = 1; tray <= 7; ++tray) {
     Label24[tray - 1].SetCaption(std::to_string(tray));
     Label27[tray - 1].SetCaption(std::to_string(tray));
@@ -199,7 +195,75 @@ void PP03::ShowLineWords() {
   LineLabel.SetBackColor(words.empty() ? 8 : 12);
 }
 
+void PP03::Say(int16_t balance, const std::string& words) {
+  std::string& notice = NoticeWords[balance == 1 || balance == 2 ? balance : 0];
+  if (notice.find(words) == std::string::npos) notice += (notice.empty() ? "" : "; ") + words;
+  Box(words);
+}
+
+void PP03::Box(const std::string& words) {
+  ShowFaultWords();
+  if (inCycle_) Boxes.Add(words);
+  else forms::MsgBox(words, forms::vbOKOnly | forms::vbExclamation);
+}
+
+bool PP03::LeftOpenValvesRunning() {
+  if (LeftOpen.empty()) return false;
+  const double since = text::ElapsedSince(LeftOpenFrom, text::Timer());
+  LeftOpen.erase(std::remove_if(LeftOpen.begin(), LeftOpen.end(), [&](const auto& v) { return v.secondsLeft <= since; }),
+                 LeftOpen.end());
+  return !LeftOpen.empty();
+}
+
+std::string PP03::LeftOpenWords() const {
+  if (LeftOpen.empty()) return "";
+  const double since = text::ElapsedSince(LeftOpenFrom, text::Timer());
+  std::string valves;
+  double longest = 0;
+  for (const auto& v : LeftOpen) {
+    valves += (valves.empty() ? "" : ", ") + std::to_string(v.valve);
+    longest = std::max(longest, v.secondsLeft - since);
+  }
+  return "閥門未關 valve " + valves + " left open by the console that stopped: no tray starts for " +
+         text::Trim(text::Format(std::max(0.0, longest), "##0")) + " s, until its time is out";
+}
+
+void PP03::ShowFaultWords() {
+  std::vector<std::string> parts;
+  LeftOpenValvesRunning();   // those shut by now are dropped
+  if (const std::string v = LeftOpenWords(); !v.empty()) parts.push_back(v);
+  const auto& g = plsdat::G();
+  std::string history, queue;
+  for (const auto& p : g.PendingRecords) {
+    std::string& list = p.historyWritten ? queue : history;
+    list += (list.empty() ? "" : ", ") + text::Trim(p.job.JobCode());
+  }
+  if (!history.empty()) parts.push_back("history not written, kept: " + history + " (written again when the disk has room)");
+  if (!queue.empty()) parts.push_back("queue not updated, kept: " + queue + " (written again when the disk has room)");
+  if (!g.PendingRecords.empty()) {
+    if (!g.PendingRecordsSaved)
+      parts.push_back("recordings not kept on the disk (" + std::string(plsdat::kPendingRecordFile) +
+                      "): lost if the console ends before they are written");
+  }
+  if (consolefiles::ValveNoteFailing())
+    parts.push_back("valve openings not noted on the disk (" + std::string(consolefiles::kOpenValvesFile) + ")");
+  for (const std::string& e : EmptyWords)
+    if (!e.empty()) parts.push_back(e);
+  for (const std::string& n : NoticeWords)
+    if (!n.empty()) parts.push_back(n);
+  std::string words;
+  for (const std::string& p : parts) words += (words.empty() ? "" : "; ") + p;
+  if (FaultLabel.Caption() == words) return;
+  FaultLabel.SetCaption(words);
+  FaultLabel.SetBackColor(words.empty() ? 8 : 12);
+}
+
 void PP03::Timer1_Timer() {
+  inCycle_ = true;
+  struct Out {
+    bool& flag;
+    ~Out() { flag = false; }
+  } out{inCycle_};
   auto& t = T();
   // Every two seconds: recordings still to be written, cards the printer could not write.
   const double now = text::Timer();
@@ -213,6 +277,7 @@ void PP03::Timer1_Timer() {
   }
   KeepTrayState();
   ShowLineWords();
+  ShowFaultWords();
   Label5[3].SetCaption(text::Format(PP03QueueCount(0), "##0"));
   Label5[4].SetCaption(text::Format(PP03QueueCount(1), "##0"));
   ttbb12(1);

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/records/jobrecord.h"
+#include "console/consolefiles.h"
 #include "platform/forms/forms.h"
 
 // State shared by the dispensing screen with the console's other screens and services. It
@@ -94,10 +96,29 @@ class PP03 : public forms::Form {
   // The main screen's words for lost or silent lines, shown here too: this screen covers it.
   forms::Label LineLabel{this, "LineLabel"};
   forms::Timer Timer1{this, "Timer1"};
-  // Shows a box of the cycle's after the cycle's turn, from a tick of its own, so that the
-  // cycle's timer goes on while the box waits for OK.
+  // The faults the run met, in words, where the operator looks during a run: a box of the
+  // cycle's only acknowledges them, the words stay here until the fault is over.
+  forms::Label FaultLabel{this, "FaultLabel"};
+  // The cycle's boxes are shown after the cycle's turn, from a tick of their own, so that the
+  // cycle's timer goes on while a box waits for OK.
   forms::Timer BoxTimer{this, "BoxTimer"};
-  std::string BoxText;
+  forms::LaterBoxes Boxes{BoxTimer};
+  // Tells the words: in the status line (until the balance's next tray; 0: either balance's)
+  // and in a box, which the cycle leaves to the box timer.
+  void Say(int16_t balance, const std::string& words);
+  // The box alone, for words the status line tells as long as their fault lasts.
+  void Box(const std::string& words);
+  // A numbered message of the cycle's, told as Say tells (one that ends the program at once).
+  void SayNumbered(int16_t balance, int16_t code);
+  std::array<std::string, 3> NoticeWords;
+  std::array<std::string, 2> EmptyWords;   // a balance that must be emptied before it goes on
+  void ShowFaultWords();
+  // Valves a console killed before this one left open (their controller timers run on): no
+  // tray starts until they are shut.
+  std::vector<consolefiles::OpenValve> LeftOpen;
+  double LeftOpenFrom = 0;
+  bool LeftOpenValvesRunning();
+  std::string LeftOpenWords() const;
 
   // --- screen data -------------------------------------------------------------------------
   std::array<float, 41> StepCells{};
@@ -239,6 +260,7 @@ class PP03 : public forms::Form {
   // Tells the cards the card printer noted as not written, once.
   void TellMissingCards();
   double housekeepingAt_ = -1;
+  bool inCycle_ = false;   // inside the screen's timer: boxes wait for the box timer
   void ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending);
   void DELPAS(int16_t box);
   void ulistp(int16_t mode);

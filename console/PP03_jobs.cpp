@@ -84,7 +84,7 @@ void PP03::RefuseTray(int16_t balance, int16_t tray, const std::string& code) {
   }
   std::string text = consolefiles::CatalogueText(consolefiles::kUnknownDyeText);
   if (text.empty()) text = "unknown dye:";
-  forms::MsgBox(text + " " + code + "  (tray " + std::to_string(tray) + ")", forms::vbOKOnly | forms::vbExclamation);
+  Say(balance, text + " " + code + "  (tray " + std::to_string(tray) + ")");
 }
 
 void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
@@ -127,9 +127,8 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
         t.QueueSlotRecords[box] = 0;
         Text1[box].SetText("");
         std::string t2 = consolefiles::CatalogueText(consolefiles::kQueueFailedText);
-        forms::MsgBox((read ? std::string("already dispensed: ") + text::Trim(job.JobCode())
-                            : (t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")"),
-                      forms::vbOKOnly | forms::vbExclamation);
+        Say(balance, read ? std::string("already dispensed: ") + text::Trim(job.JobCode())
+                          : (t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")");
         continue;
       }
       LoadedJobs[C + k - 1] = job;
@@ -233,7 +232,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       std::string t2 = consolefiles::CatalogueText(consolefiles::kQueueFailedText);
       RecordFailed[balance - 1] = 1;
       OtherRecordFault[balance - 1] = true;
-      forms::MsgBox((t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")", forms::vbOKOnly | forms::vbExclamation);
+      Say(balance, (t2.empty() ? "queue not read" : t2) + "  (" + std::to_string(r) + ")");
       continue;
     }
     auto& g = plsdat::G();
@@ -355,8 +354,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       OtherRecordFault[balance - 1] = true;
       std::string text = consolefiles::CatalogueText(consolefiles::kUnfinishedText);
       if (text.empty()) text = "not finished:";
-      forms::MsgBox(text + " " + text::Trim(job.JobCode()) + (missing.empty() ? "" : "  (" + missing + ")"),
-                    forms::vbOKOnly | forms::vbExclamation);
+      Say(balance, text + " " + text::Trim(job.JobCode()) + (missing.empty() ? "" : "  (" + missing + ")"));
     }
     // A job that could not be recorded is said so, and its tray does not turn "OK".
     if (n < 0 || !queued) {
@@ -368,8 +366,8 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
         OtherRecordFault[balance - 1] = true;
       std::string text = consolefiles::CatalogueText(n < 0 ? consolefiles::kHistoryFailedText : consolefiles::kQueueFailedText);
       if (text.empty()) text = n < 0 ? "history not written" : "queue not updated";
-      forms::MsgBox(text + "  " + text::Trim(job.JobCode()) + "  (kept: written again when the disk has room)",
-                    forms::vbOKOnly | forms::vbExclamation);
+      // The status line tells the kept recordings until they are written.
+      Box(text + "  " + text::Trim(job.JobCode()) + "  (kept: written again when the disk has room)");
     }
   }
   for (int k = 1; k <= 4; ++k) {
@@ -577,12 +575,8 @@ void PP03::ulistp(int16_t mode) {
       if (!sh.CardFailureTold) {
         sh.CardFailureTold = true;
         // The End button's start comes after the run, as the screen closes: told there.
-        if (mode == 2) {
-          forms::MsgBox(sh.CardWords, forms::vbOKOnly | forms::vbExclamation);
-        } else {
-          BoxText = sh.CardWords;
-          BoxTimer.SetInterval(1);
-        }
+        if (mode == 2) forms::MsgBox(sh.CardWords, forms::vbOKOnly | forms::vbExclamation);
+        else Boxes.Add(sh.CardWords);
       }
       return false;
     }
@@ -795,8 +789,8 @@ void PP03::RetryPendingRecords() {
     }
     std::string text = consolefiles::CatalogueText(consolefiles::kHistoryLaterText);
     if (text.empty()) text = "history written now:";
-    forms::MsgBox(text + " " + text::Trim(p.job.JobCode()) + (r > 0 ? "" : "  (no longer in the queue)"),
-                  forms::vbOKOnly | forms::vbInformation);
+    const std::string words = text + " " + text::Trim(p.job.JobCode()) + (r > 0 ? "" : "  (no longer in the queue)");
+    Box(words);
     written.push_back(p.job);
     g.PendingRecords.erase(g.PendingRecords.begin() + static_cast<long>(i));
     changed = true;
@@ -811,9 +805,9 @@ void PP03::TellUnkept() {
   UnkeptTold = true;
   std::string jobs;
   for (const auto& p : plsdat::G().PendingRecords) jobs += (jobs.empty() ? "" : ", ") + text::Trim(p.job.JobCode());
-  forms::MsgBox("recordings not kept on the disk (" + std::string(plsdat::kPendingRecordFile) + "): " + jobs +
-                    "; they are lost if the console ends before they are written",
-                forms::vbOKOnly | forms::vbExclamation);
+  const std::string words = "recordings not kept on the disk (" + std::string(plsdat::kPendingRecordFile) + "): " + jobs +
+                            "; they are lost if the console ends before they are written";
+  Box(words);
 }
 
 void PP03::TrayRecordedNow(const records::JobRecord& job) {
@@ -848,14 +842,14 @@ void PP03::TellMissingCards() {
   if (list.empty()) return;
   std::string text = consolefiles::CatalogueText(consolefiles::kCardsMissingText);
   if (text.empty()) text = "cards missing:";
-  forms::MsgBox(text + " " + list, forms::vbOKOnly | forms::vbExclamation);
+  Say(0, text + " " + list);
 }
 
 void PP03::TellRefused(int32_t record) {
   auto it = RefusedLines.find(record);
   if (it == RefusedLines.end()) return;
   if (!RefusalsTold.insert(it->second).second) return;
-  forms::MsgBox(it->second, forms::vbOKOnly | forms::vbExclamation);
+  Box(it->second);
 }
 
 void PP03::PP24() {

@@ -135,8 +135,11 @@ void PP03::Layout() {
   // is every line lost at once, one line of words to each, and a card printer start failed.
   const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + ";\n" +
                                 PP01::BalanceLostText(12) + "; card not printed  0000001000002  (tried again)";
+  // The run's faults under them: kept recordings of a tray, and a job not finished.
+  const std::string faults = "history not written, kept: H00016-1, H00017-1, H00018-1 (written again when the disk has room);\n"
+                             "not finished: H00019  (E1 0.12/0.20 g)";
   SetLayout(Row({
-      Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines), queueGroup}),
+      Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines), Cell(FaultLabel).Sample(faults), queueGroup}),
       Col({Row({balance(0), balance(1)}), Row({demandGroup, accuracyGroup})}),
   }));
 }

@@ -42,6 +42,14 @@ int16_t PP03::TrayOfCounter(int16_t balance, int c) const {
 }
 float PP03::TrayX(int16_t balance, int c) const { return balance == 2 ? DCT(89 + c) : DCT(39 + c); }
 
+void PP03::SayNumbered(int16_t balance, int16_t code) {
+  int16_t fatal = 0;
+  const std::string words = UUPPA::MessageText(code, fatal);
+  // A message that ends the program is shown at once, as the program ends after it.
+  if (fatal == 1) consolefiles::ShowMessage(code);
+  else Say(balance, text::Trim(words));
+}
+
 void PP03::Status(int16_t balance, int16_t code) {
   int16_t fatal = 0;
   std::string text;
@@ -100,12 +108,21 @@ int16_t PP03::EmptyBalanceCheck(int16_t balance, bool seven) {
   }
   if (!blocked) {
     emptyWarned_[balance - 1] = 0;
+    EmptyWords[balance - 1].clear();
     return 1;
   }
-  // One box per stay at the step; the check is repeated on every call.
+  // One box per stay at the step; the check is repeated on every call, and the words stay in
+  // the status line until the balance is clear.
   if (emptyWarned_[balance - 1] == 0) {
     emptyWarned_[balance - 1] = 1;
-    consolefiles::ShowMessage(34);
+    int16_t fatal = 0;
+    const std::string words = text::Trim(UUPPA::MessageText(34, fatal));
+    if (fatal == 1) {
+      consolefiles::ShowMessage(34);
+    } else {
+      EmptyWords[balance - 1] = "天平 " + std::to_string(balance) + ": " + words;
+      Box(words);
+    }
   }
   Label17[balance == 2 ? 15 : 14].SetCaption("");
   return 0;
@@ -216,6 +233,9 @@ void PP03::ad111(int16_t balance) {
         printa(balance, 0);
         Command3[5].SetEnabled(true);
         Status(balance, -17);
+        // A valve left open by a console that stopped runs on into whatever stands under it:
+        // no cup goes under the bottles before its time is out (the words are in the status line).
+        if (LeftOpenValvesRunning()) return;
         for (int k = 1; k <= N; ++k) {
           if (t.TrayBalanceTable[k - 1] == balance && text::Trim(Label28[k - 1].Caption()) == "ON") {
             step = 6;
@@ -247,6 +267,9 @@ void PP03::ad111(int16_t balance) {
             ddppa(1, balance, tt, ok);
             if (ok < 0) Label28[tt - 1].SetCaption("OFF");   // refused: the tray stops
             if (ok > 0) {
+              // The balance's notices of its last tray give way to the new one.
+              NoticeWords[balance].clear();
+              NoticeWords[0].clear();
               Label28[tt - 1].SetCaption("GO");
               MS(b + 31) = static_cast<float>(cc);
               loaded = true;
@@ -328,7 +351,7 @@ void PP03::ad111(int16_t balance) {
         Status(balance, -21);
         MS(b + 5) = Now();
         Label32[first + 5].SetCaption("0");
-        if (t.YParkTarget < 1000) consolefiles::ShowMessage(32);
+        if (t.YParkTarget < 1000) SayNumbered(balance, 32);
         int16_t ok = 0;
         UUPPA::MoveAxis(ay, static_cast<int16_t>(I(t.YParkTarget)), ok);
         PCLS(0, StatusCode, 12, balance);
@@ -583,10 +606,9 @@ void PP03::ad111(int16_t balance) {
           const int cup = I(MS(b + 28));
           const std::string code = cup >= 1 ? text::Trim(LoadedJobs[C + cup - 1].JobCode()) : std::string();
           GiveUpLine(balance, tray);
-          forms::MsgBox("天平讀數低於皮重 Balance " + std::to_string(balance) + " reads " +
-                            text::Format(-net, "##0.00") + " g less than at its tare: job " + code + " in cup " +
-                            std::to_string(cup) + " is not finished, nothing more is dripped into it",
-                        forms::vbOKOnly | forms::vbExclamation);
+          Say(balance, "天平讀數低於皮重 Balance " + std::to_string(balance) + " reads " +
+                           text::Trim(text::Format(-net, "##0.00")) + " g less than at its tare: job " + code + " in cup " +
+                           std::to_string(cup) + " is not finished, nothing more is dripped into it");
           Step(balance, 20, true);
           return;
         }
@@ -724,7 +746,7 @@ void PP03::FinishLine(int16_t balance, float net, float r, float tolerance) {
   const int b = Base(balance), C = CupBase(balance), L = LineBase(balance);
   const int16_t bottle = static_cast<int16_t>(I(DCT(b + 0)));
   UUPPA::UpdateBottleStock(0, bottle, net);
-  if (MS(22) != 0 && std::fabs(r) > std::fabs(MS(22)) + 0.005f) consolefiles::ShowMessage(30);
+  if (MS(22) != 0 && std::fabs(r) > std::fabs(MS(22)) + 0.005f) SayNumbered(balance, 30);
   if (std::fabs(r) > tolerance + 0.01f) {
     DeviationIndex = static_cast<int16_t>(DeviationIndex >= 30 ? 1 : DeviationIndex + 1);
     DeviationRing[DeviationIndex] = {static_cast<float>(bottle), DCT(b + 8), DCT(b + 39), DCT(b + 6), r,

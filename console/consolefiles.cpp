@@ -1,9 +1,13 @@
 #include "console/consolefiles.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "common/vbdat.h"
 
 #include "console/plsdat.h"
 #include "console/uuppa_messages.h"
+#include "platform/files/files.h"
 #include "platform/text/text.h"
 
 namespace consolefiles {
@@ -99,6 +103,56 @@ void ShowMessage(int16_t code) {
   int16_t fatal = 0;
   std::string text;
   UUPPA::ShowMessageByCode(code, 0, fatal, text);
+}
+
+namespace {
+constexpr size_t kValveNoteLength = 40;
+constexpr int kValveSlots = 10;
+bool g_valveNoteFailing = false;
+// Seconds since 2000-01-01 of the clock now: a note read on another day still compares.
+double AbsoluteNow() {
+  const text::DateTime t = text::Now();
+  // Days from the civil date (the proleptic Gregorian count).
+  const int y = t.month <= 2 ? t.year - 1 : t.year;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (t.month + (t.month > 2 ? -3 : 9)) + 2) / 5 + t.day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long days = static_cast<long>(era) * 146097 + doe - 730425;
+  return static_cast<double>(days) * 86400.0 + t.hour * 3600.0 + t.minute * 60.0 + t.second + t.millisecond / 1000.0;
+}
+}  // namespace
+
+bool NoteValveOpen(int slot, int16_t n, float seconds) {
+  if (slot < 1 || slot > kValveSlots) return false;
+  char line[kValveNoteLength + 1];
+  std::snprintf(line, sizeof line, "%3d %9.2f %22.3f", static_cast<int>(n), static_cast<double>(seconds),
+                AbsoluteNow());
+  std::string rec(line);
+  rec.resize(kValveNoteLength, ' ');
+  rec[kValveNoteLength - 2] = '\r';
+  rec[kValveNoteLength - 1] = '\n';
+  files::RecordFile f(kOpenValvesFile, kValveNoteLength);
+  g_valveNoteFailing = !f.Write(slot, reinterpret_cast<const uint8_t*>(rec.data()));
+  return !g_valveNoteFailing;
+}
+
+bool ValveNoteFailing() { return g_valveNoteFailing; }
+
+std::vector<OpenValve> ValvesStillOpen() {
+  std::vector<OpenValve> open;
+  std::string bytes;
+  if (!files::Exists(kOpenValvesFile) || !files::ReadAll(kOpenValvesFile, bytes)) return open;
+  const double now = AbsoluteNow();
+  for (size_t at = 0; at + kValveNoteLength <= bytes.size(); at += kValveNoteLength) {
+    int n = 0;
+    double seconds = 0, sent = 0;
+    const std::string rec = bytes.substr(at, kValveNoteLength);
+    if (std::sscanf(rec.c_str(), "%d %lf %lf", &n, &seconds, &sent) != 3 || n < 1 || !(seconds > 0)) continue;
+    const double left = std::min(seconds, sent + seconds - now);
+    if (left > 0) open.push_back({static_cast<int16_t>(n), left});
+  }
+  return open;
 }
 
 }  // namespace consolefiles

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace consolefiles {
 
@@ -53,6 +54,25 @@ inline constexpr int16_t kHistoryLaterText = 2314;
 // The trimmed text of a record of the console's catalogue ("" when it cannot be read); the
 // catalogue's record buffers are left as they were.
 std::string CatalogueText(int16_t record);
+
+// Valves the console opened, noted on the disk before each opening: the controller closes a
+// valve on its own timer, so one opened by a console that was killed runs on into whatever
+// stands under it while the next start goes on. One record per balance's drip and water pipe
+// (slot 1..10), each its valve, its open time and when it was sent.
+inline constexpr const char* kOpenValvesFile = "c:\\veskexe\\dat\\valves.dat";
+// Notes valve n opened now for `seconds` in `slot`; false when the note could not be written.
+bool NoteValveOpen(int slot, int16_t n, float seconds);
+// Whether the last note failed (told in the dispensing screen's status line).
+bool ValveNoteFailing();
+inline int DripSlot(int16_t balance) { return balance == 2 ? 6 : 1; }
+inline int PipeSlot(int16_t pipe) { return pipe <= 124 ? 2 + (pipe - 121) : 7 + (pipe - 125); }
+struct OpenValve {
+  int16_t valve = 0;
+  double secondsLeft = 0;
+};
+// The noted valves whose time may not be out yet, with the seconds each may still run (never
+// more than its open time: a clock that went back since the note counts its whole time).
+std::vector<OpenValve> ValvesStillOpen();
 
 // The numbered-message service (a message box; ends the program for fatal codes).
 void ShowMessage(int16_t code);

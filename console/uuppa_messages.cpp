@@ -39,6 +39,12 @@ void ShowMessageByCode(int16_t code, int16_t /*spare*/, int16_t& fatal, std::str
     if (code >= -28) text = CatalogueText(static_cast<int16_t>(481 - code));
     return;
   }
+  const std::string prompt = MessageText(code, fatal);
+  forms::MsgBox(prompt, forms::vbOKOnly);
+  if (fatal == 1) forms::EndProgram();
+}
+
+std::string MessageText(int16_t code, int16_t& fatal) {
   NumberedMessage m = MessageOfCode(code);
   std::string prompt;
   if (m.record > 0) {
@@ -47,8 +53,7 @@ void ShowMessageByCode(int16_t code, int16_t /*spare*/, int16_t& fatal, std::str
   }
   // A catalogue without the record still says which message it is: a box is never empty.
   if (text::Trim(prompt).empty()) prompt = "訊息 " + std::to_string(code) + " (message " + std::to_string(code) + ")";
-  forms::MsgBox(prompt, forms::vbOKOnly);
-  if (fatal == 1) forms::EndProgram();
+  return prompt;
 }
 
 }  // namespace UUPPA

@@ -19,5 +19,8 @@ NumberedMessage MessageOfCode(int16_t code);
 // afterwards the program ends at once (forms::EndProgram, without the shutdown sequence).
 // `spare` is not used.
 void ShowMessageByCode(int16_t code, int16_t spare, int16_t& fatal, std::string& text);
+// The words of the box of a code >= 0, and (when the catalogue has its record) whether it ends
+// the program, as ShowMessageByCode would show them.
+std::string MessageText(int16_t code, int16_t& fatal);
 
 }  // namespace UUPPA

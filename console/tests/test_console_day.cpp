@@ -292,8 +292,12 @@ class ConsoleDay : public Dispensing {
     thrownAway_ = m.thrownAway;
     for (int a = 1; a <= 4; ++a) sim_->SetAxisPosition(a, m.axis[a]);
     // The controller's valve timers ran on without the PC: a valve open at the kill drips on
-    // until its time is out, into whatever stands under it.
-    for (int n = 1; n <= 128; ++n) sim_->OpenValve(n, m.valveLeft[n]);
+    // until its time is out, into whatever stands under it. One this copy of the machine still
+    // has open from before the fork had shut there: it is shut here too (at once).
+    for (int n = 1; n <= 128; ++n) {
+      if (m.valveLeft[n] > 0) sim_->OpenValve(n, m.valveLeft[n]);
+      else if (sim_->ValveOpen(n)) sim_->OpenValve(n, 1e-9);
+    }
   }
 
   // Kills the console mid-dispense: it runs on in a child process for `ticks` ticks and is
@@ -654,12 +658,10 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     const bool idle = f.StepCells[1] == 5 && f.StepCells[21] == 5 && !cupOn_[1] && !cupOn_[2];
     // The compaction, now and then and whenever the machine has nothing to do: the fill offers
     // the first 288 records of the queue (the list's twelve pages), so the jobs appended beyond
-    // them come into view once the dispensed ones ahead of them are handed back.
-    if ((round % 5 == 0 || !running) && idle) {
-      int16_t m = 0, sel = 2;
-      int32_t r = 0;
-      plsdat::JobQueueFile(m, r, sel);   // the compaction
-    }
+    // them come into view once the dispensed ones ahead of them are handed back. Made with the
+    // operator's button, so that the trays' boxes follow their jobs to their new records (trays
+    // may be on while both balances wait for a valve a killed console left open).
+    if ((round % 5 == 0 || !running) && idle) f.Command3_Click(8);
     // Between two turns of the event loop every call of the console has returned: what its
     // files hold is what it counts as done.
     cuts.Quiet();
@@ -849,12 +851,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   std::printf("console day: %d lines checked against their targets: %d overdosed, %d overdosed by the slow bottle, "
               "%d short in finished jobs, %d cut short in jobs not finished\n",
               linesChecked, overdosed, slowBottle, short_, cutShort);
-  // The long day fails on an overdose; the short day, whose sixteen jobs meet a kill with a
-  // drip valve open about one run in twenty, prints it (0.20 g asked, 2.75 g given was seen once
-  // after such a kill, cause not yet found) so that the suite's verdict does not hang on it.
-  if (LongRun()) {
-    EXPECT_EQ(overdosed, 0);
-  }
+  EXPECT_EQ(overdosed, 0);
   EXPECT_EQ(short_, 0);
 
   std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued, %d left waiting, %d rounds\n",
@@ -903,7 +900,8 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   EXPECT_EQ(waiting, 0) << "jobs the machine can dispense were left in the queue; steps " << f.StepCells[1] << " "
                         << f.StepCells[21] << ", trays " << f.Label28[0].Caption() << " " << f.Label28[1].Caption()
                         << " " << f.Label28[2].Caption() << " " << f.Label28[3].Caption() << ", cups " << cupOn_[1]
-                        << cupOn_[2] << ", line \"" << form_->LineLabel.Caption() << "\", homing states "
+                        << cupOn_[2] << ", line \"" << form_->LineLabel.Caption() << "\", faults \"" << f.FaultLabel.Caption()
+                        << "\", homing states "
                         << consoletables::Ax(1, 19) << " " << consoletables::Ax(3, 19);
   EXPECT_GT(dispensed, jobs / 3);
   EXPECT_TRUE(plsdat::G().PendingRecords.empty());

@@ -1160,3 +1160,141 @@ TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
   EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
   EXPECT_NE(f.LineLabel.Caption().find("not noted in"), std::string::npos) << f.LineLabel.Caption();
 }
+
+// The console is killed while a long drip of bottle 101 runs for the second cup (the
+// controller lives on and closes the valve on its own timer); the first cup's small line of the
+// same bottle was dispensed before. The console started again offers both jobs again: no tray
+// starts, and no new cup goes under bottle 101, until the valve left open has shut, and the
+// small line gets what it asks, not the left-over drip.
+TEST_F(Dispensing, AValveLeftOpenByAKilledConsoleIsWaitedOutBeforeACupGoesUnderIt) {
+  model_->noise = 0;
+  QueueJob("SMALL-1", {{"E1", 101, 0.02}}, 5);   // 0.20 g
+  QueueJob("BIG-1", {{"E1", 101, 3.0}}, 6);      // 30 g: a first drip of 21 g, 42 s
+  PP03* f = &OpenScreen();
+  Slot(12, 1);
+  Slot(13, 2);
+  f->Label28_Click(3);
+  f->Command3_Click(0);
+  ASSERT_TRUE(Run(400000, [&] { return sim_->ValveSecondsLeft(101) > 30; })) << "step " << f->StepCells[21];
+  // The kill: the console's memory is gone, the controller and its valve timer run on.
+  pp03_.reset();
+  form_.reset();
+  PP03shared::Reset();
+  consoletables::Reset();
+  T().DataSetSelector = 1;
+  plsdat::Reset();
+  vbdat::Reset();
+  consolescreens::Reset();
+  serial::UnplugAll();
+  bal1_ = PlugBalance(2);
+  bal2_ = PlugBalance(3);
+  serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_));
+  // The operator takes the half-dispensed cups off, as the restart asks.
+  model_->SetWeight(2, 0);
+  cupOn_[2] = false;
+  const double leftAtRestart = sim_->ValveSecondsLeft(101);
+  const double startedAt = app().NowMs() / 1000.0;
+  f = &OpenScreen();
+  EXPECT_TRUE(Shown(app(), "stopped while a tray"));
+  f->Command3_Click(0);
+  Slot(12, 1);
+  Slot(13, 2);
+  f->Label28_Click(3);
+  ASSERT_EQ(f->Label28[3].Caption(), "ON");
+  // The wait is told in the status line; no cup goes on before the valve has shut.
+  ASSERT_TRUE(Run(5000, [&] { return f->FaultLabel.Caption().find("valve 101 left open") != std::string::npos; }))
+      << f->FaultLabel.Caption();
+  double cupAt = -1;
+  auto finished = [&] {
+    if (cupAt < 0 && cupOn_[2]) cupAt = app().NowMs() / 1000.0;
+    return f->StepCells[21] == 5 && !cupOn_[2] && HistoryCount() == 2;
+  };
+  ASSERT_TRUE(Run(600000, finished)) << "step " << f->StepCells[21];
+  EXPECT_GE(cupAt - startedAt, leftAtRestart - 0.5);
+  EXPECT_EQ(f->FaultLabel.Caption(), "");
+  for (int32_t n = 1; n <= 2; ++n) {
+    int16_t mode = 1;
+    int32_t rec = n;
+    std::string name = "2403";
+    plsdat::DispenseHistoryFile(mode, rec, name);
+    const auto& w = plsdat::G().HistoryWeights;
+    const bool small = text::Trim(plsdat::G().History.JobCode()) == "SMALL-1-1";
+    EXPECT_NEAR(w.Weighed(1) / 100.0, small ? 0.20 : 30.0, 0.035) << plsdat::G().History.JobCode();
+  }
+}
+
+// A history that cannot be written when a tray ends: its box is left open while the machine
+// goes on. The status line tells the kept recording while the box waits, the balance's next
+// tray is dispensed meanwhile, and OK only acknowledges: the words stay until the history is
+// written, and go then.
+TEST_F(Dispensing, AHistoryBoxLeftOpenHoldsNeitherTheNextTrayNorTheStatusLine) {
+  QueueJob("JOB-1", {{"D1", 1, 0.5}}, 5);
+  QueueJob("JOB-2", {{"D2", 2, 0.3}}, 6);   // 3 g
+  const std::filesystem::path blocked = files::Map(std::string(plsdat::kHistoryFolder) + "A2403.dat");
+  std::filesystem::create_directories(blocked);
+  PP03& f = OpenScreen();
+  Slot(0, 1);   // tray 1
+  Slot(4, 2);   // tray 2, the same balance
+  f.Label28_Click(0);
+  f.Label28_Click(1);
+  f.Command3_Click(0);
+  bool told = false, nextDispensed = false, toldAfter = false;
+  std::string said;
+  app().AnswerNextWith([&](const forms::Message& m) {
+    said = m.prompt;
+    told = f.FaultLabel.Caption().find("history not written") != std::string::npos &&
+           f.FaultLabel.Caption().find("JOB-1") != std::string::npos;
+    // The box stays open while the next tray's cup is dispensed.
+    nextDispensed = Run(400000, [&] { return std::fabs(model_->Delivered(1, 2) - 3.0) < 0.03 && f.StepCells[1] >= 30; });
+    toldAfter = f.FaultLabel.Caption().find("JOB-1") != std::string::npos;
+    return forms::vbOK;
+  });
+  ASSERT_TRUE(Run(400000, [&] { return !said.empty(); })) << "step " << f.StepCells[1];
+  EXPECT_NE(said.find("history not written  JOB-1"), std::string::npos) << said;
+  EXPECT_TRUE(told) << f.FaultLabel.Caption();
+  EXPECT_TRUE(nextDispensed) << "step " << f.StepCells[1];
+  EXPECT_TRUE(toldAfter) << f.FaultLabel.Caption();
+  EXPECT_EQ(f.FaultLabel.BackColor(), forms::QBColor(12));
+  // Acknowledged: the words stay while the recordings are kept, and go once they are written.
+  Run(3000, [] { return false; });
+  EXPECT_NE(f.FaultLabel.Caption().find("JOB-1"), std::string::npos) << f.FaultLabel.Caption();
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE(Run(400000, [&] { return HistoryCount() == 2 && f.FaultLabel.Caption().empty(); }))
+      << "history " << HistoryCount() << ", status \"" << f.FaultLabel.Caption() << "\"";
+}
+
+// The note of a valve opening, read by a later start: the seconds it may still run, by the
+// clock of that start (a start on another day finds it shut; a clock gone back since the note
+// counts the valve's whole time, never more).
+TEST_F(Console, AValveNoteTellsTheSecondsTheValveMayStillRun) {
+  struct Case {
+    double afterSeconds;   // from the note to the reading
+    double left;           // -1: not open any more
+  };
+  const Case cases[] = {{0.5, 39.5}, {39.9, 0.1}, {40.1, -1}, {-600, 40}, {86400 + 1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.afterSeconds);
+    app().SetClock(text::DateTime{2024, 3, 15, 23, 59, 30, 0});
+    ASSERT_TRUE(consolefiles::NoteValveOpen(consolefiles::DripSlot(2), 101, 40));
+    ASSERT_TRUE(consolefiles::NoteValveOpen(consolefiles::PipeSlot(125), 125, 2));
+    text::DateTime later{2024, 3, 15, 23, 59, 30, 0};
+    const double at = 23 * 3600 + 59 * 60 + 30 + c.afterSeconds;
+    const long long ms = static_cast<long long>(std::llround(at * 1000));
+    const long long day = ms >= 0 ? ms / 86400000 : -1;
+    later.day += static_cast<int>(day);
+    const long long rest = ms - day * 86400000;
+    later.hour = static_cast<int>(rest / 3600000);
+    later.minute = static_cast<int>(rest / 60000 % 60);
+    later.second = static_cast<int>(rest / 1000 % 60);
+    later.millisecond = static_cast<int>(rest % 1000);
+    app().SetClock(later);
+    const auto open = consolefiles::ValvesStillOpen();
+    if (c.left < 0) {
+      for (const auto& v : open) EXPECT_NE(v.valve, 101);
+      continue;
+    }
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open.front().valve, 101);
+    EXPECT_NEAR(open.front().secondsLeft, c.left, 0.01);
+  }
+}
