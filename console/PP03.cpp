@@ -186,10 +186,9 @@ void PP03::Form_Activate() {
 }
 
 void PP03::ShowLineWords() {
-  // The main screen's words for the lines, which this screen covers, then the card printer's.
-  const std::string& lines = T().LineWords;
-  const std::string& cards = PP03shared::S().CardWords;
-  const std::string words = lines + (!lines.empty() && !cards.empty() ? "; " : "") + cards;
+  // The main screen's words for the lines, which this screen covers (the card printer's are
+  // among the run's faults).
+  const std::string& words = T().LineWords;
   if (LineLabel.Caption() == words) return;
   LineLabel.SetCaption(words);
   LineLabel.SetBackColor(words.empty() ? 8 : 12);
@@ -251,6 +250,7 @@ void PP03::ShowFaultWords() {
     if (!e.empty()) parts.push_back(e);
   for (const std::string& n : NoticeWords)
     if (!n.empty()) parts.push_back(n);
+  if (const std::string& cards = PP03shared::S().CardWords; !cards.empty()) parts.push_back(cards);
   std::string words;
   for (const std::string& p : parts) words += (words.empty() ? "" : "; ") + p;
   if (FaultLabel.Caption() == words) return;

@@ -34,8 +34,13 @@ void PP03::Layout() {
     trays.push_back(Cell(Label28[t]).Sample("OFF"));
     trays.push_back(Cell(Label27[t]).Chars(2));
   }
+  // The run's faults beside the tray clearing: kept recordings of a tray, a job not finished,
+  // a card printer start failed.
+  const std::string faults = "history not written, kept: H00016-1, H00017-1 (written\n"
+                             "again when the disk has room); card not printed  0000001000002";
   Node trayGroup = Group("托盤與杯位 Trays and cups",
-                         Col({Grid(11, trays), Row({Text("清除托盤 Clear tray"), Cell(Label27[7]).Chars(6)})}));
+                         Col({Grid(11, trays), Row({Text("清除托盤 Clear tray"), Cell(Label27[7]).Chars(6),
+                                                    Cell(FaultLabel).Sample(faults)})}));
 
   Node runGroup = Group(
       "運轉 Run", Col({
@@ -132,14 +137,11 @@ void PP03::Layout() {
                                        Cell(Label26[24]).Chars(5)})}));
 
   // The lines' words under the run buttons, where the operator looks during a run: the longest
-  // is every line lost at once, one line of words to each, and a card printer start failed.
-  const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + ";\n" +
-                                PP01::BalanceLostText(12) + "; card not printed  0000001000002  (tried again)";
-  // The run's faults under them: kept recordings of a tray, and a job not finished.
-  const std::string faults = "history not written, kept: H00016-1, H00017-1, H00018-1 (written again when the disk has room);\n"
-                             "not finished: H00019  (E1 0.12/0.20 g)";
+  // is every line lost at once.
+  const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + "; " +
+                                PP01::BalanceLostText(12);
   SetLayout(Row({
-      Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines), Cell(FaultLabel).Sample(faults), queueGroup}),
+      Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines), queueGroup}),
       Col({Row({balance(0), balance(1)}), Row({demandGroup, accuracyGroup})}),
   }));
 }

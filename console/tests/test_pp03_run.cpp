@@ -1097,7 +1097,7 @@ TEST_F(Dispensing, AFailingCardPrinterStartLeavesTheCycleRunningAndIsToldOnce) {
     promptOfTheBox = m.prompt;
     secondTrayUnderTheBox = Run(400000, [&] { return f.Label28[1].Caption() == "OK"; });
     EXPECT_GT(sim_->Requests().size(), requests);
-    wordsUnderTheBox = f.LineLabel.Caption();
+    wordsUnderTheBox = f.FaultLabel.Caption();
     return forms::vbOK;
   });
   f.Command3_Click(0);
@@ -1114,8 +1114,8 @@ TEST_F(Dispensing, AFailingCardPrinterStartLeavesTheCycleRunningAndIsToldOnce) {
   int boxes = 0;
   for (const auto& m : app().messages()) boxes += m.prompt.find("tried again") != std::string::npos;
   EXPECT_EQ(boxes, 1);
-  EXPECT_NE(f.LineLabel.Caption().find("0000001000002"), std::string::npos) << f.LineLabel.Caption();
-  EXPECT_EQ(f.LineLabel.BackColor(), forms::QBColor(12));
+  EXPECT_NE(f.FaultLabel.Caption().find("0000001000002"), std::string::npos) << f.FaultLabel.Caption();
+  EXPECT_EQ(f.FaultLabel.BackColor(), forms::QBColor(12));
   EXPECT_EQ(T().CardPrintState[1], 0);
   // The printer can be started again: both cards go over in one start, the words are cleared.
   failing = false;
@@ -1123,7 +1123,7 @@ TEST_F(Dispensing, AFailingCardPrinterStartLeavesTheCycleRunningAndIsToldOnce) {
   EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000002"}));
   EXPECT_EQ(T().CardPrintState[1], 2);
   Run(200, [] { return false; });
-  EXPECT_EQ(f.LineLabel.Caption(), "");
+  EXPECT_EQ(f.FaultLabel.Caption(), "");
   // A later failure is a new run: told again, here by the End button, after the run. Its card
   // stays for the next start.
   failing = true;
@@ -1158,7 +1158,7 @@ TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
   Run(200, [] { return false; });
   EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000001"}));
   EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
-  EXPECT_NE(f.LineLabel.Caption().find("not noted in"), std::string::npos) << f.LineLabel.Caption();
+  EXPECT_NE(f.FaultLabel.Caption().find("not noted in"), std::string::npos) << f.FaultLabel.Caption();
 }
 
 // The console is killed while a long drip of bottle 101 runs for the second cup (the

@@ -122,7 +122,7 @@ Program ConsoleScreens() {
                          return f;
                        }});
   // The dispensing screen with the message panel of balance 1 up (a balance that does not
-  // settle) and the one of balance 2 (a cup to place), and every line told lost.
+  // settle) and the one of balance 2 (a cup to place), every line told lost and two faults.
   p.screens.push_back({"PP03-messages", [](Session& s) -> forms::Form* {
                          consolescreens::Show("PP03");
                          auto* f = static_cast<PP03*>(consolescreens::Find("PP03"));
@@ -130,6 +130,9 @@ Program ConsoleScreens() {
                          f->PCLS(1, 1, 12, 2);
                          consoletables::T().LineWords = controllerframe::LostLineText(1) + "; " +
                                                         PP01::BalanceLostText(2) + "; " + PP01::BalanceLostText(3);
+                         // The run's faults beside the trays: a job not finished, a card not printed.
+                         f->NoticeWords[1] = "not finished: LAB-0001  (E1 0.12/0.20 g)";
+                         PP03shared::S().CardWords = "card not printed  0000001000002  (tried again)";
                          s.Run(100);
                          return f;
                        }});
