@@ -262,13 +262,14 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
     if (::fstat(kept->fd, &st) != 0 || off > st.st_size) return false;
     auto made = std::make_unique<Gathered>(file);
     g = made.get();
-    // Room for all that may be gathered before a flush, taken at once: a buffer grown step by
-    // step copies its bytes and faults in fresh memory at each step. Of the spare buffers, the
-    // one whose last fill is nearest to what this file may take (its size, up to the room):
-    // a big file rewritten again reuses the memory its last pass touched.
-    const size_t room = (InBatch() ? kBatchGatherBytes : kGatherBytes) + len;
+    // Room for a rewrite of the whole file (up to what may be gathered before a flush), taken
+    // at once: a buffer grown step by step copies its bytes and faults in fresh memory at each
+    // step. Of the spare buffers, the one whose last fill is nearest to that: a big file
+    // rewritten again reuses the memory its last pass touched.
+    const size_t most = (InBatch() ? kBatchGatherBytes : kGatherBytes) + len;
+    const size_t expect = std::min<size_t>(static_cast<size_t>(st.st_size) + len, most);
+    const size_t room = std::max<size_t>(expect, kGatherBytes + len);
     if (std::vector<SpareBuffer>& spare = SpareBuffers(); !spare.empty()) {
-      const size_t expect = std::min<size_t>(static_cast<size_t>(st.st_size), room);
       auto distance = [expect](const SpareBuffer& b) { return b.filled > expect ? b.filled - expect : expect - b.filled; };
       auto best = std::min_element(spare.begin(), spare.end(),
                                    [&](const SpareBuffer& a, const SpareBuffer& b) { return distance(a) < distance(b); });
