@@ -1,5 +1,7 @@
 #include "common/plsdatfiles.h"
 
+#include <algorithm>
+
 #include "platform/text/text.h"
 
 namespace plsdatfiles {
@@ -109,15 +111,62 @@ bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name, rec
   return ReadOrWrite(f, mode, record, layout, Zeros<100>());
 }
 
+struct ParameterReads::Copy {
+  std::string bytes;  // the file's whole records
+  long before = 0;    // its count before the filling
+  bool ok = false;
+};
+
+namespace {
+thread_local ParameterReads::Copy* t_parameters = nullptr;
+}  // namespace
+
+ParameterReads::ParameterReads() : copy_(std::make_unique<Copy>()), outer_(t_parameters) {
+  using R = records::MachineParameterRecord;
+  RecordFile f(kMachineParameterFile, R::kLength);
+  if (Extend(f, 64, Blanks<16>(), copy_->before)) {
+    const files::RecordHandle h = f.Use();
+    const long n = h.ok() ? h.Count() : -1;
+    copy_->ok = n >= 0 && h.ReadRange(1, n, copy_->bytes) && copy_->bytes.size() == static_cast<size_t>(n) * R::kLength;
+  }
+  t_parameters = copy_.get();
+}
+
+ParameterReads::~ParameterReads() { t_parameters = outer_; }
+
 bool MachineParameterFile(int16_t& mode, int16_t& record, records::MachineParameterRecord& buf) {
-  RecordFile f(kMachineParameterFile, records::MachineParameterRecord::kLength);
+  using R = records::MachineParameterRecord;
+  ParameterReads::Copy* copy = t_parameters && t_parameters->ok ? t_parameters : nullptr;
+  if (copy && mode == 0) {
+    record = Clip16(copy->before < 64 ? 64 : copy->before);
+    return true;
+  }
+  if (copy && mode == 1) {
+    if (record < 1) return false;
+    const size_t at = static_cast<size_t>(record - 1) * R::kLength;
+    R r;
+    // Past the end a read gives the blank record, as the file's read does.
+    if (at + R::kLength <= copy->bytes.size()) std::copy_n(copy->bytes.begin() + static_cast<long>(at), R::kLength, r.bytes.begin());
+    else std::copy_n(Blanks<16>(), R::kLength, r.bytes.begin());
+    buf = r;
+    return true;
+  }
+  RecordFile f(kMachineParameterFile, R::kLength);
   long before = 0;
   if (!Extend(f, 64, Blanks<16>(), before)) return false;
   if (mode == 0) {
     record = Clip16(before < 64 ? 64 : before);
     return true;
   }
-  return ReadOrWrite(f, mode, record, buf, Blanks<16>());
+  const bool ok = ReadOrWrite(f, mode, record, buf, Blanks<16>());
+  if (copy && mode == 2 && ok) {
+    // The copy follows the write: a gap before the record is the blank records the write made.
+    const size_t at = static_cast<size_t>(record - 1) * R::kLength;
+    while (copy->bytes.size() < at) copy->bytes.append(reinterpret_cast<const char*>(Blanks<16>()), R::kLength);
+    if (copy->bytes.size() < at + R::kLength) copy->bytes.resize(at + R::kLength);
+    copy->bytes.replace(at, R::kLength, reinterpret_cast<const char*>(buf.data()), R::kLength);
+  }
+  return ok;
 }
 
 void StockAmount(int16_t& auxiliary, float& base, float& concentration, float& amount, float& dyeAmount,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/records/history.h"
@@ -106,6 +107,22 @@ bool PrintLayoutFile(int16_t mode, int16_t& record, const std::string& name, rec
 // "plc8.DAT" (filled to 64 blank records first): mode 0 record := the count (64 at least),
 // 1 reads record `record` into buf, 2 writes buf there. False on a file failure.
 bool MachineParameterFile(int16_t& mode, int16_t& record, records::MachineParameterRecord& buf);
+// While one lives, this thread's MachineParameterFile calls are answered from one read of the
+// whole file made when it began (after the same filling to 64 records): for a screen's start
+// that reads some forty parameters one call each. A write goes to the file and, once written,
+// to the copy. Where the file could not be read whole, the calls go to the file as without it.
+class ParameterReads {
+ public:
+  ParameterReads();
+  ~ParameterReads();
+  ParameterReads(const ParameterReads&) = delete;
+  ParameterReads& operator=(const ParameterReads&) = delete;
+  struct Copy;
+
+ private:
+  std::unique_ptr<Copy> copy_;
+  Copy* outer_;
+};
 // The stock amount of one recipe line: an auxiliary (auxiliary != 0) in the bath `base`, a dye
 // in the goods weight `base` (its amount `dyeAmount`); `solution` the stock solution to dose.
 void StockAmount(int16_t& auxiliary, float& base, float& concentration, float& amount, float& dyeAmount,

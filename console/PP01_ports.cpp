@@ -2,6 +2,7 @@
 // tables (with their defaults and limits) and loading the captions of the main screen.
 #include <cmath>
 
+#include "common/plsdatfiles.h"
 #include "common/vbdat.h"
 #include "console/PP01.h"
 #include "console/PP03.h"
@@ -121,7 +122,7 @@ void PP01::pkhnn(int16_t mode) {
 }
 
 void PP01::PKSSSS() {
-  files::KeepOpen keep;   // some forty parameter records, one call each, through the file kept open
+  plsdatfiles::ParameterReads reads;   // some forty parameter records, one call each, from one read
   auto& t = T();
   const int axes = t.AxisCount > 0 ? t.AxisCount : 4;
   for (int a = 1; a <= axes && a <= 4; ++a) PreMoveMarker[a] = 0;

@@ -5,6 +5,8 @@
 //
 // The window never shows: its load prints the cards and ends the program. A command line that
 // names no card to print is reported in a message box and ends the program with exit code 1.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/cardprint/tres.h"
@@ -31,7 +33,13 @@ int main(int argc, char** argv) {
   tres form(tres::Build::CardPrinter);
   form.CommandLine = commandLine;
   form.Load();
-  if (app.Ended()) return app.ExitCode();
+  if (app.Ended()) {
+    // Its load has printed the cards and ended the run: what it wrote is written (the cards'
+    // documents, a note of cards not written), and the window was never shown. Nothing is
+    // left that tearing down the window system and the file layer's watches would finish.
+    std::fflush(nullptr);
+    std::_Exit(app.ExitCode());
+  }
   form.Show();
   return app.Run();
 }

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/plsdatfiles.h"
 #include "common/records/history.h"
@@ -36,6 +37,25 @@ std::string HistoryPath(const std::string& letter, const std::string& name);
 // Mode 0 counts, 1 reads, 2 stamps and writes (record 0 appends), 5 deletes the set; record
 // -999 when any step failed.
 void DispenseHistoryFile(int16_t mode, int32_t& record, const std::string& name);
+
+// Records of history set <name> read at once for a run of cards or a list page: each as
+// DispenseHistoryFile's read (mode 1) of it would leave the buffers (a companion shorter than
+// the history gives zeros past its end).
+struct HistoryRun {
+  std::string name;
+  int32_t first = 0, count = 0;  // the records held: first .. first + count - 1
+  std::vector<records::DispenseHistoryRecord> history;
+  std::vector<records::DispenseHistoryAmountsRecord> amounts;
+  std::vector<records::DispenseHistoryWeightsRecord> weights;
+  bool Holds(const std::string& set, int32_t record) const {
+    return count > 0 && set == name && record >= first && record < first + count;
+  }
+};
+
+// Records first..last of set <name> (fewer where the history ends) into `run`, one read of
+// each file. False, and `run` empty, when a file is missing or a read failed: the records are
+// then read one by one, which makes a missing file and tells a failed read.
+bool ReadHistoryRun(const std::string& name, int32_t first, int32_t last, HistoryRun& run);
 
 // Layout file c:\veskexe\data\<name> into and from the layout buffer:
 // plsdatfiles::PrintLayoutFile. Nothing happens unless record > 0.

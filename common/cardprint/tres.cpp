@@ -187,7 +187,20 @@ int32_t tres::HistoryCount(const std::string& name) {
 }
 
 void tres::HistoryFile(int16_t mode, int32_t& record, const std::string& name) {
+  if (mode == 1 && run_.Holds(name, record)) {
+    auto& g = cardprint::plsdat::G();
+    const size_t i = static_cast<size_t>(record - run_.first);
+    g.History = run_.history[i];
+    g.Amounts = run_.amounts[i];
+    g.Weights = run_.weights[i];
+    return;
+  }
   DispenseHistoryFile(mode, record, name);
+}
+
+void tres::ReadRunAtOnce(int32_t first, int32_t last) {
+  run_ = cardprint::plsdat::HistoryRun{};
+  if (build_ != Build::Browser) cardprint::plsdat::ReadHistoryRun(HistoryName, first, last, run_);
 }
 records::DispenseHistoryRecord& tres::HistoryBuffer() { return cardprint::plsdat::G().History; }
 records::DispenseHistoryAmountsRecord& tres::AmountsBuffer() { return cardprint::plsdat::G().Amounts; }
@@ -367,13 +380,19 @@ void tres::PUTPP(int mode) {
   // whatever the range boxes hold.
   bool any = false;
   {
-    // The run reads its records one call each, through the history files kept open for it.
+    // The run reads its records one call each, through the history files kept open for it,
+    // or from the range read at once.
     files::KeepOpen keep;
-    for (int32_t r : RunRecords(first, last)) {
+    const std::vector<int32_t> records = RunRecords(first, last);
+    if (!records.empty())
+      ReadRunAtOnce(std::max<int32_t>(*std::min_element(records.begin(), records.end()), 1),
+                    *std::max_element(records.begin(), records.end()));
+    for (int32_t r : records) {
       if (r < 1) continue;
       any = true;
       if (!CardAt(r, g)) break;
     }
+    run_ = cardprint::plsdat::HistoryRun{};
   }
   if (!any) return;
 
@@ -446,10 +465,14 @@ void tres::PRINTS2(int32_t r, int16_t& worst) {
 void tres::PRINTSS(int mode) {
   if (mode == 0) cardprint::ShowListCount(*this, HistoryCount(HistoryName));
   files::KeepOpen keep;   // the list's records, one call each, through files kept open
+  // The page's sixty records from the one in Text1 down, read at once.
+  const int32_t top = text::CLng(text::Val(Text1.Text()));
+  ReadRunAtOnce(std::max<int32_t>(top - 59, 1), top);
   // The record's lines give its colour; the read for them leaves the record in the buffer.
   cardprint::FillList(
       *this, [this](int32_t r, int16_t& worst) { PRINTS2(r, worst); },
       [this] { return HistoryBuffer().JobCode(); });
+  run_ = cardprint::plsdat::HistoryRun{};
   AfterList();
 }
 

@@ -18,6 +18,7 @@
 #include "common/records/printlayout.h"
 
 #include "common/cardprint/card.h"
+#include "common/cardprint/cardfiles.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/layout.h"
 #include "platform/print/canvas.h"
@@ -157,6 +158,11 @@ class tres : public forms::Form {
   bool CardAt(int32_t r, cardprint::CardGrid& g);
   void ShowPreview();
   void CloseWindow();
+  // Records first..last of the month read at once for a print run or a list page, which the
+  // reads of them one by one then take from (this build's own history files only; a second
+  // build that reads other files reads each record itself).
+  void ReadRunAtOnce(int32_t first, int32_t last);
 
   Build build_;
+  cardprint::plsdat::HistoryRun run_;
 };

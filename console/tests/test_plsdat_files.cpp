@@ -1,4 +1,5 @@
 // Settings, position, stock and calibration files; stock-bottle computations.
+#include "common/plsdatfiles.h"
 #include "console/tests/test_plsdat_fixture.h"
 #include "platform/text/text.h"
 
@@ -36,6 +37,51 @@ TEST_F(Files, MachineParametersExtendTo64BlankRecords) {
   rec = 80;  // beyond the end: a blank record
   ASSERT_TRUE(plsdat::MachineParameterFile(mode, rec));
   EXPECT_EQ(g.MachineParameter.Raw(1, 16), std::string(16, ' '));
+}
+
+// The reads of a start answered from one read of the file give what the file's own reads
+// give: its records, blanks past its end, the count; a write in the scope reaches the file and
+// the reads after it.
+TEST_F(Files, MachineParametersReadAtOnceAreTheFilesOwn) {
+  auto& g = plsdat::G();
+  std::string fifty;
+  for (int i = 1; i <= 50; ++i) fifty += text::PadRight(std::to_string(i), 16);
+  PutBytes(plsdat::kMachineParameterFile, fifty);
+  {
+    plsdatfiles::ParameterReads reads;
+    EXPECT_EQ(Bytes(plsdat::kMachineParameterFile), fifty + std::string(14 * 16, ' '));
+    int16_t mode = 0, rec = 0;
+    ASSERT_TRUE(plsdat::MachineParameterFile(mode, rec));
+    EXPECT_EQ(rec, 64);
+    struct Case {
+      int16_t record;
+      std::string raw;
+    };
+    for (const Case& c : {Case{7, text::PadRight("7", 16)}, Case{50, text::PadRight("50", 16)},
+                          Case{51, std::string(16, ' ')}, Case{80, std::string(16, ' ')}}) {
+      mode = 1;
+      rec = c.record;
+      g.MachineParameter.SetFirst("junk");
+      ASSERT_TRUE(plsdat::MachineParameterFile(mode, rec));
+      EXPECT_EQ(g.MachineParameter.Raw(1, 16), c.raw) << c.record;
+    }
+    mode = 1;
+    rec = 0;
+    EXPECT_FALSE(plsdat::MachineParameterFile(mode, rec));
+    g.MachineParameter.SetFirst("650");
+    g.MachineParameter.SetSecond("E71505");
+    mode = 2;
+    rec = 70;
+    ASSERT_TRUE(plsdat::MachineParameterFile(mode, rec));
+    for (int16_t r : {int16_t{70}, int16_t{66}}) {
+      plsdat::Reset();
+      mode = 1;
+      rec = r;
+      ASSERT_TRUE(plsdat::MachineParameterFile(mode, rec));
+      EXPECT_EQ(g.MachineParameter.Raw(1, 16), r == 70 ? "650     E71505  " : std::string(16, ' '));
+    }
+  }
+  EXPECT_EQ(Bytes(plsdat::kMachineParameterFile), fifty + std::string(19 * 16, ' ') + "650     E71505  ");
 }
 
 TEST_F(Files, StockSolutionTableOfTheDataSet) {

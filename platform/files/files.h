@@ -387,7 +387,8 @@ void EndAfterWriting(long long bytes);
 // checked by the folders' times, and walked again once watches are placed. A program's start
 // makes a few hundred calls on a few folders, for which placing watches (and retiring them
 // when a short program ends) costs more than it saves. 0 ends the wait, and so does a
-// KeepOpen scope (a loop's calls check their folders often enough to pay for the watches).
+// gathering KeepOpen scope (a bulk loop's calls check their folders often enough to pay for
+// the watches).
 void DeferWatches(int ms);
 // Fault tests: folders are trusted by remembered mappings however recently they changed (so
 // that a test's loop reaches its file through a kept descriptor at once).

@@ -330,9 +330,15 @@ void DropInOneSector(int fd, std::vector<Extent>& ext) {
     }
     bool oneSector = false;
     if (old) {
+      // A stretch that changes nothing (a pass that writes most records as they are) is told
+      // by one comparison; only a changed one is searched byte by byte for its changed part.
       size_t a = 0, z = e.n;
-      while (a < z && old[a] == e.p[a]) ++a;
-      while (z > a && old[z - 1] == e.p[z - 1]) --z;
+      if (std::memcmp(old, e.p, e.n) == 0) {
+        a = z;
+      } else {
+        while (a < z && old[a] == e.p[a]) ++a;
+        while (z > a && old[z - 1] == e.p[z - 1]) --z;
+      }
       oneSector = a == z || (e.off + static_cast<off_t>(a)) / kSector == (e.off + static_cast<off_t>(z) - 1) / kSector;
     }
     if (!oneSector) ext[k++] = e;

@@ -107,23 +107,28 @@ int LoopJournal(const fs::path& path) {
 
 constexpr size_t kGatherBytes = 1 << 20;  // a flush when about this much is gathered
 // Within a SyncBatch, where each flush through the journal costs its syncs, more is gathered.
-constexpr size_t kBatchGatherBytes = 16 << 20;
+constexpr size_t kBatchGatherBytes = 64 << 20;
 constexpr int kFlushAttempts = 8, kFlushRetryMs = 20;
 
 }  // namespace detail
 
-// Runs gathered all inside the file: written together, their records across a page through
-// one journal instead of one journal a run. Returns the runs written (0 when some run reaches
-// past the end: the runs then go one by one).
+// The runs gathered from `begin` on up to the first that reaches past the end of the file:
+// written together, their records across a page through one journal instead of one journal a
+// run. Sets `tried` to the runs it took (0 when fewer than two lie inside: those go one by
+// one) and returns the runs written.
 struct GatheredRuns {
-  static size_t Inside(RecordHandle& h, const Gathered& g) {
+  static size_t Inside(RecordHandle& h, const Gathered& g, size_t begin, size_t& tried) {
     const size_t len = g.file.recordLength();
+    const long long size = h.size();
     std::vector<std::pair<long, std::string_view>> runs;
-    runs.reserve(g.runs.size());
-    for (const Gathered::Run& r : g.runs)
-      runs.emplace_back(r.first, std::string_view(g.data).substr(r.at, static_cast<size_t>(r.count) * len));
-    // It writes none of them when one reaches past the end.
-    return h.WriteRunsInside(runs);
+    for (size_t i = begin; i < g.runs.size(); ++i) {
+      const Gathered::Run& r = g.runs[i];
+      const size_t bytes = static_cast<size_t>(r.count) * len;
+      if (static_cast<long long>(r.first - 1) * static_cast<long long>(len) + static_cast<long long>(bytes) > size) break;
+      runs.emplace_back(r.first, std::string_view(g.data).substr(r.at, bytes));
+    }
+    tried = runs.size() < 2 ? 0 : runs.size();
+    return tried == 0 ? 0 : h.WriteRunsInside(runs);
   }
 };
 
@@ -144,9 +149,18 @@ long FlushOne(KeepOpen::Files& files, Gathered& g) {
       ::usleep(kFlushRetryMs * 1000);
       h = g.file.Use(false, true, true);
     }
-    size_t from = 0;
-    if (h.ok() && g.runs.size() > 1) from = GatheredRuns::Inside(h, g);
-    for (size_t i = from; i < g.runs.size(); ++i) {
+    // In their order: the runs inside the file together, each run that reaches past its end
+    // (extending the file, after which the runs inside it are again taken together) alone.
+    // Once a write of runs together fell short, the rest go one by one.
+    bool together = h.ok();
+    for (size_t i = 0; i < g.runs.size(); ++i) {
+      if (together) {
+        size_t tried = 0;
+        const size_t written = GatheredRuns::Inside(h, g, i, tried);
+        together = written == tried;
+        i += written;
+        if (i >= g.runs.size()) break;
+      }
       const Gathered::Run& r = g.runs[i];
       const std::string_view bytes = std::string_view(g.data).substr(r.at, static_cast<size_t>(r.count) * len);
       if (h.ok()) {
@@ -166,8 +180,12 @@ long FlushOne(KeepOpen::Files& files, Gathered& g) {
 // The buffers of flushed files, kept for the next files this thread gathers, in this loop or
 // a later one: a buffer made anew faults in each of its pages again as it fills.
 constexpr size_t kSpareBuffers = 4;
-std::vector<std::string>& SpareBuffers() {
-  thread_local std::vector<std::string> spare;
+struct SpareBuffer {
+  std::string data;
+  size_t filled = 0;  // how much it held last: the memory it has already touched
+};
+std::vector<SpareBuffer>& SpareBuffers() {
+  thread_local std::vector<SpareBuffer> spare;
   return spare;
 }
 
@@ -178,11 +196,12 @@ void FlushPath(KeepOpen::Files& files, const std::string& key) {
   files.gathered.erase(it);
   ++files.changes;
   files.order.erase(std::find(files.order.begin(), files.order.end(), key));
-  files.bytes -= g->data.size();
+  const size_t filled = g->data.size();
+  files.bytes -= filled;
   files.failed += FlushOne(files, *g);
   // The buffer serves the next file gathered: no memory is made anew for each flush.
   g->data.clear();
-  if (SpareBuffers().size() < kSpareBuffers) SpareBuffers().push_back(std::move(g->data));
+  if (SpareBuffers().size() < kSpareBuffers) SpareBuffers().push_back(SpareBuffer{std::move(g->data), filled});
 }
 
 void FlushAll(KeepOpen::Files& files) {
@@ -243,12 +262,21 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
     if (::fstat(kept->fd, &st) != 0 || off > st.st_size) return false;
     auto made = std::make_unique<Gathered>(file);
     g = made.get();
-    if (std::vector<std::string>& spare = SpareBuffers(); !spare.empty()) {
-      g->data = std::move(spare.back());
-      spare.pop_back();
-    } else {
-      g->data.reserve(kGatherBytes + len);
+    // Room for a rewrite of the whole file (up to what may be gathered before a flush), taken
+    // at once: a buffer grown step by step copies its bytes and faults in fresh memory at each
+    // step. Of the spare buffers, the one whose last fill is nearest to that: a big file
+    // rewritten again reuses the memory its last pass touched.
+    const size_t most = (InBatch() ? kBatchGatherBytes : kGatherBytes) + len;
+    const size_t expect = std::min<size_t>(static_cast<size_t>(st.st_size) + len, most);
+    const size_t room = std::max<size_t>(expect, kGatherBytes + len);
+    if (std::vector<SpareBuffer>& spare = SpareBuffers(); !spare.empty()) {
+      auto distance = [expect](const SpareBuffer& b) { return b.filled > expect ? b.filled - expect : expect - b.filled; };
+      auto best = std::min_element(spare.begin(), spare.end(),
+                                   [&](const SpareBuffer& a, const SpareBuffer& b) { return distance(a) < distance(b); });
+      g->data = std::move(best->data);
+      spare.erase(best);
     }
+    g->data.reserve(room);
     g->blank = Blanks(blank, len);
     g->blanks = blank == nullptr;
     g->end = st.st_size;
@@ -279,7 +307,11 @@ bool GatherWrite(const RecordFile& file, const fs::path& p, const Walk* w, long 
 KeepOpen::KeepOpen(Mode mode) : files_(std::make_unique<Files>()), outer_(t_keep) {
   // A loop checks its folders at every call: watched, a check reads the watches' queue once
   // instead of looking at each folder, which pays for placing the watches within a few calls.
-  DeferWatches(0);
+  // A gathering loop (bulk writes) ends a program's first moments without watches for that.
+  // A loop that reads or writes record by record does not: a start's loops (some tens of
+  // calls each) are checked by the folders' times as the rest of the start is, and a short
+  // program that ends with them pays no watches to place and retire.
+  if (mode == kGather) DeferWatches(0);
   // The calls of this scope come after what the scope around it gathered.
   if (KeepOpen::Files* outer = Keeping()) FlushAll(*outer);
   files_->forks = g_forks.load(std::memory_order_relaxed);

@@ -434,6 +434,57 @@ TEST_F(Tres, RecordWithoutAmountsPrintsItsJobWithoutLines) {
   EXPECT_EQ(texts, (std::vector<std::string>{"No. 24081", "配方碼", "JOB-1", "2024\\08\\03 07:05"}));
 }
 
+// The records of a print run or a list page read at once are each what its own read gives:
+// the history, amounts and weights of its number, zeros past the end of a shorter companion,
+// nothing past the last whole history record (a record cut short by a killed writer is none).
+TEST_F(Tres, RecordsReadAtOnceAreWhatEachReadGives) {
+  WriteHistory("2408", 12);
+  files::RecordFile b(cardprint::plsdat::HistoryPath("b", "2408"), 60), c(cardprint::plsdat::HistoryPath("c", "2408"), 60);
+  for (int r = 1; r <= 12; ++r) {
+    records::DispenseHistoryAmountsRecord am;
+    records::DispenseHistoryWeightsRecord w;
+    am.SetOrderedAmount(1, static_cast<float>(r) / 4);
+    w.SetTarget(1, static_cast<int16_t>(100 + r));
+    w.SetWeighed(3, static_cast<int16_t>(200 + r));
+    ASSERT_TRUE(b.Write(r, am.data()));
+    ASSERT_TRUE(c.Write(r, w.data()));
+  }
+  fs::resize_file(b.path(), 7 * 60);
+  fs::resize_file(c.path(), 9 * 60 + 20);
+  {
+    std::ofstream a(files::Map(cardprint::plsdat::HistoryPath("A", "2408")), std::ios::app | std::ios::binary);
+    a << std::string(100, 'x');
+  }
+  struct Case {
+    int32_t first, last;
+    int32_t count;  // records the run holds
+  };
+  for (const Case k : {Case{1, 12, 12}, Case{5, 20, 8}, Case{11, 11, 1}, Case{13, 20, 0}}) {
+    SCOPED_TRACE(std::to_string(k.first) + ".." + std::to_string(k.last));
+    cardprint::plsdat::HistoryRun run;
+    EXPECT_EQ(cardprint::plsdat::ReadHistoryRun("2408", k.first, k.last, run), k.count > 0);
+    ASSERT_EQ(run.count, k.count);
+    for (int32_t r = k.first; r < k.first + k.count; ++r) {
+      ASSERT_TRUE(run.Holds("2408", r));
+      int32_t rec = r;
+      cardprint::plsdat::DispenseHistoryFile(1, rec, "2408");
+      ASSERT_EQ(rec, r);
+      const auto& g = cardprint::plsdat::G();
+      const size_t i = static_cast<size_t>(r - run.first);
+      EXPECT_EQ(run.history[i].bytes, g.History.bytes) << r;
+      EXPECT_EQ(run.amounts[i].bytes, g.Amounts.bytes) << r;
+      EXPECT_EQ(run.weights[i].bytes, g.Weights.bytes) << r;
+    }
+    EXPECT_FALSE(run.Holds("2408", k.first + k.count));
+    EXPECT_FALSE(run.Holds("2407", k.first));
+  }
+  // A companion that is not there: nothing is read at once (the reads one by one make it).
+  ASSERT_TRUE(c.Delete());
+  cardprint::plsdat::HistoryRun run;
+  EXPECT_FALSE(cardprint::plsdat::ReadHistoryRun("2408", 1, 12, run));
+  EXPECT_EQ(run.count, 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Record display and screen
 

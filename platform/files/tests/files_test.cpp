@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "platform/files/files.h"
+#include "platform/files/syscalls.h"
 #include "tools/prepare/readonly.h"
 
 namespace fs = std::filesystem;
@@ -1079,6 +1080,47 @@ TEST_F(FilesTest, GatheredWritesLeaveTheFileAsTheCallsOneByOne) {
   EXPECT_TRUE(Slurp(gathered.path()) == Slurp(plain.path()));
   EXPECT_EQ(Slurp(gathered.path()).size(), 21 * kLen);
   EXPECT_FALSE(fs::exists(gathered.path().parent_path() / ".G1.DAT.~rw"));
+}
+
+// A bulk pass in a batch that first extends a file and then rewrites records already in it (a
+// store cleared and then filled in places): its rewrites in place share one journal, as they
+// do when no write of the pass reaches past the end, instead of a journal and its syncs each.
+// The file ends as the same calls one by one leave it, with no journal beside it.
+TEST_F(FilesTest, AGatheredPassThatExtendsTheFileJournalsItsRewritesOnce) {
+  constexpr size_t kLen = 872;  // every record across a sector
+  RecordFile gathered("c:\\veskexe\\dat\\G5.DAT", kLen), plain("c:\\veskexe\\dat\\G6.DAT", kLen);
+  for (RecordFile* f : {&gathered, &plain}) ASSERT_TRUE(f->Write(1, Rec('0', kLen).data()));
+  Settled();
+  // Records 2..200 made, then 41 of them rewritten.
+  auto pass = [&](RecordFile& f) {
+    for (long n = 2; n <= 200; ++n)
+      if (!f.Write(n, Rec('a', kLen).data())) return false;
+    for (long n = 20; n <= 180; n += 4)
+      if (!f.Write(n, Rec(static_cast<char>('b' + n % 7), kLen).data())) return false;
+    return true;
+  };
+  ASSERT_TRUE(pass(plain));
+  static int syncs;
+  syncs = 0;
+  const files::testing::SystemCalls saved = files::testing::Calls();
+  files::testing::Calls().fdatasync = [](int fd) {
+    ++syncs;
+    return ::fdatasync(fd);
+  };
+  {
+    files::SyncBatch batch;
+    files::KeepOpen loop(files::KeepOpen::kGather);
+    EXPECT_TRUE(gathered.Write(1, Rec('0', kLen).data()));  // the first call keeps the file open
+    EXPECT_TRUE(pass(gathered));
+    EXPECT_EQ(loop.Flush(), 0);
+    EXPECT_TRUE(batch.Finish());
+  }
+  files::testing::Calls() = saved;
+  EXPECT_TRUE(Slurp(gathered.path()) == Slurp(plain.path()));
+  EXPECT_FALSE(fs::exists(gathered.path().parent_path() / ".G5.DAT.~rw"));
+  // The journal and the file before the rewrite, the rewrite, and the batch's end: a handful,
+  // not three for each of the 41 records.
+  EXPECT_LE(syncs, 8) << syncs << " syncs";
 }
 
 // A batch of records written at once (through a mapping of the file, in either kind of batch)
