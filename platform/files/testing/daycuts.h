@@ -22,7 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -177,7 +176,7 @@ class DayCuts {
 
   // Each checked file of a cut as the layer reads it (a rewrite journal the cut holds is
   // replayed first, as at the next start): every record as reported done or as it stood at a
-  // moment since.
+  // moment since, up to the quiet point after the cut.
   static void CheckRecords(const Pending& p, Found& found) {
     for (const Kept& f : p.files) {
       if (!f.w.oldOrNew) continue;
