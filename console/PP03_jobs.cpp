@@ -301,19 +301,21 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     // Kept before it is written: a console ended, or the power gone, between the history and
     // the queue record leaves the recording to the next start, which finds it in the history
     // and writes the queue record, instead of offering the job again. Taken off once written.
-    {
-      plsdat::PendingRecord intent;
-      intent.name = name;
-      intent.history = g.History;
-      intent.amounts = g.HistoryAmounts;
-      intent.weights = g.HistoryWeights;
-      intent.job = job;
-      intent.record = sameRecord ? r : 0;
-      intent.from = before >= 0 ? before + 1 : 1;
+    const auto keep = [&](bool historyWritten) {
+      plsdat::PendingRecord p;
+      p.name = name;
+      p.history = g.History;
+      p.amounts = g.HistoryAmounts;
+      p.weights = g.HistoryWeights;
+      p.job = job;
+      p.historyWritten = historyWritten;
+      p.record = sameRecord ? r : 0;
+      p.from = before >= 0 ? before + 1 : 1;
       plsdat::LoadPendingRecords();
-      g.PendingRecords.push_back(intent);
-      plsdat::SavePendingRecords();
-    }
+      g.PendingRecords.push_back(p);
+      return plsdat::SavePendingRecords();
+    };
+    keep(false);
     int16_t hm = 2;
     int32_t n = 0;
     plsdat::DispenseHistoryFile(hm, n, name);
@@ -333,18 +335,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     if (!queued) {
       // Kept, and written when the disk has room again (or at the next start): a dispensed
       // job never goes back without its history, and is never dispensed again meanwhile.
-      plsdat::PendingRecord p;
-      p.name = name;
-      p.history = g.History;
-      p.amounts = g.HistoryAmounts;
-      p.weights = g.HistoryWeights;
-      p.job = job;
-      p.historyWritten = n > 0;
-      p.record = sameRecord ? r : 0;
-      p.from = before >= 0 ? before + 1 : 1;
-      plsdat::LoadPendingRecords();
-      g.PendingRecords.push_back(p);
-      if (!plsdat::SavePendingRecords()) TellUnkept();
+      if (!keep(n > 0)) TellUnkept();
       if (n < 0 && sameRecord) WriteJob(r, job);   // the amounts, as far as the queue takes them
     }
     CupRecordedAs[C + k - 1] = n > 0 ? "recorded as " + text::Trim(result) : "recording kept";
