@@ -31,6 +31,7 @@
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
 #include "hub/ccm.h"
+#include "hub/tests/dye_master.h"
 #include "hub/vesk00.h"
 #include "platform/launch/launch.h"
 #include "weighing/a2006dat.h"
@@ -203,16 +204,7 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
   }
   void PutDye(int16_t n, const std::string& code, const std::string& kind, const std::string& unit, float conc,
               int16_t bottle) {
-    records::DyeMasterRecord r{};
-    r.SetCode(code);
-    r.SetKind(kind);
-    r.SetUnit(unit);
-    r.SetConcentration(1, conc);
-    r.SetBottle(1, bottle);
-    r.SetName("Dye " + code);
-    adppdat::G().CurrentDyeMaster = r;
-    std::string key = code;
-    adppdat::DyeMasterFile(2, n, key);
+    StoreDye(n, DyeEntry(code, kind, unit, conc, bottle), code);
   }
   void HubEnter(int box, const std::string& t) {
     hub_->Text1[box].SetFocus();
