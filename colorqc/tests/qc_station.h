@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "colorqc/NEQCA.h"
 #include "colorqc/cie.h"
@@ -66,4 +68,25 @@ inline bool SaveBatchOnScreen(NEQCA& qc, int n, const std::string& code) {
   }
   qc.Command1[5].Click();
   return true;
+}
+
+// The entries at the records `entries`, each as "<name>=<its curve's value>" as stored.
+inline std::set<std::string> StoredEntries(const std::vector<int32_t>& entries) {
+  std::set<std::string> got;
+  for (int32_t er : entries) {
+    int32_t z = er;
+    NEQC::NoteFile(1, z);
+    int32_t ec = NEQC::G().CurrentNote.Curve();
+    NEQC::CurveFile(1, ec);
+    got.insert(text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1)));
+  }
+  return got;
+}
+
+// Batch b's entries as SaveBatchOnScreen stores them, in the form of StoredEntries.
+inline std::set<std::string> BatchEntriesSaved(int b) {
+  std::set<std::string> want;
+  for (int e = 1; e <= BatchEntries(b); ++e)
+    want.insert("B" + std::to_string(b) + "-" + std::to_string(e) + "=" + std::to_string(BatchValue(b, e)));
+  return want;
 }

@@ -56,8 +56,6 @@ class Day : public QcFiles {
   void StoreBatch(int n, const std::string& code) {
     if (!SaveBatchOnScreen(*m, n, code)) _exit(5);
   }
-  static int Entries(int n) { return BatchEntries(n); }
-  static int Value(int n, int e) { return BatchValue(n, e); }
 
   // What the files hold: each standard's colour, and per batch the whole entries of its
   // details (a detail without entries is a save cut before its batch).
@@ -88,16 +86,7 @@ class Day : public QcFiles {
         if (NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), entries) != NEQC::Walk::Complete)
           s.problem += " entries of " + lot;
         if (entries.empty()) continue;
-        std::set<std::string> got, want;
-        for (int32_t er : entries) {
-          int32_t z = er;
-          NEQC::NoteFile(1, z);
-          int32_t ec = NEQC::G().CurrentNote.Curve();
-          NEQC::CurveFile(1, ec);
-          got.insert(text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1)));
-        }
-        for (int e = 1; e <= Entries(b); ++e)
-          want.insert("B" + std::to_string(b) + "-" + std::to_string(e) + "=" + std::to_string(Value(b, e)));
+        const std::set<std::string> got = StoredEntries(entries), want = BatchEntriesSaved(b);
         if (got != want) {
           s.problem += " " + lot + " holds";
           for (const auto& g : got) s.problem += " " + g;

@@ -109,8 +109,6 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
     qc_->Command6[0].Click();
   }
   int QcRow(const std::string& code) { return StandardRow(*qc_, code); }
-  static int Entries(int n) { return BatchEntries(n); }
-  static int Value(int n, int e) { return BatchValue(n, e); }
   // Batch n stored under the standard `code` as the operator stores it. False when the
   // standard is not listed.
   bool SaveBatch(int n, const std::string& code) { return SaveBatchOnScreen(*qc_, n, code); }
@@ -156,16 +154,7 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
         if (NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), entries) != NEQC::Walk::Complete)
           Fault("the entries of " + lot + " break off");
         if (entries.empty()) continue;  // a detail whose batch was not yet stored
-        std::set<std::string> got, want;
-        for (int32_t er : entries) {
-          int32_t z = er;
-          NEQC::NoteFile(1, z);
-          int32_t ec = NEQC::G().CurrentNote.Curve();
-          NEQC::CurveFile(1, ec);
-          got.insert(text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1)));
-        }
-        for (int e = 1; e <= Entries(b); ++e)
-          want.insert("B" + std::to_string(b) + "-" + std::to_string(e) + "=" + std::to_string(Value(b, e)));
+        const std::set<std::string> got = StoredEntries(entries), want = BatchEntriesSaved(b);
         if (got != want) Fault(lot + " is not whole");
         ++s.batches[b];
       }
