@@ -20,6 +20,7 @@
 #include "colorqc/delpp.h"
 #include "colorqc/putgetrr.h"
 #include "colorqc/tests/fixture.h"
+#include "colorqc/tests/qc_station.h"
 #include "platform/files/fileset.h"
 #include "platform/files/testing/daycuts.h"
 #include "platform/forms/headless.h"
@@ -47,50 +48,14 @@ class Day : public QcFiles {
     QcFiles::TearDown();
   }
   // A start of the station on the files as they are.
-  void Start() {
-    m.reset();
-    NEQC::Reset();
-    VBDATM::Reset();
-    cie::Reset();
-    putgetrr::Reset();
-    colorqc::ResetShared();
-    m = std::make_unique<NEQCA>();
-    m->Show();
-    m->Label1[77].Click();  // Save mode
-  }
-  static int32_t Flat(int value) {
-    for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, static_cast<int16_t>(value));
-    int32_t r = 0;
-    NEQC::CurveFile(2, r);
-    return r;
-  }
-  // The row of the standards list that shows `code`, -1 when none.
-  int Row(const std::string& code) {
-    for (int r = 0; r <= 15; ++r)
-      if (text::Trim(m->Label2[r].Caption()) == code) return r;
-    return -1;
-  }
+  void Start() { StartQcStation(m); }
+  static int32_t Flat(int value) { return StoreFlatCurve(value); }
   // Stores batch n under its standard: a new detail "LOT-n" and its entries, as the operator
   // does it on the screen. The curves go into the stored curves first (as the measurements'
   // promotion would), each entry's value naming the batch.
   void StoreBatch(int n, const std::string& code) {
-    const int row = Row(code);
-    if (row < 0) _exit(5);
-    m->Label2[row].Click();
-    m->Command7[0].Click();
-    m->Text1[7].SetText("LOT-" + std::to_string(n));
-    m->Command6[2].Click();
-    m->Label5[0].Click();
-    for (int e = 1; e <= Entries(n); ++e) {
-      m->BatchCurveRefs[static_cast<size_t>(e)] = Flat(Value(n, e));
-      const std::string name = "B" + std::to_string(n) + "-" + std::to_string(e);
-      m->Text2[e - 1].SetText(name);
-      m->BatchSampleNames[static_cast<size_t>(e)] = name;
-    }
-    m->Command1[5].Click();
+    if (!SaveBatchOnScreen(*m, n, code)) _exit(5);
   }
-  static int Entries(int n) { return 1 + n % 3; }
-  static int Value(int n, int e) { return 1000 + 10 * n + e; }
 
   // What the files hold: each standard's colour, and per batch the whole entries of its
   // details (a detail without entries is a save cut before its batch).
@@ -121,16 +86,7 @@ class Day : public QcFiles {
         if (NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), entries) != NEQC::Walk::Complete)
           s.problem += " entries of " + lot;
         if (entries.empty()) continue;
-        std::set<std::string> got, want;
-        for (int32_t er : entries) {
-          int32_t z = er;
-          NEQC::NoteFile(1, z);
-          int32_t ec = NEQC::G().CurrentNote.Curve();
-          NEQC::CurveFile(1, ec);
-          got.insert(text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1)));
-        }
-        for (int e = 1; e <= Entries(b); ++e)
-          want.insert("B" + std::to_string(b) + "-" + std::to_string(e) + "=" + std::to_string(Value(b, e)));
+        const std::set<std::string> got = StoredEntries(entries), want = BatchEntriesSaved(b);
         if (got != want) {
           s.problem += " " + lot + " holds";
           for (const auto& g : got) s.problem += " " + g;

@@ -332,19 +332,7 @@ class ConsoleDay : public Dispensing {
     ::munmap(shared, sizeof(Machine));
     // The console's memory is gone: its screens, tables and buffers start afresh, the lines are
     // opened again.
-    pp03_.reset();
-    form_.reset();
-    PP03shared::Reset();
-    consoletables::Reset();
-    consoletables::T().DataSetSelector = 1;
-    plsdat::Reset();
-    vbdat::Reset();
-    consolescreens::Reset();
-    serial::UnplugAll();
-    bal1_ = PlugBalance(2);
-    bal2_ = PlugBalance(3);
-    ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
-    serial::Plug(1, ctrl_);
+    ctrl_ = KillConsole();
     const size_t before = app().messages().size();
     PP03& f = OpenScreen();
     // Before anything is dispensed again the console tells what the killed one's trays held.
@@ -403,19 +391,7 @@ class ConsoleDay : public Dispensing {
     afterKill_ = nullptr;
     // The card printer's starts of this start are not the day's.
     launch::SetRecorder([](const launch::Start&) { return true; });
-    pp03_.reset();
-    form_.reset();
-    PP03shared::Reset();
-    consoletables::Reset();
-    consoletables::T().DataSetSelector = 1;
-    plsdat::Reset();
-    vbdat::Reset();
-    consolescreens::Reset();
-    serial::UnplugAll();
-    bal1_ = PlugBalance(2);
-    bal2_ = PlugBalance(3);
-    ctrl_ = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
-    serial::Plug(1, ctrl_);
+    ctrl_ = KillConsole();
     Start();
     if (!app().WaitUntil([] { return T().HomingStep == 0; }, 60000)) found.faults.push_back("the console does not home on it");
     pp03_ = std::make_unique<PP03>();

@@ -29,13 +29,17 @@ class Console : public ::testing::Test {
     files::SetRoot(root_);
     for (const char* f : {"c:\\roroza", "c:\\ROROZA2", "c:\\veskexe\\data", "c:\\veskexe\\dat", "c:\\veskexe\\vbpp"})
       files::MkDir(f);
+    FreshMemory();
+    app_ = std::make_unique<forms::HeadlessApp>();
+  }
+  // The console's tables, buffers and screens as a new start has them, no line open.
+  static void FreshMemory() {
     consoletables::Reset();
     consoletables::T().DataSetSelector = 1;
     plsdat::Reset();
     vbdat::Reset();
     consolescreens::Reset();
     serial::UnplugAll();
-    app_ = std::make_unique<forms::HeadlessApp>();
   }
   void TearDown() override {
     form_.reset();

@@ -40,20 +40,6 @@ long FileSize(const std::string& winPath) {
 
 class Recording : public Dispensing {
  protected:
-  // `n` jobs of earlier trays in the month's history.
-  void EarlierHistory(int n) {
-    for (int i = 1; i <= n; ++i) {
-      auto& g = plsdat::G();
-      g.History = records::DispenseHistoryRecord{};
-      g.History.SetJobCode("OLD-" + std::to_string(i) + "-1");
-      g.History.SetMaterial("COTTON");
-      std::string name = "2403";
-      int16_t mode = 2;
-      int32_t rec = 0;
-      plsdat::DispenseHistoryFile(mode, rec, name);
-      ASSERT_EQ(rec, i);
-    }
-  }
   // The tray on balance 1 until its last line is weighed, before it is recorded.
   PP03& RunToLastLine(const std::string& code, const std::vector<Dye>& dyes) {
     QueueJob(code, dyes, 5);
@@ -91,7 +77,7 @@ class Recording : public Dispensing {
 // record is cut at the disk's end, and the file layer finishes it from its journal once there
 // is room again. The kept recording finds itself there and is not appended a second time.
 TEST_F(Recording, AHistoryRecordCutByAFullDiskIsWrittenOnce) {
-  EarlierHistory(12);
+  EarlierHistory(12, "COTTON");
   PP03& f = RunToLastLine("JOB-F", {{"D1", 1, 0.5}, {"D2", 2, 0.3}});
   {
     // Room for the 12 records and half of the 13th's first bytes: 8192 bytes a file.
@@ -185,7 +171,7 @@ class SmallDisk : public Recording {
 // The console ends while the disk is still full: the recording it kept is kept where the next
 // start finds it, which writes the history and only then hands the job back.
 TEST_F(SmallDisk, ARecordingKeptOnAFullDiskOutlivesTheConsole) {
-  EarlierHistory(12);
+  EarlierHistory(12, "COTTON");
   const std::string found = OnSmallDisk([&] {
     readonly::Findings r;
     PP03& f = RunToLastLine("JOB-E", {{"D1", 1, 0.5}});
@@ -235,18 +221,7 @@ TEST_F(Recording, AConsoleStartedAfterAKillMidTrayTellsWhatTheTrayHeld) {
   const std::string jobK = "JOB-K (D1 " + grams(1) + " of 5.00 g, D2 " + grams(2) + " of 3.00 g, not recorded)";
   const std::string jobL = "JOB-L (D3 " + grams(16) + " of 2.00 g, not recorded)";
   // The kill: nothing more of this console runs.
-  pp03_.reset();
-  form_.reset();
-  PP03shared::Reset();
-  consoletables::Reset();
-  consoletables::T().DataSetSelector = 1;
-  plsdat::Reset();
-  vbdat::Reset();
-  consolescreens::Reset();
-  serial::UnplugAll();
-  bal1_ = PlugBalance(2);
-  bal2_ = PlugBalance(3);
-  serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_));
+  KillConsole();
   const double delivered = model_->Delivered(1, 1) + model_->Delivered(1, 2) + model_->Delivered(1, 3);
   const size_t before = app().messages().size();
   OpenScreen();

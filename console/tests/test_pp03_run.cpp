@@ -1177,18 +1177,7 @@ TEST_F(Dispensing, AValveLeftOpenByAKilledConsoleIsWaitedOutBeforeACupGoesUnderI
   f->Command3_Click(0);
   ASSERT_TRUE(Run(400000, [&] { return sim_->ValveSecondsLeft(101) > 30; })) << "step " << f->StepCells[21];
   // The kill: the console's memory is gone, the controller and its valve timer run on.
-  pp03_.reset();
-  form_.reset();
-  PP03shared::Reset();
-  consoletables::Reset();
-  T().DataSetSelector = 1;
-  plsdat::Reset();
-  vbdat::Reset();
-  consolescreens::Reset();
-  serial::UnplugAll();
-  bal1_ = PlugBalance(2);
-  bal2_ = PlugBalance(3);
-  serial::Plug(1, std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_));
+  KillConsole();
   // The operator takes the half-dispensed cups off, as the restart asks.
   model_->SetWeight(2, 0);
   cupOn_[2] = false;

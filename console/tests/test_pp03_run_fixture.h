@@ -196,10 +196,39 @@ class Dispensing : public Console {
     pp03_->Show();
     return *pp03_;
   }
+  // The console ends at once: its screens, tables and buffers are gone, the controller and
+  // what it runs go on. The balances' and the controller's lines are opened again for the next
+  // start; gives the controller's new line.
+  std::shared_ptr<controllersim::SimDevice> KillConsole() {
+    pp03_.reset();
+    form_.reset();
+    PP03shared::Reset();
+    FreshMemory();
+    bal1_ = PlugBalance(2);
+    bal2_ = PlugBalance(3);
+    auto line = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
+    serial::Plug(1, line);
+    return line;
+  }
   void Slot(int box, int record) {
     pp03_->Text1_GotFocus(box);
     pp03_->Text1[box].SetText(std::to_string(record));
     pp03_->Text1_LostFocus(box);
+  }
+  // `n` jobs of earlier trays, "OLD-<i>-1", in the March 2024 history as its records 1 to n,
+  // with `material` when one is given.
+  void EarlierHistory(int n, const char* material = nullptr) {
+    for (int i = 1; i <= n; ++i) {
+      auto& g = plsdat::G();
+      g.History = records::DispenseHistoryRecord{};
+      g.History.SetJobCode("OLD-" + std::to_string(i) + "-1");
+      if (material) g.History.SetMaterial(material);
+      std::string name = "2403";
+      int16_t mode = 2;
+      int32_t rec = 0;
+      plsdat::DispenseHistoryFile(mode, rec, name);
+      ASSERT_EQ(rec, i);
+    }
   }
 
   // Lets the machine run: a balance line every 100 ms from the model; cups of `cupGrams` are

@@ -14,6 +14,7 @@
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
+#include "hub/tests/dye_master.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/launch/launch.h"
@@ -83,19 +84,11 @@ class AdppdTest : public ::testing::Test {
   // A dye master entry with one stock solution.
   void PutDye(int16_t n, const std::string& code, const std::string& kind, const std::string& unit, float conc,
               int16_t bottle, const std::string& price = "") {
-    records::DyeMasterRecord r{};
-    r.SetCode(code);
-    r.SetKind(kind);
-    r.SetUnit(unit);
-    r.SetConcentration(1, conc);
-    r.SetBottle(1, bottle);
+    records::DyeMasterRecord r = DyeEntry(code, kind, unit, conc, bottle);
     r.SetLimit("");
-    r.SetName("Dye " + code);
     r.SetPrice(price);
     r.SetValidity("");
-    adppdat::G().CurrentDyeMaster = r;
-    std::string key = code;
-    adppdat::DyeMasterFile(2, n, key);
+    StoreDye(n, r, code);
   }
   void StandardDyes() {
     PutDye(1, "R1", "D", "%", 0.5f, 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "delivery_fixture.h"
 #include "prod_fixture.h"
 #include "production/QZAD5X4.h"
 
@@ -77,25 +78,7 @@ Served Drive(forms::HeadlessApp& app, QZAD5X4& s, std::function<float(int)> resu
   return run;
 }
 
-class Delivery : public Production {
- protected:
-  void SetUp() override {
-    Production::SetUp();
-    T().DeliverySettings[8] = 0.5f;
-    T().DeliverySettings[9] = 0.001f;
-  }
-  void TearDown() override {
-    lundr::ResetDeliveryScreen();
-    Production::TearDown();
-  }
-  QZAD5X4& Screen(DeliveryScreenVariant v = DeliveryScreenVariant::Lundr()) {
-    screen_ = std::make_unique<QZAD5X4>(std::move(v));
-    screen_->Form_Load();
-    screen_->Timer1.SetInterval(0);
-    return *screen_;
-  }
-  std::unique_ptr<QZAD5X4> screen_;
-};
+class Delivery : public DeliveryLine {};
 
 }  // namespace
 

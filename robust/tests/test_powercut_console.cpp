@@ -30,22 +30,7 @@ struct TrayCase {
   bool historyBlocked;  // the history cannot be written at first: the recordings are kept
 };
 
-class CutDispensing : public Dispensing, public ::testing::WithParamInterface<TrayCase> {
- protected:
-  // Earlier trays' records in the month's history.
-  void EarlierHistory(int n) {
-    for (int i = 1; i <= n; ++i) {
-      auto& g = plsdat::G();
-      g.History = records::DispenseHistoryRecord{};
-      g.History.SetJobCode("OLD-" + std::to_string(i) + "-1");
-      std::string name = kMonth;
-      int16_t mode = 2;
-      int32_t rec = 0;
-      plsdat::DispenseHistoryFile(mode, rec, name);
-      ASSERT_EQ(rec, i);
-    }
-  }
-};
+class CutDispensing : public Dispensing, public ::testing::WithParamInterface<TrayCase> {};
 
 // The cut as the console's next start reads it.
 CutRow::Found OpenCut(const CutRow& row, const CutRow::Fault& fault, const TrayCase& tc) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "production/QZAD5X4.h"
+#include "production/tests/delivery_fixture.h"
 #include "production/tests/prod_fixture.h"
 #include "robust/tests/cut_table.h"
 
@@ -18,18 +19,8 @@ namespace {
 
 using robust::CutRow;
 
-class CutDelivery : public Production {
+class CutDelivery : public DeliveryLine {
  protected:
-  void SetUp() override {
-    Production::SetUp();
-    T().DeliverySettings[8] = 0.5f;
-    T().DeliverySettings[9] = 0.001f;
-  }
-  void TearDown() override {
-    screen_.reset();
-    lundr::ResetDeliveryScreen();
-    Production::TearDown();
-  }
   // A job of position 1: station 1 25 kg (three portions, the bucket delivered between), station 2 3 kg.
   static void WriteJob() {
     auto& job = newpp::G().JobRow;
@@ -67,17 +58,13 @@ class CutDelivery : public Production {
     }
     return at;
   }
-  std::unique_ptr<QZAD5X4> screen_;
 };
 
 }  // namespace
 
 TEST_F(CutDelivery, NothingTheScreenWroteBackOrMarkedIsLost) {
   WriteJob();
-  screen_ = std::make_unique<QZAD5X4>(DeliveryScreenVariant::Lundr());
-  QZAD5X4& s = *screen_;
-  s.Form_Load();
-  s.Timer1.SetInterval(0);
+  QZAD5X4& s = Screen();
   CutRow row(root_, 3);
   row.Watch(newpp::DeliveryQueuePath(1, 1), 176);
   row.Watch(QZAD5X4::BucketMarkPath(), 0);
@@ -133,9 +120,7 @@ TEST_F(CutDelivery, NothingTheScreenWroteBackOrMarkedIsLost) {
     }
     // The screen's next start.
     lundr::ResetDeliveryScreen();
-    auto again = std::make_unique<QZAD5X4>(DeliveryScreenVariant::Lundr());
-    again->Form_Load();
-    again->Timer1.SetInterval(0);
+    auto again = LoadScreen();
     for (int k = 1; k <= 2; ++k) {
       const float a = Actual(k);
       if (a < 0) fault("the queue record does not read");

@@ -24,12 +24,14 @@
 #include "colorqc/neqc.h"
 #include "colorqc/putgetrr.h"
 #include "colorqc/qcshared.h"
+#include "colorqc/tests/qc_station.h"
 #include "colorqc/vbdatm.h"
 #include "common/stockfiles/W901.h"
 #include "common/vbdat.h"
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
 #include "hub/ccm.h"
+#include "hub/tests/dye_master.h"
 #include "hub/vesk00.h"
 #include "platform/launch/launch.h"
 #include "weighing/a2006dat.h"
@@ -96,23 +98,8 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
   }
 
   // The QC station as it starts.
-  void StartQc() {
-    qc_.reset();
-    NEQC::Reset();
-    VBDATM::Reset();
-    cie::Reset();
-    putgetrr::Reset();
-    colorqc::ResetShared();
-    qc_ = std::make_unique<NEQCA>();
-    qc_->Show();
-    qc_->Label1[77].Click();  // save mode
-  }
-  static int32_t FlatCurve(int value) {
-    for (int j = 1; j <= 16; ++j) NEQC::G().CurveRecordBuffer.SetValue(j, static_cast<int16_t>(value));
-    int32_t r = 0;
-    NEQC::CurveFile(2, r);
-    return r;
-  }
+  void StartQc() { StartQcStation(qc_); }
+  static int32_t FlatCurve(int value) { return StoreFlatCurve(value); }
   // A standard stored through the save screen, with a flat curve of `colour`.
   void SaveStandard(const std::string& code, int colour) {
     qc_->Command7_Click(1);
@@ -121,33 +108,10 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
     qc_->Text1[0].SetText(code);
     qc_->Command6[0].Click();
   }
-  int QcRow(const std::string& code) {
-    for (int r = 0; r <= 15; ++r)
-      if (text::Trim(qc_->Label2[r].Caption()) == code) return r;
-    return -1;
-  }
-  static int Entries(int n) { return 1 + n % 3; }
-  static int Value(int n, int e) { return 1000 + 10 * n + e; }
-  // Batch n stored under the standard `code` as the operator stores it: a new detail "LOT-n"
-  // and its entries, each entry's curve value naming the batch. False when the standard is not
-  // listed.
-  bool SaveBatch(int n, const std::string& code) {
-    const int row = QcRow(code);
-    if (row < 0) return false;
-    qc_->Label2[row].Click();
-    qc_->Command7[0].Click();
-    qc_->Text1[7].SetText("LOT-" + std::to_string(n));
-    qc_->Command6[2].Click();
-    qc_->Label5[0].Click();
-    for (int e = 1; e <= Entries(n); ++e) {
-      qc_->BatchCurveRefs[static_cast<size_t>(e)] = FlatCurve(Value(n, e));
-      const std::string name = "B" + std::to_string(n) + "-" + std::to_string(e);
-      qc_->Text2[e - 1].SetText(name);
-      qc_->BatchSampleNames[static_cast<size_t>(e)] = name;
-    }
-    qc_->Command1[5].Click();
-    return true;
-  }
+  int QcRow(const std::string& code) { return StandardRow(*qc_, code); }
+  // Batch n stored under the standard `code` as the operator stores it. False when the
+  // standard is not listed.
+  bool SaveBatch(int n, const std::string& code) { return SaveBatchOnScreen(*qc_, n, code); }
   // The QC database as the station reads it: each standard (by its record) with its curve's
   // colour, and per batch the details holding its entries whole; faults in words.
   struct QcSeen {
@@ -190,16 +154,7 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
         if (NEQC::EntryList(NEQC::G().CurrentStandardDetail.FirstEntry(), entries) != NEQC::Walk::Complete)
           Fault("the entries of " + lot + " break off");
         if (entries.empty()) continue;  // a detail whose batch was not yet stored
-        std::set<std::string> got, want;
-        for (int32_t er : entries) {
-          int32_t z = er;
-          NEQC::NoteFile(1, z);
-          int32_t ec = NEQC::G().CurrentNote.Curve();
-          NEQC::CurveFile(1, ec);
-          got.insert(text::Trim(NEQC::G().CurrentNote.Name()) + "=" + std::to_string(NEQC::G().CurveRecordBuffer.Value(1)));
-        }
-        for (int e = 1; e <= Entries(b); ++e)
-          want.insert("B" + std::to_string(b) + "-" + std::to_string(e) + "=" + std::to_string(Value(b, e)));
+        const std::set<std::string> got = StoredEntries(entries), want = BatchEntriesSaved(b);
         if (got != want) Fault(lot + " is not whole");
         ++s.batches[b];
       }
@@ -238,16 +193,7 @@ class ProgramCuts : public ::testing::TestWithParam<size_t> {
   }
   void PutDye(int16_t n, const std::string& code, const std::string& kind, const std::string& unit, float conc,
               int16_t bottle) {
-    records::DyeMasterRecord r{};
-    r.SetCode(code);
-    r.SetKind(kind);
-    r.SetUnit(unit);
-    r.SetConcentration(1, conc);
-    r.SetBottle(1, bottle);
-    r.SetName("Dye " + code);
-    adppdat::G().CurrentDyeMaster = r;
-    std::string key = code;
-    adppdat::DyeMasterFile(2, n, key);
+    StoreDye(n, DyeEntry(code, kind, unit, conc, bottle), code);
   }
   void HubEnter(int box, const std::string& t) {
     hub_->Text1[box].SetFocus();

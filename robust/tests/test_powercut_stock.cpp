@@ -23,14 +23,6 @@ constexpr std::pair<int, int> kLines[] = {{1, 1}, {1, 2}, {2, 1}};
 
 class CutStock : public KelvbMainScreen, public ::testing::WithParamInterface<stockbuild::Build> {
  protected:
-  void EndProgram() {
-    ResetMainScreen();
-    kelvbwindows::Reset();
-    ResetLink();
-    machinetables::Reset();
-    W901::Reset();
-    kelvbmain::Reset();
-  }
   static records::JobRecord QueueRecord(int r) {
     records::JobRecord j;
     files::RecordFile(W901::kMainQueue, 872).Read(r, j.data());
@@ -56,7 +48,7 @@ TEST_P(CutStock, NothingTheMachineWroteBackOrKeptIsLost) {
   PlugController();
   QZKELVB& m = MainScreen();
   m.Show();
-  ASSERT_TRUE(RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000));
+  ASSERT_TRUE(StartHomed());
   CutRow row(root_, 8);
   row.Watch(W901::kMainQueue, 872);
   row.Watch(QZKELVB::kLostFile, QZKELVB::kLostLength);

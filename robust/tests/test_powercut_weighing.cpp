@@ -18,40 +18,9 @@ namespace {
 
 using robust::CutRow;
 
-class CutWeighing : public Station {
+class CutWeighing : public QueuedJobStation {
  protected:
-  void SetUp() override {
-    Station::SetUp();
-    CloseAll();
-    std::vector<std::string> added;
-    ASSERT_TRUE(prepare::AddGantlStartData(added));
-    controllersim::StationModel::Settings s;
-    s.flow[122] = 400;
-    s.operatorOn = true;
-    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
-    model_ = std::make_unique<controllersim::StationModel>(*sim_, s);
-    serial::Plug(prepare::kGantlControllerPort, std::make_shared<controllersim::SimDevice>(*sim_));
-    // The hub's job: 10 g pulsed at position 1, 5 g by hand at position 5, 1 g at position 9.
-    const records::JobRecord j = HubJob();
-    ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
-  }
-  void TearDown() override {
-    CloseAll();
-    Station::TearDown();
-  }
-  static void CloseAll() {
-    ResetStockScreen();
-    ResetWeighDialog();
-    ResetMainScreen();
-    ResetLink();
-  }
-  QZ06B& Open() {
-    QZ06B& s = MainScreen();
-    s.Show();
-    app_->Advance(300);
-    s.Label14_Click(0);
-    return s;
-  }
+  QZ06B& Open() { return OpenJob(); }
   static records::JobRecord QueueRecord() {
     records::JobRecord j;
     files::RecordFile(a2006dat::kQueueFile, 872).Read(1, j.data());

@@ -26,4 +26,19 @@ class KelvbMainScreen : public StockMachine {
     std::vector<std::string> added;
     ASSERT_TRUE(prepare::AddKelvbStartData(added));
   }
+  // The program ends at once: everything it held in memory is gone, its files stay.
+  void EndProgram() {
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    ResetLink();
+    machinetables::Reset();
+    W901::Reset();
+    kelvbmain::Reset();
+  }
+  // Waits for the homing that the main screen's start runs: both stations and the first
+  // turntable at rest.
+  bool StartHomed(double ms = 60000) {
+    return RunUntil(
+        [] { return machinetables::St(1, 1) == 0 && machinetables::Tt(1, 1) == 0 && machinetables::St(2, 1) == 0; }, ms);
+  }
 };

@@ -52,17 +52,8 @@ class StationFaults : public KelvbMainScreen {
   QZKELVB& Open() {
     QZKELVB& m = MainScreen();
     m.Show();
-    EXPECT_TRUE(RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000));
+    EXPECT_TRUE(StartHomed());
     return m;
-  }
-  // The program ends at once: everything it held in memory is gone, its files stay.
-  void EndProgram() {
-    ResetMainScreen();
-    kelvbwindows::Reset();
-    ResetLink();
-    machinetables::Reset();
-    W901::Reset();
-    kelvbmain::Reset();
   }
   // The program ends at once and starts again on the same files and machine.
   QZKELVB& Restart() {
@@ -208,7 +199,7 @@ class StationFaults : public KelvbMainScreen {
     }
     const size_t before = app_->messages().size();
     MainScreen().Show();
-    if (!RunUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 60000))
+    if (!StartHomed())
       found.faults.push_back("the station does not start on it");
     for (size_t i = before; i < app_->messages().size(); ++i)
       if (app_->messages()[i].prompt.find("工作檔寫入失敗") != std::string::npos)
@@ -903,12 +894,7 @@ TEST_F(StationFaults, JobWithALineNoBottleCanDoseIsRefusedInWords) {
   for (auto build : {stockbuild::Build::kelvb, stockbuild::Build::kelv}) {
     SCOPED_TRACE(build == stockbuild::Build::kelv ? "kelv" : "kelvb");
     stockbuild::Set(build);
-    ResetMainScreen();
-    kelvbwindows::Reset();
-    ResetLink();
-    machinetables::Reset();
-    W901::Reset();
-    kelvbmain::Reset();
+    EndProgram();
     serial::UnplugAll();
     const size_t before = app_->messages().size();
     const std::filesystem::path root = root_ / stockbuild::P().program;

@@ -18,6 +18,11 @@
 #include "tools/controllersim/requests.h"
 #include "tools/controllersim/simdevice.h"
 #include "tools/controllersim/stationmodel.h"
+#include "tools/prepare/prepare.h"
+#include "tools/prepare/stations.h"
+#include "weighing/QZ06B.h"
+#include "weighing/TTBB01.h"
+#include "weighing/TTBB02.h"
 #include "weighing/GANTLA.h"
 #include "weighing/a2006dat.h"
 #include "weighing/gantltables.h"
@@ -122,4 +127,48 @@ class Station : public ::testing::Test {
   std::unique_ptr<forms::HeadlessApp> app_;
   std::unique_ptr<controllersim::Simulator> sim_;
   std::unique_ptr<controllersim::StationModel> model_;
+};
+
+// The station with the hub's job in its queue: the weighing tables' start data, the simulated
+// station with its operator (outlet 122 at 400 g/min) plugged in by PlugStation(), every screen
+// closed before and after.
+class QueuedJobStation : public Station {
+ protected:
+  void SetUp() override {
+    Station::SetUp();
+    CloseAll();
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddGantlStartData(added));
+    settings_.flow[122] = 400;
+    settings_.operatorOn = true;
+    PlugStation();
+    // The hub's job: 10 g pulsed at position 1, 5 g by hand at position 5, 1 g at position 9.
+    const records::JobRecord j = HubJob();
+    ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
+  }
+  void TearDown() override {
+    CloseAll();
+    Station::TearDown();
+  }
+  // The simulated station on `settings_`, at the station's controller port.
+  virtual void PlugStation() {
+    sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
+    model_ = std::make_unique<controllersim::StationModel>(*sim_, settings_);
+    serial::Plug(prepare::kGantlControllerPort, std::make_shared<controllersim::SimDevice>(*sim_));
+  }
+  static void CloseAll() {
+    ResetStockScreen();
+    ResetWeighDialog();
+    ResetMainScreen();
+    ResetLink();
+  }
+  // The main screen shown, the job taken from the queue.
+  QZ06B& OpenJob() {
+    QZ06B& s = MainScreen();
+    s.Show();
+    app_->Advance(300);
+    s.Label14_Click(0);
+    return s;
+  }
+  controllersim::StationModel::Settings settings_;
 };

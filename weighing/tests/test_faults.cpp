@@ -30,36 +30,15 @@ using PluggableDevice = controllersim::SimDevice;
 // syncs): a few a day.
 constexpr long kShortCutGap = 200, kLongCutGap = 400;
 
-class StationFaults : public Station {
+class StationFaults : public QueuedJobStation {
  protected:
-  void SetUp() override {
-    Station::SetUp();
-    CloseAll();
-    std::vector<std::string> added;
-    ASSERT_TRUE(prepare::AddGantlStartData(added));
-    settings_.flow[122] = 400;
-    settings_.operatorOn = true;
+  // The station keeps its state in a file, so that a restarted controller finds it.
+  void PlugStation() override {
     settings_.stateFile = (root_ / "sim" / "station-machine.state").string();
     PlugController();
-    // The hub's job: 10 g pulsed at position 1, 5 g by hand at position 5, 1 g at position 9.
-    const records::JobRecord j = HubJob();
-    ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, j.data()));
-  }
-  void TearDown() override {
-    CloseAll();
-    Station::TearDown();
-  }
-  static void CloseAll() {
-    ResetStockScreen();
-    ResetWeighDialog();
-    ResetMainScreen();
-    ResetLink();
   }
   QZ06B& Open() {
-    QZ06B& s = MainScreen();
-    s.Show();
-    app_->Advance(300);
-    s.Label14_Click(0);
+    QZ06B& s = OpenJob();
     EXPECT_EQ(s.Text1[0].Text(), "G-0001");
     return s;
   }
@@ -132,7 +111,6 @@ class StationFaults : public Station {
     PlugController();
   }
   files::testing::DayCuts* cuts_ = nullptr;
-  controllersim::StationModel::Settings settings_;
   std::shared_ptr<PluggableDevice> device_;
   std::vector<std::unique_ptr<controllersim::Simulator>> retired_;
 };

@@ -16,6 +16,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/syscalls.h"
+#include "platform/files/tests/sync_count.h"
 #include "tools/prepare/readonly.h"
 
 namespace fs = std::filesystem;
@@ -1100,13 +1101,7 @@ TEST_F(FilesTest, AGatheredPassThatExtendsTheFileJournalsItsRewritesOnce) {
     return true;
   };
   ASSERT_TRUE(pass(plain));
-  static int syncs;
-  syncs = 0;
-  const files::testing::SystemCalls saved = files::testing::Calls();
-  files::testing::Calls().fdatasync = [](int fd) {
-    ++syncs;
-    return ::fdatasync(fd);
-  };
+  SyncCount syncs;
   {
     files::SyncBatch batch;
     files::KeepOpen loop(files::KeepOpen::kGather);
@@ -1115,12 +1110,12 @@ TEST_F(FilesTest, AGatheredPassThatExtendsTheFileJournalsItsRewritesOnce) {
     EXPECT_EQ(loop.Flush(), 0);
     EXPECT_TRUE(batch.Finish());
   }
-  files::testing::Calls() = saved;
+  syncs.Stop();
   EXPECT_TRUE(Slurp(gathered.path()) == Slurp(plain.path()));
   EXPECT_FALSE(fs::exists(gathered.path().parent_path() / ".G5.DAT.~rw"));
   // The journal and the file before the rewrite, the rewrite, and the batch's end: a handful,
   // not three for each of the 41 records.
-  EXPECT_LE(syncs, 8) << syncs << " syncs";
+  EXPECT_LE(syncs(), 8) << syncs() << " syncs";
 }
 
 // A batch of records written at once (through a mapping of the file, in either kind of batch)

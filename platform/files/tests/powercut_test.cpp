@@ -20,6 +20,7 @@
 #include "platform/files/files.h"
 #include "platform/files/fileset.h"
 #include "platform/files/syscalls.h"
+#include "platform/files/tests/sync_count.h"
 #include "platform/files/testing/fulldisk.h"
 #include "platform/files/testing/powercut.h"
 
@@ -387,28 +388,22 @@ TEST_F(PowerCutTest, ARefusedRewriteLeavesTheOldRecord) {
 
 // A batch syncs each file once, at its end, however many records it wrote.
 TEST_F(PowerCutTest, ABatchSyncsOnceAtItsEnd) {
-  static int syncs;
-  syncs = 0;
-  const files::testing::SystemCalls saved = files::testing::Calls();
-  files::testing::Calls().fdatasync = [](int fd) {
-    ++syncs;
-    return ::fdatasync(fd);
-  };
+  SyncCount syncs;
   const std::string r = Rec('s', 1);
   RecordFile f("c:\\q\\JOBS.DAT", kLen);
   ASSERT_EQ(f.Append(reinterpret_cast<const uint8_t*>(r.data())), 1);
-  const int one = syncs;
+  const int one = syncs();
   int inBatch;
   {
     files::SyncBatch batch;
     for (int i = 0; i < 50; ++i) ASSERT_GT(f.Append(reinterpret_cast<const uint8_t*>(r.data())), 0);
-    inBatch = syncs - one;
+    inBatch = syncs() - one;
     ASSERT_TRUE(batch.Finish());
   }
-  files::testing::Calls() = saved;
+  syncs.Stop();
   EXPECT_EQ(one, 1);
   EXPECT_EQ(inBatch, 0);
-  EXPECT_EQ(syncs - one, 1);
+  EXPECT_EQ(syncs() - one, 1);
 }
 
 }  // namespace
