@@ -241,4 +241,12 @@ bool SyncBatch::Finish() {
   return ok_;
 }
 
+bool PlaceSynced(const fs::path& scratch, const fs::path& local) {
+  const int fd = ::open(scratch.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = detail::SyncNow(fd);
+  ::close(fd);
+  return synced && detail::Rename(scratch.c_str(), local.c_str()) == 0 && detail::SyncNameNow(local);
+}
+
 }  // namespace files

@@ -408,6 +408,9 @@ bool ReplaceAtomic(std::string_view winPath, std::string_view bytes);
 bool ReplaceAtomic(std::string_view winPath, std::string_view bytes,
                    const std::function<bool(const FileId&)>& beforeRename);
 bool ReplaceAtomic(const fs::path& local, std::string_view bytes);
+// A file another writer made whole at `scratch` (a local path) put in place as `local`: its
+// data synced, renamed over `local`, the folder's names synced. False when a step failed.
+bool PlaceSynced(const fs::path& scratch, const fs::path& local);
 inline bool ReplaceAtomic(const char* winPath, std::string_view bytes) {
   return ReplaceAtomic(std::string_view(winPath), bytes);
 }

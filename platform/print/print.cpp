@@ -12,8 +12,6 @@
 #include <QPdfWriter>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -182,18 +180,6 @@ void Paint(QPainter& p, const std::vector<const Op*>& drawing, double k, bool an
   p.restore();
 }
 
-namespace {
-
-bool SyncPath(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
-}  // namespace
-
 bool WritePdf(const std::vector<Op>& ops, const PageSetup& setup, const fs::path& file) {
   auto pages = Pages(ops);
   if (pages.empty() || !EnsureGuiApp()) return false;
@@ -226,12 +212,9 @@ bool WritePdf(const std::vector<Op>& ops, const PageSetup& setup, const fs::path
   }
   // The document is the printer's output: on the disk, under its name, before the caller counts
   // the page as printed.
-  if (!SyncPath(scratch, O_RDONLY)) {
-    fs::remove(scratch, ec);
-    return false;
-  }
-  fs::rename(scratch, file, ec);
-  return !ec && SyncPath(file.parent_path().empty() ? fs::path(".") : file.parent_path(), O_RDONLY | O_DIRECTORY);
+  if (files::PlaceSynced(scratch, file)) return true;
+  fs::remove(scratch, ec);
+  return false;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/files/syscalls.h"
 #include "platform/print/print.h"
 
 namespace fs = std::filesystem;
@@ -198,6 +199,23 @@ TEST_F(PrintTest, NothingIsWrittenForCancelledOrEmptyDocuments) {
   p.EndDoc();   // only settings and a page break
   EXPECT_TRUE(p.documents.empty());
   EXPECT_FALSE(fs::exists(root_ / "print"));
+}
+
+// The document is on the disk before it counts as printed: a sync that fails leaves no document
+// under its name, and the printer says it printed none.
+TEST_F(PrintTest, ADocumentThatCannotBeSyncedIsNotPlaced) {
+  auto& p = print::Printer();
+  const files::testing::SystemCalls saved = files::testing::Calls();
+  files::testing::Calls().fdatasync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  p.Print("lost");
+  p.EndDoc();
+  files::testing::Calls() = saved;
+  for (const auto& doc : p.documents) EXPECT_TRUE(doc.pdf.empty() || !fs::exists(doc.pdf)) << doc.pdf;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root_ / "print", ec)) ADD_FAILURE() << "left " << e.path();
 }
 
 TEST_F(PrintTest, UnknownPrinterStillLeavesThePdf) {
