@@ -126,8 +126,16 @@ bool MayWriteSlot(const std::string& queue, const std::string& share, int32_t re
   const std::string job = text::Trim(text::GetField(rec, records::JobRecord::kCode, records::JobRecord::kCodeW));
   const std::string where = (IsLocalShare(share) ? std::string("this PC's queue") : "\\\\" + text::Trim(share)) + ", position " +
                             SlotName(record) + " (record " + std::to_string(record) + ")";
+  // The stock-solution machines put a queue job into a job slot of a station: the question
+  // says what Yes does to a job taken there (the machine drops it from the slot, in words).
+  const std::string station = adppd::TargetStation(share);
+  const std::string slot = station == "kelvb" || station == "kelv"
+                               ? " If " + station + " has taken " + (job.empty() ? std::string("it") : job) +
+                                     " into a job slot, Yes drops it from that slot (" + station +
+                                     " says so) and the new job is not dosed there until it is put into a slot."
+                               : std::string();
   return forms::MsgBox(where + " holds job " + (job.empty() ? std::string("(no code)") : job) +
-                           ", not yet dosed. Replace it? No keeps it and sends nothing there. (該位置的工作 " + job +
+                           ", not yet dosed. Replace it? No keeps it and sends nothing there." + slot + " (該位置的工作 " + job +
                            " 尚未計量，是否取代？)",
                        forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2) == forms::vbYes;
 }

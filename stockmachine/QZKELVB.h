@@ -130,6 +130,11 @@ struct QZKELVB : forms::Form {
   // The open lines of a job whose bottles stand on no seat of station s's turntable ("line 1
   // (瓶號 171), ..."); empty when station s can dose every open line.
   std::string AwayLines(int s, const JobLineTable& lines);
+  // The job the queue record of slot k of station s holds now is the one the slot label
+  // shows. A record that another job was written over (the hub replaced it) drops the slot:
+  // the slot is emptied, its lines cleared, and the operator told which job left the slot and
+  // which now stands at its position; false then.
+  bool SlotShowsItsRecord(int s, int k);
   // Slot shown on the line tables (1..16), 0 before one is clicked.
   int16_t ShownSlot = 0;
 

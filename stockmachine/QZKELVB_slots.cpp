@@ -100,6 +100,7 @@ void QZKELVB::rd0001(int s, int k, int clearOnly) {
     Tell(" rd0001 <<  CODE NO. = 0  ? >> NF= 0 ? ");
     return;
   }
+  if (!SlotShowsItsRecord(s, k)) return;
   JobLineTable lines;
   records::JobRecord job;
   JobLines(r, lines, &job);
@@ -327,6 +328,38 @@ void QZKELVB::delp11(int what, int position, const std::string& name, int16_t& f
   DeleteMode = 0;
 }
 
+bool QZKELVB::SlotShowsItsRecord(int s, int k) {
+  if (s < 1 || s > 2 || k < 1 || k > 16) return true;
+  const size_t e = static_cast<size_t>((s - 1) * 16 + k);
+  const int16_t r = LoadedSlots[e] > 0 ? LoadedSlots[e] : AssignedSlots[e];
+  if (r < 1) return true;
+  auto& label = Label2[s == 1 ? k - 1 : k + 31];
+  const std::string shown = text::Trim(label.Caption());
+  int16_t rec = r, err = 0;
+  W901::JobQueueFile(1, rec, 0, 0, 0, err);
+  // A record that cannot be read says nothing about its job: the slot stays.
+  if (err != 0) return true;
+  const std::string now = text::Trim(W901::G().Job.JobCode());
+  if (now == shown) return true;
+  LoadedSlots[e] = 0;
+  AssignedSlots[e] = 0;
+  label.SetCaption("");
+  const int B = Base(s, k);
+  for (int j = 0; j <= 15; ++j) {
+    LineQuantity[static_cast<size_t>(B + j)] = 0;
+    LineDone[static_cast<size_t>(B + j)] = 0;
+    LineBottle[static_cast<size_t>(B + j)] = 0;
+  }
+  rd0002(s);
+  if (k == ShownSlot) rd0003(s, k);
+  Tell("工作槽已取消 Slot " + std::to_string(k) + " of station " + std::to_string(s) + " held job " +
+       (shown.empty() ? std::string("(no code)") : shown) + " of " + W901::kMainQueue + " record " + std::to_string(r) +
+       ", which now holds " + (now.empty() ? std::string("no job") : "job " + now) + ": " +
+       (shown.empty() ? std::string("the job") : shown) + " is dropped from the slot and nothing more is dosed for it there" +
+       (now.empty() ? std::string() : "; put " + now + " into a slot to dose it"));
+  return false;
+}
+
 // --- the station job cycle ------------------------------------------------------------------------
 
 int QZKELVB::CalibrationCode(int bottle) {
@@ -407,6 +440,8 @@ void QZKELVB::toadaaa(int s) {
     case 20: {
       for (int i = 1; i <= 16; ++i) {
         if (LoadedSlots[static_cast<size_t>(o + i)] <= 0) continue;
+        // The cup of a slot whose record now holds another job is not dosed into.
+        if (!SlotShowsItsRecord(s, i)) continue;
         const int B = Base(s, i);
         for (int u = B; u <= B + 14; ++u) {
           // Only a line of the bottle standing at the station is dosed from it; the others wait
@@ -432,6 +467,10 @@ void QZKELVB::toadaaa(int s) {
     }
     case 25: {
       if (Tt(s, 1) > 0 || Ax(a, 1) > 0 || Ax(a, 5) > 0) return;
+      if (!SlotShowsItsRecord(s, Whole(C(5)))) {
+        C(1) = 3;
+        return;
+      }
       const int bottle = LineBottle[static_cast<size_t>(Whole(C(6)))];
       {
         // Nothing is drawn from a seat other than the one the line's bottle stands on: a turn

@@ -137,6 +137,8 @@ TEST_F(StationRoadTest, AJobWaitingInAFixedSlotIsReplacedOnlyWhenTheOperatorSays
     // The station's queue is named by its network share, as the hub's other messages name it.
     EXPECT_EQ(q.rfind("\\\\KELVB\\C, position A1-1", 0), 0u) << q;
     EXPECT_NE(q.find("K-0001"), std::string::npos) << q;
+    // What Yes does to the job on the machine: dropped from its slot there, in words.
+    EXPECT_NE(q.find("If kelvb has taken K-0001 into a job slot, Yes drops it from that slot"), std::string::npos) << q;
     if (c.answer == forms::vbNo) {
       EXPECT_EQ(slotCode(1), Pad("K-0001", 30));
       EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(12));

@@ -923,3 +923,56 @@ TEST_F(StationFaults, JobWithALineNoBottleCanDoseIsRefusedInWords) {
     EXPECT_NEAR(Recorded(2, 1, 8), Gave(2), 0.05);
   }
 }
+
+// K-0002 stands in a slot of station 1 when another job is written over its queue record (the
+// hub asked to replace a job not yet dosed and was answered Yes): the slot drops K-0002 in
+// words, nothing of the new job is dosed into that cup, and a job in another slot is dosed to
+// its grams. Replaced before 計量 and while the station doses K-0001 in the slot before it.
+TEST_F(StationFaults, SlotWhoseRecordWasReplacedIsDroppedInWords) {
+  for (const bool midRun : {false, true}) {
+    SCOPED_TRACE(midRun ? "replaced while K-0001 doses" : "replaced before 計量");
+    EndProgram();
+    app_ = std::make_unique<forms::HeadlessApp>();
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    for (const char* f : {"c:\\roroza", "c:\\VESK09\\data", "c:\\VESKDAT", "c:\\veskexe\\data"}) files::MkDir(f);
+    StartData();
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    auto replace = [] {
+      files::RecordFile queue(W901::kMainQueue, 872);
+      records::JobRecord job;
+      ASSERT_TRUE(queue.Read(2, job.data()));
+      job.SetJobCode("K-0009");
+      ASSERT_TRUE(queue.Write(2, job.data()));
+    };
+    if (midRun) {
+      Dose(m);  // K-0001 into slot 1, K-0002 into slot 2
+      ASSERT_EQ(m.Label2[1].Caption(), "K-0002");
+      ASSERT_TRUE(StepUntil([] { return BetweenShots(161); }, 600000));
+      replace();
+    } else {
+      m.Label11[1].Click();
+      m.Command1[4].Click();
+      ASSERT_EQ(m.Label2[0].Caption(), "K-0002");
+      replace();
+      m.Command1[8].Click();
+    }
+    ASSERT_TRUE(RunToStop(900000));
+    EXPECT_TRUE(Told("工作槽已取消")) << (app_->messages().empty() ? "" : app_->messages().back().prompt);
+    EXPECT_TRUE(Told("K-0002")) << (app_->messages().empty() ? "" : app_->messages().back().prompt);
+    EXPECT_TRUE(Told("K-0009"));
+    EXPECT_EQ(m.Label2[midRun ? 1 : 0].Caption(), "");
+    EXPECT_NEAR(Gave(2), 0, 0.01);  // bottle 163: the line of record 2
+    EXPECT_EQ(Recorded(2, 1, 8), 0);
+    if (midRun) {
+      EXPECT_NEAR(Gave(0), 10, 0.05);
+      EXPECT_NEAR(Gave(1), 6, 0.05);
+      EXPECT_NEAR(Recorded(1, 1, 10), Gave(0), 0.05);
+      EXPECT_NEAR(Recorded(1, 2, 6), Gave(1), 0.05);
+    }
+    ResetMainScreen();
+    serial::UnplugAll();
+  }
+}
