@@ -37,6 +37,7 @@ bool LinkLoaded() { return g_link && g_link->Loaded(); }
 void ResetLink() { g_link.reset(); }
 
 PLC09B::PLC09B() : Form("PLC09B") {
+  lastCount_.fill(-1);
   SetCaption("PLC09B");
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
@@ -184,7 +185,30 @@ void PLC09B::opokaaa(int16_t command, int16_t count, int16_t reg, std::string& t
   }
 }
 
+void PLC09B::NoteAxisWrite(int16_t reg, int16_t count) {
+  const int first = 716, axes = 21;
+  if (reg < first || reg >= first + 8 * axes || (reg - first) % 8 != 0 || (count != 4 && count != 1)) return;
+  moveWritten_[static_cast<size_t>((reg - first) / 8 + 1)] = true;
+}
+
+bool PLC09B::CountsStartedAgain(int axes) {
+  const auto& w = T().LinkWords;
+  bool again = false;
+  for (int n = 1; n <= axes; ++n) {
+    const size_t un = static_cast<size_t>(n);
+    const int32_t busy = w[static_cast<size_t>(3 * n - 2)], count = w[static_cast<size_t>(3 * n)];
+    if (busy < 0 || busy > 1 || count < 0) continue;
+    // A controller holds an axis's count of its last move until the next move starts; one
+    // started again has counted nothing.
+    if (!moveWritten_[un] && lastCount_[un] > 0 && count < lastCount_[un]) again = true;
+    lastCount_[un] = count;
+    moveWritten_[un] = false;
+  }
+  return again;
+}
+
 void PLC09B::Write(int16_t reg, int16_t count) {
+  NoteAxisWrite(reg, count);
   std::string text;
   int16_t error = 0;
   opokaaa(61, count, reg, text, error);
@@ -211,7 +235,12 @@ void PLC09B::Pass() {
     bool& flag;
     ~Done() { flag = false; }
   } done{passRunning_};
-  if (LineLost()) lineWasLost_ = true;
+  if (LineLost()) {
+    lineWasLost_ = true;
+    // What the controller counted before the loss says nothing about the one reached next.
+    lastCount_.fill(-1);
+  }
+  restarted_ = false;
   adlc7a();
   adlc7a2();
   adlc7d();
@@ -225,6 +254,7 @@ void PLC09B::Pass() {
     if (Tu(u, 1) > 0) bbbtttc(u);
   for (int d = 1; d <= 3; ++d)
     if (Dz(d, 1) > 0) autoad(d);
+  restarted_ = false;
   forms::DoEvents();
 }
 
@@ -260,7 +290,32 @@ void PLC09B::adlc7a() {
   auto& w = T().LinkWords;
   const int axes = std::min(AxisCount(), 21);
   if (axes <= 0) return;
-  Read(kAxisStatus, static_cast<int16_t>(3 * axes));
+  std::string reply;
+  int16_t error = 0;
+  opokaaa(51, static_cast<int16_t>(3 * axes), kAxisStatus, reply, error);
+  // Only a whole reply tells the counts: a reply cut short reads its missing items as small
+  // numbers.
+  if (error == 0 && reply.size() >= static_cast<size_t>(8 * 3 * axes + 8) && CountsStartedAgain(axes)) {
+    // The controller started again while its line stayed open: its moves under way are gone
+    // and where each axis stands is not known. It is handled as a lost line that came back:
+    // the screens learn every axis again, and a dose under way is counted from the balance.
+    restarted_ = true;
+    // The doses under way end here, before anything else of the program runs (the waits of
+    // this pass yield to the screens): their bottles stay on the lifted balances until the
+    // cut doses are weighed.
+    for (int d = 1; d <= 3; ++d)
+      if (Dz(d, 1) > 0) CutDose(d, true);
+    ++T().ControllerBack;
+    ++T().ControllerRestarts;
+    for (int n = 1; n <= axes; ++n) {
+      const int32_t busy = w[static_cast<size_t>(3 * n - 2)];
+      if (busy < 0 || busy > 1) continue;
+      Ax(n, 5) = static_cast<float>(busy);
+      Ax(n, 6) = static_cast<float>(w[static_cast<size_t>(3 * n - 1)]);
+      Ax(n, 13) = static_cast<float>(w[static_cast<size_t>(3 * n)]);
+    }
+    return;
+  }
   const double now = Now();
   for (int n = 1; n <= axes; ++n) {
     const int32_t busy = w[static_cast<size_t>(3 * n - 2)];
@@ -900,6 +955,21 @@ void PLC09B::bbbtttc(int u) {
   }
 }
 
+void PLC09B::CutDose(int d, bool weighLater) {
+  auto& tb = T();
+  const int state = Whole(Dz(d, 1));
+  const size_t ud = static_cast<size_t>(std::clamp(d, 1, 3));
+  Dz(d, 6) = state >= 2 ? Dz(d, 19) : 0;
+  Dz(d, 1) = 0;
+  tb.DoseHeld[ud] = 0;
+  tb.DoseReadingLost[ud] = 1;
+  // Only a lost device (or a controller started again) leaves the cup's weight to be read
+  // once it answers; readings that came back not fitting the dose say nothing more about it.
+  tb.DoseLostTare[ud] = state >= 2 && weighLater ? Dz(d, 12) : -1;
+  tb.DoseCutByRestart[ud] = restarted_ ? 1 : 0;
+  tb.DoseLostShot[ud] = state >= 2 ? std::max(Dz(d, 16), 0.0f) : 0;
+}
+
 void PLC09B::autoad(int d) {
   auto& tb = T();
   const double dt = Since(Dz(d, 2));
@@ -917,19 +987,9 @@ void PLC09B::autoad(int d) {
   // them if they fit what it can have given meanwhile (the shot under way at most), and ends as
   // lost otherwise.
   auto& held = tb.DoseHeld[static_cast<size_t>(std::clamp(d, 1, 3))];
-  auto endLost = [&] {
-    Dz(d, 6) = state >= 2 ? Dz(d, 19) : 0;
-    Dz(d, 1) = 0;
-    held = 0;
-    const size_t ud = static_cast<size_t>(std::clamp(d, 1, 3));
-    tb.DoseReadingLost[ud] = 1;
-    // Only a lost device leaves the cup's weight to be read once it is back; readings that came
-    // back not fitting the dose say nothing more about it.
-    tb.DoseLostTare[ud] = state >= 2 && LineLost() ? Dz(d, 12) : -1;
-    tb.DoseLostShot[ud] = state >= 2 ? std::max(Dz(d, 16), 0.0f) : 0;
-  };
-  if (tb.BalanceStaleSince > 0 || (LineLost() && state >= 1)) {
-    if (LineLost()) endLost();
+  auto endLost = [&] { CutDose(d, LineLost() || restarted_); };
+  if (tb.BalanceStaleSince > 0 || ((LineLost() || restarted_) && state >= 1)) {
+    if (LineLost() || restarted_) endLost();
     else held = 1;
     return;
   }
@@ -986,12 +1046,15 @@ void PLC09B::autoad(int d) {
     const float rest = Dz(d, 5) - dosed;
     const double elapsed = Since(Dz(d, 11));
     // A shot gives about what it was asked for; a balance that moved by far more (or up, for a
-    // drain) in that time has not weighed a dose. The dose ends with what was weighed before.
+    // drain) in that time has not weighed a dose. The shot itself ran its open time into the
+    // cup all the same: the dose ends with what was weighed before and that shot, counted by
+    // what its open time gives, so that the line is not dosed those grams again.
     const float gain = dosed - Dz(d, 19), shot = std::max(Dz(d, 16), 0.0f);
     if (gain > 3 * shot + 0.5f || gain < -0.5f) {
       tb.DoseJump[static_cast<size_t>(std::clamp(d, 1, 3))] = gain;
+      tb.DoseJumpShot[static_cast<size_t>(std::clamp(d, 1, 3))] = shot;
       endAsked = 0;
-      Dz(d, 6) = Dz(d, 19);
+      Dz(d, 6) = Dz(d, 19) + shot;
       Dz(d, 1) = 0;
       return;
     }

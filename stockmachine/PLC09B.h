@@ -5,6 +5,7 @@
 // Line: "19200,E,7,1", DTR and RTS on; one attempt per exchange, 0.5 s for the reply; 32-bit
 // items whose low 28 bits are read back.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -74,6 +75,22 @@ struct PLC09B : forms::Form {
   bool openFailed_ = false;
   // The device went away since the last accepted balance read.
   bool lineWasLost_ = false;
+  // A controller started again behind a line that stayed open: each axis's counted distance
+  // as the last whole status reply gave it (-1 not known), and whether a move was written to
+  // the axis since. A count that falls with no move written is a counter that started again.
+  std::array<int32_t, 22> lastCount_{};
+  std::array<bool, 22> moveWritten_{};
+  // The controller was seen started again in this pass: a dose under way ends as a lost line's
+  // does, to be counted from the balance.
+  bool restarted_ = false;
+  // Ends dosing unit d's dose as cut by the line: its grams are what was weighed; with
+  // weighLater the cup's weight is read once the controller answers again.
+  void CutDose(int d, bool weighLater);
+  // Notes a move block or one-word request written to an axis.
+  void NoteAxisWrite(int16_t reg, int16_t count);
+  // Compares the counted distances of a whole axis-status reply with the last ones; true when
+  // the controller has started again.
+  bool CountsStartedAgain(int axes);
 };
 
 // Grams planned for the next shot of a weight dose: 90 % of a large rest (or after a shot of

@@ -247,8 +247,10 @@ void QZKELVB::LearnAxesAgain() {
   vbdat::RequestAxisHoming(3, r, done);
   vbdat::RequestAxisHoming(7, r, done);
   for (int s = 1; s <= 2; ++s) {
-    // A cut dose is weighed first, with the bottle still on the lifted balance.
-    if (lostDose_[static_cast<size_t>(s)].pending) homeAfterLost_[static_cast<size_t>(s)] = true;
+    // A cut dose is weighed first, with the bottle still on the lifted balance (also one that
+    // the station's cycle has not yet taken up as cut).
+    if (lostDose_[static_cast<size_t>(s)].pending || T().DoseReadingLost[static_cast<size_t>(s)] != 0)
+      homeAfterLost_[static_cast<size_t>(s)] = true;
     else HomeTurntable(s);
     if (St(s, 1) == 0) {
       St(s, 1) = 1;
@@ -303,10 +305,20 @@ void QZKELVB::Timer1_Timer() {
   }
   if (t.ControllerBack != controllerBackSeen_) {
     controllerBackSeen_ = t.ControllerBack;
+    if (t.ControllerRestarts != controllerRestartsSeen_) {
+      controllerRestartsSeen_ = t.ControllerRestarts;
+      // A dose it cut is told by the station's cycle, with what was weighed.
+      bool dosing = false;
+      for (int s = 1; s <= 2; ++s) dosing = dosing || t.DoseReadingLost[static_cast<size_t>(s)] != 0;
+      if (!dosing)
+        Tell("控制器重新啟動 The controller on COM" + std::to_string(t.LinkWords[0]) +
+             " started again (its axis counters began again with no move asked): its moves under way are gone, so "
+             "where every axis and turntable stands is learnt again (homed) before anything is drawn");
+    }
     LearnAxesAgain();
   }
   for (int s = 1; s <= 2; ++s)
-    if (SettleLostDose(s) && homeAfterLost_[static_cast<size_t>(s)]) {
+    if (homeAfterLost_[static_cast<size_t>(s)] && t.DoseReadingLost[static_cast<size_t>(s)] == 0 && SettleLostDose(s)) {
       homeAfterLost_[static_cast<size_t>(s)] = false;
       HomeTurntable(s);
     }

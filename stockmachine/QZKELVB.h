@@ -155,6 +155,13 @@ struct QZKELVB : forms::Form {
   std::array<int16_t, 19> SeatState{};
   std::array<int16_t, 17> SeatBottle{};
   std::array<float, 41> StationCycle{};
+  // What the bottle on each seat (1..8 turntable 1, 9..16 turntable 2) weighed when the station
+  // last weighed it at the outlet, less what was drawn from it since; 0 while not known. A
+  // bottle that does not weigh that (moved by hand, swapped with another) is not drawn from.
+  std::array<float, 17> SeatWeight{};
+  // How far a seat's bottle may weigh from its last weight (the balance's play, a drop that
+  // dried) and still be the same bottle.
+  static constexpr float kSeatWeightPlay = 2.0f;
   int16_t ShuttleBusy = 0;
   int16_t SlotsPerStation = 6;
   int16_t AxisLampCount = 12;
@@ -219,7 +226,7 @@ struct QZKELVB : forms::Form {
   // turntables, positioners and carriage stations home, and a station that had turned its
   // bottle to the outlet turns it again.
   void LearnAxesAgain();
-  int32_t controllerBackSeen_ = 0;
+  int32_t controllerBackSeen_ = 0, controllerRestartsSeen_ = 0;
 };
 
 // The one main screen of the program.

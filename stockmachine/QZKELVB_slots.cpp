@@ -492,6 +492,29 @@ void QZKELVB::toadaaa(int s) {
         }
         C(13) = 0;
       }
+      {
+        // The bottle at the outlet is the seat's only if it weighs what the seat's bottle last
+        // weighed, less what was drawn since: a bottle moved by hand (another dye, another
+        // strength) is not drawn from.
+        if (!Settled(s)) return;
+        const int seat = Whole(C(10));
+        const size_t w = static_cast<size_t>(std::clamp(P + seat, 0, 16));
+        const float now = Weight(s);
+        if (SeatWeight[w] > 0 && std::fabs(now - SeatWeight[w]) > kSeatWeightPlay) {
+          const float last = SeatWeight[w];
+          StopStation(s);
+          Tell("母液瓶重量不符 Seat " + std::to_string(seat) + " of turntable " + std::to_string(s) + " (瓶號 " +
+               text::Format(bottle, "##0") + ") weighs " + text::Format(now, "##0.00") + " g on balance " +
+               std::to_string(s) + ", but its bottle weighed " + text::Format(last, "##0.00") +
+               " g when the station last weighed it there (less what was drawn since): the bottle standing there is "
+               "not taken for 瓶號 " + text::Format(bottle, "##0") +
+               "; nothing is drawn from it and the station is stopped. Put the seat's own bottle back and start again");
+          // Once the operator has put it right and starts again, the seat is weighed afresh.
+          SeatWeight[w] = 0;
+          return;
+        }
+        SeatWeight[w] = now;
+      }
       const int code = CalibrationCode(bottle);
       if (code < 1) {
         StopStation(s);
@@ -544,6 +567,13 @@ void QZKELVB::toadaaa(int s) {
       C(12) = 0;
       const float dispensed = Dz(s, 6);
       const int bottle = LineBottle[ui];
+      // The seat's bottle now weighs what it weighed before the dose less what the dose drew;
+      // a dose whose weighing went astray leaves the seat to be weighed afresh.
+      {
+        const size_t w = static_cast<size_t>(std::clamp(P + Whole(C(10)), 0, 16));
+        const bool weighed = T().DoseReadingLost[static_cast<size_t>(s)] == 0 && T().DoseJump[static_cast<size_t>(s)] == 0;
+        SeatWeight[w] = weighed && SeatWeight[w] > 0 ? SeatWeight[w] - dispensed : 0;
+      }
       const int line = u - Base(s, k) + 1;
       const std::string where = "瓶號 " + text::Format(bottle, "##0") + "  line " + std::to_string(line) + " of slot " +
                                 std::to_string(k) + " (站 " + std::to_string(s) + ")";
@@ -576,7 +606,12 @@ void QZKELVB::toadaaa(int s) {
           ClearLost(s);
         }
         StopStation(s);
-        Tell("天平讀數中斷 The balance reading was lost while " + where + " was dosed: " +
+        const bool restarted = T().DoseCutByRestart[static_cast<size_t>(s)] != 0;
+        T().DoseCutByRestart[static_cast<size_t>(s)] = 0;
+        Tell(std::string(restarted ? "控制器重新啟動 天平讀數中斷 The controller started again (its axis counters began again "
+                                     "with no move asked), cutting the dose, while "
+                                   : "天平讀數中斷 The balance reading was lost while ") +
+             where + " was dosed: " +
                           text::Format(dispensed, "##0.00") + " g weighed before the loss are recorded, " +
                           text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open" + kept);
         return;
@@ -588,13 +623,17 @@ void QZKELVB::toadaaa(int s) {
         // The balance moved by more than the outlet can give: not a dose. What was weighed
         // before is the line's, the rest stays open and the station stops in words.
         T().DoseJump[static_cast<size_t>(s)] = 0;
+        const float shot = T().DoseJumpShot[static_cast<size_t>(s)];
+        T().DoseJumpShot[static_cast<size_t>(s)] = 0;
         LineDosed(s, k, u, dispensed);
         ClearLost(s);
         StopStation(s);
         Tell("天平重量突變 Balance " + std::to_string(s) + " moved by " + text::Format(std::fabs(jump), "##0.00") + " g at once (" +
                  (jump > 0 ? "a drop" : "a rise") + ") while " + where +
                  " was dosed, more than the outlet can give in that time: it is not counted as a dose. " +
-                 text::Format(dispensed, "##0.00") + " g weighed before are recorded, " +
+                 text::Format(dispensed, "##0.00") + " g are recorded (" + text::Format(dispensed - shot, "##0.00") +
+                 " g weighed before and the shot under way, " + text::Format(shot, "##0.00") +
+                 " g by its valve time), " +
                  text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") +
                  " g are still open; the station is stopped: check the bottle and the cup");
         return;
@@ -667,6 +706,11 @@ bool QZKELVB::SettleLostDose(int s) {
                       text::Format(l.recorded, "##0.00") + " g; check the cup");
     ClearLost(s);
     return true;
+  }
+  // The bottle still stands on the lifted balance at its seat: what it weighs now is its weight.
+  if (inSlot) {
+    const int seat = Whole(StationCycle[static_cast<size_t>((s - 1) * 20 + 10)]);
+    if (seat >= 1 && seat <= 8) SeatWeight[static_cast<size_t>((s - 1) * 8 + seat)] = Weight(b);
   }
   // The line's grams in all, not an increment: counting a dose again (a program ended after
   // the write and before the file's record was cleared) writes the same amount.

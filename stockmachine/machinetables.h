@@ -41,11 +41,18 @@ struct Tables {
   std::array<int16_t, 4> DoseEndRequested{};
   // Dosing unit d's last dose ended because its balance moved by more than the outlet can give
   // in a shot (a bottle lifted, knocked or broken, something put on the balance): the move in
-  // grams (a jump up is negative), 0 when none. Its grams, Dz(d, 6), are what was weighed before.
+  // grams (a jump up is negative), 0 when none. Its grams, Dz(d, 6), are what was weighed before
+  // and the shot under way, which the valve gave into the cup by its open time (DoseJumpShot).
   std::array<float, 4> DoseJump{};
+  std::array<float, 4> DoseJumpShot{};
   // Times the controller was reached again after its line was lost (a controller started again
   // knows nothing of the moves it had under way: the screens learn the axes again).
   int32_t ControllerBack = 0;
+  // Of those, times the controller was seen started again while its line stayed open (its
+  // axis counters started again with no move asked).
+  int32_t ControllerRestarts = 0;
+  // Dosing unit d's last dose was cut by such a restart (its DoseReadingLost is set too).
+  std::array<int16_t, 4> DoseCutByRestart{};
   std::array<float, 41> BalanceRing{};       // per balance: the last N readings (+1 .. +N)
   std::array<float, 41> BalanceSettings{};   // [0] number of balances; 10 per balance
   std::array<float, 71> MachineSettings{};   // CC33 records 1..69

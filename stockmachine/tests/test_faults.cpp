@@ -355,9 +355,19 @@ TEST_F(StationFaults, SuddenMoveOfTheBalanceIsNotADose) {
     ASSERT_TRUE(RunToStop(60000));
     EXPECT_TRUE(Told("天平重量突變")) << (app_->messages().empty() ? "" : app_->messages().back().prompt);
     EXPECT_TRUE(Told(c.words));
-    EXPECT_NEAR(Recorded(1, 1, 10), before, 0.05);
-    EXPECT_LT(Recorded(1, 1, 10), 10 - 0.1);
+    // The shot under way ran its time into the cup: recorded with what was weighed before, so
+    // that the line is not given it again; the record is what went into the cup.
+    EXPECT_GT(Recorded(1, 1, 10), before + 0.5);
+    EXPECT_NEAR(Recorded(1, 1, 10), Gave(0) - c.move, 0.05);
     EXPECT_NE(m.FaultState.Caption().find("天平重量突變"), std::string::npos) << m.FaultState.Caption();
+    // 計量 again (the operator has put the bottle right): the line gets only what it lacks.
+    model_->Vessel(1, 1) += c.move;
+    app_->ClearMessages();
+    m.Command1[8].Click();
+    ASSERT_TRUE(RunToStop(600000));
+    EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    EXPECT_NEAR(Gave(0), 10, 0.05);
+    EXPECT_NEAR(Recorded(1, 1, 10), Gave(0), 0.05);
     ResetMainScreen();
     serial::UnplugAll();
   }
@@ -740,15 +750,14 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
         continue;
       }
       const int seat = model_->StationSeat(1);
-      // The balance before this shot: what the shot under way gives goes into the cup with the
-      // knock and is weighed by nobody; the station says so and the operator checks the cup.
-      const double beforeShot = Dz(1, 12) - Dz(1, 19);
       model_->Vessel(1, seat) -= 60;
       ++jumps;
       ASSERT_TRUE(RunToStop(60000));
       app_->Advance(3000);
       sim_->Advance();
-      knocked[static_cast<size_t>(std::clamp(seat, 0, 4))] += beforeShot - model_->Vessel(1, seat);
+      // The knock took 60 g off the bottle into no cup; the shot under way went into the cup
+      // and is recorded by its valve time.
+      knocked[static_cast<size_t>(std::clamp(seat, 0, 4))] += 60;
       jumpsTold += m->FaultState.Caption().find("天平重量突變") != std::string::npos ? 1 : 0;
       ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
       continue;
@@ -975,4 +984,53 @@ TEST_F(StationFaults, SlotWhoseRecordWasReplacedIsDroppedInWords) {
     ResetMainScreen();
     serial::UnplugAll();
   }
+}
+
+// Two bottles swapped between seats by hand after the station has weighed both (K-0001 dosed
+// from seats 1 and 2): the next job's line of seat 1 finds a bottle at the outlet that does not
+// weigh what seat 1's bottle last weighed less what was drawn since. Nothing is drawn from it;
+// the station stops in words naming the seat and both weights.
+TEST_F(StationFaults, BottleSwappedByHandIsNotDrawnFrom) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  {
+    // Record 3: K-0001 again as K-0003, nothing dosed yet.
+    files::RecordFile queue(W901::kMainQueue, 872);
+    records::JobRecord job;
+    ASSERT_TRUE(queue.Read(1, job.data()));
+    job.SetJobCode("K-0003");
+    for (int line = 1; line <= 15; ++line) job.SetActualAmount(line, "0000000000");
+    ASSERT_TRUE(queue.Write(3, job.data()));
+  }
+  m.Label7[0].Click();
+  m.Label11[0].Click();
+  m.Command1[4].Click();
+  m.Label4[5].Click();  // delete mode: K-0003 taken later into a slot of its own
+  m.Label2[2].Click();
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(900000));
+  ASSERT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  ExpectEveryLineDosedOnce();
+  const double one = model_->Vessel(1, 1), two = model_->Vessel(1, 2);
+  ASSERT_GT(std::fabs(one - two), QZKELVB::kSeatWeightPlay + 1);
+  std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
+  m.Label4[5].Click();
+  m.Command1[4].Click();  // the finished slots' labels emptied
+  m.Label11[2].Click();
+  m.Command1[4].Click();
+  ASSERT_EQ(m.Label2[0].Caption(), "K-0003");
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(600000));
+  EXPECT_NEAR(model_->Vessel(1, 1), two, 0.01);
+  EXPECT_NEAR(model_->Vessel(1, 2), one, 0.01);
+  EXPECT_EQ(Recorded(3, 1, 10), 0);
+  EXPECT_EQ(Recorded(3, 2, 6), 0);
+  ASSERT_FALSE(app_->messages().empty());
+  const std::string& said = app_->messages().front().prompt;
+  EXPECT_NE(said.find("母液瓶重量不符"), std::string::npos) << said;
+  EXPECT_NE(said.find("Seat 1 of turntable 1"), std::string::npos) << said;
+  EXPECT_NE(said.find(text::Format(two, "##0.00")), std::string::npos) << said;
+  EXPECT_NE(said.find(text::Format(one, "##0.00")), std::string::npos) << said;
 }

@@ -81,6 +81,8 @@ TEST_F(MainScreenTest, LoadingSlotsWaterAndFreedSlots) {
   m.AssignedSlots[2] = 2;
   m.AssignedSlots[3] = 3;
   m.AssignedSlots[4] = 1;  // assigned, not loaded
+  // Each slot's label shows its job, as TO 1 leaves it.
+  for (int k = 1; k <= 4; ++k) m.Label2[k - 1].SetCaption(k == 4 ? "W1" : "W" + std::to_string(k));
   for (int k = 1; k <= 3; ++k) {
     m.LoadedSlots[static_cast<size_t>(k)] = m.AssignedSlots[static_cast<size_t>(k)];
     m.rd0001(1, k, 0);

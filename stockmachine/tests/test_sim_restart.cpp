@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "stockmachine/kelvbwindows.h"
 #include "stockmachine/machinetables.h"
 #include "stockmachine/stockbuild.h"
+#include "tools/controllersim/restartrelay.h"
 #include "tools/controllersim/simprocess.h"
 #include "stock_fixture.h"
 #include "tools/prepare/prepare.h"
@@ -94,38 +96,57 @@ void FasterMachine() {
 // its first shot (the valve open, grams going out that no reading has seen), or as turntable 1
 // turns bottle 162 to the outlet (its seat reached or nearly so, the program not yet told).
 enum class Kill { BetweenShots, InsideShot, AtASeat };
-void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) {
-  const bool insideShot = when == Kill::InsideShot;
-  const std::string exe = controllersim::SimProcess::Program("dyelab-controllersim");
-  if (exe.empty()) GTEST_SKIP() << "no dyelab-controllersim";
-  const std::string program = build == stockbuild::Build::kelvb ? "kelvb" : "kelv";
+// A prepared station root of the build with its controller simulator as a process of its own,
+// serving `dev` (the program's COM1) directly, or behind a relay that keeps the line open.
+struct Rig {
+  std::string exe, program;
+  fs::path root, station, state;
+  std::string dev;
+  std::vector<std::string> args;
+};
+void Prepare(Rig& rig, stockbuild::Build build, bool relay) {
+  rig.exe = controllersim::SimProcess::Program("dyelab-controllersim");
+  if (rig.exe.empty()) GTEST_SKIP() << "no dyelab-controllersim";
+  rig.program = build == stockbuild::Build::kelvb ? "kelvb" : "kelv";
   stockbuild::Set(build);
   std::random_device rd;
-  const fs::path root = fs::temp_directory_path() / ("dl_stockrestart_" + std::to_string(rd()) + std::to_string(rd()));
+  rig.root = fs::temp_directory_path() / ("dl_stockrestart_" + std::to_string(rd()) + std::to_string(rd()));
   const char* src = std::getenv("DYELAB_SOURCE");
   ASSERT_NE(src, nullptr);
   prepare::Result prepared;
-  ASSERT_TRUE(prepare::Prepare(root, fs::path(src) / "catalog", prepared));
-  const fs::path station = root / "stations" / program;
-  files::SetRoot(station);
-  std::vector<std::string> args;
-  for (const auto& s : simulators::Needed(program))
-    if (s.kind == simulators::Simulator::Kind::Controller && s.port == 1) args = s.arguments;
-  ASSERT_GE(args.size(), 2u);
-  const std::string dev = (station / "dev" / "com1").string();
-  const fs::path state = station / "sim" / "stock-machine.state";
-  fs::create_directories(station / "dev");
-  fs::create_directories(state.parent_path());
+  ASSERT_TRUE(prepare::Prepare(rig.root, fs::path(src) / "catalog", prepared));
+  rig.station = rig.root / "stations" / rig.program;
+  files::SetRoot(rig.station);
+  for (const auto& s : simulators::Needed(rig.program))
+    if (s.kind == simulators::Simulator::Kind::Controller && s.port == 1) rig.args = s.arguments;
+  ASSERT_GE(rig.args.size(), 2u);
+  rig.dev = (rig.station / "dev" / "com1").string();
+  rig.state = rig.station / "sim" / "stock-machine.state";
+  fs::create_directories(rig.station / "dev");
+  fs::create_directories(rig.state.parent_path());
   {
-    std::ofstream table(station / "config" / "ports.txt");
-    table << "1\t" << dev << "\n";
+    std::ofstream table(rig.station / "config" / "ports.txt");
+    table << "1\t" << rig.dev << "\n";
   }
-  ASSERT_NE(std::find(args.begin(), args.end(), state.string()), args.end());
+  ASSERT_NE(std::find(rig.args.begin(), rig.args.end(), rig.state.string()), rig.args.end());
   W901::Reset();
   FasterMachine();
   if (::testing::Test::HasFatalFailure()) return;
-  args.insert(args.end(), kFasterMachine.begin(), kFasterMachine.end());
-  args.insert(args.end(), {"--link", dev});
+  rig.args.insert(rig.args.end(), kFasterMachine.begin(), kFasterMachine.end());
+  // Behind a relay the simulator serves a device of its own; the program opens the relay's.
+  rig.args.insert(rig.args.end(), {"--link", relay ? (rig.station / "dev" / "controller").string() : rig.dev});
+}
+
+void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) {
+  const bool insideShot = when == Kill::InsideShot;
+  Rig rig;
+  Prepare(rig, build, false);
+  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+  const std::string& exe = rig.exe;
+  const std::vector<std::string>& args = rig.args;
+  const fs::path& root = rig.root;
+  const fs::path& station = rig.station;
+  const fs::path& state = rig.state;
   controllersim::SimProcess sim;
   ASSERT_TRUE(sim.Start(exe, args, station.string()));
 
@@ -247,6 +268,135 @@ void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) 
   fs::remove_all(root, ec);
 }
 
+// The controller started again behind a line that stays open (a relay keeps the program's
+// pseudo-terminal while the simulator is killed and started again at once, well inside the
+// silence limit): nothing says the line was lost. The restart shows in what the controller
+// reports, its axis counters begun again with no move asked, and is handled as a lost line
+// is: a shot under way is counted from the balance, not given again; a turn under way is not
+// sent again from where the turntable stopped but the turntable is homed and turned again.
+// Every line is dosed from its own bottle to its grams and the turntable ends on a seat.
+enum class Restart { InsideShot, MidTurn };
+void RestartBehindARelay(Restart when, stockbuild::Build build) {
+  Rig rig;
+  Prepare(rig, build, true);
+  if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped()) return;
+  const int rot = RotationAxis(1);
+  if (when == Restart::MidTurn) {
+    // Turntable 1 turns slowly, so that the restart finds it between two seats.
+    W901::G().Setting.SetValue("1500");
+    int16_t r = static_cast<int16_t>((rot - 1) * 10 + 1);
+    ASSERT_TRUE(W901::SettingFile(2, r, 11));
+  }
+  controllersim::SimProcess sim;
+  ASSERT_TRUE(sim.Start(rig.exe, rig.args, rig.station.string()));
+  controllersim::RestartRelay relay;
+  ASSERT_TRUE(relay.Start(rig.dev, rig.args.back()));
+  {
+    qtview::QtApp app(argc, argv);
+    W901::Reset();
+    machinetables::Reset();
+    kelvbmain::Reset();
+    vbdat::Reset();
+    ResetLink();
+    ResetMainScreen();
+    kelvbwindows::Reset();
+    serial::UnplugAll();
+    std::vector<std::string> boxes;
+    bool lostShown = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (MainScreenLoaded() && MainScreen().LineState.Caption().find("控制器線路中斷") != std::string::npos) lostShown = true;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        boxes.push_back(box->text().toStdString());
+        box->done(QMessageBox::Ok);
+      }
+    });
+    closer.start(20);
+    auto stopped = [] { return kelvbmain::G().StationRunFlags[1] == 0; };
+    QZKELVB& m = MainScreen();
+    m.Show();
+    ASSERT_TRUE(app.WaitUntil([] { return St(1, 1) == 0 && Tt(1, 1) == 0 && St(2, 1) == 0; }, 90000));
+    ASSERT_TRUE(app.WaitUntil([&] { return Vessel(rig.state, 1) > 0; }, 2000));
+    std::array<double, std::size(kLines)> start{};
+    for (size_t i = 0; i < std::size(kLines); ++i) start[i] = Vessel(rig.state, kLines[i].seat);
+    auto gave = [&](size_t i) { return start[i] - Vessel(rig.state, kLines[i].seat); };
+    std::array<double, 11> others{};
+    for (int seat = 4; seat <= 10; ++seat) others[static_cast<size_t>(seat)] = Vessel(rig.state, seat);
+    m.Label11[0].Click();
+    m.Command1[4].Click();
+    m.Command1[8].Click();
+    if (when == Restart::InsideShot) {
+      // Inside the first shot of bottle 161: the valve open, grams going out unweighed.
+      ASSERT_TRUE(app.WaitUntil(
+          [&] {
+            return Whole(MainScreen().StationCycle[9]) == 161 && Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 3 &&
+                   Dz(1, 13) == 1 && Dz(1, 19) < 0.01f && gave(0) > 0.5;
+          },
+          120000));
+    } else {
+      // Bottle 161's and 162's lines done, turntable 1 under way to bottle 163's seat.
+      ASSERT_TRUE(app.WaitUntil(
+          [&] { return Whole(MainScreen().StationCycle[9]) == 163 && Ax(rot, 1) == 1 && Ax(rot, 5) == 1 && gave(1) > 5.9; },
+          240000));
+    }
+    sim.Kill();
+    ASSERT_TRUE(sim.Start(rig.exe, rig.args, rig.station.string()));
+    ASSERT_TRUE(app.WaitUntil([&] { return relay.Connections() >= 2; }, 5000));
+    ASSERT_TRUE(app.WaitUntil(stopped, 240000));
+    // Its words come in a box shown from the event loop.
+    if (when == Restart::InsideShot) app.WaitUntil([&] { return !boxes.empty(); }, 5000);
+    if (when == Restart::InsideShot && !boxes.empty()) {
+      // Stopped on the cut dose: 計量 again counts it from the balance first, then each line
+      // gets what it lacks.
+      app.WaitUntil([] { return false; }, 500);
+      m.Command1[8].Click();
+      ASSERT_TRUE(app.WaitUntil([&] { return !stopped(); }, 2000));
+      ASSERT_TRUE(app.WaitUntil(stopped, 240000));
+    }
+    app.WaitUntil([] { return false; }, 300);
+    EXPECT_FALSE(lostShown) << "the relay's line was declared lost";
+    // Seen in what the controller reports, not in a silent line, and told.
+    EXPECT_EQ(T().ControllerRestarts, 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.front().find("控制器重新啟動"), std::string::npos) << boxes.front();
+    for (size_t i = 0; i < std::size(kLines); ++i) {
+      const Line& l = kLines[i];
+      EXPECT_NEAR(gave(i), l.grams, 0.05) << "record " << l.record << " line " << l.line;
+      EXPECT_NEAR(Recorded(l.record, l.line, l.grams), gave(i), 0.05) << "record " << l.record << " line " << l.line;
+    }
+    for (int seat = 4; seat <= 10; ++seat)
+      EXPECT_NEAR(Vessel(rig.state, seat), others[static_cast<size_t>(seat)], 0.01) << "seat " << seat;
+    for (const auto& b : boxes)
+      if (b.find("控制器重新啟動") == std::string::npos) ADD_FAILURE() << b;
+    // The turntable stands on a seat, where the simulated machine has it.
+    {
+      std::ifstream in(rig.state);
+      std::string line;
+      double at = -1;
+      while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string what;
+        int n = 0;
+        double p = 0;
+        if (f >> what >> n >> p && what == "axis" && n == rot) at = p;
+      }
+      bool onSeat = false;
+      for (int seat = 1; seat <= 8; ++seat) onSeat = onSeat || std::fabs(at - T().SeatPositionsA[static_cast<size_t>(seat)]) <= 5;
+      EXPECT_TRUE(onSeat) << "turntable 1 stands at " << at;
+    }
+    m.Timer1.SetInterval(0);
+    ResetMainScreen();
+    stockbuild::Set(stockbuild::Build::kelvb);
+    kelvbwindows::Reset();
+    ResetLink();
+  }
+  relay.Stop();
+  sim.Kill();
+  serial::UnplugAll();
+  std::error_code ec;
+  fs::remove_all(rig.root, ec);
+}
+
 TEST(StockSimulatorRestart, DoseCutByAKilledControllerIsRecordedAndFinishedOnce) { KillMidDose(Kill::BetweenShots); }
 
 // The shot under way at the kill went into the cup unweighed: once the controller is back, the
@@ -265,3 +415,16 @@ TEST(StockSimulatorRestart, TurnCutShortByAControllerRestartIsMadeAgainOnKelv) {
 }
 
 }  // namespace
+
+TEST(StockControllerRestart, ShotUnderWayIsCountedFromTheBalanceNotGivenAgain) {
+  RestartBehindARelay(Restart::InsideShot, stockbuild::Build::kelvb);
+}
+TEST(StockControllerRestart, TurnUnderWayIsNotSentAgainFromWhereItStoppedKelvb) {
+  RestartBehindARelay(Restart::MidTurn, stockbuild::Build::kelvb);
+}
+TEST(StockControllerRestart, ShotUnderWayIsCountedFromTheBalanceNotGivenAgainKelv) {
+  RestartBehindARelay(Restart::InsideShot, stockbuild::Build::kelv);
+}
+TEST(StockControllerRestart, TurnUnderWayIsNotSentAgainFromWhereItStoppedKelv) {
+  RestartBehindARelay(Restart::MidTurn, stockbuild::Build::kelv);
+}
