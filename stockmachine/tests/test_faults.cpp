@@ -651,7 +651,10 @@ TEST_F(StationFaults, BottleThatGivesNothingStopsTheStation) {
 // A working day of station 1: jobs of one or two lines from the bottles of turntable 1 put
 // into the slots by TO 1 and dosed, with a fault in most rounds (the program ended and started
 // again mid-dose, the line lost mid-dose and back, the line lost and the program ended before
-// it is back, the disk refusing writes for a while, the controller silent for 11 s). At the end every line's record equals its grams and each bottle
+// it is back, the disk refusing writes for a while, the controller silent for 11 s; on the long
+// day also the program killed inside a shot, a bottle knocked, the controller started again
+// behind a line that stays open inside a shot and mid-turn, two bottles swapped by hand). At the
+// end every line's record equals its grams and each bottle
 // gave what its lines record: nothing twice, nothing recorded that did not go in. The power goes
 // at a few random moments of the day: each cut, opened by the next start, holds every dose
 // reported written. 50 jobs with DYELAB_LONG_TESTS=1, 8 otherwise.
@@ -707,7 +710,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     return 0;
   };
   int restarts = 0, losses = 0, lostRestarts = 0, fullDisks = 0, silences = 0, rounds = 0, told = 0;
-  int shotKills = 0, jumps = 0, jumpsTold = 0;
+  int shotKills = 0, jumps = 0, jumpsTold = 0, openRestarts = 0, swaps = 0, swapsRefused = 0;
   // Grams that left a bottle into no cup (a bottle knocked: taken off the balance by hand).
   std::array<double, 5> knocked{};
   while (int32_t next = unfinished()) {
@@ -724,12 +727,53 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
       m->Label11[(next - 1) % 24].Click();
       m->Command1[4].Click();
     }
-    m->Command1[8].Click();
     // 1 restart, 2 lost line, 3 silent controller, 4 full disk (its box left open for 20 s
     // while the machine runs on), 5 lost line and the program ended before it is back, 6 the
     // program killed with a shot under way (the machine gives it out), 7 the bottle knocked on
-    // the balance inside a shot (the long day only), 0 none
-    const int fault = ++rounds % (long_ ? 8 : 7);
+    // the balance inside a shot, 8 the controller started again inside a shot behind a line
+    // that stays open, 9 the same while the turntable turns, 10 the bottles of seats 1 and 2
+    // swapped by hand before 計量 (7..10 the long day only), 0 none
+    const int fault = ++rounds % (long_ ? 11 : 7);
+    if (fault == 10 && std::fabs(model_->Vessel(1, 1) - model_->Vessel(1, 2)) > QZKELVB::kSeatWeightPlay + 1) {
+      std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
+      const std::array<double, 5> before = {0, model_->Vessel(1, 1), model_->Vessel(1, 2), model_->Vessel(1, 3),
+                                             model_->Vessel(1, 4)};
+      const size_t toldBefore = app_->messages().size();
+      m->Command1[8].Click();
+      ASSERT_TRUE(RunToStop(900000));
+      bool refused = false;
+      for (size_t i = toldBefore; i < app_->messages().size(); ++i)
+        refused = refused || app_->messages()[i].prompt.find("母液瓶重量不符") != std::string::npos;
+      // Nothing was drawn from a swapped bottle: a line of seat 1 or 2 was refused in words.
+      EXPECT_NEAR(model_->Vessel(1, 1), before[1], 0.01);
+      EXPECT_NEAR(model_->Vessel(1, 2), before[2], 0.01);
+      swapsRefused += refused ? 1 : 0;
+      ++swaps;
+      std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
+      ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
+      continue;
+    }
+    m->Command1[8].Click();
+    if (fault == 8 || fault == 9) {
+      const bool turning = fault == 9;
+      if (!StepUntil(
+              [turning] {
+                return turning ? Tt(1, 1) == 4 && Ax(RotationAxis(1), 1) == 1 && Ax(RotationAxis(1), 5) == 1
+                               : Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 3 && Dz(1, 13) >= 1 &&
+                                     T().ValveTimes[1] > 0;
+              },
+              600000)) {
+        ASSERT_TRUE(RunToStop(900000));
+        continue;
+      }
+      model_->RestartController(*sim_);
+      ++openRestarts;
+      ASSERT_TRUE(RunToStop(900000));
+      // A cut dose stops the station in words; a cut turn is made again and the station goes on.
+      if (!turning) ++told;
+      ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
+      continue;
+    }
     if (fault == 6 || fault == 7) {
       if (!StepUntil([] { return Whole(MainScreen().StationCycle[1]) == 26 && Dz(1, 1) == 3 && Dz(1, 13) >= 1 &&
                                  T().ValveTimes[1] > 0; },
@@ -826,7 +870,8 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   EXPECT_TRUE(cuts.faults().empty()) << cuts.faults().size() << " faults at power cuts, the first:\n" << cuts.FirstFaults();
   for (const auto& msg : app_->messages())
     if (msg.prompt.find("天平讀數中斷") == std::string::npos && msg.prompt.find("工作檔寫入失敗") == std::string::npos &&
-        msg.prompt.find("天平重量突變") == std::string::npos)
+        msg.prompt.find("天平重量突變") == std::string::npos && msg.prompt.find("控制器重新啟動") == std::string::npos &&
+        msg.prompt.find("母液瓶重量不符") == std::string::npos)
       ADD_FAILURE() << "unexpected message: " << msg.prompt;
   std::array<double, 5> recorded{};
   std::array<int, 5> linesOf{};
@@ -865,9 +910,11 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
   EXPECT_EQ(jumpsTold, jumps);
   std::printf("stock day: %d jobs, %zu lines, %d rounds; faults: %d restarts mid-dose, %d kills inside a shot, %d lost "
               "lines, %d lost lines with a restart before they were back, %d silent controllers, %d full disks (box left "
-              "open), %d bottles knocked (%d told); lost %d, doubled %d, wrong bottle %d, wrong grams %d; worst line %.3f g "
-              "from its grams, worst bottle %.3f g from its records\n",
+              "open), %d bottles knocked (%d told), %d controllers started again behind an open line, %d bottles swapped "
+              "by hand (%d refused in words); lost %d, doubled %d, wrong bottle %d, wrong grams %d; worst line %.3f g from "
+              "its grams, worst bottle %.3f g from its records\n",
               jobs, want.size(), rounds, restarts, shotKills, losses, lostRestarts, silences, fullDisks, jumps, jumpsTold,
+              openRestarts, swaps, swapsRefused,
               shortLines, doubled, wrongBottle, wrongGrams, worst, worstBottle);
 }
 

@@ -144,6 +144,29 @@ void StockModel::OnWrite(Simulator& sim, int first, int words) {
   Publish(sim);
 }
 
+void StockModel::RestartController(Simulator& sim) {
+  for (int n = 1; n <= settings_.axes; ++n) {
+    Axis& a = axes_[static_cast<size_t>(n)];
+    if (n == 1 || n == 5) {
+      // The two-position lifts are driven by air: one under way ends where it was going.
+      if (a.lift == 1) a.lift = a.liftTarget;
+    }
+    const double position = a.position;
+    const int lift = a.lift;
+    a = Axis{};
+    a.position = a.start = position;
+    a.lift = a.liftTarget = lift;
+  }
+  valveUntil_.fill(0);
+  groupUntil_ = 0;
+  for (int n = 1; n <= settings_.axes && n <= 21; ++n)
+    for (int k = 0; k < 8; k += 2) sim.SetValue(kMoveBase + 8 * (n - 1) + k, 0);
+  for (int i = 1; i <= kValveCount; ++i) sim.SetValue(kValves + 2 * (i - 1), 0);
+  for (int k = 0; k < 6; k += 2) sim.SetValue(kGroup + k, 0);
+  sim.SetValue(kStopWord, 0);
+  Publish(sim);
+}
+
 int StockModel::StationSeat(int t) const {
   const double p = axes_[static_cast<size_t>(t == 1 ? 2 : 6)].position;
   const auto& seats = settings_.seats[static_cast<size_t>(t - 1)];

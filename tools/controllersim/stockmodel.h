@@ -92,6 +92,12 @@ class StockModel : public Model {
   StockModel(Simulator& sim, Settings settings);
 
   void OnWrite(Simulator& sim, int first, int words) override;
+  // The controller starts again while the machine stays where it is (a reboot behind a line
+  // that stays open): moves and valve openings under way stop, every axis's counted distance
+  // starts again from 0, the registers written to it are cleared; where the axes, lifts and
+  // vessels stand is kept. What a controller process killed and started again on the same
+  // state file does, for tests that keep the simulator in their own process.
+  void RestartController(Simulator& sim);
   void Advance(Simulator& sim, double now, double dt) override;
 
   const Axis& AxisAt(int n) const { return axes_[static_cast<size_t>(n)]; }
