@@ -188,7 +188,9 @@ void PLC09B::opokaaa(int16_t command, int16_t count, int16_t reg, std::string& t
 void PLC09B::NoteAxisWrite(int16_t reg, int16_t count) {
   const int first = 716, axes = 21;
   if (reg < first || reg >= first + 8 * axes || (reg - first) % 8 != 0 || (count != 4 && count != 1)) return;
-  moveWritten_[static_cast<size_t>((reg - first) / 8 + 1)] = true;
+  const size_t n = static_cast<size_t>((reg - first) / 8 + 1);
+  if (!moveWritten_[n]) countAtWrite_[n] = lastCount_[n];
+  moveWritten_[n] = true;
 }
 
 bool PLC09B::CountsStartedAgain(int axes) {
@@ -200,9 +202,15 @@ bool PLC09B::CountsStartedAgain(int axes) {
     if (busy < 0 || busy > 1 || count < 0) continue;
     // A controller holds an axis's count of its last move until the next move starts; one
     // started again has counted nothing.
-    if (!moveWritten_[un] && lastCount_[un] > 0 && count < lastCount_[un]) again = true;
+    if (moveWritten_[un]) {
+      // A move written counts from 0 again; it is taken once the controller shows it (busy,
+      // or a count other than the one before it), so that a reply that crossed the line before
+      // the controller took the move is never read as a restart after it.
+      if (busy == 1 || count != countAtWrite_[un] || countAtWrite_[un] <= 0) moveWritten_[un] = false;
+    } else if (lastCount_[un] > 0 && count < lastCount_[un]) {
+      again = true;
+    }
     lastCount_[un] = count;
-    moveWritten_[un] = false;
   }
   return again;
 }

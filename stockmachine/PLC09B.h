@@ -80,6 +80,7 @@ struct PLC09B : forms::Form {
   // the axis since. A count that falls with no move written is a counter that started again.
   std::array<int32_t, 22> lastCount_{};
   std::array<bool, 22> moveWritten_{};
+  std::array<int32_t, 22> countAtWrite_{};  // the count the axis showed when its move was written
   // The controller was seen started again in this pass: a dose under way ends as a lost line's
   // does, to be counted from the balance.
   bool restarted_ = false;

@@ -734,22 +734,35 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasDosed) {
     // that stays open, 9 the same while the turntable turns, 10 the bottles of seats 1 and 2
     // swapped by hand before 計量 (7..10 the long day only), 0 none
     const int fault = ++rounds % (long_ ? 11 : 7);
-    if (fault == 10 && std::fabs(model_->Vessel(1, 1) - model_->Vessel(1, 2)) > QZKELVB::kSeatWeightPlay + 1) {
-      std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
-      const std::array<double, 5> before = {0, model_->Vessel(1, 1), model_->Vessel(1, 2), model_->Vessel(1, 3),
-                                             model_->Vessel(1, 4)};
+    // The two of seats 1..4 whose bottles weigh the most apart, of those the station has
+    // weighed since this program started (it keeps a seat's last weight in memory).
+    int sa = 1, sb = 2;
+    auto apart = [&](int a, int b) {
+      return m->SeatWeight[static_cast<size_t>(a)] > 0 && m->SeatWeight[static_cast<size_t>(b)] > 0
+                 ? std::fabs(model_->Vessel(1, a) - model_->Vessel(1, b))
+                 : 0.0;
+    };
+    for (int a = 1; a <= 4; ++a)
+      for (int b = a + 1; b <= 4; ++b)
+        if (apart(a, b) > apart(sa, sb)) {
+          sa = a;
+          sb = b;
+        }
+    if (fault == 10 && apart(sa, sb) > QZKELVB::kSeatWeightPlay + 1) {
+      std::swap(model_->Vessel(1, sa), model_->Vessel(1, sb));
+      const double beforeA = model_->Vessel(1, sa), beforeB = model_->Vessel(1, sb);
       const size_t toldBefore = app_->messages().size();
       m->Command1[8].Click();
       ASSERT_TRUE(RunToStop(900000));
       bool refused = false;
       for (size_t i = toldBefore; i < app_->messages().size(); ++i)
         refused = refused || app_->messages()[i].prompt.find("母液瓶重量不符") != std::string::npos;
-      // Nothing was drawn from a swapped bottle: a line of seat 1 or 2 was refused in words.
-      EXPECT_NEAR(model_->Vessel(1, 1), before[1], 0.01);
-      EXPECT_NEAR(model_->Vessel(1, 2), before[2], 0.01);
+      // Nothing was drawn from a swapped bottle: a line of either seat was refused in words.
+      EXPECT_NEAR(model_->Vessel(1, sa), beforeA, 0.01) << "seat " << sa;
+      EXPECT_NEAR(model_->Vessel(1, sb), beforeB, 0.01) << "seat " << sb;
       swapsRefused += refused ? 1 : 0;
       ++swaps;
-      std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
+      std::swap(model_->Vessel(1, sa), model_->Vessel(1, sb));
       ASSERT_TRUE(RunUntil([&] { return m->OwedWrites.empty(); }, 3000));
       continue;
     }
