@@ -97,6 +97,8 @@ class adppd : public forms::Form {
   int16_t RecipeHasLines = 0;
   std::string EntryBackup;
   int16_t SkipNextLeave = 0;
+  // Per line 1..15: the code its box refused because another line holds it, and that line.
+  std::array<std::string, 16> RefusedRepeat{};
   int16_t UpFromMaterial = 0;
   int16_t BulkEntryActive = 0;
   std::string LineSelectionMask = std::string(20, ' ');
@@ -169,6 +171,10 @@ class adppd : public forms::Form {
  private:
   void Layout();
   bool LeaveHeader(int index);
+  // Before a save: lines with an amount and no component code (a code refused as a repeat of
+  // another line's) are not saved and no station doses them; the operator is told which and
+  // says whether to save without them. True when the save goes on.
+  bool SaveWithoutCodelessLines();
   void LeaveJobCode();
   bool LeaveMaterial();   // true: the common handling goes on
   void ExpandCodeTable(int box, int n);

@@ -416,3 +416,42 @@ TEST_F(StationRoadTest, WeighingStationStartsOnItsStationRoot) {
   EXPECT_EQ(starts[0].program, (bin / "gantl").string());
   EXPECT_EQ(starts[0].root, root_ / "stations" / "gantl");
 }
+
+// A component typed into a second line is refused there (its box emptied: a component stands in
+// one line only) and that line keeps its amount without a code: the save names it and why
+// before anything is saved. No saves nothing; Yes saves the recipe without that line.
+TEST_F(StationRoadTest, ALineLeftWithoutItsRepeatedCodeIsNamedBeforeTheSave) {
+  StandardDyes();
+  for (int answer : {forms::vbNo, forms::vbYes}) {
+    SCOPED_TRACE(answer == forms::vbYes ? "yes" : "no");
+    form_.reset();
+    adppd& f = Start();
+    f.Label3_Click(0);
+    ReleaseHolds();
+    f.Label4_Click(1);
+    for (int box : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11}) f.Text1[box].SetText("");
+    Enter(1, "REP-1");
+    Enter(2, "COTTON");
+    Enter(3, "100");
+    Enter(4, "10");
+    Enter(5, "5");
+    Enter(7, "3");
+    Enter(8, "R1");
+    Enter(9, "1");
+    Enter(10, "R1");
+    EXPECT_EQ(f.Text1[10].Text(), "");
+    Enter(11, "2");
+    app_->ClearMessages();
+    app_->AnswerNext(answer);
+    f.Command1[1].Click();
+    ASSERT_EQ(app_->messages().size(), 1u);
+    const std::string said = app_->messages()[0].prompt;
+    EXPECT_NE(said.find("line 2 (amount 2.0; R1 stands in line 1)"), std::string::npos) << said;
+    f.Label4_Click(0);
+    f.Label4_Click(1);
+    EXPECT_EQ(f.Text1[1].Text() == "REP-1", answer == forms::vbYes) << f.Text1[1].Text();
+    if (answer == forms::vbYes) {
+      EXPECT_EQ(text::Trim(Job().ComponentCode(2)), "");
+    }
+  }
+}
