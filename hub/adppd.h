@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/records/jobrecord.h"
 #include "platform/forms/forms.h"
 
 class adppd : public forms::Form {
@@ -162,6 +163,12 @@ class adppd : public forms::Form {
   QueueRoad TargetRoad(const std::string& share, std::string& why) const;
   // The station program the target stands for ("" for the lab or an outside PC).
   static std::string TargetStation(const std::string& share);
+  // A stock-solution machine doses a job on one carriage station, from the bottles on that
+  // station's turntable: why the machine behind `share` cannot take `job` whole (a line whose
+  // bottle stands on no seat, or lines on both turntables), from the station's own dye master;
+  // empty when it can, or when the station's dye master cannot be read (the send then says what
+  // the write finds).
+  static std::string TurntableRefusal(const std::string& share, const records::JobRecord& job);
   // The check of the single send (job code, dye codes and stock, bath): true when it passes.
   bool SendCheckPasses() const;
   // Record number of a fixed cup position / a row: 192 x page + 24 x group + row + 1.
