@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/records/jobrecord.h"
 #include "platform/forms/forms.h"
 
 class adppd : public forms::Form {
@@ -97,6 +98,8 @@ class adppd : public forms::Form {
   int16_t RecipeHasLines = 0;
   std::string EntryBackup;
   int16_t SkipNextLeave = 0;
+  // Per line 1..15: the code its box refused because another line holds it, and that line.
+  std::array<std::string, 16> RefusedRepeat{};
   int16_t UpFromMaterial = 0;
   int16_t BulkEntryActive = 0;
   std::string LineSelectionMask = std::string(20, ' ');
@@ -160,6 +163,12 @@ class adppd : public forms::Form {
   QueueRoad TargetRoad(const std::string& share, std::string& why) const;
   // The station program the target stands for ("" for the lab or an outside PC).
   static std::string TargetStation(const std::string& share);
+  // A stock-solution machine doses a job on one carriage station, from the bottles on that
+  // station's turntable: why the machine behind `share` cannot take `job` whole (a line whose
+  // bottle stands on no seat, or lines on both turntables), from the station's own dye master;
+  // empty when it can, or when the station's dye master cannot be read (the send then says what
+  // the write finds).
+  static std::string TurntableRefusal(const std::string& share, const records::JobRecord& job);
   // The check of the single send (job code, dye codes and stock, bath): true when it passes.
   bool SendCheckPasses() const;
   // Record number of a fixed cup position / a row: 192 x page + 24 x group + row + 1.
@@ -169,6 +178,10 @@ class adppd : public forms::Form {
  private:
   void Layout();
   bool LeaveHeader(int index);
+  // Before a save: lines with an amount and no component code (a code refused as a repeat of
+  // another line's) are not saved and no station doses them; the operator is told which and
+  // says whether to save without them. True when the save goes on.
+  bool SaveWithoutCodelessLines();
   void LeaveJobCode();
   bool LeaveMaterial();   // true: the common handling goes on
   void ExpandCodeTable(int box, int n);

@@ -27,6 +27,7 @@ void adppd::Command1_Click(int index) {
       const std::string code = text::Trim(Text1[1].Text());
       if (code.empty()) return;
       if (g.DispenseBlocked == -9999) return;
+      if (Val(Label1[23].Caption()) != 0 && !SaveWithoutCodelessLines()) return;
       if (Val(Label1[23].Caption()) != 0) {
         rrpprrr(2);
         CurrentOrderRecord = RowNumber(CurrentPage, CurrentGroup, CurrentRow);

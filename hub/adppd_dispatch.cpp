@@ -140,6 +140,12 @@ bool MayWriteSlot(const std::string& queue, const std::string& share, int32_t re
                        forms::vbYesNo | forms::vbQuestion | forms::vbDefaultButton2) == forms::vbYes;
 }
 
+// The turntable check of a job for a stock-solution machine; empty for any other target.
+std::string StockMachineRefusal(const std::string& share, const records::JobRecord& job) {
+  const std::string station = adppd::TargetStation(share);
+  return station == "kelvb" || station == "kelv" ? adppd::TurntableRefusal(share, job) : std::string();
+}
+
 }  // namespace
 
 // The station a target stands for: the program whose PC box 38 names (\\KELVB\C is kelvb's PC),
@@ -250,6 +256,7 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
                         "in a row first, its row is its position. Nothing was sent. (請先儲存配方，工作未送出)",
                         adppdat::kFail);
         record = static_cast<int16_t>(slot);
+        if (const std::string why = StockMachineRefusal(share, job); !why.empty()) return refuse(why, adppdat::kFail);
         if (!MayWriteSlot(queue, share, record)) {
           ShowNothingSent(*this);
           enableMeters();
@@ -291,7 +298,8 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
   if (road == QueueRoad::Refused) return refuse(refusal, 0);
   print01(2);
   int16_t ok = 0, failedRows = 0;
-  std::vector<int> heldRows, refusedRows, keptRows;
+  std::vector<int> heldRows, refusedRows, keptRows, turntableRows;
+  std::string turntableWhy;
   for (int row = 0; row <= 23; ++row) {
     RecipeHasLines = 0;
     if (MeterButton == 2) {
@@ -321,6 +329,13 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
     const int32_t slot = road == QueueRoad::FixedSlots
                              ? (MeterButton == 2 ? RowNumber(CurrentPage, CurrentGroup, row) : SecondMeterTarget + 1 + row)
                              : 0;
+    if (slot > 0) {
+      if (const std::string why = StockMachineRefusal(share, job); !why.empty()) {
+        turntableRows.push_back(row);
+        if (turntableWhy.empty()) turntableWhy = why;
+        continue;
+      }
+    }
     if (slot > 0 && !MayWriteSlot(queue, share, slot)) {
       keptRows.push_back(row);
       continue;
@@ -350,9 +365,10 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
   }
   // Rows kept unsent count with the failed ones: the labels never show "ok" over a row that
   // did not go.
-  if (!keptRows.empty()) {
+  if (!keptRows.empty() || !turntableRows.empty()) {
     Label12[7].SetCaption(text::Format(ok, "##0"));
-    Label12[6].SetCaption(text::Format(failedRows + static_cast<int>(keptRows.size()), "#0"));
+    Label12[6].SetCaption(
+        text::Format(failedRows + static_cast<int>(keptRows.size() + turntableRows.size()), "#0"));
     Label12[6].SetBackColor(12);
     Label12[7].SetBackColor(12);
   }
@@ -368,6 +384,10 @@ void adppd::pvesk(int16_t mode, int16_t& result) {
                       " were not metered: their recipes do not pass the check of the single send (a dye code "
                       "not in the dye master, too little stock, a bath above the cup or no job code; the red "
                       "cells show which). (配方未通過檢查，未計量)",
+                  forms::vbOKOnly | forms::vbExclamation);
+  if (!turntableRows.empty())
+    forms::MsgBox("Rows " + RowList(turntableRows) + " of group " + group +
+                      " were not sent: the machine cannot take their jobs (the first: " + turntableWhy + ")",
                   forms::vbOKOnly | forms::vbExclamation);
   if (!keptRows.empty())
     forms::MsgBox("Rows " + RowList(keptRows) + " of group " + group +

@@ -156,8 +156,15 @@ void adppd::Text1_LostFocus(int index) {
   }
   if (IsCodeBox(index)) {
     std::string t = text::Trim(box.Text());
+    auto& refused = RefusedRepeat[static_cast<size_t>(LineOf(index))];
+    refused.clear();
     for (int j = 8; j <= 36; j += 2) {
-      if (j != index && !t.empty() && text::Trim(Text1[j].Text()) == t) { box.SetText(""); return; }
+      if (j != index && !t.empty() && text::Trim(Text1[j].Text()) == t) {
+        // A component stands in one line only: the box is emptied, and the save names the line.
+        box.SetText("");
+        refused = t + " stands in line " + std::to_string(LineOf(j));
+        return;
+      }
     }
   }
   if (index == 7) job.SetCupNumber(text::Format(Val(box.Text()), "0000000000"));
@@ -370,4 +377,20 @@ bool adppd::LeaveMaterial() {
   else if (Text1[8].Text().empty()) Focus(Text1[8]);
   else Focus(Text1[9]);
   return false;
+}
+
+bool adppd::SaveWithoutCodelessLines() {
+  const records::JobRecord& job = adppdat::G().CurrentJob;
+  std::string lines;
+  for (int n = 1; n <= 15; ++n) {
+    if (!text::Trim(job.ComponentCode(n)).empty() || !(Val(job.Amount(n)) > 0)) continue;
+    const std::string& why = RefusedRepeat[static_cast<size_t>(n)];
+    lines += (lines.empty() ? "" : ", ") + std::string("line ") + std::to_string(n) + " (amount " +
+             text::Trim(text::Format(Val(job.Amount(n)), "###0.0###")) + (why.empty() ? "" : "; " + why) + ")";
+  }
+  if (lines.empty()) return true;
+  return forms::MsgBox("No component code: " + lines +
+                           ". A component stands in one line only; these lines are not saved and no station doses "
+                           "them. Save without them? No goes back to the recipe. (無染料代號的行不儲存，是否仍要存檔？)",
+                       forms::vbYesNo | forms::vbExclamation | forms::vbDefaultButton2) == forms::vbYes;
 }

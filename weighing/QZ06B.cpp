@@ -149,7 +149,12 @@ void QZ06B::Command1_Click(int index) {
     case 2: {
       int16_t missing = 0, lines = 0;
       P1515B(missing, lines);
-      if (CycleState > 0) return;
+      if (CycleState > 0) {
+        // A press that starts nothing says why.
+        Label15[3].SetCaption("計量進行中 The metering cycle is running (state " + std::to_string(CycleState) +
+                              "): 計量 starts nothing until it ends or is aborted");
+        return;
+      }
       // A job whose every line holds its grams is done: weighing it again would put a second
       // recipe into a cup and write over its record. Its weighed amounts are cleared first (the
       // difference heading) when it is to be weighed again.

@@ -112,13 +112,24 @@ struct QZ06B : forms::Form {
   // reading they stand at is noted in the pulse note, so that a pulse cut by a kill of the
   // program is counted from the balance when the job is taken up again.
   void LineBeforePulse(float gained, float balance);
-  // The job taken up again: a pulse noted for one of its lines is counted from the balance.
+  // The job taken up again: a pulse noted for one of its lines, or the goods pour noted, is
+  // counted from the balance.
   void CountNotedPulse();
   void DropPulseNote();
+  // Notes a pour under way: line 1..15 of the recipe, or 0 for the goods, with the grams it had
+  // before and the balance reading they stand at.
+  bool NotePour(int line, float grams, float balance);
+  // As the goods pour begins: the goods are noted from the pour's tare on, as a line's dose is.
+  void GoodsBeforePour(float gained, float balance);
+  // Goods in the cup from a goods pour cut short (counted from the balance when the job was
+  // taken up again): the goods step asks only for the rest.
+  float GoodsSoFar = 0;
   // The goods weighed into the cup of job SelectedRecord are noted (NoteGoods) until the job
   // is done; GoodsInTheCup gives their grams when the job shown has them in its cup already
   // (noted, or a line weighed, which comes after them): its goods step is not run again.
-  void NoteGoods(float grams);
+  // `whole` false: goods short of what the job asks for (a pour cut short), of which the goods
+  // step asks for the rest (GoodsSoFar).
+  void NoteGoods(float grams, bool whole = true);
   bool GoodsInTheCup(float& grams);
   void DropGoodsNote();
   // Every line of job `record` to weigh holds its grams in the queue.

@@ -147,8 +147,10 @@ void QZ06B::AADDPP() {
     }
     case 7:
       Prompt(4);
-      OpenDialog({{0, 1}, {1, 2600}, {2, 2600}, {3, static_cast<float>(text::Val(Label15[1].Caption()))}, {4, 0},
-                  {8, 0}, {9, 0}, {10, 0}, {11, 40}, {12, 100}, {13, 0.02f}});
+      // Goods already in the cup from a pour cut short: only the rest is asked for.
+      OpenDialog({{0, 1}, {1, 2600}, {2, 2600}, {3, static_cast<float>(text::Val(Label15[1].Caption())) - GoodsSoFar},
+                  {4, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 40}, {12, 100}, {13, 0.02f}});
+      WeighDialog().BeforePulse = [this](float gained, float balance) { GoodsBeforePour(gained, balance); };
       Label15[0].SetBackColor(12);
       g.CommandWordTable[0] = 1;
       g.CommandWordTable[1] = 1;
@@ -161,8 +163,11 @@ void QZ06B::AADDPP() {
         break;
       }
       Label15[3].SetBackColor(8);
+      w[8] += GoodsSoFar;
+      GoodsSoFar = 0;
       Text1[4].SetText(text::Format(w[8], "#0.00"));
       NoteGoods(w[8]);
+      DropPulseNote();  // the goods are noted whole
       KZPCCC();
       dd111(0, LineRemaining);
       CycleState = 9;
@@ -227,7 +232,6 @@ void QZ06B::AADDPP() {
       const float got = w[8] > 0 ? w[8] : w[8] == -1 ? g.WeighCancelledGrams : 0;
       g.WeighCancelledGrams = 0;
       LineInProgress = 0;
-      DropPulseNote();
       if (got > 0) {
         LineWeighed[static_cast<size_t>(CurrentLine)] += got;
         PP7777();
@@ -235,6 +239,11 @@ void QZ06B::AADDPP() {
         // record with what the cup holds.
         printa(9, 0);
       }
+      // The pulse note goes only once the record holds the line: a power cut between the two
+      // finds one or the other. A record the disk refused is in memory, written again on its
+      // schedule; the note then stands on this line's grams and the balance now.
+      if (WritePending) NotePour(CurrentLine, LineWeighed[static_cast<size_t>(CurrentLine)], Weight());
+      else DropPulseNote();
       stamp();
       CycleState = 9;
       break;
@@ -400,10 +409,10 @@ void QZ06B::Timer2_Timer() {
         g.WeighCancelledGrams = 0;
         g.WeighCancelledTare = -1;
         LineInProgress = 0;
-        DropPulseNote();
         bool weighed = false;
         for (int n = 1; n <= 15; ++n) weighed = weighed || LineWeighed[static_cast<size_t>(n)] > 0;
         if (weighed) printa(9, 0);
+        DropPulseNote();
         Label15[4].SetBackColor(8);
         Prompt(2);
         if (sat[6] == 0) g.HomingRequest[1] = 1;

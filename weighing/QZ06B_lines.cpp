@@ -133,6 +133,7 @@ void QZ06B::printa(int16_t mode, int32_t record) {
   a2006dat::JobQueueFile(1, r, 0);
   const records::JobRecord job = g.QueueJob;
   ShownJobCode = job.JobCode();
+  GoodsSoFar = 0;
   Text1[0].SetText(text::Trim(job.JobCode()));
   Text1[1].SetText(text::Trim(job.Material()));
   const float bath = static_cast<float>(V(job.TotalBath()));
@@ -176,16 +177,27 @@ void QZ06B::LineBeforePulse(float gained, float balance) {
   LineInProgress = gained > 0 ? gained : 0;
   if (LineInProgress > 0) printa(9, 0);
   const float grams = LineWeighed[static_cast<size_t>(CurrentLine)] + LineInProgress;
-  const std::string note = std::to_string(SelectedRecord) + " " + std::to_string(CurrentLine) + " " +
-                           text::Format(grams, "0.0000") + " " + text::Format(balance, "0.00") + " " +
-                           text::Trim(ShownJobCode) + "\n";
   // Without the note a kill inside this pulse would leave its grams uncounted: told with the
   // write failures of the amounts.
-  if (!files::ReplaceAtomic(a2006dat::kPulseNoteFile, note) && !WriteFailTold) {
+  if (!NotePour(CurrentLine, grams, balance) && !WriteFailTold) {
     WriteFailTold = true;
     Tell("工作檔寫入失敗 The pulse under way on line " + std::to_string(CurrentLine) + " of job " +
          text::Trim(ShownJobCode) + " could not be noted in " + a2006dat::kPulseNoteFile);
   }
+}
+
+bool QZ06B::NotePour(int line, float grams, float balance) {
+  const std::string note = std::to_string(SelectedRecord) + " " + std::to_string(line) + " " +
+                           text::Format(grams, "0.0000") + " " + text::Format(balance, "0.00") + " " +
+                           text::Trim(ShownJobCode) + "\n";
+  return files::ReplaceAtomic(a2006dat::kPulseNoteFile, note);
+}
+
+void QZ06B::GoodsBeforePour(float gained, float balance) {
+  if (!NotePour(0, GoodsSoFar + std::max(gained, 0.0f), balance))
+    Tell("工作檔寫入失敗 The goods being weighed into the cup of job " + text::Trim(ShownJobCode) +
+         " could not be noted in " + a2006dat::kPulseNoteFile +
+         ": if the program ends before the goods are in, they are asked for again");
 }
 
 void QZ06B::Tell(const std::string& words, bool write) {
@@ -197,9 +209,9 @@ void QZ06B::Tell(const std::string& words, bool write) {
 
 void QZ06B::ShowBoxes() { boxes_.ShowNext(); }
 
-void QZ06B::NoteGoods(float grams) {
+void QZ06B::NoteGoods(float grams, bool whole) {
   const std::string note = std::to_string(SelectedRecord) + " " + text::Format(grams, "0.0000") + " " +
-                           text::Trim(ShownJobCode) + "\n";
+                           text::Trim(ShownJobCode) + "\n" + (whole ? "" : "short\n");
   if (!files::ReplaceAtomic(a2006dat::kGoodsNoteFile, note))
     Tell("工作檔寫入失敗 The goods weighed into the cup of job " + text::Trim(ShownJobCode) + " could not be noted in " +
          a2006dat::kGoodsNoteFile + ": if the program ends before the job does, the goods are asked for again");
@@ -219,7 +231,14 @@ bool QZ06B::GoodsInTheCup(float& grams) {
     std::string job;
     if (f >> record >> g) {
       std::getline(f, job);
+      std::string mark;
+      std::getline(f, mark);
       if (record == SelectedRecord && text::Trim(job) == text::Trim(ShownJobCode) && g > 0) {
+        if (text::Trim(mark) == "short") {
+          // Goods short of the job's: the goods step asks for the rest.
+          GoodsSoFar = static_cast<float>(g);
+          return false;
+        }
         grams = static_cast<float>(g);
         return true;
       }
@@ -260,35 +279,65 @@ void QZ06B::DropPulseNote() {
 void QZ06B::CountNotedPulse() {
   std::string note;
   if (!files::ReadAll(a2006dat::kPulseNoteFile, note)) return;
-  files::DeleteFile(a2006dat::kPulseNoteFile);
   std::istringstream f(note);
   int32_t record = 0;
-  int line = 0;
+  int line = -1;
   double grams = 0, balance = 0;
   std::string job;
-  if (!(f >> record >> line >> grams >> balance)) return;
+  const bool read = static_cast<bool>(f >> record >> line >> grams >> balance);
   std::getline(f, job);  // the rest of the line: a job code may hold blanks
   job = text::Trim(job);
-  if (record != SelectedRecord || line < 1 || line > 15 || job != text::Trim(ShownJobCode)) return;
-  const size_t n = static_cast<size_t>(line);
-  // The cup stands on the balance as it stood before the pulse, with what the pulse gave.
+  if (!read || record != SelectedRecord || line < 0 || line > 15 || job != text::Trim(ShownJobCode)) {
+    DropPulseNote();
+    return;
+  }
+  // The cup stands on the balance as it stood before the pour, with what the pour gave.
   const double shown = gantl::G().BalanceWeight[1];
-  const double pulse = shown - balance;
-  if (pulse < -0.05 || pulse > 50) {
+  const double pour = shown - balance;
+  if (line == 0) {
+    // The goods pour the program did not see to its end.
+    if (pour < -0.05) {
+      DropPulseNote();
+      Tell("The goods being put into the cup of job " + job + " when the program ended could not be counted: the "
+           "balance shows " + text::Format(shown, "0.00") + " g, at the start of their pour it showed " +
+           text::Format(balance, "0.00") + " g. The goods are asked for again. (計量物重量無法確認)");
+      return;
+    }
+    const float goods = static_cast<float>(grams + std::max(pour, 0.0));
+    const float wanted = static_cast<float>(V(Label15[1].Caption()));
+    if (goods >= wanted - 0.02f) {
+      GoodsSoFar = 0;
+      NoteGoods(goods);
+      DropPulseNote();
+    } else {
+      // Short of the goods asked for: the goods step asks for the rest.
+      GoodsSoFar = goods;
+      NoteGoods(goods, false);
+      DropPulseNote();
+    }
+    return;
+  }
+  const size_t n = static_cast<size_t>(line);
+  if (pour < -0.05 || pour > 50) {
+    DropPulseNote();
     Tell("The last pulse of line " + std::to_string(line) + " of job " + job +
          " could not be counted: the balance shows " + text::Format(shown, "0.00") + " g, before the pulse it showed " +
          text::Format(balance, "0.00") + " g. Line " + std::to_string(line) + " is recorded with " +
          text::Format(LineWeighed[n], "0.00") + " g. (最後一次計量無法確認)");
     return;
   }
-  const float counted = static_cast<float>(grams + std::max(pulse, 0.0));
-  if (counted <= LineWeighed[n]) return;
-  LineWeighed[n] = counted;
-  const int16_t current = CurrentLine;
-  CurrentLine = static_cast<int16_t>(line);
-  LineInProgress = 0;
-  printa(9, 0);
-  CurrentLine = current;
+  const float counted = static_cast<float>(grams + std::max(pour, 0.0));
+  if (counted > LineWeighed[n]) {
+    LineWeighed[n] = counted;
+    const int16_t current = CurrentLine;
+    CurrentLine = static_cast<int16_t>(line);
+    LineInProgress = 0;
+    printa(9, 0);
+    CurrentLine = current;
+  }
+  // The note goes once the record holds what it counted (a refused write keeps the grams in
+  // memory and writes them again).
+  DropPulseNote();
 }
 
 void QZ06B::dd111(int16_t mode, float& remainder) {

@@ -14,11 +14,13 @@ inline constexpr const char* kSettingsFile = "c:\\veskexe\\data\\vesk10.80";
 inline constexpr const char* kDyeMasterFile = "c:\\veskexe\\data\\vesk50.80";
 inline constexpr const char* kQueueFile = "c:\\roroza\\AD000.DAT";
 inline constexpr const char* kWaitingFile = "c:\\roroza\\AD111.DAT";
-// The pulse under way: "record line grams balance job" of the line being weighed, written
-// before each pulse (a line of text, replaced whole).
+// The pour under way: "record line grams balance job" of the line being weighed (line 0: the
+// goods), written before each pulse and as a hand pour begins (a line of text, replaced whole).
 inline constexpr const char* kPulseNoteFile = "c:\\roroza\\GANTLP.TXT";
 // The goods of the job under way: "record grams job", written once they are weighed into the
-// cup, so that a job taken up again after a kill does not ask for its goods a second time.
+// cup, so that a job taken up again after a kill does not ask for its goods a second time; a
+// second line "short" marks goods short of the job's (a pour cut short), of which only the rest
+// is asked for.
 inline constexpr const char* kGoodsNoteFile = "c:\\roroza\\GANTLG.TXT";
 
 // mode 0: record := record count; 1: read record into StationSettings; 2: write it as record.

@@ -267,7 +267,7 @@ bool CalibrationTableFile(int16_t mode, int16_t& record) {
 
 bool DyeMasterFile(int16_t mode, int16_t& record, std::string& code, float& concentration) {
   using R = records::DyeMasterRecord;
-  const RecordFile f(kDyeMaster, R::kLength);
+  const RecordFile f(g.DyeMasterPath.empty() ? std::string(kDyeMaster) : g.DyeMasterPath, R::kLength);
   const long count = CountOf(f);
   if (count < 0) return false;
   if (mode == 0) {

@@ -46,6 +46,9 @@ struct State {
   std::array<int16_t, 25> WaitingQueueGroupColours{};
   // Smallest stock quantity (g) an automatic bottle choice stops at.
   float MinimumStockQuantity = 4;
+  // The dye master read by DyeMasterFile and the stock choice: empty for this PC's kDyeMaster;
+  // a hub checking a job for a station names the station's through its share.
+  std::string DyeMasterPath;
 };
 State& G();
 void Reset();

@@ -418,3 +418,103 @@ TEST_F(StationRoadTest, WeighingStationStartsOnItsStationRoot) {
   EXPECT_EQ(starts[0].program, (bin / "gantl").string());
   EXPECT_EQ(starts[0].root, root_ / "stations" / "gantl");
 }
+
+// A component typed into a second line is refused there (its box emptied: a component stands in
+// one line only) and that line keeps its amount without a code: the save names it and why
+// before anything is saved. No saves nothing; Yes saves the recipe without that line.
+TEST_F(StationRoadTest, ALineLeftWithoutItsRepeatedCodeIsNamedBeforeTheSave) {
+  StandardDyes();
+  for (int answer : {forms::vbNo, forms::vbYes}) {
+    SCOPED_TRACE(answer == forms::vbYes ? "yes" : "no");
+    form_.reset();
+    adppd& f = Start();
+    f.Label3_Click(0);
+    ReleaseHolds();
+    f.Label4_Click(1);
+    for (int box : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11}) f.Text1[box].SetText("");
+    Enter(1, "REP-1");
+    Enter(2, "COTTON");
+    Enter(3, "100");
+    Enter(4, "10");
+    Enter(5, "5");
+    Enter(7, "3");
+    Enter(8, "R1");
+    Enter(9, "1");
+    Enter(10, "R1");
+    EXPECT_EQ(f.Text1[10].Text(), "");
+    Enter(11, "2");
+    app_->ClearMessages();
+    app_->AnswerNext(answer);
+    f.Command1[1].Click();
+    ASSERT_EQ(app_->messages().size(), 1u);
+    const std::string said = app_->messages()[0].prompt;
+    EXPECT_NE(said.find("line 2 (amount 2.0; R1 stands in line 1)"), std::string::npos) << said;
+    f.Label4_Click(0);
+    f.Label4_Click(1);
+    EXPECT_EQ(f.Text1[1].Text() == "REP-1", answer == forms::vbYes) << f.Text1[1].Text();
+    if (answer == forms::vbYes) {
+      EXPECT_EQ(text::Trim(Job().ComponentCode(2)), "");
+    }
+  }
+}
+
+// kelvb doses a job on one carriage station, from the bottles on that station's turntable: a
+// recipe with a dye whose bottle stands on turntable 1 (SR-301, bottle 161) and one on turntable
+// 2 (TR-311, bottle 171) is refused at the send in words, by either sending button, with
+// nothing written into the slot; the same recipe with both bottles on turntable 1 goes.
+TEST_F(StationRoadTest, AJobWhoseBottlesStandOnTwoTurntablesIsRefusedAtTheSend) {
+  StandardDyes();
+  PutDye(4, "SR-301", "D", "%", 1, 161);
+  PutDye(5, "SY-302", "D", "%", 1, 162);
+  PutDye(6, "TR-311", "D", "%", 1, 171);
+  auto slotCode = [&] { return StationFile("KELVB", "ROROZA\\AD000.DAT").substr(9 * 872, 30); };
+  const std::string before = slotCode();
+  struct Case {
+    const char* second;
+    int button;  // 2: 計量 1, 3: the single send
+    bool refused;
+  } cases[] = {{"TR-311", 3, true}, {"TR-311", 2, true}, {"SY-302", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.second) + " button " + std::to_string(c.button));
+    form_.reset();
+    adppd& f = Start();
+    f.Label2_Click(0);
+    f.Label3_Click(0);
+    ReleaseHolds();
+    f.Label4_Click(9);
+    for (int box : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11}) f.Text1[box].SetText("");
+    const std::string code = std::string("TT-") + c.second;
+    Enter(1, code);
+    Enter(2, "COTTON");
+    Enter(3, "100");
+    Enter(4, "10");
+    Enter(5, "5");
+    Enter(7, "3");
+    Enter(8, "SR-301");
+    Enter(9, "1");
+    Enter(10, c.second);
+    Enter(11, "1");
+    f.Command1[1].Click();
+    f.Label4_Click(9);
+    Target("KELVB\\C");
+    app_->ClearMessages();
+    app_->AnswerNext(forms::vbYes);  // a job waiting in the slot is replaced
+    f.Command1[c.button].Click();
+    bool told = false;
+    for (const auto& m : app_->messages())
+      if (m.prompt.find("two turntables") != std::string::npos) {
+        told = true;
+        EXPECT_NE(m.prompt.find("line 1 (SR-301, 瓶號 161) on turntable 1"), std::string::npos) << m.prompt;
+        EXPECT_NE(m.prompt.find("line 2 (TR-311, 瓶號 171) on turntable 2"), std::string::npos) << m.prompt;
+      }
+    EXPECT_EQ(told, c.refused);
+    if (c.refused) {
+      EXPECT_EQ(slotCode(), before);
+      EXPECT_EQ(f.Label12[7].BackColor(), forms::QBColor(12));
+    } else {
+      EXPECT_EQ(slotCode(), Pad(code, 30));
+      for (const auto& m : app_->messages())
+        EXPECT_EQ(m.prompt.find("cannot take"), std::string::npos) << m.prompt;
+    }
+  }
+}

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/files/testing/powercut.h"
 #include "platform/qtview/qtview.h"
 #include "platform/serial/serial.h"
 #include "platform/text/text.h"
@@ -194,7 +195,7 @@ class StationRestart : public ::testing::Test {
   // The program in a child process: the station's form opened and its job started, then killed
   // (SIGKILL) once `until` says so; `until` returns 0 for the kill, or the child's exit code when
   // the moment never came.
-  void KilledInChild(const std::function<int(qtview::QtApp&, QZ06B&)>& until) {
+  void KilledInChild(const std::function<int(qtview::QtApp&, QZ06B&)>& until, bool noGoods = true) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -202,7 +203,7 @@ class StationRestart : public ::testing::Test {
       ClosedAtEnd closed;
       QTimer closer;
       AnswerBoxes(closer);
-      QZ06B& s = Open(app, true);
+      QZ06B& s = Open(app, noGoods);
       s.Command1_Click(2);
       if (const int rc = until(app, s); rc != 0) ::_exit(rc);
       ::raise(SIGKILL);
@@ -358,5 +359,136 @@ TEST_F(StationRestart, ProgramKilledInAHandPourIsTakenUpByTheNext) {
                 st.poured - before, s.LineTarget[2]);
     s.Timer1.SetInterval(0);
     CloseAll();
+  }
+}
+
+// The program (a child process) killed while the operator puts the goods into the cup (4 g of
+// its 10 g in): the goods under way were noted from the pour's tare on, so the job taken up
+// again counts them from the balance and asks only for what is missing. The cup holds the
+// job's goods once (no second 10 g), the lines are weighed for the goods in the cup, and nothing
+// is said.
+TEST_F(StationRestart, ProgramKilledInTheGoodsPourAsksOnlyTheRest) {
+  const fs::path mark = root_ / "goods.txt";
+  KilledInChild(
+      [&](qtview::QtApp& app, QZ06B& s) {
+        if (!app.WaitUntil([&] { return s.CycleState == 8 && WeighDialogOpen() && WeighDialog().State() == 10; }, 240000))
+          return 3;
+        const double start = ReadState(state_).poured;
+        std::ofstream(mark) << start << "\n";
+        return app.WaitUntil([&] { return ReadState(state_).poured - start > 4; }, 60000) ? 0 : 6;
+      },
+      false);
+  if (HasFatalFailure()) return;
+  double before = 0;
+  std::ifstream(mark) >> before;
+  {
+    qtview::QtApp app(argc, argv);
+    ClosedAtEnd closed;
+    QTimer closer;
+    AnswerBoxes(closer);
+    QZ06B& s = Open(app, false);
+    s.Command1_Click(2);
+    // The goods step is what this test is about: with DYELAB_LONG_TESTS=1 the job is weighed
+    // to its end on those goods.
+    const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
+    const bool whole = longEnv != nullptr && std::string(longEnv) == "1";
+    ASSERT_TRUE(app.WaitUntil([&] { return whole ? s.CycleState == 0 : s.CycleState >= 9 && s.CycleState <= 11; }, 300000))
+        << "state " << s.CycleState;
+    const StationState st = ReadState(state_);
+    const double goods = st.poured - before - (whole ? Recorded(2) : 0);
+    const double shown = text::Val(s.Text1[4].Text());
+    std::printf("program killed in the goods pour: %.2f g of goods poured in all, %.2f g taken as the goods\n", goods,
+                shown);
+    EXPECT_LT(goods, 13) << "the goods were asked for again";
+    EXPECT_GE(shown, 10);
+    EXPECT_NEAR(shown, goods, 0.1);
+    if (whole) ExpectJobWhole(s);
+    for (const auto& b : boxes_) ADD_FAILURE() << "message: " << b;
+    s.Timer1.SetInterval(0);
+    CloseAll();
+  }
+}
+
+// The power cut (the disk losing what was not synced, the controller going with it) at each
+// moment of line 1's last pulses and of its recording at its end: each cut, with the
+// controller started again on the station as the cut found it, is taken up by the next start.
+// The grams in the cup are counted from the balance: line 1's record is what outlet 1 gave, and
+// 計量 goes on with line 2 without dosing line 1 again. Normally the first moment inside a pulse
+// and every moment of the line's end (its record written, its pulse note removed); with
+// DYELAB_LONG_TESTS=1 every moment.
+TEST_F(StationRestart, PowerCutInALinesLastPulsesIsCountedFromTheBalance) {
+  struct Cut {
+    fs::path dir;
+    bool atEnd = false;  // cut as the line ends (its weighing finished), else inside a pulse
+  };
+  std::vector<Cut> cuts;
+  {
+    qtview::QtApp app(argc, argv);
+    ClosedAtEnd closed;
+    QTimer closer;
+    AnswerBoxes(closer);
+    QZ06B& s = Open(app, true);
+    files::testing::PowerCut pc(station_);
+    pc.OnMoment([&](long) {
+      if (s.CycleState != 11 || s.CurrentLine != 1 || ReadState(state_).Outlet(1) < 9) return;
+      const bool atEnd = gantl::G().WeighRequest[9] == 1;
+      Cut c{root_ / ("cut" + std::to_string(cuts.size())), atEnd};
+      pc.CutInto(c.dir, files::testing::PowerCut::Outcome::kSynced);
+      // The machine stands as the power left it: its own state, not the PC's disk.
+      std::error_code ec;
+      fs::copy_file(state_, c.dir / "sim" / "station-machine.state", fs::copy_options::overwrite_existing, ec);
+      cuts.push_back(c);
+    });
+    s.Command1_Click(2);
+    ASSERT_TRUE(app.WaitUntil([&] { return s.CycleState == 11 && s.CurrentLine == 2; }, 240000)) << s.CycleState;
+    pc.OnMoment({});
+    sim_.Kill();
+    s.Timer1.SetInterval(0);
+    CloseAll();
+  }
+  ASSERT_FALSE(cuts.empty());
+  const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
+  const bool every = longEnv != nullptr && std::string(longEnv) == "1";
+  if (!every) {
+    // The first cut inside a pulse and each one at the line's end (its record and its note).
+    std::vector<Cut> some;
+    for (const Cut& c : cuts)
+      if (c.atEnd || (some.empty() && !c.atEnd)) some.push_back(c);
+    cuts = some;
+    ASSERT_GE(cuts.size(), 3u) << "no cut at the line's end";
+  }
+  for (const Cut& c : cuts) {
+    SCOPED_TRACE(c.dir.string() + (c.atEnd ? " (at the line's end)" : " (inside a pulse)"));
+    const fs::path state = c.dir / "sim" / "station-machine.state";
+    std::vector<std::string> args = args_;
+    std::replace(args.begin(), args.end(), state_.string(), state.string());
+    ASSERT_TRUE(sim_.Start(exe_, args, c.dir.string()));
+    files::SetRoot(c.dir);
+    const double gave = ReadState(state).Outlet(1);
+    {
+      qtview::QtApp app(argc, argv);
+      ClosedAtEnd closed;
+      QTimer closer;
+      AnswerBoxes(closer);
+      QZ06B& s = Open(app, true);
+      const double shown = text::Val(s.Label8[0].Caption());
+      s.Command1_Click(2);
+      const bool on = app.WaitUntil([&] { return s.CycleState == 11 && s.CurrentLine >= 2; }, 120000);
+      EXPECT_TRUE(on) << "state " << s.CycleState << " line " << s.CurrentLine << " (差 " << shown << " shown at the start)";
+      // A pulse the power cut short left the line short: it is topped up, from what the cup holds.
+      const double all = ReadState(state).Outlet(1);
+      EXPECT_NEAR(Recorded(1), all, 0.03) << gave << " g given before the cut";
+      EXPECT_NEAR(Recorded(1), s.LineTarget[1], 0.12);
+      if (c.atEnd) {
+        EXPECT_LT(all - gave, 0.005) << "line 1 dosed again";
+      }
+      for (const auto& b : boxes_) ADD_FAILURE() << "message: " << b;
+      boxes_.clear();
+      std::printf("power cut %s: outlet 1 %.3f g at the cut, %.3f g in all, line 1 recorded %.3f g\n",
+                  c.atEnd ? "at the line's end" : "in a pulse", gave, all, Recorded(1));
+      s.Timer1.SetInterval(0);
+      CloseAll();
+    }
+    sim_.Kill();
   }
 }
