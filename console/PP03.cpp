@@ -271,6 +271,7 @@ void PP03::Timer1_Timer() {
     housekeepingAt_ = now;
     RetryPendingRecords();
     TellMissingCards();
+    FollowCardStarts();
     // A card printer start that failed is made again; the batch rule's 5 s keep it apart.
     if (PP03shared::S().CardRetryMode != 0 && t.CardPrintState[0] > 0) ulistp(PP03shared::S().CardRetryMode);
     TrayStateDigest.clear();   // what the cups hold is written again if its last write failed

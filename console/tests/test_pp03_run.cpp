@@ -1,8 +1,12 @@
 // The dispensing run on the simulated machine (fixture in test_pp03_run_fixture.h).
 #include <chrono>
+#include <ctime>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "common/cardprint/tres.h"
+#include "common/records/printlayout.h"
 #include "console/PP01.h"
 #include "console/tests/test_pp03_run_fixture.h"
 #include "tools/prepare/prepare.h"
@@ -1159,6 +1163,103 @@ TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
   EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000001"}));
   EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
   EXPECT_NE(f.FaultLabel.Caption().find("not noted in"), std::string::npos) << f.FaultLabel.Caption();
+}
+
+// A card printer that starts and then fails (it cannot open its printer or its files) prints
+// no card: the console learns it from the printer's exit status, tells it, and hands the cards
+// to the printer again; once the real printer works, every dispensed job has its card.
+TEST_F(Dispensing, CardsOfAPrinterThatStartsAndFailsArePrintedByTheNextStart) {
+  // The real card printer reads the month of the system date: the run's clock is put there.
+  const std::time_t wall = std::time(nullptr);
+  std::tm real{};
+  localtime_r(&wall, &real);
+  app().SetClock({real.tm_year + 1900, real.tm_mon + 1, 15, 9, 0, 0, 0});
+  const std::string month = text::Yymm(text::Now());
+  const std::filesystem::path tresb = root_ / "bin" / "tresb", log = root_ / "tresb.log";
+  std::error_code ec;
+  std::filesystem::path realTresb = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "tresb";
+  ASSERT_TRUE(std::filesystem::exists(realTresb)) << realTresb;
+  auto printer = [&](const std::string& body) {
+    std::filesystem::remove(tresb, ec);
+    { std::ofstream(tresb) << "#!/bin/sh\necho \"$@\" >> '" << log.string() << "'\n" << body << "\n"; }
+    std::filesystem::permissions(tresb, std::filesystem::perms::owner_all);
+  };
+  printer("exit 1");
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The card layout the printer draws with: the job code and the date on a card.
+  records::PrintLayoutRecord layout;
+  for (const auto& [value, v] : std::vector<std::pair<int, int16_t>>{
+           {1, 1000}, {2, 200}, {13, 1000}, {14, 950}, {21, 5800}, {22, 5300}, {23, 8}, {24, 2}, {25, 3}, {26, 100}, {27, 200}})
+    layout.SetValue(value, v);
+  ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\data\\tres.dat", std::string(reinterpret_cast<const char*>(layout.data()), layout.kLength)));
+  launch::ClearRecorder();
+  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
+  QueueJob("JOB-2", {{"D2", 2, 0.2}}, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  Slot(4, 2);
+  f.Label28_Click(0);
+  f.Label28_Click(1);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(800000, [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[1].Caption() == "OK"; }))
+      << "step " << f.StepCells[1] << " trays " << f.Label28[0].Caption() << " " << f.Label28[1].Caption() << " \""
+      << f.FaultLabel.Caption() << "\" " << f.Label17[14].Caption();
+  auto count = [&] {
+    std::string name = month;
+    int16_t mode = 0;
+    int32_t n = 0;
+    plsdat::DispenseHistoryFile(mode, n, name);
+    return n;
+  };
+  ASSERT_EQ(count(), 2);
+  // Wall time for the printer's processes to end, on the housekeeping schedule of the clock.
+  auto runFor = [&](const std::function<bool()>& until) {
+    for (int i = 0; i < 300; ++i) {
+      Run(1000, [] { return false; });
+      if (until()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(runFor([&] { return f.FaultLabel.Caption().find("status 1") != std::string::npos; })) << f.FaultLabel.Caption();
+  EXPECT_NE(f.FaultLabel.Caption().find(month + " 1-"), std::string::npos) << f.FaultLabel.Caption();
+  EXPECT_TRUE(runFor([&] { return Shown(app(), "status 1"); }));
+  // The note beside the history keeps the starts not printed, for a start after a stop.
+  std::string note;
+  ASSERT_TRUE(files::ReadAll(std::string(plsdat::kHistoryFolder) + "cards.txt", note));
+  EXPECT_NE(note.find("\n" + month + " 0000001"), std::string::npos) << note;
+  // The printer works again: the cards it did not print are printed, the words go.
+  printer("'" + realTresb.string() + "' \"$@\" >> '" + log.string() + ".out' 2>&1; rc=$?; echo \"rc $rc $DYELAB_ROOT\" >> '" + log.string() + "'; exit $rc");
+  ASSERT_TRUE(runFor([&] { return PP03shared::S().CardStarts.empty() && f.FaultLabel.Caption().empty(); }))
+      << f.FaultLabel.Caption();
+  // The End button hands over what the batch rule left.
+  f.Command3_Click(1);
+  ASSERT_TRUE(runFor([&] {
+    f.FollowCardStarts();   // the screen is closed: followed as the next screen's cycle does
+    return PP03shared::S().CardStarts.empty();
+  }));
+  std::set<int> printed;
+  std::string done;
+  ASSERT_TRUE(files::ReadAll(std::string(plsdat::kHistoryFolder) + "cards.txt", done));
+  EXPECT_EQ(done, month + " 2\n");
+  // The cards went out as documents of the real printer.
+  int pdfs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root_ / "print", ec)) pdfs += e.path().extension() == ".pdf";
+  std::string found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
+    if (e.path().extension() == ".pdf" || e.path().filename() == "tresdone.txt") found += e.path().string() + "\n";
+  EXPECT_GE(pdfs, 1) << found << std::ifstream(log).rdbuf();
+  // Every record was in a start that ended with the printer's success: the last starts cover 1..2.
+  std::ifstream in(log);
+  std::string line, last;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& l : lines) {
+    if (l.size() >= 13 && l[0] == '0')
+      for (int n = std::stoi(l.substr(1, 6)); n <= std::stoi(l.substr(7, 6)); ++n) printed.insert(n);
+  }
+  EXPECT_EQ(printed, (std::set<int>{1, 2}));
 }
 
 // The console is killed while a long drip of bottle 101 runs for the second cup (the
