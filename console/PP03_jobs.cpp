@@ -178,26 +178,9 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
         }
       }
       (void)endSolution;
-      // A job none of whose lines the machine can dispense is not put on the balance: recorded,
-      // it would come back with nothing in its cup. Its box is emptied and the operator told.
-      bool planned = false;
-      for (int i = 1; i <= 15; ++i) planned = planned || LineBottle[L + (k - 1) * 15 + i] > 0;
-      if (!planned) {
-        if (RefusedLines.find(r) == RefusedLines.end()) {
-          std::string cls;
-          pktpkt(r, cls);
-        }
-        if (RefusedLines.find(r) == RefusedLines.end()) {
-          std::string t2 = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
-          RefusedLines[r] = text::Trim(job.JobCode()) + ": " + (t2.empty() ? "nothing to dispense" : t2);
-        }
-        TellRefused(r);
-        const int box = (tray - 1) * 4 + k - 1;
-        t.QueueSlotRecords[box] = 0;
-        Text1[box].SetText("");
-        JobWaterTarget[C + k] = 0;
-        continue;
-      }
+      // A job whose every line lies within its dose tolerance has nothing left to dose: each of
+      // its lines is done as it stands, and the job goes through the tray cycle to be recorded
+      // as dispensed (its lines with actual 0) and handed back.
       if (!endMarker) {
         JobWaterTarget[C + k] = bath - total;
         if (text::Val(job.Status()) < -9999) JobWaterTarget[C + k] = 0;
@@ -315,7 +298,21 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       g.PendingRecords.push_back(p);
       return plsdat::SavePendingRecords();
     };
-    keep(false);
+    if (!keep(false)) {
+      // The keep did not reach the disk: the history and the queue record are not written now,
+      // or a power cut between them would leave a recorded job offered again. The recording
+      // stays in memory, is told as a failed history write is, and is written with the kept
+      // recordings once it stands on the disk.
+      RecordFailed[balance - 1] = 1;
+      KeptJobs[balance - 1].insert(identity(job));
+      Label18[0].SetForeColor(12);
+      Label18[7].SetForeColor(12);
+      CupRecordedAs[C + k - 1] = "recording kept";
+      KeepTrayState();
+      Box("recording not kept on the disk (" + std::string(plsdat::kPendingRecordFile) + "): " + text::Trim(job.JobCode()) +
+          "; history and queue not written until it is kept (lost if the console ends before)");
+      continue;
+    }
     int16_t hm = 2;
     int32_t n = 0;
     plsdat::DispenseHistoryFile(hm, n, name);
@@ -798,8 +795,7 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
     jobClass = "";
     return;
   }
-  int dispensable = 0;
-  std::string refused, beyond;
+  std::string beyond;
   for (int i = 1; i <= 15; ++i) {
     if (text::Trim(job.ComponentCode(i)).empty() || !(text::Val(job.Amount(i)) > 0)) continue;
     if (text::Val(job.ActualAmount(i)) > 0) {
@@ -813,26 +809,20 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
       jobClass = "4";
       return;
     }
-    // What the machine can do with the line: nothing when its stock solution lies within the
-    // dose tolerance, not all of it when it is more than the bottle gives within the drip limit.
+    // What the machine cannot do with the line: all of it, when it is more than the bottle gives
+    // within the drip limit (a line within the dose tolerance is done as it stands).
     int16_t position = 0;
     // A bottle 901..999 is never dispensed (recorded with its amount); the end line's amount
     // is the cup's water, known only when the job is loaded.
-    if ((bottle >= 901 && bottle <= 999) || text::Trim(job.ComponentCode(i)) == "END") {
-      ++dispensable;
-    } else if (UUPPA::FindBottlePosition(bottle, position)) {
+    const bool notDripped = (bottle >= 901 && bottle <= 999) || text::Trim(job.ComponentCode(i)) == "END";
+    if (!notDripped && UUPPA::FindBottlePosition(bottle, position)) {
       int16_t m = 1;
       plsdat::PositionCoordinateFile(m, position);
       const float own = plsdat::G().Position.Tolerance();
       const float tolerance = (own > 0 && own <= 0.2f) ? own : MS(42);
       const std::string line = text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(solution, "###0.000")) + " g";
-      if (!(solution > tolerance)) {
-        refused += (refused.empty() ? "" : ", ") + line;
-      } else if (solution > UUPPA::DripLimitReach(bottle, tolerance)) {
+      if (solution > tolerance && solution > UUPPA::DripLimitReach(bottle, tolerance))
         beyond += (beyond.empty() ? "" : ", ") + line;
-      } else {
-        ++dispensable;
-      }
     }
     const std::string master = plsdat::G().DyeMaster.Code();
     bool excluded = false;
@@ -848,21 +838,14 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
       if (reach == 2) ++k2;
     }
   }
-  if (!beyond.empty() || dispensable == 0) {
-    std::string why;
-    if (!beyond.empty()) {
-      std::string t = consolefiles::CatalogueText(consolefiles::kBeyondReachText);
-      why = (t.empty() ? "more than the machine delivers within its drip limit:" : t) + " " + beyond;
-    }
-    if (dispensable == 0 && !refused.empty()) {
-      std::string t = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
-      why += std::string(why.empty() ? "" : "; ") + (t.empty() ? "nothing to dispense, within the dose tolerance:" : t) + " " + refused;
-    }
-    if (!why.empty()) {
-      RefusedLines[record] = text::Trim(job.JobCode()) + ": " + why;
-      jobClass = "5";
-      return;
-    }
+  // Lines within the dose tolerance are done as they stand (a job of only such lines is
+  // recorded and handed back); a line beyond what a bottle gives within the drip limit refuses
+  // the job.
+  if (!beyond.empty()) {
+    std::string t = consolefiles::CatalogueText(consolefiles::kBeyondReachText);
+    RefusedLines[record] = text::Trim(job.JobCode()) + ": " + (t.empty() ? "more than the machine delivers within its drip limit:" : t) + " " + beyond;
+    jobClass = "5";
+    return;
   }
   RefusedLines.erase(record);
   if (k1 > 0 && k2 > 0) jobClass = "3";
@@ -875,6 +858,12 @@ void PP03::RetryPendingRecords() {
   auto& g = plsdat::G();
   plsdat::LoadPendingRecords();
   if (g.PendingRecords.empty()) return;
+  // Nothing is written before the recordings stand on the disk: a history written and its
+  // queue record not (a power cut in between) is found again only through the keep.
+  if (!g.PendingRecordsSaved) {
+    if (!plsdat::SavePendingRecords()) return;
+    UnkeptTold = false;
+  }
   bool changed = false;
   std::string queue;
   bool queueRead = false;

@@ -781,7 +781,8 @@ TEST_F(RoadDispensing, AJobGivenUpWithNothingWeighedIsRecordedOnceAndHandedBack)
 }
 
 // What the machine cannot dispense is refused in words when the job is set in a box or a tray
-// is filled, naming the lines; a job that has at least one line it can dispense is taken.
+// is filled, naming the lines; a job whose lines lie within the dose tolerance has nothing left
+// to dose and is taken, as is one with a line it can dispense.
 TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
   struct Case {
     const char* code;
@@ -789,7 +790,7 @@ TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
     const char* told;   // nullptr: taken
     const char* line;
   } cases[] = {
-      {"TINY", {{"D1", 1, 0.001}, {"D2", 2, 0.002}}, "nothing to dispense", "D2 0.020 g"},
+      {"TINY", {{"D1", 1, 0.001}, {"D2", 2, 0.002}}, nullptr, nullptr},
       {"HUGE", {{"D1", 1, 0.5}, {"D3", 3, 15.0}}, "more than the machine delivers", "D3 150.000 g"},
       {"MIXED", {{"D1", 1, 0.001}, {"D2", 2, 0.5}}, nullptr, nullptr},
   };
@@ -814,10 +815,76 @@ TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
     EXPECT_NE(said.find(c.code), std::string::npos) << said;
     EXPECT_NE(said.find(c.line), std::string::npos) << said;
   }
-  // A fill takes only the job it can dispense.
+  // A fill takes only the jobs it can dispense.
   f.Label27_Click(0);
-  EXPECT_EQ(T().QueueSlotRecords[0], 3);
-  for (int k = 1; k < 4; ++k) EXPECT_EQ(T().QueueSlotRecords[k], 0) << k;
+  EXPECT_EQ(T().QueueSlotRecords[0], 1);
+  EXPECT_EQ(T().QueueSlotRecords[1], 3);
+  for (int k = 2; k < 4; ++k) EXPECT_EQ(T().QueueSlotRecords[k], 0) << k;
+}
+
+// A job whose every line lies within its dose tolerance (here one line of 0.01 g, the
+// tolerance 0.025 g) has each line done as it stands: it goes through the tray, is recorded as
+// dispensed with nothing weighed and is handed back at the compaction, not refused at each fill.
+TEST_F(RoadDispensing, AJobWhoseLinesAreWithinTheirToleranceIsRecordedAndHandedBack) {
+  QueueJob("TINY-1", {{"D1", 1, 0.001}}, 5);
+  PP03& f = OpenScreen();
+  f.Label27_Click(0);
+  ASSERT_EQ(T().QueueSlotRecords[0], 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1] << " tray " << f.Label28[0].Caption();
+  EXPECT_FALSE(Shown(app(), "nothing to dispense"));
+  ASSERT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
+  EXPECT_EQ(text::Val(QueueRecord(1).ActualAmount(1)), 0);
+  EXPECT_EQ(model_->Delivered(1, 1), 0);
+  // Handed back: the compaction takes it out of the queue into its store slot.
+  int16_t m0 = 0, sel = 2;
+  int32_t r0 = 0;
+  plsdat::JobQueueFile(m0, r0, sel);
+  std::string store;
+  files::ReadAll(kStore, store);
+  ASSERT_GE(store.size(), 5u * 872);
+  records::JobRecord back;
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "TINY-1");
+  EXPECT_EQ(text::Trim(QueueRecord(1).JobCode()), "");
+  // The next fill finds nothing to offer.
+  f.Label27_Click(0);
+  EXPECT_EQ(T().QueueSlotRecords[0], 0);
+}
+
+// The keep of a recording that cannot be written (its file blocked by a folder of the same
+// name) stops the recording: neither the history nor the queue record is written without it, the
+// operator is told, and both are written once the keep stands on the disk.
+TEST_F(RoadDispensing, AKeepThatFailsStopsTheRecordingUntilItIsKept) {
+  QueueJob("JOB-K", {{"D1", 1, 0.5}}, 5);
+  const std::filesystem::path blocked = files::Map(plsdat::kPendingRecordFile);
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directories(blocked);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1] << " tray " << f.Label28[0].Caption();
+  EXPECT_TRUE(Shown(app(), "recording not kept on the disk"));
+  Run(5000, [] { return false; });
+  EXPECT_LE(HistoryCount(), 0);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "");
+  EXPECT_NE(f.FaultLabel.Caption().find("recordings not kept on the disk"), std::string::npos) << f.FaultLabel.Caption();
+  // Not offered again meanwhile: a fill of the balance's other tray leaves it out.
+  f.Label27_Click(1);
+  EXPECT_EQ(T().QueueSlotRecords[4], 0);
+  // The keep can be written again: then the history and the queue record follow.
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE(Run(10000, [&] { return HistoryCount() == 1; }));
+  Run(3000, [] { return false; });
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
+  EXPECT_NEAR(text::Val(QueueRecord(1).ActualAmount(1)), 0.5, 0.01);
+  EXPECT_EQ(f.Label28[0].Caption(), "OK");
 }
 
 // A history that cannot be written (its file is blocked by a folder of the same name): the job
