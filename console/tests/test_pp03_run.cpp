@@ -1232,6 +1232,29 @@ TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
   EXPECT_NE(f.FaultLabel.Caption().find("not noted in"), std::string::npos) << f.FaultLabel.Caption();
 }
 
+// The dispensing window opened after a stop mid-tray shows the tray's box while its status
+// lines already hold long words (a valve left open, cards not printed): once the box is closed
+// the window is laid out as it is without those words, no wider and with nothing moved.
+TEST_F(Dispensing, WordsInTheStatusLinesWhenTheWindowIsLaidOutDoNotMoveIt) {
+  PP03* f = &OpenScreen();
+  const int width = f->Width(), height = f->Height();
+  const int left = f->Label28[0].Left(), balance2 = f->Label19[7].Left();
+  pp03_.reset();
+  PP03shared::S().CardWords = "卡片未產生 (cards missing): 2403 1-20 (the card printer ended with status 1); 2403 21-40 "
+                              "(the card printer ended with status 1); 2403 41-60 (the card printer ended with status 1)"
+                              "  (handed to the card printer again)";
+  ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\dat\\ontray.txt", "balance 1, tray 1: LR-101 (0.00 of 7.11 g, not recorded)\n"));
+  pp03_ = std::make_unique<PP03>();
+  f = pp03_.get();
+  f->Show();
+  EXPECT_TRUE(Shown(app(), "stopped while a tray"));
+  EXPECT_NE(f->FaultLabel.Caption().find("cards missing"), std::string::npos) << f->FaultLabel.Caption();
+  EXPECT_EQ(f->Width(), width);
+  EXPECT_EQ(f->Height(), height);
+  EXPECT_EQ(f->Label28[0].Left(), left);
+  EXPECT_EQ(f->Label19[7].Left(), balance2);
+}
+
 // A card printer that starts and then fails (it cannot open its printer or its files) prints
 // no card: the console learns it from the printer's exit status, tells it, and hands the cards
 // to the printer again; once the real printer works, every dispensed job has its card.
