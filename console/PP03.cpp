@@ -100,6 +100,10 @@ void PP03::Form_Load() {
   for (int i = 1; i <= 40; ++i) StepCells[i] = 0;
   LeftOpen = consolefiles::ValvesStillOpen();
   LeftOpenFrom = text::Timer();
+  LeftOpenAtStart.clear();
+  for (const auto& v : LeftOpen)
+    if (v.valve >= 1 && v.valve <= 120) LeftOpenAtStart.insert(v.valve);
+  LastLineWeighed = {0, 0};
   ShowLineWords();
   ShowFaultWords();
   for (int tray = 1; tray <= 7; ++tray) {

@@ -241,6 +241,11 @@ class PP03 : public forms::Form {
   // from there before the line's own first drip (a valve whose time runs on from before a
   // restart) are counted for the line.
   std::array<float, 2> LineStartReading{};
+  // The line weighed last on each balance in its tray (0 none): late drops of its drip that
+  // come after it was weighed are its own.
+  std::array<int, 2> LastLineWeighed{};
+  // Bottle positions whose valves a console killed before this start left open.
+  std::set<int> LeftOpenAtStart;
   // The job of each cup as it was loaded (index = cup offset + cup - 1).
   std::array<records::JobRecord, 8> LoadedJobs{};
   // The lines of a job that the machine cannot dispense (class "5" of pktpkt), by queue record,

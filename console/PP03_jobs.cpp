@@ -102,6 +102,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       CupRecordedAs[C + k - 1].clear();
     }
     TrayOfBalance[balance - 1] = tray;
+    LastLineWeighed[balance - 1] = 0;
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
       LineTarget[l] = 0;

@@ -1232,6 +1232,43 @@ TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
   EXPECT_NE(f.FaultLabel.Caption().find("not noted in"), std::string::npos) << f.FaultLabel.Caption();
 }
 
+// The last drops of a line's drip still fall when it has been weighed (here its valve runs on
+// for a second while the carriage starts for the next bottle): they are that line's, and the
+// small line dispensed next is weighed from its own tare, not given them as if they were its own.
+TEST_F(Dispensing, LateDropsOfALineAreNotWeighedIntoTheNextLine) {
+  model_->noise = 0;
+  QueueJob("JOB-T", {{"D1", 1, 0.02}, {"D2", 2, 0.5}}, 5);   // 0.20 g of D1, 5 g of D2 (dispensed first)
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  bool tail = false;
+  double weighed2 = 0, weighed1 = 0;
+  auto finished = [&] {
+    if (!tail && f.LineWeighed[2] > 0) {
+      tail = true;
+      model_->SetRate(2, 10);
+      sim_->OpenValve(2, 1.0);
+    }
+    if (f.LineWeighed[1] > 0) weighed1 = f.LineWeighed[1];
+    if (f.LineWeighed[2] > 0) weighed2 = f.LineWeighed[2];
+    return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK";
+  };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  ASSERT_TRUE(tail);
+  ASSERT_GT(model_->Delivered(1, 2) - 5.0, 0.3) << "no late drops reached the cup";
+  // Each line holds what its bottle gave.
+  EXPECT_NEAR(weighed1, model_->Delivered(1, 1), 0.03);
+  EXPECT_NEAR(weighed1, 0.2, 0.035);
+  EXPECT_NEAR(weighed2, model_->Delivered(1, 2), 0.03);
+  std::string name = "2403";
+  int16_t mode = 1;
+  int32_t rec = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, model_->Delivered(1, 1), 0.03);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2) / 100.0, model_->Delivered(1, 2), 0.03);
+}
+
 // The dispensing window opened after a stop mid-tray shows the tray's box while its status
 // lines already hold long words (a valve left open, cards not printed): once the box is closed
 // the window is laid out as it is without those words, no wider and with nothing moved.
