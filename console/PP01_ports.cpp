@@ -195,6 +195,7 @@ void PP01::PKSSSS() {
         t.CardPrintState[1] = consolefiles::HistoryCountThisMonth();
         PP03shared::S().CardPrintMonth = text::Yymm(text::Now());
         CardPrintCountTaken = true;
+        PP03::KeepCardCountAtStart();
       }
     }
   }

@@ -100,6 +100,10 @@ void PP03::Form_Load() {
   for (int i = 1; i <= 40; ++i) StepCells[i] = 0;
   LeftOpen = consolefiles::ValvesStillOpen();
   LeftOpenFrom = text::Timer();
+  LeftOpenAtStart.clear();
+  for (const auto& v : LeftOpen)
+    if (v.valve >= 1 && v.valve <= 120) LeftOpenAtStart.insert(v.valve);
+  LastLineWeighed = {0, 0};
   ShowLineWords();
   ShowFaultWords();
   for (int tray = 1; tray <= 7; ++tray) {
@@ -271,6 +275,7 @@ void PP03::Timer1_Timer() {
     housekeepingAt_ = now;
     RetryPendingRecords();
     TellMissingCards();
+    FollowCardStarts();
     // A card printer start that failed is made again; the batch rule's 5 s keep it apart.
     if (PP03shared::S().CardRetryMode != 0 && t.CardPrintState[0] > 0) ulistp(PP03shared::S().CardRetryMode);
     TrayStateDigest.clear();   // what the cups hold is written again if its last write failed

@@ -22,6 +22,10 @@
 
 // State shared by the dispensing screen with the console's other screens and services. It
 // lives for the whole program (zero at program start), not with the screen.
+namespace launch {
+class Watched;
+}
+
 namespace PP03shared {
 struct State {
   std::array<int16_t, 2> PauseFlags{};          // 1 = balance paused before its next line
@@ -42,6 +46,16 @@ struct State {
   int16_t CardRetryMode = 0;
   bool CardFailureTold = false;                 // the box of this failure run was shown
   std::string CardWords;                        // the status line's words for the cards
+  // Starts of the card printer whose cards are not yet known printed: the month's set, the
+  // command line, the started program (none for a start an earlier run of the console made),
+  // and why it did not print (empty while not known).
+  struct CardStart {
+    std::string month, args;
+    std::shared_ptr<launch::Watched> run;
+    std::string failed;
+  };
+  std::vector<CardStart> CardStarts;
+  bool CardStartFailureTold = false;            // the box of this run of failed printer starts
   std::array<std::array<int16_t, 121>, 5> BandCountsByBottle{};  // [band 1..4][bottle 1..120]
   int32_t StatusJobRecord = 0;
 };
@@ -227,6 +241,11 @@ class PP03 : public forms::Form {
   // from there before the line's own first drip (a valve whose time runs on from before a
   // restart) are counted for the line.
   std::array<float, 2> LineStartReading{};
+  // The line weighed last on each balance in its tray (0 none): late drops of its drip that
+  // come after it was weighed are its own.
+  std::array<int, 2> LastLineWeighed{};
+  // Bottle positions whose valves a console killed before this start left open.
+  std::set<int> LeftOpenAtStart;
   // The job of each cup as it was loaded (index = cup offset + cup - 1).
   std::array<records::JobRecord, 8> LoadedJobs{};
   // The lines of a job that the machine cannot dispense (class "5" of pktpkt), by queue record,
@@ -259,6 +278,16 @@ class PP03 : public forms::Form {
   bool UnkeptTold = false;
   // Tells the cards the card printer noted as not written, once.
   void TellMissingCards();
+  // Follows the card printer's starts: a start counts as printed when the printer ended with
+  // status 0 or noted its cards as printed; one that ended otherwise is told and handed to the
+  // printer again. Called on the housekeeping schedule and before each card start.
+  void FollowCardStarts();
+  // Notes the count handed over, with the starts not yet known printed, beside the history.
+  static bool KeepCardNote(const std::string& month, int32_t count);
+  // At the console's start: the count of this month's history taken as handed over is noted
+  // beside the history when nothing is noted for this month, so that a later start after a
+  // kill hands over the cards of what this run records.
+  static void KeepCardCountAtStart();
   double housekeepingAt_ = -1;
   bool inCycle_ = false;   // inside the screen's timer: boxes wait for the box timer
   void ppaaaaa(int16_t balance, int16_t& bottle, int16_t& pending);

@@ -102,6 +102,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       CupRecordedAs[C + k - 1].clear();
     }
     TrayOfBalance[balance - 1] = tray;
+    LastLineWeighed[balance - 1] = 0;
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
       LineTarget[l] = 0;
@@ -178,26 +179,9 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
         }
       }
       (void)endSolution;
-      // A job none of whose lines the machine can dispense is not put on the balance: recorded,
-      // it would come back with nothing in its cup. Its box is emptied and the operator told.
-      bool planned = false;
-      for (int i = 1; i <= 15; ++i) planned = planned || LineBottle[L + (k - 1) * 15 + i] > 0;
-      if (!planned) {
-        if (RefusedLines.find(r) == RefusedLines.end()) {
-          std::string cls;
-          pktpkt(r, cls);
-        }
-        if (RefusedLines.find(r) == RefusedLines.end()) {
-          std::string t2 = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
-          RefusedLines[r] = text::Trim(job.JobCode()) + ": " + (t2.empty() ? "nothing to dispense" : t2);
-        }
-        TellRefused(r);
-        const int box = (tray - 1) * 4 + k - 1;
-        t.QueueSlotRecords[box] = 0;
-        Text1[box].SetText("");
-        JobWaterTarget[C + k] = 0;
-        continue;
-      }
+      // A job whose every line lies within its dose tolerance has nothing left to dose: each of
+      // its lines is done as it stands, and the job goes through the tray cycle to be recorded
+      // as dispensed (its lines with actual 0) and handed back.
       if (!endMarker) {
         JobWaterTarget[C + k] = bath - total;
         if (text::Val(job.Status()) < -9999) JobWaterTarget[C + k] = 0;
@@ -315,7 +299,21 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       g.PendingRecords.push_back(p);
       return plsdat::SavePendingRecords();
     };
-    keep(false);
+    if (!keep(false)) {
+      // The keep did not reach the disk: the history and the queue record are not written now,
+      // or a power cut between them would leave a recorded job offered again. The recording
+      // stays in memory, is told as a failed history write is, and is written with the kept
+      // recordings once it stands on the disk.
+      RecordFailed[balance - 1] = 1;
+      KeptJobs[balance - 1].insert(identity(job));
+      Label18[0].SetForeColor(12);
+      Label18[7].SetForeColor(12);
+      CupRecordedAs[C + k - 1] = "recording kept";
+      KeepTrayState();
+      Box("recording not kept on the disk (" + std::string(plsdat::kPendingRecordFile) + "): " + text::Trim(job.JobCode()) +
+          "; history and queue not written until it is kept (lost if the console ends before)");
+      continue;
+    }
     int16_t hm = 2;
     int32_t n = 0;
     plsdat::DispenseHistoryFile(hm, n, name);
@@ -511,6 +509,135 @@ void PP03::DELPAS(int16_t box) {
   }
 }
 
+namespace {
+
+std::string CardNotePath() { return std::string(plsdat::kHistoryFolder) + "cards.txt"; }
+
+// The cards of a command line of the card printer, for words: "11-14", or "37, 41".
+std::string CardsOf(const std::string& cmd) {
+  std::string cards;
+  if (!cmd.empty() && cmd[0] == '0' && cmd.size() >= 13) {
+    cards = text::Trim(text::Format(text::Val(cmd.substr(1, 6)), "0")) + "-" + text::Trim(text::Format(text::Val(cmd.substr(7, 6)), "0"));
+  } else if (!cmd.empty()) {
+    const int k = static_cast<int>(text::Val(cmd.substr(0, 1)));
+    for (int j = 0; j < k && 1 + 6 * static_cast<size_t>(j + 1) <= cmd.size(); ++j)
+      cards += (j ? ", " : "") + text::Trim(text::Format(text::Val(cmd.substr(1 + 6 * static_cast<size_t>(j), 6)), "0"));
+  }
+  return cards;
+}
+
+// The status line's words for starts whose cards were not printed.
+std::string FailedCardWords() {
+  std::string list;
+  for (const auto& c : PP03shared::S().CardStarts)
+    if (!c.failed.empty()) list += (list.empty() ? "" : "; ") + c.month + " " + CardsOf(c.args) + " (" + c.failed + ")";
+  if (list.empty()) return "";
+  std::string text = consolefiles::CatalogueText(consolefiles::kCardsMissingText);
+  if (text.empty()) text = "cards missing:";
+  return text + " " + list + "  (handed to the card printer again)";
+}
+
+}  // namespace
+
+bool PP03::KeepCardNote(const std::string& month, int32_t count) {
+  std::string note = month + " " + std::to_string(count) + "\n";
+  for (const auto& c : PP03shared::S().CardStarts) note += c.month + " " + c.args + "\n";
+  return files::ReplaceAtomic(CardNotePath(), note);
+}
+
+void PP03::KeepCardCountAtStart() {
+  const std::string month = text::Yymm(text::Now());
+  std::string kept;
+  if (files::ReadAll(CardNotePath(), kept) && kept.compare(0, month.size() + 1, month + " ") == 0) return;
+  std::string name = month;
+  int16_t hm = 0;
+  int32_t c = 0;
+  plsdat::DispenseHistoryFile(hm, c, name);
+  if (c < 0) return;   // not known now: the next start counts again
+  std::string note = month + " " + std::to_string(c) + "\n";
+  // Starts an earlier run made and did not see printed stay noted, whatever month they were of.
+  const auto lines = SplitAt(kept, "\n");
+  for (size_t i = 1; i < lines.size(); ++i)
+    if (!text::Trim(lines[i]).empty()) note += lines[i] + "\n";
+  files::ReplaceAtomic(CardNotePath(), note);
+}
+
+void PP03::FollowCardStarts() {
+  auto& sh = PP03shared::S();
+  auto& t = T();
+  if (sh.CardStarts.empty()) return;
+  bool changed = false;
+  // The printer's own note of the runs whose cards it wrote.
+  std::set<std::string> printed;
+  std::string done;
+  if (files::Exists(tres::kPrintedCardsFile) && files::ReadAll(tres::kPrintedCardsFile, done))
+    for (const std::string& line : SplitAt(done, "\r\n"))
+      if (!line.empty()) printed.insert(line);
+  bool running = false;
+  bool newlyFailed = false;
+  for (size_t i = 0; i < sh.CardStarts.size();) {
+    auto& c = sh.CardStarts[i];
+    bool ok = printed.count(c.month + "\t" + c.args) > 0;
+    int status = 0;
+    if (!ok && c.failed.empty()) {
+      if (!c.run) {
+        c.failed = "handed to the card printer by an earlier start of the console, not noted as printed";
+        newlyFailed = true;
+      } else if (c.run->Ended(status)) {
+        if (status == 0) ok = true;
+        else {
+          c.failed = status < 0 ? std::string("the card printer ended, how is not known")
+                                : "the card printer ended with status " + std::to_string(status);
+          newlyFailed = true;
+        }
+      } else {
+        running = true;
+      }
+    }
+    if (ok) {
+      sh.CardStarts.erase(sh.CardStarts.begin() + static_cast<long>(i));
+      changed = true;
+      continue;
+    }
+    ++i;
+  }
+  // The printer's note is done with once no start of this run can still add to it.
+  if (!running && !printed.empty()) files::DeleteFile(tres::kPrintedCardsFile);
+  const std::string month = text::Yymm(text::Now());
+  if (changed || newlyFailed) KeepCardNote(sh.CardPrintMonth.empty() ? month : sh.CardPrintMonth, t.CardPrintState[1]);
+  const std::string words = FailedCardWords();
+  if (newlyFailed && !sh.CardStartFailureTold) {
+    sh.CardStartFailureTold = true;
+    Boxes.Add(words);
+  }
+  if (sh.CardStarts.empty() || words.empty()) {
+    if (sh.CardRetryMode == 0) sh.CardWords.clear();
+    if (sh.CardStarts.empty()) sh.CardStartFailureTold = false;
+  } else if (sh.CardRetryMode == 0) {
+    sh.CardWords = words;
+  }
+  // What was not printed is handed to the printer again, one start at a time, the starts kept
+  // 5 s apart; the cards of a month gone by are no longer this month's records to the printer.
+  if (running) return;
+  const float now = static_cast<float>(text::Timer());
+  if (sh.CardPrintStartTime > 0 && text::ElapsedSince(sh.CardPrintStartTime, now) < 5) return;
+  for (auto& c : sh.CardStarts) {
+    if (c.failed.empty()) continue;
+    if (c.month != month) continue;
+    auto run = std::make_shared<launch::Watched>();
+    sh.CardPrintStartTime = static_cast<float>(text::Timer());
+    if (!run->Shell(std::string("c:\\veskexe\\") + "tresb.exe " + c.args)) break;
+    c.run = run;
+    c.failed.clear();
+    int status = 0;
+    if (c.run->Ended(status) && status == 0) {
+      // Started and done at once (a recorded start).
+      FollowCardStarts();
+    }
+    break;
+  }
+}
+
 void PP03::ulistp(int16_t mode) {
   auto& t = T();
   auto& sh = PP03shared::S();
@@ -529,21 +656,32 @@ void PP03::ulistp(int16_t mode) {
   }
   // The count handed over is kept beside the history: a run killed after a record was written
   // and before its card was handed over leaves that card to the next start, which otherwise
-  // takes every record of the month as printed.
-  const std::string kept = std::string(plsdat::kHistoryFolder) + "cards.txt";
+  // takes every record of the month as printed. Starts not known printed are kept there too.
+  const std::string kept = CardNotePath();
   if (!sh.CardCountRead) {
     sh.CardCountRead = true;
     std::string last;
     if (files::ReadAll(kept, last)) {
-      const auto space = last.find(' ');
-      if (space != std::string::npos && last.substr(0, space) == month) {
-        const int32_t n = static_cast<int32_t>(text::Val(last.substr(space + 1)));
+      const auto lines = SplitAt(last, "\n");
+      const std::string first = lines.empty() ? "" : lines[0];
+      const auto space = first.find(' ');
+      if (space != std::string::npos && first.substr(0, space) == month) {
+        const int32_t n = static_cast<int32_t>(text::Val(first.substr(space + 1)));
         // A start that found no history to count (its file unreadable then: a full disk, a
         // share gone) took 0: the kept count holds, or every card of the month comes again.
         if (n >= 0 && (n < t.CardPrintState[1] || t.CardPrintState[1] <= 0)) t.CardPrintState[1] = n;
       }
+      for (size_t i = 1; i < lines.size(); ++i) {
+        const auto sp = lines[i].find(' ');
+        if (sp == std::string::npos) continue;
+        PP03shared::State::CardStart c;
+        c.month = lines[i].substr(0, sp);
+        c.args = text::Trim(lines[i].substr(sp + 1));
+        if (!c.args.empty()) sh.CardStarts.push_back(c);
+      }
     }
   }
+  FollowCardStarts();
   std::string name = month;
   int16_t hm = 0;
   int32_t c = 0;
@@ -558,7 +696,8 @@ void PP03::ulistp(int16_t mode) {
   auto start = [&](const std::string& args) {
     attempted = true;
     sh.CardPrintStartTime = static_cast<float>(text::Timer());
-    if (!launch::Shell(std::string("c:\\veskexe\\") + "tresb.exe " + args)) {
+    auto run = std::make_shared<launch::Watched>();
+    if (!run->Shell(std::string("c:\\veskexe\\") + "tresb.exe " + args)) {
       t.CardPrintState[1] = before;
       sh.CardRetryMode = mode;
       std::string text = consolefiles::CatalogueText(consolefiles::kCardFailedText);
@@ -573,9 +712,13 @@ void PP03::ulistp(int16_t mode) {
     }
     sh.CardRetryMode = 0;
     sh.CardFailureTold = false;
-    sh.CardWords.clear();
+    sh.CardWords = FailedCardWords();
+    // The start's cards count as printed once the printer says so: until then the start is
+    // noted with the count, and one that does not print is handed over again.
+    int status = 0;
+    if (!(run->Ended(status) && status == 0)) sh.CardStarts.push_back({month, args, run, ""});
     // Kept after the start: a kill in between prints a card twice rather than not at all.
-    if (!files::ReplaceAtomic(kept, month + " " + std::to_string(t.CardPrintState[1]) + "\n"))
+    if (!KeepCardNote(month, t.CardPrintState[1]))
       sh.CardWords = "cards handed to the printer not noted in " + kept + ": a start after a stop may print them again";
     return true;
   };
@@ -618,7 +761,7 @@ void PP03::ulistp(int16_t mode) {
   if (!attempted && sh.CardRetryMode == mode) {
     sh.CardRetryMode = 0;
     sh.CardFailureTold = false;
-    sh.CardWords.clear();
+    sh.CardWords = FailedCardWords();
   }
 }
 
@@ -653,8 +796,7 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
     jobClass = "";
     return;
   }
-  int dispensable = 0;
-  std::string refused, beyond;
+  std::string beyond;
   for (int i = 1; i <= 15; ++i) {
     if (text::Trim(job.ComponentCode(i)).empty() || !(text::Val(job.Amount(i)) > 0)) continue;
     if (text::Val(job.ActualAmount(i)) > 0) {
@@ -668,26 +810,20 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
       jobClass = "4";
       return;
     }
-    // What the machine can do with the line: nothing when its stock solution lies within the
-    // dose tolerance, not all of it when it is more than the bottle gives within the drip limit.
+    // What the machine cannot do with the line: all of it, when it is more than the bottle gives
+    // within the drip limit (a line within the dose tolerance is done as it stands).
     int16_t position = 0;
     // A bottle 901..999 is never dispensed (recorded with its amount); the end line's amount
     // is the cup's water, known only when the job is loaded.
-    if ((bottle >= 901 && bottle <= 999) || text::Trim(job.ComponentCode(i)) == "END") {
-      ++dispensable;
-    } else if (UUPPA::FindBottlePosition(bottle, position)) {
+    const bool notDripped = (bottle >= 901 && bottle <= 999) || text::Trim(job.ComponentCode(i)) == "END";
+    if (!notDripped && UUPPA::FindBottlePosition(bottle, position)) {
       int16_t m = 1;
       plsdat::PositionCoordinateFile(m, position);
       const float own = plsdat::G().Position.Tolerance();
       const float tolerance = (own > 0 && own <= 0.2f) ? own : MS(42);
       const std::string line = text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(solution, "###0.000")) + " g";
-      if (!(solution > tolerance)) {
-        refused += (refused.empty() ? "" : ", ") + line;
-      } else if (solution > UUPPA::DripLimitReach(bottle, tolerance)) {
+      if (solution > tolerance && solution > UUPPA::DripLimitReach(bottle, tolerance))
         beyond += (beyond.empty() ? "" : ", ") + line;
-      } else {
-        ++dispensable;
-      }
     }
     const std::string master = plsdat::G().DyeMaster.Code();
     bool excluded = false;
@@ -703,21 +839,14 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
       if (reach == 2) ++k2;
     }
   }
-  if (!beyond.empty() || dispensable == 0) {
-    std::string why;
-    if (!beyond.empty()) {
-      std::string t = consolefiles::CatalogueText(consolefiles::kBeyondReachText);
-      why = (t.empty() ? "more than the machine delivers within its drip limit:" : t) + " " + beyond;
-    }
-    if (dispensable == 0 && !refused.empty()) {
-      std::string t = consolefiles::CatalogueText(consolefiles::kNothingToDispenseText);
-      why += std::string(why.empty() ? "" : "; ") + (t.empty() ? "nothing to dispense, within the dose tolerance:" : t) + " " + refused;
-    }
-    if (!why.empty()) {
-      RefusedLines[record] = text::Trim(job.JobCode()) + ": " + why;
-      jobClass = "5";
-      return;
-    }
+  // Lines within the dose tolerance are done as they stand (a job of only such lines is
+  // recorded and handed back); a line beyond what a bottle gives within the drip limit refuses
+  // the job.
+  if (!beyond.empty()) {
+    std::string t = consolefiles::CatalogueText(consolefiles::kBeyondReachText);
+    RefusedLines[record] = text::Trim(job.JobCode()) + ": " + (t.empty() ? "more than the machine delivers within its drip limit:" : t) + " " + beyond;
+    jobClass = "5";
+    return;
   }
   RefusedLines.erase(record);
   if (k1 > 0 && k2 > 0) jobClass = "3";
@@ -730,6 +859,12 @@ void PP03::RetryPendingRecords() {
   auto& g = plsdat::G();
   plsdat::LoadPendingRecords();
   if (g.PendingRecords.empty()) return;
+  // Nothing is written before the recordings stand on the disk: a history written and its
+  // queue record not (a power cut in between) is found again only through the keep.
+  if (!g.PendingRecordsSaved) {
+    if (!plsdat::SavePendingRecords()) return;
+    UnkeptTold = false;
+  }
   bool changed = false;
   std::string queue;
   bool queueRead = false;

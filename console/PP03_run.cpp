@@ -528,18 +528,27 @@ void PP03::ad111(int16_t balance) {
         UUPPA::BalanceReading(balance, 2, ok, ref);
         if (ok == 0) return;
         sh.SettleStamp[balance - 1] = "0";
-        // The cup gained weight at the bottle before the line's first drip: a valve still open
-        // from before a restart (the controller's timer closes it, not this program). Those
-        // grams are this bottle's and in the cup: they count for the line, which is weighed
-        // from the reading at the start of the line, and only the rest is dripped.
+        // The cup gained weight between the line's set-up and its tare at the bottle. Those
+        // grams are this bottle's only when its valve was left open by a console killed before
+        // this start (the controller's timer closes it, not this program): then they count for
+        // the line, which is weighed from the reading at the start of the line, and only the
+        // rest is dripped. Otherwise they are the last drops of the line weighed before on this
+        // balance, still falling when it was weighed, and belong to that line; the tare here
+        // leaves them out of this one, which would else be given another bottle's grams.
         const float gained = ref - LineStartReading[balance - 1];
         const float tolerance = MS(b + 25) > 0 ? MS(b + 25) : MS(42);
         bool filled = false;
         if (DCT(b + 6) == 0 && gained > tolerance) {
-          ref = LineStartReading[balance - 1];
-          MS(b + 3) = ref;
-          DCT(b + 2) = DCT(b + 1) - gained;
-          filled = DCT(b + 2) <= tolerance;
+          int16_t position = 0;
+          UUPPA::BottlePosition(static_cast<int16_t>(I(DCT(b + 0))), position);
+          if (LeftOpenAtStart.erase(position) > 0) {
+            ref = LineStartReading[balance - 1];
+            MS(b + 3) = ref;
+            DCT(b + 2) = DCT(b + 1) - gained;
+            filled = DCT(b + 2) <= tolerance;
+          } else if (const int before = LastLineWeighed[balance - 1]; before > 0 && LineTarget[before] > 0) {
+            LineWeighed[before] += gained;
+          }
         }
         Label19[balance == 2 ? 7 : 0].SetCaption(text::Format(ref, "###0.0#"));
         MS(b + 15) = Now();
@@ -774,6 +783,7 @@ void PP03::FinishLine(int16_t balance, float net, float r, float tolerance) {
   Label26[24].SetCaption(text::Format(best, "#0"));
   const int line = I(MS(b + 27));
   LineWeighed[L + line] = net;
+  LastLineWeighed[balance - 1] = L + line;
   int16_t position = 0;
   UUPPA::BottlePosition(bottle, position);
   consolefiles::WriteLastUseStamp(position, static_cast<int16_t>(text::Now().day), Now());

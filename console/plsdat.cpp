@@ -602,9 +602,17 @@ bool SavePendingRecords() {
     // while the disk is full is still kept when the program ends. Through the journal while
     // the disk has room for it, so that a power cut leaves each slot old or new; without it
     // only when it has none (a slot cut then fails its check and is skipped).
+    // Only the slots that changed are written, each in one call: the others need no write,
+    // and a disk that takes no byte past its end still takes a slot inside the file.
     files::RecordFile f(kPendingRecordFile, kPendingSlot);
     files::RecordHandle h = f.Use(false, true, true);
-    ok = h.ok() && (h.WriteRange(1, bytes) || h.WriteRangeUnreached(1, bytes));
+    ok = h.ok();
+    for (long i = 0; ok && i < slots; ++i) {
+      const size_t at = static_cast<size_t>(i) * kPendingSlot;
+      const std::string_view slot = std::string_view(bytes).substr(at, kPendingSlot);
+      if (at + kPendingSlot <= old.size() && std::string_view(old).substr(at, kPendingSlot) == slot) continue;
+      ok = h.WriteRange(i + 1, slot) || h.WriteRangeUnreached(i + 1, slot);
+    }
   }
   if (!ok) ok = files::ReplaceAtomic(kPendingRecordFile, bytes);
   g_state.PendingRecordsSaved = ok;

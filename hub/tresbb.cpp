@@ -22,6 +22,8 @@ int16_t Whole(const std::string& s) { return text::CInt(text::Val(s)); }
 tresbb::tresbb() : Form("tresbb") {
   SetSize(15360, 11000);
   FirstStationHost = linep::InstallationSetting("FirstStationHost", "STATION1");
+  HistoryCopySource = text::Trim(linep::InstallationSetting("HistoryCopySource", ""));
+  if (!HistoryCopySource.empty() && HistoryCopySource.back() != '\\') HistoryCopySource += '\\';
   for (int i = 0; i <= 14; ++i) Label2[i].SetCaption(std::to_string(i + 1));
   for (int m = 0; m <= 11; ++m) Label13[m].SetCaption(text::Format(m + 1, "00"));
   Label18[0].SetCaption("編碼");
@@ -116,8 +118,16 @@ std::string tresbb::SetName(int year, int month) {
   return text::Format(yy, "00") + text::Format(month, "00");
 }
 
-std::string tresbb::DefaultCopySource() const { return "\\\\" + FirstStationHost + "\\C\\QZ07EXE\\DATM\\"; }
-std::string tresbb::CompanionSource() const { return "\\\\" + FirstStationHost + "\\C\\ROROZA2\\"; }
+std::string tresbb::DefaultCopySource() const {
+  if (!HistoryCopySource.empty()) return HistoryCopySource;
+  return "\\\\" + FirstStationHost + "\\C\\QZ07EXE\\DATM\\";
+}
+// The console keeps its companions beside its A files: a copy source set to its history folder
+// takes them from there too.
+std::string tresbb::CompanionSource() const {
+  if (!HistoryCopySource.empty()) return HistoryCopySource;
+  return "\\\\" + FirstStationHost + "\\C\\ROROZA2\\";
+}
 
 void tresbb::Caption(forms::Label& l, int16_t record) {
   int16_t mode = 1, set = 0;

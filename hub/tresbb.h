@@ -51,6 +51,11 @@ class tresbb : public forms::Form {
   // Host name of the first dispensing station's PC (installation setting "FirstStationHost"
   // of <root>/config/hollck.txt).
   std::string FirstStationHost;
+  // The folder the copy takes the dispensed history from, as a share path ending with a
+  // backslash (installation setting "HistoryCopySource"): where the dispensing console keeps
+  // its history set, the A files with their companions. Empty: the first station's
+  // QZ07EXE\DATM\ for the A files and its ROROZA2\ for the companions.
+  std::string HistoryCopySource;
 
   // ---- handlers and procedures ----------------------------------------------------------
   void Form_Load();
@@ -79,7 +84,7 @@ class tresbb : public forms::Form {
   static constexpr const char* kHistoryFolder = "c:\\QZ07EXE\\DATM\\";
   // Where the history access reads the companion files, and so where a copy puts them.
   static constexpr const char* kCompanionFolder = "c:\\ROROZA2\\";
-  std::string DefaultCopySource() const;     // \\<host>\C\QZ07EXE\DATM\ of the first station
+  std::string DefaultCopySource() const;     // HistoryCopySource, else \\<host>\C\QZ07EXE\DATM\ of the first station
   std::string CompanionSource() const;       // \\<host>\C\ROROZA2\ of the first station
 
  private:

@@ -291,6 +291,15 @@ int tres::UnwrittenDocuments(std::string& why) {
 
 void tres::EndCardPrinter() {
   std::string why;
+  // Cards drawn onto pages that hold nothing (a card layout with no item in it) make no
+  // document: nothing was printed, whatever the count of cards says.
+  if (CardsPrinted > 0 && print::Printer().documents.empty()) {
+    why = "卡片版面空白 the card layout " + text::Format(CardLayoutNo, "0") + " of tres.dat places nothing on a card";
+    const std::string what = "卡片未寫出 The cards were not written: " + HistoryName + " " + CommandLine;
+    files::AppendBytes(kMissingCardsFile, HistoryName + "\t" + CommandLine + "\t" + why + "\r\n");
+    forms::MsgBox(what + ": " + why + ".", forms::vbExclamation, "tresb");
+    forms::EndProgram(2);
+  }
   if (CardsPrinted > 0 && UnwrittenDocuments(why) > 0) {
     // Cards drawn but written nowhere: said in words, noted for the console, and the run
     // ends with an error code.
@@ -307,6 +316,7 @@ void tres::EndCardPrinter() {
                   forms::vbExclamation, "tresb");
     forms::EndProgram(1);
   }
+  files::AppendBytes(kPrintedCardsFile, HistoryName + "\t" + CommandLine + "\r\n");
   forms::EndProgram();
 }
 

@@ -75,6 +75,10 @@ class tres : public forms::Form {
   int RetrySeconds = 15;
   // Where tresb notes the cards it could not write, one line each, for the console to tell.
   static constexpr const char* kMissingCardsFile = "c:\\veskexe\\dat\\tresmiss.txt";
+  // Where tresb notes each run whose cards it wrote, one line each (the month's set, a TAB and
+  // the command line), so that a console started after the one that handed them over knows
+  // they are printed.
+  static constexpr const char* kPrintedCardsFile = "c:\\veskexe\\dat\\tresdone.txt";
 
   // --- procedures -------------------------------------------------------------------------
   virtual void Form_Load();

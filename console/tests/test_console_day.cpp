@@ -86,18 +86,16 @@ records::JobRecord DayJob(int n) {
   return j;
 }
 
-// Whether the machine can dispense job n: a line above the dose tolerance (0.01 g: 0.001 % of
-// the 10 g goods from the 1 % stock) and none beyond what a bottle gives within the drip limit.
+// Whether the machine can dispense job n: no line beyond what a bottle gives within the drip
+// limit. A job of lines within the dose tolerance only (0.01 g: 0.001 % of the 10 g goods from
+// the 1 % stock) has them done as they stand and is recorded and handed back too.
 bool Dispensable(int n) {
   const records::JobRecord j = DayJob(n);
-  bool some = false;
   for (int line = 1; line <= 15; ++line) {
     if (text::Trim(j.ComponentCode(line)).empty()) continue;
-    const double p = text::Val(j.Amount(line));
-    if (p >= 30) return false;
-    some = some || p > 0.001 + 1e-9;
+    if (text::Val(j.Amount(line)) >= 30) return false;
   }
-  return some;
+  return true;
 }
 
 // The day's power cuts come about once in this many moments (the file layer's changes and

@@ -1,8 +1,12 @@
 // The dispensing run on the simulated machine (fixture in test_pp03_run_fixture.h).
 #include <chrono>
+#include <ctime>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "common/cardprint/tres.h"
+#include "common/records/printlayout.h"
 #include "console/PP01.h"
 #include "console/tests/test_pp03_run_fixture.h"
 #include "tools/prepare/prepare.h"
@@ -777,7 +781,8 @@ TEST_F(RoadDispensing, AJobGivenUpWithNothingWeighedIsRecordedOnceAndHandedBack)
 }
 
 // What the machine cannot dispense is refused in words when the job is set in a box or a tray
-// is filled, naming the lines; a job that has at least one line it can dispense is taken.
+// is filled, naming the lines; a job whose lines lie within the dose tolerance has nothing left
+// to dose and is taken, as is one with a line it can dispense.
 TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
   struct Case {
     const char* code;
@@ -785,7 +790,7 @@ TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
     const char* told;   // nullptr: taken
     const char* line;
   } cases[] = {
-      {"TINY", {{"D1", 1, 0.001}, {"D2", 2, 0.002}}, "nothing to dispense", "D2 0.020 g"},
+      {"TINY", {{"D1", 1, 0.001}, {"D2", 2, 0.002}}, nullptr, nullptr},
       {"HUGE", {{"D1", 1, 0.5}, {"D3", 3, 15.0}}, "more than the machine delivers", "D3 150.000 g"},
       {"MIXED", {{"D1", 1, 0.001}, {"D2", 2, 0.5}}, nullptr, nullptr},
   };
@@ -810,10 +815,76 @@ TEST_F(RoadDispensing, AJobTheMachineCannotDispenseIsRefusedNamingItsLines) {
     EXPECT_NE(said.find(c.code), std::string::npos) << said;
     EXPECT_NE(said.find(c.line), std::string::npos) << said;
   }
-  // A fill takes only the job it can dispense.
+  // A fill takes only the jobs it can dispense.
   f.Label27_Click(0);
-  EXPECT_EQ(T().QueueSlotRecords[0], 3);
-  for (int k = 1; k < 4; ++k) EXPECT_EQ(T().QueueSlotRecords[k], 0) << k;
+  EXPECT_EQ(T().QueueSlotRecords[0], 1);
+  EXPECT_EQ(T().QueueSlotRecords[1], 3);
+  for (int k = 2; k < 4; ++k) EXPECT_EQ(T().QueueSlotRecords[k], 0) << k;
+}
+
+// A job whose every line lies within its dose tolerance (here one line of 0.01 g, the
+// tolerance 0.025 g) has each line done as it stands: it goes through the tray, is recorded as
+// dispensed with nothing weighed and is handed back at the compaction, not refused at each fill.
+TEST_F(RoadDispensing, AJobWhoseLinesAreWithinTheirToleranceIsRecordedAndHandedBack) {
+  QueueJob("TINY-1", {{"D1", 1, 0.001}}, 5);
+  PP03& f = OpenScreen();
+  f.Label27_Click(0);
+  ASSERT_EQ(T().QueueSlotRecords[0], 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1] << " tray " << f.Label28[0].Caption();
+  EXPECT_FALSE(Shown(app(), "nothing to dispense"));
+  ASSERT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
+  EXPECT_EQ(text::Val(QueueRecord(1).ActualAmount(1)), 0);
+  EXPECT_EQ(model_->Delivered(1, 1), 0);
+  // Handed back: the compaction takes it out of the queue into its store slot.
+  int16_t m0 = 0, sel = 2;
+  int32_t r0 = 0;
+  plsdat::JobQueueFile(m0, r0, sel);
+  std::string store;
+  files::ReadAll(kStore, store);
+  ASSERT_GE(store.size(), 5u * 872);
+  records::JobRecord back;
+  std::copy_n(reinterpret_cast<const uint8_t*>(store.data()) + 4 * 872, 872, back.data());
+  EXPECT_EQ(text::Trim(back.JobCode()), "TINY-1");
+  EXPECT_EQ(text::Trim(QueueRecord(1).JobCode()), "");
+  // The next fill finds nothing to offer.
+  f.Label27_Click(0);
+  EXPECT_EQ(T().QueueSlotRecords[0], 0);
+}
+
+// The keep of a recording that cannot be written (its file blocked by a folder of the same
+// name) stops the recording: neither the history nor the queue record is written without it, the
+// operator is told, and both are written once the keep stands on the disk.
+TEST_F(RoadDispensing, AKeepThatFailsStopsTheRecordingUntilItIsKept) {
+  QueueJob("JOB-K", {{"D1", 1, 0.5}}, 5);
+  const std::filesystem::path blocked = files::Map(plsdat::kPendingRecordFile);
+  std::filesystem::remove(blocked);
+  std::filesystem::create_directories(blocked);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1] << " tray " << f.Label28[0].Caption();
+  EXPECT_TRUE(Shown(app(), "recording not kept on the disk"));
+  Run(5000, [] { return false; });
+  EXPECT_LE(HistoryCount(), 0);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "");
+  EXPECT_NE(f.FaultLabel.Caption().find("recordings not kept on the disk"), std::string::npos) << f.FaultLabel.Caption();
+  // Not offered again meanwhile: a fill of the balance's other tray leaves it out.
+  f.Label27_Click(1);
+  EXPECT_EQ(T().QueueSlotRecords[4], 0);
+  // The keep can be written again: then the history and the queue record follow.
+  std::filesystem::remove(blocked);
+  ASSERT_TRUE(Run(10000, [&] { return HistoryCount() == 1; }));
+  Run(3000, [] { return false; });
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
+  EXPECT_NEAR(text::Val(QueueRecord(1).ActualAmount(1)), 0.5, 0.01);
+  EXPECT_EQ(f.Label28[0].Caption(), "OK");
 }
 
 // A history that cannot be written (its file is blocked by a folder of the same name): the job
@@ -1159,6 +1230,163 @@ TEST_F(Dispensing, ACountNotNotedBesideTheHistoryIsToldInTheStatusLine) {
   EXPECT_EQ(CardArguments(starts_), (std::vector<std::string>{"0000001000001"}));
   EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
   EXPECT_NE(f.FaultLabel.Caption().find("not noted in"), std::string::npos) << f.FaultLabel.Caption();
+}
+
+// The last drops of a line's drip still fall when it has been weighed (here its valve runs on
+// for a second while the carriage starts for the next bottle): they are that line's, and the
+// small line dispensed next is weighed from its own tare, not given them as if they were its own.
+TEST_F(Dispensing, LateDropsOfALineAreNotWeighedIntoTheNextLine) {
+  model_->noise = 0;
+  QueueJob("JOB-T", {{"D1", 1, 0.02}, {"D2", 2, 0.5}}, 5);   // 0.20 g of D1, 5 g of D2 (dispensed first)
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  bool tail = false;
+  double weighed2 = 0, weighed1 = 0;
+  auto finished = [&] {
+    if (!tail && f.LineWeighed[2] > 0) {
+      tail = true;
+      model_->SetRate(2, 10);
+      sim_->OpenValve(2, 1.0);
+    }
+    if (f.LineWeighed[1] > 0) weighed1 = f.LineWeighed[1];
+    if (f.LineWeighed[2] > 0) weighed2 = f.LineWeighed[2];
+    return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "OK";
+  };
+  ASSERT_TRUE(Run(400000, finished)) << "step " << f.StepCells[1];
+  ASSERT_TRUE(tail);
+  ASSERT_GT(model_->Delivered(1, 2) - 5.0, 0.3) << "no late drops reached the cup";
+  // Each line holds what its bottle gave.
+  EXPECT_NEAR(weighed1, model_->Delivered(1, 1), 0.03);
+  EXPECT_NEAR(weighed1, 0.2, 0.035);
+  EXPECT_NEAR(weighed2, model_->Delivered(1, 2), 0.03);
+  std::string name = "2403";
+  int16_t mode = 1;
+  int32_t rec = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, model_->Delivered(1, 1), 0.03);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2) / 100.0, model_->Delivered(1, 2), 0.03);
+}
+
+// The dispensing window opened after a stop mid-tray shows the tray's box while its status
+// lines already hold long words (a valve left open, cards not printed): once the box is closed
+// the window is laid out as it is without those words, no wider and with nothing moved.
+TEST_F(Dispensing, WordsInTheStatusLinesWhenTheWindowIsLaidOutDoNotMoveIt) {
+  PP03* f = &OpenScreen();
+  const int width = f->Width(), height = f->Height();
+  const int left = f->Label28[0].Left(), balance2 = f->Label19[7].Left();
+  pp03_.reset();
+  PP03shared::S().CardWords = "卡片未產生 (cards missing): 2403 1-20 (the card printer ended with status 1); 2403 21-40 "
+                              "(the card printer ended with status 1); 2403 41-60 (the card printer ended with status 1)"
+                              "  (handed to the card printer again)";
+  ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\dat\\ontray.txt", "balance 1, tray 1: LR-101 (0.00 of 7.11 g, not recorded)\n"));
+  pp03_ = std::make_unique<PP03>();
+  f = pp03_.get();
+  f->Show();
+  EXPECT_TRUE(Shown(app(), "stopped while a tray"));
+  EXPECT_NE(f->FaultLabel.Caption().find("cards missing"), std::string::npos) << f->FaultLabel.Caption();
+  EXPECT_EQ(f->Width(), width);
+  EXPECT_EQ(f->Height(), height);
+  EXPECT_EQ(f->Label28[0].Left(), left);
+  EXPECT_EQ(f->Label19[7].Left(), balance2);
+}
+
+// A card printer that starts and then fails (it cannot open its printer or its files) prints
+// no card: the console learns it from the printer's exit status, tells it, and hands the cards
+// to the printer again; once the real printer works, every dispensed job has its card.
+TEST_F(Dispensing, CardsOfAPrinterThatStartsAndFailsArePrintedByTheNextStart) {
+  // The real card printer reads the month of the system date: the run's clock is put there.
+  const std::time_t wall = std::time(nullptr);
+  std::tm real{};
+  localtime_r(&wall, &real);
+  app().SetClock({real.tm_year + 1900, real.tm_mon + 1, 15, 9, 0, 0, 0});
+  const std::string month = text::Yymm(text::Now());
+  const std::filesystem::path tresb = root_ / "bin" / "tresb", log = root_ / "tresb.log";
+  std::error_code ec;
+  std::filesystem::path realTresb = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "tresb";
+  ASSERT_TRUE(std::filesystem::exists(realTresb)) << realTresb;
+  auto printer = [&](const std::string& body) {
+    std::filesystem::remove(tresb, ec);
+    { std::ofstream(tresb) << "#!/bin/sh\necho \"$@\" >> '" << log.string() << "'\n" << body << "\n"; }
+    std::filesystem::permissions(tresb, std::filesystem::perms::owner_all);
+  };
+  printer("exit 1");
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The card layout the printer draws with: the job code and the date on a card.
+  records::PrintLayoutRecord layout;
+  for (const auto& [value, v] : std::vector<std::pair<int, int16_t>>{
+           {1, 1000}, {2, 200}, {13, 1000}, {14, 950}, {21, 5800}, {22, 5300}, {23, 8}, {24, 2}, {25, 3}, {26, 100}, {27, 200}})
+    layout.SetValue(value, v);
+  ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\data\\tres.dat", std::string(reinterpret_cast<const char*>(layout.data()), layout.kLength)));
+  launch::ClearRecorder();
+  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
+  QueueJob("JOB-2", {{"D2", 2, 0.2}}, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  Slot(4, 2);
+  f.Label28_Click(0);
+  f.Label28_Click(1);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(800000, [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[1].Caption() == "OK"; }))
+      << "step " << f.StepCells[1] << " trays " << f.Label28[0].Caption() << " " << f.Label28[1].Caption() << " \""
+      << f.FaultLabel.Caption() << "\" " << f.Label17[14].Caption();
+  auto count = [&] {
+    std::string name = month;
+    int16_t mode = 0;
+    int32_t n = 0;
+    plsdat::DispenseHistoryFile(mode, n, name);
+    return n;
+  };
+  ASSERT_EQ(count(), 2);
+  // Wall time for the printer's processes to end, on the housekeeping schedule of the clock.
+  auto runFor = [&](const std::function<bool()>& until) {
+    for (int i = 0; i < 300; ++i) {
+      Run(1000, [] { return false; });
+      if (until()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(runFor([&] { return f.FaultLabel.Caption().find("status 1") != std::string::npos; })) << f.FaultLabel.Caption();
+  EXPECT_NE(f.FaultLabel.Caption().find(month + " 1-"), std::string::npos) << f.FaultLabel.Caption();
+  EXPECT_TRUE(runFor([&] { return Shown(app(), "status 1"); }));
+  // The note beside the history keeps the starts not printed, for a start after a stop.
+  std::string note;
+  ASSERT_TRUE(files::ReadAll(std::string(plsdat::kHistoryFolder) + "cards.txt", note));
+  EXPECT_NE(note.find("\n" + month + " 0000001"), std::string::npos) << note;
+  // The printer works again: the cards it did not print are printed, the words go.
+  printer("'" + realTresb.string() + "' \"$@\" >> '" + log.string() + ".out' 2>&1; rc=$?; echo \"rc $rc $DYELAB_ROOT\" >> '" + log.string() + "'; exit $rc");
+  ASSERT_TRUE(runFor([&] { return PP03shared::S().CardStarts.empty() && f.FaultLabel.Caption().empty(); }))
+      << f.FaultLabel.Caption();
+  // The End button hands over what the batch rule left.
+  f.Command3_Click(1);
+  ASSERT_TRUE(runFor([&] {
+    f.FollowCardStarts();   // the screen is closed: followed as the next screen's cycle does
+    return PP03shared::S().CardStarts.empty();
+  }));
+  std::set<int> printed;
+  std::string done;
+  ASSERT_TRUE(files::ReadAll(std::string(plsdat::kHistoryFolder) + "cards.txt", done));
+  EXPECT_EQ(done, month + " 2\n");
+  // The cards went out as documents of the real printer.
+  int pdfs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root_ / "print", ec)) pdfs += e.path().extension() == ".pdf";
+  std::string found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
+    if (e.path().extension() == ".pdf" || e.path().filename() == "tresdone.txt") found += e.path().string() + "\n";
+  EXPECT_GE(pdfs, 1) << found << std::ifstream(log).rdbuf();
+  // Every record was in a start that ended with the printer's success: the last starts cover 1..2.
+  std::ifstream in(log);
+  std::string line, last;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  for (const std::string& l : lines) {
+    if (l.size() >= 13 && l[0] == '0')
+      for (int n = std::stoi(l.substr(1, 6)); n <= std::stoi(l.substr(7, 6)); ++n) printed.insert(n);
+  }
+  EXPECT_EQ(printed, (std::set<int>{1, 2}));
 }
 
 // The console is killed while a long drip of bottle 101 runs for the second cup (the

@@ -23,6 +23,11 @@ Node& Node::Samples(std::initializer_list<std::string_view> s) {
   for (auto t : s) Sample(t);
   return *this;
 }
+Node& Node::Steady() {
+  if (type == Type::Cell) steady = true;
+  for (Node& c : children) c.Steady();
+  return *this;
+}
 Node& Node::Chars(int n) {
   if (type == Type::Cell) chars = std::max(chars, n);
   for (Node& c : children) c.Chars(n);
@@ -342,7 +347,7 @@ std::vector<std::string> TextsOf(const Control& c) {
 }  // namespace
 
 // The size a control needs to show its texts (and the samples), in twips.
-Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines) {
+Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines, bool texts) {
   if (c.kind() == Kind::PictureBox || c.kind() == Kind::Frame || c.kind() == Kind::Timer)
     return {c.Width(), c.Height()};
   App& a = app();
@@ -354,7 +359,8 @@ Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, 
     w = std::max(w, e.width);
     h = std::max(h, e.height);
   };
-  for (const auto& t : TextsOf(c)) take(t);
+  if (texts)
+    for (const auto& t : TextsOf(c)) take(t);
   for (const auto& t : samples) take(t);
   if (chars > 0) w = std::max(w, chars * a.TextExtent(c, "8").width);
   if (c.kind() == Kind::ListBox && lines == 0) lines = 4;
@@ -385,7 +391,7 @@ struct Arranger {
       case Node::Type::Cell: {
         if (n.control->kind() == Kind::PictureBox && (n.minW > 0 || n.minH > 0))
           return {n.minW > 0 ? n.minW : n.control->Width(), n.minH > 0 ? n.minH : n.control->Height()};
-        Extent e = PreferredSize(*n.control, n.samples, n.chars, n.lines);
+        Extent e = PreferredSize(*n.control, n.samples, n.chars, n.lines, !n.steady);
         return {std::max(e.width, n.minW), std::max(e.height, n.minH)};
       }
       case Node::Type::Fixed:

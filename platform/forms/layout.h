@@ -61,6 +61,7 @@ struct Node {
   int chars = 0, lines = 0, minW = 0, minH = 0;
   int left = 0, top = 0, width = 0, height = 0;   // Fixed, Gap
   bool uniform = false;
+  bool steady = false;   // sized by its samples and chars only, not by the text it holds
 
   Node& Sample(std::string_view s);
   Node& Samples(std::initializer_list<std::string_view> s);
@@ -69,6 +70,10 @@ struct Node {
   Node& W(int twips);
   Node& H(int twips);
   Node& Uniform();
+  // A status line that carries run-time words: its cell keeps the size of its samples (and
+  // chars), whatever the control holds when the form is arranged, so that words shown at that
+  // moment do not move the layout.
+  Node& Steady();
 };
 
 Node Cell(Control& c);
@@ -119,7 +124,7 @@ struct Extent {
 
 // The size a control needs to show its texts and the sample texts (at least `chars` digits
 // wide, `lines` lines high), frame and margins included, in twips.
-Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines);
+Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines, bool texts = true);
 
 // Contrast ratio of two packed RGB colours (1..21), by relative luminance. Text below
 // kReadableContrast on its ground is shown in colours that read (forms::ShownColorsOf,

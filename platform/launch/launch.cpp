@@ -250,6 +250,74 @@ long long& RecordedGeneration() {
   return g;
 }
 
+// Programs started through a Watched whose handle was dropped before they ended: their ends
+// are collected by the next calls, so that none is left a zombie for long.
+std::vector<pid_t>& Unreaped() {
+  static std::vector<pid_t> v;
+  return v;
+}
+
+void ReapDropped() {
+  auto& v = Unreaped();
+  for (size_t i = 0; i < v.size();) {
+    int st = 0;
+    const pid_t r = ::waitpid(v[i], &st, WNOHANG);
+    if (r == 0) {
+      ++i;
+      continue;
+    }
+    v.erase(v.begin() + static_cast<long>(i));
+  }
+}
+
+// Starts the program as a child of the caller (one fork, a session of its own), not waited for.
+// The pipe closes on a successful exec; an exec error comes through it.
+bool SpawnChild(const Start& s, pid_t& pid) {
+  pid = -1;
+  std::vector<std::string> words;
+  words.push_back(s.program);
+  words.insert(words.end(), s.args.begin(), s.args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, "DYELAB_ROOT=", 12) != 0) env.emplace_back(*e);
+  env.push_back("DYELAB_ROOT=" + (s.root.empty() ? files::Root() : s.root).string());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipefd[0]);
+    ::close(pipefd[1]);
+    return false;
+  }
+  if (child == 0) {
+    ::setsid();
+    ::execvpe(argv[0], argv.data(), envp.data());
+    int e = errno;
+    (void)!::write(pipefd[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  ::close(pipefd[1]);
+  int err = 0;
+  ssize_t n;
+  while ((n = ::read(pipefd[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(pipefd[0]);
+  if (n != 0) {
+    int st = 0;
+    while (::waitpid(child, &st, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+  }
+  pid = child;
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view s) {
@@ -429,6 +497,50 @@ bool OneCopy::TellFailure() {
   if (!failed_ || told_) return false;
   told_ = true;
   return true;
+}
+
+Watched::~Watched() {
+  if (pid_ > 0 && !ended_) Unreaped().push_back(pid_);
+}
+
+bool Watched::Shell(std::string_view commandLine) {
+  ReapDropped();
+  if (pid_ > 0 && !ended_) Unreaped().push_back(pid_);
+  pid_ = -1;
+  ended_ = false;
+  status_ = -1;
+  Start s;
+  if (!Resolve(commandLine, s)) return false;
+  if (Recorder()) {
+    if (!Recorder()(s)) return false;
+    ended_ = true;
+    status_ = 0;
+    return true;
+  }
+  pid_t pid = -1;
+  if (!SpawnChild(s, pid)) return false;
+  pid_ = pid;
+  return true;
+}
+
+bool Watched::Ended(int& status) {
+  if (!ended_ && pid_ > 0) {
+    int st = 0;
+    pid_t r;
+    while ((r = ::waitpid(pid_, &st, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r == pid_) {
+      ended_ = true;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
+    } else if (r < 0) {
+      // Not ours to wait for (its end collected elsewhere): ended, its status unknown.
+      ended_ = true;
+      status_ = -1;
+    }
+  }
+  if (!ended_ && pid_ <= 0) return false;
+  status = status_;
+  return ended_;
 }
 
 fs::path InstanceLockPath(std::string_view program) {

@@ -92,4 +92,28 @@ class OneCopy {
   bool failed_ = false, told_ = false;
 };
 
+// A started program followed until it ends, and its exit status, without waiting: the caller
+// asks now and then (on its own schedule) whether it has ended. The program is started as a
+// child of the caller in a session of its own; a handle dropped while its program still runs
+// leaves the program running, and its end is collected by a later call of this layer.
+class Watched {
+ public:
+  Watched() = default;
+  ~Watched();
+  Watched(const Watched&) = delete;
+  Watched& operator=(const Watched&) = delete;
+
+  // True when the program was started (exec succeeded). A recorded start (tests) has ended at
+  // once, with status 0 when the recorder said it started.
+  bool Shell(std::string_view commandLine);
+  // True once the program has ended; `status` is then its exit status, 128 + the signal's
+  // number when a signal ended it, -1 when its end could not be learnt.
+  bool Ended(int& status);
+
+ private:
+  int pid_ = -1;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
 }  // namespace launch

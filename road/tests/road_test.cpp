@@ -30,6 +30,7 @@
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
 #include "hub/ccm.h"
+#include "hub/tresbb.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
 #include "platform/launch/launch.h"
@@ -233,6 +234,32 @@ TEST_F(Road, RecipeTypedInTheHubIsDispensedRecordedAndPrintedOnACard) {
   EXPECT_EQ(text::Trim(hist.ComponentCode(2)), "LY-102");
   EXPECT_NEAR(text::Val(hist.Amount(2)), 0.5, 0.005);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2) / 100.0, 5.0, 0.1);
+
+  // --- the history browser ------------------------------------------------------------------
+  // The hub's history window copies today's history from where the console keeps it (its
+  // installation setting on a prepared root) into the folder the browser reads.
+  vbdat::Reset();
+  vbdat::G().TextStoreFolder = vbdat::kHubTextFolder;
+  {
+    tresbb copy;
+    copy.Show();
+    EXPECT_EQ(copy.Text1[3].Text(), "\\\\STATION1\\C\\ROROZA2\\");
+    copy.Label1_Click(7);   // one month, copy enabled
+    copy.Command1_Click(1);
+    EXPECT_EQ(copy.Label17[7].BackColor(), forms::QBColor(10)) << "the month's copy failed";
+    copy.Command1_Click(4);
+  }
+  // The browser reads its history from c:\QZ07EXE\DATM (A files) with the companions in
+  // c:\ROROZA2: a search for the job finds its record there, with what was weighed.
+  std::string browsed;
+  ASSERT_TRUE(files::ReadAll("c:\\QZ07EXE\\DATM\\A2403.dat", browsed));
+  ASSERT_EQ(browsed.size(), 640u);
+  EXPECT_EQ(text::Trim(browsed.substr(0, 30)), "ROAD-1-1");
+  mode = 1;
+  rec = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, 10.0, 0.1) << "the companions stay the console's";
+  for (const auto& m : app_->messages()) ADD_FAILURE() << "message: " << m.prompt;
 
   // --- the card printer ---------------------------------------------------------------------
   ASSERT_FALSE(starts_.empty()) << "no card printer was started";

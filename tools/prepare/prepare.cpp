@@ -49,6 +49,8 @@ const char kHubSettings[] =
     "# Station1..Station4: the PCs of the dye master's data sets 1..4, copied to and from\n"
     "# \\\\<name>\\C (set 1 is this PC's own master, the others the stations that read one);\n"
     "# FirstStationHost: the dispensing station the history and label window copies from.\n"
+    "# HistoryCopySource: the folder that window's COPY takes the dispensed history from (the\n"
+    "# console of this PC keeps it, with its companions, in c:\\ROROZA2).\n"
     "operator-code\t1234567890*\n"
     "store-clear-word\tzorzor\n"
     "LibraryDeleteWord\tzorzor\n"
@@ -57,7 +59,8 @@ const char kHubSettings[] =
     "Station2\tKELVB\n"
     "Station3\tDORL\n"
     "Station4\tGANTL\n"
-    "FirstStationHost\tKELVB\n";
+    "FirstStationHost\tKELVB\n"
+    "HistoryCopySource\t\\\\STATION1\\C\\ROROZA2\\\n";
 
 const char kTechnicianCode[] = "1234567890123\n";
 const char kConsolePassword[] = "1234567890*\n";
