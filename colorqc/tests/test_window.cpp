@@ -148,4 +148,44 @@ TEST(QcWindow, EnterHeldWhileTheStandInAnswersMeasuresOnce) {
   }
 }
 
+// The same hold from a keyboard whose repeats come as a release and a press at one moment (an
+// X server without detectable repeats: the window system cannot flag them, and they carry the
+// repeat's one timestamp). Still one press, one measurement.
+TEST(QcWindow, EnterHeldAsReleasePressPairsMeasuresOnce) {
+  const QcRoot root;
+  ASSERT_TRUE(root.ok);
+  {
+    qtview::QtApp app(argc, argv);
+    NEQCA main;
+    main.Show();
+    main.Label1[77].Click();
+    main.Command2[0].SetFocus();
+    QWidget* measure = app.WidgetOf(main.Command2[0]);
+    ASSERT_NE(measure, nullptr);
+    const auto keyTo = [&](QEvent::Type type, unsigned long at) {
+      QWidget* to = QApplication::focusWidget();
+      if (!to) to = measure;
+      QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, "\r", false);
+      e.setTimestamp(at);
+      QApplication::sendEvent(to, &e);
+    };
+    unsigned long at = 100000;
+    keyTo(QEvent::KeyPress, at);
+    for (int i = 0; i < 50; ++i) {
+      app.WaitUntil([] { return false; }, 40);
+      at += 40;
+      keyTo(QEvent::KeyRelease, at);
+      keyTo(QEvent::KeyPress, at);
+    }
+    keyTo(QEvent::KeyRelease, at + 300);
+    ASSERT_TRUE(app.WaitUntil([&] { return main.Timer1.Interval() == 0; }, 10000));
+    EXPECT_EQ(putgetrr::G().MeasurementSequence, 1) << "one request";
+    EXPECT_EQ(main.Label1[11].Caption(), "-1") << "one curve measured and taken";
+    // A press after the key came up is a press again.
+    keyTo(QEvent::KeyPress, at + 1000);
+    keyTo(QEvent::KeyRelease, at + 1100);
+    ASSERT_TRUE(app.WaitUntil([&] { return main.Label1[11].Caption() == "-2"; }, 10000));
+  }
+}
+
 }  // namespace
