@@ -20,7 +20,13 @@ void NEQCA::PPKKSS() {
     // A batch is measured only for a detail that is stored.
     int32_t n = 0;
     NEQC::StandardDetailFile(0, n);
-    if (n < Number(Label1[75])) return;
+    if (n < Number(Label1[75])) {
+      forms::MsgBox("批次量測需先存明細 A batch row is measured for a stored detail: the detail on screen (No. " +
+                        text::Trim(Label1[75].Caption()) + ") is not stored yet. SAVE the detail, or choose one "
+                        "from the list, then measure",
+                    forms::vbExclamation, Caption());
+      return;
+    }
   }
   if (ViewMode == 72) {
     ViewMode = 70;

@@ -324,6 +324,9 @@ void NEQCA::Command1_Click(int index) {
       NEQC::G().CurrentStandardDetail.SetQty(0);
       NEQC::G().CurrentStandardDetail.SetFirstEntry(0);
       prints(22);
+      // The batch on screen stays the stored detail's: the list page names the number a new
+      // detail would get, but further rows measured belong to this one.
+      Label1[75].SetCaption(text::Format(r, "######0"));
       break;
     }
     default:

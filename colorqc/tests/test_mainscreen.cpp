@@ -174,10 +174,46 @@ TEST_F(MainScreen, ShortAnswersAreDroppedAndBatchMeasuringNeedsAStoredDetail) {
   ASSERT_EQ(app.messages().size(), 1u);
   EXPECT_NE(app.messages()[0].prompt.find("15 points"), std::string::npos) << app.messages()[0].prompt;
   std::filesystem::remove(root_ / "config" / "measure.txt");
-  // No detail stored: the request stays, nothing is started.
+  // No detail stored: the request stays, nothing is started, and the station says why.
+  app.ClearMessages();
   m->Command2[2].Click();
   EXPECT_EQ(m->Timer1.Interval(), 0);
   EXPECT_EQ(Size(putgetrr::kHandOffPath), 82);
+  ASSERT_EQ(app.messages().size(), 1u);
+  EXPECT_NE(app.messages()[0].prompt.find("stored detail"), std::string::npos) << app.messages()[0].prompt;
+}
+
+// After a batch SAVE the batch on screen is still its detail's: the measure button measures the
+// next row into it, and the next SAVE stores that row with the others.
+TEST_F(MainScreen, AfterABatchSaveTheBatchMeasureButtonMeasuresIntoIt) {
+  auto m = Open();
+  m->Label1[77].Click();
+  ASSERT_TRUE(Measure(*m, 0));
+  m->Text1[0].SetText("NAVY 0512");
+  m->Command6[0].Click();
+  m->Label2[0].Click();
+  m->Text1[7].SetText("LOT 7");
+  m->Command6[2].Click();
+  m->Label5[0].Click();
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(Measure(*m, 2)) << k;
+  m->Command1[5].Click();
+  int32_t n = 0;
+  NEQC::NoteFile(0, n);
+  ASSERT_EQ(n, 2);
+  app.ClearMessages();
+  const int16_t before = putgetrr::G().MeasurementSequence;
+  ASSERT_TRUE(Measure(*m, 2));
+  EXPECT_EQ(putgetrr::G().MeasurementSequence, before + 1) << "a request made";
+  EXPECT_TRUE(app.messages().empty()) << app.messages()[0].prompt;
+  EXPECT_LT(m->BatchCurveRefs[3], 0) << "the third row measured";
+  m->Command1[5].Click();
+  NEQC::NoteFile(0, n);
+  EXPECT_EQ(n, 3);
+  NEQC::StandardDetailFile(0, n);
+  EXPECT_EQ(n, 1) << "no second detail";
+  int32_t d = 1;
+  ASSERT_TRUE(NEQC::StandardDetailFile(1, d));
+  EXPECT_EQ(NEQC::G().CurrentStandardDetail.Qty(), 3);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -21,6 +23,10 @@
 #include "platform/files/files.h"
 #include "platform/launch/launch.h"
 #include "platform/qtview/qtview.h"
+
+// The window system's way in for a key (what a keyboard's presses and repeats come by).
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace {
 
@@ -103,6 +109,83 @@ TEST(QcWindow, AHeldEnterOnTheMeasureButtonMeasuresOnce) {
     EXPECT_EQ(main.Timer1.Interval(), 50);
   }
   launch::ClearRecorder();
+}
+
+// Enter held on the measure button for two seconds while the measuring stand-in answers: the
+// key's repeats go where the keyboard sends them (the window's focus, wherever a measurement
+// left it), as a real keyboard's do. One press, one measurement.
+TEST(QcWindow, EnterHeldWhileTheStandInAnswersMeasuresOnce) {
+  const QcRoot root;
+  ASSERT_TRUE(root.ok);
+  // A measuring program that answers within a tenth of a second: several answers while the
+  // key is held.
+  std::ofstream(root.path / "config" / "measure.txt") << "delay-ms\t100\n";
+  {
+    qtview::QtApp app(argc, argv);
+    NEQCA main;
+    main.Show();
+    main.Label1[77].Click();
+    QWidget* window = app.WindowOf(main);
+    ASSERT_NE(window, nullptr);
+    main.Command2[0].SetFocus();
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const auto keyTo = [&](QEvent::Type type, bool repeat) {
+      qt_handleKeyEvent(handle, type, Qt::Key_Return, Qt::NoModifier, "\r", repeat);
+      QCoreApplication::processEvents();
+    };
+    keyTo(QEvent::KeyPress, false);
+    // The keyboard's repeat: a press every 40 ms for two seconds.
+    for (int i = 0; i < 50; ++i) {
+      app.WaitUntil([] { return false; }, 40);
+      keyTo(QEvent::KeyPress, true);
+    }
+    keyTo(QEvent::KeyRelease, false);
+    ASSERT_TRUE(app.WaitUntil([&] { return main.Label1[11].Caption() == "-1"; }, 10000));
+    app.WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(putgetrr::G().MeasurementSequence, 1) << "one request";
+    EXPECT_EQ(main.Label1[11].Caption(), "-1") << "one curve measured and taken";
+  }
+}
+
+// The same hold from a keyboard whose repeats come as a release and a press at one moment (an
+// X server without detectable repeats: the window system cannot flag them, and they carry the
+// repeat's one timestamp). Still one press, one measurement.
+TEST(QcWindow, EnterHeldAsReleasePressPairsMeasuresOnce) {
+  const QcRoot root;
+  ASSERT_TRUE(root.ok);
+  {
+    qtview::QtApp app(argc, argv);
+    NEQCA main;
+    main.Show();
+    main.Label1[77].Click();
+    main.Command2[0].SetFocus();
+    QWidget* measure = app.WidgetOf(main.Command2[0]);
+    ASSERT_NE(measure, nullptr);
+    const auto keyTo = [&](QEvent::Type type, unsigned long at) {
+      QWidget* to = QApplication::focusWidget();
+      if (!to) to = measure;
+      QKeyEvent e(type, Qt::Key_Return, Qt::NoModifier, "\r", false);
+      e.setTimestamp(at);
+      QApplication::sendEvent(to, &e);
+    };
+    unsigned long at = 100000;
+    keyTo(QEvent::KeyPress, at);
+    for (int i = 0; i < 50; ++i) {
+      app.WaitUntil([] { return false; }, 40);
+      at += 40;
+      keyTo(QEvent::KeyRelease, at);
+      keyTo(QEvent::KeyPress, at);
+    }
+    keyTo(QEvent::KeyRelease, at + 300);
+    ASSERT_TRUE(app.WaitUntil([&] { return main.Timer1.Interval() == 0; }, 10000));
+    EXPECT_EQ(putgetrr::G().MeasurementSequence, 1) << "one request";
+    EXPECT_EQ(main.Label1[11].Caption(), "-1") << "one curve measured and taken";
+    // A press after the key came up is a press again.
+    keyTo(QEvent::KeyPress, at + 1000);
+    keyTo(QEvent::KeyRelease, at + 1100);
+    ASSERT_TRUE(app.WaitUntil([&] { return main.Label1[11].Caption() == "-2"; }, 10000));
+  }
 }
 
 }  // namespace

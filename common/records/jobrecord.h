@@ -2,6 +2,7 @@
 // its job pad. All fields are text; numbers are kept as text through masks.
 #pragma once
 #include "common/records/fixedrecord.h"
+#include "platform/files/files.h"
 
 namespace records {
 
@@ -95,5 +96,9 @@ struct JobRecord : FixedRecord<872> {
     if (clearStatus) Blank(kStatus, kStatusW);
   }
 };
+
+// Every field is text and the record ends in CR LF: a queue record whose end is not on the
+// disk is no job (files::RecordsEndInText), in every program that reads these files.
+inline const bool kJobRecordEndsInText = (files::RecordsEndInText(JobRecord::kLength), true);
 
 }  // namespace records

@@ -331,6 +331,8 @@ int OpenForCall(const fs::path& p, int flags, int& err, int lockOp, bool* locked
 bool FillBlank(int fd, off_t from, off_t to, const uint8_t* blank, size_t len) {
   // A short trailing record (a torn append) is no record: the fill starts on its first byte.
   if (len > 0) from -= from % static_cast<off_t>(len);
+  // So are the records at the end of a text-ended file that were never written.
+  if (len > 0 && EndsInText(len)) from = static_cast<off_t>(CountedBytes(fd, from, len));
   if (from >= to || len == 0) return from >= to;
   std::vector<uint8_t> chunk;
   const size_t per = std::max<size_t>(1, 65536 / len);

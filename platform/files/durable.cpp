@@ -120,6 +120,8 @@ int BatchJournal(const fs::path& path) {
 
 bool InBatch() { return Mine().batches > 0; }
 
+void FailBatch() { Mine().failed = true; }
+
 bool SyncFileNow(int fd) {
   struct stat st;
   Unsynced& u = Mine();
@@ -216,6 +218,9 @@ bool SyncBatch::Finish() {
   if (finished_) return ok_;
   finished_ = true;
   Unsynced& u = Mine();
+  // The rewrites the batch held reach their files first, each file's through one journal,
+  // while the batch is open (their other syncs wait for the ones below).
+  if (u.batches == 1) FlushAllHeld();
   if (--u.batches > 0) {
     ok_ = !u.failed;
     return ok_;
@@ -223,7 +228,10 @@ bool SyncBatch::Finish() {
   // The batch's journals emptied on the disk first (so that none replays an earlier version
   // over a later write), then the rest, then the journals go.
   bool ok = true;
-  for (auto& [path, j] : u.journals) ok = testing::Calls().fdatasync(j.fd) == 0 && ok;
+  for (auto& [path, j] : u.journals) {
+    ok = testing::Calls().fdatasync(j.fd) == 0 && ok;
+    ForgetWritten(j.fd);
+  }
   ok = SyncNoted(u) && ok;
   for (auto& [path, j] : u.journals) {
     const fs::path jp = JournalOf(fs::path(path));

@@ -82,6 +82,14 @@ enum class Rounding { Down, Up, Nearest };
 // -1 for a negative size or a zero length.
 long WholeRecords(long long bytes, size_t length);
 
+// Records of `length` bytes are all text (a format whose every field is text, ending in its
+// line end): a record at the end of such a file whose last byte is NUL was never written,
+// only its length was (a disk that does not write data before a file's new length leaves
+// that after a power cut). Counts, range reads and appends of such files take a record only
+// with its end: the records at the end without it are not counted, and the next append
+// writes over them. Declared once for each such format (common/records).
+void RecordsEndInText(size_t length);
+
 // Anonymous memory taken in large pages: the length of a mapping that holds `bytes` from a
 // large-page boundary on, and the first boundary in such a mapping with at least `room` bytes
 // of it before, from which on the mapping is advised to be backed by large pages.

@@ -181,6 +181,11 @@ bool TakeLock(int fd, int op);
 // pieces are moved past what was written.
 bool WritePiecesAt(int fd, iovec* pieces, size_t total, off_t off);
 bool WriteAllAt(int fd, const uint8_t* p, size_t n, off_t off);
+// Whether records of `len` bytes were declared to end in text (RecordsEndInText), and, of a
+// file `size` bytes long open on fd, the bytes of its records up to the last one whose end is
+// there (all its whole records for a length not so declared).
+bool EndsInText(size_t len);
+long long CountedBytes(int fd, long long size, size_t len);
 bool ReadAllAt(int fd, uint8_t* buf, size_t n, off_t off, size_t& got);
 // Opens p with `flags`, a descriptor for writing only within the data root or a share
 // folder (`defer`: the check is left to the caller; `made` tells whether the call made it).
@@ -293,6 +298,8 @@ bool SyncFileNow(int fd);
 // name synced), emptied between rewrites and removed at the batch's end; -1 without a batch.
 int BatchJournal(const fs::path& path);
 bool InBatch();
+// A write of the open batch that did not reach its file (a held rewrite): the batch fails.
+void FailBatch();
 // One file's data, one folder's names (the folder of p), synced at once.
 bool SyncNow(int fd);
 bool SyncFolderNow(const fs::path& dir);
@@ -329,6 +336,18 @@ int OpenToFreeApart(const fs::path& local);
 // Removes a mapped file within the data root or a share folder that no other program holds,
 // and the rewrite journal beside it.
 bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly);
+// Rewrites across a sector within a SyncBatch: held by this thread, by path, and written at
+// the batch's end through one journal a file (or before another call on the file needs
+// them there). HoldRewrite holds record n of a file `size` bytes long when it lies inside;
+// HoldAgain when rewrites of the file are held already and it lies inside what they found.
+// Both false when the write must go the usual way.
+bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long long size);
+bool HoldAgain(const fs::path& p, size_t len, long n, const uint8_t* buf);
+// A held record read back (true), as a read of the file would find it after the flush.
+bool HeldRead(const fs::path& p, size_t len, long n, uint8_t* buf);
+// The rewrites held for p, or all, written now.
+void FlushHeld(const fs::path& p);
+void FlushAllHeld();
 
 // --- kept.cpp (and kept.h) ---------------------------------------------------------------
 

@@ -228,6 +228,8 @@ bool DropJournal(const fs::path& path) {
 // a loop's journal) or removed, each step on the disk before the next.
 bool EndJournal(int fd, const fs::path& path, int kept) {
   if (!SyncNow(fd)) return false;
+  // The file's writes so far are on the disk: the call's own sync at its end would repeat it.
+  ForgetWritten(fd);
   // A kept journal emptied: on the disk before the call returns (within a batch, at its end,
   // before the batch's other writes).
   if (kept >= 0 && Truncate(kept, 0) == 0) {

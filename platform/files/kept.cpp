@@ -217,6 +217,7 @@ void FlushGathered(const fs::path& p) {
 
 // Before a whole-file operation of this thread: every gathered write reaches its file.
 void FlushAllGathered() {
+  FlushAllHeld();
   KeepOpen::Files* files = Keeping();
   if (files && !files->gathered.empty()) FlushAll(*files);
 }

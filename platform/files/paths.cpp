@@ -209,7 +209,11 @@ fs::path Root() {
   return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "dyelab";
 }
 
-void SetRoot(const fs::path& root) { RootOverride() = root; }
+void SetRoot(const fs::path& root) {
+  // Rewrites a batch holds reach their files under the root they were made in.
+  detail::FlushAllHeld();
+  RootOverride() = root;
+}
 
 bool Mapped::reachable() const {
   if (local.empty()) return false;

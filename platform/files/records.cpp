@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/files/internal.h"
@@ -30,6 +33,52 @@ using namespace detail;
 long WholeRecords(long long bytes, size_t length) {
   if (bytes < 0 || length == 0) return -1;
   return static_cast<long>(bytes / static_cast<long long>(length));
+}
+
+namespace detail {
+
+// The record lengths declared to end in text; few, so a look is a short scan.
+struct TextEnded {
+  std::mutex mu;
+  std::vector<size_t> lengths;
+  std::atomic<bool> any{false};
+};
+
+TextEnded& TextEndedLengths() {
+  static TextEnded t;
+  return t;
+}
+
+bool EndsInText(size_t length) {
+  TextEnded& t = TextEndedLengths();
+  if (!t.any.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> g(t.mu);
+  return std::find(t.lengths.begin(), t.lengths.end(), length) != t.lengths.end();
+}
+
+// Of a file `size` bytes long open on fd, the bytes of its records up to the last one whose
+// end is there (all whole records of a length not declared to end in text).
+long long CountedBytes(int fd, long long size, size_t len) {
+  if (size <= 0 || len == 0) return size < 0 ? size : 0;
+  const long long l = static_cast<long long>(len);
+  long long n = size / l;
+  if (!EndsInText(len)) return n * l;
+  while (n > 0) {
+    uint8_t last = 0;
+    size_t got = 0;
+    if (!ReadAllAt(fd, &last, 1, static_cast<off_t>(n * l - 1), got) || got != 1 || last != 0) break;
+    --n;
+  }
+  return n * l;
+}
+
+}  // namespace detail
+
+void RecordsEndInText(size_t length) {
+  TextEnded& t = TextEndedLengths();
+  std::lock_guard<std::mutex> g(t.mu);
+  if (std::find(t.lengths.begin(), t.lengths.end(), length) == t.lengths.end()) t.lengths.push_back(length);
+  t.any.store(true, std::memory_order_release);
 }
 
 namespace {
@@ -114,7 +163,7 @@ bool RecordHandle::KnowSize() const {
 
 long RecordHandle::Count(Rounding) const {
   if (fd_ < 0 || len_ == 0 || !KnowSize()) return -1;
-  return WholeRecords(size_, len_);
+  return WholeRecords(CountedBytes(fd_, size_, len_), len_);
 }
 
 bool RecordHandle::ReadGot(long n, uint8_t* buf, const uint8_t* blank, size_t& got) const {
@@ -159,10 +208,11 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   long long want = static_cast<long long>(count) * static_cast<long long>(len_);
   // A few records need no size: the read itself ends at the end of the file. A larger range
   // is cut to the file first, so that no buffer is made larger than the file.
-  if (size_ >= 0 || want > kSmallRange) {
+  if (size_ >= 0 || want > kSmallRange || EndsInText(len_)) {
     if (!KnowSize()) return false;
-    if (off >= size_) return true;
-    want = std::min(want, (size_ - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
+    const long long counted = CountedBytes(fd_, size_, len_);
+    if (off >= counted) return true;
+    want = std::min(want, (counted - off) / static_cast<long long>(len_) * static_cast<long long>(len_));
   }
   bytes.resize(static_cast<size_t>(want));
   size_t got = 0;
@@ -190,14 +240,14 @@ size_t RangeBytes(long long size, size_t len, long first, long count) {
 bool RecordHandle::ReadRange(long first, long count, LargeBuffer& bytes) const {
   bytes.clear();
   if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
-  const size_t want = RangeBytes(size_, len_, first, count);
+  const size_t want = RangeBytes(CountedBytes(fd_, size_, len_), len_, first, count);
   if (bytes.capacity() < want) bytes = LargeBuffer(want);
   return ReadRangeOnto(first, count, bytes);
 }
 
 bool RecordHandle::ReadRangeOnto(long first, long count, LargeBuffer& bytes) const {
   if (fd_ < 0 || first < 1 || count < 0 || !KnowSize()) return false;
-  const size_t want = RangeBytes(size_, len_, first, count);
+  const size_t want = RangeBytes(CountedBytes(fd_, size_, len_), len_, first, count);
   if (want == 0) return true;
   const size_t at = bytes.size();
   if (want > bytes.capacity() - at) return false;
@@ -482,7 +532,7 @@ bool RecordHandle::ExtendTo(long count, const uint8_t* blank) {
   if (fd_ < 0 || !KnowSize()) return false;
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
   // Long enough already: there is nothing to write, on a read-only handle neither.
-  if (want <= static_cast<off_t>(size_)) return true;
+  if (want <= static_cast<off_t>(CountedBytes(fd_, size_, len_))) return true;
   if (!Writable()) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), want, b.data(), len_)) return false;
@@ -535,6 +585,7 @@ RecordHandle RecordFile::Use(bool create, bool write, bool exclusive) const {
   const bool loop = Keeping() != nullptr;
   if (!reachable(true)) return h;
   FlushGathered(local());
+  FlushHeld(local());
   const int lockOp = exclusive ? LOCK_EX : LOCK_SH;
   if (loop) {
     // In a loop: a handle on the descriptor kept (shared with the loop, which keeps it open
@@ -584,7 +635,7 @@ long RecordFile::Count(Rounding) const {
     KeptCall kept(local(), walk(), false, LOCK_SH);
     if (kept.failed) return -1;
     off_t size = 0;
-    if (kept.ready) return kept.Size(size) ? WholeRecords(size, len_) : -1;
+    if (kept.ready) return kept.Size(size) ? WholeRecords(CountedBytes(kept.fd(), size, len_), len_) : -1;
   }
   int err = 0;
   bool stale = false;
@@ -597,7 +648,7 @@ long RecordFile::Count(Rounding) const {
   if (!fd.ok()) return err == ENOENT ? 0 : -1;
   struct stat st;
   if (fstat(fd.get(), &st) != 0) return -1;
-  return WholeRecords(st.st_size, len_);
+  return WholeRecords(CountedBytes(fd.get(), st.st_size, len_), len_);
 }
 
 bool RecordFile::Read(long n, uint8_t* buf, const uint8_t* blank) const {
@@ -617,6 +668,11 @@ bool RecordFile::ReadRecord(long n, uint8_t* buf, const uint8_t* blank, bool& th
   std::memcpy(buf, b.data(), len_);
   if (n < 1 || !reachable(true)) return false;
   FlushGathered(local());
+  // A rewrite this batch holds is the record.
+  if (HeldRead(local(), len_, n, buf)) {
+    there = true;
+    return true;
+  }
   const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   const auto readFrom = [&](int fd) {
     size_t got = 0;
@@ -649,6 +705,10 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   const CallEnd end;
   if (n < 1 || !reachable(true)) return false;
   if (GatherWrite(*this, local(), walk(), n, buf, blank)) return true;
+  // Within a batch, a rewrite across a sector is held with the batch's others of the file;
+  // any other write comes after them.
+  if (HoldAgain(local(), len_, n, buf)) return SyncWritten();
+  FlushHeld(local());
   off_t size = 0;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A record across a page boundary goes through the journal, which needs the file alone: a
@@ -665,6 +725,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       if (!kept.Writable() || !kept.Size(size)) return false;
       std::vector<uint8_t> b = Blanks(blank, len_);
       if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
+      if (journaled(size) && HoldRewrite(local(), len_, n, buf, size)) return SyncWritten();
       if (journaled(size)) return kept.JournaledWrite(buf, len_, off, size) && SyncWritten();
       return WriteAllAt(kept.fd(), buf, len_, off) && SyncWritten();
     }
@@ -681,6 +742,7 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
+  if (journaled(size) && SameFile(fd.get(), local()) && HoldRewrite(local(), len_, n, buf, size)) return SyncWritten();
   if (journaled(size))
     return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size) && SyncWritten();
   return WriteAllAt(fd.get(), buf, len_, off) && SyncWritten();
@@ -700,7 +762,8 @@ long RecordFile::Append(const uint8_t* buf) const {
   }
   Fd fd(opened);
   if (!fd.ok() || !WritableFd(fd.get())) return -1;
-  long n = static_cast<long>(size / static_cast<off_t>(len_)) + 1;
+  // Over the records at the end that were never written, if any.
+  long n = static_cast<long>(CountedBytes(fd.get(), size, len_) / static_cast<off_t>(len_)) + 1;
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // Past the end: a power cut leaves the record whole or cut short (counted out), never
   // another record; it is on the disk before its number is told.
@@ -723,7 +786,7 @@ bool RecordFile::ExtendTo(long count, const uint8_t* blank) const {
   off_t want = static_cast<off_t>(count) * static_cast<off_t>(len_);
   // A file long enough needs no write: on a read-only file system the open gave a read-only
   // descriptor, which measures it all the same.
-  if (want <= size) return true;
+  if (want <= CountedBytes(fd.get(), size, len_)) return true;
   if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   return FillBlank(fd.get(), size, want, b.data(), len_) && SyncWritten();
@@ -753,10 +816,124 @@ bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly) {
 
 }  // namespace detail
 
+namespace detail {
+
+namespace {
+
+// The rewrites a batch holds for one file: each record once, with its last bytes.
+struct HeldFile {
+  size_t len = 0;
+  long long size = 0;  // the file's length when the first was held: they all lie inside it
+  std::unordered_map<long, size_t> at;  // record number -> its place in bytes
+  std::vector<long> numbers;
+  std::string bytes;
+};
+
+struct HeldRewrites {
+  std::unordered_map<std::string, HeldFile> byPath;
+  size_t bytes = 0;
+  bool flushing = false;
+};
+
+HeldRewrites& Holding() {
+  thread_local HeldRewrites h;
+  return h;
+}
+
+// About this much held in all: written then, so that a batch rewriting a large store does
+// not keep a copy of it.
+constexpr size_t kHeldBytes = 64 << 20;
+
+void Add(HeldRewrites& h, HeldFile& f, long n, const uint8_t* buf) {
+  const auto [it, fresh] = f.at.emplace(n, f.bytes.size());
+  if (fresh) {
+    f.numbers.push_back(n);
+    f.bytes.append(reinterpret_cast<const char*>(buf), f.len);
+    h.bytes += f.len;
+  } else {
+    std::memcpy(f.bytes.data() + it->second, buf, f.len);
+  }
+}
+
+}  // namespace
+
+bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long long size) {
+  HeldRewrites& h = Holding();
+  if (!InBatch() || h.flushing || len == 0) return false;
+  if (static_cast<long long>(n) * static_cast<long long>(len) > size) return false;
+  HeldFile& f = h.byPath[p.native()];
+  if (f.len != 0 && f.len != len) return false;
+  if (f.len == 0) {
+    f.len = len;
+    f.size = size;
+  }
+  Add(h, f, n, buf);
+  return true;
+}
+
+bool HoldAgain(const fs::path& p, size_t len, long n, const uint8_t* buf) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty() || h.flushing || !InBatch()) return false;
+  // Called before the write opens its file: what is held may be written here.
+  if (h.bytes >= kHeldBytes) {
+    FlushAllHeld();
+    return false;
+  }
+  const auto it = h.byPath.find(p.native());
+  if (it == h.byPath.end() || it->second.len != len) return false;
+  const off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len);
+  if (off + static_cast<off_t>(len) > it->second.size || !SpansSector(off, len)) return false;
+  Add(h, it->second, n, buf);
+  return true;
+}
+
+bool HeldRead(const fs::path& p, size_t len, long n, uint8_t* buf) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty()) return false;
+  const auto it = h.byPath.find(p.native());
+  if (it == h.byPath.end()) return false;
+  if (it->second.len != len) {
+    FlushHeld(p);
+    return false;
+  }
+  const auto rec = it->second.at.find(n);
+  if (rec == it->second.at.end()) return false;
+  std::memcpy(buf, it->second.bytes.data() + rec->second, len);
+  return true;
+}
+
+void FlushHeld(const fs::path& p) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty() || h.flushing) return;
+  const auto it = h.byPath.find(p.native());
+  if (it == h.byPath.end()) return;
+  HeldFile f = std::move(it->second);
+  h.byPath.erase(it);
+  h.bytes -= f.bytes.size();
+  h.flushing = true;
+  // All of them through one journal, synced before they are copied in place: after a power
+  // cut each is old or new.
+  RecordHandle w = RecordFile(p, f.len).Use(false, true, true);
+  const bool ok = w.ok() && w.WriteMany(f.numbers, f.bytes, nullptr, RecordHandle::Batch::kAllOrNone);
+  h.flushing = false;
+  if (!ok) FailBatch();
+}
+
+void FlushAllHeld() {
+  HeldRewrites& h = Holding();
+  while (!h.byPath.empty() && !h.flushing) {
+    const fs::path p(h.byPath.begin()->first);
+    FlushHeld(p);
+  }
+}
+
+}  // namespace detail
+
 bool RecordFile::Delete() const {
   const CallEnd end;
   if (!reachable()) return false;
   FlushGathered(local());
+  FlushHeld(local());
   return RemoveMapped(local(), walk(), false) && SyncWritten();
 }
 
@@ -792,6 +969,7 @@ RecordFile::Lock::~Lock() {
 RecordFile::Lock RecordFile::Hold() const {
   if (!reachable()) return Lock();
   FlushGathered(local());
+  FlushHeld(local());
   if (!WithinDataRoot(local())) return Lock();
   MakeParents(local());
   for (int attempt = 0; attempt < 16; ++attempt) {

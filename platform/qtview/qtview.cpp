@@ -448,6 +448,8 @@ struct QtApp::Impl : public QObject {
     });
   }
 
+  // When each key last came up (its event's timestamp), until its next press.
+  std::map<int, quint64> keyReleasedAt;
   std::map<const QObject*, Control*> byWidget;
   Control* ControlOf(QObject* o) const {
     auto it = byWidget.find(o);
@@ -470,14 +472,26 @@ struct QtApp::Impl : public QObject {
         // A held key repeats its press: a button takes one press of Enter or Space, as one
         // click, however long the key stays down (a held or stuck key would otherwise press it
         // again at the keyboard's repeat rate, starting a program or a move each time).
-        if (ke->isAutoRepeat() && (code == vbKeyReturn || code == vbKeySpace) &&
-            (c->kind() == Kind::CommandButton || c->kind() == Kind::CheckBox || c->kind() == Kind::OptionButton))
-          return true;
+        // A window system that cannot flag the repeats gives each as a release and a press at
+        // one moment (one timestamp): that press is a repeat too.
+        const bool button =
+            c->kind() == Kind::CommandButton || c->kind() == Kind::CheckBox || c->kind() == Kind::OptionButton;
+        if ((code == vbKeyReturn || code == vbKeySpace) && button) {
+          auto released = keyReleasedAt.find(ke->key());
+          const bool pair = released != keyReleasedAt.end() && ke->timestamp() != 0 &&
+                            released->second == ke->timestamp();
+          if (released != keyReleasedAt.end()) keyReleasedAt.erase(released);
+          if (ke->isAutoRepeat() || pair) return true;
+        }
         FromQt([&] { c->Key(code, VbShift(ke->modifiers()), ch); });
         return true;
       }
-      case QEvent::KeyRelease:
-        return ControlOf(o) != nullptr;
+      case QEvent::KeyRelease: {
+        if (!ControlOf(o)) return false;
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!ke->isAutoRepeat()) keyReleasedAt[ke->key()] = ke->timestamp();
+        return true;
+      }
       case QEvent::InputMethod: {
         c = ControlOf(o);
         if (!c) return false;

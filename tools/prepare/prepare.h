@@ -73,6 +73,8 @@ inline constexpr const char* kPositionPath = "c:\\veskexe\\data\\pbt.DAT";
 inline constexpr const char* kDripCalibrationPath = "c:\\veskexe\\data\\plc24a.DAT";
 inline constexpr int kBottlePositions = 120;
 inline constexpr const char* kDyeMasterPath = "c:\\veskexe\\data\\vesk50.80";
+// The stock-solution table: one record a bottle, its preparation stamp giving its age.
+inline constexpr const char* kStockSolutionPath = "c:\\veskexe\\data\\ADD20.DAT";
 inline constexpr int kHubBalancePort = 4;
 // The weighing station's controller (Single 22 of its settings record 101).
 inline constexpr int kGantlControllerPort = 3;

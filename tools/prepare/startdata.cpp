@@ -2,6 +2,7 @@
 // calibration, the hub's serial device table and a small sample dye master. Each file is written only when it is missing, so an
 // installation's own settings and master data always stay as they are.
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,10 +11,12 @@
 #include "common/records/dyemaster.h"
 #include "common/records/jobrecord.h"
 #include "common/records/printlayout.h"
+#include "common/records/stocksolution.h"
 #include "common/records/machineparam.h"
 #include "common/serialdevice.h"
 #include "console/plsdat_records.h"
 #include "platform/files/files.h"
+#include "platform/text/text.h"
 #include "tools/prepare/prepare.h"
 
 namespace prepare {
@@ -146,6 +149,22 @@ const SampleDye kSampleDyes[] = {
     {"AS-201", "A", "g/l", "試驗元明粉", {20.0f, 0, 0, 0}, {21, 0, 0, 0}},
     {"AC-202", "A", "g/l", "試驗純鹼", {20.0f, 0, 0, 0}, {22, 0, 0, 0}},
     {"AL-203", "A", "g/l", "試驗勻染劑", {10.0f, 0, 0, 0}, {23, 0, 0, 0}},
+    // The dyes of the colour generators' series and models (the swatch-recipe file's trios,
+    // the atlas input's two trios): what the generators send reaches the hub with every code
+    // known and a bottle for every depth they use.
+    {"YA", "D", "%", "色卡黃 YA", {1.0f, 0.1f, 0.01f, 0}, {6, 46, 86, 0}},
+    {"RA", "D", "%", "色卡紅 RA", {1.0f, 0.1f, 0.01f, 0}, {7, 47, 87, 0}},
+    {"BA", "D", "%", "色卡藍 BA", {1.0f, 0.1f, 0.01f, 0}, {8, 48, 88, 0}},
+    {"YY", "D", "%", "色卡黃 YY", {1.0f, 0.1f, 0.01f, 0}, {9, 49, 89, 0}},
+    {"RF", "D", "%", "色卡紅 RF", {1.0f, 0.1f, 0.01f, 0}, {10, 50, 90, 0}},
+    {"BB", "D", "%", "色卡藍 BB", {1.0f, 0.1f, 0.01f, 0}, {11, 51, 91, 0}},
+    {"OY", "D", "%", "色卡橙黃 OY", {1.0f, 0.1f, 0.01f, 0}, {12, 52, 92, 0}},
+    {"RU", "D", "%", "色卡紅 RU", {1.0f, 0.1f, 0.01f, 0}, {13, 53, 93, 0}},
+    {"BK", "D", "%", "色卡黑 BK", {1.0f, 0.1f, 0.01f, 0}, {14, 54, 94, 0}},
+    {"NA", "D", "%", "色卡藏青 NA", {1.0f, 0.1f, 0.01f, 0}, {15, 55, 95, 0}},
+    {"BG", "D", "%", "色卡藍綠 BG", {1.0f, 0.1f, 0.01f, 0}, {16, 56, 96, 0}},
+    {"RR", "D", "%", "色卡紅 RR", {1.0f, 0.1f, 0.01f, 0}, {17, 57, 97, 0}},
+    {"VA", "D", "%", "色卡紫 VA", {1.0f, 0.1f, 0.01f, 0}, {18, 58, 98, 0}},
 };
 
 }  // namespace
@@ -188,6 +207,30 @@ std::string DyeMasterFile() {
   }
   for (long n = static_cast<long>(std::size(kSampleDyes)); n < kRecords; ++n)
     bytes.append(reinterpret_cast<const char*>(zero.data()), zero.kLength);
+  return bytes;
+}
+
+// The stock-solution table ("ADD20.DAT", one record a bottle): every bottle of the master made
+// up at its concentration when the root is prepared, so that none starts past its validity.
+std::string StockSolutionFile() {
+  const text::DateTime now = text::Now();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d/%02d/%02d", now.year, now.month, now.day, now.hour, now.minute);
+  std::vector<records::StockSolutionRecord> recs;
+  const auto put = [&](const SampleDye& d) {
+    for (int s = 0; s < 4; ++s) {
+      if (d.bottles[s] < 1 || d.concentrations[s] <= 0) continue;
+      const size_t at = static_cast<size_t>(d.bottles[s]);
+      if (recs.size() < at) recs.resize(at);
+      records::StockSolutionRecord& r = recs[at - 1];
+      r.SetEntry3(d.concentrations[s]);
+      r.SetActualConcentration(d.concentrations[s]);
+      r.SetStamp(stamp);
+    }
+  };
+  for (const SampleDye& d : kSampleDyes) put(d);
+  std::string bytes;
+  for (const auto& r : recs) bytes.append(reinterpret_cast<const char*>(r.data()), r.kLength);
   return bytes;
 }
 
@@ -377,6 +420,7 @@ bool WriteWhenMissing(const char* winPath, const std::string& bytes, std::vector
 bool AddStationHubStartData(std::vector<std::string>& added) {
   bool ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added);
   ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
+  ok = WriteWhenMissing(kStockSolutionPath, StockSolutionFile(), added) && ok;
   ok = WriteWhenMissing(kPathSettingsPath, PathSettingsFile(), added) && ok;
   ok = WriteWhenMissing(kJobPadPath, JobPadFile(), added) && ok;
   ok = WriteWhenMissing(kCardLayoutPath, CardLayoutFile(), added) && ok;
@@ -387,6 +431,7 @@ bool AddStartData(std::vector<std::string>& added) {
   bool ok = WriteWhenMissing(kMachineParameterPath, MachineParameterFile(), added);
   ok = WriteWhenMissing(HADRA::kSerialDeviceFile, SerialDeviceTable(), added) && ok;
   ok = WriteWhenMissing(kDyeMasterPath, DyeMasterFile(), added) && ok;
+  ok = WriteWhenMissing(kStockSolutionPath, StockSolutionFile(), added) && ok;
   ok = WriteWhenMissing(kPositionPath, PositionFile(), added) && ok;
   ok = WriteWhenMissing(kDripCalibrationPath, DripCalibrationBytes(), added) && ok;
   ok = WriteWhenMissing(kPathSettingsPath, PathSettingsFile(), added) && ok;

@@ -282,7 +282,9 @@ std::string DyeMaster() {
       {{1.0f, 164}},              {{1.0f, 171}, {0.1f, 175}}, {{20.0f, 172}},
       {{20.0f, 173}},             {{10.0f, 174}},
   };
-  for (size_t i = 0; i < LineDyeCount() && i < line.size(); ++i) Put(bytes, n++, LineDyeRecord(i, line[i]));
+  // The codes of the line without a bottle here stand with no stock solution.
+  for (size_t i = 0; i < LineDyeCount(); ++i)
+    Put(bytes, n++, LineDyeRecord(i, i < line.size() ? line[i] : std::vector<StockEntry>{}));
   return bytes;
 }
 

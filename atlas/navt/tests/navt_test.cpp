@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "atlas/model/models.h"
 #include "atlas/navt/DATA.h"
@@ -434,6 +436,70 @@ TEST_F(NavtTest, PreparedRootFirstToIntoTheRecipeStore) {
   adppdat::LocalJobFile(1, store, 1);
   EXPECT_EQ(adppdat::G().CurrentJob.JobCode(), text::PadRight("1-YA:RA:BA-1", 30));
   EXPECT_EQ(text::Trim(adppdat::G().CurrentJob.ComponentCode(3)), "BA");
+}
+
+}  // namespace
+
+namespace {
+
+// On a root prepared whole, the atlas generator's series reach the hub's recipe screen as
+// recipes it can dispense: every dye code of every series line is in the hub's dye master,
+// and the bottle the hub chooses for it, at the lightest and the deepest amount the series
+// asks, holds a stock solution within its validity.
+TEST_F(NavtTest, PreparedRootSeriesReachTheHubWithEveryDyeKnownAndItsBottlesValid) {
+  std::vector<std::string> added;
+  ASSERT_TRUE(prepare::AddStartData(added)) << prepare::StartDataFailure();
+  adppdat::Reset();
+  navt::DER f;
+  f.Show();
+  f.Command1[1].Click();
+  std::string store;
+  ASSERT_TRUE(files::ReadAll(DER2::kStorePath, store));
+  struct Use {
+    float amount;
+    float goods, bath;
+  };
+  std::map<std::string, std::pair<Use, Use>> uses;   // code -> lightest, deepest line
+  long lines = 0;
+  for (size_t at = 0; at + 872 <= store.size(); at += 872) {
+    records::JobRecord j;
+    std::memcpy(j.data(), store.data() + at, 872);
+    if (text::Trim(j.JobCode()).empty()) continue;
+    const float goods = static_cast<float>(text::Val(j.GoodsWeight()));
+    const float bath = static_cast<float>(text::Val(j.TotalBath()));
+    for (int k = 1; k <= records::JobRecord::kLines; ++k) {
+      const std::string code = text::Trim(j.ComponentCode(k));
+      const float amount = static_cast<float>(text::Val(j.Amount(k)));
+      if (code.empty() || code == "END" || amount <= 0) continue;
+      ++lines;
+      const Use u{amount, goods, bath};
+      auto [it, fresh] = uses.emplace(code, std::make_pair(u, u));
+      if (!fresh && amount < it->second.first.amount) it->second.first = u;
+      if (!fresh && amount > it->second.second.amount) it->second.second = u;
+    }
+  }
+  ASSERT_GT(lines, 0);
+  for (const char* code : {"YA", "RA", "BA", "YY", "RF", "BB"}) EXPECT_EQ(uses.count(code), 1u) << code;
+  for (const auto& [code, ends] : uses) {
+    SCOPED_TRACE(code);
+    int16_t number = 0;
+    std::string key = code;
+    ASSERT_TRUE(adppdat::DyeMasterFile(5, number, key));
+    ASSERT_GT(number, 0) << "not in the hub's dye master";
+    for (const Use& u : {ends.first, ends.second}) {
+      std::string kind, unit, stored;
+      int16_t bottle = 0;
+      float concentration = 0, stock = 0;
+      adppdat::ChooseStockBottle(code, u.amount, u.goods, u.bath, kind, unit, stored, bottle, concentration, stock);
+      ASSERT_GT(bottle, 0) << "amount " << u.amount;
+      EXPECT_GT(stock, 0) << "amount " << u.amount;
+      const float validity = static_cast<float>(text::Val(adppdat::G().CurrentDyeMaster.Validity()));
+      float age = 0;
+      ASSERT_TRUE(adppdat::StockSolutionFile(1, bottle, age));
+      EXPECT_GT(validity, 0);
+      EXPECT_LT(age, validity) << "bottle " << bottle << " past its validity";
+    }
+  }
 }
 
 }  // namespace

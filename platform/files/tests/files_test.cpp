@@ -199,6 +199,59 @@ TEST_F(FilesTest, TornTailIsNoRecord) {
   EXPECT_EQ(bad.Count(), -1);
 }
 
+// A disk that does not write data before a file's new length can leave an append's record
+// at its full length with its end never written (NUL bytes). Of a format that ends in text
+// such a record is no record: counts, range reads and the next append leave it out; of
+// another format the bytes are a record as they stand.
+TEST_F(FilesTest, AppendWhoseEndNeverReachedTheDiskIsNoRecord) {
+  constexpr size_t kText = 96, kBinary = 97;
+  files::RecordsEndInText(kText);
+  const auto rec = [](size_t len, char c) {
+    std::string r(len - 2, c);
+    return r + "\r\n";
+  };
+  struct Case {
+    const char* name;
+    size_t len;
+    std::string tail;  // after two records
+    long count;
+  } cases[] = {
+      {"end not written", kText, rec(kText, 't').substr(0, 40) + std::string(kText - 40, '\0'), 2},
+      {"nothing written", kText, std::string(kText, '\0'), 2},
+      {"two never written", kText, std::string(2 * kText, '\0'), 2},
+      {"whole", kText, rec(kText, 't'), 3},
+      {"another format keeps its NUL", kBinary, std::string(kBinary, '\0'), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordFile f("c:\\roroza\\AD000.DAT", c.len);
+    const std::string before = rec(c.len, 'a') + rec(c.len, 'b');
+    Spit(f.path(), before + c.tail);
+    EXPECT_EQ(f.Count(), c.count);
+    {
+      const auto h = f.Use();
+      ASSERT_TRUE(h.ok());
+      EXPECT_EQ(h.Count(), c.count);
+      std::string range;
+      ASSERT_TRUE(h.ReadRange(1, 10, range));
+      EXPECT_EQ(range.size(), static_cast<size_t>(c.count) * c.len);
+      files::LargeBuffer large;
+      ASSERT_TRUE(h.ReadRange(1, 10, large));
+      EXPECT_EQ(large.size(), static_cast<size_t>(c.count) * c.len);
+    }
+    const std::string next = rec(c.len, 'n');
+    EXPECT_EQ(f.Append(reinterpret_cast<const uint8_t*>(next.data())), c.count + 1);
+    EXPECT_EQ(f.Count(), c.count + 1);
+    std::string got(c.len, '\0');
+    ASSERT_TRUE(f.Read(c.count + 1, reinterpret_cast<uint8_t*>(got.data())));
+    EXPECT_EQ(got, next);
+    // A fill to a count starts on the first record never written, too.
+    Spit(f.path(), before + c.tail);
+    EXPECT_TRUE(f.ExtendTo(c.count + 1, nullptr));
+    EXPECT_EQ(f.Count(), c.count + 1);
+  }
+}
+
 TEST_F(FilesTest, ReadWriteAppendAndPastTheEnd) {
   RecordFile f("c:\\veskexe\\data\\jobs.dat", 6);
   uint8_t buf[6];

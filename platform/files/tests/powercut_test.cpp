@@ -201,6 +201,32 @@ std::vector<Case> Cases() {
                      const long d = pc.moments();
                      for (const auto& [n, r] : wrote) l.Wrote(kQueue, n, r, s, d);
                    }});
+  cases.push_back({"a batch's rewrites, one changed again within a sector, one read",
+                   {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3)}}},
+                   [](PowerCut& pc, Ledger& l) {
+                     const long s = pc.moments() + 1;
+                     RecordFile f("c:\\q\\JOBS.DAT", kLen);
+                     std::string again = Rec('x', 2);
+                     again.replace(600, 10, "zzzzzzzzzz");
+                     {
+                       files::SyncBatch batch;
+                       for (int n = 1; n <= 3; ++n) {
+                         const std::string r = Rec('x', n);
+                         ASSERT_TRUE(f.Write(n, reinterpret_cast<const uint8_t*>(r.data())));
+                       }
+                       std::string got(kLen, '\0');
+                       ASSERT_TRUE(f.Read(3, reinterpret_cast<uint8_t*>(got.data())));
+                       ASSERT_EQ(got, Rec('x', 3));
+                       // Record 2 changed within one sector: written after the batch's first.
+                       ASSERT_TRUE(f.Write(2, reinterpret_cast<const uint8_t*>(again.data())));
+                       ASSERT_TRUE(f.Read(2, reinterpret_cast<uint8_t*>(got.data())));
+                       ASSERT_EQ(got, again);
+                       ASSERT_TRUE(batch.Finish());
+                     }
+                     const long d = pc.moments();
+                     for (int n = 1; n <= 3; ++n) l.Wrote(kQueue, n, Rec('x', n), s, d);
+                     l.Wrote(kQueue, 2, again, s, d);
+                   }});
   cases.push_back({"a file replaced whole, then appended to",
                    {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3)}}},
                    [](PowerCut& pc, Ledger& l) {
@@ -404,6 +430,69 @@ TEST_F(PowerCutTest, ABatchSyncsOnceAtItsEnd) {
   EXPECT_EQ(one, 1);
   EXPECT_EQ(inBatch, 0);
   EXPECT_EQ(syncs() - one, 1);
+}
+
+// Rewrites across sectors in a batch: one journal for the batch, synced at its end with the
+// file, each once; reads in the batch see the records rewritten.
+TEST_F(PowerCutTest, ABatchOfRewritesAcrossSectorsSyncsOnceAtItsEnd) {
+  constexpr int kRecords = 200;
+  RecordFile f("c:\\q\\JOBS.DAT", kLen);
+  {
+    files::SyncBatch fill;
+    for (int n = 1; n <= kRecords; ++n) {
+      const std::string r = Rec('o', n);
+      ASSERT_EQ(f.Append(reinterpret_cast<const uint8_t*>(r.data())), n);
+    }
+    ASSERT_TRUE(fill.Finish());
+  }
+  const fs::path file = root_ / "c/q/JOBS.DAT";
+  SyncCount syncs;
+  int inBatch = 0;
+  {
+    files::SyncBatch batch;
+    for (int n = 1; n <= kRecords; ++n) {
+      const std::string r = Rec('n', n);
+      ASSERT_TRUE(f.Write(n, reinterpret_cast<const uint8_t*>(r.data())));
+    }
+    std::string got(kLen, '\0');
+    ASSERT_TRUE(f.Read(7, reinterpret_cast<uint8_t*>(got.data())));
+    EXPECT_EQ(got, Rec('n', 7));
+    EXPECT_EQ(f.Count(), kRecords);
+    inBatch = syncs();
+    ASSERT_TRUE(batch.Finish());
+  }
+  syncs.Stop();
+  EXPECT_EQ(inBatch, 0);
+  EXPECT_EQ(SyncCount::Of(file), 1);
+  EXPECT_LE(syncs(), 2) << "the file and the batch's journal, once each";
+  EXPECT_FALSE(fs::exists(root_ / "c/q/.JOBS.DAT.~rw"));
+  for (int n : {1, 7, kRecords}) {
+    std::string got(kLen, '\0');
+    ASSERT_TRUE(f.Read(n, reinterpret_cast<uint8_t*>(got.data())));
+    EXPECT_EQ(got, Rec('n', n));
+  }
+}
+
+// A rewrite through the journal syncs its file once: none again after the journal went.
+TEST_F(PowerCutTest, AJournalledRewriteSyncsItsFileOnce) {
+  RecordFile f("c:\\q\\JOBS.DAT", kLen);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string r = Rec('o', n);
+    ASSERT_EQ(f.Append(reinterpret_cast<const uint8_t*>(r.data())), n);
+  }
+  const fs::path file = root_ / "c/q/JOBS.DAT";
+  SyncCount syncs;
+  const std::string r = Rec('n', 2);
+  {
+    auto h = RecordFile("c:\\q\\JOBS.DAT", kLen).Use(false, true);
+    ASSERT_TRUE(h.ok());
+    ASSERT_TRUE(h.Write(1, reinterpret_cast<const uint8_t*>(r.data())));
+  }
+  EXPECT_EQ(SyncCount::Of(file), 1) << "a handle's rewrite";
+  ASSERT_TRUE(f.Write(2, reinterpret_cast<const uint8_t*>(r.data())));
+  EXPECT_EQ(SyncCount::Of(file), 2) << "a call's rewrite";
+  syncs.Stop();
+  EXPECT_EQ(syncs(), 4) << "each rewrite: its journal, then its file";
 }
 
 }  // namespace
