@@ -199,15 +199,17 @@ void PLC999::QQ11A() {
   for (int p = 1; p <= t.PotCounts[0]; ++p) {
     const size_t q = static_cast<size_t>(3 * (p - 1));
     if (t.PotCommandQueue[q + 1] > 0) {
+      // Taken from the queue before the write, so that a command queued while the write waits
+      // for its reply is sent on the next tick rather than cleared with this one.
       for (size_t k = 1; k <= 3; ++k) t.PlcWordBuffer[k] = Whole(static_cast<double>(t.PotCommandQueue[q + k]) * 10);
-      Write(static_cast<int16_t>(kPotCommands + 6 * (p - 1)), 3);
       t.PotCommandQueue[q + 1] = 0;
+      Write(static_cast<int16_t>(kPotCommands + 6 * (p - 1)), 3);
     }
   }
   if (t.ControllerCommandValue >= 0) {
     t.PlcWordBuffer[1] = Whole(t.ControllerCommandValue);
-    Write(kCommand, 1);
     t.ControllerCommandValue = -1;
+    Write(kCommand, 1);
   }
 }
 
@@ -241,6 +243,10 @@ void PLC999::TemperatureFilter() {
 
 void PLC999::wwww212121() {
   auto& t = T();
+  // A port write waits for its reply letting the window system run, and the main screen's cycle
+  // may ask for another output state meanwhile (the start-up switches the swinging pots off). So
+  // each step takes its new state before its write and goes on after it only while the state is
+  // still the one it set: the request made during the write is the one that stands.
   for (int i = 1; i <= t.PotCounts[0]; ++i) {
     const int n = i + 6;
     auto& state = t.PotOutputStates[static_cast<size_t>(i)];
@@ -251,11 +257,12 @@ void PLC999::wwww212121() {
       return;
     }
     if (state == 2) {
-      t.PlcWordBuffer[1] = 1;
-      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
       state = 3;
       St(n, 20) = std::clamp(St(n, 20), 1.0f, 15.0f);
       t.PotOutputSteps[static_cast<size_t>(i)] = Whole(St(n, 11) * St(n, 20));
+      t.PlcWordBuffer[1] = 1;
+      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
+      if (state != 3) continue;
     }
     if (state == 3) {
       St(n, 4) += static_cast<float>(t.PotOutputSteps[static_cast<size_t>(i)]);
@@ -264,11 +271,11 @@ void PLC999::wwww212121() {
       St(n, 4) -= static_cast<float>(t.PotOutputSteps[static_cast<size_t>(i)]);
       state = 3;
     } else if (state == 5) {
-      t.PlcWordBuffer[1] = 0;
-      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
       St(n, 3) = St(n, 4) = 2;
       state = 0;
       St(n, 1) = 5;
+      t.PlcWordBuffer[1] = 0;
+      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
     }
   }
 }

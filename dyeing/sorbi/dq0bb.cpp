@@ -274,6 +274,13 @@ void dq0bb::Label4_Click(int index) {
   } else if (index == 20) {
     t.PotAutoCall[0] = t.PotAutoCall[0] ? 0 : 1;
     Label4[20].SetBackColor(t.PotAutoCall[0] ? 12 : 8);
+    // Ended while the start-up had the pots swinging (before its switch-off): they are switched
+    // off all the same, so that no empty pot is left swinging.
+    if (StartupState == 2)
+      for (int p = 1; p <= t.PotCounts[0]; ++p) {
+        auto& out = t.PotOutputStates[static_cast<size_t>(p)];
+        if (t.PotEnabled[static_cast<size_t>(p)] == 1 && t.PotProgramState[static_cast<size_t>(p)] == 0 && out > 0) out = 5;
+      }
     StartupState = 4;
   } else if (index == 8) {
     toggle(AbortArmed, 8);

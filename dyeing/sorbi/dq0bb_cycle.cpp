@@ -496,6 +496,15 @@ void dq0bb::Timer2_Timer() {
       LINEPb(pot, pot);
       int16_t work = 0;
       get0816(work);
+      // The snapshot brings the run back, not the pot's place in the cycle (the start cleared
+      // it): a pot whose run goes on is active again, as a resume by its own label makes it, so
+      // that its due cups are moved and its snapshot is saved as before the restart.
+      if (Ps(p, 11) > 0) {
+        Ps(p, 11) = 3;
+        t.PotProgramState[Z(p)] = 1;
+        t.PotProgramState[0] = 1;
+        if (t.PotOutputStates[Z(p)] == 0) t.PotOutputStates[Z(p)] = 1;
+      }
     }
   }
   Timer1.SetInterval(50);
