@@ -45,6 +45,8 @@ PLC999::PLC999() : Form("PLC999") {
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+  BoxTimer.SetInterval(0);
+  BoxTimer.OnTimer([this] { boxes_.ShowNext(); });
   controllerframe::LinkSettings settings;
   settings.replyTimeout = 0.25;
   settings.attempts = 1;
@@ -303,13 +305,14 @@ std::string PLC999::HomingDiagnostic(int station) {
   return "驅動回原點沒有進展 Homing made no progress: station " + text::Format(station, "000");
 }
 
-void PLC999::SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel) {
+bool PLC999::SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel) {
   auto& t = T();
   t.PlcWordBuffer[1] = dir;
   t.PlcWordBuffer[2] = speed;
   t.PlcWordBuffer[3] = distance;
   t.PlcWordBuffer[4] = accel;
   Write(static_cast<int16_t>(kMoves + 8 * (n - 1)), 4);
+  return replyGood_;
 }
 
 void PLC999::adlc7a(int16_t) {
@@ -318,7 +321,8 @@ void PLC999::adlc7a(int16_t) {
   const int first = both ? 1 : 4, last = t.PotCounts[0] + 6;
   const int16_t stations = static_cast<int16_t>(last - first + 1);
   // Pass 1: status and end of moves (only from a whole reply).
-  if (Read(both ? kStatusBoth : kStatusOne, static_cast<int16_t>(3 * stations))) {
+  const bool fresh = Read(both ? kStatusBoth : kStatusOne, static_cast<int16_t>(3 * stations));
+  if (fresh) {
     const double now = Now();
     std::array<int32_t, 43> w{};
     std::copy_n(t.PlcWordBuffer.begin() + 1, 3 * stations, w.begin() + 1);
@@ -374,29 +378,41 @@ void PLC999::adlc7a(int16_t) {
     St(n, 16) = -999;
     St(n, 18) = 0;
   }
-  // Pass 3: homing.
+  // Pass 3: homing, on what the controller reports in this tick only: while it does not answer
+  // no drive is judged home or stuck from what it said before. A return move or a homing search
+  // that the controller did not answer may not have been heard, so it is sent again (both run
+  // towards the home switch and end there, so a second one does no harm); a drive is taken as
+  // home without its switch only after a search it heard made no progress, and then its
+  // position is told as not known until a homing reaches the switch.
+  if (!fresh) return;
   for (int n = first; n <= last; ++n) {
     if (St(n, 5) != 0 || !(St(n, 1) > 4)) continue;
-    if (St(n, 6) == 0) St(n, 1) = 8;
+    if (St(n, 6) == 0) {
+      St(n, 1) = 8;
+      t.StationPositionUnknown[static_cast<size_t>(n)] = 0;
+    }
     if (St(n, 1) == 5) {
       if (n >= 7) t.PotMoveCounts[static_cast<size_t>(n - 6)] = 0;
       St(n, 13) = -999;
       if (St(n, 3) > 300) {
         const double distance = StrokeStation(n) ? St(n, 3) + 1 : St(n, 3) - 100;
-        SendMove(n, 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
+        const bool heard = SendMove(n, 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
         St(n, 2) = static_cast<float>(Now());
+        if (!heard) continue;
       }
       St(n, 1) = 6;
     }
     if (St(n, 1) == 6 && Elapsed(St(n, 2), Now()) > 1.0) {
-      SendMove(n, 2, Whole(St(n, 10)), Whole(St(n, 11) * 1.05), Whole(St(n, 8) * 100));
+      const bool heard = SendMove(n, 2, Whole(St(n, 10)), Whole(St(n, 11) * 1.05), Whole(St(n, 8) * 100));
       St(n, 2) = static_cast<float>(Now());
+      if (!heard) continue;
       St(n, 1) = 7;
     }
     if (St(n, 1) == 7 && Elapsed(St(n, 2), Now()) > 3.5) {
       if (St(n, 13) == St(n, 19) && St(n, 6) != 0) {
         St(n, 1) = 8;
-        forms::MsgBox(HomingDiagnostic(n), forms::vbOKOnly);
+        t.StationPositionUnknown[static_cast<size_t>(n)] = 1;
+        boxes_.Add(HomingDiagnostic(n));
       }
       St(n, 19) = St(n, 13);
       St(n, 2) = static_cast<float>(Now());

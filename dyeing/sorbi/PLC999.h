@@ -19,6 +19,8 @@
 
 struct PLC999 : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
+  // Shows the cycle's boxes once the tick that told them has returned (a box never holds it).
+  forms::Timer BoxTimer{this, "BoxTimer"};
   serial::Port MSComm1;
 
   PLC999();
@@ -61,13 +63,15 @@ struct PLC999 : forms::Form {
   bool TryOpen(int port);
   void Write(int16_t reg, int16_t count);
   bool Read(int16_t reg, int16_t count);
-  void SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel);
+  // Sends a move; true when the controller's answer came whole (the move was heard).
+  bool SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel);
   void GiveUp(int s, int p, int code, bool sendCommand);
 
   std::unique_ptr<controllerframe::PortOf<serial::Port>> linkPort_;
   controllerframe::Link link_;
   bool replyGood_ = false;
   bool inTick_ = false;
+  forms::LaterBoxes boxes_{BoxTimer};
 };
 
 namespace sorbi {

@@ -161,6 +161,11 @@ void dq0bb::Layout() {
   Command1[0].SetEnabled(false);
   Command1[2].SetEnabled(true);
   Command1[3].SetEnabled(false);
+  StatusLine.Move(x, y + 2480, 5760, 880);
+  StatusLine.SetBackColor(0);
+  StatusLine.SetForeColor(12);
+  StatusLine.SetWordWrap(true);
+  StatusLine.SetCaption("");
 }
 
 void dq0bb::Form_Load() {

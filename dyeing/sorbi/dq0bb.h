@@ -24,6 +24,8 @@ struct dq0bb : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", {0, 1, 2, 3, 7}};
   forms::Timer Timer1{this, "Timer1"};
   forms::Timer Timer2{this, "Timer2"};
+  // What the machine or the disk did not do, in words, while it lasts.
+  forms::Label StatusLine{this, "StatusLine"};
 
   dq0bb();
 
@@ -71,6 +73,7 @@ struct dq0bb : forms::Form {
   void RunningTick();
   void PotStep(int p);
   void DrawCurveFrame(int p);
+  void ShowStatus();
   // The label that arms the put-in, the clear, the kind selection: back to the unarmed look.
   void ClearKinds(int last = 3);
 };

@@ -3,6 +3,7 @@
 #include "dyeing/sorbi/ZEVRO.h"
 #include "dyeing/sorbi/op777.h"
 #include "dyeing/sorbi/tests/sorbi_fixture.h"
+#include "platform/files/testing/fulldisk.h"
 
 using namespace sorbi;
 
@@ -140,4 +141,150 @@ TEST_F(Sorbi, AStartUpEndedByTheSecondsLabelWhileThePotsSwingSwitchesThemOff) {
     EXPECT_EQ(T().PotOutputStates[static_cast<size_t>(p)], 0) << p;
     EXPECT_FALSE(model_->DriveAt(p + 6).busy) << "pot " << p << "'s drive still swings";
   }
+}
+
+// The controller stops answering for 10 s as the start-up homes the carriages: a drive is taken
+// as home only when the controller says it is there.
+TEST_F(Sorbi, AStallWhileTheCarriagesHomeLeavesNoDriveElsewhereThanTheProgramPlacesIt) {
+  Prepared();
+  Plug();
+  dq0bb& main = MainScreen();
+  main.Show();
+  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 2; }, 120000));
+  // The line falls silent as the start-up asks the carriages home, before the search is sent.
+  ASSERT_TRUE(RunUntil([&] { return St(4, 1) == 5; }, 60000, 1));
+  sim_->SetFault(controllersim::Fault::Silent);
+  app_->Advance(10000);
+  EXPECT_NE(main.StatusLine.Caption().find(controllerframe::SilentLineText(1)), std::string::npos)
+      << "the silent line is told: " << main.StatusLine.Caption();
+  sim_->SetFault(controllersim::Fault::None, 0);
+  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4 && St(4, 1) == 0 && St(1, 1) == 0; }, 120000));
+  for (int n : {1, 4}) {
+    EXPECT_EQ(model_->DriveAt(n).position, 0) << "drive " << n << " homed again once the line answered";
+    EXPECT_EQ(St(n, 3), model_->DriveAt(n).position) << n;
+    EXPECT_EQ(T().StationPositionUnknown[static_cast<size_t>(n)], 0);
+  }
+  for (const auto& m : app_->messages()) ADD_FAILURE() << m.prompt;
+  app_->Advance(1000);
+  EXPECT_EQ(main.StatusLine.Caption(), "");
+}
+
+// A drive that cannot reach its home switch on a line that answers: the diagnostic is shown once
+// the cycle's tick is over, the cycle goes on, and the status line says its position is not known
+// until a homing reaches the switch.
+TEST_F(Sorbi, AHomingWithoutProgressTellsThePositionIsNotKnownUntilTheDriveHomes) {
+  Prepared();
+  Plug();
+  model_->settings().noHomeDrive = 4;
+  dq0bb& main = MainScreen();
+  main.Show();
+  ASSERT_TRUE(RunUntil([this] { return !app_->messages().empty(); }, 120000));
+  EXPECT_EQ(app_->messages()[0].prompt, PLC999::HomingDiagnostic(4));
+  EXPECT_EQ(T().StationPositionUnknown[4], 1);
+  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 60000)) << "the start-up goes on";
+  app_->Advance(500);
+  EXPECT_NE(main.StatusLine.Caption().find("drive 004"), std::string::npos) << main.StatusLine.Caption();
+  model_->settings().noHomeDrive = 0;
+  ASSERT_TRUE(RunUntil([] { return St(4, 1) == 0; }, 20000));
+  SendHome(4);
+  ASSERT_TRUE(RunUntil([] { return T().StationPositionUnknown[4] == 0 && St(4, 1) == 0; }, 30000));
+  EXPECT_EQ(model_->DriveAt(4).position, 0);
+  app_->Advance(1000);
+  EXPECT_EQ(main.StatusLine.Caption(), "");
+}
+
+// The month's history of pot 1 already holds a run; a second writer keeps the disk full, so the
+// next record fits only in part.
+TEST_F(Sorbi, ARunEndingOnAFullDiskIsToldKeepsItsLogAndIsWrittenWholeOnceThereIsRoom) {
+  Prepared();
+  Plug();
+  dq0bb& main = MainScreen();
+  main.Show();
+  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 120000));
+  auto& t = T();
+  const std::string history = "c:\\RD09\\d12\\OP200901.001", log = "c:\\RD09\\data\\OP1000.001",
+                    snapshot = "c:\\RD09\\data\\OP024.001";
+  int16_t mode = 2, record = 0, pot = 1;
+  op777::RunHistoryFile(mode, record, "OP200901.001");
+  ASSERT_EQ(record, 1);
+  for (int16_t slot = 3; slot <= 12; ++slot) {
+    t.LogValue = 4000.0f + slot;
+    int16_t m = 2, s = slot;
+    op777::TemperatureLogFile(m, s, pot);
+  }
+  Ps(1, 1) = 7;
+  int16_t save = 2, one = 1;
+  op777::RunStateFile(save, one, pot);
+  {
+    files::testing::FullDisk full(4096);
+    ASSERT_TRUE(full.ok());
+    int16_t r = 0;
+    ZEVRO::ArchiveRun(pot, r);
+    app_->Advance(25000);  // two more attempts, both on the full disk
+    files::RecordFile f(history, records::RunHistoryRecord::kLength);
+    EXPECT_EQ(f.Count(), 1);
+    EXPECT_TRUE(files::Exists(log)) << "the log stays until its record is written";
+    EXPECT_TRUE(files::Exists(snapshot));
+    EXPECT_NE(main.StatusLine.Caption().find("Run history not written (disk full?): pot 1"), std::string::npos)
+        << main.StatusLine.Caption();
+  }
+  app_->Advance(11000);
+  EXPECT_EQ(files::FileLen(history), 2 * 2106) << "the record is written whole over the cut tail";
+  t.History = records::RunHistoryRecord();
+  int16_t read = 1, two = 2;
+  op777::RunHistoryFile(read, two, "OP200901.001");
+  EXPECT_EQ(t.History.Log(0), 12);
+  EXPECT_EQ(t.History.Log(1), 4003);
+  EXPECT_EQ(t.History.Log(10), 4012);
+  EXPECT_EQ(t.History.ProgramNumber(), 7);
+  EXPECT_EQ(t.History.Hour(), "09");
+  EXPECT_FALSE(files::Exists(log));
+  EXPECT_FALSE(files::Exists(snapshot));
+  EXPECT_TRUE(t.PendingArchives.empty());
+  app_->Advance(1000);
+  EXPECT_EQ(main.StatusLine.Caption(), "");
+}
+
+// Counting or reading a pot's log makes no file; a log write that a full disk refuses leaves no
+// empty file and is told.
+TEST_F(Sorbi, OnlyALogWriteMakesTheLogFileAndAFailedOneLeavesNone) {
+  auto& t = T();
+  for (int16_t p = 1; p <= 8; ++p) {
+    int16_t mode = 0, n = 0, pot = p;
+    op777::TemperatureLogFile(mode, n, pot);
+    EXPECT_EQ(n, 0);
+    int16_t read = 1, r = 3;
+    op777::TemperatureLogFile(read, r, pot);
+    EXPECT_FALSE(files::Exists("c:\\RD09\\data\\OP1000." + op777::PotSuffix(p))) << p;
+  }
+  int16_t pot = 2;
+  {
+    files::testing::FullDisk full(0);
+    ASSERT_TRUE(full.ok());
+    int16_t write = 2, slot = 3;
+    t.LogValue = 2500;
+    op777::TemperatureLogFile(write, slot, pot);
+  }
+  EXPECT_FALSE(files::Exists("c:\\RD09\\data\\OP1000.002"));
+  EXPECT_EQ(t.LogWriteFailed[2], 1);
+  int16_t write = 2, slot = 3;
+  op777::TemperatureLogFile(write, slot, pot);
+  EXPECT_TRUE(files::Exists("c:\\RD09\\data\\OP1000.002"));
+  EXPECT_EQ(t.LogWriteFailed[2], 0);
+}
+
+// The first rise-rate sample of a run has nothing to rise from: no rate until 20 s later.
+TEST_F(Sorbi, TheFirstRiseRateSampleOfARunGivesNoRate) {
+  auto& t = T();
+  Ps(1, 14) = 0;
+  Ps(1, 15) = 40;
+  Ps(1, 20) = 30;
+  t.TemperatureFilterTable[10] = 22;
+  int16_t pot = 1;
+  op777::HeatingControlStep(pot);
+  EXPECT_EQ(t.PotRiseRates[1], 0);
+  app_->Advance(21000);
+  t.TemperatureFilterTable[10] = 23;
+  op777::HeatingControlStep(pot);
+  EXPECT_NEAR(t.PotRiseRates[1], 3, 1e-4);
 }
