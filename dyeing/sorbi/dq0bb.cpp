@@ -161,10 +161,11 @@ void dq0bb::Layout() {
   Command1[0].SetEnabled(false);
   Command1[2].SetEnabled(true);
   Command1[3].SetEnabled(false);
-  StatusLine.Move(x, y + 2480, 5760, 880);
+  StatusLine.Move(x, y + 2440, 5760, 1080);
   StatusLine.SetBackColor(0);
   StatusLine.SetForeColor(12);
   StatusLine.SetWordWrap(true);
+  StatusLine.SetFontSize(8);
   StatusLine.SetCaption("");
 }
 

@@ -41,8 +41,8 @@ void dq0bb::ShowStatus() {
   for (int n = 1; n <= 14; ++n)
     if (t.StationPositionUnknown[Z(n)]) stations += (stations.empty() ? "" : ", ") + F(n, "000");
   if (!stations.empty())
-    lines.push_back("驅動 " + stations + " 位置不明 Position not known (homing made no progress): drive " + stations +
-                    "; it is known again when the drive homes at its switch");
+    lines.push_back("驅動 " + stations + " 位置不明 Drive " + stations +
+                    ": position not known (homing made no progress) until it homes");
   std::string archive, logs, snapshots;
   auto add = [](std::string& list, int p) {
     const std::string n = std::to_string(p);
@@ -54,8 +54,7 @@ void dq0bb::ShowStatus() {
     if (t.SnapshotWriteFailed[Z(p)]) add(snapshots, p);
   }
   if (!archive.empty())
-    lines.push_back("歷史紀錄未存 Run history not written (disk full?): pot " + archive +
-                    "; its log is kept and the record is written again every 10 s");
+    lines.push_back("歷史紀錄未存 Run history not written (disk full?): pot " + archive + "; log kept, retried every 10 s");
   if (!logs.empty()) lines.push_back("溫度紀錄未存 Temperature log not written: pot " + logs);
   if (!snapshots.empty())
     lines.push_back("運轉狀態未存 Run state not saved: pot " + snapshots + "; a restart cannot resume it");

@@ -183,7 +183,7 @@ TEST_F(Sorbi, AHomingWithoutProgressTellsThePositionIsNotKnownUntilTheDriveHomes
   EXPECT_EQ(T().StationPositionUnknown[4], 1);
   ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 60000)) << "the start-up goes on";
   app_->Advance(500);
-  EXPECT_NE(main.StatusLine.Caption().find("drive 004"), std::string::npos) << main.StatusLine.Caption();
+  EXPECT_NE(main.StatusLine.Caption().find("Drive 004: position not known"), std::string::npos) << main.StatusLine.Caption();
   model_->settings().noHomeDrive = 0;
   ASSERT_TRUE(RunUntil([] { return St(4, 1) == 0; }, 20000));
   SendHome(4);
