@@ -205,6 +205,10 @@ void dq0bb::Form_Load() {
   Link().bbbeee(1, 1.0f, 2.0f, 0.0f);
   op777::LoadPotSettings();
   SORBI::RecordSeatUse(-9, 0, 0);
+  // A snapshot left by the last run of the program: the operator is told that "恢復" resumes it.
+  for (int p = 1; p <= 8; ++p)
+    ResumeNote[static_cast<size_t>(p)] =
+        p <= pots && files::Exists("c:\\RD09\\data\\OP024." + op777::PotSuffix(p)) ? 1 : 0;
 }
 
 void dq0bb::Form_Activate() {

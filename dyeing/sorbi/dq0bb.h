@@ -64,6 +64,9 @@ struct dq0bb : forms::Form {
   std::array<float, 3> ResumeRequest{};
   std::array<float, 41> PotLoadSteps{};
   bool Activated = false;
+  // Per pot, what the status line tells of its snapshot after a start: 1 a run that "恢復" can
+  // resume, 2 a snapshot too old to be resumed; 0 nothing.
+  std::array<int, 9> ResumeNote{};
   // Log records already drawn on each pot's curve.
   std::array<int, 9> DrawnLog{};
 

@@ -58,6 +58,17 @@ void dq0bb::ShowStatus() {
   if (!logs.empty()) lines.push_back("溫度紀錄未存 Temperature log not written: pot " + logs);
   if (!snapshots.empty())
     lines.push_back("運轉狀態未存 Run state not saved: pot " + snapshots + "; a restart cannot resume it");
+  std::string resumable, old;
+  for (int p = 1; p <= 8; ++p) {
+    int& note = ResumeNote[Z(p)];
+    if (note == 1 && !Command1[7].Enabled() && ResumeRequest[1] == 0) note = 0;  // no longer offered
+    if (note == 2 && t.PotProgramState[Z(p)] >= 1) note = 0;
+    if (note == 1) add(resumable, p);
+    if (note == 2) add(old, p);
+  }
+  if (!resumable.empty()) lines.push_back("按「恢復」續跑 Pot " + resumable + ": its run can go on, press 恢復");
+  if (!old.empty())
+    lines.push_back("運轉狀態太舊 Pot " + old + ": run state older than 30 min, not resumed; its cups are not known");
   std::string words;
   for (const auto& l : lines) words += (words.empty() ? "" : "\n") + l;
   if (StatusLine.Caption() != words) StatusLine.SetCaption(words);
@@ -531,6 +542,7 @@ void dq0bb::Timer2_Timer() {
     LINEP(pot);
     Label3[p - 1].SetCaption(F(Ps(p, 19), "##0"));
     op777::RunStateFile(mode, record, pot);
+    if (ResumeNote[Z(p)] == 1) ResumeNote[Z(p)] = record > 0 && mode == 1 ? 0 : 2;
     if (record > 0 && mode == 1) {
       LINEPb(pot, pot);
       int16_t work = 0;

@@ -72,6 +72,8 @@ TEST_F(SorbiRestart, AfterAKillTheResumedPotIsServedAndItsSnapshotKept) {
 
   Kill();
   dq0bb& again = StartAgain();
+  EXPECT_NE(again.StatusLine.Caption().find("Pot 1: its run can go on, press 恢復"), std::string::npos)
+      << again.StatusLine.Caption();
   again.Command1[7].Click();
   ASSERT_TRUE(RunUntil([&] { return again.Timer2.Interval() == 0; }, 30000));
   EXPECT_EQ(Ps(1, 11), 3);
@@ -84,6 +86,7 @@ TEST_F(SorbiRestart, AfterAKillTheResumedPotIsServedAndItsSnapshotKept) {
   app_->Advance(15000);
   EXPECT_NEAR(Elapsed(SnapshotSaved(1), Timer()), 5, 6) << "the snapshot is kept every 10 s";
   EXPECT_EQ(model_->CupsIn(1), 2) << "no cup lost or doubled";
+  EXPECT_EQ(again.StatusLine.Caption(), "");
   for (const auto& m : app_->messages()) ADD_FAILURE() << m.prompt;
 }
 
@@ -287,4 +290,30 @@ TEST_F(Sorbi, TheFirstRiseRateSampleOfARunGivesNoRate) {
   t.TemperatureFilterTable[10] = 23;
   op777::HeatingControlStep(pot);
   EXPECT_NEAR(t.PotRiseRates[1], 3, 1e-4);
+}
+
+// A snapshot older than half an hour is not resumed; the screen says so rather than nothing.
+TEST_F(Sorbi, ASnapshotTooOldToResumeIsToldAfterTheResume) {
+  Prepared();
+  auto& t = T();
+  t.PotInnerPositions[9] = static_cast<float>(Timer() - 60);
+  t.PotInnerPositionTimes[9] = 1200;
+  Ps(2, 1) = 1;
+  Ps(2, 11) = 3;
+  Ps(2, 20) = 50;
+  int16_t mode = 2, record = 1, pot = 2;
+  op777::RunStateFile(mode, record, pot);
+  ResetTables();
+  app_->Advance(1900 * 1000.0);
+  Plug();
+  dq0bb& main = MainScreen();
+  main.Show();
+  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 120000));
+  EXPECT_NE(main.StatusLine.Caption().find("Pot 2: its run can go on"), std::string::npos) << main.StatusLine.Caption();
+  main.Command1[7].Click();
+  ASSERT_TRUE(RunUntil([&] { return main.Timer2.Interval() == 0; }, 30000));
+  app_->Advance(200);
+  EXPECT_EQ(t.PotProgramState[2], 0);
+  EXPECT_NE(main.StatusLine.Caption().find("Pot 2: run state older than 30 min, not resumed"), std::string::npos)
+      << main.StatusLine.Caption();
 }
