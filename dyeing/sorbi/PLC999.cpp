@@ -153,25 +153,31 @@ void PLC999::Timer1_Timer() {
   auto& t = T();
   QQ11A();
   if (std::fabs(Now() - t.TemperatureFilterTable[0]) > 1.5) TemperatureFilter();
+  // The planners step on the carriage inputs: in a tick whose read did not come whole they wait
+  // (a cup that the last answer did not show is not taken as missing), and the wait for a cup
+  // at the carriage does not run out while the controller does not answer.
+  const bool planners = inputsFresh_;
+  if (!planners) HoldCupWaits();
   int16_t s1 = 1, s2 = 2;
-  if (t.PositionResetRequest[1] > 0) CW777A(s1);
+  if (planners && t.PositionResetRequest[1] > 0) CW777A(s1);
   s1 = 1;
-  if (t.TurntableRequests[1] > 0) CW123123(s1);
-  if (t.TurntableRequests[6] > 0) CW123123(s2);
+  if (planners && t.TurntableRequests[1] > 0) CW123123(s1);
+  if (planners && t.TurntableRequests[6] > 0) CW123123(s2);
   wwww212121();
   s1 = 1, s2 = 2;
-  if (t.CupTransferRequests[1] > 0) CW111A(s1);
-  if (t.CupTransferRequests[11] > 0) CW111A(s2);
+  if (planners && t.CupTransferRequests[1] > 0) CW111A(s1);
+  if (planners && t.CupTransferRequests[11] > 0) CW111A(s2);
   s1 = 1, s2 = 2;
-  if (t.CupMoveSequences[1] > 0) CW33312(s1);
-  if (t.CupMoveSequences[11] > 0) CW33312(s2);
+  if (planners && t.CupMoveSequences[1] > 0) CW33312(s1);
+  if (planners && t.CupMoveSequences[11] > 0) CW33312(s2);
   adlc7a(0);
   inTick_ = false;
 }
 
 void PLC999::QQ11A() {
   auto& t = T();
-  if (Read(kPots, 24)) {
+  inputsFresh_ = Read(kPots, 24);
+  if (inputsFresh_) {
     const double now = Now();
     for (size_t i = 1; i <= 24; ++i) {
       const int32_t item = t.PlcWordBuffer[i];
@@ -333,6 +339,23 @@ void PLC999::adlc7a(int16_t) {
       St(n, 5) = static_cast<float>(w1);
       St(n, 6) = static_cast<float>(w2);
       St(n, 13) = static_cast<float>(w3);
+      // A move the controller did not answer may not have been heard (a controller that stopped
+      // answering hears nothing). Until the drive shows it moved (busy, steps or home switch
+      // changed) the move is not taken as ended: once 1.5 s have passed without a sign of it, it
+      // was not heard and is sent again, rather than taken as done where the drive never went.
+      Unanswered& u = unanswered_[static_cast<size_t>(n)];
+      if (u.move && St(n, 1) == 1) {
+        if (w1 == 1 || St(n, 13) != u.steps || St(n, 6) != u.home) {
+          u.move = false;
+        } else {
+          if (Elapsed(St(n, 2), now) > 1.5) {
+            u.move = false;
+            St(n, 1) = 0;
+            if (n >= 7 && t.PotMoveCounts[static_cast<size_t>(n - 6)] > 0) --t.PotMoveCounts[static_cast<size_t>(n - 6)];
+          }
+          continue;
+        }
+      }
       if (St(n, 1) != 1 || !(Elapsed(St(n, 2), now) > 1.5)) continue;
       if (St(n, 6) != 0 && (St(n, 13) < St(n, 7) || St(n, 18) != 1)) {
         if (St(n, 13) != St(n, 16)) {
@@ -369,7 +392,10 @@ void PLC999::adlc7a(int16_t) {
     const bool up = Whole(St(n, 4)) > Whole(St(n, 3));
     const double distance = up ? St(n, 4) - St(n, 3) : St(n, 3) - St(n, 4);
     St(n, 7) = static_cast<float>(distance);
-    SendMove(n, up ? 1 : 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
+    Unanswered& u = unanswered_[static_cast<size_t>(n)];
+    u.steps = St(n, 13);
+    u.home = St(n, 6);
+    u.move = !SendMove(n, up ? 1 : 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
     const double now = Now();
     St(n, 2) = static_cast<float>(now);
     St(n, 1) = 1;

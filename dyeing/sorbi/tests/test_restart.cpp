@@ -317,3 +317,50 @@ TEST_F(Sorbi, ASnapshotTooOldToResumeIsToldAfterTheResume) {
   EXPECT_NE(main.StatusLine.Caption().find("Pot 2: run state older than 30 min, not resumed"), std::string::npos)
       << main.StatusLine.Caption();
 }
+
+// The controller stops answering for 30 s while the carriage loads a cup: once it answers again
+// the loading goes on and every cup the feeder gave ends in the pot.
+TEST_F(Sorbi, AStallWhileACupIsLoadedDropsNoCup) {
+  Prepared();
+  Setting(22, 395, "2");
+  Setting(22, 396, "0");
+  FourMinuteProgram();
+  Plug();
+  model_->settings().feederCups = 2;
+  dq0bb& main = MainScreen();
+  main.Show();
+  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 120000));
+  auto& t = T();
+  model_->SetCall(1, 1);
+  ASSERT_TRUE(RunUntil([&] { return t.CarriageServedPot[1] == 1; }, 10000));
+  model_->SetCall(1, 0);
+  ASSERT_TRUE(RunUntil([&] { return t.CupTransferRequests[1] > 0 && model_->Carrying(1); }, 60000));
+  sim_->SetFault(controllersim::Fault::Silent);
+  app_->Advance(30000);
+  sim_->SetFault(controllersim::Fault::None, 0);
+  ASSERT_TRUE(RunUntil([&] { return model_->CupsIn(1) == 2 && t.CarriageServedPot[1] == 0; }, 180000))
+      << "cups in pot 1: " << model_->CupsIn(1) << ", carrying " << model_->Carrying(1);
+  EXPECT_EQ(Count(t.PotOuterPositionsA, 1, 16), 2);
+  EXPECT_FALSE(model_->Carrying(1));
+  for (const auto& m : app_->messages()) ADD_FAILURE() << m.prompt;
+}
+
+// A move the controller did not hear (no answer, no sign of it in the drive's status) is sent
+// again, not taken as done where the drive never went.
+TEST_F(Sorbi, AMoveTheControllerDidNotHearIsSentAgain) {
+  Prepared();
+  Plug();
+  PLC999& link = Start();
+  link.Timer1.SetInterval(0);
+  St(5, 4) = 2000;
+  sim_->SetFaultAfter(1, controllersim::Fault::Silent, 1);  // the status read is answered, the move is not
+  link.adlc7a();
+  EXPECT_EQ(St(5, 1), 1);
+  link.Timer1.SetInterval(50);
+  ASSERT_TRUE(RunUntil([] { return St(5, 1) == 0 && St(5, 3) == 0; }, 20000));
+  int up = 0;
+  for (const auto& items : Writes(716 + 8 * 4)) up += !items.empty() && items[0] == 1 && items[2] == 2000;
+  EXPECT_EQ(up, 2) << "the move is sent once more";
+  EXPECT_EQ(model_->DriveAt(5).position, 0);
+  EXPECT_GT(model_->DriveAt(5).travelled, 1000) << "the stroke drive went out and came home";
+}
