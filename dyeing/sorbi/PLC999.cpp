@@ -45,6 +45,8 @@ PLC999::PLC999() : Form("PLC999") {
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+  BoxTimer.SetInterval(0);
+  BoxTimer.OnTimer([this] { boxes_.ShowNext(); });
   controllerframe::LinkSettings settings;
   settings.replyTimeout = 0.25;
   settings.attempts = 1;
@@ -151,25 +153,31 @@ void PLC999::Timer1_Timer() {
   auto& t = T();
   QQ11A();
   if (std::fabs(Now() - t.TemperatureFilterTable[0]) > 1.5) TemperatureFilter();
+  // The planners step on the carriage inputs: in a tick whose read did not come whole they wait
+  // (a cup that the last answer did not show is not taken as missing), and the wait for a cup
+  // at the carriage does not run out while the controller does not answer.
+  const bool planners = inputsFresh_;
+  if (!planners) HoldCupWaits();
   int16_t s1 = 1, s2 = 2;
-  if (t.PositionResetRequest[1] > 0) CW777A(s1);
+  if (planners && t.PositionResetRequest[1] > 0) CW777A(s1);
   s1 = 1;
-  if (t.TurntableRequests[1] > 0) CW123123(s1);
-  if (t.TurntableRequests[6] > 0) CW123123(s2);
+  if (planners && t.TurntableRequests[1] > 0) CW123123(s1);
+  if (planners && t.TurntableRequests[6] > 0) CW123123(s2);
   wwww212121();
   s1 = 1, s2 = 2;
-  if (t.CupTransferRequests[1] > 0) CW111A(s1);
-  if (t.CupTransferRequests[11] > 0) CW111A(s2);
+  if (planners && t.CupTransferRequests[1] > 0) CW111A(s1);
+  if (planners && t.CupTransferRequests[11] > 0) CW111A(s2);
   s1 = 1, s2 = 2;
-  if (t.CupMoveSequences[1] > 0) CW33312(s1);
-  if (t.CupMoveSequences[11] > 0) CW33312(s2);
+  if (planners && t.CupMoveSequences[1] > 0) CW33312(s1);
+  if (planners && t.CupMoveSequences[11] > 0) CW33312(s2);
   adlc7a(0);
   inTick_ = false;
 }
 
 void PLC999::QQ11A() {
   auto& t = T();
-  if (Read(kPots, 24)) {
+  inputsFresh_ = Read(kPots, 24);
+  if (inputsFresh_) {
     const double now = Now();
     for (size_t i = 1; i <= 24; ++i) {
       const int32_t item = t.PlcWordBuffer[i];
@@ -199,15 +207,17 @@ void PLC999::QQ11A() {
   for (int p = 1; p <= t.PotCounts[0]; ++p) {
     const size_t q = static_cast<size_t>(3 * (p - 1));
     if (t.PotCommandQueue[q + 1] > 0) {
+      // Taken from the queue before the write, so that a command queued while the write waits
+      // for its reply is sent on the next tick rather than cleared with this one.
       for (size_t k = 1; k <= 3; ++k) t.PlcWordBuffer[k] = Whole(static_cast<double>(t.PotCommandQueue[q + k]) * 10);
-      Write(static_cast<int16_t>(kPotCommands + 6 * (p - 1)), 3);
       t.PotCommandQueue[q + 1] = 0;
+      Write(static_cast<int16_t>(kPotCommands + 6 * (p - 1)), 3);
     }
   }
   if (t.ControllerCommandValue >= 0) {
     t.PlcWordBuffer[1] = Whole(t.ControllerCommandValue);
-    Write(kCommand, 1);
     t.ControllerCommandValue = -1;
+    Write(kCommand, 1);
   }
 }
 
@@ -241,6 +251,10 @@ void PLC999::TemperatureFilter() {
 
 void PLC999::wwww212121() {
   auto& t = T();
+  // A port write waits for its reply letting the window system run, and the main screen's cycle
+  // may ask for another output state meanwhile (the start-up switches the swinging pots off). So
+  // each step takes its new state before its write and goes on after it only while the state is
+  // still the one it set: the request made during the write is the one that stands.
   for (int i = 1; i <= t.PotCounts[0]; ++i) {
     const int n = i + 6;
     auto& state = t.PotOutputStates[static_cast<size_t>(i)];
@@ -251,11 +265,12 @@ void PLC999::wwww212121() {
       return;
     }
     if (state == 2) {
-      t.PlcWordBuffer[1] = 1;
-      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
       state = 3;
       St(n, 20) = std::clamp(St(n, 20), 1.0f, 15.0f);
       t.PotOutputSteps[static_cast<size_t>(i)] = Whole(St(n, 11) * St(n, 20));
+      t.PlcWordBuffer[1] = 1;
+      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
+      if (state != 3) continue;
     }
     if (state == 3) {
       St(n, 4) += static_cast<float>(t.PotOutputSteps[static_cast<size_t>(i)]);
@@ -264,11 +279,11 @@ void PLC999::wwww212121() {
       St(n, 4) -= static_cast<float>(t.PotOutputSteps[static_cast<size_t>(i)]);
       state = 3;
     } else if (state == 5) {
-      t.PlcWordBuffer[1] = 0;
-      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
       St(n, 3) = St(n, 4) = 2;
       state = 0;
       St(n, 1) = 5;
+      t.PlcWordBuffer[1] = 0;
+      Write(static_cast<int16_t>(kOutputs + 2 * (i - 1)), 1);
     }
   }
 }
@@ -296,13 +311,14 @@ std::string PLC999::HomingDiagnostic(int station) {
   return "驅動回原點沒有進展 Homing made no progress: station " + text::Format(station, "000");
 }
 
-void PLC999::SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel) {
+bool PLC999::SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel) {
   auto& t = T();
   t.PlcWordBuffer[1] = dir;
   t.PlcWordBuffer[2] = speed;
   t.PlcWordBuffer[3] = distance;
   t.PlcWordBuffer[4] = accel;
   Write(static_cast<int16_t>(kMoves + 8 * (n - 1)), 4);
+  return replyGood_;
 }
 
 void PLC999::adlc7a(int16_t) {
@@ -311,7 +327,8 @@ void PLC999::adlc7a(int16_t) {
   const int first = both ? 1 : 4, last = t.PotCounts[0] + 6;
   const int16_t stations = static_cast<int16_t>(last - first + 1);
   // Pass 1: status and end of moves (only from a whole reply).
-  if (Read(both ? kStatusBoth : kStatusOne, static_cast<int16_t>(3 * stations))) {
+  const bool fresh = Read(both ? kStatusBoth : kStatusOne, static_cast<int16_t>(3 * stations));
+  if (fresh) {
     const double now = Now();
     std::array<int32_t, 43> w{};
     std::copy_n(t.PlcWordBuffer.begin() + 1, 3 * stations, w.begin() + 1);
@@ -322,6 +339,23 @@ void PLC999::adlc7a(int16_t) {
       St(n, 5) = static_cast<float>(w1);
       St(n, 6) = static_cast<float>(w2);
       St(n, 13) = static_cast<float>(w3);
+      // A move the controller did not answer may not have been heard (a controller that stopped
+      // answering hears nothing). Until the drive shows it moved (busy, steps or home switch
+      // changed) the move is not taken as ended: once 1.5 s have passed without a sign of it, it
+      // was not heard and is sent again, rather than taken as done where the drive never went.
+      Unanswered& u = unanswered_[static_cast<size_t>(n)];
+      if (u.move && St(n, 1) == 1) {
+        if (w1 == 1 || St(n, 13) != u.steps || St(n, 6) != u.home) {
+          u.move = false;
+        } else {
+          if (Elapsed(St(n, 2), now) > 1.5) {
+            u.move = false;
+            St(n, 1) = 0;
+            if (n >= 7 && t.PotMoveCounts[static_cast<size_t>(n - 6)] > 0) --t.PotMoveCounts[static_cast<size_t>(n - 6)];
+          }
+          continue;
+        }
+      }
       if (St(n, 1) != 1 || !(Elapsed(St(n, 2), now) > 1.5)) continue;
       if (St(n, 6) != 0 && (St(n, 13) < St(n, 7) || St(n, 18) != 1)) {
         if (St(n, 13) != St(n, 16)) {
@@ -358,7 +392,10 @@ void PLC999::adlc7a(int16_t) {
     const bool up = Whole(St(n, 4)) > Whole(St(n, 3));
     const double distance = up ? St(n, 4) - St(n, 3) : St(n, 3) - St(n, 4);
     St(n, 7) = static_cast<float>(distance);
-    SendMove(n, up ? 1 : 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
+    Unanswered& u = unanswered_[static_cast<size_t>(n)];
+    u.steps = St(n, 13);
+    u.home = St(n, 6);
+    u.move = !SendMove(n, up ? 1 : 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
     const double now = Now();
     St(n, 2) = static_cast<float>(now);
     St(n, 1) = 1;
@@ -367,29 +404,41 @@ void PLC999::adlc7a(int16_t) {
     St(n, 16) = -999;
     St(n, 18) = 0;
   }
-  // Pass 3: homing.
+  // Pass 3: homing, on what the controller reports in this tick only: while it does not answer
+  // no drive is judged home or stuck from what it said before. A return move or a homing search
+  // that the controller did not answer may not have been heard, so it is sent again (both run
+  // towards the home switch and end there, so a second one does no harm); a drive is taken as
+  // home without its switch only after a search it heard made no progress, and then its
+  // position is told as not known until a homing reaches the switch.
+  if (!fresh) return;
   for (int n = first; n <= last; ++n) {
     if (St(n, 5) != 0 || !(St(n, 1) > 4)) continue;
-    if (St(n, 6) == 0) St(n, 1) = 8;
+    if (St(n, 6) == 0) {
+      St(n, 1) = 8;
+      t.StationPositionUnknown[static_cast<size_t>(n)] = 0;
+    }
     if (St(n, 1) == 5) {
       if (n >= 7) t.PotMoveCounts[static_cast<size_t>(n - 6)] = 0;
       St(n, 13) = -999;
       if (St(n, 3) > 300) {
         const double distance = StrokeStation(n) ? St(n, 3) + 1 : St(n, 3) - 100;
-        SendMove(n, 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
+        const bool heard = SendMove(n, 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
         St(n, 2) = static_cast<float>(Now());
+        if (!heard) continue;
       }
       St(n, 1) = 6;
     }
     if (St(n, 1) == 6 && Elapsed(St(n, 2), Now()) > 1.0) {
-      SendMove(n, 2, Whole(St(n, 10)), Whole(St(n, 11) * 1.05), Whole(St(n, 8) * 100));
+      const bool heard = SendMove(n, 2, Whole(St(n, 10)), Whole(St(n, 11) * 1.05), Whole(St(n, 8) * 100));
       St(n, 2) = static_cast<float>(Now());
+      if (!heard) continue;
       St(n, 1) = 7;
     }
     if (St(n, 1) == 7 && Elapsed(St(n, 2), Now()) > 3.5) {
       if (St(n, 13) == St(n, 19) && St(n, 6) != 0) {
         St(n, 1) = 8;
-        forms::MsgBox(HomingDiagnostic(n), forms::vbOKOnly);
+        t.StationPositionUnknown[static_cast<size_t>(n)] = 1;
+        boxes_.Add(HomingDiagnostic(n));
       }
       St(n, 19) = St(n, 13);
       St(n, 2) = static_cast<float>(Now());

@@ -8,6 +8,7 @@
 // distance, acceleration), 1200 + 2(p-1) a heating pulse x 10, 1216 + 6(p-1) a pot's three-value
 // command x 10, 1264 the controller command, 1280 + 2(p-1) a pot output (1 on, 0 off).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -19,6 +20,8 @@
 
 struct PLC999 : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
+  // Shows the cycle's boxes once the tick that told them has returned (a box never holds it).
+  forms::Timer BoxTimer{this, "BoxTimer"};
   serial::Port MSComm1;
 
   PLC999();
@@ -61,13 +64,25 @@ struct PLC999 : forms::Form {
   bool TryOpen(int port);
   void Write(int16_t reg, int16_t count);
   bool Read(int16_t reg, int16_t count);
-  void SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel);
+  // Sends a move; true when the controller's answer came whole (the move was heard).
+  bool SendMove(int n, int dir, int32_t speed, int32_t distance, int32_t accel);
   void GiveUp(int s, int p, int code, bool sendCommand);
+  // While the controller does not answer: a cup transfer waiting for its cup keeps at most 7.5 s
+  // of its 8 s wait, so it ends only on an answer.
+  void HoldCupWaits();
 
   std::unique_ptr<controllerframe::PortOf<serial::Port>> linkPort_;
   controllerframe::Link link_;
   bool replyGood_ = false;
   bool inTick_ = false;
+  bool inputsFresh_ = false;  // the pot and input read of this tick came whole
+  forms::LaterBoxes boxes_{BoxTimer};
+  // Per station: its last move was sent without an answer, and what the drive reported before it.
+  struct Unanswered {
+    bool move = false;
+    float steps = 0, home = 0;
+  };
+  std::array<Unanswered, 15> unanswered_{};
 };
 
 namespace sorbi {

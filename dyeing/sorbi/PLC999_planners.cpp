@@ -355,6 +355,16 @@ void PLC999::CW111A(int16_t& set) {
   }
 }
 
+void PLC999::HoldCupWaits() {
+  auto& t = T();
+  const double now = Now();
+  for (size_t e : {size_t{0}, size_t{10}}) {
+    if (Whole(t.CupTransferRequests[e + 1]) != 33) continue;
+    const double waited = Elapsed(t.CupTransferRequests[e + 6], now);
+    if (waited > 7.5) t.CupTransferRequests[e + 6] = static_cast<float>(now - 7.5);
+  }
+}
+
 void PLC999::GiveUp(int s, int p, int code, bool sendCommand) {
   auto& t = T();
   const size_t e = static_cast<size_t>(10 * (s - 1));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "dyeing/sorbi/SORBI.h"
 #include "dyeing/sorbi/op777.h"
 #include "dyeing/sorbi/sorbitables.h"
+#include "platform/files/files.h"
 #include "platform/forms/forms.h"
 #include "platform/text/text.h"
 
@@ -237,6 +239,16 @@ void FindDueStirSeat(int16_t& pot, int16_t& due, int16_t& freeInner) {
   FindFreeSeat(pot, occ, freeInner, count);
 }
 
+namespace {
+// The pot's log and snapshot go once its history record is on the disk.
+void DropRunFiles(int16_t pot) {
+  int16_t mode = 3, r = 0, p = pot;
+  op777::TemperatureLogFile(mode, r, p);
+  mode = 3;
+  op777::RunStateFile(mode, r, p);
+}
+}  // namespace
+
 void ArchiveRun(int16_t& pot, int16_t& record) {
   auto& t = T();
   int16_t mode = 5, r = 0, p = pot;
@@ -248,12 +260,43 @@ void ArchiveRun(int16_t& pot, int16_t& record) {
   }
   t.History.SetProgramNumber(static_cast<int16_t>(Whole(Ps(pot, 1))));
   const text::DateTime now = text::Now();
+  const std::string name = op777::HistoryName(pot, now.year, now.month);
   mode = 2;
-  op777::RunHistoryFile(mode, record, op777::HistoryName(pot, now.year, now.month));
-  mode = 3;
-  op777::TemperatureLogFile(mode, r, p);
-  mode = 3;
-  op777::RunStateFile(mode, r, p);
+  int16_t written = record;
+  op777::RunHistoryFile(mode, written, name);
+  if (written > 0) {
+    DropRunFiles(pot);
+    return;
+  }
+  // Not on the disk (a full disk): the record is kept as built and tried again, and the log and
+  // the snapshot it was made from stay until it is written.
+  t.PendingArchives.push_back({pot, name, t.History});
+  t.ArchiveRetryTime = Now();
+}
+
+void RetryArchives() {
+  auto& t = T();
+  if (t.PendingArchives.empty()) return;
+  const double now = Now();
+  if (std::fabs(now - t.ArchiveRetryTime) <= 10) return;
+  t.ArchiveRetryTime = now;
+  const records::RunHistoryRecord held = t.History;
+  while (!t.PendingArchives.empty()) {
+    Tables::PendingArchive& a = t.PendingArchives.front();
+    files::RecordFile f(std::string("c:\\RD09\\d12\\") + a.name, records::RunHistoryRecord::kLength);
+    files::MkDir("c:\\RD09\\d12");
+    if (f.Append(a.record.data()) <= 0) {
+      if (f.exists() && f.Count() <= 0) f.Delete();
+      break;
+    }
+    const int16_t pot = static_cast<int16_t>(a.pot);
+    t.PendingArchives.erase(t.PendingArchives.begin());
+    // A pot that has begun another run since writes its log and snapshot anew: those are kept.
+    bool again = t.PotProgramState[static_cast<size_t>(pot)] != 0;
+    for (const auto& other : t.PendingArchives) again = again || other.pot == pot;
+    if (!again) DropRunFiles(pot);
+  }
+  t.History = held;
 }
 
 void ClearPotPositions(int16_t& pot) {

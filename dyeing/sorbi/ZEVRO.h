@@ -17,7 +17,11 @@ void FindSeatForNewCup(int16_t& pot, int16_t& result, int16_t& full);
 void FindDueCoolSeat(int16_t& pot, int16_t& result);
 void FindDueHoldPosition(int16_t& pot, int16_t& due, int16_t& freeOuter);
 void FindDueStirSeat(int16_t& pot, int16_t& due, int16_t& freeInner);
+// Appends the pot's finished run to its monthly history; the log and snapshot go only once the
+// record is on the disk, else the record is kept in T().PendingArchives for RetryArchives.
 void ArchiveRun(int16_t& pot, int16_t& record);
+// Every 10 s: appends the kept records that could not be written, oldest first.
+void RetryArchives();
 void ClearPotPositions(int16_t& pot);
 
 }  // namespace ZEVRO

@@ -161,6 +161,12 @@ void dq0bb::Layout() {
   Command1[0].SetEnabled(false);
   Command1[2].SetEnabled(true);
   Command1[3].SetEnabled(false);
+  StatusLine.Move(x, y + 2440, 5760, 1080);
+  StatusLine.SetBackColor(0);
+  StatusLine.SetForeColor(12);
+  StatusLine.SetWordWrap(true);
+  StatusLine.SetFontSize(8);
+  StatusLine.SetCaption("");
 }
 
 void dq0bb::Form_Load() {
@@ -199,6 +205,10 @@ void dq0bb::Form_Load() {
   Link().bbbeee(1, 1.0f, 2.0f, 0.0f);
   op777::LoadPotSettings();
   SORBI::RecordSeatUse(-9, 0, 0);
+  // A snapshot left by the last run of the program: the operator is told that "恢復" resumes it.
+  for (int p = 1; p <= 8; ++p)
+    ResumeNote[static_cast<size_t>(p)] =
+        p <= pots && files::Exists("c:\\RD09\\data\\OP024." + op777::PotSuffix(p)) ? 1 : 0;
 }
 
 void dq0bb::Form_Activate() {
@@ -274,6 +284,13 @@ void dq0bb::Label4_Click(int index) {
   } else if (index == 20) {
     t.PotAutoCall[0] = t.PotAutoCall[0] ? 0 : 1;
     Label4[20].SetBackColor(t.PotAutoCall[0] ? 12 : 8);
+    // Ended while the start-up had the pots swinging (before its switch-off): they are switched
+    // off all the same, so that no empty pot is left swinging.
+    if (StartupState == 2)
+      for (int p = 1; p <= t.PotCounts[0]; ++p) {
+        auto& out = t.PotOutputStates[static_cast<size_t>(p)];
+        if (t.PotEnabled[static_cast<size_t>(p)] == 1 && t.PotProgramState[static_cast<size_t>(p)] == 0 && out > 0) out = 5;
+      }
     StartupState = 4;
   } else if (index == 8) {
     toggle(AbortArmed, 8);

@@ -24,6 +24,8 @@ struct dq0bb : forms::Form {
   forms::ControlArray<forms::CommandButton> Command1{this, "Command1", {0, 1, 2, 3, 7}};
   forms::Timer Timer1{this, "Timer1"};
   forms::Timer Timer2{this, "Timer2"};
+  // What the machine or the disk did not do, in words, while it lasts.
+  forms::Label StatusLine{this, "StatusLine"};
 
   dq0bb();
 
@@ -62,6 +64,9 @@ struct dq0bb : forms::Form {
   std::array<float, 3> ResumeRequest{};
   std::array<float, 41> PotLoadSteps{};
   bool Activated = false;
+  // Per pot, what the status line tells of its snapshot after a start: 1 a run that "恢復" can
+  // resume, 2 a snapshot too old to be resumed; 0 nothing.
+  std::array<int, 9> ResumeNote{};
   // Log records already drawn on each pot's curve.
   std::array<int, 9> DrawnLog{};
 
@@ -71,6 +76,7 @@ struct dq0bb : forms::Form {
   void RunningTick();
   void PotStep(int p);
   void DrawCurveFrame(int p);
+  void ShowStatus();
   // The label that arms the put-in, the clear, the kind selection: back to the unarmed look.
   void ClearKinds(int last = 3);
 };

@@ -3,7 +3,10 @@
 // restart, the direct loading of a pot and the program curves.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "common/controllerframe.h"
 #include "dyeing/sorbi/PLC999.h"
 #include "dyeing/sorbi/SORBI.h"
 #include "dyeing/sorbi/ZEVRO.h"
@@ -25,6 +28,50 @@ void dq0bb::Timer1_Timer() {
     StartupStep();
   else
     RunningTick();
+  ShowStatus();
+}
+
+// The status line: the controller that does not answer, drives whose position is not known,
+// run records, logs and snapshots that did not reach the disk; empty while all is well.
+void dq0bb::ShowStatus() {
+  auto& t = T();
+  std::vector<std::string> lines;
+  if (LinkMade() && Link().LineSilent()) lines.push_back(controllerframe::SilentLineText(static_cast<int>(t.PlcWordBuffer[0])));
+  std::string stations;
+  for (int n = 1; n <= 14; ++n)
+    if (t.StationPositionUnknown[Z(n)]) stations += (stations.empty() ? "" : ", ") + F(n, "000");
+  if (!stations.empty())
+    lines.push_back("驅動 " + stations + " 位置不明 Drive " + stations +
+                    ": position not known (homing made no progress) until it homes");
+  std::string archive, logs, snapshots;
+  auto add = [](std::string& list, int p) {
+    const std::string n = std::to_string(p);
+    if (list.find(n) == std::string::npos) list += (list.empty() ? "" : ", ") + n;
+  };
+  for (const auto& a : t.PendingArchives) add(archive, a.pot);
+  for (int p = 1; p <= 8; ++p) {
+    if (t.LogWriteFailed[Z(p)]) add(logs, p);
+    if (t.SnapshotWriteFailed[Z(p)]) add(snapshots, p);
+  }
+  if (!archive.empty())
+    lines.push_back("歷史紀錄未存 Run history not written (disk full?): pot " + archive + "; log kept, retried every 10 s");
+  if (!logs.empty()) lines.push_back("溫度紀錄未存 Temperature log not written: pot " + logs);
+  if (!snapshots.empty())
+    lines.push_back("運轉狀態未存 Run state not saved: pot " + snapshots + "; a restart cannot resume it");
+  std::string resumable, old;
+  for (int p = 1; p <= 8; ++p) {
+    int& note = ResumeNote[Z(p)];
+    if (note == 1 && !Command1[7].Enabled() && ResumeRequest[1] == 0) note = 0;  // no longer offered
+    if (note == 2 && t.PotProgramState[Z(p)] >= 1) note = 0;
+    if (note == 1) add(resumable, p);
+    if (note == 2) add(old, p);
+  }
+  if (!resumable.empty()) lines.push_back("按「恢復」續跑 Pot " + resumable + ": its run can go on, press 恢復");
+  if (!old.empty())
+    lines.push_back("運轉狀態太舊 Pot " + old + ": run state older than 30 min, not resumed; its cups are not known");
+  std::string words;
+  for (const auto& l : lines) words += (words.empty() ? "" : "\n") + l;
+  if (StatusLine.Caption() != words) StatusLine.SetCaption(words);
 }
 
 void dq0bb::StartupStep() {
@@ -125,6 +172,7 @@ void dq0bb::RunningTick() {
     K[1] = 0;
     K[9] = 1;
   }
+  ZEVRO::RetryArchives();
 }
 
 void dq0bb::PotStep(int p) {
@@ -147,6 +195,8 @@ void dq0bb::PotStep(int p) {
   }
   if (Ps(p, 11) == 1) {
     t.PotTransferNumbers[ps] = 0;
+    // A new run measures its rise rate from its own first sample.
+    t.RateSampleTimes[ps] = t.RateSampleTemperatures[ps] = t.PotRiseRates[ps] = 0;
     LINEP(static_cast<int16_t>(p));
     Ps(p, 12) = static_cast<float>(now);
     for (size_t i = 1; i <= 8; ++i) {
@@ -492,10 +542,20 @@ void dq0bb::Timer2_Timer() {
     LINEP(pot);
     Label3[p - 1].SetCaption(F(Ps(p, 19), "##0"));
     op777::RunStateFile(mode, record, pot);
+    if (ResumeNote[Z(p)] == 1) ResumeNote[Z(p)] = record > 0 && mode == 1 ? 0 : 2;
     if (record > 0 && mode == 1) {
       LINEPb(pot, pot);
       int16_t work = 0;
       get0816(work);
+      // The snapshot brings the run back, not the pot's place in the cycle (the start cleared
+      // it): a pot whose run goes on is active again, as a resume by its own label makes it, so
+      // that its due cups are moved and its snapshot is saved as before the restart.
+      if (Ps(p, 11) > 0) {
+        Ps(p, 11) = 3;
+        t.PotProgramState[Z(p)] = 1;
+        t.PotProgramState[0] = 1;
+        if (t.PotOutputStates[Z(p)] == 0) t.PotOutputStates[Z(p)] = 1;
+      }
     }
   }
   Timer1.SetInterval(50);

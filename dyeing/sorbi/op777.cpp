@@ -70,12 +70,15 @@ std::string HistoryName(int pot, int year, int month) {
 void TemperatureLogFile(int16_t& mode, int16_t& record, int16_t& pot) {
   auto& t = T();
   files::RecordFile f(LogPath(pot), records::PotTemperatureLogRecord::kLength);
-  f.Open();
-  const long n = f.Count();
-  auto put = [&f](long r, float v) {
+  // Only a write makes the file: counting or reading the log of a pot that has none leaves no
+  // empty file behind.
+  if (mode == 2) f.Open();
+  const long n = std::max(f.Count(), 0L);
+  bool wrote = true;
+  auto put = [&f, &wrote](long r, float v) {
     records::PotTemperatureLogRecord rec;
     rec.SetValue(v);
-    f.Write(r, rec.data());
+    wrote = f.Write(r, rec.data()) && wrote;
   };
   switch (mode) {
     case 0: record = static_cast<int16_t>(n); break;
@@ -92,6 +95,9 @@ void TemperatureLogFile(int16_t& mode, int16_t& record, int16_t& pot) {
         put(3, t.LogValue);
         put(1, static_cast<float>(Now()));
       }
+      if (pot >= 1 && pot <= 8) t.LogWriteFailed[static_cast<size_t>(pot)] = wrote ? 0 : 1;
+      // A log that a full disk kept empty is not left as an empty file.
+      if (!wrote && f.Count() <= 0) f.Delete();
       break;
     case 5: {
       t.History.SetLog(0, static_cast<int16_t>(n));
@@ -105,7 +111,6 @@ void TemperatureLogFile(int16_t& mode, int16_t& record, int16_t& pot) {
         }
         t.History.SetLog(k, v);
       }
-      mode = 3;
       break;
     }
     default: break;
@@ -125,7 +130,8 @@ void RunHistoryFile(int16_t& mode, int16_t& record, const std::string& name) {
       const text::DateTime now = text::Now();
       t.History.SetStamp(text::Format(now.day, "00"), text::Format(now.hour, "00"), text::Format(now.minute, "00"));
       files::MkDir("c:\\RD09\\d12");
-      f.Append(t.History.data());
+      const long written = f.Append(t.History.data());
+      record = static_cast<int16_t>(written > 0 ? written : 0);
       break;
     }
     case 3: f.Delete(); return;
@@ -288,6 +294,7 @@ void RunStateFile(int16_t& mode, int16_t& record, int16_t& pot) {
       written = true;
       StampFile(path);
     }
+    if (p >= 1 && p <= 8) t.SnapshotWriteFailed[static_cast<size_t>(p)] = written ? 0 : 1;
   }
   if (mode == 3 || (files::FileLen(path) < static_cast<long long>(R::kLength) && !written)) f.Delete();
 }
@@ -352,8 +359,13 @@ void HeatingControlStep(int16_t& pot) {
   const size_t ps = static_cast<size_t>(p);
   const double now = Now();
   const float temp = t.TemperatureFilterTable[static_cast<size_t>(15 * (p - 1) + 10)];
-  // Rise rate over 20 s.
-  if (Ps(p, 14) <= Ps(p, 15) && std::fabs(now - t.RateSampleTimes[ps]) > 20) {
+  // Rise rate over 20 s. A pot's first sample (none taken yet, or a new run) gives no rate: there
+  // is no earlier temperature to rise from.
+  const bool firstSample = t.RateSampleTimes[ps] == 0 && t.RateSampleTemperatures[ps] == 0;
+  if (firstSample) {
+    t.RateSampleTemperatures[ps] = temp;
+    t.RateSampleTimes[ps] = static_cast<float>(now);
+  } else if (Ps(p, 14) <= Ps(p, 15) && std::fabs(now - t.RateSampleTimes[ps]) > 20) {
     const float rate = (temp - t.RateSampleTemperatures[ps]) * 3;
     if (rate > t.PotPeakRiseRates[ps] && Ps(p, 26) > 200) t.PotPeakRiseRates[ps] = rate;
     t.PotRiseRates[ps] = rate;

@@ -11,10 +11,13 @@ namespace op777 {
 
 // mode 0: record = number of records; 1: reads the record into T().LogValue; 2: writes
 // T().LogValue as the record when record > 2 (then the timer as record 2), else as record 3
-// (then the timer as record 1); 5: fills the log of T().History and deletes the file; 3: deletes.
+// (then the timer as record 1); 5: fills the log of T().History (the file is kept: the caller
+// deletes it once the history record holding it is on the disk); 3: deletes. Only a write makes
+// a missing file; a write that fails is marked in T().LogWriteFailed.
 void TemperatureLogFile(int16_t& mode, int16_t& record, int16_t& pot);
 // mode 0: record = number of records; 1: reads record (> 0) into T().History; 2: stamps day,
-// hour and minute and appends T().History; 3: deletes. A file left without records is deleted.
+// hour and minute and appends T().History, record = the number it was written as, 0 when the
+// append failed; 3: deletes. A file left without records is deleted.
 void RunHistoryFile(int16_t& mode, int16_t& record, const std::string& name);
 // mode 0: record = number of records; 1: reads the record into T().Program; 2: writes it.
 // error = 1 when a step failed.

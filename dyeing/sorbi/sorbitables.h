@@ -12,6 +12,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dyeing/sorbi/sorbirecords.h"
 
@@ -46,6 +48,9 @@ struct Tables {
   std::array<int16_t, 9> PotEnabled{};
   std::array<int16_t, 3> PotGroupBusy{};
   int SeatSearchCount = 0;
+  // Stations whose homing search made no progress and that were taken as home without being
+  // seen at their home switch: 1 until a homing reaches it (the main screen tells them).
+  std::array<int16_t, 15> StationPositionUnknown{};
 
   // --- machine settings ---------------------------------------------------------------------------
   int PotMoveLimit = 5;
@@ -79,6 +84,19 @@ struct Tables {
   records::RunHistoryRecord History;
   records::PotRunStateRecord RunState;
   float LogValue = 0;
+
+  // --- writes that did not reach the disk (told on the main screen) -------------------------------
+  // A finished run whose history record could not be appended: the record as built, the file it
+  // goes to, tried again until it is written; the pot's log and snapshot are kept meanwhile.
+  struct PendingArchive {
+    int pot = 0;
+    std::string name;
+    records::RunHistoryRecord record;
+  };
+  std::vector<PendingArchive> PendingArchives;
+  double ArchiveRetryTime = 0;
+  // 1 while the last write of a pot's temperature log / run-state snapshot failed.
+  std::array<int16_t, 9> LogWriteFailed{}, SnapshotWriteFailed{};
 };
 
 Tables& T();
