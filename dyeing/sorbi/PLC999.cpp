@@ -344,6 +344,7 @@ void PLC999::adlc7a(int16_t) {
       // changed) the move is not taken as ended: once 1.5 s have passed without a sign of it, it
       // was not heard and is sent again, rather than taken as done where the drive never went.
       Unanswered& u = unanswered_[static_cast<size_t>(n)];
+      reportedSteps_[static_cast<size_t>(n)] = static_cast<float>(w3);
       if (u.move && St(n, 1) == 1) {
         if (w1 == 1 || St(n, 13) != u.steps || St(n, 6) != u.home) {
           u.move = false;
@@ -393,7 +394,7 @@ void PLC999::adlc7a(int16_t) {
     const double distance = up ? St(n, 4) - St(n, 3) : St(n, 3) - St(n, 4);
     St(n, 7) = static_cast<float>(distance);
     Unanswered& u = unanswered_[static_cast<size_t>(n)];
-    u.steps = St(n, 13);
+    u.steps = reportedSteps_[static_cast<size_t>(n)];
     u.home = St(n, 6);
     u.move = !SendMove(n, up ? 1 : 2, MoveSpeed(n, distance), Whole(distance), MoveAcceleration(n));
     const double now = Now();

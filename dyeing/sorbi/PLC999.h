@@ -83,6 +83,7 @@ struct PLC999 : forms::Form {
     float steps = 0, home = 0;
   };
   std::array<Unanswered, 15> unanswered_{};
+  std::array<float, 15> reportedSteps_{};  // steps done as the last whole status read gave them
 };
 
 namespace sorbi {
