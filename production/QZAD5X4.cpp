@@ -1062,16 +1062,11 @@ bool QZAD5X4::TakeUpUndelivered() {
     int16_t error = 0;
     newpp::JobFile(11, rows, k.position, error);
     const std::string code = error == 0 && rows > 0 ? text::Trim(newpp::G().JobRow.RecipeCode()) : std::string();
-    const std::string p = std::to_string(k.position), bb = std::to_string(b);
-    const std::string grams = text::Trim(text::Format(GoodsIn(b), "####0"));
-    const std::string job = code.empty() ? "" : " " + code;
-    const std::string words = "桶 " + bb + " 內有位置 " + p + " 工作" + job + " 已計量未送出的 " + grams + " g Bucket " + bb +
-                              " holds " + grams + " g metered for position " + p +
-                              (code.empty() ? "" : " (job " + code + ")") + " that was not delivered";
+    const std::string words = HeldBucketWords(b, k.position, code, GoodsIn(b));
     s[2] = prodtables::Now();
     // Another question stands: this one waits for it.
     if (boxStands) return true;
-    askedText_ = words + "：現在送到位置 " + p + " 嗎？ Deliver it to position " + p + " now?";
+    askedText_ = HeldBucketQuestion(words, k.position);
     askedWords_ = words;
     noyesbox::Show(variant_.QuestionPrefix, askedText_, false);
     askedBucket_ = static_cast<int16_t>(b);
@@ -1084,6 +1079,19 @@ bool QZAD5X4::TakeUpUndelivered() {
     ShowFaults();
   }
   return false;
+}
+
+std::string QZAD5X4::HeldBucketWords(int bucket, int position, const std::string& code, float grams) {
+  const std::string p = std::to_string(position), bb = std::to_string(bucket);
+  const std::string g = text::Trim(text::Format(grams, "####0"));
+  const std::string job = code.empty() ? "" : " " + code;
+  return "桶 " + bb + " 內有位置 " + p + " 工作" + job + " 已計量未送出的 " + g + " g Bucket " + bb + " holds " + g +
+         " g metered for position " + p + (code.empty() ? "" : " (job " + code + ")") + " that was not delivered";
+}
+
+std::string QZAD5X4::HeldBucketQuestion(const std::string& words, int position) {
+  const std::string p = std::to_string(position);
+  return words + "：現在送到位置 " + p + " 嗎？ Deliver it to position " + p + " now?";
 }
 
 void QZAD5X4::ShowFaults() {

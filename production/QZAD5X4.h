@@ -146,6 +146,11 @@ struct QZAD5X4 : forms::Form {
   // The station is on the block list (Text1(0..6)).
   bool Blocked(int16_t station) const;
 
+ public:
+  // The words of a bucket that holds a metering not delivered, and the question they end in.
+  static std::string HeldBucketWords(int bucket, int position, const std::string& code, float grams);
+  static std::string HeldBucketQuestion(const std::string& words, int position);
+
  private:
   void Place();
   // The actuals of the row arrays into the loaded queue record; with `water` the water taken

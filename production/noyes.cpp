@@ -82,6 +82,10 @@ noyes::noyes() : Form("noyes") {
   Layout();
 }
 
+// The message wraps its words at 800 pixels, so that the box keeps within the screen whatever
+// it says.
+constexpr int kWrapTwips = 12000;
+
 // The message over its answers and, where the box counts, its seconds (the close time and what
 // is left of it, or the seconds shown so far). The two-unit box does not count.
 void noyes::Layout() {
@@ -89,7 +93,7 @@ void noyes::Layout() {
   std::vector<Node> below = {Group("回答 Answer", Cells(Command1))};
   if (Text1[0].Visible())
     below.push_back(Group("秒 Seconds", Row({Cell(Text1[0]).Chars(5), Cell(Text1[1]).Chars(6)})));
-  SetLayout(Col({Group("訊息 Message", Cell(Label1[0]).W(7200).Lines(3)), Row(std::move(below))}));
+  SetLayout(Col({Group("訊息 Message", Cell(Label1[0]).W(7200).Lines(3).Wrap(kWrapTwips)), Row(std::move(below))}));
 }
 
 void noyes::Form_Load() {
