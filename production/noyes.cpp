@@ -5,6 +5,7 @@
 #include "common/vbdat.h"
 #include "platform/text/text.h"
 #include "production/QZQZ.h"
+#include "production/prodnotice.h"
 #include "production/prodtables.h"
 
 namespace noyesbox {
@@ -26,8 +27,15 @@ void Reset() {
 }
 
 std::string Show(const std::string& prefix, const std::string& text, bool modal) {
-  g_string = prefix + text;
   noyes& box = Box();
+  // A question that waits for its answer keeps the box: what another caller has to say
+  // meanwhile (the cycle goes on under the box) is told in the notice, which holds nothing,
+  // and a caller that waits for an answer gets none ("").
+  if (box.Loaded() && box.IsModal()) {
+    notice::Tell(text, box.Caption());
+    return std::string();
+  }
+  g_string = prefix + text;
   // One box at a time: a box still shown (a self-closing notice) gives way to the new one.
   if (box.Loaded()) box.Unload();
   box.Show(modal ? forms::vbModal : forms::vbModeless);

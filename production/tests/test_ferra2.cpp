@@ -192,6 +192,36 @@ TEST_F(TwoUnit, YesNoBoxSendsChannelOneAndClearsIt) {
   EXPECT_EQ(T().AlarmSignalTable[4], -1);  // channel 2 untouched
 }
 
+// The tank question of the pause switch, clicked while a pass of the cycle waits for a reply,
+// stops no cycle: the exchange goes on under the box and its alarm (channel 1: 600, 3, 1.5) is
+// sent while it stands; the answer sends zeros.
+TEST_F(TwoUnit, TheCycleGoesOnWhileTheTankQuestionWaits) {
+  Machine();
+  PlugTwoUnit();
+  PLCINPUT& link = Start();
+  app_->Advance(200);
+  T().WaterSupplyFlag[0] = 1;
+  T().TankLevelMark[0] = 0;
+  int16_t ok = 0;
+  InsidePass click(link, [&] { QZQZ::CheckBalanceReadings(ok); });
+  bool asked = false;
+  app_->OnNextModal([&](forms::Form&) {
+    asked = true;
+    const size_t before = sim_->Requests().size();
+    app_->Advance(3000);
+    EXPECT_GT(sim_->Requests().size(), before + 100);
+    const auto w = Writes(556);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back(), (std::vector<int32_t>{6000, 30, 15}));
+    noyesbox::Box().Command1[2].Click();
+  });
+  app_->Advance(500);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(ok, 1);
+  app_->Advance(200);
+  EXPECT_EQ(Writes(556).back(), (std::vector<int32_t>{0, 0, 0}));
+}
+
 namespace {
 // A job of the line with the given stations (hole 13 + j), targets and actuals, written as the
 // job screens write it, with its six queue records.
