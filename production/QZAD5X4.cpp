@@ -215,6 +215,17 @@ void QZAD5X4::Timer1_Timer() {
   Label6[1].SetBackColor(marker == 2 ? 9 : 0);
   Label15[0].SetBackColor(t.ProductionAxisTable[26] == 0 ? 9 : 0);
   Label15[1].SetBackColor(0);
+  // The water the served job has taken so far is kept in its bucket's mark, once a second.
+  if (SequenceState[11] > 0 && prodtables::Elapsed(waterKeptAt_) >= 1) {
+    waterKeptAt_ = prodtables::Now();
+    if (BucketMark* mark = ServedMark()) {
+      const float water = std::max(0.0f, SequenceState[13] - t.BalanceTable[30]);
+      if (std::fabs(water - mark->water) >= 0.5f) {
+        mark->water = water;
+        SaveBuckets();
+      }
+    }
+  }
   if (SequenceState[11] > 0) {
     Label14[6].SetCaption(text::Format(SequenceState[13], "#####"));
     // Tank 1 refilled since the first portion does not give back water: never below 0.
@@ -465,6 +476,8 @@ void QZAD5X4::adadad() {
       s[11] = 1;
       s[13] = t.BalanceTable[30];
       SwitchB(14, 1200);
+      // Served again after a restart: what the job took before counts on.
+      if (const BucketMark* mark = ServedMark()) s[13] += mark->water;
     }
     s[10] = 0;
     bool deliver = true;
@@ -544,6 +557,9 @@ void QZAD5X4::p15to15() {
     d[14] = 0;
     if (variant_.SetsDeliveryElements12And7) d[12] = d[7] = 0;
     d[0] = 88;
+    // The emptying of a bucket a restart delivers weighs the water it takes: tank 1 is not
+    // filled meanwhile (the run holds it again for its return).
+    if (!QZQZ::TwoUnit() && TakingUpBucket > 0 && TakingUpBucket == DeliveringBucket) t.TankFillRequests[1] = 1;
     f[3] = 0;
     f[0] = 2;
     f[2] = prodtables::Now();
@@ -552,6 +568,9 @@ void QZAD5X4::p15to15() {
     // The emptying ended normally (an aborted run leaves element 1 at -999): the bucket holds
     // no job any more.
     if (DeliveringBucket >= 1 && DeliveringBucket <= 2 && d[1] != -999) {
+      // A bucket a restart delivered: the job's water is what tank 1 lost since its first
+      // portion (the sequence that would have written it was cut short).
+      if (TakingUpBucket == DeliveringBucket) RecordHeldWater(Buckets[static_cast<size_t>(DeliveringBucket)]);
       Buckets[static_cast<size_t>(DeliveringBucket)] = {};
       SaveBuckets();
     }
@@ -952,8 +971,10 @@ void QZAD5X4::ReadBuckets() {
     int b = 0;
     BucketMark k;
     if (in >> b >> k.position >> k.queueRow >> k.grams >> k.tare && b >= 1 && b <= 2 && k.position >= 1 &&
-        k.position <= 15 && k.queueRow >= 1)
+        k.position <= 15 && k.queueRow >= 1) {
+      if (!(in >> k.water)) k.water = 0;  // a mark written before the water was kept
       Buckets[static_cast<size_t>(b)] = k;
+    }
   }
 }
 
@@ -963,7 +984,8 @@ bool QZAD5X4::SaveBuckets() {
     const BucketMark& k = Buckets[static_cast<size_t>(b)];
     if (k.position > 0)
       lines.push_back(std::to_string(b) + " " + std::to_string(k.position) + " " + std::to_string(k.queueRow) + " " +
-                      text::Format(k.grams, "0.000") + " " + text::Format(k.tare, "0.000"));
+                      text::Format(k.grams, "0.000") + " " + text::Format(k.tare, "0.000") + " " +
+                      text::Format(k.water, "0.000"));
   }
   const std::string path = BucketMarkPath();
   const bool ok = lines.empty() ? files::DeleteFile(path) || !files::Exists(path) : files::WriteLines(path, lines);
@@ -1079,6 +1101,35 @@ bool QZAD5X4::TakeUpUndelivered() {
     ShowFaults();
   }
   return false;
+}
+
+QZAD5X4::BucketMark* QZAD5X4::ServedMark() {
+  for (int b = 1; b <= 2; ++b) {
+    BucketMark& k = Buckets[static_cast<size_t>(b)];
+    if (k.position > 0 && k.position == static_cast<int16_t>(SequenceState[1]) && k.queueRow == LoadedQueueRow) return &k;
+  }
+  return nullptr;
+}
+
+void QZAD5X4::RecordHeldWater(const BucketMark& k) {
+  // The two-unit machine keeps no tank water in its queues.
+  if (QZQZ::TwoUnit() || k.position < 1 || k.queueRow < 1) return;
+  const int16_t group = QZQZ::G().LineNumber;
+  int32_t row = k.queueRow;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(1, row, k.position, group, error);
+  if (error == 0) {
+    auto& q = newpp::G().QueueRow;
+    // What it took before the restart and what the emptying took (element 7 of the run).
+    q.SetTankWater(q.TankWater() + k.water + std::max(0.0f, T().DeliveryBlock[7]));
+    row = k.queueRow;
+    newpp::DeliveryQueueFile(2, row, k.position, group, error);
+  }
+  if (error != 0)
+    notice::Tell("佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) + "：用水量未記錄 The queue file " +
+                     newpp::DeliveryQueuePath(k.position, group) + " cannot be written: the water position " +
+                     std::to_string(k.position) + " took is not recorded",
+                 Caption());
 }
 
 std::string QZAD5X4::HeldBucketWords(int bucket, int position, const std::string& code, float grams) {

@@ -108,6 +108,9 @@ struct QZAD5X4 : forms::Form {
     int16_t position = 0;
     int32_t queueRow = 0;
     float grams = 0, tare = 0;
+    // The water the job has taken from tank 1 so far (kept as it is taken), so that a job
+    // served or delivered after a restart counts what it took before.
+    float water = 0;
   };
   std::array<BucketMark, 3> Buckets{};
   bool BucketsRead = false;
@@ -178,6 +181,11 @@ struct QZAD5X4 : forms::Form {
   // delivered to its position first, or held with the operator's word. True while the
   // sequence waits for that.
   bool TakeUpUndelivered();
+  // The water of a job whose bucket a restart delivered, added to its queue record.
+  void RecordHeldWater(const BucketMark& k);
+  // The mark of the bucket the served job meters into (null: none).
+  BucketMark* ServedMark();
+  float waterKeptAt_ = 0;    // when the served job's water was last kept in its mark
   // The bucket b holds metered goods by its balance (more than half of what was metered).
   bool BucketHoldsGoods(int b) const;
   float GoodsIn(int b) const;
