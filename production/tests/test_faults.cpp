@@ -851,3 +851,49 @@ TEST_F(ControllerRestarts, ARefusedQueueWriteHoldsNothingWhileItsNoticeStands) {
 }
 
 }  // namespace
+namespace {
+
+// One position, one stop: the head empties a bucket where the position table puts the
+// position's arm (axis 4), on the normal road and when a restart delivers the held bucket.
+TEST_F(Faults, BothDeliveryRoadsEmptyAtThePositionsStop) {
+  PutJob(12);
+  std::vector<double> stops;  // where axis 4 stood when the emptying's water valve opened
+  bool on = false;
+  auto watch = [&] {
+    const bool a13 = model_->OutputOn('A', 13);
+    if (a13 && !on && T().DeliveryBlock[11] == 12) stops.push_back(model_->AxisAt(4).position);
+    on = a13;
+  };
+  ASSERT_TRUE(Serve(900000, [&](double) { watch(); }, 12).finished);
+  ASSERT_FALSE(stops.empty());
+  const double table = T().PositionAxis4Targets[11];
+  for (double a4 : stops) EXPECT_NEAR(a4, table, 5) << "normal road";
+  // The next job on position 12 is cut four seconds into its bucket's delivery.
+  PutJob(12, 2);
+  double since = -1;
+  bool killed = false;
+  Serve(900000, [&](double at) {
+    int32_t rows = 0;
+    int16_t error = 0;
+    newpp::DeliveryQueueFile(11, rows, 12, 1, error);
+    const bool d = T().DeliveryBlock[0] > 0 && T().DeliveryBlock[4] == 7 && newpp::G().QueueRow.StartTime() == 0;
+    if (d && since < 0) since = at;
+    if (d && at - since >= 4000) killed = stop_ = true;
+  }, 12);
+  ASSERT_TRUE(killed);
+  KillProgram();
+  StartProgram();
+  stops.clear();
+  on = false;
+  for (int i = 0; i < 3000 && stops.empty(); ++i) {
+    app_->Advance(100);
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && noyesbox::Box().Visible() &&
+        noyesbox::MessageBoxString().find("not delivered") != std::string::npos)
+      noyesbox::Box().Command1[2].Click();
+    watch();
+  }
+  ASSERT_FALSE(stops.empty()) << "the held bucket was not emptied";
+  EXPECT_NEAR(stops.front(), T().PositionAxis4Targets[11], 5) << "held-bucket road";
+}
+
+}  // namespace
