@@ -111,6 +111,9 @@ struct QZAD5X4 : forms::Form {
     // The water the job has taken from tank 1 so far (kept as it is taken), so that a job
     // served or delivered after a restart counts what it took before.
     float water = 0;
+    // What the bucket holds: the job's metered goods, or (once they were emptied) the rinse
+    // water of its position, which goes to that position too.
+    bool rinse = false;
   };
   std::array<BucketMark, 3> Buckets{};
   bool BucketsRead = false;
@@ -153,6 +156,9 @@ struct QZAD5X4 : forms::Form {
   // The words of a bucket that holds a metering not delivered, and the question they end in.
   static std::string HeldBucketWords(int bucket, int position, const std::string& code, float grams);
   static std::string HeldBucketQuestion(const std::string& words, int position);
+  // The same for a bucket that holds a position's rinse water, its goods delivered.
+  static std::string RinseWaterWords(int bucket, int position, float grams);
+  static std::string RinseWaterQuestion(const std::string& words, int position);
 
  private:
   void Place();
