@@ -43,6 +43,8 @@ PLCINPUT::PLCINPUT() : Form("PLCINPUT") {
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+  Timer2.SetInterval(0);
+  Timer2.OnTimer([this] { Timer2_Timer(); });
   controllerframe::LinkSettings settings;
   settings.replyTimeout = 0.5;
   settings.attempts = 1;
@@ -83,6 +85,7 @@ void PLCINPUT::Form_Load() {
   t.StartupStopRequest = 1;
   if (t.PlcWordBuffer[0] > 0) {
     Timer1.SetInterval(two ? 10 : 30);
+    Timer2.SetInterval(two ? 10 : 30);
     t.StartupStopRequest = 0;
   }
   // The two-unit machine sends no stop of every axis at the start.
@@ -169,6 +172,18 @@ bool PLCINPUT::ReadWords(int16_t reg, int16_t count, int16_t width) {
 
 // --- the cycle ----------------------------------------------------------------------------------
 
+template <class F>
+void PLCINPUT::RunStep(uint32_t step, F&& f) {
+  if (stepsOn_ & step) return;
+  stepsOn_ |= step;
+  struct Off {
+    uint32_t& on;
+    uint32_t step;
+    ~Off() { on &= ~step; }
+  } off{stepsOn_, step};
+  f();
+}
+
 void PLCINPUT::Timer1_Timer() {
   // A tick that falls due while a pass waits for the controller starts no second pass.
   if (passRunning_) return;
@@ -177,21 +192,27 @@ void PLCINPUT::Timer1_Timer() {
     bool& flag;
     ~Done() { flag = false; }
   } done{passRunning_};
+  modalAtStart_ = forms::app().TopModal();
   auto& t = T();
-  adlc7d(0);
-  adlc7a2(0);
-  adlc7a(0);
+  RunStep(kSignals, [&] { adlc7d(0); });
+  RunStep(kHoming, [&] { adlc7a2(0); });
+  RunStep(kAxes, [&] { adlc7a(0); });
+  auto meterings = [&](int16_t channels) {
+    RunStep(kMetering, [&] {
+      for (int16_t c = 1; c <= channels; ++c) {
+        const size_t base = static_cast<size_t>((c - 1) * 20);
+        if (t.MeteringBlocks[base + 1] > 0 && t.MeteringBlocks[base + 7] > 0) z9bbb(c);
+      }
+    });
+  };
   if (QZQZ::TwoUnit()) {
     // No machine mode and no pipe steps; the balances are read before the meterings and
     // the outputs switched after them.
     if (t.PositionMoveBlock[0] > 0) to15to();
     if (t.HomingBlock[0] > 0) PH6921(4);
-    h6543();
-    for (int16_t c = 1; c <= QZQZ::Bounds().Balances; ++c) {
-      const size_t base = static_cast<size_t>((c - 1) * 20);
-      if (t.MeteringBlocks[base + 1] > 0 && t.MeteringBlocks[base + 7] > 0) z9bbb(c);
-    }
-    bt121212();
+    RunStep(kBalances, [&] { h6543(); });
+    meterings(QZQZ::Bounds().Balances);
+    RunStep(kInputsOutputs, [&] { bt121212(); });
     if (t.DeliveryBlock[0] > 0) p222222p();
     forms::DoEvents();
     return;
@@ -205,14 +226,46 @@ void PLCINPUT::Timer1_Timer() {
   }
   if (t.PositionMoveBlock[0] > 0) to15to();
   if (t.HomingBlock[0] > 0) PH6921(4);
-  bt121212();
+  RunStep(kInputsOutputs, [&] { bt121212(); });
   if (t.DeliveryBlock[0] > 0) p222222p();
-  h6543();
-  for (int16_t c = 1; c <= std::min<int16_t>(t.ConfiguredBalances, 5); ++c) {
-    const size_t base = static_cast<size_t>((c - 1) * 20);
-    if (t.MeteringBlocks[base + 1] > 0 && t.MeteringBlocks[base + 7] > 0) z9bbb(c);
-  }
+  RunStep(kBalances, [&] { h6543(); });
+  meterings(std::min<int16_t>(t.ConfiguredBalances, 5));
   forms::DoEvents();
+}
+
+// The pass under a box. It runs only while a pass waits below a box that waits for its answer
+// (any modal form shown since the pass began: the box, or a screen a click opened meanwhile); a
+// pass that only waits for a reply is left alone. The sequences, the position move and the homing search wait for the answer, as the
+// step that asked does; what holds the machine safe goes on.
+void PLCINPUT::Timer2_Timer() {
+  const forms::Form* top = forms::app().TopModal();
+  if (!passRunning_ || holding_ || !top || top == modalAtStart_) return;
+  holding_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{holding_};
+  ++heldPasses_;
+  HeldPass();
+}
+
+void PLCINPUT::HeldPass() {
+  auto& t = T();
+  const bool two = QZQZ::TwoUnit();
+  // The alarm signal goes out even when the waiting pass is inside its step: a signal is
+  // marked sent only when the table still holds what went out.
+  adlc7d(0);
+  RunStep(kAxes, [&] { adlc7a(0); });
+  if (two) RunStep(kBalances, [&] { h6543(); });
+  RunStep(kInputsOutputs, [&] { bt121212(); });
+  if (!two) RunStep(kBalances, [&] { h6543(); });
+  const int16_t channels = two ? QZQZ::Bounds().Balances : std::min<int16_t>(t.ConfiguredBalances, 5);
+  RunStep(kMetering, [&] {
+    for (int16_t c = 1; c <= channels; ++c) {
+      const size_t base = static_cast<size_t>((c - 1) * 20);
+      if (t.MeteringBlocks[base + 1] > 0 && t.MeteringBlocks[base + 7] > 0) z9bbb(c);
+    }
+  });
 }
 
 void PLCINPUT::p0000xyz(int16_t mode, int16_t a) {
@@ -255,8 +308,11 @@ void PLCINPUT::adlc7d(int) {
   for (size_t first : {size_t{1}, size_t{4}}) {
     auto& a = t.AlarmSignalTable;
     if (a[first] < 0) continue;
-    WriteWords(kAlarm, {Round(a[first] * 10), Round(a[first + 1] * 10), Round(a[first + 2] * 10)});
-    a[first] = -1;
+    const float sent[3] = {a[first], a[first + 1], a[first + 2]};
+    WriteWords(kAlarm, {Round(sent[0] * 10), Round(sent[1] * 10), Round(sent[2] * 10)});
+    // A box opened or answered while the write waited for its reply set new values: they go
+    // out next.
+    if (a[first] == sent[0] && a[first + 1] == sent[1] && a[first + 2] == sent[2]) a[first] = -1;
   }
 }
 

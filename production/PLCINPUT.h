@@ -20,6 +20,12 @@
 
 struct PLCINPUT : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
+  // The cycle under a box: while a pass waits for the answer to a question (a box shown by one
+  // of its steps, or by a screen whose click came while the pass waited for a reply), this
+  // timer runs the exchange of the machine tables on its own -- alarm signal and stop word,
+  // the axis watch, inputs, outputs and the tank-fill stop, the balances -- and the meterings,
+  // each step only when the waiting pass is not inside it. No box stops the machine.
+  forms::Timer Timer2{this, "Timer2"};
   serial::Port MSComm1;
 
   PLCINPUT();
@@ -27,6 +33,9 @@ struct PLCINPUT : forms::Form {
 
   void Form_Load();
   void Timer1_Timer();
+  void Timer2_Timer();
+  // Passes run under a box since the program started.
+  int HeldPasses() const { return heldPasses_; }
 
   // command 61: PlcWordBuffer[1..count] written from the register on; 51: read into it.
   void opokaaa(int16_t command, int16_t count, int16_t reg, std::string& text, int16_t& errorFlag, int16_t width);
@@ -108,6 +117,17 @@ struct PLCINPUT : forms::Form {
   controllerframe::Link link_;
   bool passRunning_ = false;
   bool lastReadComplete_ = false;
+  // The steps of the pass now running (bits of Step below): a pass under a box leaves them out.
+  enum Step : uint32_t { kSignals = 1, kHoming = 2, kAxes = 4, kInputsOutputs = 8, kBalances = 16, kMetering = 32 };
+  uint32_t stepsOn_ = 0;
+  bool holding_ = false;
+  // The modal form on top when the pass began: only a form shown since holds the pass.
+  const forms::Form* modalAtStart_ = nullptr;
+  int heldPasses_ = 0;
+  // Runs step `s` (metering channel c for kMetering) unless the waiting pass is inside it.
+  template <class F>
+  void RunStep(uint32_t s, F&& f);
+  void HeldPass();
 };
 
 // The one controller window of the program (loaded by the main screen).

@@ -215,6 +215,17 @@ void QZAD5X4::Timer1_Timer() {
   Label6[1].SetBackColor(marker == 2 ? 9 : 0);
   Label15[0].SetBackColor(t.ProductionAxisTable[26] == 0 ? 9 : 0);
   Label15[1].SetBackColor(0);
+  // The water the served job has taken so far is kept in its bucket's mark, once a second.
+  if (SequenceState[11] > 0 && prodtables::Elapsed(waterKeptAt_) >= 1) {
+    waterKeptAt_ = prodtables::Now();
+    if (BucketMark* mark = ServedMark()) {
+      const float water = std::max(0.0f, SequenceState[13] - t.BalanceTable[30]);
+      if (std::fabs(water - mark->water) >= 0.5f) {
+        mark->water = water;
+        SaveBuckets();
+      }
+    }
+  }
   if (SequenceState[11] > 0) {
     Label14[6].SetCaption(text::Format(SequenceState[13], "#####"));
     // Tank 1 refilled since the first portion does not give back water: never below 0.
@@ -304,6 +315,10 @@ void QZAD5X4::adadad() {
       const std::string answer = noyesbox::Show(variant_.QuestionPrefix, noyesbox::CatalogueText(1143));
       if (answer == "3") {
         d[1] = b1 > 500 ? 1.0f : 2.0f;
+        // The bucket empties where its mark says its contents belong (a run to no position
+        // would find the head at no stop and end on an alarm).
+        if (!BucketsRead) ReadBuckets();
+        if (const BucketMark& k = Buckets[static_cast<size_t>(b1 > 500 ? 1 : 2)]; k.position > 0) d[11] = k.position;
         d[4] = 0;
         d[3] = 2;
         d[14] = 6000;
@@ -465,6 +480,8 @@ void QZAD5X4::adadad() {
       s[11] = 1;
       s[13] = t.BalanceTable[30];
       SwitchB(14, 1200);
+      // Served again after a restart: what the job took before counts on.
+      if (const BucketMark* mark = ServedMark()) s[13] += mark->water;
     }
     s[10] = 0;
     bool deliver = true;
@@ -537,13 +554,29 @@ void QZAD5X4::p15to15() {
   const float w = d[16] == 1 ? t.BalanceTable[20] : t.BalanceTable[10];
   Picture1[1].SetBackColor(0);
   Bar(Picture1[1], M > 0 ? w / M : 0);
+  // Once the goods have left the bucket its rinse begins: from then on the bucket holds the
+  // position's rinse water, not goods to deliver.
+  if (f[0] == 2 && (d[0] == 10 || d[0] == 11) && DeliveringBucket >= 1 && DeliveringBucket <= 2) {
+    BucketMark& k = Buckets[static_cast<size_t>(DeliveringBucket)];
+    if (k.position > 0 && !k.rinse) {
+      k.rinse = true;
+      k.grams = 0;
+      SaveBuckets();
+    }
+  }
   if (d[0] > 0 || prodtables::Elapsed(f[2]) < 1) return;
   if (f[0] == 1) {
     d[4] = 0;
-    d[3] = 2;
+    // Rinse water a restart empties is not rinsed again.
+    const bool rinseWater = TakingUpBucket > 0 && TakingUpBucket == DeliveringBucket &&
+                            Buckets[static_cast<size_t>(TakingUpBucket)].rinse;
+    d[3] = rinseWater ? 0.0f : 2.0f;
     d[14] = 0;
     if (variant_.SetsDeliveryElements12And7) d[12] = d[7] = 0;
     d[0] = 88;
+    // The emptying of a bucket a restart delivers weighs the water it takes: tank 1 is not
+    // filled meanwhile (the run holds it again for its return).
+    if (!QZQZ::TwoUnit() && TakingUpBucket > 0 && TakingUpBucket == DeliveringBucket) t.TankFillRequests[1] = 1;
     f[3] = 0;
     f[0] = 2;
     f[2] = prodtables::Now();
@@ -552,6 +585,9 @@ void QZAD5X4::p15to15() {
     // The emptying ended normally (an aborted run leaves element 1 at -999): the bucket holds
     // no job any more.
     if (DeliveringBucket >= 1 && DeliveringBucket <= 2 && d[1] != -999) {
+      // A bucket a restart delivered: the job's water is what tank 1 lost since its first
+      // portion (the sequence that would have written it was cut short).
+      if (TakingUpBucket == DeliveringBucket) RecordHeldWater(Buckets[static_cast<size_t>(DeliveringBucket)]);
       Buckets[static_cast<size_t>(DeliveringBucket)] = {};
       SaveBuckets();
     }
@@ -916,6 +952,15 @@ bool QZAD5X4::TakeUpCutMetering() {
     row = k.queueRow;
     newpp::DeliveryQueueFile(2, row, k.position, group, error);
   }
+  // What the cut metering poured is in the job's bucket: its mark says so.
+  if (error == 0 && k.balance >= 1 && k.balance <= 2) {
+    if (!BucketsRead) ReadBuckets();
+    BucketMark& mark = Buckets[static_cast<size_t>(k.balance)];
+    if (mark.position == k.position && mark.queueRow == k.queueRow && !mark.rinse) {
+      mark.grams += taken;
+      SaveBuckets();
+    }
+  }
   if (error != 0) {
     const std::string words = "佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) +
                               "：中斷的計量重量尚未記錄 The queue file " + newpp::DeliveryQueuePath(k.position, group) +
@@ -952,8 +997,13 @@ void QZAD5X4::ReadBuckets() {
     int b = 0;
     BucketMark k;
     if (in >> b >> k.position >> k.queueRow >> k.grams >> k.tare && b >= 1 && b <= 2 && k.position >= 1 &&
-        k.position <= 15 && k.queueRow >= 1)
+        k.position <= 15 && k.queueRow >= 1) {
+      // Marks written before the water and the contents were kept hold goods.
+      int rinse = 0;
+      if (!(in >> k.water)) k.water = 0;
+      else if (in >> rinse) k.rinse = rinse == 1;
       Buckets[static_cast<size_t>(b)] = k;
+    }
   }
 }
 
@@ -963,7 +1013,8 @@ bool QZAD5X4::SaveBuckets() {
     const BucketMark& k = Buckets[static_cast<size_t>(b)];
     if (k.position > 0)
       lines.push_back(std::to_string(b) + " " + std::to_string(k.position) + " " + std::to_string(k.queueRow) + " " +
-                      text::Format(k.grams, "0.000") + " " + text::Format(k.tare, "0.000"));
+                      text::Format(k.grams, "0.000") + " " + text::Format(k.tare, "0.000") + " " +
+                      text::Format(k.water, "0.000") + (k.rinse ? " 1" : " 0"));
   }
   const std::string path = BucketMarkPath();
   const bool ok = lines.empty() ? files::DeleteFile(path) || !files::Exists(path) : files::WriteLines(path, lines);
@@ -1062,16 +1113,11 @@ bool QZAD5X4::TakeUpUndelivered() {
     int16_t error = 0;
     newpp::JobFile(11, rows, k.position, error);
     const std::string code = error == 0 && rows > 0 ? text::Trim(newpp::G().JobRow.RecipeCode()) : std::string();
-    const std::string p = std::to_string(k.position), bb = std::to_string(b);
-    const std::string grams = text::Trim(text::Format(GoodsIn(b), "####0"));
-    const std::string job = code.empty() ? "" : " " + code;
-    const std::string words = "桶 " + bb + " 內有位置 " + p + " 工作" + job + " 已計量未送出的 " + grams + " g Bucket " + bb +
-                              " holds " + grams + " g metered for position " + p +
-                              (code.empty() ? "" : " (job " + code + ")") + " that was not delivered";
+    const std::string words = k.rinse ? RinseWaterWords(b, k.position, GoodsIn(b)) : HeldBucketWords(b, k.position, code, GoodsIn(b));
     s[2] = prodtables::Now();
     // Another question stands: this one waits for it.
     if (boxStands) return true;
-    askedText_ = words + "：現在送到位置 " + p + " 嗎？ Deliver it to position " + p + " now?";
+    askedText_ = k.rinse ? RinseWaterQuestion(words, k.position) : HeldBucketQuestion(words, k.position);
     askedWords_ = words;
     noyesbox::Show(variant_.QuestionPrefix, askedText_, false);
     askedBucket_ = static_cast<int16_t>(b);
@@ -1084,6 +1130,60 @@ bool QZAD5X4::TakeUpUndelivered() {
     ShowFaults();
   }
   return false;
+}
+
+QZAD5X4::BucketMark* QZAD5X4::ServedMark() {
+  for (int b = 1; b <= 2; ++b) {
+    BucketMark& k = Buckets[static_cast<size_t>(b)];
+    if (k.position > 0 && k.position == static_cast<int16_t>(SequenceState[1]) && k.queueRow == LoadedQueueRow) return &k;
+  }
+  return nullptr;
+}
+
+void QZAD5X4::RecordHeldWater(const BucketMark& k) {
+  // The two-unit machine keeps no tank water in its queues.
+  if (QZQZ::TwoUnit() || k.position < 1 || k.queueRow < 1) return;
+  const int16_t group = QZQZ::G().LineNumber;
+  int32_t row = k.queueRow;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(1, row, k.position, group, error);
+  if (error == 0) {
+    auto& q = newpp::G().QueueRow;
+    // What it took before the restart and what the emptying took (element 7 of the run).
+    q.SetTankWater(q.TankWater() + k.water + std::max(0.0f, T().DeliveryBlock[7]));
+    row = k.queueRow;
+    newpp::DeliveryQueueFile(2, row, k.position, group, error);
+  }
+  if (error != 0)
+    notice::Tell("佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) + "：用水量未記錄 The queue file " +
+                     newpp::DeliveryQueuePath(k.position, group) + " cannot be written: the water position " +
+                     std::to_string(k.position) + " took is not recorded",
+                 Caption());
+}
+
+std::string QZAD5X4::HeldBucketWords(int bucket, int position, const std::string& code, float grams) {
+  const std::string p = std::to_string(position), bb = std::to_string(bucket);
+  const std::string g = text::Trim(text::Format(grams, "####0"));
+  const std::string job = code.empty() ? "" : " " + code;
+  return "桶 " + bb + " 內有位置 " + p + " 工作" + job + " 已計量未送出的 " + g + " g Bucket " + bb + " holds " + g +
+         " g metered for position " + p + (code.empty() ? "" : " (job " + code + ")") + " that was not delivered";
+}
+
+std::string QZAD5X4::RinseWaterWords(int bucket, int position, float grams) {
+  const std::string p = std::to_string(position), bb = std::to_string(bucket);
+  const std::string g = text::Trim(text::Format(grams, "####0"));
+  return "桶 " + bb + " 內有位置 " + p + " 的沖洗水 " + g + " g（貨已送出） Bucket " + bb + " holds " + g +
+         " g of rinse water of position " + p + " (its goods were delivered)";
+}
+
+std::string QZAD5X4::RinseWaterQuestion(const std::string& words, int position) {
+  const std::string p = std::to_string(position);
+  return words + "：現在排到位置 " + p + " 嗎？ Empty it to position " + p + " now?";
+}
+
+std::string QZAD5X4::HeldBucketQuestion(const std::string& words, int position) {
+  const std::string p = std::to_string(position);
+  return words + "：現在送到位置 " + p + " 嗎？ Deliver it to position " + p + " now?";
 }
 
 void QZAD5X4::ShowFaults() {

@@ -108,6 +108,12 @@ struct QZAD5X4 : forms::Form {
     int16_t position = 0;
     int32_t queueRow = 0;
     float grams = 0, tare = 0;
+    // The water the job has taken from tank 1 so far (kept as it is taken), so that a job
+    // served or delivered after a restart counts what it took before.
+    float water = 0;
+    // What the bucket holds: the job's metered goods, or (once they were emptied) the rinse
+    // water of its position, which goes to that position too.
+    bool rinse = false;
   };
   std::array<BucketMark, 3> Buckets{};
   bool BucketsRead = false;
@@ -146,6 +152,14 @@ struct QZAD5X4 : forms::Form {
   // The station is on the block list (Text1(0..6)).
   bool Blocked(int16_t station) const;
 
+ public:
+  // The words of a bucket that holds a metering not delivered, and the question they end in.
+  static std::string HeldBucketWords(int bucket, int position, const std::string& code, float grams);
+  static std::string HeldBucketQuestion(const std::string& words, int position);
+  // The same for a bucket that holds a position's rinse water, its goods delivered.
+  static std::string RinseWaterWords(int bucket, int position, float grams);
+  static std::string RinseWaterQuestion(const std::string& words, int position);
+
  private:
   void Place();
   // The actuals of the row arrays into the loaded queue record; with `water` the water taken
@@ -173,6 +187,11 @@ struct QZAD5X4 : forms::Form {
   // delivered to its position first, or held with the operator's word. True while the
   // sequence waits for that.
   bool TakeUpUndelivered();
+  // The water of a job whose bucket a restart delivered, added to its queue record.
+  void RecordHeldWater(const BucketMark& k);
+  // The mark of the bucket the served job meters into (null: none).
+  BucketMark* ServedMark();
+  float waterKeptAt_ = 0;    // when the served job's water was last kept in its mark
   // The bucket b holds metered goods by its balance (more than half of what was metered).
   bool BucketHoldsGoods(int b) const;
   float GoodsIn(int b) const;

@@ -5,6 +5,7 @@
 #include "common/vbdat.h"
 #include "platform/text/text.h"
 #include "production/QZQZ.h"
+#include "production/prodnotice.h"
 #include "production/prodtables.h"
 
 namespace noyesbox {
@@ -26,8 +27,15 @@ void Reset() {
 }
 
 std::string Show(const std::string& prefix, const std::string& text, bool modal) {
-  g_string = prefix + text;
   noyes& box = Box();
+  // A question that waits for its answer keeps the box: what another caller has to say
+  // meanwhile (the cycle goes on under the box) is told in the notice, which holds nothing,
+  // and a caller that waits for an answer gets none ("").
+  if (box.Loaded() && box.IsModal()) {
+    notice::Tell(text, box.Caption());
+    return std::string();
+  }
+  g_string = prefix + text;
   // One box at a time: a box still shown (a self-closing notice) gives way to the new one.
   if (box.Loaded()) box.Unload();
   box.Show(modal ? forms::vbModal : forms::vbModeless);
@@ -82,6 +90,10 @@ noyes::noyes() : Form("noyes") {
   Layout();
 }
 
+// The message wraps its words at 800 pixels, so that the box keeps within the screen whatever
+// it says.
+constexpr int kWrapTwips = 12000;
+
 // The message over its answers and, where the box counts, its seconds (the close time and what
 // is left of it, or the seconds shown so far). The two-unit box does not count.
 void noyes::Layout() {
@@ -89,7 +101,7 @@ void noyes::Layout() {
   std::vector<Node> below = {Group("回答 Answer", Cells(Command1))};
   if (Text1[0].Visible())
     below.push_back(Group("秒 Seconds", Row({Cell(Text1[0]).Chars(5), Cell(Text1[1]).Chars(6)})));
-  SetLayout(Col({Group("訊息 Message", Cell(Label1[0]).W(7200).Lines(3)), Row(std::move(below))}));
+  SetLayout(Col({Group("訊息 Message", Cell(Label1[0]).W(7200).Lines(3).Wrap(kWrapTwips)), Row(std::move(below))}));
 }
 
 void noyes::Form_Load() {

@@ -17,7 +17,8 @@ prodnotice::prodnotice() : Form("prodnotice") {
   Command1.SetCaption("確定 OK");
   Command1.OnClick([this] { Unload(); });
   using namespace forms::lay;
-  SetLayout(Col({Cell(Label1).W(7200).Lines(4), Cell(Command1)}));
+  // The words wrap at 800 pixels: the notice keeps within the screen whatever it says.
+  SetLayout(Col({Cell(Label1).W(7200).Lines(4).Wrap(12000), Cell(Command1)}));
 }
 
 namespace notice {
@@ -35,6 +36,8 @@ void Tell(const std::string& text, const std::string& title) {
   if (!n.Loaded() || !n.Visible()) {
     n.Show();
     n.CenterOnScreen();
+  } else {
+    n.Arrange();  // sized again to the new words
   }
 }
 

@@ -48,6 +48,11 @@ Node& Node::H(int t) {
   for (Node& c : children) c.H(t);
   return *this;
 }
+Node& Node::Wrap(int t) {
+  if (type == Type::Cell) wrap = t;
+  for (Node& c : children) c.Wrap(t);
+  return *this;
+}
 Node& Node::Uniform() {
   uniform = true;
   return *this;
@@ -371,6 +376,81 @@ Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, 
 
 namespace {
 
+// The lines of `text` wrapped at `width` twips as a label wraps its words: at blanks, at line
+// breaks, and between the characters of a script written without blanks (every character of
+// more than one byte); a word wider than the line stands on a line of its own and widens the
+// text (`widest`, the widest line).
+int WrappedLines(const Control& c, const std::string& text, int width, int& widest) {
+  App& a = app();
+  int lines = 0;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    const std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // The paragraph's pieces: words of one-byte characters and single wider characters, each
+    // with whether a blank stood before it.
+    std::vector<std::pair<std::string, bool>> pieces;
+    bool blank = false;
+    for (size_t i = 0; i < para.size();) {
+      const unsigned char b = static_cast<unsigned char>(para[i]);
+      if (b == ' ') {
+        blank = true;
+        ++i;
+        continue;
+      }
+      size_t n = 1;
+      if (b >= 0xC0) {
+        n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+      } else {
+        while (i + n < para.size() && para[i + n] != ' ' && static_cast<unsigned char>(para[i + n]) < 0x80) ++n;
+      }
+      pieces.emplace_back(para.substr(i, n), blank);
+      blank = false;
+      i += n;
+    }
+    std::string line;
+    int count = 1;
+    for (const auto& [piece, spaced] : pieces) {
+      const std::string longer = line.empty() ? piece : line + (spaced ? " " : "") + piece;
+      const int w = a.TextExtent(c, longer).width;
+      if (line.empty() || w <= width) {
+        line = longer;
+        widest = std::max(widest, w);
+        continue;
+      }
+      ++count;
+      line = piece;
+      widest = std::max(widest, a.TextExtent(c, line).width);
+    }
+    lines += count;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+Extent WrappedSize(const Control& c, const std::vector<std::string>& samples, int wrap, int lines) {
+  App& a = app();
+  const Pad p = PadOf(c.kind());
+  const int lineH = a.TextExtent(c, "Ag國").height;
+  const int width = std::max(1, wrap - p.w);
+  int widest = 0, most = std::max(1, lines);
+  std::vector<std::string> texts = TextsOf(c);
+  texts.insert(texts.end(), samples.begin(), samples.end());
+  for (const auto& t : texts) {
+    if (t.empty()) continue;
+    int n = WrappedLines(c, t, width, widest);
+    // The window system may break a line a word sooner than this count: one line to spare.
+    if (n > 1) ++n;
+    most = std::max(most, n);
+  }
+  return {std::max(widest + p.w, p.minW), most * lineH + p.h};
+}
+
+namespace {
+
 using lay::Node;
 
 struct Arranger {
@@ -391,7 +471,9 @@ struct Arranger {
       case Node::Type::Cell: {
         if (n.control->kind() == Kind::PictureBox && (n.minW > 0 || n.minH > 0))
           return {n.minW > 0 ? n.minW : n.control->Width(), n.minH > 0 ? n.minH : n.control->Height()};
-        Extent e = PreferredSize(*n.control, n.samples, n.chars, n.lines, !n.steady);
+        Extent e = n.wrap > 0 && n.control->kind() == Kind::Label
+                       ? WrappedSize(*n.control, n.samples, n.wrap, n.lines)
+                       : PreferredSize(*n.control, n.samples, n.chars, n.lines, !n.steady);
         return {std::max(e.width, n.minW), std::max(e.height, n.minH)};
       }
       case Node::Type::Fixed:

@@ -30,6 +30,8 @@
 //                     shown later, the longest value of a field)
 //   .Chars(n)         at least n digits wide      .Lines(n)   n lines of text high
 //   .W(twips) .H(twips) at least this size         .Uniform()  every cell of a grid one size
+//   .Wrap(twips)      a word-wrapping label at most this wide (or as wide as its widest word),
+//                     as many lines high as its words take at that width
 //
 // Arranging happens when the form loads and again after its first activation (captions from
 // the catalogue arrive then). Controls the description does not name keep their own
@@ -58,7 +60,7 @@ struct Node {
   std::string title;
   std::vector<std::string> samples;
   int columns = 1;
-  int chars = 0, lines = 0, minW = 0, minH = 0;
+  int chars = 0, lines = 0, minW = 0, minH = 0, wrap = 0;
   int left = 0, top = 0, width = 0, height = 0;   // Fixed, Gap
   bool uniform = false;
   bool steady = false;   // sized by its samples and chars only, not by the text it holds
@@ -69,6 +71,7 @@ struct Node {
   Node& Lines(int n);
   Node& W(int twips);
   Node& H(int twips);
+  Node& Wrap(int twips);
   Node& Uniform();
   // A status line that carries run-time words: its cell keeps the size of its samples (and
   // chars), whatever the control holds when the form is arranged, so that words shown at that
@@ -125,6 +128,9 @@ struct Extent {
 // The size a control needs to show its texts and the sample texts (at least `chars` digits
 // wide, `lines` lines high), frame and margins included, in twips.
 Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines, bool texts = true);
+// The same for a label whose words wrap at `wrap` twips (frame and margins included): as wide as
+// its longest line, or its widest word, and as high as its lines.
+Extent WrappedSize(const Control& c, const std::vector<std::string>& samples, int wrap, int lines);
 
 // Contrast ratio of two packed RGB colours (1..21), by relative luminance. Text below
 // kReadableContrast on its ground is shown in colours that read (forms::ShownColorsOf,

@@ -30,6 +30,21 @@
 #include "tools/controllersim/productionmodel.h"
 #include "tools/controllersim/simdevice.h"
 
+// Runs `what` once from inside a pass of the machine cycle, as a click that the window system
+// hands over while the pass waits for the controller's reply.
+struct InsidePass : forms::Form {
+  forms::Timer Timer1{this, "Timer1"};
+  InsidePass(PLCINPUT& link, std::function<void()> what) : Form("InsidePass") {
+    Timer1.OnTimer([this, &link, what] {
+      if (!link.PassRunning()) return;
+      Timer1.SetInterval(0);
+      what();
+    });
+    Load();
+    Timer1.SetInterval(1);
+  }
+};
+
 class Production : public ::testing::Test {
  protected:
   void SetUp() override {

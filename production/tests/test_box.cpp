@@ -1,5 +1,6 @@
 // The common message box and the catalogue reader.
 #include "prod_fixture.h"
+#include "production/QZAD5X4.h"
 
 using prodtables::T;
 
@@ -67,4 +68,45 @@ TEST_F(Production, CatalogueReaderFillsToTwelveHundredAndCutsAtSeventy) {
   vbdat::G().TextStoreFolder = "D:\\missing\\";
   vbdat::G().TextStoreResult = "old";
   EXPECT_EQ(noyesbox::CatalogueText(1187), "");
+}
+
+// Every box of the machine programs keeps within a 1600 x 900 screen, its words wrapped: the
+// held bucket's question with the longest job code, the notice of a queue file that cannot be
+// written, and a catalogue text of 70 characters, on lundr and on the two-unit machine.
+TEST_F(Production, EveryBoxFitsTheScreenWithItsWordsWrapped) {
+  app_->SetScreenSize(1600 * forms::kTwipsPerPixel, 900 * forms::kTwipsPerPixel);
+  const std::string code(30, 'W');
+  const std::string held = QZAD5X4::HeldBucketQuestion(QZAD5X4::HeldBucketWords(2, 15, code, 99999), 15);
+  const std::string queue = "佇列檔無法寫入 " + newpp::DeliveryQueuePath(15, 2) + "：中斷的計量重量尚未記錄 The queue file " +
+                            newpp::DeliveryQueuePath(15, 2) +
+                            " cannot be written: the weight of the metering cut short is not recorded yet; the machine "
+                            "holds until it is and writes it again every second";
+  const std::string catalogue(70, 'M');
+  auto inside = [&](forms::Form& f, const std::string& what) {
+    EXPECT_GE(f.Left(), 0) << what;
+    EXPECT_GE(f.Top(), 0) << what;
+    EXPECT_LE(f.Left() + f.Width(), app_->ScreenWidth()) << what;
+    EXPECT_LE(f.Top() + f.Height(), app_->ScreenHeight()) << what;
+  };
+  auto wrapped = [&](forms::Label& l, const std::string& what) {
+    // The label is as high as its words take at its width.
+    const forms::Extent need = forms::WrappedSize(l, {}, l.Width(), 1);
+    EXPECT_LE(need.width, l.Width()) << what;
+    EXPECT_LE(need.height, l.Height()) << what;
+    EXPECT_LT(l.Width(), app_->TextExtent(l, l.Caption()).width) << what << ": not wrapped";
+  };
+  for (int line : {1, 2}) {
+    QZQZ::G().LineNumber = static_cast<int16_t>(line);
+    for (const std::string& text : {held, queue, catalogue + " " + catalogue}) {
+      const std::string what = "line " + std::to_string(line) + ": " + text.substr(0, 40);
+      noyesbox::Show("0011121000", text, false);
+      noyes& box = noyesbox::Box();
+      inside(box, what);
+      wrapped(box.Label1[0], what);
+      notice::Tell(text, "notice");
+      inside(notice::Box(), what);
+      wrapped(notice::Box().Label1, what);
+      box.Unload();
+    }
+  }
 }

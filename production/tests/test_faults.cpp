@@ -120,6 +120,10 @@ class Faults : public Production {
       }
       open = now;
       if (each) each(at);
+      if (stop_) {
+        stop_ = false;
+        break;
+      }
       const bool d = T().DeliveryBlock[0] > 0 && T().DeliveryBlock[4] == 7;
       if (d && !delivering) ++run.deliveries;
       delivering = d;
@@ -132,6 +136,7 @@ class Faults : public Production {
     return run;
   }
   Run* serving_ = nullptr;  // the run Serve keeps, for its `each`
+  bool stop_ = false;       // set by an `each`: Serve returns after it
   prodrecords::DeliveryQueueRecord Record() {
     int32_t rows = 0;
     int16_t error = 0;
@@ -170,6 +175,90 @@ TEST_F(Faults, AControllerOutageWhileMeteringRecordsWhatTheBalanceTook) {
     EXPECT_FALSE(newpp::RowPending(q.Target(k), q.Actual(k), a, r)) << "row " << k << " " << q.Actual(k);
   }
   EXPECT_EQ(q.StartTime(), 0);
+}
+
+// The water a job takes from tank 1 is recorded whole when the program is killed in the middle of
+// the job: while a later row meters (the next start meters the job on into its bucket) and four
+// seconds into the delivery of its bucket once its record is complete (the next start delivers
+// the held bucket).
+// Either way the queue record and the job's total hold what an undisturbed job takes.
+TEST_F(Faults, TheWaterOfAJobKilledMidwayIsRecordedWhole) {
+  const Run first = Serve(900000);
+  ASSERT_TRUE(first.finished);
+  const float undisturbed = Record().TankWater();
+  ASSERT_GT(undisturbed, 50);
+  int recipe = 1;
+  for (const char* moment : {"metering", "delivering"}) {
+    SCOPED_TRACE(moment);
+    model_->SetWeight(3, 150000);
+    PutJob(8, ++recipe);
+    int meterings = 0;
+    bool wasMetering = false, killed = false;
+    double deliveringSince = -1;
+    Serve(900000, [&](double at) {
+      const auto& d = T().DeliveryBlock;
+      const int b = static_cast<int>(d[16]);
+      const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
+      if (metering && !wasMetering) ++meterings;
+      wasMetering = metering;
+      // The delivery of the job's complete bucket (its record complete).
+      const bool delivering = d[0] > 0 && d[4] == 7 && Record().StartTime() == 0;
+      if (delivering && deliveringSince < 0) deliveringSince = at;
+      const bool now = std::string(moment) == "metering"
+                           ? metering && meterings == 2 && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 20)] > 50
+                           : delivering && at - deliveringSince >= 4000;
+      if (!now) return;
+      killed = true;
+      stop_ = true;
+    });
+    ASSERT_TRUE(killed);
+    KillProgram();
+    StartProgram();
+    // The next start asks after the bucket it finds holding the job: Yes delivers it. The job
+    // is done once its record is complete and its bucket emptied.
+    auto yes = [&] {
+      if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && noyesbox::Box().Visible() &&
+          noyesbox::MessageBoxString().find("not delivered") != std::string::npos)
+        noyesbox::Box().Command1[2].Click();
+    };
+    const Run run = Serve(900000, [&](double) { yes(); });
+    for (int i = 0; i < 3000 && (model_->Weight(1) > 100 || model_->Weight(2) > 100 || T().DeliveryBlock[0] > 0 ||
+                                 lundr::DeliveryScreen().FollowUpState[0] > 0);
+         ++i) {
+      app_->Advance(100);
+      yes();
+    }
+    EXPECT_LT(model_->Weight(1), 100);
+    EXPECT_LT(model_->Weight(2), 100);
+    ASSERT_TRUE(killed);
+    std::string told;
+    {
+      int32_t jobs = 0;
+      int16_t e = 0;
+      newpp::JobFile(0, jobs, 8, e);
+      for (int32_t j = 1; j <= jobs; ++j) {
+        int32_t r = j;
+        newpp::JobFile(1, r, 8, e);
+        told += "\n  job " + std::to_string(j) + " state " + std::to_string(newpp::G().JobRow.State());
+      }
+      int32_t qr = 0;
+      newpp::DeliveryQueueFile(0, qr, 8, 1, e);
+      told += "\n  queue rows " + std::to_string(qr);
+    }
+    for (const auto& m : app_->messages()) told += "\n  " + m.prompt;
+    ASSERT_TRUE(run.finished) << noyesbox::MessageBoxString() << ", step " << lundr::DeliveryScreen().SequenceState[0]
+                              << " pause " << T().PauseState << " held " << lundr::DeliveryScreen().SequenceState[12]
+                              << " notice " << notice::Text() << " start " << Record().StartTime() << " rows "
+                              << Record().Actual(1) << "/" << Record().Target(1) << " " << Record().Actual(2) << "/"
+                              << Record().Target(2) << " " << Record().Actual(3) << "/" << Record().Target(3) << told;
+    const auto q = Record();
+    EXPECT_EQ(q.StartTime(), 0);
+    EXPECT_NEAR(q.TankWater(), undisturbed, 0.1f * undisturbed);
+    int32_t jobs = 0;
+    int16_t error = 0;
+    newpp::JobFile(11, jobs, 8, error);
+    EXPECT_NEAR(newpp::G().JobRow.Total(), q.TankWater(), 0.1f);
+  }
 }
 
 }  // namespace
@@ -759,6 +848,52 @@ TEST_F(ControllerRestarts, ARefusedQueueWriteHoldsNothingWhileItsNoticeStands) {
     EXPECT_NEAR(q.Actual(k), run.taken[static_cast<size_t>(q.Station(k))], 0.5) << "row " << k;
     EXPECT_FALSE(newpp::RowPending(q.Target(k), q.Actual(k), T().DeliverySettings[8], T().DeliverySettings[9])) << "row " << k;
   }
+}
+
+}  // namespace
+namespace {
+
+// One position, one stop: the head empties a bucket where the position table puts the
+// position's arm (axis 4), on the normal road and when a restart delivers the held bucket.
+TEST_F(Faults, BothDeliveryRoadsEmptyAtThePositionsStop) {
+  PutJob(12);
+  std::vector<double> stops;  // where axis 4 stood when the emptying's water valve opened
+  bool on = false;
+  auto watch = [&] {
+    const bool a13 = model_->OutputOn('A', 13);
+    if (a13 && !on && T().DeliveryBlock[11] == 12) stops.push_back(model_->AxisAt(4).position);
+    on = a13;
+  };
+  ASSERT_TRUE(Serve(900000, [&](double) { watch(); }, 12).finished);
+  ASSERT_FALSE(stops.empty());
+  const double table = T().PositionAxis4Targets[11];
+  for (double a4 : stops) EXPECT_NEAR(a4, table, 5) << "normal road";
+  // The next job on position 12 is cut four seconds into its bucket's delivery.
+  PutJob(12, 2);
+  double since = -1;
+  bool killed = false;
+  Serve(900000, [&](double at) {
+    int32_t rows = 0;
+    int16_t error = 0;
+    newpp::DeliveryQueueFile(11, rows, 12, 1, error);
+    const bool d = T().DeliveryBlock[0] > 0 && T().DeliveryBlock[4] == 7 && newpp::G().QueueRow.StartTime() == 0;
+    if (d && since < 0) since = at;
+    if (d && at - since >= 4000) killed = stop_ = true;
+  }, 12);
+  ASSERT_TRUE(killed);
+  KillProgram();
+  StartProgram();
+  stops.clear();
+  on = false;
+  for (int i = 0; i < 3000 && stops.empty(); ++i) {
+    app_->Advance(100);
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && noyesbox::Box().Visible() &&
+        noyesbox::MessageBoxString().find("not delivered") != std::string::npos)
+      noyesbox::Box().Command1[2].Click();
+    watch();
+  }
+  ASSERT_FALSE(stops.empty()) << "the held bucket was not emptied";
+  EXPECT_NEAR(stops.front(), T().PositionAxis4Targets[11], 5) << "held-bucket road";
 }
 
 }  // namespace

@@ -192,6 +192,36 @@ TEST_F(TwoUnit, YesNoBoxSendsChannelOneAndClearsIt) {
   EXPECT_EQ(T().AlarmSignalTable[4], -1);  // channel 2 untouched
 }
 
+// The tank question of the pause switch, clicked while a pass of the cycle waits for a reply,
+// stops no cycle: the exchange goes on under the box and its alarm (channel 1: 600, 3, 1.5) is
+// sent while it stands; the answer sends zeros.
+TEST_F(TwoUnit, TheCycleGoesOnWhileTheTankQuestionWaits) {
+  Machine();
+  PlugTwoUnit();
+  PLCINPUT& link = Start();
+  app_->Advance(200);
+  T().WaterSupplyFlag[0] = 1;
+  T().TankLevelMark[0] = 0;
+  int16_t ok = 0;
+  InsidePass click(link, [&] { QZQZ::CheckBalanceReadings(ok); });
+  bool asked = false;
+  app_->OnNextModal([&](forms::Form&) {
+    asked = true;
+    const size_t before = sim_->Requests().size();
+    app_->Advance(3000);
+    EXPECT_GT(sim_->Requests().size(), before + 100);
+    const auto w = Writes(556);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back(), (std::vector<int32_t>{6000, 30, 15}));
+    noyesbox::Box().Command1[2].Click();
+  });
+  app_->Advance(500);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(ok, 1);
+  app_->Advance(200);
+  EXPECT_EQ(Writes(556).back(), (std::vector<int32_t>{0, 0, 0}));
+}
+
 namespace {
 // A job of the line with the given stations (hole 13 + j), targets and actuals, written as the
 // job screens write it, with its six queue records.
@@ -995,6 +1025,185 @@ TEST_F(TwoUnit, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
   EXPECT_LT(bucketAtFirstMetering, 100) << order;
   EXPECT_LT(model_->Weight(1), 100);
   EXPECT_LT(model_->Weight(2), 100);
+}
+
+}  // namespace
+
+namespace {
+
+// The two-unit machine's start data with its simulated machine, a job put on the line, and the
+// program killed and started again on what it left.
+class TwoUnitKills : public TwoUnit {
+ protected:
+  void SetUp() override {
+    TwoUnit::SetUp();
+    std::vector<std::string> added;
+    ASSERT_TRUE(prepare::AddFerra2StartData(added));
+    PlugTwoUnit(4);
+    model_->SetWeight(3, 150000);
+    Start();
+  }
+  void Start() {
+    QZAD5X5B& panel = ferra2::Panel();
+    panel.Show();
+    app_->Advance(500);
+    panel.Label2[1].Click();
+    app_->OnNextModal([](forms::Form&) { noyesbox::Box().Command1[2].Click(); });
+    panel.Label2[6].Click();
+    ASSERT_EQ(T().PauseState, 0);
+  }
+  void Kill() {
+    cfgkit::ResetSetupScreens();
+    prodsetup::ResetDoors();
+    ferra2::ResetPanel();
+    lundr::ResetLink();
+    noyesbox::Reset();
+    notice::Reset();
+    prodtables::Reset();
+    QZQZ::Reset();
+    ADCC::Reset();
+    newpp::Reset();
+    DRAW3::Reset();
+    QZQZ::G().LineNumber = 2;
+    QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
+  }
+  static void PutJob(int16_t position, const std::vector<float>& targets) {
+    auto& job = newpp::G().JobRow;
+    job = prodrecords::ProductionJobRecord();
+    for (size_t j = 1; j <= targets.size(); ++j) {
+      job.SetStation(static_cast<int>(j), static_cast<int16_t>(12 + j));
+      job.SetTarget(static_cast<int>(j), targets[j - 1]);
+    }
+    job.SetState(1);
+    job.SetStartTime(prodtables::Now());
+    int32_t row = 0;
+    int16_t e = 0;
+    newpp::JobFile(2, row, position, e);
+    ASSERT_EQ(e, 0);
+  }
+  static prodrecords::DeliveryQueueRecord Record(int16_t position) {
+    int32_t rows = 0;
+    int16_t e = 0;
+    newpp::DeliveryQueueFile(11, rows, position, 2, e);
+    return newpp::G().QueueRow;
+  }
+  // The machine runs until `until` holds (at most `ms`); every box is noted and `answer` gives
+  // the button a question gets (-1: left standing).
+  bool Run(const std::function<bool(double)>& until, const std::function<int(const std::string&)>& answer, double ms = 900000) {
+    answer_ = answer;
+    for (double at = 0; at < ms; at += 100) {
+      // A question shown modally (the screens' own) gets the same answer.
+      if (!armed_) {
+        armed_ = true;
+        app_->OnNextModal([this](forms::Form&) {
+          armed_ = false;
+          const std::string s = noyesbox::MessageBoxString();
+          asked.push_back(s);
+          const int button = answer_ ? answer_(s) : -1;
+          if (button >= 0 && noyesbox::Box().Loaded()) noyesbox::Box().Command1[button].Click();
+        });
+      }
+      app_->Advance(100);
+      if (noyesbox::BoxMade() && noyesbox::Box().Loaded()) {
+        if (!noyesbox::Box().Visible()) {
+          noyesbox::Box().Unload();
+        } else {
+          const std::string s = noyesbox::MessageBoxString();
+          if (asked.empty() || asked.back() != s) asked.push_back(s);
+          const int button = answer(s);
+          if (button >= 0) noyesbox::Box().Command1[button].Click();
+        }
+      }
+      if (until(at)) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> asked;
+  std::function<int(const std::string&)> answer_;
+  bool armed_ = false;
+};
+
+// Killed while a row meters: the next start takes the cut metering up and the bucket's mark
+// holds what the bucket holds; the panel's question whether to empty the full bucket first,
+// answered Yes, empties it at its job's position (no alarm of a head at no stop, no second
+// round), and the job is finished with every row as metered.
+TEST_F(TwoUnitKills, AKillMidMeteringKeepsTheBucketsMarkAndYesEmptiesItAtItsPosition) {
+  PutJob(5, {1200, 900});
+  // A row meters into a bucket that holds more than 700 g: the program dies with part of it
+  // poured.
+  ASSERT_TRUE(Run(
+      [&](double) {
+        const int b = static_cast<int>(T().DeliveryBlock[16]);
+        if (b != 1 && b != 2) return false;
+        const float* m = &T().MeteringBlocks[static_cast<size_t>(20 * (b - 1))];
+        return m[1] > 0 && m[20] > 100 && model_->Weight(b) > 700;
+      },
+      [](const std::string&) { return -1; }));
+  const int full = static_cast<int>(T().DeliveryBlock[16]);
+  Kill();
+  Start();
+  QZAD5X4& delivery = ferra2::DeliveryScreen();
+  // Once the cut metering is taken up, the mark holds the job's rows: what the bucket took.
+  ASSERT_TRUE(Run(
+      [&](double) {
+        const auto q = Record(5);
+        return q.Actual(2) > 100 && delivery.Buckets[static_cast<size_t>(full)].position == 5 &&
+               !files::Exists(QZAD5X4::MeterMarkPath());
+      },
+      [](const std::string&) { return -1; }, 60000));
+  const auto q = Record(5);
+  EXPECT_NEAR(delivery.Buckets[static_cast<size_t>(full)].grams, q.Actual(1) + q.Actual(2), 2);
+  // The job goes on; a question after a full bucket is answered Yes, any other Yes as well.
+  int alarms = 0;
+  bool emptiedFirst = false;
+  const bool done = Run(
+      [&](double) {
+        emptiedFirst = emptiedFirst || (T().DeliveryBlock[0] == 9 && T().DeliveryBlock[11] == 5);
+        int32_t jobs = 0;
+        int16_t e = 0;
+        newpp::JobFile(11, jobs, 5, e);
+        if (T().DeliveryBlock[1] == -999) ++alarms;
+        return delivery.SequenceState[0] == 1 && newpp::G().JobRow.State() == 2 && model_->Weight(1) < 100 &&
+               model_->Weight(2) < 100 && T().DeliveryBlock[0] == 0;
+      },
+      [](const std::string& s) { return s.size() > 2 && s[2] == '1' ? 2 : 0; });
+  std::string questions;
+  for (const auto& a : asked) questions += "\n  " + a;
+  ASSERT_TRUE(done) << questions;
+  EXPECT_EQ(alarms, 0) << "a delivery run aborted:" << questions;
+  EXPECT_TRUE(emptiedFirst) << questions;
+  // The question after the full bucket was asked and answered Yes once.
+  EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const std::string& a) { return a.rfind("0011", 0) == 0; }), 1)
+      << questions;
+  for (int k = 1; k <= 2; ++k) EXPECT_FALSE(newpp::RowPending(Record(5).Target(k), Record(5).Actual(k), 5, 0.01f)) << k;
+}
+
+// Killed while the rinse water of a delivered job stands in its bucket: the next start does not
+// offer it as goods metered for the position; it says it is the position's rinse water, and Yes
+// empties it there.
+TEST_F(TwoUnitKills, RinseWaterLeftByAKillIsToldAsRinseWater) {
+  PutJob(5, {600, 400});
+  // The rinse pulse has poured and the second emptying waits for its start.
+  bool rinsed = false;
+  ASSERT_TRUE(Run(
+      [&](double) {
+        rinsed = rinsed || T().DeliveryBlock[0] == 11;
+        return rinsed && T().DeliveryBlock[0] == 8 && std::max(model_->Weight(1), model_->Weight(2)) > 200;
+      },
+      [](const std::string&) { return -1; }));
+  Kill();
+  Start();
+  asked.clear();
+  QZAD5X4& delivery = ferra2::DeliveryScreen();
+  const bool emptied = Run([&](double) { return model_->Weight(1) < 100 && model_->Weight(2) < 100 && T().DeliveryBlock[0] == 0 &&
+                                            delivery.FollowUpState[0] == 0; },
+                           [](const std::string& s) { return s.find("rinse water") != std::string::npos ? 2 : -1; }, 300000);
+  std::string questions;
+  for (const auto& a : asked) questions += "\n  " + a;
+  ASSERT_FALSE(asked.empty());
+  EXPECT_NE(asked.front().find("rinse water of position 5"), std::string::npos) << questions;
+  for (const auto& a : asked) EXPECT_EQ(a.find("metered for position"), std::string::npos) << questions;
+  EXPECT_TRUE(emptied) << questions;
 }
 
 }  // namespace

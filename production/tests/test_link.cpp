@@ -345,3 +345,51 @@ TEST_F(Production, HomingApproachSearchAndOrigin) {
   EXPECT_EQ(T().ProductionAxisTable[3], 0);
   EXPECT_DOUBLE_EQ(model_->AxisAt(1).position, 0);
 }
+
+// A question that waits for its answer does not stop the cycle: the pass below the box waits,
+// and the exchange goes on under it (the axes, inputs, outputs and balances are read, and the
+// box's alarm signal is sent while it stands). Two questions: one a step of the cycle asks (the
+// delivery run finds the head at its origin), one a click brought in while the pass waited for
+// a reply (the pause switch asks whether the water tanks may be left).
+TEST_F(Production, TheCycleGoesOnWhileAQuestionWaits) {
+  for (int ask : {0, 1}) {
+    SCOPED_TRACE(ask == 0 ? "delivery run" : "pause switch");
+    ResetAll();
+    WorkingMachine();
+    PlugController();
+    PLCINPUT& link = Start();
+    app_->Advance(200);
+    auto& t = T();
+    std::unique_ptr<InsidePass> click;
+    if (ask == 0) {
+      t.DeliveryBlock[2] = prodtables::Now() - 10;
+      t.DeliveryBlock[0] = 8;
+    } else {
+      t.WaterSupplyFlag[0] = 1;
+      t.TankReference = {-99999, -99999};
+      click = std::make_unique<InsidePass>(link, [] {
+        int16_t ok = 0;
+        QZQZ::CheckBalanceReadings(ok);
+        EXPECT_EQ(ok, 1);
+      });
+    }
+    bool asked = false;
+    app_->OnNextModal([&](forms::Form&) {
+      asked = true;
+      const size_t before = sim_->Requests().size();
+      const size_t alarms = Writes(556).size();
+      app_->Advance(3000);
+      EXPECT_GT(sim_->Requests().size(), before + 100);
+      const auto w = Writes(556);
+      ASSERT_GT(w.size(), alarms);
+      EXPECT_EQ(w.back(), (std::vector<int32_t>{50, 10, 5}));  // pattern 4 on channel 1
+      noyesbox::Box().Command1[noyesbox::Box().Command1[0].Enabled() ? 0 : 2].Click();
+    });
+    app_->Advance(500);
+    EXPECT_TRUE(asked);
+    EXPECT_GT(link.HeldPasses(), 0);
+    app_->Advance(200);
+    EXPECT_EQ(Writes(556).back(), (std::vector<int32_t>{0, 0, 0}));
+    click.reset();
+  }
+}

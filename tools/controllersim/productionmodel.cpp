@@ -282,7 +282,10 @@ void ProductionModel::Publish(Simulator& sim) {
     const Axis& a = axes_[static_cast<size_t>(k)];
     const int base = kStatus + 3 * (k - 1);
     sim.SetWord(base, a.busy ? 1 : 0);
-    const bool onCam = k == 4 && aux4_ == 1 && !a.busy && a.position <= settings_.axis4Zone;
+    // The arm's stops are reached moving out from the origin: an axis that stopped after a move
+    // back towards the origin (the homing's approach) is off the cam's notches until it has
+    // found the origin itself.
+    const bool onCam = k == 4 && aux4_ == 1 && !a.busy && a.dir >= 0 && a.position <= settings_.axis4Zone;
     sim.SetWord(base + 1, (a.position <= 0 || onCam) && k != settings_.noOrigin ? 0 : 1);
     sim.SetWord(base + 2, static_cast<uint16_t>(std::lround(std::min(a.travelled, 65535.0))));
   }

@@ -93,8 +93,10 @@ class ProductionModel : public Model {
     // cam: while its auxiliary word D300 is 1 (the program writes it once the axis is homed and
     // before the centring), word B reads 0
     // with the axis standing still anywhere from the origin to axis4Zone steps, where the
-    // positions' arm stops lie; while moving, beyond the zone, or with D300 at 0 (the homing
-    // search), only at the origin itself. The centre of the travel lies beyond the zone.
+    // positions' arm stops lie, reached by a move out from the origin; while moving, beyond the
+    // zone, after a move back towards the origin (the homing's approach), or with D300 at 0
+    // (the homing search), only at the origin itself. The centre of the travel lies beyond the
+    // zone.
     double axis4Zone = 9000;
     // The machine's physical state (where the axes stand, what the balances, tanks and buckets
     // hold) is kept in this file as it changes, and read back when the controller starts
