@@ -422,9 +422,16 @@ TEST(StockControllerRestart, ShotUnderWayIsCountedFromTheBalanceNotGivenAgain) {
 TEST(StockControllerRestart, TurnUnderWayIsNotSentAgainFromWhereItStoppedKelvb) {
   RestartBehindARelay(Restart::MidTurn, stockbuild::Build::kelvb);
 }
+// kelv's slower machine the same (a minute or more each: with DYELAB_LONG_TESTS=1).
+static bool LongTests() {
+  const char* v = std::getenv("DYELAB_LONG_TESTS");
+  return v && std::string(v) == "1";
+}
 TEST(StockControllerRestart, ShotUnderWayIsCountedFromTheBalanceNotGivenAgainKelv) {
+  if (!LongTests()) GTEST_SKIP() << "DYELAB_LONG_TESTS=1";
   RestartBehindARelay(Restart::InsideShot, stockbuild::Build::kelv);
 }
 TEST(StockControllerRestart, TurnUnderWayIsNotSentAgainFromWhereItStoppedKelv) {
+  if (!LongTests()) GTEST_SKIP() << "DYELAB_LONG_TESTS=1";
   RestartBehindARelay(Restart::MidTurn, stockbuild::Build::kelv);
 }
