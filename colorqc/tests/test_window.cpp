@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 
@@ -117,9 +116,7 @@ TEST(QcWindow, AHeldEnterOnTheMeasureButtonMeasuresOnce) {
 TEST(QcWindow, EnterHeldWhileTheStandInAnswersMeasuresOnce) {
   const QcRoot root;
   ASSERT_TRUE(root.ok);
-  // A measuring program that answers within a tenth of a second: several answers while the
-  // key is held.
-  std::ofstream(root.path / "config" / "measure.txt") << "delay-ms\t100\n";
+  // The stand-in answers at once: many answers could come while the key is held.
   {
     qtview::QtApp app(argc, argv);
     NEQCA main;

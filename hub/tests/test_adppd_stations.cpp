@@ -246,12 +246,12 @@ TEST_F(StationRoadTest, MeterButtonRefusesWhatTheSingleSendRefuses) {
   ReleaseHolds();
   f.Label4_Click(0);
   TypeAndSave("GOOD-1");
-  // Row 2: a recipe written with a code the master does not hold (as a generator writes it).
+  // Row 2: a recipe written with a code the master does not hold.
   int32_t good = adppd::StoreBase(0, 0, 0) + 1;
   adppdat::LocalJobFile(1, good, 1);
   records::JobRecord bad = adppdat::G().CurrentJob;
   bad.SetJobCode("BAD-2");
-  bad.SetComponentCode(1, "YA");
+  bad.SetComponentCode(1, "QX");
   adppdat::G().CurrentJob = bad;
   int32_t rec = adppd::StoreBase(0, 0, 1) + 1;
   adppdat::LocalJobFile(2, rec, 1);
