@@ -218,7 +218,8 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
 }
 
 // A job whose every line holds its grams is not weighed again: 計量 is refused in words and
-// nothing moves; once its weighed amounts are cleared (the difference heading) it starts.
+// nothing moves; once its weighed amounts are cleared (the difference heading) it starts, and
+// a press while it runs says why it starts nothing.
 TEST_F(StationFaults, FinishedJobIsRefusedInWords) {
   QZ06B& s = Open();
   records::JobRecord j = HubJob();
@@ -237,6 +238,12 @@ TEST_F(StationFaults, FinishedJobIsRefusedInWords) {
   s.Command1_Click(2);
   EXPECT_GT(s.CycleState, 0);
   EXPECT_EQ(app_->messages().size(), 1u);
+  // Pressed again while the cycle runs: nothing starts, and a box says why.
+  app_->Advance(100);
+  s.Command1_Click(2);
+  app_->Advance(100);
+  ASSERT_EQ(app_->messages().size(), 2u);
+  EXPECT_NE(app_->messages()[1].prompt.find("計量進行中"), std::string::npos) << app_->messages()[1].prompt;
   s.Label15_Click(8);
   EXPECT_TRUE(Idle(s, 120000));
 }
