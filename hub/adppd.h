@@ -165,7 +165,8 @@ class adppd : public forms::Form {
   static std::string TargetStation(const std::string& share);
   // A stock-solution machine doses a job on one carriage station, from the bottles on that
   // station's turntable: why the machine behind `share` cannot take `job` whole (a line whose
-  // bottle stands on no seat, or lines on both turntables), from the station's own dye master;
+  // bottle stands on no seat, or lines on both turntables), from the station's own dye master
+  // (a code it does not know is left to the machine, which names the line);
   // empty when it can, or when the station's dye master cannot be read (the send then says what
   // the write finds).
   static std::string TurntableRefusal(const std::string& share, const records::JobRecord& job);

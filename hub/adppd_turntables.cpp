@@ -55,11 +55,9 @@ std::string adppd::TurntableRefusal(const std::string& shareIn, const records::J
     W901::LineDispenseAmount(code, amount, goods, bath, type, unit, stored, bottle, conc, quantity);
     const std::string line = "line " + std::to_string(k) + " (" + code + (bottle > 0 ? ", 瓶號 " + std::to_string(bottle) : "") + ")";
     auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
-    if (bottle < 1) {
-      add(none, line + " has no stock-solution bottle");
-      continue;
-    }
-    if (!(quantity > 0.025f)) continue;
+    // A code the station's dye master does not know is the machine's to tell (it refuses the
+    // job naming the line); so is a line with nothing to dose.
+    if (bottle < 1 || !(quantity > 0.025f)) continue;
     const bool on1 = seated[1].count(bottle) > 0, on2 = seated[2].count(bottle) > 0;
     if (!on1 && !on2) add(none, line + " stands on no seat");
     else if (on1 != on2) add(only[on1 ? 1 : 2], line);

@@ -58,13 +58,29 @@ std::string GANTLA::LineStateText() {
   // An exchange takes up to four attempts of a second each: the words come with the first
   // attempt left unanswered, not only once the whole exchange has failed.
   if (link.LineSilent() || link.link_.failedInRow > 0) return controllerframe::SilentLineText(port);
+  if (link.recovering_) return RestartText(port);
   return "";
 }
 
 bool GANTLA::LineDown() {
   if (!gantl::LinkMade()) return false;
   const GANTLA& link = gantl::Link();
-  return link.MSComm1.PortOpen() && (link.LineLost() || link.LineSilent() || link.link_.failedInRow > 0);
+  return link.MSComm1.PortOpen() &&
+         (link.LineLost() || link.LineSilent() || link.link_.failedInRow > 0 || link.recovering_);
+}
+
+bool GANTLA::CarriageJumped(int at) const {
+  if (lastCarriage_ < 0) return false;
+  const auto& sat = gantl::G().StationAxisTable;
+  int lo = lastCarriage_, hi = lastCarriage_;
+  // A move under way (or one the line lost) may have taken it anywhere between its start and
+  // its target; homing anywhere down to the switch.
+  if (sat[6] > 0 || carriageMoveBroken_ || sat[4] != sat[5] || gantl::G().HomingRequest[1] > 0) {
+    lo = std::min({lo, static_cast<int>(sat[4]), static_cast<int>(sat[5])});
+    hi = std::max({hi, static_cast<int>(sat[4]), static_cast<int>(sat[5])});
+    if (gantl::G().HomingRequest[1] > 0) lo = 0;
+  }
+  return at < lo - 2 || at > hi + 2;
 }
 
 bool GANTLA::AxesAtRest() {
@@ -78,8 +94,13 @@ bool GANTLA::AxesAtRest() {
          g.HomingRequest[2] == 0 && !busy(1) && !busy(2);
 }
 
+std::string GANTLA::RestartText(int port) {
+  return "控制器重新啟動 The controller on COM" + std::to_string(port) + " started again; homing the carriage";
+}
+
 std::vector<std::string> GANTLA::LineStateSamples() {
-  return {controllerframe::LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText()};
+  return {controllerframe::LostLineText(20), controllerframe::SilentLineText(20), controllerframe::NoControllerPortText(),
+          RestartText(20)};
 }
 
 void GANTLA::Form_Load() {
@@ -188,6 +209,23 @@ void GANTLA::Tick() {
   const auto item = [&](int i) { return g.LinkValueBuffer[static_cast<size_t>(i)]; };
   const float now = gantl::Now();
 
+  // A controller started again, seen in its readings whether or not its line fell silent: its
+  // valves closed and its moves stopped, and its carriage counts from where it stands. What the
+  // tables hold of the carriage is no longer where it is: it is homed and sent back to where it
+  // was to stand, and meanwhile the line counts as down (no tare, no pulse sized, no line
+  // finished on these readings).
+  if (CarriageJumped(item(3))) {
+    ++restartsSeen_;
+    if (!recovering_) recoverTarget_ = g.HomingRequest[1] > 0 ? 0 : sat[5];
+    recovering_ = true;
+    sentBack_ = false;
+    carriageMoveBroken_ = false;
+    sat[6] = 0;
+    g.AxisCommandTime[1] = 0;
+    g.HomingRequest[1] = 1;
+  }
+  lastCarriage_ = item(3);
+
   // 2. Weight display, at most every 0.35 s.
   if (std::fabs(now - g.PulseTable[0]) > 0.35f) {
     std::string shown = text::Format(item(1) / 100.0, "###0.00");
@@ -266,6 +304,15 @@ void GANTLA::Tick() {
     }
   }
 
+  // After a controller restart: once homed, the carriage goes back to where it was to stand.
+  if (recovering_ && g.HomingRequest[1] == 0) {
+    if (!sentBack_) {
+      sat[5] = recoverTarget_;
+      sentBack_ = true;
+    } else if (sat[6] == 0 && sat[4] == sat[5] && a1[7] == '0') {
+      recovering_ = false;
+    }
+  }
   // 6. Carriage move. A move the controller did not take stays pending for the next tick.
   if (sat[6] == 0 && a1[7] == '0' && std::abs(sat[5] - sat[4]) >= 1) {
     const int distance = std::abs(sat[5] - sat[4]);

@@ -51,7 +51,13 @@ struct GANTLA : forms::Form {
   // Both axes stand where they were sent: no move pending, under way or unconfirmed.
   static bool AxesAtRest();
   static std::vector<std::string> LineStateSamples();
+  // The words while the carriage is brought back after a controller restart.
+  static std::string RestartText(int port);
   int Ticks() const { return ticks_; }
+  // Controller restarts seen in its readings, and whether the carriage is still being brought
+  // back after one.
+  int RestartsSeen() const { return restartsSeen_; }
+  bool Recovering() const { return recovering_; }
 
  private:
   // Writes LinkValueBuffer(1..count) at the register; true when the controller accepted it.
@@ -65,6 +71,17 @@ struct GANTLA : forms::Form {
   // The controller stopped answering while the carriage or the positioner moved.
   bool carriageMoveBroken_ = false;
   bool positionerMoveBroken_ = false;
+  // The carriage's last reading (-1: none yet). A reading outside what the carriage could
+  // have done since (standing, or moving between where it was and its target) is a controller
+  // started again, whose step counter starts again where the carriage stands.
+  int lastCarriage_ = -1;
+  bool CarriageJumped(int at) const;
+  // After a controller restart: the carriage is homed and sent back to recoverTarget_ before
+  // anything more is weighed (the line counts as down meanwhile).
+  bool recovering_ = false;
+  bool sentBack_ = false;
+  int16_t recoverTarget_ = 0;
+  int restartsSeen_ = 0;
 };
 
 namespace gantl {

@@ -150,9 +150,10 @@ void QZ06B::Command1_Click(int index) {
       int16_t missing = 0, lines = 0;
       P1515B(missing, lines);
       if (CycleState > 0) {
-        // A press that starts nothing says why.
-        Label15[3].SetCaption("計量進行中 The metering cycle is running (state " + std::to_string(CycleState) +
-                              "): 計量 starts nothing until it ends or is aborted");
+        // A press that starts nothing says why (in a box shown from the event loop's outermost
+        // level: the cycle goes on meanwhile).
+        boxes_.Add("計量進行中 Job " + text::Trim(ShownJobCode) + " is being weighed (cycle state " +
+                   std::to_string(CycleState) + "): 計量 starts nothing until it ends or is aborted");
         return;
       }
       // A job whose every line holds its grams is done: weighing it again would put a second

@@ -3,8 +3,8 @@
 // root) takes recipes of the lab's sample codes typed row by row into page A, groups 1..3, and
 // meters each group into "c:\roroza\AD000.DAT"; the main screen then puts the listed jobs into
 // the slots of the station whose turntable holds their bottles and doses them. Every job is
-// dosed to its grams, or refused in words when no station can reach its bottles, on both
-// builds.
+// dosed to its grams, or refused in words when no station can reach its bottles (the hub says
+// so at its send, and writes nothing of it), on both builds.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -143,6 +143,9 @@ class HubJobs : public KelvbMainScreen, public ::testing::WithParamInterface<sto
   std::unique_ptr<adppd> hub_;
 };
 
+// A recipe that mixes the two turntables (see Recipes).
+bool Mixed(int n) { return n % 10 == 4; }
+
 // The seat of a bottle: turntable and seat.
 std::pair<int, int> SeatOf(int bottle) { return {bottle > 170 ? 2 : 1, bottle > 170 ? bottle - 170 : bottle - 160}; }
 
@@ -166,12 +169,21 @@ TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
     const auto from = recipes.begin() + g * 24;
     WriteGroup(g, std::vector<Recipe>(from, from + std::min(24, written - g * 24)));
   }
-  for (const auto& msg : app_->messages())
-    if (msg.prompt.find("not yet dosed") == std::string::npos) ADD_FAILURE() << "hub: " << msg.prompt;
+  // The mixed recipes are refused at the send, in words: no station could finish them.
+  int refusedAtSend = 0;
+  for (const auto& msg : app_->messages()) {
+    if (msg.prompt.find("two turntables") != std::string::npos) ++refusedAtSend;
+    else if (msg.prompt.find("not yet dosed") == std::string::npos) ADD_FAILURE() << "hub: " << msg.prompt;
+  }
+  EXPECT_GT(refusedAtSend, 0);
   for (int n = 1; n <= written; ++n) {
     records::JobRecord r;
     ASSERT_TRUE(files::RecordFile(W901::kMainQueue, 872).Read(n, r.data()));
-    ASSERT_EQ(text::Trim(r.JobCode()), recipes[static_cast<size_t>(n - 1)].code) << "record " << n;
+    if (Mixed(n)) {
+      ASSERT_NE(text::Trim(r.JobCode()), recipes[static_cast<size_t>(n - 1)].code) << "record " << n << " was sent";
+    } else {
+      ASSERT_EQ(text::Trim(r.JobCode()), recipes[static_cast<size_t>(n - 1)].code) << "record " << n;
+    }
   }
   // Beyond the first jobs, the rest is left out of the queue: blanked records.
   {
@@ -232,11 +244,15 @@ TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
   }
 
   // Each job: dosed to its grams from the bottles of one station, or (its bottles on both
-  // turntables) refused in words by both and nothing of it dosed.
+  // turntables) refused at the hub's send and never in the queue.
   std::map<std::pair<int, int>, double> recorded;
   int finished = 0, refused = 0;
   for (int n = 1; n <= dosed; ++n) {
     const Recipe& r = recipes[static_cast<size_t>(n - 1)];
+    if (Mixed(n)) {
+      ++refused;
+      continue;
+    }
     QZKELVB::JobLineTable lines;
     ASSERT_TRUE(m.JobLines(n, lines));
     std::set<int> turntables;
@@ -253,14 +269,10 @@ TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
       }
       continue;
     }
-    ++refused;
-    for (size_t j = 0; j < r.lines.size(); ++j) EXPECT_EQ(Recorded(n, static_cast<int>(j + 1), 1), 0) << r.code;
-    int told = 0;
-    for (const auto& msg : app_->messages())
-      if (msg.prompt.find("不在轉盤上") != std::string::npos && msg.prompt.find(r.code + " line") != std::string::npos) ++told;
-    EXPECT_GE(told, 2) << r.code << " is not refused in words on both stations";
+    ADD_FAILURE() << r.code << ": the hub sent a job whose bottles stand on both turntables";
   }
   EXPECT_GT(refused, 0);
+  // A station tells the jobs whose bottles stand on the other station's turntable as it skips them.
   for (const auto& msg : app_->messages())
     if (msg.prompt.find("不在轉盤上") == std::string::npos) ADD_FAILURE() << "unexpected message: " << msg.prompt;
   // What each bottle gave is what its lines record.
@@ -268,8 +280,8 @@ TEST_P(HubJobs, JobsTheHubWroteAreDosedOrRefusedInWords) {
     const double gave = before - model_->Vessel(seat.first, seat.second);
     EXPECT_NEAR(gave, recorded[seat], 0.05) << "turntable " << seat.first << " seat " << seat.second;
   }
-  std::printf("%s: %d jobs written by the hub, %d dosed, %d refused in words\n", stockbuild::P().program, written, finished,
-              refused);
+  std::printf("%s: %d jobs typed into the hub, %d dosed, %d refused in words at its send\n", stockbuild::P().program,
+              written, finished, refused);
   ResetMainScreen();
 }
 

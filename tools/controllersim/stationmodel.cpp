@@ -70,7 +70,10 @@ void StationModel::LoadState() {
     } else if (what == "held" && f >> a && std::isfinite(a)) {
       heldCup_ = a;
     } else if (what == "carriage" && f >> a && std::isfinite(a) && a >= 0) {
+      // The carriage stands where it stood; the controller's step counter starts again at 0
+      // there, until the home switch sets it.
       position_ = target_ = a;
+      counterOffset_ = a;
     } else if (what == "positioner" && f >> a && a >= 0 && a <= 9) {
       index_ = indexTarget_ = static_cast<int>(a);
     } else if (what == "here" && f >> a && a >= 0) {
@@ -309,7 +312,10 @@ void StationModel::Publish() {
   const int32_t hundredths = static_cast<int32_t>(std::lround(std::fabs(weight_) * 100));
   sim_.SetValue(kRead, hundredths);
   sim_.SetValue(kRead + 2, weight_ < 0 && hundredths > 0 ? 45 : 0);
-  sim_.SetValue(kRead + 4, static_cast<int32_t>(std::lround(position_)));
+  // The step counter: 0 at the home switch, or where a controller started again found the
+  // carriage.
+  if (position_ <= 0.5) counterOffset_ = 0;
+  sim_.SetValue(kRead + 4, static_cast<int32_t>(std::max(0L, std::lround(position_ - counterOffset_))));
   sim_.SetValue(kRead + 6, position_ <= 0.5 ? 0 : 1);
   sim_.SetValue(kRead + 8, settings_.stuckBusy || moving_ ? 1 : 0);
   sim_.SetValue(kRead + 10, index_);

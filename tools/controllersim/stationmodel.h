@@ -23,7 +23,9 @@
 // bell rang meanwhile (he took the finished cup away).
 // With a state file the machine (balance, cup, carriage, positioner, what every outlet and his
 // hand gave) is written as it changes and read back at the next start: a controller killed and
-// started again loses its registers and the pulses under way, not the cup on its balance.
+// started again loses its registers and the pulses under way, not the cup on its balance; its
+// carriage step counter starts again at 0 where the carriage stands (the carriage position
+// read is counted from there until the carriage reaches the home switch).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -111,6 +113,9 @@ class StationModel : public Model {
   double weight_ = 0;
   // Carriage.
   double position_ = 0, target_ = 0, speed_ = 0;
+  // Steps between the home switch and where the step counter counts from (a controller started
+  // again on a carriage away from home counts from there).
+  double counterOffset_ = 0;
   bool moving_ = false;
   // Positioner.
   int index_ = 0, indexTarget_ = 0;

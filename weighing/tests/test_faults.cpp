@@ -110,6 +110,13 @@ class StationFaults : public QueuedJobStation {
     app_->Advance(gapMs);
     PlugController();
   }
+  // The controller started again behind an adapter that keeps the port open: its line never
+  // falls silent; its registers and the pulses under way are gone, the station stands as its
+  // state file has it (the carriage's step counter counting from where it stands).
+  void RestartControllerBehindTheAdapter() {
+    model_.reset();
+    model_ = std::make_unique<controllersim::StationModel>(*sim_, settings_);
+  }
   files::testing::DayCuts* cuts_ = nullptr;
   std::shared_ptr<PluggableDevice> device_;
   std::vector<std::unique_ptr<controllersim::Simulator>> retired_;
@@ -211,7 +218,8 @@ TEST_F(StationFaults, KilledProcessIsCompletedByTheNextWithoutWeighingTwice) {
 }
 
 // A job whose every line holds its grams is not weighed again: 計量 is refused in words and
-// nothing moves; once its weighed amounts are cleared (the difference heading) it starts.
+// nothing moves; once its weighed amounts are cleared (the difference heading) it starts, and
+// a press while it runs says why it starts nothing.
 TEST_F(StationFaults, FinishedJobIsRefusedInWords) {
   QZ06B& s = Open();
   records::JobRecord j = HubJob();
@@ -230,6 +238,12 @@ TEST_F(StationFaults, FinishedJobIsRefusedInWords) {
   s.Command1_Click(2);
   EXPECT_GT(s.CycleState, 0);
   EXPECT_EQ(app_->messages().size(), 1u);
+  // Pressed again while the cycle runs: nothing starts, and a box says why.
+  app_->Advance(100);
+  s.Command1_Click(2);
+  app_->Advance(100);
+  ASSERT_EQ(app_->messages().size(), 2u);
+  EXPECT_NE(app_->messages()[1].prompt.find("計量進行中"), std::string::npos) << app_->messages()[1].prompt;
   s.Label15_Click(8);
   EXPECT_TRUE(Idle(s, 120000));
 }
@@ -395,6 +409,37 @@ TEST_F(StationFaults, CarriageCutShortByAControllerRestartIsMovedOnBeforeThePuls
   EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
 }
 
+// The controller started again inside the first pulse of line 1 with its line never silent:
+// the restart shows in its readings (the carriage's counter starts again where it stands), is
+// told in words and handled as a lost line: the carriage is homed and brought back before
+// anything more is weighed, the pulse the restart cut is counted from the balance and sizes no
+// later pulse, and line 1 ends at its target with what outlet 1 gave.
+TEST_F(StationFaults, ControllerRestartSeenInItsReadingsIsHandledAsALostLine) {
+  QZ06B& s = Open();
+  s.Command1_Click(2);
+  auto& g = gantl::G();
+  ASSERT_TRUE(RunUntil([&] { return s.CycleState == 11 && s.CurrentLine == 1 && model_->Delivered(1) > 1 && g.PulseTable[4] > 0; },
+                       900000))
+      << s.CycleState;
+  const int16_t row = g.StationAxisTable[5];
+  app_->Advance(60);  // the state file has the pour so far
+  RestartControllerBehindTheAdapter();
+  ASSERT_LT(model_->Delivered(1), 5);  // the first pulse (6.5 g) was cut short
+  ASSERT_TRUE(RunUntil([&] { return s.LineState.Caption().find("控制器重新啟動") != std::string::npos; }, 2000))
+      << "'" << s.LineState.Caption() << "'";
+  const double cut = model_->Delivered(1);
+  // No pulse until the carriage stands at line 1's row again.
+  ASSERT_TRUE(RunUntil([&] { return model_->Delivered(1) > cut + 0.01; }, 120000)) << s.CycleState;
+  EXPECT_NEAR(model_->CarriagePosition(), row, 0.5);
+  EXPECT_EQ(s.LineState.Caption(), "");
+  ASSERT_TRUE(Idle(s, 900000)) << s.CycleState;
+  EXPECT_GE(Link().RestartsSeen(), 1);
+  EXPECT_NEAR(Recorded(1), model_->Delivered(1), 0.05);
+  EXPECT_NEAR(Recorded(1), s.LineTarget[1], 0.12);
+  for (int n = 1; n <= 3; ++n) EXPECT_NEAR(Recorded(n), s.LineTarget[static_cast<size_t>(n)], 0.12) << n;
+  for (const auto& msg : app_->messages()) ADD_FAILURE() << msg.prompt;
+}
+
 // A working day of the station: the hub's job weighed again and again, with a fault in most
 // jobs: the program ended after line 1 and started again, an abort while line 2 is poured by
 // hand and the job started again, the controller's line lost for a moment, the controller
@@ -403,10 +448,12 @@ TEST_F(StationFaults, CarriageCutShortByAControllerRestartIsMovedOnBeforeThePuls
 // for 10 s inside line 1, the disk refusing writes for a while. Each job's lines hold their
 // targets and what the outlets gave in that job: nothing twice, nothing recorded that did not
 // go in. The power goes at a few random moments of the day: each cut, opened by the next start,
-// holds every write-back reported done. 56 jobs with DYELAB_LONG_TESTS=1, 7 otherwise.
+// holds every write-back reported done. Also the controller started again inside a pulse of
+// line 1 with its line never silent (seen only in its readings), and the program ended while the
+// operator puts the goods into the cup. 54 jobs with DYELAB_LONG_TESTS=1, 9 otherwise.
 TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   const char* longEnv = std::getenv("DYELAB_LONG_TESTS");
-  const int jobs = longEnv != nullptr && std::string(longEnv) == "1" ? 56 : 7;  // one page of the queue list
+  const int jobs = longEnv != nullptr && std::string(longEnv) == "1" ? 54 : 9;  // one page of the queue list
   {
     files::RecordFile q(a2006dat::kQueueFile, 872);
     records::JobRecord j;
@@ -418,7 +465,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   }
   // Power cuts at random moments of the day (the whole day runs in this process: one model
   // from here to the end covers every write of the station), each opened by the next start.
-  files::testing::DayCuts cuts(root_, "weighing day: ", 20260302, jobs > 7 ? kLongCutGap : kShortCutGap);
+  files::testing::DayCuts cuts(root_, "weighing day: ", 20260302, jobs > 9 ? kLongCutGap : kShortCutGap);
   cuts.Start({{a2006dat::kQueueFile, 872}, {a2006dat::kGoodsNoteFile, 0}, {a2006dat::kPulseNoteFile, 0}},
              [this](const std::filesystem::path&, const std::map<std::string, std::string>&,
                     files::testing::DayCuts::Found& found) { StartOnACut(found); });
@@ -459,6 +506,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
   };
   auto lineShown = [&] { return !s->LineState.Caption().empty(); };
   int restarts = 0, aborts = 0, losses = 0, controllerRestarts = 0, cancels = 0, silences = 0, fullDisks = 0;
+  int unseenRestarts = 0, goodsKills = 0;
   double worst = 0, worstOutlet = 0;
   int goodsTwice = 0, refused = 0, lostLines = 0, doubled = 0, wrongGrams = 0;
   for (int n = 1; n <= jobs; ++n) {
@@ -467,7 +515,7 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     QuietPoint(*s);
     select(n);
     s->Command1_Click(2);
-    const int fault = n % 7;
+    const int fault = n % 9;
     if (fault == 1) {
       ASSERT_TRUE(RunUntil([&] { return s->CycleState == 10 && s->CurrentLine == 2; }, 900000)) << s->CycleState;
       restartProgram(n);
@@ -509,6 +557,26 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
       EXPECT_NE(s->LineState.Caption(), "");
       sim_->SetFault(controllersim::Fault::None);
       ++silences;
+    } else if (fault == 7) {
+      // Started again behind an adapter that keeps the port open: seen only in its readings.
+      ASSERT_TRUE(insidePulse(1, 1, 1));
+      const int seen = Link().RestartsSeen();
+      RestartControllerBehindTheAdapter();
+      ASSERT_TRUE(RunUntil([&] { return Link().RestartsSeen() > seen; }, 2000)) << "job " << n;
+      ++unseenRestarts;
+    } else if (fault == 8) {
+      // The program ends while the operator puts the goods into the cup.
+      const double poured = model_->HandPoured();
+      ASSERT_TRUE(RunUntil(
+          [&] {
+            QuietPoint(*s);
+            return s->CycleState == 8 && WeighDialogOpen() && WeighDialog().State() == 10 &&
+                   model_->HandPoured() - poured > 3;
+          },
+          900000))
+          << "job " << n << " state " << s->CycleState;
+      restartProgram(n);
+      ++goodsKills;
     } else {
       ASSERT_TRUE(RunUntil([&] { return s->CycleState == 11; }, 900000));
       {
@@ -544,8 +612,8 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
     // The operator's hand gave the goods (10 g) once and line 2: goods asked for again would be
     // a second 10 g.
     const double goods = model_->HandPoured() - hand0 - recorded(n, 2);
-    if (goods > 15) ++goodsTwice;
-    EXPECT_LT(goods, 15) << "job " << n << " fault " << fault << ": the goods were asked for again";
+    if (goods > 13) ++goodsTwice;
+    EXPECT_LT(goods, 13) << "job " << n << " fault " << fault << ": the goods were asked for again";
     // The finished job is not weighed again.
     const size_t told = app_->messages().size();
     s->Command1_Click(2);
@@ -585,10 +653,12 @@ TEST_F(StationFaults, WorkingDayWithFaultsRecordsWhatWasWeighed) {
       ADD_FAILURE() << "unexpected message: " << msg.prompt;
   std::printf("weighing day: %d jobs; faults: %d restarts after a line, %d aborts while pouring, %d lost lines, %d "
               "controller restarts inside a pulse, %d cancels at line 3 with a restart, %d silent controllers, %d full "
-              "disks; %d finished jobs refused in words, goods asked twice %d; lost %d, doubled %d, wrong bottle %d, wrong "
+              "disks, %d controller restarts seen only in its readings, %d program ends in the goods pour; %d finished "
+              "jobs refused in words, goods asked twice %d; lost %d, doubled %d, wrong bottle %d, wrong "
               "grams %d; worst line %.3f g from its target, worst job %.3f g between a line's record and what its outlet "
               "gave; outlet 1 %.2f g for %.2f g recorded, outlet 9 %.2f g for %.2f g\n",
-              jobs, restarts, aborts, losses, controllerRestarts, cancels, silences, fullDisks, refused, goodsTwice,
+              jobs, restarts, aborts, losses, controllerRestarts, cancels, silences, fullDisks, unseenRestarts, goodsKills,
+              refused, goodsTwice,
               lostLines, doubled, wrongBottle, wrongGrams, worst, worstOutlet, model_->Delivered(1), line1,
               model_->Delivered(9), line3);
 }
