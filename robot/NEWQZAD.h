@@ -50,6 +50,8 @@ class NEWQZAD : public forms::Form {
   // The status line of balance 1 / 2: why a line of its cup waits, without stopping the cycle.
   forms::ControlArray<forms::Label> BalanceNote{this, "BalanceNote", 0, 1};
   forms::Timer Timer1{this, "Timer1"};
+  // Shows the boxes the cycle tells, outside its tick (Report).
+  forms::Timer BoxTimer{this, "BoxTimer"};
 
   serial::Port MSComm1;                  // the controller, "19200,E,7,1"
   std::array<serial::Port, 2> MSComm2;   // balance 1, balance 2, "9600,E,7,1"
@@ -175,8 +177,9 @@ class NEWQZAD : public forms::Form {
     std::function<void(const char* name)> show;   // "qzad1", "QZAD2", "kdaaa"
   } screens;
 
-  // Shows a message (OK only). A message the program cannot carry on from also stops the
-  // balance named (1, 2; 0 none).
+  // Shows a message (OK only). Told from inside the cycle's tick, the box is shown once the
+  // tick has returned, so that the cycle (the other balance, the line) goes on while it
+  // waits for its OK.
   void Report(const std::string& text);
 
   // The drip time limit stopped balance b (1, 2): its next start gives the seat its time again
@@ -255,6 +258,7 @@ class NEWQZAD : public forms::Form {
   bool PostHoming(int n);
   int exchangeDepth_ = 0;
   unsigned long ticks_ = 0;   // ticks of the cycle begun
+  forms::LaterBoxes boxes_{BoxTimer};
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered
   std::array<std::string, 3> waitNoted_;
   std::array<std::string, 3> waitNow_, lastingNote_;

@@ -209,6 +209,8 @@ class Robot : public ::testing::Test {
   }
   // Runs the cycle for `seconds` of virtual time.
   void Run(double seconds) { app_->Advance(seconds * 1000); }
+  // A box the cycle tells is shown once the tick that told it has returned: a few ticks on.
+  void ShowTold() { Run(0.2); }
   // Runs until pred holds or `seconds` passed; true when it held.
   template <class P>
   bool RunUntil(P pred, double seconds) {

@@ -171,6 +171,7 @@ TEST_F(Bottles, AResumeAfterAnEmptyPickGivesTheInterruptedSeatItsTimeAgain) {
   Assign(f, 1, 4, 4);
   f.Command1[11].Click();
   ASSERT_TRUE(RunUntil([&] { return Idle(1); }, 300));
+  ShowTold();
   ASSERT_EQ(app().messages().size(), 1u);
   EXPECT_NE(app().messages()[0].prompt.find("瓶號 26"), std::string::npos) << app().messages()[0].prompt;
   EXPECT_GT(f.RobotAxisTable[248], 0) << "the stop came with no seat being dripped";
