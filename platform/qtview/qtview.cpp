@@ -377,6 +377,7 @@ class FormWindow : public QWidget {
 struct QtApp::Impl : public QObject {
   QtApp& app;
   std::unique_ptr<QApplication> ownApp;
+  detail::HeldKeys heldKeys;   // after the application: removed from it before it goes
   QElapsedTimer clock;
   struct FormView {
     FormWindow* window = nullptr;
@@ -1203,6 +1204,7 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   }
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::instance()->installEventFilter(&d_->heldKeys);
   d_->clock.start();
   // For the benchmark of programs at rest: with DYELAB_TIMER_REPORT naming a file, the intervals
   // of the timers running (one line, in milliseconds) are written there once a second when
