@@ -843,6 +843,38 @@ TEST(QtView, AKeyHeldAsAWindowOpensTypesNothingIntoIt) {
   opener.Hide();
 }
 
+// A label's words wrap inside it; words that do not fit even so are cut at its edge and shown
+// whole in its tooltip, which words that fit do without.
+TEST(QtView, ALabelsCutWordsAreWholeInItsTooltip) {
+  qtview::QtApp app(argc, argv);
+  struct Tips : Form {
+    Label Line{this, "Line"};
+    Tips() : Form("Tips") {
+      SetCaption("線");
+      SetSize(6000, 2000);
+      Line.Move(240, 120, 2400, 300);   // 160 x 20 pixels: one line
+      Line.SetBorderStyle(1);
+    }
+  } f;
+  f.Show();
+  QWidget* w = app.WidgetOf(f.Line);
+  ASSERT_NE(w, nullptr);
+  const std::string fits = "COM1", cut = "控制器無回應 The controller on COM1 does not answer";
+  struct Case {
+    std::string words;
+    int height;   // twips
+    bool tip;
+  } cases[] = {{fits, 300, false}, {cut, 300, true}, {cut, 3000, false}, {"", 300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words + " " + std::to_string(c.height));
+    f.Line.SetHeight(c.height);
+    f.Line.SetCaption(c.words);
+    app.DoEvents();
+    EXPECT_EQ(w->toolTip().toStdString(), c.tip ? c.words : std::string());
+  }
+  f.Hide();
+}
+
 struct PtyRoot {
   std::filesystem::path root;
   int master = -1, slave = -1;
