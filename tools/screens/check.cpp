@@ -297,7 +297,8 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
   return out;
 }
 
-std::vector<std::string> CheckStatusWords(qtview::QtApp& app, forms::Form& f, int maxW, int maxH) {
+std::vector<std::string> CheckStatusWords(qtview::QtApp& app, forms::Form& f, int maxW, int maxH,
+                                          const std::function<void()>& withWords) {
   std::vector<std::string> out;
   const std::vector<forms::StatusWords> statuses = forms::StatusLabelsOf(f);
   if (statuses.empty()) return out;
@@ -340,6 +341,7 @@ std::vector<std::string> CheckStatusWords(qtview::QtApp& app, forms::Form& f, in
       out.push_back(f.Name() + ": with its status labels' longest words " + b.name + " moves from " + box(a) + " to " + box(b));
   }
   for (const std::string& line : CheckForm(app, f, maxW, maxH)) out.push_back(line + " (status labels with their longest words)");
+  if (withWords) withWords();
   for (auto& [label, caption] : kept) label->SetCaption(caption);
   f.Arrange();
   app.DoEvents();
