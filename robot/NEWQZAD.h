@@ -181,6 +181,8 @@ class NEWQZAD : public forms::Form {
   // tick has returned, so that the cycle (the other balance, the line) goes on while it
   // waits for its OK.
   void Report(const std::string& text);
+  // Words the cycle told that wait for their box (shown once the telling tick has returned).
+  bool BoxesWaiting() const { return boxes_.Pending(); }
 
   // The drip time limit stopped balance b (1, 2): its next start gives the seat its time again
   // and learns the dose factor anew.

@@ -77,7 +77,6 @@ TEST_F(Robot, ASeatThatDoesNotDripStopsItsBalanceAndGoesOnAfterARestart) {
   app().AnswerNext(forms::vbOK);
   f.Command1[11].Click();
   ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 200));
-  ShowTold();
   ASSERT_EQ(app().messages().size(), 1u);
   EXPECT_EQ(app().messages()[0].prompt, "<<<<<    滴液不正常 ??? 請檢查 !   >>>>>");
   EXPECT_FALSE(app().Ended());

@@ -88,7 +88,6 @@ TEST_F(FullDisk, ARefusedCupStoreStopsTheBalanceAndTheNextStartStoresIt) {
     DiskFull full(4096);
     ASSERT_TRUE(full.ok());
     ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 300));
-    ShowTold();
   }
   EXPECT_TRUE(Told("配方檔 AD001.DAT 無法寫入: 天平 1 停止")) << (app().messages().empty() ? "" : app().messages()[0].prompt);
   EXPECT_EQ(File(rp::kRecipeStore), before);
@@ -114,7 +113,6 @@ TEST_F(FullDisk, ARefusedSeatRecordStopsBothBalancesAndKeepsTheRecordWhole) {
     DiskFull full(8);  // no record of the seats fits
     ASSERT_TRUE(full.ok());
     ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 120));
-    ShowTold();
     EXPECT_EQ(File(NEWQZAD::kSeatRecordFile), before);
   }
   EXPECT_TRUE(Told("座位記錄檔 dorlseat.DAT 無法寫入: 天平停止"))

@@ -106,7 +106,6 @@ TEST_F(Restart, AFullGripperIsNeverSentToPick) {
   app().ClearMessages();
   f->Command1[11].Click();
   ASSERT_TRUE(RunUntil([&] { return f->ST(1) == 0; }, 300));
-  ShowTold();
   ASSERT_EQ(app().messages().size(), 1u);
   EXPECT_NE(app().messages()[0].prompt.find("夾著東西"), std::string::npos) << app().messages()[0].prompt;
   EXPECT_EQ(model_->Holding(1), 25);

@@ -82,7 +82,6 @@ TEST_F(Robot, APickAtAnEmptyRackPlaceStopsTheBalanceAndDripsNothing) {
   Assign(f, 1, 4, 4);
   f.Command1[11].Click();
   ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 120));
-  ShowTold();
   ASSERT_EQ(app().messages().size(), 1u);
   const std::string& said = app().messages()[0].prompt;
   EXPECT_NE(said.find("天平 1 停止"), std::string::npos) << said;
@@ -113,7 +112,6 @@ TEST_F(Robot, APlaceOnATakenSeatStopsTheBalanceAndKeepsTheBottleInTheGripper) {
   Assign(f, 1, 4, 4);
   f.Command1[11].Click();
   ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 120));
-  ShowTold();
   ASSERT_EQ(app().messages().size(), 1u);
   EXPECT_NE(app().messages()[0].prompt.find("無法在"), std::string::npos) << app().messages()[0].prompt;
   EXPECT_EQ(machine.Holding(1), 25);
@@ -140,7 +138,6 @@ TEST_F(Robot, HomePressedDuringATransferSaysItStoppedTheTransfer) {
     ASSERT_TRUE(RunUntil([&] { return f.TransferStep[1] == c.step; }, 120));
     f.Command1[3].Click();  // 歸零
     ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0; }, 120));
-    ShowTold();
     ASSERT_EQ(app().messages().size(), 1u);
     const std::string& said = app().messages()[0].prompt;
     EXPECT_NE(said.find("天平 1 停止: 按了歸零, 台車 1 停止搬運 瓶號 25"), std::string::npos) << said;
