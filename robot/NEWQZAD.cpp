@@ -143,7 +143,7 @@ void NEWQZAD::WireHandlers() {
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
-  BoxTimer.OnTimer([this] { boxes_.ShowNext(); });
+  BoxTimer.OnTimer([this] { ShowLater(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Command2.OnClick([this](int i) { Command2_Click(i); });
   Label4.OnClick([this](int i) { Label4_Click(i); });
@@ -177,6 +177,19 @@ void NEWQZAD::Report(const std::string& message) {
     return;
   }
   forms::MsgBox(message, forms::vbOKOnly);
+}
+
+void NEWQZAD::ShowLater() {
+  if (forms::app().DispatchDepth() > 1) return;   // inside another handler: on a later tick
+  if (questions_.empty()) {
+    boxes_.ShowNext();
+    return;
+  }
+  const LaterQuestion q = questions_.front();
+  questions_.erase(questions_.begin());
+  const int answer = forms::MsgBox(q.ask, forms::vbYesNo | forms::vbQuestion);
+  tareAnswer_[static_cast<size_t>(q.balance)] = answer;
+  if (questions_.empty() && !boxes_.Pending()) BoxTimer.SetInterval(0);
 }
 
 void NEWQZAD::ShowScreen(const char* name) {

@@ -182,7 +182,7 @@ class NEWQZAD : public forms::Form {
   // waits for its OK.
   void Report(const std::string& text);
   // Words the cycle told that wait for their box (shown once the telling tick has returned).
-  bool BoxesWaiting() const { return boxes_.Pending(); }
+  bool BoxesWaiting() const { return boxes_.Pending() || !questions_.empty(); }
 
   // The drip time limit stopped balance b (1, 2): its next start gives the seat its time again
   // and learns the dose factor anew.
@@ -261,6 +261,15 @@ class NEWQZAD : public forms::Form {
   int exchangeDepth_ = 0;
   unsigned long ticks_ = 0;   // ticks of the cycle begun
   forms::LaterBoxes boxes_{BoxTimer};
+  // Questions the cycle asks, shown as its boxes are, after the tick (ShowLater); the balance
+  // that asked waits for the answer, the rest of the machine goes on.
+  struct LaterQuestion {
+    int balance;
+    std::string ask;
+  };
+  std::vector<LaterQuestion> questions_;
+  std::array<int, 3> tareAnswer_{};   // balance 1, 2: 0 not asked, -1 asked, else the button
+  void ShowLater();
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered
   std::array<std::string, 3> waitNoted_;
   std::array<std::string, 3> waitNow_, lastingNote_;
