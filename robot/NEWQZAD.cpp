@@ -4,7 +4,6 @@
 
 #include "platform/text/text.h"
 #include "robot/plsdat.h"
-#include "robot/robottime.h"
 #include "robot/robotscreens.h"
 
 namespace rp = robot::plsdat;
