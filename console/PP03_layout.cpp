@@ -40,7 +40,7 @@ void PP03::Layout() {
                              "again when the disk has room); card not printed  0000001000002";
   Node trayGroup = Group("托盤與杯位 Trays and cups",
                          Col({Grid(11, trays), Row({Text("清除托盤 Clear tray"), Cell(Label27[7]).Chars(6),
-                                                    Cell(FaultLabel).Sample(faults).Steady()})}));
+                                                    Cell(FaultLabel).Says({faults})})}));
 
   Node runGroup = Group(
       "運轉 Run", Col({
@@ -96,7 +96,7 @@ void PP03::Layout() {
         Row({Text("劑量 Dose, time (s)"), Cell(Label32[12 + b]).Sample("888.8"), Cell(Label32[14 + b]).Sample("888")}),
         Grid(6, doses),
         Row(cups)}), Cell(Picture1[b]).W(615).H(6415)}),
-        Row({Text("訊息 Message"), Cell(Label17[14 + b]).Sample("台車移動中 Carriage moving...").W(4000).Steady()}),
+        Row({Text("訊息 Message"), Cell(Label17[14 + b]).Says({"台車移動中 Carriage moving..."}).W(4000)}),
         Row({Text("剩餘水 Water left"), Cell(Label18[14 + b]).Sample("8888.88")}),
     });
     return Group(b == 0 ? "天平1 Balance 1" : "天平2 Balance 2", panel);
@@ -143,7 +143,7 @@ void PP03::Layout() {
   const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + "; " +
                                 PP01::BalanceLostText(12);
   SetLayout(Row({
-      Col({trayGroup, runGroup, Cell(LineLabel).Sample(lostLines).Steady(), queueGroup}),
+      Col({trayGroup, runGroup, Cell(LineLabel).Says({lostLines}), queueGroup}),
       Col({Row({balance(0), balance(1)}), Row({demandGroup, accuracyGroup})}),
   }));
 }

@@ -4,7 +4,6 @@
 
 #include "platform/text/text.h"
 #include "robot/plsdat.h"
-#include "robot/robottime.h"
 #include "robot/robotscreens.h"
 
 namespace rp = robot::plsdat;
@@ -20,6 +19,7 @@ NEWQZAD::NEWQZAD() : forms::Form("NEWQZAD") {
   Layout();
   WireHandlers();
   Timer1.SetInterval(0);
+  BoxTimer.SetInterval(0);
   screens.show = [](const char* name) { robotscreens::Show(name); };
 }
 
@@ -142,6 +142,7 @@ void NEWQZAD::WireHandlers() {
   OnLoad([this] { Form_Load(); });
   OnActivate([this] { Form_Activate(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
+  BoxTimer.OnTimer([this] { ShowLater(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   Command2.OnClick([this](int i) { Command2_Click(i); });
   Label4.OnClick([this](int i) { Label4_Click(i); });
@@ -166,22 +167,28 @@ void NEWQZAD::WireHandlers() {
 }
 
 void NEWQZAD::Report(const std::string& message) {
-  // The cycle stands still while the box is open: the time limits of the steps it interrupted
-  // (a seat's drip, a carriage's travel) do not count that time.
-  const float opened = robottime::Now();
-  const unsigned long ticks = ticks_;
-  forms::MsgBox(message, forms::vbOKOnly);
-  const float open = static_cast<float>(robottime::Since(opened));
-  // A box shown outside the tick lets the cycle run meanwhile: nothing to give back then.
-  if (open < 0.5f || ticks_ != ticks) return;
-  const auto later = [open](float& stamp) {
-    stamp += open;
-    if (stamp >= 86400) stamp -= 86400;
-  };
-  for (int b = 1; b <= 2; ++b) {
-    later(DS(50 * (b - 1) + 9));
-    later(TransferStepTime[static_cast<size_t>(b)]);
+  // A box opened inside the tick would hold the tick, and with it the whole machine, until
+  // its OK: both balances, the line, the other carriage. It is shown after the tick instead;
+  // the cycle runs on under it. Outside the tick (a click, the load) the box's own loop lets
+  // the cycle run.
+  if (Timer1.InTick()) {
+    boxes_.Add(message);
+    return;
   }
+  forms::MsgBox(message, forms::vbOKOnly);
+}
+
+void NEWQZAD::ShowLater() {
+  if (forms::app().DispatchDepth() > 1) return;   // inside another handler: on a later tick
+  if (questions_.empty()) {
+    boxes_.ShowNext();
+    return;
+  }
+  const LaterQuestion q = questions_.front();
+  questions_.erase(questions_.begin());
+  const int answer = forms::MsgBox(q.ask, forms::vbYesNo | forms::vbQuestion);
+  tareAnswer_[static_cast<size_t>(q.balance)] = answer;
+  if (questions_.empty() && !boxes_.Pending()) BoxTimer.SetInterval(0);
 }
 
 void NEWQZAD::ShowScreen(const char* name) {

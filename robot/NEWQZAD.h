@@ -50,6 +50,8 @@ class NEWQZAD : public forms::Form {
   // The status line of balance 1 / 2: why a line of its cup waits, without stopping the cycle.
   forms::ControlArray<forms::Label> BalanceNote{this, "BalanceNote", 0, 1};
   forms::Timer Timer1{this, "Timer1"};
+  // Shows the boxes the cycle tells, outside its tick (Report).
+  forms::Timer BoxTimer{this, "BoxTimer"};
 
   serial::Port MSComm1;                  // the controller, "19200,E,7,1"
   std::array<serial::Port, 2> MSComm2;   // balance 1, balance 2, "9600,E,7,1"
@@ -175,9 +177,12 @@ class NEWQZAD : public forms::Form {
     std::function<void(const char* name)> show;   // "qzad1", "QZAD2", "kdaaa"
   } screens;
 
-  // Shows a message (OK only). A message the program cannot carry on from also stops the
-  // balance named (1, 2; 0 none).
+  // Shows a message (OK only). Told from inside the cycle's tick, the box is shown once the
+  // tick has returned, so that the cycle (the other balance, the line) goes on while it
+  // waits for its OK.
   void Report(const std::string& text);
+  // Words the cycle told that wait for their box (shown once the telling tick has returned).
+  bool BoxesWaiting() const { return boxes_.Pending() || !questions_.empty(); }
 
   // The drip time limit stopped balance b (1, 2): its next start gives the seat its time again
   // and learns the dose factor anew.
@@ -255,6 +260,16 @@ class NEWQZAD : public forms::Form {
   bool PostHoming(int n);
   int exchangeDepth_ = 0;
   unsigned long ticks_ = 0;   // ticks of the cycle begun
+  forms::LaterBoxes boxes_{BoxTimer};
+  // Questions the cycle asks, shown as its boxes are, after the tick (ShowLater); the balance
+  // that asked waits for the answer, the rest of the machine goes on.
+  struct LaterQuestion {
+    int balance;
+    std::string ask;
+  };
+  std::vector<LaterQuestion> questions_;
+  std::array<int, 3> tareAnswer_{};   // balance 1, 2: 0 not asked, -1 asked, else the button
+  void ShowLater();
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered
   std::array<std::string, 3> waitNoted_;
   std::array<std::string, 3> waitNow_, lastingNote_;

@@ -25,6 +25,9 @@ void NEWQZAD::Timer1_Timer() {
   // A tick never runs inside an exchange of a click handler: the link has one frame out at
   // a time, and the steps below read their replies.
   if (exchangeDepth_ > 0) return;
+  // A box the cycle told waits to be shown: this tick, the outermost, gives way to the box
+  // timer, which shows it outside the tick; the cycle then runs on inside the box's loop.
+  if ((boxes_.Pending() || !questions_.empty()) && forms::app().DispatchDepth() <= 1) return;
   ++ticks_;
   int16_t unused = 0;
   // Once the controller answers again, where the axes stand is read back before any start.

@@ -3,6 +3,7 @@
 // the left with the turntable seats below; the two recipe panels and the bottle grid in the
 // middle; the manual panel (carriage, axes, number grid choice, turntable, gripper, calibration
 // record, entries) on the right.
+#include "common/controllerframe.h"
 #include "platform/forms/layout.h"
 #include "robot/NEWQZAD.h"
 
@@ -22,20 +23,24 @@ void NEWQZAD::Layout() {
   for (int i = 0; i <= 87; ++i)
     if (!used[static_cast<size_t>(i)]) Label1[i].SetVisible(false);
 
-  // Machine: modes, balances in use, link state, the status cells and the buttons.
+  // Machine: modes, balances in use, the status cells and the buttons, the link's state and the
+  // balances' notes. The link label's words come and go with the controller: its own line,
+  // as wide as the group, its longest words wrapping over two lines.
+  const std::vector<std::string> link = {"< PLC ? >", controllerframe::SilentLineText(88),
+                                         controllerframe::LostLineText(88)};
   std::vector<Node> status;
   for (int i : {3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30})
     status.push_back(Cell(Label4[i]).Sample("+0000.000"));
   for (int i = 0; i <= 2; ++i) status.push_back(Cell(Label5[i]).Chars(3));
   Node machine = Group("機台 Machine",
-                       Col({Row({Cell(Label4[0]), Cell(Label4[1]), Cell(Label4[31]), Cell(Label4[2]), Cell(Label4[11]),
-                                 Cell(Label4[14])}),
+                       Col({Row({Cell(Label4[0]), Cell(Label4[1]), Cell(Label4[31]), Cell(Label4[11]), Cell(Label4[14])}),
                             Grid(5, status),
                             Grid(5, {Cell(Command1[11]), Cell(Command1[15]), Cell(Command1[12]), Cell(Command1[17]),
                                      Cell(Command1[3]), Cell(Command1[9]), Cell(Command1[6]), Cell(Command1[10]),
                                      Cell(Command1[0])}),
-                            Cell(BalanceNote[0]).Sample("天平 1: 瓶號 120 等待中, 瓶子在另一個轉盤使用 (第 15 行)"),
-                            Cell(BalanceNote[1]).Sample("天平 2: 瓶號 120 等待中, 瓶子在另一個轉盤使用 (第 15 行)")}));
+                            Cell(Label4[2]).Says(link).W(900).Lines(2),
+                            Cell(BalanceNote[0]).Says({"天平 1: 瓶號 120 等待中, 瓶子在另一個轉盤使用 (第 15 行)"}),
+                            Cell(BalanceNote[1]).Says({"天平 2: 瓶號 120 等待中, 瓶子在另一個轉盤使用 (第 15 行)"})}));
 
   // Jobs: page, group, tray, the tray's positions, the cups of both balances, range entry.
   Node jobs = Group("托盤與杯 Trays and cups",

@@ -279,6 +279,7 @@ void NEWQZAD::RestoreCupLines(int b, int slot, int32_t job) {
   SavedCup saved = savedCup_[i];
   savedCup_[i] = SavedCup{};
   pendingTare_[i] = PendingTare{};
+  tareAnswer_[i] = 0;
   if (saved.slot != slot || saved.job != job) return;
   for (const SavedLine& l : saved.lines) {
     if (l.m < 1 || l.m > 15) continue;
@@ -304,9 +305,23 @@ int NEWQZAD::TakePendingTare(int b) {
   if (given < -0.05f) {
     // The cup is lighter than before the stop (taken away, or the balance set to zero): what
     // its line holds cannot be known.
-    const std::string ask = "天平 " + std::to_string(b) + " 第 " + std::to_string(kept.line) + " 行: 杯子比中斷前輕 " +
-                            text::Format(-given, "0.00") + " g, 已滴的量無法確定. 整行重新滴 ?";
-    if (forms::MsgBox(ask, forms::vbYesNo | forms::vbQuestion) != forms::vbYes) {
+    // The operator is asked after the tick; this balance waits at its seat for the answer
+    // (the question stands for the line kept), the other balance and the line go on.
+    int& answer = tareAnswer_[i];
+    if (answer == 0) {
+      const std::string ask = "天平 " + std::to_string(b) + " 第 " + std::to_string(kept.line) + " 行: 杯子比中斷前輕 " +
+                              text::Format(-given, "0.00") + " g, 已滴的量無法確定. 整行重新滴 ?";
+      questions_.push_back({b, ask});
+      BoxTimer.SetInterval(1);
+      answer = -1;
+    }
+    if (answer == -1) {
+      p = kept;
+      return 2;
+    }
+    const int answered = answer;
+    answer = 0;
+    if (answered != forms::vbYes) {
       ST(b) = 0;
       BalanceNote[b - 1].SetCaption("天平 " + std::to_string(b) + ": 第 " + std::to_string(kept.line) + " 行沒有重新滴, 杯子等待檢查");
       p = kept;

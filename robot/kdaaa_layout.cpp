@@ -32,7 +32,7 @@ void kdaaa::Layout() {
   Node balance = Group("天平 Balance", Grid(5, Join({{Text("目標 Target"), Text("淨重 Net"), Text("天平 Weight"),
                                                       Text("皮重 Tare"), Text("秒 s")},
                                                      {Cell(Label4[0]).Sample("8888.88"), Cell(Label4[1]).Sample("-8888.88"),
-                                                      Cell(Label4[2]).Sample("-8888.88"), Cell(Label4[3]).Sample("8888.88"),
+                                                      Cell(Label4[2]).Says({"-8888.88", "<<<  PLC ??????  >>>"}), Cell(Label4[3]).Sample("8888.88"),
                                                       Cell(Label4[4]).Chars(4)}})));
   Node water = Group("加水 Water", Col({Row({Cells(Label6), Cell(Label1[5])}), Grid(9, Each(Label7)).Uniform()}));
   Node right = Col({Group("泡製 Preparation", Grid(2, data)), Group("母液 Stock entries", Grid(2, stock)), balance, water});

@@ -33,6 +33,8 @@ const PageName kPageNames[] = {{2, "瓶位座標"},
                                {10, "轉盤(2)瓶位 XY 座標"},
                                {11, "轉盤(2)滴杯方向座標"},
                                {12, "轉盤(2)滴杯 XY 座標"}};
+const char* const kPage4Row32 = "機悈抓子下降秒數";
+const char* const kRow63 = "加水口圓方向脈衝數";   // pages 5 and 9
 }  // namespace
 
 qzad1::qzad1() : forms::Form("qzad1") {
@@ -64,6 +66,17 @@ qzad1::qzad1() : forms::Form("qzad1") {
   Text1.OnKeyPress([this](int i, int& k) { Text1_KeyPress(i, k); });
 }
 
+std::vector<std::string> qzad1::RowNames(int r) {
+  std::vector<std::string> names;
+  if (r < 0 || r > 63) return names;
+  names.emplace_back(kPage1[r]);
+  if (r == 0)
+    for (const PageName& p : kPageNames) names.emplace_back(p.row0);
+  if (r == 32) names.emplace_back(kPage4Row32);
+  if (r == 63) names.emplace_back(kRow63);
+  return names;
+}
+
 void qzad1::Form_Load() { CenterOnScreen(); }
 
 void qzad1::Form_Activate() { Label3_Click(0); }
@@ -74,8 +87,8 @@ void qzad1::Label3_Click(int index) {
   for (int r = 0; r <= 63; ++r) Label2[r].SetCaption(Page == 1 ? kPage1[r] : "");
   for (const PageName& p : kPageNames)
     if (p.page == Page) Label2[0].SetCaption(p.row0);
-  if (Page == 4) Label2[32].SetCaption("機悈抓子下降秒數");
-  if (Page == 5 || Page == 9) Label2[63].SetCaption("加水口圓方向脈衝數");
+  if (Page == 4) Label2[32].SetCaption(kPage4Row32);
+  if (Page == 5 || Page == 9) Label2[63].SetCaption(kRow63);
   const int start = Page == 3 ? 65 : Page == 4 ? 129 : 1;
   for (int r = 0; r <= 63; ++r) Label1[r].SetCaption(text::Format(start + r, "#0"));
   prints(0);

@@ -3,6 +3,8 @@
 // "瓶位計算" computes the bottle-position table.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -10,6 +12,8 @@ class qzad1 : public forms::Form {
  public:
   qzad1();
   void Layout();
+  // Every name row r's label shows on one page or another (its words come and go with the page).
+  static std::vector<std::string> RowNames(int r);
 
   forms::ControlArray<forms::Label> Label3{this, "Label3", 0, 11};
   forms::ControlArray<forms::Label> Label1{this, "Label1", 0, 63};

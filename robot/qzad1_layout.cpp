@@ -11,7 +11,8 @@ void qzad1::Layout() {
     std::vector<Node> g;
     for (int r = first; r < first + 16; ++r) {
       g.push_back(Cell(Label1[r]).Chars(3));
-      g.push_back(Cell(Label2[r]).Sample("行車抖動糾正系數 1"));
+      // A row's name changes with the page: sized from every name it shows.
+      g.push_back(Cell(Label2[r]).Says(RowNames(r)));
       g.push_back(Cell(Text1[2 * r]).Chars(6));
       g.push_back(Cell(Text1[2 * r + 1]).Chars(6));
     }

@@ -30,7 +30,8 @@ uint32_t GroundOf(const Control& c);
 // its fore colour.
 ShownColors ShownColorsOf(const Control& c);
 
-// The sample texts (the widest values of a field) the form's description gives a control.
+// The sample texts (the widest values of a field) and, for a status label, the longest words
+// (Says) the form's description gives a control.
 std::vector<std::string> SamplesOf(const Form& f, const Control& c);
 
 }  // namespace forms

@@ -833,6 +833,8 @@ class LaterBoxes {
     boxes_.push_back(words);
     timer_.SetInterval(1);
   }
+  // Words queued and not yet shown.
+  bool Pending() const { return !boxes_.empty(); }
   void ShowNext() {
     if (app().DispatchDepth() > 1) return;
     if (boxes_.empty()) {

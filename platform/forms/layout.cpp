@@ -23,9 +23,15 @@ Node& Node::Samples(std::initializer_list<std::string_view> s) {
   for (auto t : s) Sample(t);
   return *this;
 }
-Node& Node::Steady() {
-  if (type == Type::Cell) steady = true;
-  for (Node& c : children) c.Steady();
+Node& Node::Says(std::initializer_list<std::string_view> words) {
+  if (type == Type::Cell)
+    for (auto w : words) says.emplace_back(w);
+  for (Node& c : children) c.Says(words);
+  return *this;
+}
+Node& Node::Says(const std::vector<std::string>& words) {
+  if (type == Type::Cell) says.insert(says.end(), words.begin(), words.end());
+  for (Node& c : children) c.Says(words);
   return *this;
 }
 Node& Node::Chars(int n) {
@@ -352,7 +358,7 @@ std::vector<std::string> TextsOf(const Control& c) {
 }  // namespace
 
 // The size a control needs to show its texts (and the samples), in twips.
-Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines, bool texts) {
+Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines, bool ownTexts) {
   if (c.kind() == Kind::PictureBox || c.kind() == Kind::Frame || c.kind() == Kind::Timer)
     return {c.Width(), c.Height()};
   App& a = app();
@@ -364,7 +370,7 @@ Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, 
     w = std::max(w, e.width);
     h = std::max(h, e.height);
   };
-  if (texts)
+  if (ownTexts)
     for (const auto& t : TextsOf(c)) take(t);
   for (const auto& t : samples) take(t);
   if (chars > 0) w = std::max(w, chars * a.TextExtent(c, "8").width);
@@ -471,9 +477,16 @@ struct Arranger {
       case Node::Type::Cell: {
         if (n.control->kind() == Kind::PictureBox && (n.minW > 0 || n.minH > 0))
           return {n.minW > 0 ? n.minW : n.control->Width(), n.minH > 0 ? n.minH : n.control->Height()};
-        Extent e = n.wrap > 0 && n.control->kind() == Kind::Label
-                       ? WrappedSize(*n.control, n.samples, n.wrap, n.lines)
-                       : PreferredSize(*n.control, n.samples, n.chars, n.lines, !n.steady);
+        if (!n.says.empty()) {
+          // A status label: its longest words, not the words of the moment, give its size;
+          // with a width of its own they wrap over its lines.
+          std::vector<std::string> texts = n.samples;
+          if (n.minW <= 0) texts.insert(texts.end(), n.says.begin(), n.says.end());
+          Extent e = PreferredSize(*n.control, texts, n.chars, n.lines, false);
+          return {n.minW > 0 ? n.minW : e.width, std::max(e.height, n.minH)};
+        }
+        Extent e = n.wrap > 0 && n.control->kind() == Kind::Label ? WrappedSize(*n.control, n.samples, n.wrap, n.lines)
+                                                                    : PreferredSize(*n.control, n.samples, n.chars, n.lines);
         return {std::max(e.width, n.minW), std::max(e.height, n.minH)};
       }
       case Node::Type::Fixed:
@@ -627,8 +640,25 @@ std::vector<std::string> SamplesOf(const Form& f, const Control& c) {
   while (!todo.empty()) {
     const lay::Node* n = todo.back();
     todo.pop_back();
-    if (n->type == lay::Node::Type::Cell && n->control == &c) out.insert(out.end(), n->samples.begin(), n->samples.end());
+    if (n->type == lay::Node::Type::Cell && n->control == &c) {
+      out.insert(out.end(), n->samples.begin(), n->samples.end());
+      out.insert(out.end(), n->says.begin(), n->says.end());
+    }
     for (const lay::Node& k : n->children) todo.push_back(&k);
+  }
+  return out;
+}
+
+std::vector<StatusWords> StatusLabelsOf(const Form& f) {
+  std::vector<StatusWords> out;
+  auto it = Descriptions().find(&f);
+  if (it == Descriptions().end()) return out;
+  std::vector<const lay::Node*> todo{it->second.get()};
+  while (!todo.empty()) {
+    const lay::Node* n = todo.back();
+    todo.pop_back();
+    if (n->type == lay::Node::Type::Cell && !n->says.empty()) out.push_back({n->control, n->says});
+    for (auto k = n->children.rbegin(); k != n->children.rend(); ++k) todo.push_back(&*k);
   }
   return out;
 }

@@ -28,6 +28,12 @@
 // Modifiers (on any node; on a row, column or grid they apply to every cell inside):
 //   .Sample("text")   a text the control must hold besides its current one (status texts
 //                     shown later, the longest value of a field)
+//   .Says({"words"})  a status label, whose words come and go (a line's state, a balance's
+//                     note): sized from these, its longest words, never from the words it
+//                     happens to hold when the form is arranged, so that no words it is given
+//                     move a control. With .W() it is that wide and its words wrap over its
+//                     .Lines(); words longer still are cut inside it (the view shows them
+//                     whole in its tooltip).
 //   .Chars(n)         at least n digits wide      .Lines(n)   n lines of text high
 //   .W(twips) .H(twips) at least this size         .Uniform()  every cell of a grid one size
 //   .Wrap(twips)      a word-wrapping label at most this wide (or as wide as its widest word),
@@ -59,24 +65,22 @@ struct Node {
   std::vector<Node> children;
   std::string title;
   std::vector<std::string> samples;
+  std::vector<std::string> says;   // a status label's longest words (Says)
   int columns = 1;
   int chars = 0, lines = 0, minW = 0, minH = 0, wrap = 0;
   int left = 0, top = 0, width = 0, height = 0;   // Fixed, Gap
   bool uniform = false;
-  bool steady = false;   // sized by its samples and chars only, not by the text it holds
 
   Node& Sample(std::string_view s);
   Node& Samples(std::initializer_list<std::string_view> s);
+  Node& Says(std::initializer_list<std::string_view> words);
+  Node& Says(const std::vector<std::string>& words);
   Node& Chars(int n);
   Node& Lines(int n);
   Node& W(int twips);
   Node& H(int twips);
   Node& Wrap(int twips);
   Node& Uniform();
-  // A status line that carries run-time words: its cell keeps the size of its samples (and
-  // chars), whatever the control holds when the form is arranged, so that words shown at that
-  // moment do not move the layout.
-  Node& Steady();
 };
 
 Node Cell(Control& c);
@@ -126,8 +130,18 @@ struct Extent {
 };
 
 // The size a control needs to show its texts and the sample texts (at least `chars` digits
-// wide, `lines` lines high), frame and margins included, in twips.
-Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines, bool texts = true);
+// wide, `lines` lines high), frame and margins included, in twips. With ownTexts false the
+// control's own texts (its caption of the moment) are left out: only the samples count.
+Extent PreferredSize(const Control& c, const std::vector<std::string>& samples, int chars, int lines,
+                     bool ownTexts = true);
+
+// The status labels of a shown form's description with their longest words (Says), for the
+// layout test: it puts the words in and finds every control where it was.
+struct StatusWords {
+  Control* control = nullptr;
+  std::vector<std::string> words;
+};
+std::vector<StatusWords> StatusLabelsOf(const Form& f);
 // The same for a label whose words wrap at `wrap` twips (frame and margins included): as wide as
 // its longest line, or its widest word, and as high as its lines.
 Extent WrappedSize(const Control& c, const std::vector<std::string>& samples, int wrap, int lines);

@@ -7,7 +7,10 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cmath>
 #include <map>
@@ -54,5 +57,19 @@ int VbChar(const QString& t);
 // The character a key types, as the platform's text box gets it.
 int TypedChar(int code, const QString& text, Qt::KeyboardModifiers m);
 int VbButton(Qt::MouseButton b);
+
+// Keys held as a window opens type nothing into it. Each key's press is noted with the window
+// it went to; its repeats (the presses the keyboard sends while it stays down) and its release
+// reach only that window. A key pressed before the window was shown, in another window or in
+// another program (a held Enter that started this one), sends the new window repeats without
+// a press of its own there: those, and its release, are dropped. A fresh press types again.
+// Installed on the application, it sees every key event before the widgets do.
+class HeldKeys : public QObject {
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  std::map<int, QPointer<QWidget>> pressedIn_;   // key -> the window its press went to
+};
 
 }  // namespace qtview::detail

@@ -2,6 +2,7 @@
 // programs' key codes, shift mask, characters and button codes, for the view's event filter.
 #include "platform/qtview/qtview.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QString>
 
@@ -91,6 +92,24 @@ int TypedChar(int code, const QString& text, Qt::KeyboardModifiers m) {
 }
 int VbButton(Qt::MouseButton b) {
   return b == Qt::RightButton ? vbRightButton : b == Qt::MiddleButton ? vbMiddleButton : vbLeftButton;
+}
+
+bool HeldKeys::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+  // A key event goes to the window first and then, as the same event, to its focus widget and
+  // on to that widget's parents: it is judged at each widget alike (nothing is changed but
+  // the note of a press, which is the same each time).
+  if (!o->isWidgetType()) return false;
+  auto* ke = static_cast<QKeyEvent*>(e);
+  if (ke->key() == 0 || ke->key() == Qt::Key_unknown) return false;
+  QWidget* window = static_cast<QWidget*>(o)->window();
+  if (e->type() == QEvent::KeyPress && !ke->isAutoRepeat()) {
+    pressedIn_[ke->key()] = window;
+    return false;
+  }
+  // A repeat, or the release: only where the key was pressed.
+  auto it = pressedIn_.find(ke->key());
+  return it == pressedIn_.end() || it->second.data() != window;
 }
 
 }  // namespace detail

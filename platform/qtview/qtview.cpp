@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -189,6 +190,7 @@ class BandLabel : public QWidget {
     text_ = t;
     update();
     TellNameChanged(this);
+    UpdateTip();
   }
   Qt::Alignment alignment() const { return alignment_; }
   void setAlignment(Qt::Alignment a) {
@@ -201,11 +203,13 @@ class BandLabel : public QWidget {
     if (on == wordWrap_) return;
     wordWrap_ = on;
     update();
+    UpdateTip();
   }
   void SetBorder(bool on) {
     if (on == border_) return;
     border_ = on;
     update();
+    UpdateTip();
   }
   void SetBand(std::optional<QColor> band) {
     if (band == band_) return;
@@ -224,9 +228,7 @@ class BandLabel : public QWidget {
     QPainter p(this);
     const QColor ground = colours_.color(QPalette::Window);
     if (ground.alpha() != 0) p.fillRect(rect(), ground);
-    const bool rtl = text().isRightToLeft();
-    const int flags = QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, alignment()) | Qt::TextExpandTabs |
-                      (wordWrap() ? Qt::TextWordWrap : 0) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+    const int flags = Flags();
     const QRect area = Indented(flags);
     if (band_ && !text().isEmpty()) {
       const QPalette outline = SheetPalette(*band_, Qt::transparent, QPalette::Window, QPalette::WindowText);
@@ -238,7 +240,39 @@ class BandLabel : public QWidget {
     DrawBorder(p);
   }
 
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    UpdateTip();
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) UpdateTip();
+  }
+
  private:
+  int Flags() const {
+    const bool rtl = text().isRightToLeft();
+    return QStyle::visualAlignment(rtl ? Qt::RightToLeft : Qt::LeftToRight, alignment()) | Qt::TextExpandTabs |
+           (wordWrap() ? Qt::TextWordWrap : 0) | (rtl ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight);
+  }
+  // Words that do not fit the label (wrapped, where it wraps) are cut at its edge: its
+  // tooltip shows them whole. Words that fit need none.
+  void UpdateTip() {
+    QString tip;
+    if (!text_.isEmpty()) {
+      const int flags = Flags();
+      const QRect area = Indented(flags);
+      const QFontMetrics fm = fontMetrics();
+      // One line that fits is the common case, told without laying the text out.
+      const bool oneLine = !text_.contains(QLatin1Char('\n')) && !text_.contains(QLatin1Char('\t')) &&
+                           fm.horizontalAdvance(text_) <= area.width() && fm.height() <= area.height();
+      if (!oneLine) {
+        const QRect need = fm.boundingRect(area, flags, text_);
+        if (need.width() > area.width() || need.height() > area.height()) tip = text_;
+      }
+    }
+    if (toolTip() != tip) setToolTip(tip);
+  }
   // Inside the border: the area the label lays its text out in.
   QRect Inside() const { return border_ ? rect().adjusted(1, 1, -1, -1) : rect(); }
   // The text area indented on the sides the text is aligned to: by half an x inside a border.
@@ -377,6 +411,7 @@ class FormWindow : public QWidget {
 struct QtApp::Impl : public QObject {
   QtApp& app;
   std::unique_ptr<QApplication> ownApp;
+  detail::HeldKeys heldKeys;   // after the application: removed from it before it goes
   QElapsedTimer clock;
   struct FormView {
     FormWindow* window = nullptr;
@@ -1217,6 +1252,7 @@ QtApp::QtApp(int& argc, char** argv) : d_(std::make_unique<Impl>(*this)) {
   }
   QApplication::setFont(MakeFont("", 9, false));
   QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::instance()->installEventFilter(&d_->heldKeys);
   d_->clock.start();
   // For the benchmark of programs at rest: with DYELAB_TIMER_REPORT naming a file, the intervals
   // of the timers running (one line, in milliseconds) are written there once a second when

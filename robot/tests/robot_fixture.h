@@ -209,11 +209,12 @@ class Robot : public ::testing::Test {
   }
   // Runs the cycle for `seconds` of virtual time.
   void Run(double seconds) { app_->Advance(seconds * 1000); }
-  // Runs until pred holds or `seconds` passed; true when it held.
+  // Runs until pred holds or `seconds` passed; true when it held. A box the cycle told is
+  // shown once the telling tick has returned: what the cycle did is looked at with it shown.
   template <class P>
   bool RunUntil(P pred, double seconds) {
     for (double t = 0; t < seconds; t += 0.05) {
-      if (pred()) return true;
+      if ((!form_ || !form_->BoxesWaiting()) && pred()) return true;
       app_->Advance(50);
     }
     return pred();

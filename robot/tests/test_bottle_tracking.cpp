@@ -186,8 +186,8 @@ TEST_F(Bottles, AResumeAfterAnEmptyPickGivesTheInterruptedSeatItsTimeAgain) {
   ExpectRackWhole(25, 27, "end");
 }
 
-// Balance 1 stops on an empty rack place and its box stays open for 80 s, the cycle standing
-// still meanwhile; balance 2 was dripping and carrying: it goes on without a false time-out.
+// Balance 1 stops on an empty rack place and its box stays open for 80 s, the cycle going on
+// under it; balance 2 was dripping and carrying: it goes on without a false time-out.
 TEST_F(Bottles, ABoxLeftOpenDoesNotCountOnTheOtherBalancesTimeLimits) {
   StartData();
   WriteSecondRecipe();
@@ -196,16 +196,15 @@ TEST_F(Bottles, ABoxLeftOpenDoesNotCountOnTheOtherBalancesTimeLimits) {
   NEWQZAD& f = Start();
   Assign(f, 1, 4, 4);
   Assign(f, 2, 5, 5);
-  app().AnswerNext(forms::vbOK, 80000);
+  bool busy = false;
+  app().AnswerNextWith([&](const forms::Message&) {
+    busy = f.RobotAxisTable[298] > 0 || f.RobotAxisTable[167] > 0;
+    Run(80);
+    return forms::vbOK;
+  });
   f.Command1[11].Click();
   f.Command1[12].Click();
-  bool busy = false;
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (Idle(1) && !busy) busy = f.RobotAxisTable[298] > 0 || f.RobotAxisTable[167] > 0;
-        return Idle(2);
-      },
-      900));
+  ASSERT_TRUE(RunUntil([&] { return Idle(1) && Idle(2) && !app().messages().empty(); }, 900));
   EXPECT_TRUE(busy) << "balance 2 was neither dripping nor carrying when balance 1 stopped";
   ASSERT_EQ(app().messages().size(), 1u) << app().messages().back().prompt;
   EXPECT_NE(app().messages()[0].prompt.find("天平 1 停止"), std::string::npos) << app().messages()[0].prompt;

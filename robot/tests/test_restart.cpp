@@ -305,3 +305,48 @@ TEST_F(Restart, RackBottlesLeftOnSeatsAreOfferedForTheRack) {
     ExpectSeatsAsMachine(when);
   }
 }
+
+// dorl ended during a dose of balance 1 and its cup is lighter when it starts again: the
+// question whether the line is dripped anew waits for its answer without holding the machine;
+// balance 2 drips its cup meanwhile.
+TEST_F(Restart, TheQuestionOfALighterCupHoldsOnlyItsOwnBalance) {
+  NEWQZAD* f = &Begin();
+  ASSERT_TRUE(RunUntil([&] { return f->RobotAxisTable[248] == 3; }, 600));
+  form_.reset();
+  Run(3);
+  model_->AddWeight(1, -3);   // the cup was emptied a little while dorl was away
+  f = &KillAndStart();
+  app().ClearMessages();
+  Assign(*f, 2, 1, 1);
+  f->Command1[12].Click();
+  ASSERT_TRUE(RunUntil([&] { return model_->Dripped(2, 1) > 0.05; }, 300));
+  auto dripped2 = [&] {
+    double g = 0;
+    for (int seat = 1; seat <= 12; ++seat) g += model_->Dripped(2, seat);
+    return g;
+  };
+  double whileOpen = -1;
+  bool balance2Done = false;
+  std::string asked;
+  app().AnswerNextWith([&](const forms::Message& m) {
+    asked = m.prompt;
+    const double at = dripped2();
+    Run(30);
+    whileOpen = dripped2() - at;
+    balance2Done = f->ST(2) == 0;
+    return forms::vbYes;
+  });
+  f->Command1[11].Click();
+  ASSERT_TRUE(RunUntil([&] { return !asked.empty(); }, 300));
+  EXPECT_NE(asked.find("杯子比中斷前輕"), std::string::npos) << asked;
+  EXPECT_TRUE(whileOpen > 0.1 || balance2Done) << "balance 2 dripped " << whileOpen << " g while the question was open";
+  // Answered yes, balance 1 drips the line anew; nothing is asked twice.
+  auto dripped1 = [&] {
+    double g = 0;
+    for (int seat = 1; seat <= 12; ++seat) g += model_->Dripped(1, seat);
+    return g;
+  };
+  const double before = dripped1();
+  EXPECT_TRUE(RunUntil([&] { return dripped1() > before + 0.05; }, 120));
+  EXPECT_EQ(app().messages().size(), 1u);
+}

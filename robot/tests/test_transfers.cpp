@@ -322,3 +322,48 @@ TEST_F(Robot, ARackBottleIsPostedToTheLoadingPointOfItsSeatAsTheTurntableStands)
   EXPECT_TRUE(text::Trim(f.Label19[3].Caption()).empty());  // its grams come with the bottle
   EXPECT_EQ(f.Label11[75].Caption(), "~~~");
 }
+
+// The box that tells balance 1 stopped (歸零 while its carriage carries a bottle) waits for
+// its OK without holding the machine: while it stands open the line carries frames and
+// balance 2 goes on dripping its cup.
+TEST_F(Robot, TheOtherBalanceGoesOnWhileTheBoxOfOneStandsOpen) {
+  StartData();
+  auto& machine = Machine();
+  Places({25, 26, 27});
+  NEWQZAD& f = Start();
+  Assign(f, 1, 4, 4);   // a rack recipe: carriage 1 brings its bottles
+  Assign(f, 2, 1, 1);   // the fixed bottles of turntable 2 serve this one
+  ASSERT_EQ(f.CupJobRecords[0], kRackRecipe);
+  ASSERT_EQ(f.CupJobRecords[12], 1);
+  f.Command1[12].Click();
+  f.Command1[11].Click();
+  auto dripped2 = [&] {
+    double g = 0;
+    for (int seat = 1; seat <= 12; ++seat) g += machine.Dripped(2, seat);
+    return g;
+  };
+  ASSERT_TRUE(RunUntil([&] { return f.TransferStep[1] == 8; }, 120));
+  ASSERT_GT(f.ST(2), 0);
+  const double before = dripped2();
+  ASSERT_LT(before, 5.0) << "balance 2 finished its cup before the test could hold a box open";
+  size_t framesWhileOpen = 0;
+  double drippedWhileOpen = 0;
+  bool balance2Done = false;
+  app().AnswerNextWith([&](const forms::Message&) {
+    const size_t frames = Sim().Requests().size();
+    const double at = dripped2();
+    Run(60);   // the operator reads the box for a minute
+    framesWhileOpen = Sim().Requests().size() - frames;
+    drippedWhileOpen = dripped2() - at;
+    balance2Done = f.ST(2) == 0;
+    return forms::vbOK;
+  });
+  f.Command1[3].Click();  // 歸零
+  ASSERT_TRUE(RunUntil([&] { return f.ST(1) == 0 && !app().messages().empty(); }, 120));
+  ASSERT_EQ(app().messages().size(), 1u);
+  EXPECT_NE(app().messages()[0].prompt.find("天平 1 停止: 按了歸零"), std::string::npos) << app().messages()[0].prompt;
+  EXPECT_GT(framesWhileOpen, 100u) << "the line carried no frames while the box stood open";
+  EXPECT_TRUE(drippedWhileOpen > 0.1 || balance2Done)
+      << "balance 2 dripped " << drippedWhileOpen << " g in the minute the box of balance 1 stood open";
+  EXPECT_EQ(machine.Holding(1), 25);
+}

@@ -297,6 +297,57 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
   return out;
 }
 
+std::vector<std::string> CheckStatusWords(qtview::QtApp& app, forms::Form& f, int maxW, int maxH,
+                                          const std::function<void()>& withWords) {
+  std::vector<std::string> out;
+  const std::vector<forms::StatusWords> statuses = forms::StatusLabelsOf(f);
+  if (statuses.empty()) return out;
+  struct Place {
+    std::string name;
+    int left, top, width, height;
+  };
+  auto places = [&f] {
+    std::vector<Place> v{{"the window", f.Left(), f.Top(), f.Width(), f.Height()}};
+    for (const Control* c : f.Controls()) v.push_back({c->FullName(), c->Left(), c->Top(), c->Width(), c->Height()});
+    return v;
+  };
+  const std::vector<Place> before = places();
+  // Each label with the longest of its words, in its own font.
+  std::vector<std::pair<forms::Label*, std::string>> kept;
+  for (const forms::StatusWords& s : statuses) {
+    if (s.control->kind() != Kind::Label) continue;
+    auto* label = static_cast<forms::Label*>(s.control);
+    std::string longest;
+    int widest = -1;
+    for (const std::string& w : s.words)
+      if (const int width = app.TextExtent(*label, w).width; width > widest) {
+        widest = width;
+        longest = w;
+      }
+    kept.emplace_back(label, label->Caption());
+    label->SetCaption(longest);
+  }
+  f.Arrange();
+  app.DoEvents();
+  const std::vector<Place> after = places();
+  auto box = [](const Place& p) {
+    return std::to_string(p.left / forms::kTwipsPerPixel) + "," + std::to_string(p.top / forms::kTwipsPerPixel) + " (" +
+           std::to_string(p.width / forms::kTwipsPerPixel) + "x" + std::to_string(p.height / forms::kTwipsPerPixel) + ")";
+  };
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const Place& a = before[i];
+    const Place& b = after[i];
+    if (a.left != b.left || a.top != b.top || a.width != b.width || a.height != b.height)
+      out.push_back(f.Name() + ": with its status labels' longest words " + b.name + " moves from " + box(a) + " to " + box(b));
+  }
+  for (const std::string& line : CheckForm(app, f, maxW, maxH)) out.push_back(line + " (status labels with their longest words)");
+  if (withWords) withWords();
+  for (auto& [label, caption] : kept) label->SetCaption(caption);
+  f.Arrange();
+  app.DoEvents();
+  return out;
+}
+
 bool RunScreens(qtview::QtApp& app, const RunOptions& o) {
   bool found = o.program.empty();
   // A message box would wait for a person: note it and close it.

@@ -119,6 +119,14 @@ void UseOffscreenScreen(int w = 1600, int h = 900);
 // on, and two fore colours the form sets apart on one ground shown alike.
 std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int maxW = 1600, int maxH = 900);
 
+// The status labels of a shown form (those its description gives their longest words, Says)
+// with those words in, the form arranged again as it is when it loads or first shows with
+// them: one line for each control (or the window) that is not where it was, and the form's
+// check (CheckForm) with the words in. `withWords`, when given, runs while the words are in (a
+// picture of them). The labels' own words and the arrangement come back after it.
+std::vector<std::string> CheckStatusWords(qtview::QtApp& app, forms::Form& f, int maxW = 1600, int maxH = 900,
+                                          const std::function<void()>& withWords = {});
+
 // Runs the screens of one program (or all when `program` is empty) on a fresh prepared data
 // root below `scratch`; for each shown form calls `each(program, screen, form)`. Message boxes
 // that the forms raise are closed and reported through `boxes`. False when a program is unknown.

@@ -1,5 +1,7 @@
 // dyelab-shots: a PNG of every form of the built programs, shown offscreen on a fresh data
-// root, into <root>/shots/<program>-<form>.png; what the layout check finds is printed.
+// root, into <root>/shots/<program>-<form>.png (and a form with status labels once more, each
+// with its longest words, into <program>-<form>-longest-words.png); what the layout check finds
+// is printed.
 //
 //   dyelab-shots --root <data root> --catalog <catalog folder> [program]
 //
@@ -53,6 +55,15 @@ int main(int argc, char** argv) {
       ++unwritten;
     }
     for (const auto& line : screens::CheckForm(app, *f)) {
+      std::printf("%s %s\n", p.name.c_str(), line.c_str());
+      ++problems;
+    }
+    // A form with status labels once more, each label with its longest words.
+    const fs::path words = out / (p.name + "-" + s.name + "-longest-words.png");
+    for (const auto& line : screens::CheckStatusWords(app, *f, 1600, 900, [&] {
+           if (app.SavePng(*f, words.string())) ++shots;
+           else ++unwritten;
+         })) {
       std::printf("%s %s\n", p.name.c_str(), line.c_str());
       ++problems;
     }

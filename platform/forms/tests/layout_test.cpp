@@ -3,6 +3,7 @@
 // lettering that reads on its back colour; window titles without placeholders.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -310,3 +311,61 @@ TEST(Layout, ALoadedFormIsArrangedWhenFirstNeeded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A status label between a heading and a button: words given at its load (a line found dead
+// at the start) or at its first activation, as a form with Says gets them.
+struct Watch : Form {
+  Label Line{this, "Line"};
+  Label Note{this, "Note"};
+  CommandButton Go{this, "Go"};
+  std::string atLoad, atActivation;
+  Watch() : Form("Watch") {
+    Go.SetCaption("Go");
+    using namespace lay;
+    SetLayout(Col({Row({Text("Line"), Cell(Line).Says({"OK", "The controller on COM1 does not answer"}), Cell(Go)}),
+                   Cell(Note).Says({"Waiting for bottle 120"}).W(900).Lines(2)}));
+    OnLoad([this] { Line.SetCaption(atLoad); });
+    OnActivate([this] { Note.SetCaption(atActivation); });
+  }
+};
+
+}  // namespace
+
+// The words a status label holds when its form is arranged size nothing: the description's
+// longest words do. Words longer still stay inside it, and the form tells which labels are
+// status labels with their words.
+TEST(Layout, AStatusLabelsWordsOfTheMomentMoveNoControl) {
+  HeadlessApp app;
+  struct Case {
+    const char* atLoad;
+    const char* atActivation;
+  } cases[] = {{"", ""},
+               {"The controller on COM1 does not answer", "Waiting for bottle 120"},
+               {"The line to the controller on COM1 is lost; it is tried again, and again, and again",
+                "Waiting for bottle 120 on turntable 2, which the other balance uses now"}};
+  std::vector<std::array<int, 4>> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.atLoad);
+    Watch f;
+    f.atLoad = c.atLoad;
+    f.atActivation = c.atActivation;
+    f.Show();
+    ASSERT_EQ(f.Line.Caption(), c.atLoad);
+    std::vector<std::array<int, 4>> now = {{f.Width(), f.Height(), 0, 0}};
+    for (Control* k : {static_cast<Control*>(&f.Line), static_cast<Control*>(&f.Note), static_cast<Control*>(&f.Go)})
+      now.push_back({k->Left(), k->Top(), k->Width(), k->Height()});
+    if (first.empty()) first = now;
+    EXPECT_EQ(now, first);
+    // Sized from its longest words; the one given a width keeps it (and wraps over two lines).
+    EXPECT_GE(f.Line.Width(), app.TextExtent(f.Line, "The controller on COM1 does not answer").width);
+    EXPECT_GE(f.Note.Height(), 2 * app.TextExtent(f.Note, "Ag").height);
+    const std::vector<StatusWords> statuses = StatusLabelsOf(f);
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses[0].control, &f.Line);
+    EXPECT_EQ(statuses[0].words.back(), "The controller on COM1 does not answer");
+    EXPECT_EQ(statuses[1].control, &f.Note);
+    f.Hide();
+  }
+}

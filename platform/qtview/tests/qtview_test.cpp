@@ -772,6 +772,109 @@ struct Wide : Form {
 
 // A data root whose port 4 is a pseudo-terminal: the program's end is the slave, the test
 // plays the machine on the master.
+// A window opened by a held key (a button pressed with Enter, or another program started on
+// it) and the key's repeats, as the window system delivers them: the presses the keyboard
+// repeats while the key stays down, each with its repeated release, and at last its release.
+struct HeldOpener : Form {
+  CommandButton Open{this, "Open"};
+  Form* opens = nullptr;
+  HeldOpener() : Form("HeldOpener") {
+    SetCaption("開");
+    SetSize(4000, 2000);
+    Open.SetCaption("開啟");
+    Open.Move(240, 120, 1500, 450);
+    Open.OnClick([this] { opens->Show(); });
+  }
+};
+struct HeldEntry : Form {
+  TextBox Entry{this, "Entry"};
+  int enters = 0;
+  HeldEntry() : Form("HeldEntry") {
+    SetCaption("收");
+    SetSize(4000, 2000);
+    Move(5000, 0);
+    Entry.Move(240, 120, 3000, 330);
+    Entry.OnKeyPress([this](int& k) {
+      if (k == vbKeyReturn) ++enters;
+    });
+  }
+};
+
+void Key(QWidget* window, bool press, Qt::Key key, const QString& text, bool repeat) {
+  QTest::simulateEvent(window->windowHandle(), press, key, Qt::NoModifier, text, repeat);
+}
+// The repeats of a held key and, last, its release.
+void Held(QWidget* window, Qt::Key key, const QString& text, int repeats) {
+  for (int i = 0; i < repeats; ++i) {
+    Key(window, false, key, text, true);
+    Key(window, true, key, text, true);
+  }
+  Key(window, false, key, text, false);
+}
+
+TEST(QtView, AKeyHeldAsAWindowOpensTypesNothingIntoIt) {
+  qtview::QtApp app(argc, argv);
+  HeldOpener opener;
+  HeldEntry entry;
+  opener.opens = &entry;
+  opener.Show();
+  QWidget* first = app.WindowOf(opener);
+  ASSERT_NE(first, nullptr);
+  opener.Open.SetFocus();
+  // Enter pressed on the button opens the other window; held on, it repeats there.
+  Key(first, true, Qt::Key_Return, "\r", false);
+  ASSERT_TRUE(entry.Visible());
+  QWidget* second = app.WindowOf(entry);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(entry.Entry.HasFocus());
+  Held(second, Qt::Key_Return, "\r", 9);
+  EXPECT_EQ(entry.enters, 0) << "repeats of an Enter pressed in another window reached the box";
+  // A letter held since before the window opened (in the program that started this one)
+  // types nothing either.
+  Held(second, Qt::Key_A, "a", 5);
+  EXPECT_EQ(entry.Entry.Text(), "");
+  // Pressed again in the window, the keys type, and repeat, as ever.
+  Key(second, true, Qt::Key_Return, "\r", false);
+  EXPECT_EQ(entry.enters, 1);
+  Key(second, true, Qt::Key_A, "a", false);
+  Held(second, Qt::Key_A, "a", 2);
+  EXPECT_EQ(entry.Entry.Text(), "aaa");
+  entry.Hide();
+  opener.Hide();
+}
+
+// A label's words wrap inside it; words that do not fit even so are cut at its edge and shown
+// whole in its tooltip, which words that fit do without.
+TEST(QtView, ALabelsCutWordsAreWholeInItsTooltip) {
+  qtview::QtApp app(argc, argv);
+  struct Tips : Form {
+    Label Line{this, "Line"};
+    Tips() : Form("Tips") {
+      SetCaption("線");
+      SetSize(6000, 2000);
+      Line.Move(240, 120, 2400, 300);   // 160 x 20 pixels: one line
+      Line.SetBorderStyle(1);
+    }
+  } f;
+  f.Show();
+  QWidget* w = app.WidgetOf(f.Line);
+  ASSERT_NE(w, nullptr);
+  const std::string fits = "COM1", cut = "控制器無回應 The controller on COM1 does not answer";
+  struct Case {
+    std::string words;
+    int height;   // twips
+    bool tip;
+  } cases[] = {{fits, 300, false}, {cut, 300, true}, {cut, 3000, false}, {"", 300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words + " " + std::to_string(c.height));
+    f.Line.SetHeight(c.height);
+    f.Line.SetCaption(c.words);
+    app.DoEvents();
+    EXPECT_EQ(w->toolTip().toStdString(), c.tip ? c.words : std::string());
+  }
+  f.Hide();
+}
+
 struct PtyRoot {
   std::filesystem::path root;
   int master = -1, slave = -1;

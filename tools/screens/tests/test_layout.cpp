@@ -2,7 +2,8 @@
 // size and place: no window beyond the screen, no visible controls overlapping once the scene's
 // data are shown, every text (and every widest value the description names) fitting its control
 // by the metrics of the suite's CJK font, text readable on its ground, and the colours a form
-// tells states by shown apart.
+// tells states by shown apart. Each status label of a form shows its longest words as the form
+// is arranged again: every control stays where it was.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -112,6 +113,7 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
       EXPECT_TRUE(titled) << "no titled group";
     }
     for (const auto& line : screens::CheckForm(app, *f)) ADD_FAILURE() << p.name << " " << line;
+    for (const auto& line : screens::CheckStatusWords(app, *f)) ADD_FAILURE() << p.name << " " << line;
   };
   ASSERT_TRUE(screens::RunScreens(app, o));
   std::error_code ec;
