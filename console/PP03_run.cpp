@@ -157,6 +157,8 @@ void PP03::ad111(int16_t balance) {
   const int other = 3 - balance;
   const int first = FirstField(balance);
   const int16_t N = static_cast<int16_t>(Trays());
+  // Cups a stopped console left on this balance are counted and recorded first.
+  if (LeftTrays[balance - 1].pending) return;
 
   // 1. Automatic merge of the second queue file, on the second call that sees the same count.
   if (AutoMergeOn == 1 && text::Val(Label5[4].Caption()) > 0) {
@@ -417,6 +419,7 @@ void PP03::ad111(int16_t balance) {
           return;
         }
         MS(b + 25) = 0;
+        TaredLine[balance - 1] = 0;
         LineStartReading[balance - 1] = MS(b + 2);
         DCT(b + 0) = bottle;
         Label2[balance].SetCaption(text::Format(bottle, "##0"));
@@ -551,6 +554,11 @@ void PP03::ad111(int16_t balance) {
           }
         }
         Label19[balance == 2 ? 7 : 0].SetCaption(text::Format(ref, "###0.0#"));
+        // Noted before the first drip: a console stopped from here on leaves the line to be
+        // counted from the balance.
+        TaredLine[balance - 1] = L + I(MS(b + 27));
+        TaredReference[balance - 1] = MS(b + 3);
+        KeepTrayState();
         MS(b + 15) = Now();
         Status(balance, -4);
         UUPPA::SelectTrayForPosition(balance, static_cast<int16_t>(I(DCT(b + 0))));
@@ -784,6 +792,7 @@ void PP03::FinishLine(int16_t balance, float net, float r, float tolerance) {
   const int line = I(MS(b + 27));
   LineWeighed[L + line] = net;
   LastLineWeighed[balance - 1] = L + line;
+  TaredLine[balance - 1] = 0;
   int16_t position = 0;
   UUPPA::BottlePosition(bottle, position);
   consolefiles::WriteLastUseStamp(position, static_cast<int16_t>(text::Now().day), Now());
