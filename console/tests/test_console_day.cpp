@@ -546,6 +546,8 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     // Faults by the round: a stall of the controller, the disk full under the history for a
     // while, a bottle giving a fifth of its calibration for a while.
     if (round % 9 == 4) {
+      // Every other stall while a drip valve is open.
+      if (faults["controller stalls"] % 2 == 1 && Run(20000, [&] { return AnyDripValveOpen(); })) ++faults["controller stalls mid-drip"];
       sim_->SetFault(controllersim::Fault::Silent, 3);
       ++faults["controller stalls"];
     }
@@ -673,7 +675,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   files::ReadAll(plsdat::kQueueFile, queue);
   files::ReadAll(kStore, store);
   files::ReadAll(std::string(plsdat::kHistoryFolder) + "A2403.dat", hist);
-  int torn = 0, lost = 0, doubled = 0, wrong = 0, refused = 0, dispensed = 0, unfinished = 0, waiting = 0;
+  int torn = 0, lost = 0, doubled = 0, wrong = 0, refused = 0, dispensed = 0, unfinished = 0, waiting = 0, noCard = 0;
   std::map<std::string, int> inQueue, inHistory;
   std::map<std::string, int32_t> historyRecord;
   if (queue.size() % 872 != 0) ++torn;
@@ -741,6 +743,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     if (handedBack == 1) {
       ++dispensed;
       // Handed back: its history record and its card, once.
+      if (cards[historyRecord[code]] == 0) ++noCard;
       if (recorded != 1 || cards[historyRecord[code]] != 1) {
         ++wrong;
         std::printf("console day: %s handed back with %d history records, %d cards\n", code.c_str(), recorded,
@@ -837,6 +840,9 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
 
   std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued, %d left waiting, %d rounds\n",
               jobs, dispensed, unfinished, refused, waiting, roundsRun);
+  std::printf("console day: overdoses %d, jobs handed back without a card %d, jobs left in the queue %d\n", overdosed, noCard,
+              waiting);
+  EXPECT_EQ(noCard, 0);
   std::printf("console day: faults:");
   for (const auto& [kind, n] : faults) std::printf(" %s %d,", kind.c_str(), n);
   std::printf(" second writer bursts, hub appends from its own process\n");
