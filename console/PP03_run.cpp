@@ -531,25 +531,27 @@ void PP03::ad111(int16_t balance) {
         UUPPA::BalanceReading(balance, 2, ok, ref);
         if (ok == 0) return;
         sh.SettleStamp[balance - 1] = "0";
-        // The cup gained weight between the line's set-up and its tare at the bottle. Those
-        // grams are this bottle's only when its valve was left open by a console killed before
-        // this start (the controller's timer closes it, not this program): then they count for
-        // the line, which is weighed from the reading at the start of the line, and only the
-        // rest is dripped. Otherwise they are the last drops of the line weighed before on this
-        // balance, still falling when it was weighed, and belong to that line; the tare here
-        // leaves them out of this one, which would else be given another bottle's grams.
+        // The cup gained weight between the line's set-up and its tare at the bottle. After a
+        // line weighed before on this balance in this tray they are that line's last drops,
+        // still falling when it was weighed, and belong to it: the tare here leaves them out of
+        // this one, which would else be given another bottle's grams. They are this bottle's
+        // when its valve was left open from before a restart (the controller's timer closes it,
+        // not this program), or when no line came before in the tray: then they count for the
+        // line, which is weighed from the reading at the start of the line, and only the rest
+        // is dripped.
         const float gained = ref - LineStartReading[balance - 1];
         const float tolerance = MS(b + 25) > 0 ? MS(b + 25) : MS(42);
         bool filled = false;
         if (DCT(b + 6) == 0 && gained > tolerance) {
           int16_t position = 0;
           UUPPA::BottlePosition(static_cast<int16_t>(I(DCT(b + 0))), position);
-          if (LeftOpenAtStart.erase(position) > 0) {
+          const int before = LastLineWeighed[balance - 1];
+          if (LeftOpenAtStart.erase(position) > 0 || before <= 0 || !(LineTarget[before] > 0)) {
             ref = LineStartReading[balance - 1];
             MS(b + 3) = ref;
             DCT(b + 2) = DCT(b + 1) - gained;
             filled = DCT(b + 2) <= tolerance;
-          } else if (const int before = LastLineWeighed[balance - 1]; before > 0 && LineTarget[before] > 0) {
+          } else {
             LineWeighed[before] += gained;
           }
         }
