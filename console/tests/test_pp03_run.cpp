@@ -1406,18 +1406,17 @@ TEST_F(Dispensing, CardsOfAPrinterThatStartsAndFailsArePrintedByTheNextStart) {
   // The cards went out as documents of the real printer.
   int pdfs = 0;
   for (const auto& e : std::filesystem::directory_iterator(root_ / "print", ec)) pdfs += e.path().extension() == ".pdf";
-  std::string found;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-    if (e.path().extension() == ".pdf" || e.path().filename() == "tresdone.txt") found += e.path().string() + "\n";
-  EXPECT_GE(pdfs, 1) << found << std::ifstream(log).rdbuf();
-  // Every record was in a start that ended with the printer's success: the last starts cover 1..2.
+  EXPECT_GE(pdfs, 1) << std::ifstream(log).rdbuf();
+  // Every record went through a run of the working printer that ended with status 0 (its
+  // wrapper notes "rc 0" after the run's arguments).
   std::ifstream in(log);
-  std::string line, last;
+  std::string line;
   std::vector<std::string> lines;
   while (std::getline(in, line)) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
-  for (const std::string& l : lines) {
-    if (l.size() >= 13 && l[0] == '0')
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.size() >= 13 && l[0] == '0' && lines[i + 1].rfind("rc 0 ", 0) == 0)
       for (int n = std::stoi(l.substr(1, 6)); n <= std::stoi(l.substr(7, 6)); ++n) printed.insert(n);
   }
   EXPECT_EQ(printed, (std::set<int>{1, 2}));
