@@ -469,6 +469,30 @@ void PP03::TakeUpLeftTrays() {
     // The line tared at its bottle got what the balance gained since that tare.
     if (left.taredLine >= 1 && left.taredLine <= 60 && LineTarget[L + left.taredLine] > 0)
       LineWeighed[L + left.taredLine] = std::max(LineWeighed[L + left.taredLine], std::max(0.0f, gross - left.reference));
+    // A cup that got nothing yet is empty: its job is not recorded and comes again.
+    for (int k = 1; k <= 4; ++k) {
+      bool holds = false;
+      for (int i = 1; i <= 15; ++i) {
+        const int line = L + (k - 1) * 15 + i;
+        const bool notDripped = LineBottle[line] >= 901 && LineBottle[line] <= 999;
+        holds = holds || (!notDripped && LineWeighed[line] > 0);
+      }
+      if (holds) continue;
+      t.ActiveJobRecords[C + k - 1] = 0;
+      left.records[k - 1] = 0;
+      CupUnfinished[C + k - 1] = 0;
+    }
+    bool any = false;
+    for (const int32_t r : left.records) any = any || r > 0;
+    if (!any) {
+      for (int k = 1; k <= 4; ++k) LoadedJobs[C + k - 1] = records::JobRecord{};
+      for (int line = 1; line <= 60; ++line) {
+        LineBottle[L + line] = 0;
+        LineTarget[L + line] = 0;
+        LineWeighed[L + line] = 0;
+      }
+      continue;
+    }
     for (int k = 1; k <= 4; ++k) {
       if (left.records[k - 1] <= 0) continue;
       const records::JobRecord& job = left.jobs[k - 1];
