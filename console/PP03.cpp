@@ -104,6 +104,8 @@ void PP03::Form_Load() {
   for (const auto& v : LeftOpen)
     if (v.valve >= 1 && v.valve <= 120) LeftOpenAtStart.insert(v.valve);
   LastLineWeighed = {0, 0};
+  TaredLine = {0, 0};
+  LeftTrays = {};
   ShowLineWords();
   ShowFaultWords();
   for (int tray = 1; tray <= 7; ++tray) {
@@ -280,6 +282,7 @@ void PP03::Timer1_Timer() {
     if (PP03shared::S().CardRetryMode != 0 && t.CardPrintState[0] > 0) ulistp(PP03shared::S().CardRetryMode);
     TrayStateDigest.clear();   // what the cups hold is written again if its last write failed
   }
+  TakeUpLeftTrays();
   KeepTrayState();
   ShowLineWords();
   ShowFaultWords();

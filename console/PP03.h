@@ -271,6 +271,28 @@ class PP03 : public forms::Form {
   std::array<int16_t, 2> TrayOfBalance{};
   std::string TrayStateWritten, TrayStateDigest;
   std::string TrayStateText() const;
+  // The trays' plans as numbers, for a start after a stop: per balance its tray, the line
+  // tared at its bottle with the reference of that tare, each cup's job and each line.
+  std::string TrayStateData() const;
+  // The line of each balance tared at its bottle and not yet weighed (0 none), with the
+  // balance's reference of that tare: what the cup gains after it is that line's.
+  std::array<int, 2> TaredLine{};
+  std::array<float, 2> TaredReference{};
+  // A tray a stopped console left on a balance, taken up at this start: once its valves have
+  // shut and the balance reads, cups still on it are recorded (not finished) with what they
+  // hold, the tared line counted from the balance; cups taken off leave their jobs offered again.
+  struct LeftTray {
+    bool pending = false;
+    int tray = 0, taredLine = 0;
+    float reference = 0;
+    std::array<int32_t, 4> records{};
+    std::array<records::JobRecord, 4> jobs{};
+    std::array<int16_t, 61> bottle{};
+    std::array<float, 61> target{}, weighed{};
+  };
+  std::array<LeftTray, 2> LeftTrays;
+  bool LeftTrayRecord(int32_t record) const;
+  void TakeUpLeftTrays();
   void KeepTrayState();
   void TellInterruptedTray();
   // Tells, once until they are kept again, recordings that could not be kept on the disk.

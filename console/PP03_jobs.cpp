@@ -103,6 +103,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     }
     TrayOfBalance[balance - 1] = tray;
     LastLineWeighed[balance - 1] = 0;
+    TaredLine[balance - 1] = 0;
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
       LineTarget[l] = 0;
@@ -372,12 +373,147 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     LineWeighed[l] = 0;
   }
   for (int k = 1; k <= 4; ++k) CupRecordedAs[C + k - 1].clear();
+  TaredLine[balance - 1] = 0;
   KeepTrayState();
 }
 
 namespace {
 constexpr const char* kTrayStateFile = "c:\\veskexe\\dat\\ontray.txt";
+constexpr const char* kTrayDataFile = "c:\\veskexe\\dat\\ontray.dat";
+
+std::string Hex(const uint8_t* p, size_t n) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    out.push_back(d[p[i] >> 4]);
+    out.push_back(d[p[i] & 15]);
+  }
+  return out;
 }
+bool Unhex(const std::string& s, uint8_t* p, size_t n) {
+  if (s.size() != 2 * n) return false;
+  auto v = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  for (size_t i = 0; i < n; ++i) {
+    const int h = v(s[2 * i]), l = v(s[2 * i + 1]);
+    if (h < 0 || l < 0) return false;
+    p[i] = static_cast<uint8_t>(h * 16 + l);
+  }
+  return true;
+}
+}
+
+std::string PP03::TrayStateData() const {
+  const auto& t = T();
+  std::string out;
+  for (int16_t balance = 1; balance <= 2; ++balance) {
+    const int C = CupBase(balance), L = LineBase(balance);
+    std::string cups;
+    for (int k = 1; k <= 4; ++k) {
+      const int32_t r = t.ActiveJobRecords[C + k - 1];
+      if (r <= 0 || !CupRecordedAs[C + k - 1].empty()) continue;
+      cups += "C " + std::to_string(k) + " " + std::to_string(r) + " " +
+              Hex(LoadedJobs[C + k - 1].data(), records::JobRecord::kLength) + "\n";
+      for (int i = 1; i <= 15; ++i) {
+        const int line = (k - 1) * 15 + i;
+        if (!(LineTarget[L + line] > 0)) continue;
+        cups += "L " + std::to_string(line) + " " + std::to_string(LineBottle[L + line]) + " " +
+                text::Trim(text::Format(LineTarget[L + line], "0.000")) + " " + text::Trim(text::Format(LineWeighed[L + line], "0.000")) + "\n";
+      }
+    }
+    if (cups.empty()) continue;
+    out += "B " + std::to_string(balance) + " " + std::to_string(TrayOfBalance[balance - 1]) + " " +
+           std::to_string(TaredLine[balance - 1] > 0 ? TaredLine[balance - 1] - L : 0) + " " +
+           text::Trim(text::Format(TaredReference[balance - 1], "0.000")) + "\n" + cups;
+  }
+  return out;
+}
+
+bool PP03::LeftTrayRecord(int32_t record) const {
+  for (const auto& l : LeftTrays)
+    if (l.pending)
+      for (const int32_t r : l.records)
+        if (r == record && r > 0) return true;
+  return false;
+}
+
+void PP03::TakeUpLeftTrays() {
+  auto& t = T();
+  for (int16_t balance = 1; balance <= 2; ++balance) {
+    LeftTray& left = LeftTrays[balance - 1];
+    if (!left.pending) continue;
+    // A valve the stopped console left open still drips into the cups: they are counted once
+    // it has shut and the balance has settled.
+    if (LeftOpenValvesRunning()) return;
+    int16_t ok = 0;
+    float gross = 0;
+    UUPPA::BalanceReading(balance, 1, ok, gross);
+    if (ok == 0) continue;
+    left.pending = false;
+    if (gross < t.CupPresentThreshold) continue;   // the cups were taken off: their jobs come again
+    const int C = CupBase(balance), L = LineBase(balance);
+    std::string said;
+    for (int k = 1; k <= 4; ++k) {
+      t.ActiveJobRecords[C + k - 1] = left.records[k - 1];
+      LoadedJobs[C + k - 1] = left.jobs[k - 1];
+      JobWaterTarget[C + k] = 0;
+      JobWaterMeasured[C + k] = -1;
+      CupUnfinished[C + k - 1] = left.records[k - 1] > 0 ? 1 : 0;
+      CupRecordedAs[C + k - 1].clear();
+    }
+    for (int line = 1; line <= 60; ++line) {
+      LineBottle[L + line] = left.bottle[line];
+      LineTarget[L + line] = left.target[line];
+      LineWeighed[L + line] = left.weighed[line];
+    }
+    // The line tared at its bottle got what the balance gained since that tare.
+    if (left.taredLine >= 1 && left.taredLine <= 60 && LineTarget[L + left.taredLine] > 0)
+      LineWeighed[L + left.taredLine] = std::max(LineWeighed[L + left.taredLine], std::max(0.0f, gross - left.reference));
+    // A cup that got nothing yet is empty: its job is not recorded and comes again.
+    for (int k = 1; k <= 4; ++k) {
+      bool holds = false;
+      for (int i = 1; i <= 15; ++i) {
+        const int line = L + (k - 1) * 15 + i;
+        const bool notDripped = LineBottle[line] >= 901 && LineBottle[line] <= 999;
+        holds = holds || (!notDripped && LineWeighed[line] > 0);
+      }
+      if (holds) continue;
+      t.ActiveJobRecords[C + k - 1] = 0;
+      left.records[k - 1] = 0;
+      CupUnfinished[C + k - 1] = 0;
+    }
+    bool any = false;
+    for (const int32_t r : left.records) any = any || r > 0;
+    if (!any) {
+      for (int k = 1; k <= 4; ++k) LoadedJobs[C + k - 1] = records::JobRecord{};
+      for (int line = 1; line <= 60; ++line) {
+        LineBottle[L + line] = 0;
+        LineTarget[L + line] = 0;
+        LineWeighed[L + line] = 0;
+      }
+      continue;
+    }
+    for (int k = 1; k <= 4; ++k) {
+      if (left.records[k - 1] <= 0) continue;
+      const records::JobRecord& job = left.jobs[k - 1];
+      std::string lines;
+      for (int i = 1; i <= 15; ++i) {
+        const int line = L + (k - 1) * 15 + i;
+        if (!(LineTarget[line] > 0)) continue;
+        lines += (lines.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(LineWeighed[line], "###0.00")) +
+                 " of " + text::Trim(text::Format(LineTarget[line], "###0.00")) + " g";
+      }
+      said += (said.empty() ? "" : "; ") + text::Trim(job.JobCode()) + " (" + (lines.empty() ? "nothing weighed" : lines) + ")";
+    }
+    TrayOfBalance[balance - 1] = static_cast<int16_t>(left.tray);
+    MS(Base(balance) + 17) = 0;
+    int16_t done = 0;
+    ddppa(2, balance, static_cast<int16_t>(left.tray), done);
+    Box("balance " + std::to_string(balance) + ": the cups the stopped console left hold, counted from the balance: " + said +
+        "; recorded as not finished. Take those cups off.");
+  }
+}
+
 
 std::string PP03::TrayStateText() const {
   const auto& t = T();
@@ -413,29 +549,70 @@ void PP03::KeepTrayState() {
   digest.append(reinterpret_cast<const char*>(LineTarget.data()), sizeof LineTarget);
   digest.append(reinterpret_cast<const char*>(LineWeighed.data()), sizeof LineWeighed);
   for (const std::string& r : CupRecordedAs) digest += r + '\n';
+  digest.append(reinterpret_cast<const char*>(TaredLine.data()), sizeof TaredLine);
+  digest.append(reinterpret_cast<const char*>(TaredReference.data()), sizeof TaredReference);
   if (digest == TrayStateDigest) return;
   const std::string now = TrayStateText();
-  if (now == TrayStateWritten) {
+  const std::string data = TrayStateData();
+  if (now + data == TrayStateWritten) {
     TrayStateDigest = digest;
     return;
   }
-  const bool ok = now.empty() ? (!files::Exists(kTrayStateFile) || files::DeleteFile(kTrayStateFile))
-                              : files::ReplaceAtomic(kTrayStateFile, now);
+  // The numbers first: the words alone, of a write cut between them, only tell.
+  const bool kept = data.empty() ? (!files::Exists(kTrayDataFile) || files::DeleteFile(kTrayDataFile))
+                                 : files::ReplaceAtomic(kTrayDataFile, data);
+  const bool ok = kept && (now.empty() ? (!files::Exists(kTrayStateFile) || files::DeleteFile(kTrayStateFile))
+                                       : files::ReplaceAtomic(kTrayStateFile, now));
   // A failed write is tried again with the housekeeping, not on every tick.
-  if (ok) TrayStateWritten = now;
+  if (ok) TrayStateWritten = now + data;
   TrayStateDigest = digest;
 }
 
 void PP03::TellInterruptedTray() {
   std::string left;
-  if (!files::Exists(kTrayStateFile) || !files::ReadAll(kTrayStateFile, left) || text::Trim(left).empty()) return;
+  const bool told = files::Exists(kTrayStateFile) && files::ReadAll(kTrayStateFile, left) && !text::Trim(left).empty();
+  if (!told && !files::Exists(kTrayDataFile)) return;
   std::string said;
   for (const std::string& line : SplitAt(left, "\n"))
     if (!text::Trim(line).empty()) said += (said.empty() ? "" : "\n") + line;
-  forms::MsgBox("the console stopped while a tray was being dispensed; its cups hold what was weighed of these jobs:\n" +
-                    said + "\nTake those cups off: a job not recorded is offered again and dispensed into a new cup.",
+  // The plans as numbers: cups still on their balance are counted from it before anything
+  // else starts on it.
+  std::string data;
+  bool counted = false;
+  if (files::Exists(kTrayDataFile) && files::ReadAll(kTrayDataFile, data)) {
+    LeftTray* cur = nullptr;
+    for (const std::string& line : SplitAt(data, "\n")) {
+      const auto f = SplitAt(line, " ");
+      if (f.size() >= 5 && f[0] == "B") {
+        const int balance = static_cast<int>(text::Val(f[1]));
+        cur = balance == 1 || balance == 2 ? &LeftTrays[balance - 1] : nullptr;
+        if (!cur) continue;
+        *cur = LeftTray{};
+        cur->tray = static_cast<int>(text::Val(f[2]));
+        cur->taredLine = static_cast<int>(text::Val(f[3]));
+        cur->reference = static_cast<float>(text::Val(f[4]));
+        cur->pending = cur->tray >= 1 && cur->tray <= 7;
+        counted = counted || cur->pending;
+      } else if (cur && f.size() >= 4 && f[0] == "C") {
+        const int k = static_cast<int>(text::Val(f[1]));
+        if (k < 1 || k > 4 || !Unhex(f[3], cur->jobs[static_cast<size_t>(k - 1)].data(), records::JobRecord::kLength)) continue;
+        cur->records[static_cast<size_t>(k - 1)] = static_cast<int32_t>(text::Val(f[2]));
+      } else if (cur && f.size() >= 5 && f[0] == "L") {
+        const int l = static_cast<int>(text::Val(f[1]));
+        if (l < 1 || l > 60) continue;
+        cur->bottle[static_cast<size_t>(l)] = static_cast<int16_t>(text::Val(f[2]));
+        cur->target[static_cast<size_t>(l)] = static_cast<float>(text::Val(f[3]));
+        cur->weighed[static_cast<size_t>(l)] = static_cast<float>(text::Val(f[4]));
+      }
+    }
+  }
+  forms::MsgBox("the console stopped while a tray was being dispensed; these jobs were weighed so far:\n" + said +
+                    (counted ? "\nWhat the cups still on a balance hold is counted from the balance and recorded before "
+                               "anything else starts there; a job whose cups were taken off is offered again."
+                             : "\nTake those cups off: a job not recorded is offered again and dispensed into a new cup."),
                 forms::vbOKOnly | forms::vbExclamation);
   files::DeleteFile(kTrayStateFile);
+  files::DeleteFile(kTrayDataFile);
   TrayStateWritten.clear();
 }
 
@@ -789,6 +966,11 @@ void PP03::pktpkt(int32_t record, std::string& jobClass) {
     return;
   }
   const bool oneBalance = T().BalanceCount == 1;
+  // A job of a tray a stopped console left is recorded from its cups first.
+  if (LeftTrayRecord(record)) {
+    jobClass = "";
+    return;
+  }
   // A recorded job is done, whatever its amounts say: one given up before anything was
   // weighed has them all 0.
   if (plsdat::RecordedInHistory(job) ||

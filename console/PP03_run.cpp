@@ -157,6 +157,8 @@ void PP03::ad111(int16_t balance) {
   const int other = 3 - balance;
   const int first = FirstField(balance);
   const int16_t N = static_cast<int16_t>(Trays());
+  // Cups a stopped console left on this balance are counted and recorded first.
+  if (LeftTrays[balance - 1].pending) return;
 
   // 1. Automatic merge of the second queue file, on the second call that sees the same count.
   if (AutoMergeOn == 1 && text::Val(Label5[4].Caption()) > 0) {
@@ -417,6 +419,7 @@ void PP03::ad111(int16_t balance) {
           return;
         }
         MS(b + 25) = 0;
+        TaredLine[balance - 1] = 0;
         LineStartReading[balance - 1] = MS(b + 2);
         DCT(b + 0) = bottle;
         Label2[balance].SetCaption(text::Format(bottle, "##0"));
@@ -528,29 +531,36 @@ void PP03::ad111(int16_t balance) {
         UUPPA::BalanceReading(balance, 2, ok, ref);
         if (ok == 0) return;
         sh.SettleStamp[balance - 1] = "0";
-        // The cup gained weight between the line's set-up and its tare at the bottle. Those
-        // grams are this bottle's only when its valve was left open by a console killed before
-        // this start (the controller's timer closes it, not this program): then they count for
-        // the line, which is weighed from the reading at the start of the line, and only the
-        // rest is dripped. Otherwise they are the last drops of the line weighed before on this
-        // balance, still falling when it was weighed, and belong to that line; the tare here
-        // leaves them out of this one, which would else be given another bottle's grams.
+        // The cup gained weight between the line's set-up and its tare at the bottle. After a
+        // line weighed before on this balance in this tray they are that line's last drops,
+        // still falling when it was weighed, and belong to it: the tare here leaves them out of
+        // this one, which would else be given another bottle's grams. They are this bottle's
+        // when its valve was left open from before a restart (the controller's timer closes it,
+        // not this program), or when no line came before in the tray: then they count for the
+        // line, which is weighed from the reading at the start of the line, and only the rest
+        // is dripped.
         const float gained = ref - LineStartReading[balance - 1];
         const float tolerance = MS(b + 25) > 0 ? MS(b + 25) : MS(42);
         bool filled = false;
         if (DCT(b + 6) == 0 && gained > tolerance) {
           int16_t position = 0;
           UUPPA::BottlePosition(static_cast<int16_t>(I(DCT(b + 0))), position);
-          if (LeftOpenAtStart.erase(position) > 0) {
+          const int before = LastLineWeighed[balance - 1];
+          if (LeftOpenAtStart.erase(position) > 0 || before <= 0 || !(LineTarget[before] > 0)) {
             ref = LineStartReading[balance - 1];
             MS(b + 3) = ref;
             DCT(b + 2) = DCT(b + 1) - gained;
             filled = DCT(b + 2) <= tolerance;
-          } else if (const int before = LastLineWeighed[balance - 1]; before > 0 && LineTarget[before] > 0) {
+          } else {
             LineWeighed[before] += gained;
           }
         }
         Label19[balance == 2 ? 7 : 0].SetCaption(text::Format(ref, "###0.0#"));
+        // Noted before the first drip: a console stopped from here on leaves the line to be
+        // counted from the balance.
+        TaredLine[balance - 1] = L + I(MS(b + 27));
+        TaredReference[balance - 1] = MS(b + 3);
+        KeepTrayState();
         MS(b + 15) = Now();
         Status(balance, -4);
         UUPPA::SelectTrayForPosition(balance, static_cast<int16_t>(I(DCT(b + 0))));
@@ -784,6 +794,7 @@ void PP03::FinishLine(int16_t balance, float net, float r, float tolerance) {
   const int line = I(MS(b + 27));
   LineWeighed[L + line] = net;
   LastLineWeighed[balance - 1] = L + line;
+  TaredLine[balance - 1] = 0;
   int16_t position = 0;
   UUPPA::BottlePosition(bottle, position);
   consolefiles::WriteLastUseStamp(position, static_cast<int16_t>(text::Now().day), Now());

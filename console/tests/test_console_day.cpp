@@ -8,8 +8,8 @@
 // what the history says went into the cups is what the simulated balances weighed.
 //
 // The console is also killed mid-dispense (in a child process, with SIGKILL) and started again on
-// the same root; the half-dispensed cup it left is taken off by the operator when the console
-// asks for an empty balance, and its job is dispensed again into a new cup.
+// the same root; the restart counts the cups it left from the balance and records their jobs as
+// not finished, and the operator takes them off when the console asks for an empty balance.
 //
 // The power goes at a few random moments of the day: each cut, opened by the next start, holds
 // every history record, kept recording, hand-back and queue record reported done.
@@ -122,6 +122,7 @@ struct Machine {
   int thrownAway;
   bool cupOn[3];
   char recordedAtKill[3][4][32];   // jobs of each balance's tray recorded before the kill
+  char jobsOn[3][4][32];           // the jobs of the cups on each balance at the kill
   double axis[5];
   double valveLeft[129];   // seconds each valve's own timer still keeps it open
   int halfCups;   // cups on a balance in the middle of their dispensing at the kill
@@ -191,8 +192,9 @@ class ConsoleDay : public Dispensing {
       Thrown t;
       t.balance = b;
       for (int i = 0; i < 16; ++i) t.grams[i] = model_->Delivered(b, kBottles[i]) - atCupOn_[b][i];
-      for (int k = 0; k < 4; ++k)
-        if (recordedAtKill_[b][k][0] != 0) t.recorded.push_back(recordedAtKill_[b][k]);
+      // Recorded before the kill, or by the restart from what the cups held.
+      for (const std::string& code : cupJobs_[b])
+        if (Recorded(code)) t.recorded.push_back(code);
       std::memset(recordedAtKill_[b], 0, sizeof recordedAtKill_[b]);
       thrown_.push_back(t);
       model_->SetWeight(b, 0);
@@ -256,6 +258,8 @@ class ConsoleDay : public Dispensing {
         std::memset(m.recordedAtKill[b][k], 0, 32);
         const std::string code = cupOn_[b] && k < static_cast<int>(cupJobs_[b].size()) ? cupJobs_[b][static_cast<size_t>(k)] : "";
         if (!code.empty() && code.size() < 32 && Recorded(code)) std::memcpy(m.recordedAtKill[b][k], code.data(), code.size());
+        std::memset(m.jobsOn[b][k], 0, 32);
+        if (!code.empty() && code.size() < 32) std::memcpy(m.jobsOn[b][k], code.data(), code.size());
       }
       for (int i = 0; i < 16; ++i) {
         m.delivered[b][i] = model_->Delivered(b, kBottles[i]);
@@ -280,6 +284,9 @@ class ConsoleDay : public Dispensing {
       model_->SetWeight(b, m.weight[b]);
       cupOn_[b] = m.cupOn[b];
       std::memcpy(recordedAtKill_[b], m.recordedAtKill[b], sizeof recordedAtKill_[b]);
+      cupJobs_[b].clear();
+      for (int k = 0; k < 4; ++k)
+        if (m.jobsOn[b][k][0] != 0) cupJobs_[b].push_back(m.jobsOn[b][k]);
       for (int i = 0; i < 16; ++i) {
         model_->SetDelivered(b, kBottles[i], m.delivered[b][i]);
         atCupOn_[b][i] = m.atCupOn[b][i];
@@ -539,6 +546,8 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     // Faults by the round: a stall of the controller, the disk full under the history for a
     // while, a bottle giving a fifth of its calibration for a while.
     if (round % 9 == 4) {
+      // Every other stall while a drip valve is open.
+      if (faults["controller stalls"] % 2 == 1 && Run(20000, [&] { return AnyDripValveOpen(); })) ++faults["controller stalls mid-drip"];
       sim_->SetFault(controllersim::Fault::Silent, 3);
       ++faults["controller stalls"];
     }
@@ -666,7 +675,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
   files::ReadAll(plsdat::kQueueFile, queue);
   files::ReadAll(kStore, store);
   files::ReadAll(std::string(plsdat::kHistoryFolder) + "A2403.dat", hist);
-  int torn = 0, lost = 0, doubled = 0, wrong = 0, refused = 0, dispensed = 0, unfinished = 0, waiting = 0;
+  int torn = 0, lost = 0, doubled = 0, wrong = 0, refused = 0, dispensed = 0, unfinished = 0, waiting = 0, noCard = 0;
   std::map<std::string, int> inQueue, inHistory;
   std::map<std::string, int32_t> historyRecord;
   if (queue.size() % 872 != 0) ++torn;
@@ -734,6 +743,7 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
     if (handedBack == 1) {
       ++dispensed;
       // Handed back: its history record and its card, once.
+      if (cards[historyRecord[code]] == 0) ++noCard;
       if (recorded != 1 || cards[historyRecord[code]] != 1) {
         ++wrong;
         std::printf("console day: %s handed back with %d history records, %d cards\n", code.c_str(), recorded,
@@ -830,6 +840,9 @@ TEST_F(ConsoleDay, EveryJobIsQueuedOrDispensedOnceWithWhatTheCupsReceived) {
 
   std::printf("console day: %d jobs, %d dispensed (%d not finished), %d refused and queued, %d left waiting, %d rounds\n",
               jobs, dispensed, unfinished, refused, waiting, roundsRun);
+  std::printf("console day: overdoses %d, jobs handed back without a card %d, jobs left in the queue %d\n", overdosed, noCard,
+              waiting);
+  EXPECT_EQ(noCard, 0);
   std::printf("console day: faults:");
   for (const auto& [kind, n] : faults) std::printf(" %s %d,", kind.c_str(), n);
   std::printf(" second writer bursts, hub appends from its own process\n");

@@ -234,6 +234,14 @@ TEST_F(Recording, AConsoleStartedAfterAKillMidTrayTellsWhatTheTrayHeld) {
   EXPECT_NE(said.find(jobL), std::string::npos) << said;
   EXPECT_NE(said.find("0.00 of"), std::string::npos) << "no line still open: " << said;
   EXPECT_EQ(model_->Delivered(1, 1) + model_->Delivered(1, 2) + model_->Delivered(1, 3), delivered) << "dispensed before told";
+  // The cups are still on the balance: a cup that holds something is recorded from it, not
+  // finished (JOB-L's line was the first weighed); one that got nothing is empty, and its job
+  // comes again.
+  ASSERT_TRUE(Run(60000, [&] { return Shown(app(), "counted from the balance:"); }));
+  EXPECT_EQ(RecordsOf("JOB-L"), 1);
+  const bool kHolds = model_->Delivered(1, 1) + model_->Delivered(1, 2) > 0.005;
+  EXPECT_EQ(RecordsOf("JOB-K"), kHolds ? 1 : 0);
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()).empty(), !kHolds);
   // Told once: a second start has nothing to tell.
   pp03_.reset();
   const size_t told = app().messages().size();

@@ -1269,6 +1269,40 @@ TEST_F(Dispensing, LateDropsOfALineAreNotWeighedIntoTheNextLine) {
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2) / 100.0, model_->Delivered(1, 2), 0.03);
 }
 
+// The console is killed while a drip runs into the cup of a tray (the controller's timer lets
+// the valve run on); the cup stays on the balance. The console started again waits for the
+// valve, counts the cup from the balance and records the job as not finished with what went
+// into it, drip in flight included, instead of showing its own grams and offering it again.
+TEST_F(Dispensing, ACupLeftOnTheBalanceByAKillIsCountedFromTheBalanceAndRecorded) {
+  model_->noise = 0;
+  QueueJob("JOB-M", {{"D1", 1, 0.5}}, 5);   // 5 g: a first drip of 3.5 g, seconds of valve time
+  PP03* f = &OpenScreen();
+  Slot(0, 1);
+  f->Label28_Click(0);
+  f->Command3_Click(0);
+  ASSERT_TRUE(Run(400000, [&] { return sim_->ValveSecondsLeft(1) > 2; })) << "step " << f->StepCells[1];
+  const double atKill = model_->Delivered(1, 1);
+  KillConsole();
+  ASSERT_TRUE(cupOn_[1]);
+  f = &OpenScreen();
+  EXPECT_TRUE(Shown(app(), "stopped while a tray"));
+  ASSERT_TRUE(Run(60000, [&] { return Shown(app(), "counted from the balance:"); }));
+  const double delivered = model_->Delivered(1, 1);
+  // The valve ran on after the kill (until the restart's homing took the cup from under it).
+  EXPECT_GT(delivered, atKill + 0.1);
+  ASSERT_EQ(HistoryCount(), 1);
+  std::string name = "2403";
+  int16_t mode = 1;
+  int32_t rec = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+  EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, delivered, 0.03) << "the drip in flight is in the record";
+  EXPECT_EQ(text::Trim(plsdat::G().History.Text(records::DispenseHistoryRecord::kReserved, 6)), text::Trim(plsdat::kUnfinishedMark));
+  EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
+  // Not offered again into a new cup.
+  f->Label27_Click(1);
+  EXPECT_EQ(T().QueueSlotRecords[4], 0);
+}
+
 // The dispensing window opened after a stop mid-tray shows the tray's box while its status
 // lines already hold long words (a valve left open, cards not printed): once the box is closed
 // the window is laid out as it is without those words, no wider and with nothing moved.
@@ -1372,18 +1406,17 @@ TEST_F(Dispensing, CardsOfAPrinterThatStartsAndFailsArePrintedByTheNextStart) {
   // The cards went out as documents of the real printer.
   int pdfs = 0;
   for (const auto& e : std::filesystem::directory_iterator(root_ / "print", ec)) pdfs += e.path().extension() == ".pdf";
-  std::string found;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root_, ec))
-    if (e.path().extension() == ".pdf" || e.path().filename() == "tresdone.txt") found += e.path().string() + "\n";
-  EXPECT_GE(pdfs, 1) << found << std::ifstream(log).rdbuf();
-  // Every record was in a start that ended with the printer's success: the last starts cover 1..2.
+  EXPECT_GE(pdfs, 1) << std::ifstream(log).rdbuf();
+  // Every record went through a run of the working printer that ended with status 0 (its
+  // wrapper notes "rc 0" after the run's arguments).
   std::ifstream in(log);
-  std::string line, last;
+  std::string line;
   std::vector<std::string> lines;
   while (std::getline(in, line)) lines.push_back(line);
   ASSERT_FALSE(lines.empty());
-  for (const std::string& l : lines) {
-    if (l.size() >= 13 && l[0] == '0')
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (l.size() >= 13 && l[0] == '0' && lines[i + 1].rfind("rc 0 ", 0) == 0)
       for (int n = std::stoi(l.substr(1, 6)); n <= std::stoi(l.substr(7, 6)); ++n) printed.insert(n);
   }
   EXPECT_EQ(printed, (std::set<int>{1, 2}));

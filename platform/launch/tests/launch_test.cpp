@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/launch/launch.h"
@@ -122,6 +124,42 @@ TEST_F(LaunchTest, RealStartDoesNotWaitAndLeavesNoChild) {
   std::string line;
   std::getline(f, line);
   EXPECT_EQ(line, "5|6 7|" + root_.string());
+}
+
+// A watched start is not waited for; its end and exit status are seen when asked after it
+// ended, and a program that cannot be started is not started.
+TEST_F(LaunchTest, AWatchedStartShowsTheExitStatusOnceItEnded) {
+  launch::ClearRecorder();
+  for (const auto& [body, want] : std::vector<std::pair<std::string, int>>{
+           {"#!/bin/sh\nsleep 0.3\nexit 1\n", 1}, {"#!/bin/sh\nexit 0\n", 0}, {"#!/bin/sh\nkill -9 $$\n", 128 + 9}}) {
+    MakeExecutable(bin_ / "tresb", body);
+    launch::Watched w;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(w.Shell("c:\\veskexe\\tresb.exe 0000001000002"));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+    int status = -5;
+    bool ended = false;
+    for (int i = 0; i < 500 && !ended; ++i) {
+      ended = w.Ended(status);
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ended) << body;
+    EXPECT_EQ(status, want) << body;
+    EXPECT_TRUE(w.Ended(status));   // asked again: the same end
+    EXPECT_EQ(status, want);
+  }
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);  // nothing of ours left to reap
+  std::ofstream(root_ / "config" / "programs.txt") << "matchmax\t/nonexistent/matchmax\n";
+  launch::Watched missing;
+  EXPECT_FALSE(missing.Shell("d:\\qz2013\\matchmax.exe"));
+  int status = 0;
+  EXPECT_FALSE(missing.Ended(status));
+  // A recorded start (tests) has ended at once with status 0.
+  launch::SetRecorder([](const launch::Start&) { return true; });
+  launch::Watched recorded;
+  ASSERT_TRUE(recorded.Shell("c:\\veskexe\\tresb.exe 0000001000002"));
+  EXPECT_TRUE(recorded.Ended(status));
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(LaunchTest, ExecFailureIsReported) {
