@@ -146,22 +146,29 @@ bool MapProgram(std::string_view path, std::vector<std::string> args, Start& sta
 // Starts the program detached. With `pidfd` the caller also gets a process handle of the
 // started program (-1 when none could be made): the middle process waits until the caller
 // holds it, so that the program cannot have been reaped (and its number reused) before.
+// The argument and environment arrays of an exec of `s`, made before the fork (nothing is
+// allocated between fork and exec). The started program works on the data root Resolve
+// chose: this one, or the station root of a station program.
+struct ExecArrays {
+  std::vector<std::string> words, env;
+  std::vector<char*> argv, envp;
+  explicit ExecArrays(const Start& s) {
+    words.push_back(s.program);
+    words.insert(words.end(), s.args.begin(), s.args.end());
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    for (char** e = environ; e && *e; ++e)
+      if (std::strncmp(*e, "DYELAB_ROOT=", 12) != 0) env.emplace_back(*e);
+    env.push_back("DYELAB_ROOT=" + (s.root.empty() ? files::Root() : s.root).string());
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+};
+
 bool Spawn(const Start& s, int* pidfd = nullptr) {
-  std::vector<std::string> words;
-  words.push_back(s.program);
-  words.insert(words.end(), s.args.begin(), s.args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  // The started program works on the data root Resolve chose: this one, or the station root
-  // of a station program.
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, "DYELAB_ROOT=", 12) != 0) env.emplace_back(*e);
-  env.push_back("DYELAB_ROOT=" + (s.root.empty() ? files::Root() : s.root).string());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecArrays exec(s);
+  auto& argv = exec.argv;
+  auto& envp = exec.envp;
 
   if (pidfd) *pidfd = -1;
   int pipefd[2];
@@ -274,19 +281,9 @@ void ReapDropped() {
 // The pipe closes on a successful exec; an exec error comes through it.
 bool SpawnChild(const Start& s, pid_t& pid) {
   pid = -1;
-  std::vector<std::string> words;
-  words.push_back(s.program);
-  words.insert(words.end(), s.args.begin(), s.args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e)
-    if (std::strncmp(*e, "DYELAB_ROOT=", 12) != 0) env.emplace_back(*e);
-  env.push_back("DYELAB_ROOT=" + (s.root.empty() ? files::Root() : s.root).string());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  ExecArrays exec(s);
+  auto& argv = exec.argv;
+  auto& envp = exec.envp;
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) return false;
   const pid_t child = ::fork();
