@@ -632,34 +632,37 @@ std::map<const Form*, std::shared_ptr<const lay::Node>>& Descriptions() {
 }
 void ForgetDescription(const Form* f) { Descriptions().erase(f); }
 
-std::vector<std::string> SamplesOf(const Form& f, const Control& c) {
-  std::vector<std::string> out;
+namespace {
+// Calls `visit` with every cell of a form's description, in the order the description gives them.
+template <class Visit>
+void ForEachCell(const Form& f, Visit visit) {
   auto it = Descriptions().find(&f);
-  if (it == Descriptions().end()) return out;
+  if (it == Descriptions().end()) return;
   std::vector<const lay::Node*> todo{it->second.get()};
   while (!todo.empty()) {
     const lay::Node* n = todo.back();
     todo.pop_back();
-    if (n->type == lay::Node::Type::Cell && n->control == &c) {
-      out.insert(out.end(), n->samples.begin(), n->samples.end());
-      out.insert(out.end(), n->says.begin(), n->says.end());
-    }
-    for (const lay::Node& k : n->children) todo.push_back(&k);
+    if (n->type == lay::Node::Type::Cell) visit(*n);
+    for (auto k = n->children.rbegin(); k != n->children.rend(); ++k) todo.push_back(&*k);
   }
+}
+}  // namespace
+
+std::vector<std::string> SamplesOf(const Form& f, const Control& c) {
+  std::vector<std::string> out;
+  ForEachCell(f, [&](const lay::Node& n) {
+    if (n.control != &c) return;
+    out.insert(out.end(), n.samples.begin(), n.samples.end());
+    out.insert(out.end(), n.says.begin(), n.says.end());
+  });
   return out;
 }
 
 std::vector<StatusWords> StatusLabelsOf(const Form& f) {
   std::vector<StatusWords> out;
-  auto it = Descriptions().find(&f);
-  if (it == Descriptions().end()) return out;
-  std::vector<const lay::Node*> todo{it->second.get()};
-  while (!todo.empty()) {
-    const lay::Node* n = todo.back();
-    todo.pop_back();
-    if (n->type == lay::Node::Type::Cell && !n->says.empty()) out.push_back({n->control, n->says});
-    for (auto k = n->children.rbegin(); k != n->children.rend(); ++k) todo.push_back(&*k);
-  }
+  ForEachCell(f, [&](const lay::Node& n) {
+    if (!n.says.empty()) out.push_back({n.control, n.says});
+  });
   return out;
 }
 
