@@ -118,7 +118,7 @@ void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) 
   fs::create_directories(state.parent_path());
   {
     std::ofstream table(station / "config" / "ports.txt");
-    table << "1\t" << dev << "\n";
+    table << "1\t" << dev << controllersim::SimProcess::kInstantWord << "\n";
   }
   ASSERT_NE(std::find(args.begin(), args.end(), state.string()), args.end());
   W901::Reset();
@@ -126,6 +126,7 @@ void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) 
   if (::testing::Test::HasFatalFailure()) return;
   args.insert(args.end(), kFasterMachine.begin(), kFasterMachine.end());
   args.insert(args.end(), {"--link", dev});
+  args.insert(args.end(), controllersim::SimProcess::kUnpaced.begin(), controllersim::SimProcess::kUnpaced.end());
   controllersim::SimProcess sim;
   ASSERT_TRUE(sim.Start(exe, args, station.string()));
 
