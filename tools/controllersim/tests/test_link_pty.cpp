@@ -179,6 +179,10 @@ void Round(PtyLink& l, int round, int& accepted, int& wrong) {
   auto take = [&](bool ok, const std::string& reply, const std::string& body) {
     if (!ok) return;
     ++accepted;
+    // kelvb and lundr do not look at the status (by their Parts): the controller's refusal of
+    // this very request is its reply to it.
+    const std::string refused = cf::FrameBody(body.substr(0, 4) + "01");
+    if (!l.profile.checkStatus && body.size() == 6 && reply == refused) return;
     if (reply != cf::FrameBody(body)) {
       ++wrong;
       std::printf("    wrong: %s for %s\n", reply.c_str() + 1, body.c_str());
