@@ -284,14 +284,21 @@ double OwedGuardSeconds(const LinkSettings& s, double charSeconds, int replyChar
   return group + charSeconds * kGuardSpareChars + s.turnaround;
 }
 
+double EarliestReplySeconds(double charSeconds, int requestChars, int replyChars) {
+  if (charSeconds <= 0) return 0;
+  return charSeconds * (requestChars + replyChars);
+}
+
+double TimelyReplySeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
+                          double handOverSeconds) {
+  if (charSeconds <= 0) return 0;
+  return EarliestReplySeconds(charSeconds, requestChars, replyChars) + s.turnaround +
+         std::max(charSeconds * kHandOverChars, handOverSeconds);
+}
+
 double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
                         double sinceSend) {
   if (charSeconds <= 0) return 0;
-  // The input was emptied just before the send, so a frame can be whole no sooner than the wire
-  // time of its characters beyond the few a port may have kept back as not yet a group. One whole
-  // sooner came over no wire (a simulator that does not pace its output): the line's timing
-  // cannot tell a reply's request there, and such a line is not held, as one without wire time.
-  if (sinceSend < charSeconds * (replyChars - kHandOverChars)) return 0;
   // A reply to this request shows no sooner than the request's wire time, the controller's
   // turnaround and its first hand-over after the send; a frame whole before that is held until
   // then, so that the reply the controller queued behind it shows.
@@ -299,6 +306,16 @@ double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestCh
   const double first = charSeconds * (requestChars + 1) + s.turnaround + guard;
   return std::max(first - sinceSend, guard);
 }
+
+namespace {
+
+// One frame's shape, `length` characters from STX to ETX and its sum, whatever it says.
+bool OneFrame(std::string_view text, int length) {
+  if (length < 10 || static_cast<int>(text.size()) != length) return false;
+  return text.front() == STX && text[text.size() - 3] == ETX;
+}
+
+}  // namespace
 
 bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t items,
               std::string& data) {
@@ -357,15 +374,19 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
     owe(link.awaitedChars);
   }
   // A reply to an unanswered attempt of an earlier exchange may still come: it would be taken
-  // for this request's. Let the line fall quiet until it can no longer come.
-  if (!nested && port && !lost() && link.deadInRow < std::max(2, s.attempts) && clock() < link.owedUntil) {
+  // for this request's. Let the line fall quiet until it can no longer come, for at most one
+  // time-out: a reply later than that past its own time-out is not waited for (a frame that
+  // comes after the send is then told by when it comes, or held). A dead line owes nothing.
+  const bool dead = link.deadInRow >= std::max(2, s.attempts);
+  if (dead) link.owedUntil = link.lateUntil = 0;
+  if (!nested && port && !lost() && !dead && clock() < std::max(link.owedUntil, link.lateUntil)) {
     const double guard = OwedGuardSeconds(s, charTime(), link.drainChars);
-    // A line that does not fall quiet is given one time-out past the late reply's bound.
-    const double giveUp = link.owedUntil + s.replyTimeout;
+    const double bound = clock() + s.replyTimeout;
     Step([&] { port->ClearInput(); });
     Step([&] { port->AwaitCount(1); });
-    for (int burst = 0; burst < 10000; ++burst) {
-      const double left = link.owedUntil - clock();
+    double lastByte = -1;
+    for (int burst = 0; burst < kMostBursts; ++burst) {
+      const double left = std::max(std::min(link.owedUntil, bound), link.lateUntil) - clock();
       if (left <= 0 || lost()) break;
       wait([&] { return held() > 0 || lost(); }, left);
       if (held() == 0) continue;
@@ -373,10 +394,18 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       Step([&] { port->ClearInput(); });
       link.deadInRow = 0;
       owe(expected);
-      link.owedUntil = std::max(link.owedUntil, clock() + guard);
-      if (clock() >= giveUp) break;  // a line that never falls quiet
+      lastByte = clock();
+      link.owedUntil = std::max(link.owedUntil, lastByte + guard);
     }
     Step([&] { port->AwaitCount(0); });
+    // Waited for (or for as long as it is waited for): a reply that started before this
+    // exchange's request was heard is whole sooner than its reply could be, and told by that.
+    // A line that was quiet for the guard at the end owes nothing more.
+    link.owedUntil = link.lateUntil = 0;
+    if (!lost() && !link.settlePending && held() == 0 && (lastByte < 0 || clock() - lastByte >= guard)) {
+      link.owed = false;
+      link.drainChars = 0;
+    }
   }
   bool unansweredHere = false;  // an attempt of this exchange went unanswered
   for (int attempt = 0; attempt < s.attempts; ++attempt) {
@@ -407,53 +436,96 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
         Step([&] { port->ClearInput(); });
         Step([&] { port->AwaitCount(expected); });
         const double sentAt = clock();
+        link.sentAt = sentAt;
+        ++link.sends;
         link.awaitedChars = expected;
         generation = link.generation;
         Step([&] { port->Output(frame); });
         sent = true;
         // The wait is measured from the sending of the frame. On a lost line (the device went
         // away) no reply can come: the attempt ends at once.
-        if (!lost()) wait([&] { return held() >= expected || lost(); }, s.replyTimeout);
+        const double c = charTime();
+        const int requestChars = static_cast<int>(frame.size());
+        // A reply to this request crosses the line after the request did: the request's and the
+        // reply's characters at the line's baud. A line without wire time (c = 0: a test's device
+        // or a peer the test declared instant) tells nothing by timing.
+        const double earliest = sentAt + EarliestReplySeconds(c, requestChars, expected);
+        double handOver = 0;
+        Step([&] { handOver = port->HandOverSeconds(); });
         std::string reply;
-        Step([&] { reply = port->Input(); });
-        data = TrimBlanks(reply);
-        accepted = WholeReply(data, command, expected, s.checkStatus);
-        if (reply.empty()) {
-          if (link.deadInRow < 1000000) ++link.deadInRow;
-        } else {
-          link.deadInRow = 0;
-        }
-        if (accepted && link.owed) {
-          // A reply may be owed: this frame is this request's only when nothing comes after it.
-          // Hold it for the guard, in which a reply that the controller queued behind an older
-          // frame shows, and at least until a reply to this request could have shown (a frame
-          // whole before that may have left before the request was heard).
-          const double hold = ReplyHoldSeconds(s, charTime(), static_cast<int>(frame.size()), expected,
-                                               clock() - sentAt);
+        bool staleCame = false;  // a frame that was not this request's reply came and was dropped
+        bool heldOut = false;    // a frame held came with bytes behind it and nothing whole after
+        bool lateFrame = false;  // the frame taken was whole later than a timely reply
+        for (int frames = 0;; ++frames) {
+          const double left = sentAt + s.replyTimeout - clock();
+          if (!lost() && left > 0) wait([&] { return held() >= expected || lost(); }, left);
+          const double wholeAt = clock();
+          reply.clear();
+          Step([&] { reply = port->Input(); });
+          const bool more = frames < kMostBursts && link.generation == generation;
+          // A frame whole sooner than that is another request's (a copy of the reply before, a
+          // late reply of an earlier attempt): it is dropped, a reply may be owed, and the wait
+          // for this request's own reply goes on.
+          if (c > 0 && wholeAt < earliest && more && OneFrame(TrimBlanks(reply), expected)) {
+            staleCame = true;
+            owe(expected);
+            continue;
+          }
+          data = TrimBlanks(reply);
+          accepted = WholeReply(data, command, expected, s.checkStatus);
+          heldOut = false;
+          // A reply whole later than the controller's turnaround and the port's hand-over after
+          // the earliest it could be began later than a reply to this request would have: it may
+          // be a frame the controller sent after it heard the request (a copy of the reply
+          // before), with this request's reply behind it. It is held as while a reply is owed.
+          lateFrame = c > 0 && wholeAt > sentAt + TimelyReplySeconds(s, c, requestChars, expected, handOver);
+          if (!accepted || !(link.owed || lateFrame)) break;
+          // This frame is this request's only when nothing comes after it. Hold it for the
+          // guard, in which a reply that the controller queued behind an older frame shows, and at
+          // least until a reply to this request could have shown (a frame whole before that may
+          // have left before the request was heard).
+          const double hold = ReplyHoldSeconds(s, c, requestChars, expected, clock() - sentAt);
           Step([&] { port->AwaitCount(1); });
           const double until = clock() + hold;
           for (;;) {
             if (held() > 0 || lost()) break;
-            const double left = until - clock();
-            if (left <= 0) break;
+            const double holdLeft = until - clock();
+            if (holdLeft <= 0) break;
             // A few character times: slept on the line itself, without the window events a
             // wait runs first (they would cost more than the hold).
             bool slept = false;
-            Step([&] { slept = port->SleepForInput(left); });
+            Step([&] { slept = port->SleepForInput(holdLeft); });
             if (!slept) {
-              wait([&] { return held() > 0 || lost(); }, left);
+              wait([&] { return held() > 0 || lost(); }, holdLeft);
               break;
             }
           }
-          if (held() > 0 || lost()) {
-            accepted = false;
-            link.settlePending = true;
-            owe(expected);
-          } else if (unansweredHere) {
-            // The reply may have been an earlier attempt's, late: this attempt's own may still
-            // come, as late.
-            link.owedUntil = std::max(link.owedUntil, lateBound(sentAt, expected));
-          } else if (clock() - link.owedAt >= s.replyTimeout + charTime() * link.drainChars + s.turnaround) {
+          Step([&] { port->AwaitCount(expected); });
+          if (held() == 0 && !lost()) break;  // nothing after it: the reply
+          // Bytes behind it: the frame was another request's, and what follows may be this
+          // request's reply (queued behind it), awaited in the time left.
+          accepted = false;
+          heldOut = true;
+          staleCame = true;
+          owe(expected);
+          if (lost() || !more) break;
+        }
+        if (heldOut) link.settlePending = true;
+        if (reply.empty() && !staleCame) {
+          if (link.deadInRow < 1000000) ++link.deadInRow;
+        } else {
+          link.deadInRow = 0;
+        }
+        if (accepted && (link.owed || staleCame)) {
+          if (unansweredHere && (lateFrame || staleCame || c <= 0)) {
+            // A frame later than this attempt's reply would be, after an unanswered attempt (or
+            // any frame, on a line without wire time, where timing tells nothing): it may have
+            // been the earlier attempt's reply, late, and this attempt's own may still come, as
+            // late. The next exchange waits for it in full. (A timely reply on a paced line is
+            // this attempt's own: only the earlier attempt's may still come, until owedUntil.)
+            link.lateUntil = std::max(link.lateUntil, lateBound(sentAt, expected));
+          } else if (!unansweredHere && !staleCame &&
+                     clock() - link.owedAt >= s.replyTimeout + charTime() * link.drainChars + s.turnaround) {
             // A clean exchange after the time anything owed could take: nothing is owed now.
             link.owed = false;
             link.drainChars = 0;
@@ -464,8 +536,9 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
           if (!reply.empty()) link.settlePending = true;
           owe(std::max(expected, static_cast<int>(reply.size())));
           if (static_cast<int>(reply.size()) < expected) unansweredHere = true;
+          // Its reply, late by up to a time-out past its own, starts by then.
           if (static_cast<int>(reply.size()) < expected)
-            link.owedUntil = std::max(link.owedUntil, lateBound(sentAt, link.drainChars));
+            link.owedUntil = std::max(link.owedUntil, sentAt + c * (requestChars + 1) + 2 * s.replyTimeout);
         }
         Step([&] { port->AwaitCount(0); });
         // Another exchange used the line during this one's wait (and dropped its reply first):

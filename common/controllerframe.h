@@ -102,9 +102,14 @@ struct Port {
   virtual void Output(const std::string& text) = 0;
   virtual int InBufferCount() = 0;
   virtual std::string Input() = 0;
-  // Seconds one character takes on the line (0: not known, or a line of a test without wire
-  // time: replies there cannot be told apart by their timing).
+  // Seconds one character takes on the line (0: a line of a test without wire time, or a peer a
+  // test declared instant: replies there cannot be told apart by their timing). A real line is
+  // always paced by its baud.
   virtual double CharSeconds() { return 0; }
+  // Seconds between the port's hand-overs of what came, when it holds characters back longer
+  // than a FIFO's few: a USB serial adapter's latency timer (0: none known; a reply that comes
+  // later than a FIFO would hand it over is then held, see PLCPPPb2).
+  virtual double HandOverSeconds() { return 0; }
   // A reply of n characters is awaited (0: none): the line need wake a waiting program only
   // when that many are there.
   virtual void AwaitCount(int) {}
@@ -134,6 +139,10 @@ class PortOf : public Port {
     if constexpr (requires { port_.Timed(); })
       if (!port_.Timed()) return 0;
     if constexpr (requires { port_.CharSeconds(); }) return port_.CharSeconds();
+    else return 0;
+  }
+  double HandOverSeconds() override {
+    if constexpr (requires { port_.HandOverSeconds(); }) return port_.HandOverSeconds();
     else return 0;
   }
   void AwaitCount(int n) override {
@@ -209,14 +218,22 @@ struct Link {
   bool settlePending = false;
   // An attempt went unanswered: its reply may come, late, until this clock (its time-out, and a
   // time-out and its reply's wire time more). An exchange that starts before then first lets
-  // the line fall quiet up to then, dropping what comes, unless the line is dead.
+  // the line fall quiet up to then (for at most one time-out), dropping what comes, unless the
+  // line is dead.
   double owedUntil = 0;
+  // A frame later than a reply would be answered an attempt after an unanswered one: it may have
+  // been that attempt's reply, and this attempt's own may come as late, until this clock. The
+  // next exchange lets the line fall quiet until then in full.
+  double lateUntil = 0;
   // Attempts in a row in which nothing at all came: as many as an exchange makes (at least two)
   // is a dead controller, which owes no reply.
   int deadInRow = 0;
   // Seconds on the clock the waits run on (empty: the steady clock). A hold is shortened by the
   // time a reply already took, so it must be the wait's own clock.
   std::function<double()> clock;
+  // The clock when the latest request went out (-1: none yet), and the requests sent so far.
+  double sentAt = -1;
+  unsigned long sends = 0;
   // Exchanges running (one inside another's wait: an event that ran meanwhile), exchanges
   // started so far, and the reply length the latest one awaits.
   int depth = 0;
@@ -228,8 +245,20 @@ struct Link {
 // request. The controller answers each request once, in order, one frame at a time: a second
 // frame can only be queued behind a reply that came late to a request whose attempt timed out,
 // or behind bytes no request asked for, and the link knows when either has happened. So:
+// - a reply to a request crosses the line after the request did: a frame whole sooner after the
+//   send than the request's and the reply's characters at the line's baud (EarliestReplySeconds)
+//   is another request's (a copy of the reply before, a late reply): it is dropped, a reply is
+//   owed from then on, and the wait for this request's own reply goes on. A real port is always
+//   paced by its baud: only a line without wire time (CharSeconds 0: a test's device, or a peer
+//   a test declared instant) is not judged so, and the link never decides from the traffic that
+//   a line is not paced;
 // - a clean exchange pays nothing: its reply is taken the moment it is whole, when it is exactly
-//   one whole frame;
+//   one whole frame, whole no later than the controller's turnaround and the port's hand-over
+//   after the earliest (TimelyReplySeconds: a FIFO's group, or the latency timer of an adapter
+//   the port knows of). One whole later began later than this request's reply would have: it
+//   may be a frame the controller sent after it heard the request, this request's reply behind
+//   it, and it is held as below (a reply late by an adapter the port does not know of costs that
+//   hold, never a wrong reply);
 // - after a failed attempt, a refused reply, or bytes found in the input before a send (the
 //   link is then "owed"), every whole reply is held for the guard, and at least until a reply to
 //   its request could have shown (ReplyHoldSeconds); a byte in the hold means the frame was
@@ -244,15 +273,12 @@ struct Link {
 //   exchange takes its attempts' time-outs and pauses and no more;
 // - an exchange that starts while a reply to an unanswered attempt of an earlier one may still
 //   come (late by up to a time-out past its own) lets the line fall quiet until then, dropping
-//   what comes; a dead line (every attempt of an exchange, and at least two, brought nothing)
-//   owes nothing and is not waited for.
+//   what comes, for at most one reply time-out; a dead line (every attempt of an exchange, and at
+//   least two, brought nothing) owes nothing and is not waited for.
 // The guard covers what lies between two frames that follow each other on the line: the
 // controller's turnaround, a few characters, and the receiving port's hand-over -- the FIFO's
 // groups of kHandOverChars characters, or a USB serial adapter's latency timer, which hands what
 // came over every 16 ms (32 ms in a slower setting): kAdapterSeconds.
-// A frame whole sooner after the input was emptied than the wire time of all but kHandOverChars
-// of its characters crossed no wire: a simulator that does not pace its output, where timing
-// tells no reply its request (as on a line without wire time) and the link does not hold.
 inline constexpr int kHandOverChars = 8;
 inline constexpr int kGuardSpareChars = 2;
 inline constexpr double kAdapterSeconds = 0.032;
@@ -260,11 +286,19 @@ inline constexpr double kSilentSeconds = 0.95;
 // The guard: the longer of a FIFO's group (min(replyChars, kHandOverChars) characters) and an
 // adapter's hand-over, kGuardSpareChars characters and the controller's turnaround.
 double OwedGuardSeconds(const LinkSettings& s, double charSeconds, int replyChars);
-// Seconds a whole reply is held while a reply is owed, `sinceSend` seconds after its request
-// was sent: the guard, and at least until the request's wire time, a character, the
+// Seconds after the send before which a reply of replyChars to a request of requestChars cannot
+// be whole: both at the line's baud (0 on a line without wire time).
+double EarliestReplySeconds(double charSeconds, int requestChars, int replyChars);
+// Seconds after the send by which a reply that the controller began within its turnaround is
+// whole and handed over: the earliest, the turnaround, and the longer of a FIFO's kHandOverChars
+// characters and the port's known hand-over (handOverSeconds: an adapter's latency timer); 0 on
+// a line without wire time.
+double TimelyReplySeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
+                          double handOverSeconds = 0);
+// Seconds a whole reply is held while a reply is owed (or came late), `sinceSend` seconds after
+// its request was sent: the guard, and at least until the request's wire time, a character, the
 // controller's turnaround and the guard after the send. A line without wire time (charSeconds
-// 0: a test's device that answers at once), or whose reply was whole sooner than the wire time
-// of all but kHandOverChars of its characters, is not held.
+// 0) is not held.
 double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestChars, int replyChars,
                         double sinceSend);
 // Drops what arrives until the line was quiet for `quiet` seconds; false when it was not
@@ -284,8 +318,9 @@ std::string LostLineText(int port);
 // items: item count of "51"/"61"; data: in the encoded items of "61", out the
 // accepted reply (trimmed of blanks), or empty when none was accepted. Each attempt first
 // lets the line fall quiet after a failure and drops what is waiting in the port, then sends;
-// only one whole frame (WholeReply) with nothing after it in its hold answers it (see above),
-// so no item of a cut, doubled, late or corrupt reply is ever read.
+// only one whole frame (WholeReply), whole no sooner than it could have crossed the line after
+// the request, with nothing after it in its hold answers it (see above), so no item of a cut,
+// doubled, late or corrupt reply is ever read.
 // Returns true when a reply was accepted
 // (the procedure itself gives no result; callers read data).
 // With the port unusable it returns at once and leaves data as it was. Called while another

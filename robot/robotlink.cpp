@@ -44,16 +44,23 @@ bool Exchange(serial::Port& port, const std::string& command, int16_t address, i
   const bool registers = command == "51" || command == "61";
   controllerframe::Link& link = LinkOf(port);
   forms::App& app = forms::app();
-  const double start = app.NowMs();
   const std::string request = command == "61" ? data : std::string();
+  // The 0.5 s for asking again count from the first sending of the frame: a wait of the shared
+  // link before it (the line falling quiet after an unanswered exchange) is not part of them.
+  double start = -1;
   for (;;) {
     // Only one whole frame answering this request, with its right sum and status "00", and none
     // that may be another request's (the link's own rules).
     std::string reply = request;
-    if (controllerframe::PLCPPPb2(link, command, address, registers ? count : 0, reply)) {
+    const unsigned long sendsBefore = link.sends;
+    const bool ok = controllerframe::PLCPPPb2(link, command, address, registers ? count : 0, reply);
+    if (start < 0 && link.sends != sendsBefore) start = link.sentAt * 1000;
+    if (ok) {
       data = text::Trim(reply);
       return true;
     }
+    // No frame went out (a line that never fell quiet): the time counts from now.
+    if (start < 0) start = app.NowMs();
     if (app.Ended() || app.NowMs() - start >= 500) break;
     forms::DoEvents();  // a bad answer is asked again after the events waiting
   }

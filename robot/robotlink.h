@@ -1,6 +1,7 @@
 // The robot's exchange with its controller on a serial port: one frame, a wait of up to 1 s
 // for the whole reply while events run, the same frame again after a bad status while less
-// than 0.5 s have passed since the first send. Both the main screen and the stock-solution
+// than 0.5 s have passed since the frame was first sent (a wait of the shared link before that
+// send, for a reply an earlier exchange may still be owed, is not counted). Both the main screen and the stock-solution
 // screen run it on their own controller port. Each attempt goes through the shared controller
 // link kept for the port, which tells a reply from one owed to an earlier request.
 #pragma once

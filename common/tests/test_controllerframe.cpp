@@ -360,9 +360,6 @@ TEST(ControllerFrame, ReplyHoldTable) {
   };
   const std::vector<Case> cases = {
       {"line without wire time", 0, 10, 0.001, 0},
-      {"whole at once: no wire", c, 10, 0, 0},
-      {"whole before all but a group crossed: no wire", c, 10, 1.9 * c, 0},
-      {"long reply whole at once: no wire", c, 106, 50 * c, 0},
       // A copy of which the port kept back 7 characters at the emptying: held until this
       // request's own reply could have shown.
       {"copy whole 3 characters after the emptying", c, 10, 3 * c, couldShow - 3 * c},
@@ -375,6 +372,19 @@ TEST(ControllerFrame, ReplyHoldTable) {
     SCOPED_TRACE(k.what);
     EXPECT_NEAR(cf::ReplyHoldSeconds(s, k.charSeconds, 14, k.replyChars, k.sinceSend), k.hold, 1e-9);
   }
+}
+
+// When a reply can be whole at the earliest after its request was sent (both at the line's
+// baud), and by when one the controller began within its turnaround is whole, on a line of
+// 19200 baud 7E1: a line without wire time (a test's device, a peer declared instant) has none.
+TEST(ControllerFrame, EarliestAndTimelyReply) {
+  const double c = 10.0 / 19200;
+  const cf::LinkSettings s;  // turnaround 0.01
+  EXPECT_NEAR(cf::EarliestReplySeconds(c, 17, 106), 123 * c, 1e-12);
+  EXPECT_NEAR(cf::EarliestReplySeconds(c, 10, 10), 20 * c, 1e-12);
+  EXPECT_EQ(cf::EarliestReplySeconds(0, 17, 106), 0);
+  EXPECT_NEAR(cf::TimelyReplySeconds(s, c, 17, 106), 123 * c + 0.01 + cf::kHandOverChars * c, 1e-12);
+  EXPECT_EQ(cf::TimelyReplySeconds(s, 0, 17, 106), 0);
 }
 
 // Each refused reply is a failed attempt; the values read are those of the right reply that

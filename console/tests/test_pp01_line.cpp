@@ -18,6 +18,7 @@ class Adapter : public serial::Device {
   void Close() override { inner_.Close(); }
   bool Write(std::string_view b) override { return Alive() && inner_.Write(b); }
   bool Read(std::string& a) override { return Alive() && inner_.Read(a); }
+  bool Timed() const override { return inner_.Timed(); }  // the unpaced simulator: no wire time
   void Unplug() { plugged = false; }
   void Replug() {
     plugged = true;

@@ -49,7 +49,7 @@ class LineBack : public ::testing::Test {
     fs::create_directories(root_ / "dev");
     {
       std::ofstream table(root_ / "config" / "ports.txt");
-      for (int n = 1; n <= 3; ++n) table << n << "\t" << Dev(n) << "\n";
+      for (int n = 1; n <= 3; ++n) table << n << "\t" << Dev(n) << (n == 1 ? controllersim::SimProcess::kInstantWord : "") << "\n";
     }
     consoletables::Reset();
     plsdat::Reset();
@@ -71,7 +71,8 @@ class LineBack : public ::testing::Test {
 
   std::string Dev(int n) const { return (root_ / "dev" / ("com" + std::to_string(n))).string(); }
   bool StartMachine() {
-    return sim_.Start(exe_, {"--link", Dev(1), "--balance-link", Dev(2), "--balance-link", Dev(3)}, root_.string(), 3);
+    return sim_.Start(exe_, {"--link", Dev(1), "--balance-link", Dev(2), "--balance-link", Dev(3), "--pacing", "off"},
+                      root_.string(), 3);
   }
   bool Wait(const std::function<bool()>& pred, int ms) { return app_->WaitUntil(pred, ms); }
   double Now() const { return text::Timer(); }

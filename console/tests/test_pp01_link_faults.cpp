@@ -1,6 +1,7 @@
 // The console's cycle against the controller's fault modes: while a fault spoils replies the
 // tray states, cup sensors and D3150 on the screen stay those of right replies, the console
-// goes on, the retry count is shown as it grows, and a silent line is told in words at once.
+// goes on, the retry count is shown as it grows (a copy of a reply, dropped within its attempt,
+// fails none), and a silent line is told in words at once.
 #include "console/tests/test_pp01_fixture.h"
 
 #include "common/controllerframe.h"
@@ -59,9 +60,14 @@ TEST_P(ConsoleFault, ScreenKeepsRightValuesAndTellsTheLine) {
   sim.SetFault(c.fault, c.requests, c.delay);
   app().Advance(c.fault == controllersim::Fault::Silent ? 12000 : 20000);
   EXPECT_TRUE(valuesRight);
+  // A copy of a reply is dropped and the attempt goes on to its own reply: it need fail no
+  // attempt. Every other fault does.
+  const bool failsAttempts = c.fault != controllersim::Fault::DoubledLater;
   // The retry count is on the screen within 2 s of the first failed attempt (1 s time-out).
-  ASSERT_GE(countShown, 0);
-  EXPECT_LE(countShown - faultStart, 1.0 + 0.1 + 2.0);
+  if (failsAttempts) {
+    ASSERT_GE(countShown, 0);
+    EXPECT_LE(countShown - faultStart, 1.0 + 0.1 + 2.0);
+  }
   if (c.fault == controllersim::Fault::Silent) {
     // Told within 2 s of the first exchange that failed in full (4 attempts of 1.1 s, each but
     // the first after the line was quiet for its time-out of 1 s and a reply's wire time).
@@ -77,7 +83,9 @@ TEST_P(ConsoleFault, ScreenKeepsRightValuesAndTellsTheLine) {
   EXPECT_EQ(f.ControllerLine, PP01::LineState::Answering);
   EXPECT_EQ(f.LineLabel.Caption(), "");
   const int16_t settled = consoletables::T().PlcRetryCount;
-  EXPECT_GT(settled, 0);
+  if (failsAttempts) {
+    EXPECT_GT(settled, 0);
+  }
   app().Advance(3000);
   EXPECT_EQ(consoletables::T().PlcRetryCount, settled);
   EXPECT_EQ(f.Label4[140].Caption(), std::to_string(settled));

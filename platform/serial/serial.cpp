@@ -56,6 +56,8 @@ struct Registry {
   // number: it is closed when the last of them closes, as a real line opened twice has a
   // descriptor for each open and closing one leaves the other working.
   std::map<const Device*, int> opens;
+  // Port numbers a test said answer at once (SetInstantPeer).
+  std::map<int, bool> instant;
 };
 // Never destroyed: a port held by an object of static storage (a program's global link form)
 // closes at exit, after function statics made later than it are gone, and closing erases its
@@ -153,7 +155,11 @@ double LineSettings::CharSeconds() const {
 
 // --- port table and registry -------------------------------------------------------------
 
-std::string DevicePath(int n) {
+namespace {
+
+// The port table's line of port n: its device (empty when the line names none) and whether it
+// says "instant" after the device. False when the table has no line for n.
+bool PortTableLine(int n, std::string& device, bool& instant) {
   std::ifstream in(files::Root() / "config" / "ports.txt");
   std::string line;
   while (std::getline(in, line)) {
@@ -161,11 +167,55 @@ std::string DevicePath(int n) {
     size_t tab = line.find_first_of("\t ");
     int num = 0;
     if (!ParseInt(line.substr(0, tab), num) || num != n) continue;
-    std::string dev = tab == std::string::npos ? std::string() : TrimBlanks(line.substr(tab + 1));
-    if (dev.empty()) dev = "/dev/ttyS" + std::to_string(n - 1);
-    return dev;
+    std::string rest = tab == std::string::npos ? std::string() : TrimBlanks(line.substr(tab + 1));
+    instant = false;
+    constexpr std::string_view kInstant = "instant";
+    if (rest == kInstant) {
+      instant = true;
+      rest.clear();
+    } else if (rest.size() > kInstant.size() && rest.compare(rest.size() - kInstant.size(), kInstant.size(), kInstant) == 0 &&
+               (rest[rest.size() - kInstant.size() - 1] == '\t' || rest[rest.size() - kInstant.size() - 1] == ' ')) {
+      instant = true;
+      rest = TrimBlanks(rest.substr(0, rest.size() - kInstant.size()));
+    }
+    device = rest;
+    return true;
   }
-  return {};
+  return false;
+}
+
+}  // namespace
+
+std::string DevicePath(int n) {
+  std::string dev;
+  bool instant = false;
+  if (!PortTableLine(n, dev, instant)) return {};
+  if (dev.empty()) dev = "/dev/ttyS" + std::to_string(n - 1);
+  return dev;
+}
+
+bool InstantPeer(int n) {
+  {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mu);
+    auto it = r.instant.find(n);
+    if (it != r.instant.end()) return it->second;
+  }
+  std::string dev;
+  bool instant = false;
+  return PortTableLine(n, dev, instant) && instant;
+}
+
+void SetInstantPeer(int n, bool instant) {
+  auto& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.instant[n] = instant;
+}
+
+void ClearInstantPeers() {
+  auto& r = Reg();
+  std::lock_guard<std::mutex> lock(r.mu);
+  r.instant.clear();
 }
 
 bool PortExists(int n) { return PluggedDevice(n) != nullptr || !DevicePath(n).empty(); }
@@ -490,6 +540,23 @@ bool WaitForInput(double maxMs) {
 
 // --- termios device ----------------------------------------------------------------------
 
+namespace {
+
+// The latency timer of a USB serial adapter behind the device path (through its links), as its
+// driver reports it in milliseconds (/sys/class/tty/<name>/device/latency_timer); 0 for a line
+// that has none (a serial port's FIFO, a pseudo-terminal, a driver that does not say).
+double AdapterLatency(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  if (ec) return 0;
+  std::ifstream in(std::filesystem::path("/sys/class/tty") / real.filename() / "device" / "latency_timer");
+  int ms = 0;
+  if (!(in >> ms) || ms <= 0 || ms > 255) return 0;
+  return ms / 1000.0;
+}
+
+}  // namespace
+
 int TtyDevice::Open(const LineSettings& s, bool dtr, bool rts) {
   if (fd_ >= 0) return kPortAlreadyOpen;
   int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -537,6 +604,7 @@ int TtyDevice::Open(const LineSettings& s, bool dtr, bool rts) {
   }
   fd_ = fd;
   lost_ = false;
+  handOver_ = AdapterLatency(path_);
   SetDtr(dtr);
   SetRts(rts);
   StartWatching(this, fd_, s.CharSeconds());
@@ -750,6 +818,7 @@ int Port::OpenDevice() {
   int err = dev->Open(settings_, dtr_, rts_);
   if (err) return err;
   if (!path.empty()) NoteLine(path);
+  instant_ = InstantPeer(port_);
   {
     auto& r = Reg();
     std::lock_guard<std::mutex> lock(r.mu);

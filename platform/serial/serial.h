@@ -3,8 +3,10 @@
 // input length, output and input.
 //
 // A port number exists only when the data root's port table (<root>/config/ports.txt, lines
-// "<number><TAB><device>") names it, or when a test has plugged a fake device in for it; the
-// real device is driven through termios. Failures are reported through return values and
+// "<number><TAB><device>[<TAB>instant]") names it, or when a test has plugged a fake device in
+// for it; the real device is driven through termios. A real line is always paced by its baud;
+// "instant" is a test's word that the peer on that port answers at once (a simulator that does
+// not pace its line), so that the link judges no reply there by its timing. Failures are reported through return values and
 // LastError(), with the error numbers the control raises:
 //   8002 invalid port number (not in the port table, or the device cannot be opened)
 //   8005 port already open (also: the device is held by another program)
@@ -71,6 +73,9 @@ class Device {
   // Characters take their wire time on this device (a serial line, a pseudo-terminal); false
   // for a fake that hands what it sends over at once.
   virtual bool Timed() const { return true; }
+  // Seconds between the device's hand-overs of what came, when it holds characters back longer
+  // than a FIFO's few: a USB serial adapter's latency timer (0: none known).
+  virtual double HandOverSeconds() const { return 0; }
 };
 
 // A device scripted by a test. Plug it in with Plug(n, fake); the program then opens
@@ -129,6 +134,8 @@ class TtyDevice : public Device {
   void Flush() override;
   void SetDtr(bool on) override;
   void SetRts(bool on) override;
+  // The latency timer of a USB serial adapter, as its driver reports it when the line opens.
+  double HandOverSeconds() const override { return handOver_; }
   // The line discipline's minimum count (VMIN, with no inter-character timer), set when a wait
   // sleeps on the line: poll reports it readable only once that many characters are there.
   void SetWakeCount(int n) override;
@@ -139,6 +146,7 @@ class TtyDevice : public Device {
   std::string path_;
   int fd_ = -1;
   bool lost_ = false;
+  double handOver_ = 0;
 };
 
 // Sleeps until bytes may have arrived on an open termios device or maxMs passed; true when it
@@ -155,6 +163,13 @@ bool WaitForInput(double maxMs);
 std::string DevicePath(int portNumber);
 // The port exists: named in the port table or a fake is plugged in for it.
 bool PortExists(int portNumber);
+// The peer on port n answers at once: a test said so (SetInstantPeer, or "instant" on the port's
+// line of the port table). Never decided from the traffic: by default every line is paced.
+bool InstantPeer(int portNumber);
+// A test's word that the peer on port n answers at once (a simulator without pacing) or not
+// (false); it takes precedence over the port table. ClearInstantPeers forgets every such word.
+void SetInstantPeer(int portNumber, bool instant);
+void ClearInstantPeers();
 // Plugs a fake device in for port n (it takes precedence over the port table).
 void Plug(int portNumber, std::shared_ptr<Device> device);
 void Unplug(int portNumber);
@@ -180,8 +195,12 @@ class Port {
   const std::string& Settings() const { return settingsText_; }
   // Seconds one character takes at the present settings.
   double CharSeconds() const { return settings_.CharSeconds(); }
-  // Characters take that time on the port's device (false for a fake that has no wire).
-  bool Timed() const { return !device_ || device_->Timed(); }
+  // Characters take that time on the port's device (false for a fake that has no wire, and for
+  // a peer a test declared instant when the port was opened: InstantPeer).
+  bool Timed() const { return !device_ || (device_->Timed() && !instant_); }
+  // Seconds between the device's hand-overs of what came (a USB serial adapter's latency timer;
+  // 0: none known).
+  double HandOverSeconds() const { return device_ ? device_->HandOverSeconds() : 0; }
   void SetDTREnable(bool on);
   void SetRTSEnable(bool on);
   bool DTREnable() const { return dtr_; }
@@ -267,6 +286,7 @@ class Port {
   bool lost_ = false;
   int losses_ = 0;
   int reopenMs_ = 1000;
+  bool instant_ = false;  // the peer was declared instant when the device was opened
   double nextTry_ = 0;  // on the schedule's clock, ms
 };
 

@@ -479,6 +479,8 @@ class Wire : public serial::Device {
     if (sim) append += sim->TakeOutput();
     return true;
   }
+  // The simulated controllers answer at once: no wire time on this line.
+  bool Timed() const override { return sim && sim->CharSecondsOfLine() > 0; }
 };
 
 // The machine's controller as a program of its own that keeps the machine in a state file: a

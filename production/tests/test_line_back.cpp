@@ -36,12 +36,12 @@ TEST(ProductionLineBack, LinkReachesItsControllerAgain) {
   fs::create_directories(root / "config");
   {
     std::ofstream table(root / "config" / "ports.txt");
-    table << "1\t" << dev << "\n";
+    table << "1\t" << dev << controllersim::SimProcess::kInstantWord << "\n";
   }
   QZQZ::PutStoreText(44, 1, "1");
   QZQZ::PutStoreText(44, 6, "5");
   controllersim::SimProcess sim;
-  const std::vector<std::string> args = {"--link", dev, "--model", "production"};
+  const std::vector<std::string> args = {"--link", dev, "--model", "production", "--pacing", "off"};
   ASSERT_TRUE(sim.Start(exe, args, root.string()));
   {
     qtview::QtApp app(argc, argv);

@@ -71,10 +71,12 @@ class RobotLineBack : public ::testing::Test {
                                 (station_ / "dev" / "com3").string()};
     {
       std::ofstream table(station_ / "config" / "ports.txt");
-      for (int n = 0; n < 3; ++n) table << n + 1 << '\t' << dev[n] << '\n';
+      for (int n = 0; n < 3; ++n)
+        table << n + 1 << '\t' << dev[n] << (n == 0 ? controllersim::SimProcess::kInstantWord : "") << '\n';
     }
     args_ = {"--model",        "robot", "--link",          dev[0], "--balance-link", dev[1], "--balance-link", dev[2],
-             "--machine-state", (station_ / "sim" / "robot-machine.state").string(), "--speed-factor", "10"};
+             "--machine-state", (station_ / "sim" / "robot-machine.state").string(), "--speed-factor", "10",
+             "--pacing",        "off"};
     ASSERT_TRUE(StartSimulator());
 
     robot::plsdat::Reset();

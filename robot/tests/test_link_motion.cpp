@@ -106,6 +106,35 @@ TEST_F(RobotLink, BadStatusIsAskedAgainForHalfASecondSilenceOnceForASecond) {
   EXPECT_EQ(f.Label4[2].Caption(), "< PLC ? >");
 }
 
+// A busy reply (status 01) is asked again within the 0.5 s counted from the first sending of
+// the frame, also right after an exchange the controller left unanswered, when the shared link
+// first lets the line fall quiet for a reply that may still be owed: the grip is made.
+TEST_F(RobotLink, BusyReplyIsAskedAgainAlsoAfterAnUnansweredExchange) {
+  NEWQZAD& f = StartOnFake();
+  for (bool unanswered : {false, true}) {
+    SCOPED_TRACE(unanswered ? "after an unanswered exchange" : "on a quiet line");
+    std::string data;
+    if (unanswered) {
+      fake_->responder = [](std::string_view) { return std::string(); };
+      f.PLCPPPb2("51", 3100, 18, data);
+      ASSERT_EQ(data, "-99");
+    }
+    int replies = 0;
+    fake_->responder = [&replies](std::string_view frame) {
+      if (++replies == 1) return controllerframe::FrameBody("00" + std::string(frame.substr(3, 2)) + "01");
+      return GoodReply(frame);
+    };
+    fake_->ClearWritten();
+    const double t0 = app().NowMs();
+    f.PLCPPPb2("70", 1105, 0, data);
+    EXPECT_EQ(data, controllerframe::FrameBody("007000"));
+    EXPECT_EQ(Sends(), 2);
+    // The quiet wait after the unanswered exchange is no longer than its time-out.
+    EXPECT_LT(app().NowMs() - t0, unanswered ? 1100 : 100);
+    fake_->responder = GoodReply;
+  }
+}
+
 // A reply that is not one whole frame answering the request (a wrong sum, another command's
 // echo, a doubled reply) is asked again like a bad status and never taken.
 TEST_F(RobotLink, OnlyAWholeFrameAnsweringTheRequestIsTaken) {

@@ -57,10 +57,10 @@ TEST_P(StockLineBack, LinkReachesItsControllerAgain) {
   fs::create_directories(station / "dev");
   {
     std::ofstream table(station / "config" / "ports.txt");
-    table << "1\t" << dev << "\n";
+    table << "1\t" << dev << controllersim::SimProcess::kInstantWord << "\n";
   }
   controllersim::SimProcess sim;
-  const std::vector<std::string> args = {"--link", dev, "--model", "stock", "--axes", "18"};
+  const std::vector<std::string> args = {"--link", dev, "--model", "stock", "--axes", "18", "--pacing", "off"};
   ASSERT_TRUE(sim.Start(exe, args, station.string()));
 
   qtview::QtApp app(argc, argv);

@@ -126,7 +126,7 @@ void Prepare(Rig& rig, stockbuild::Build build, bool relay) {
   fs::create_directories(rig.state.parent_path());
   {
     std::ofstream table(rig.station / "config" / "ports.txt");
-    table << "1\t" << rig.dev << "\n";
+    table << "1\t" << rig.dev << controllersim::SimProcess::kInstantWord << "\n";
   }
   ASSERT_NE(std::find(rig.args.begin(), rig.args.end(), rig.state.string()), rig.args.end());
   W901::Reset();
@@ -135,6 +135,7 @@ void Prepare(Rig& rig, stockbuild::Build build, bool relay) {
   rig.args.insert(rig.args.end(), kFasterMachine.begin(), kFasterMachine.end());
   // Behind a relay the simulator serves a device of its own; the program opens the relay's.
   rig.args.insert(rig.args.end(), {"--link", relay ? (rig.station / "dev" / "controller").string() : rig.dev});
+  rig.args.insert(rig.args.end(), controllersim::SimProcess::kUnpaced.begin(), controllersim::SimProcess::kUnpaced.end());
 }
 
 void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) {

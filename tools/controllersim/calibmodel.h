@@ -78,6 +78,9 @@ class CalibDevice : public serial::Device {
     append += sim_.TakeOutput();
     return true;
   }
+  // The replies take wire time only when the simulator paces its line (SetCharSeconds); else
+  // they are there at once, as the test chose.
+  bool Timed() const override { return sim_.CharSecondsOfLine() > 0; }
 
  private:
   static constexpr int kBitBase = 1024;  // address of bit 0

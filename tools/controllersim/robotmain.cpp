@@ -3,7 +3,13 @@
 // its own (--balance-link PATH, balance 1 then 2; "-" serves none).
 //
 //   --link PATH  --balance-link PATH...  [--drip-rate G] [--pipe-rate G] [--speed-factor F]
-//   [--silent | --bad-status [SS]] [--reply-delay SECONDS] [--machine-state FILE]
+//   [--silent | --late SECONDS | --bad-status [SS] | --garble | --bad-sum | --wrong-echo |
+//    --doubled | --doubled-later GAP | --other-peer | --short] [--reply-delay SECONDS]
+//   [--machine-state FILE] [--pacing on|off] [--line SETTINGS] [--adapter-ms MS]
+// The controller's replies go out at the line's speed, as on the console's machine: each
+// character one character time after the one before, at the baud the robot opened the line with
+// and the framing of --line (default "19200,E,7,1"); --pacing off (or DYELAB_SIM_PACING=off)
+// sends them at once; --adapter-ms MS hands them over as a USB adapter's latency timer does.
 // Arguments meant for the console's machine (--positions FILE, --cup-place B Y, --line-length,
 // --column, --decimals) are accepted and not used.
 // The places the grippers reach are those of the machine as its station was set up: the rack,
@@ -27,6 +33,7 @@
 
 #include <filesystem>
 
+#include "tools/controllersim/faultargs.h"
 #include "tools/controllersim/ptyserver.h"
 #include "tools/controllersim/robotmodel.h"
 
@@ -88,7 +95,9 @@ struct Line {
 int Usage() {
   std::fprintf(stderr,
                "usage: dyelab-controllersim --model robot --link PATH [--balance-link PATH]... [--drip-rate G] "
-               "[--pipe-rate G] [--speed-factor F] [--silent | --bad-status [SS]] [--reply-delay SECONDS] [--machine-state FILE]\n");
+               "[--pipe-rate G] [--speed-factor F] [--silent | --late S | --bad-status [SS] | --garble | --bad-sum | "
+               "--wrong-echo | --doubled | --doubled-later GAP | --other-peer | --short] [--reply-delay SECONDS] "
+               "[--machine-state FILE] [--pacing on|off] [--line SETTINGS] [--adapter-ms MS]\n");
   return 2;
 }
 
@@ -97,8 +106,7 @@ int Usage() {
 int RunRobotModel(int argc, char** argv) {
   std::string link, stateFile;
   controllersim::Options options;
-  controllersim::Fault fault = controllersim::Fault::None;
-  std::string status = "01";
+  controllersim::LineOptions line;
   std::vector<Line> lines;
   double dripRate = -1, pipeRate = -1, speedFactor = 1;
   for (int i = 1; i < argc; ++i) {
@@ -129,11 +137,8 @@ int RunRobotModel(int argc, char** argv) {
       else options.replyDelay = x;
     } else if (a == "--machine-state") {
       if (!value(stateFile)) return Usage();
-    } else if (a == "--silent") {
-      fault = controllersim::Fault::Silent;
-    } else if (a == "--bad-status") {
-      fault = controllersim::Fault::BadStatus;
-      if (i + 1 < argc && argv[i + 1][0] != '-') status = argv[++i];
+    } else if (bool good = true; controllersim::ParseLineOption(argc, argv, i, line, good)) {
+      if (!good) return Usage();
     } else if (a == "--positions" || a == "--line-length" || a == "--column" || a == "--decimals" ||
                a == "--cup-grams" || a == "--cup-delay") {
       if (!value(v)) return Usage();
@@ -143,8 +148,9 @@ int RunRobotModel(int argc, char** argv) {
       return Usage();
     }
   }
+  options.adapterSeconds = line.adapterSeconds;
   controllersim::Simulator sim(Now, options);
-  if (fault != controllersim::Fault::None) sim.SetFault(fault, -1, 1.5, status);
+  if (line.fault != controllersim::Fault::None) sim.SetFault(line.fault, -1, line.delay, line.status);
   controllersim::RobotModel model(sim);
   if (dripRate > 0) model.dripRate = dripRate;
   if (pipeRate > 0) model.pipeRate = pipeRate;
@@ -156,6 +162,7 @@ int RunRobotModel(int argc, char** argv) {
   model.stateFile = stateFile;
   model.LoadState();
   controllersim::PtyServer server(sim);
+  server.SetPacing(line.paced, line.framing);
   std::string error;
   if (!server.Open(link, error)) {
     std::fprintf(stderr, "dyelab-controllersim: %s\n", error.c_str());

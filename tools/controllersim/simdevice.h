@@ -40,6 +40,8 @@ class SimDevice : public serial::Device {
   bool IsOpen() const { return open_; }
   std::atomic<bool> gone{false};
   bool Timed() const override { return paced_; }
+  // The adapter the simulator hands its characters over as (the test's choice, so known here).
+  double HandOverSeconds() const override { return paced_ ? sim_.AdapterSeconds() : 0; }
 
  private:
   Simulator& sim_;

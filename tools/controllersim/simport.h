@@ -16,6 +16,8 @@ class SimPort : public controllerframe::Port {
   int InBufferCount() override { return sim_.OutputCount(); }
   std::string Input() override { return sim_.TakeOutput(); }
   double CharSeconds() override { return sim_.CharSecondsOfLine(); }
+  // The adapter the simulator hands its characters over as (the test's choice, so known here).
+  double HandOverSeconds() override { return sim_.AdapterSeconds(); }
 
  private:
   Simulator& sim_;

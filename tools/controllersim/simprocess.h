@@ -21,6 +21,13 @@ namespace controllersim {
 
 class SimProcess {
  public:
+  // A test that runs a simulator program without pacing (its replies there at once, for speed)
+  // says so twice: kUnpaced among the simulator's arguments, and kInstantWord after the device
+  // on the controller port's line of the port table (serial::InstantPeer), so that the program's
+  // link judges no reply there by its timing. A link never decides that from the traffic.
+  static inline const std::vector<std::string> kUnpaced = {"--pacing", "off"};
+  static constexpr const char* kInstantWord = "\tinstant";
+
   SimProcess() = default;
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;

@@ -93,6 +93,8 @@ class ValveBench {
       append += bench.sim_.TakeOutput();
       return true;
     }
+    // Replies come at once unless the bench's simulator paces its line.
+    bool Timed() const override { return bench.sim_.CharSecondsOfLine() > 0; }
   };
   struct BalanceLine : serial::Device {
     explicit BalanceLine(ValveBench& b) : bench(b) {}

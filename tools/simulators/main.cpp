@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "tools/controllersim/linepace.h"
 #include "tools/simulators/simulators.h"
 
 namespace fs = std::filesystem;
@@ -194,8 +195,15 @@ int main(int argc, char** argv) {
   }
   if (unique.empty()) return 0;
 
+  // The controllers' simulators run without pacing when told so (or by DYELAB_SIM_PACING=off, as
+  // the test suite sets it): their lines say so in the port table for the programs' links.
+  const bool paced = pacing.empty() ? linepace::PacingByDefault() : pacing == "on";
+  std::vector<int> instant;
+  if (!paced)
+    for (const auto& s : unique)
+      if (s.kind == simulators::Simulator::Kind::Controller) instant.push_back(s.port);
   std::vector<int> skipped;
-  if (!simulators::PointPortTable(root, ports, skipped)) {
+  if (!simulators::PointPortTable(root, ports, skipped, instant)) {
     std::fprintf(stderr, "dyelab-simulators: cannot write the port table of %s\n", root.c_str());
     return 1;
   }

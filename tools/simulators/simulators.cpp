@@ -345,7 +345,12 @@ std::vector<std::string> DispensingArguments(const fs::path& root, const std::ve
 
 fs::path LinkPath(const fs::path& root, int port) { return root / "dev" / ("com" + std::to_string(port)); }
 
-bool PointPortTable(const fs::path& root, const std::vector<int>& ports, std::vector<int>& skipped) {
+bool PointPortTable(const fs::path& root, const std::vector<int>& ports, std::vector<int>& skipped,
+                    const std::vector<int>& instant) {
+  auto entry = [&](int n) {
+    const bool unpaced = std::find(instant.begin(), instant.end(), n) != instant.end();
+    return std::to_string(n) + "\t" + LinkPath(root, n).string() + (unpaced ? "\tinstant" : "");
+  };
   fs::path table = root / "config" / "ports.txt";
   std::vector<std::string> lines;
   std::vector<int> todo = ports;
@@ -361,20 +366,24 @@ bool PointPortTable(const fs::path& root, const std::vector<int>& ports, std::ve
       auto it = std::find(todo.begin(), todo.end(), static_cast<int>(n));
       if (n > 0 && end && !*end && it != todo.end()) {
         std::string device = sep == std::string::npos ? std::string() : TrimBlanks(t.substr(sep + 1));
+        // The word a test's unpaced simulator left after its link is not part of the device.
+        if (device.size() > 7 && device.compare(device.size() - 7, 7, "instant") == 0 &&
+            (device[device.size() - 8] == '\t' || device[device.size() - 8] == ' '))
+          device = TrimBlanks(device.substr(0, device.size() - 8));
         todo.erase(it);
         // A number without a device stands for the machine's own serial line.
         if (device.empty() || !Simulated(root, device)) {
           skipped.push_back(static_cast<int>(n));
           lines.push_back(line);
         } else {
-          lines.push_back(std::to_string(n) + "\t" + LinkPath(root, static_cast<int>(n)).string());
+          lines.push_back(entry(static_cast<int>(n)));
         }
         continue;
       }
       lines.push_back(line);
     }
   }
-  for (int n : todo) lines.push_back(std::to_string(n) + "\t" + LinkPath(root, n).string());
+  for (int n : todo) lines.push_back(entry(n));
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   std::error_code ec;

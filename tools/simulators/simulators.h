@@ -41,8 +41,11 @@ std::vector<std::string> DispensingArguments(const fs::path& root, const std::ve
 fs::path LinkPath(const fs::path& root, int port);
 
 // Points the port table lines of `ports` at their links, keeping every other line. Ports that
-// the table gives a real device are left and listed in `skipped`. False when the table
-// cannot be written.
-bool PointPortTable(const fs::path& root, const std::vector<int>& ports, std::vector<int>& skipped);
+// the table gives a real device are left and listed in `skipped`. The simulated ports among
+// `instant` are served by a simulator that does not pace its line: their lines say "instant"
+// after the link (serial::InstantPeer), so that a program's link judges no reply there by its
+// timing. False when the table cannot be written.
+bool PointPortTable(const fs::path& root, const std::vector<int>& ports, std::vector<int>& skipped,
+                    const std::vector<int>& instant = {});
 
 }  // namespace simulators

@@ -41,10 +41,10 @@ TEST(StationLineBack, LinkReachesItsControllerAgain) {
   fs::create_directories(station / "dev");
   {
     std::ofstream table(station / "config" / "ports.txt");
-    table << prepare::kGantlControllerPort << "\t" << dev << "\n";
+    table << prepare::kGantlControllerPort << "\t" << dev << controllersim::SimProcess::kInstantWord << "\n";
   }
   controllersim::SimProcess sim;
-  const std::vector<std::string> args = {"--link", dev, "--model", "station"};
+  const std::vector<std::string> args = {"--link", dev, "--model", "station", "--pacing", "off"};
   ASSERT_TRUE(sim.Start(exe, args, station.string()));
   {
     qtview::QtApp app(argc, argv);

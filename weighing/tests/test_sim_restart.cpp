@@ -128,9 +128,10 @@ class StationRestart : public ::testing::Test {
     fs::create_directories(station_ / "dev");
     {
       std::ofstream table(station_ / "config" / "ports.txt");
-      table << prepare::kGantlControllerPort << "\t" << dev << "\n";
+      table << prepare::kGantlControllerPort << "\t" << dev << controllersim::SimProcess::kInstantWord << "\n";
     }
     args_.insert(args_.end(), {"--link", dev});
+    args_.insert(args_.end(), controllersim::SimProcess::kUnpaced.begin(), controllersim::SimProcess::kUnpaced.end());
     ASSERT_TRUE(files::RecordFile(a2006dat::kQueueFile, 872).Write(1, HubJob().data()));
     ASSERT_TRUE(sim_.Start(exe_, args_, station_.string()));
   }

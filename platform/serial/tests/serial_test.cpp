@@ -493,11 +493,53 @@ TEST_F(SerialTest, AWaitOnALineFasterThanItsSpeedEndsWhenTheReplyIsWhole) {
 }
 
 TEST_F(SerialTest, TableLines) {
-  Table("# comment\n2\t/dev/ttyUSB0\r\n5\n 9 \t /tmp/x y\n");
+  Table("# comment\n2\t/dev/ttyUSB0\r\n5\n 9 \t /tmp/x y\n3\t/tmp/sim/com3\tinstant\n4 instant\n");
   EXPECT_EQ(serial::DevicePath(2), "/dev/ttyUSB0");
   EXPECT_EQ(serial::DevicePath(5), "/dev/ttyS4");
   EXPECT_EQ(serial::DevicePath(9), "/tmp/x y");
   EXPECT_EQ(serial::DevicePath(1), "");
+  // "instant" after the device: a test's word that the peer there answers at once.
+  EXPECT_EQ(serial::DevicePath(3), "/tmp/sim/com3");
+  EXPECT_EQ(serial::DevicePath(4), "/dev/ttyS3");
+  EXPECT_TRUE(serial::InstantPeer(3));
+  EXPECT_TRUE(serial::InstantPeer(4));
+  EXPECT_FALSE(serial::InstantPeer(2));
+  EXPECT_FALSE(serial::InstantPeer(9));
+}
+
+// A real line is paced by its baud: its characters take their wire time for the controller link,
+// whatever comes over it, unless the test declared its peer instant (in the port table, or
+// SetInstantPeer) before the port was opened.
+TEST_F(SerialTest, OnlyADeclaredPeerIsInstant) {
+  const std::string name = Pty(3);
+  Port p;
+  ASSERT_TRUE(p.SetCommPort(3));
+  ASSERT_TRUE(p.SetSettings("19200,E,7,1"));
+  ASSERT_TRUE(p.SetPortOpen(true));
+  EXPECT_TRUE(p.Timed());
+  // Bytes that come at once do not make the line unpaced.
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(write(master_, "0123456789012345678901234567890123456789", 40), 40);
+    WaitCount(p, 40);
+    p.Input();
+  }
+  EXPECT_TRUE(p.Timed());
+  ASSERT_TRUE(p.SetPortOpen(false));
+  Table("3\t" + name + "\tinstant\n");
+  ASSERT_TRUE(p.SetPortOpen(true));
+  EXPECT_FALSE(p.Timed());
+  ASSERT_TRUE(p.SetPortOpen(false));
+  serial::SetInstantPeer(3, false);
+  ASSERT_TRUE(p.SetPortOpen(true));
+  EXPECT_TRUE(p.Timed());
+  ASSERT_TRUE(p.SetPortOpen(false));
+  serial::ClearInstantPeers();
+  Table("3\t" + name + "\n");
+  serial::SetInstantPeer(3, true);
+  ASSERT_TRUE(p.SetPortOpen(true));
+  EXPECT_FALSE(p.Timed());
+  ASSERT_TRUE(p.SetPortOpen(false));
+  serial::ClearInstantPeers();
 }
 
 }  // namespace

@@ -412,6 +412,79 @@ TEST(ControllerSimPty, ProgramPrintsItsDeviceAndAnswers) {
   std::filesystem::remove_all(root);
 }
 
+// The robot's simulator paces its line as the console's does, and hands its characters over as
+// a USB adapter's latency timer when told (--pacing on --adapter-ms 16): a read of the 18 values
+// the robot polls takes the wire time at the baud the line was opened with, its characters
+// coming in the adapter's groups.
+TEST(ControllerSimPty, RobotSimulatorPacesItsLineThroughAnAdapter) {
+  const char* bin = std::getenv("DYELAB_BIN");
+  const std::string exe = std::string(bin ? bin : ".") + "/dyelab-controllersim";
+  if (!std::filesystem::exists(exe)) GTEST_SKIP() << "no " << exe;
+  const auto root = std::filesystem::temp_directory_path() / ("plcsim-robot-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root / "dev");
+  const std::string link = (root / "dev" / "com1").string();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  std::vector<std::string> args = {exe,       "--model",      "robot", "--link",       link, "--balance-link", "-",
+                                   "--pacing", "on",          "--line", "19200,E,7,1", "--adapter-ms", "16"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(out[1]);
+  std::string line;
+  pollfd p{out[0], POLLIN, 0};
+  while (line.find('\n') == std::string::npos && ::poll(&p, 1, 5000) > 0) {
+    char buf[128];
+    ssize_t n = ::read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    line.append(buf, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  ASSERT_EQ(line.rfind("/dev/", 0), 0u) << line;
+  {
+    DevicePort port(link);
+    ASSERT_GE(port.fd, 0);
+    termios t{};
+    tcgetattr(port.fd, &t);
+    cfsetspeed(&t, B19200);
+    tcsetattr(port.fd, TCSANOW, &t);
+    const std::string request = cf::BuildRequest("51", 3100, 18, "");
+    ASSERT_EQ(::write(port.fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    const auto begin = std::chrono::steady_clock::now();
+    std::string reply;
+    int groups = 0;
+    while (reply.size() < 154 && std::chrono::steady_clock::now() - begin < std::chrono::seconds(2)) {
+      char buf[256];
+      const ssize_t n = ::read(port.fd, buf, sizeof buf);
+      if (n > 0) {
+        reply.append(buf, static_cast<size_t>(n));
+        ++groups;
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    ASSERT_EQ(reply.size(), 154u);
+    EXPECT_TRUE(cf::WholeReply(reply, "51", 154));
+    const double wire = (18.0 + 154.0) * 10.0 / 19200;
+    EXPECT_GE(took, wire * 0.95);
+    // In 16 ms groups: a few hand-overs, not one a character or a FIFO's group.
+    EXPECT_LE(groups, static_cast<int>(wire / 0.016) + 3);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  std::filesystem::remove_all(root);
+}
+
 }  // namespace
 
 // --- line speed ------------------------------------------------------------------------------

@@ -305,6 +305,88 @@ TEST_F(LinkFault, CleanExchangeEndsWithItsReply) {
   }
 }
 
+// A reply sent twice on a clean link (the copy at once, or 2 ms to 200 ms after the reply):
+// the read of register 300 right after the read of register 100 whose reply came twice gives
+// 300's value or nothing, never 100's, at the plain baud and through 16 ms and 32 ms adapter
+// groups, however the adapter's ticks fall. Without the copy the same reads pay nothing.
+TEST_F(LinkFault, CopyOnACleanLinkIsNeverTheNextRequestsReply) {
+  for (const Profile& p : {kProfiles[0], kProfiles[1]})
+    for (double adapter : kAdapters)
+      for (double gap : {0.0, 0.002, 0.005, 0.03, 0.08, 0.15, 0.2})
+        for (int phase = 0; phase < (adapter > 0 ? 8 : 1); ++phase) {
+          SCOPED_TRACE(std::string(p.name) + " adapter " + std::to_string(adapter) + " gap " + std::to_string(gap) +
+                       " phase " + std::to_string(phase));
+          Use(p, true, adapter);
+          sim.SetValue(100, 1111);
+          sim.SetValue(300, 3333);
+          now = 100 + phase * (adapter > 0 ? adapter : 0.002) / 8;
+          auto read = [&](int16_t reg, int32_t& value) {
+            std::string data;
+            if (!cf::PLCPPPb2(link, "51", reg, 1, data)) return false;
+            std::vector<int32_t> v(1);
+            cf::KPLCss(1, 1, v, "", data, 32);
+            value = v[0];
+            return true;
+          };
+          int32_t value = 0;
+          ASSERT_TRUE(read(300, value));
+          ASSERT_FALSE(link.owed);
+          sim.SetFault(Fault::DoubledLater, 1, gap);
+          // Through an adapter the reply and its copy may come in one hand-over: nothing taken.
+          if (read(100, value)) {
+            EXPECT_EQ(value, 1111);
+          }
+          int right = 0;
+          for (int i = 0; i < 3; ++i) {
+            value = 0;
+            if (!read(300, value)) continue;
+            EXPECT_EQ(value, 3333) << "read " << i;
+            right += value == 3333;
+          }
+          // The link that holds one attempt gets the right value at once where it can (the copy
+          // is dropped and its reply awaited).
+          EXPECT_GE(right, 2);
+        }
+}
+
+// After one unanswered attempt the line is let fall quiet for what may still come, no longer
+// than one time-out: the exchange after it lasts at most one time-out longer than its reply
+// takes. On the console's link (the attempt after the unanswered one is answered at once) and on
+// the stock-solution and production machines' (one attempt: the exchange fails), at the plain baud
+// and through an adapter; and after a dead controller comes back.
+TEST_F(LinkFault, ExchangeAfterAnUnansweredAttemptWaitsAtMostATimeout) {
+  const double ct = linepace::CharSeconds(19200, 'E', 7, 1);
+  const double reply = (17 + 106 + 1) * ct + 0.005;  // request, reply, the simulator's turnaround
+  for (const Profile& p : {kProfiles[0], kProfiles[1]})
+    for (double adapter : {0.0, 0.016})
+      for (int silent : {1, 12}) {
+        SCOPED_TRACE(std::string(p.name) + " adapter " + std::to_string(adapter) + " silent " + std::to_string(silent));
+        Use(p, true, adapter);
+        std::string data;
+        ASSERT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+        now += 3;
+        sim.SetFault(Fault::Silent, silent);
+        // The exchanges that meet the silence and those after it: each one answered at its first
+        // attempt lasts at most a time-out longer than its reply.
+        int inRow = 0, checked = 0;
+        for (int i = 0; i < 40 && (inRow < 3 || checked < 3); ++i) {
+          const int16_t before = retries;
+          const double start = now;
+          const bool ok = cf::PLCPPPb2(link, "51", 5000, 12, data);
+          inRow = ok ? inRow + 1 : 0;
+          if (!ok || retries != before) continue;
+          ++checked;
+          EXPECT_LE(now - start, p.timeout + reply + adapter + 0.003) << i;
+        }
+        EXPECT_GE(inRow, 3);
+        EXPECT_GE(checked, 3);
+        // The line is quiet again: exchanges pay nothing more.
+        const double start = now;
+        EXPECT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+        EXPECT_LE(now - start, reply + adapter + 0.05);
+      }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, LinkFault, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 

@@ -304,6 +304,33 @@ TEST(PortTable, RealDevicesAreLeftAndOtherLinesKept) {
   fs::remove_all(root);
 }
 
+// Controllers served by simulators that do not pace their lines: their lines say "instant"
+// after the link, for the programs' links (serial::InstantPeer); a later paced start drops it.
+TEST(PortTable, UnpacedControllersAreToldInstant) {
+  char tmpl[] = "/tmp/dyelab-instant-XXXXXX";
+  fs::path root = mkdtemp(tmpl);
+  files::SetRoot(root);
+  fs::create_directories(root / "config");
+  std::ofstream(root / "config" / "ports.txt") << "2\t/dev/ttyUSB0\n";
+  std::vector<int> skipped;
+  ASSERT_TRUE(simulators::PointPortTable(root, {1, 2, 3}, skipped, {1, 2}));
+  EXPECT_EQ(skipped, (std::vector<int>{2}));
+  std::ifstream in(root / "config" / "ports.txt");
+  std::string all((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(all, "2\t/dev/ttyUSB0\n1\t" + (root / "dev/com1").string() + "\tinstant\n3\t" + (root / "dev/com3").string() +
+                     "\n");
+  EXPECT_TRUE(serial::InstantPeer(1));
+  EXPECT_FALSE(serial::InstantPeer(2));
+  EXPECT_FALSE(serial::InstantPeer(3));
+  EXPECT_EQ(serial::DevicePath(1), (root / "dev/com1").string());
+  skipped.clear();
+  ASSERT_TRUE(simulators::PointPortTable(root, {1, 3}, skipped));
+  EXPECT_TRUE(skipped.empty());
+  EXPECT_FALSE(serial::InstantPeer(1));
+  files::SetRoot({});
+  fs::remove_all(root);
+}
+
 // A root moved or copied from elsewhere: its table names the old root's links, which get
 // this root's simulators; a real device whose name only looks alike stays.
 TEST(PortTable, LinksOfAMovedRootArePointedAtThisRoot) {
