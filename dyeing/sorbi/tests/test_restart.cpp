@@ -154,8 +154,9 @@ TEST_F(Sorbi, AStallWhileTheCarriagesHomeLeavesNoDriveElsewhereThanTheProgramPla
   dq0bb& main = MainScreen();
   main.Show();
   ASSERT_TRUE(RunUntil([&] { return main.StartupState == 2; }, 120000));
-  // The line falls silent as the start-up asks the carriages home, before the search is sent.
-  ASSERT_TRUE(RunUntil([&] { return St(4, 1) == 5; }, 60000, 1));
+  // The line falls silent as the start-up homes the carriages (their return move or their
+  // search for the switch under way).
+  ASSERT_TRUE(RunUntil([&] { return St(4, 1) >= 5 && St(4, 1) <= 7; }, 60000, 1));
   sim_->SetFault(controllersim::Fault::Silent);
   app_->Advance(10000);
   EXPECT_NE(main.StatusLine.Caption().find(controllerframe::SilentLineText(1)), std::string::npos)
