@@ -133,9 +133,10 @@ void Prepare(Rig& rig, stockbuild::Build build, bool relay) {
   FasterMachine();
   if (::testing::Test::HasFatalFailure()) return;
   rig.args.insert(rig.args.end(), kFasterMachine.begin(), kFasterMachine.end());
-  // Behind a relay the simulator serves a device of its own; the program opens the relay's.
-  rig.args.insert(rig.args.end(), {"--link", relay ? (rig.station / "dev" / "controller").string() : rig.dev});
   rig.args.insert(rig.args.end(), controllersim::SimProcess::kUnpaced.begin(), controllersim::SimProcess::kUnpaced.end());
+  // Behind a relay the simulator serves a device of its own (the last argument, which the relay
+  // takes); the program opens the relay's.
+  rig.args.insert(rig.args.end(), {"--link", relay ? (rig.station / "dev" / "controller").string() : rig.dev});
 }
 
 void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) {
