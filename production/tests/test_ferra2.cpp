@@ -32,6 +32,17 @@ class TwoUnit : public Production {
     ferra2::ResetPanel();
     Production::TearDown();
   }
+  // The program killed: what it held in memory is gone (the line and unit folder set again as
+  // its start sets them), its files and the machine stay.
+  void Kill() {
+    cfgkit::ResetSetupScreens();
+    prodsetup::ResetDoors();
+    ferra2::ResetPanel();
+    lundr::ResetLink();
+    ForgetProgramMemory();
+    QZQZ::G().LineNumber = 2;
+    QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
+  }
   // The controller on COM 4 (store 21 row 38), four axes with speeds and travel.
   static void Machine(int port = 4) {
     Store(21, 38, std::to_string(port));
@@ -967,19 +978,7 @@ TEST_F(TwoUnit, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
   ASSERT_GE(completeAt, 0) << "position 5 was not metered";
   const int full = model_->Weight(1) > model_->Weight(2) ? 1 : 2;
   ASSERT_GT(model_->Weight(full), 500) << "the bucket was delivered already";
-  cfgkit::ResetSetupScreens();
-  prodsetup::ResetDoors();
-  ferra2::ResetPanel();
-  lundr::ResetLink();
-  noyesbox::Reset();
-  notice::Reset();
-  prodtables::Reset();
-  QZQZ::Reset();
-  ADCC::Reset();
-  newpp::Reset();
-  DRAW3::Reset();
-  QZQZ::G().LineNumber = 2;
-  QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
+  Kill();
   start();
   std::vector<std::string> events;
   std::string asked, panelWords;
@@ -1051,21 +1050,6 @@ class TwoUnitKills : public TwoUnit {
     app_->OnNextModal([](forms::Form&) { noyesbox::Box().Command1[2].Click(); });
     panel.Label2[6].Click();
     ASSERT_EQ(T().PauseState, 0);
-  }
-  void Kill() {
-    cfgkit::ResetSetupScreens();
-    prodsetup::ResetDoors();
-    ferra2::ResetPanel();
-    lundr::ResetLink();
-    noyesbox::Reset();
-    notice::Reset();
-    prodtables::Reset();
-    QZQZ::Reset();
-    ADCC::Reset();
-    newpp::Reset();
-    DRAW3::Reset();
-    QZQZ::G().LineNumber = 2;
-    QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
   }
   static void PutJob(int16_t position, const std::vector<float>& targets) {
     auto& job = newpp::G().JobRow;
