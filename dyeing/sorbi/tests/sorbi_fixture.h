@@ -123,6 +123,19 @@ class Sorbi : public ::testing::Test {
     }
     return pred();
   }
+  // The main screen shown and its start-up run to state 4 (at most 120 s); `seen` gets every
+  // start-up state it passed through, the first included.
+  bool StartUpSeen(std::vector<int>& seen) {
+    auto& main = sorbi::MainScreen();
+    main.Show();
+    seen = {main.StartupState};
+    return RunUntil(
+        [&] {
+          if (main.StartupState != seen.back()) seen.push_back(main.StartupState);
+          return main.StartupState == 4;
+        },
+        120000);
+  }
   // Request frames of a command ("51", "61") at a register.
   std::vector<std::string> Frames(const std::string& command, int reg) const {
     std::vector<std::string> out;

@@ -10,15 +10,9 @@ using namespace sorbi;
 TEST_F(Sorbi, StartUpClosesBothSetsSwingsThePotsAndHomesTheCarriages) {
   Prepared();
   Plug();
+  std::vector<int> seen;
+  ASSERT_TRUE(StartUpSeen(seen));
   dq0bb& main = MainScreen();
-  main.Show();
-  std::vector<int> seen = {main.StartupState};
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (main.StartupState != seen.back()) seen.push_back(main.StartupState);
-        return main.StartupState == 4;
-      },
-      120000));
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
   ASSERT_TRUE(RunUntil([] { return St(4, 1) == 0 && St(1, 1) == 0; }, 120000));
   EXPECT_TRUE(app_->messages().empty());

@@ -73,15 +73,8 @@ TEST_F(Sorbi, TheStartUpLeftAloneOnAPacedLineEndsWithEveryPotOff) {
   Prepared();
   Plug();
   sim_->SetCharSeconds(controllersim::CharSeconds(19200, 'E', 7, 1));
-  dq0bb& main = MainScreen();
-  main.Show();
-  std::vector<int> seen = {main.StartupState};
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (main.StartupState != seen.back()) seen.push_back(main.StartupState);
-        return main.StartupState == 4;
-      },
-      120000));
+  std::vector<int> seen;
+  ASSERT_TRUE(StartUpSeen(seen));
   EXPECT_EQ(seen.back(), 4);
   EXPECT_EQ(seen[seen.size() - 2], 3);
   auto allIdle = [] {
