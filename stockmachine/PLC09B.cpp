@@ -292,6 +292,18 @@ bool RampSpeed(int n, int32_t distance, int32_t& speed) {
   speed = Whole(ratio * (max - start) + start);
   return true;
 }
+
+// Axis n's three words of the last status reply (busy, moving, counted steps) into its row; false,
+// with the row left as it was, when the busy word is neither 0 nor 1.
+bool TakeAxisStatus(int n) {
+  const auto& w = T().LinkWords;
+  const int32_t busy = w[static_cast<size_t>(3 * n - 2)];
+  if (busy < 0 || busy > 1) return false;
+  Ax(n, 5) = static_cast<float>(busy);
+  Ax(n, 6) = static_cast<float>(w[static_cast<size_t>(3 * n - 1)]);
+  Ax(n, 13) = static_cast<float>(w[static_cast<size_t>(3 * n)]);
+  return true;
+}
 }  // namespace
 
 void PLC09B::adlc7a() {
@@ -315,22 +327,12 @@ void PLC09B::adlc7a() {
       if (Dz(d, 1) > 0) CutDose(d, true);
     ++T().ControllerBack;
     ++T().ControllerRestarts;
-    for (int n = 1; n <= axes; ++n) {
-      const int32_t busy = w[static_cast<size_t>(3 * n - 2)];
-      if (busy < 0 || busy > 1) continue;
-      Ax(n, 5) = static_cast<float>(busy);
-      Ax(n, 6) = static_cast<float>(w[static_cast<size_t>(3 * n - 1)]);
-      Ax(n, 13) = static_cast<float>(w[static_cast<size_t>(3 * n)]);
-    }
+    for (int n = 1; n <= axes; ++n) TakeAxisStatus(n);
     return;
   }
   const double now = Now();
   for (int n = 1; n <= axes; ++n) {
-    const int32_t busy = w[static_cast<size_t>(3 * n - 2)];
-    if (busy < 0 || busy > 1) continue;
-    Ax(n, 5) = static_cast<float>(busy);
-    Ax(n, 6) = static_cast<float>(w[static_cast<size_t>(3 * n - 1)]);
-    Ax(n, 13) = static_cast<float>(w[static_cast<size_t>(3 * n)]);
+    if (!TakeAxisStatus(n)) continue;
     if (Ax(n, 1) != 1 || !(Since(Ax(n, 2)) > 1.5)) continue;
     if (Ax(n, 6) != 0 && (Ax(n, 13) < Ax(n, 7) || Ax(n, 18) != 1)) {
       // Stall watch: a move the controller ended short is closed at the counted distance.

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "colorqc/NEQCA.h"
 #include "colorqc/neqc.h"
 #include "colorqc/qcshared.h"
 #include "colorqc/vbdatm.h"
@@ -62,6 +63,17 @@ class QcFiles : public ::testing::Test {
   }
   std::filesystem::path root_;
 };
+
+// On the main screen, with a curve measured: the standard stored under `code`, recalled from the
+// list, its detail `detail` stored and the detail's first batch row chosen.
+inline void StandardWithDetail(NEQCA& m, const std::string& code, const std::string& detail) {
+  m.Text1[0].SetText(code);
+  m.Command6[0].Click();
+  m.Label2[0].Click();
+  m.Text1[7].SetText(detail);
+  m.Command6[2].Click();
+  m.Label5[0].Click();
+}
 
 inline int32_t LeI32(const std::string& b, size_t pos) {
   uint32_t v = 0;

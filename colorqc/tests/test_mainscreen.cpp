@@ -189,12 +189,7 @@ TEST_F(MainScreen, AfterABatchSaveTheBatchMeasureButtonMeasuresIntoIt) {
   auto m = Open();
   m->Label1[77].Click();
   ASSERT_TRUE(Measure(*m, 0));
-  m->Text1[0].SetText("NAVY 0512");
-  m->Command6[0].Click();
-  m->Label2[0].Click();
-  m->Text1[7].SetText("LOT 7");
-  m->Command6[2].Click();
-  m->Label5[0].Click();
+  StandardWithDetail(*m, "NAVY 0512", "LOT 7");
   for (int k = 0; k < 2; ++k) ASSERT_TRUE(Measure(*m, 2)) << k;
   m->Command1[5].Click();
   int32_t n = 0;
@@ -296,12 +291,7 @@ TEST_F(MainScreen, StoringTheStandardOverKeepsAnUnsavedBatchUnlessGivenUp) {
   auto m = Open();
   m->Label1[77].Click();
   ASSERT_TRUE(Measure(*m, 0));
-  m->Text1[0].SetText("NAVY 1");
-  m->Command6[0].Click();
-  m->Label2[0].Click();
-  m->Text1[7].SetText("LOT 7");
-  m->Command6[2].Click();
-  m->Label5[0].Click();
+  StandardWithDetail(*m, "NAVY 1", "LOT 7");
   ASSERT_TRUE(Measure(*m, 2));
   ASSERT_LT(m->BatchCurveRefs[1], 0);
   // Store the standard over itself ("覆蓋存檔" in the search dialog): the default answer keeps the batch.

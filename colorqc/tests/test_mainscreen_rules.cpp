@@ -151,12 +151,7 @@ TEST_F(Rules, BatchPagingStopsAtTheLastPage) {
 TEST_F(Rules, MeasuredBatchRowHandsOverWithoutTheDeleteMark) {
   // A stored standard and detail so that a batch may be measured.
   m->Label1[77].Click();
-  m->Text1[0].SetText("STD");
-  m->Command6[0].Click();
-  m->Label2[0].Click();
-  m->Text1[7].SetText("LOT");
-  m->Command6[2].Click();
-  m->Label5[0].Click();
+  StandardWithDetail(*m, "STD", "LOT");
   m->BatchCurveRefs[2] = Flat(30);   // the next row's entry
   m->Label1[79].Click();             // delete mark armed
   // The answer stands in the hand-off file already: the poll takes it at once.
@@ -195,12 +190,7 @@ TEST_F(Rules, DetailsNeedAStoredStandardAndANewDetailStartsWithAnEmptyBatch) {
   int32_t n = 0;
   NEQC::StandardDetailFile(0, n);
   EXPECT_EQ(n, 0);
-  m->Text1[0].SetText("STD");
-  m->Command6[0].Click();
-  m->Label2[0].Click();
-  m->Text1[7].SetText("LOT 1");
-  m->Command6[2].Click();
-  m->Label5[0].Click();
+  StandardWithDetail(*m, "STD", "LOT 1");
   m->BatchCurveRefs[1] = Flat(30);
   m->BatchCurveRefs[2] = Flat(35);
   m->BatchSampleNames[1] = "A";

@@ -702,12 +702,7 @@ TEST_F(ResultList, MainRoadFromMeasuringToThePrintedReport) {
   };
   m->Label1[77].Click();
   ASSERT_TRUE(measure(0));
-  m->Text1[0].SetText("NAVY 0512");
-  m->Command6[0].Click();
-  m->Label2[0].Click();
-  m->Text1[7].SetText("LOT 7");
-  m->Command6[2].Click();
-  m->Label5[0].Click();
+  StandardWithDetail(*m, "NAVY 0512", "LOT 7");
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(measure(2)) << k;
   // SEPARATE: the analysis form; its report command opens the result list, as the program
   // connects them.

@@ -21,10 +21,7 @@ namespace {
 int RecordsOf(const std::string& code) {
   int found = 0;
   for (int32_t r = 1; r <= HistoryCount(); ++r) {
-    std::string name = "2403";
-    int16_t mode = 1;
-    int32_t rec = r;
-    plsdat::DispenseHistoryFile(mode, rec, name);
+    ReadDispenseHistory(r);
     found += text::Trim(plsdat::G().History.JobCode()) == code + "-1";
   }
   return found;
@@ -96,10 +93,7 @@ TEST_F(Recording, AHistoryRecordCutByAFullDiskIsWrittenOnce) {
   EXPECT_EQ(FileSize(std::string(plsdat::kHistoryFolder) + "c2403.dat"), 13 * 60);
   EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "240313");
   // What the history says went into the cup is what the cup got.
-  std::string name = "2403";
-  int16_t mode = 1;
-  int32_t rec = 13;
-  plsdat::DispenseHistoryFile(mode, rec, name);
+  ReadDispenseHistory(13);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, model_->Delivered(1, 1), 0.03);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2) / 100.0, model_->Delivered(1, 2), 0.03);
 }

@@ -149,10 +149,7 @@ TEST_F(Dispensing, DosingLoopConvergesAndADryBottleDropsItsJob) {
   EXPECT_NEAR(text::Val(job.ActualAmount(2)), 0.2, 0.2 * 0.025 / 2);
   EXPECT_NEAR(text::Val(job.ActualAmount(3)), 0.1, 0.1 * 0.025);
   EXPECT_EQ(model_->Delivered(1, 121), 0);
-  std::string name = "2403";
-  int16_t mode = 1;
-  int32_t rec = 1;
-  plsdat::DispenseHistoryFile(mode, rec, name);
+  ReadDispenseHistory(1);
   EXPECT_EQ(plsdat::G().HistoryWeights.Weighed(1), 0);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2), 200, 3);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(3), 100, 3);
@@ -712,10 +709,7 @@ TEST_F(RoadDispensing, ALineCutShortAtTheDripLimitKeepsWhatWasWeighed) {
   auto finished = [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[0].Caption() == "???"; };
   ASSERT_TRUE(Run(600000, finished)) << "step " << f.StepCells[1] << " " << f.Label28[0].Caption();
   ASSERT_EQ(HistoryCount(), 1);
-  std::string name = "2403";
-  int16_t mode = 1;
-  int32_t rec = 1;
-  plsdat::DispenseHistoryFile(mode, rec, name);
+  ReadDispenseHistory(1);
   const auto hist = plsdat::G().History;
   const auto weights = plsdat::G().HistoryWeights;
   const double cut = model_->Delivered(1, 1);
@@ -1008,10 +1002,7 @@ TEST_F(Dispensing, GramsALeftOverDripGivesAtTheBottleCountForTheLine) {
       EXPECT_NEAR(model_->Delivered(1, 2), 5.0, 0.04);
     }
     ASSERT_EQ(HistoryCount(), 1);
-    int16_t mode = 1;
-    int32_t rec = 1;
-    std::string name = "2403";
-    plsdat::DispenseHistoryFile(mode, rec, name);
+    ReadDispenseHistory(1);
     EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, model_->Delivered(1, 2), 0.03);
   }
 }
@@ -1134,10 +1125,7 @@ TEST_F(Dispensing, AReadingFallenBelowTheTareSizesNoDrip) {
   EXPECT_TRUE(Shown(app(), "reads")) << "the fallen reading told";
   EXPECT_TRUE(Shown(app(), "FALL-1"));
   ASSERT_EQ(HistoryCount(), 1);
-  int16_t mode = 1;
-  int32_t rec = 1;
-  std::string name = "2403";
-  plsdat::DispenseHistoryFile(mode, rec, name);
+  ReadDispenseHistory(1);
   EXPECT_EQ(plsdat::G().History.Text(records::DispenseHistoryRecord::kReserved, 6), plsdat::kUnfinishedMark);
 }
 
@@ -1154,13 +1142,7 @@ TEST_F(Dispensing, AFailingCardPrinterStartLeavesTheCycleRunningAndIsToldOnce) {
     starts_.push_back(s);
     return true;
   });
-  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
-  QueueJob("JOB-2", {{"D2", 2, 0.2}}, 6);
-  PP03& f = OpenScreen();
-  Slot(0, 1);
-  Slot(4, 2);
-  f.Label28_Click(0);
-  f.Label28_Click(1);
+  PP03& f = TwoTraysStarted();
   bool secondTrayUnderTheBox = false;
   std::string wordsUnderTheBox, promptOfTheBox;
   app().AnswerNextWith([&](const forms::Message& m) {
@@ -1261,10 +1243,7 @@ TEST_F(Dispensing, LateDropsOfALineAreNotWeighedIntoTheNextLine) {
   EXPECT_NEAR(weighed1, model_->Delivered(1, 1), 0.03);
   EXPECT_NEAR(weighed1, 0.2, 0.035);
   EXPECT_NEAR(weighed2, model_->Delivered(1, 2), 0.03);
-  std::string name = "2403";
-  int16_t mode = 1;
-  int32_t rec = 1;
-  plsdat::DispenseHistoryFile(mode, rec, name);
+  ReadDispenseHistory(1);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, model_->Delivered(1, 1), 0.03);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(2) / 100.0, model_->Delivered(1, 2), 0.03);
 }
@@ -1291,10 +1270,7 @@ TEST_F(Dispensing, ACupLeftOnTheBalanceByAKillIsCountedFromTheBalanceAndRecorded
   // The valve ran on after the kill (until the restart's homing took the cup from under it).
   EXPECT_GT(delivered, atKill + 0.1);
   ASSERT_EQ(HistoryCount(), 1);
-  std::string name = "2403";
-  int16_t mode = 1;
-  int32_t rec = 1;
-  plsdat::DispenseHistoryFile(mode, rec, name);
+  ReadDispenseHistory(1);
   EXPECT_NEAR(plsdat::G().HistoryWeights.Weighed(1) / 100.0, delivered, 0.03) << "the drip in flight is in the record";
   EXPECT_EQ(text::Trim(plsdat::G().History.Text(records::DispenseHistoryRecord::kReserved, 6)), text::Trim(plsdat::kUnfinishedMark));
   EXPECT_EQ(text::Trim(QueueRecord(1).ResultText()), "24031");
@@ -1354,13 +1330,7 @@ TEST_F(Dispensing, CardsOfAPrinterThatStartsAndFailsArePrintedByTheNextStart) {
     layout.SetValue(value, v);
   ASSERT_TRUE(files::ReplaceAtomic("c:\\veskexe\\data\\tres.dat", std::string(reinterpret_cast<const char*>(layout.data()), layout.kLength)));
   launch::ClearRecorder();
-  QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
-  QueueJob("JOB-2", {{"D2", 2, 0.2}}, 6);
-  PP03& f = OpenScreen();
-  Slot(0, 1);
-  Slot(4, 2);
-  f.Label28_Click(0);
-  f.Label28_Click(1);
+  PP03& f = TwoTraysStarted();
   f.Command3_Click(0);
   ASSERT_TRUE(Run(800000, [&] { return f.StepCells[1] == 5 && !cupOn_[1] && f.Label28[1].Caption() == "OK"; }))
       << "step " << f.StepCells[1] << " trays " << f.Label28[0].Caption() << " " << f.Label28[1].Caption() << " \""
@@ -1463,10 +1433,7 @@ TEST_F(Dispensing, AValveLeftOpenByAKilledConsoleIsWaitedOutBeforeACupGoesUnderI
   EXPECT_GE(cupAt - startedAt, leftAtRestart - 0.5);
   EXPECT_EQ(f->FaultLabel.Caption(), "");
   for (int32_t n = 1; n <= 2; ++n) {
-    int16_t mode = 1;
-    int32_t rec = n;
-    std::string name = "2403";
-    plsdat::DispenseHistoryFile(mode, rec, name);
+    ReadDispenseHistory(n);
     const auto& w = plsdat::G().HistoryWeights;
     const bool small = text::Trim(plsdat::G().History.JobCode()) == "SMALL-1-1";
     EXPECT_NEAR(w.Weighed(1) / 100.0, small ? 0.20 : 30.0, 0.035) << plsdat::G().History.JobCode();

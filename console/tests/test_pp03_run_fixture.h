@@ -55,6 +55,13 @@ using dispensing::Shown;
 using dispensing::kStore;
 using dispensing::kSteps;
 
+// Reads record `rec` of the month's dispensing history (2403) into plsdat::G().
+inline void ReadDispenseHistory(int32_t rec) {
+  std::string name = "2403";
+  int16_t mode = 1;
+  plsdat::DispenseHistoryFile(mode, rec, name);
+}
+
 class Dispensing : public Console {
  protected:
   void SetUp() override {
@@ -209,6 +216,18 @@ class Dispensing : public Console {
     auto line = std::make_shared<controllersim::SimDevice>(*sim_, pacedLine_);
     serial::Plug(1, line);
     return line;
+  }
+  // JOB-1 (0.2 g of dye 1, store record 5) and JOB-2 (0.2 g of dye 2, store record 6) queued, the
+  // screen open with job records 1 and 2 in slots 0 and 4, and both trays started.
+  PP03& TwoTraysStarted() {
+    QueueJob("JOB-1", {{"D1", 1, 0.2}}, 5);
+    QueueJob("JOB-2", {{"D2", 2, 0.2}}, 6);
+    PP03& f = OpenScreen();
+    Slot(0, 1);
+    Slot(4, 2);
+    f.Label28_Click(0);
+    f.Label28_Click(1);
+    return f;
   }
   void Slot(int box, int record) {
     pp03_->Text1_GotFocus(box);

@@ -107,6 +107,18 @@ class AdppdTest : public ::testing::Test {
     form_->Text1[box].Type(t);
     form_->Text1[box].PressKey(forms::vbKeyReturn);
   }
+  // A recipe typed box by box up to its first line: the code, COTTON, 100, 10, 5, 3 in box 7,
+  // then `dye` at 1.
+  void EnterRecipe(const std::string& code, const std::string& dye = "R1") {
+    Enter(1, code);
+    Enter(2, "COTTON");
+    Enter(3, "100");
+    Enter(4, "10");
+    Enter(5, "5");
+    Enter(7, "3");
+    Enter(8, dye);
+    Enter(9, "1");
+  }
   std::string Bytes(const std::string& win) {
     // One read of the whole file: the recipe store is tens of megabytes.
     std::ifstream in(files::Map(win), std::ios::binary | std::ios::ate);

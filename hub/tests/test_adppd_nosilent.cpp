@@ -60,14 +60,7 @@ TEST_F(AdppdTest, ReadOnlyPreparedRootStartsAndReadsItsTexts) {
 TEST_F(AdppdTest, SaveThatDoesNotReachTheStoreLeavesTheRowAndSaysSo) {
   StandardDyes();
   adppd& f = Start();
-  Enter(1, "RO-1");
-  Enter(2, "COTTON");
-  Enter(3, "100");
-  Enter(4, "10");
-  Enter(5, "5");
-  Enter(7, "3");
-  Enter(8, "R1");
-  Enter(9, "1");
+  EnterRecipe("RO-1");
   ASSERT_TRUE(f.Command1[1].Enabled());
   const std::string storeBefore = Bytes("c:\\veskexe\\dAT\\AD001.DAT");
   ASSERT_FALSE(storeBefore.empty());

@@ -22,14 +22,7 @@ class StationRoadTest : public AdppdTest {
   void TypeAndSave(const std::string& code, const std::string& dye = "R1") {
     adppd& f = *form_;
     for (int box : {1, 2, 3, 4, 5, 7, 8, 9}) f.Text1[box].SetText("");
-    Enter(1, code);
-    Enter(2, "COTTON");
-    Enter(3, "100");
-    Enter(4, "10");
-    Enter(5, "5");
-    Enter(7, "3");
-    Enter(8, dye);
-    Enter(9, "1");
+    EnterRecipe(code, dye);
     f.Command1[1].Click();
   }
   void ReleaseHolds() {
@@ -432,14 +425,7 @@ TEST_F(StationRoadTest, ALineLeftWithoutItsRepeatedCodeIsNamedBeforeTheSave) {
     ReleaseHolds();
     f.Label4_Click(1);
     for (int box : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11}) f.Text1[box].SetText("");
-    Enter(1, "REP-1");
-    Enter(2, "COTTON");
-    Enter(3, "100");
-    Enter(4, "10");
-    Enter(5, "5");
-    Enter(7, "3");
-    Enter(8, "R1");
-    Enter(9, "1");
+    EnterRecipe("REP-1");
     Enter(10, "R1");
     EXPECT_EQ(f.Text1[10].Text(), "");
     Enter(11, "2");
@@ -484,14 +470,7 @@ TEST_F(StationRoadTest, AJobWhoseBottlesStandOnTwoTurntablesIsRefusedAtTheSend) 
     f.Label4_Click(9);
     for (int box : {1, 2, 3, 4, 5, 7, 8, 9, 10, 11}) f.Text1[box].SetText("");
     const std::string code = std::string("TT-") + c.second;
-    Enter(1, code);
-    Enter(2, "COTTON");
-    Enter(3, "100");
-    Enter(4, "10");
-    Enter(5, "5");
-    Enter(7, "3");
-    Enter(8, "SR-301");
-    Enter(9, "1");
+    EnterRecipe(code, "SR-301");
     Enter(10, c.second);
     Enter(11, "1");
     f.Command1[1].Click();

@@ -79,6 +79,18 @@ class Production : public ::testing::Test {
     vbdat::Reset();
   }
 
+  // What a killed program held in memory in the tables, the job and queue files' rows and the boxes
+  // it had open; its files and the machine stay.
+  static void ForgetProgramMemory() {
+    noyesbox::Reset();
+    notice::Reset();
+    prodtables::Reset();
+    QZQZ::Reset();
+    ADCC::Reset();
+    newpp::Reset();
+    DRAW3::Reset();
+  }
+
   static void Store(int16_t store, int16_t row, const std::string& text) { ASSERT_TRUE(QZQZ::PutStoreText(store, row, text)); }
 
   // A machine that the cycle can run: five balances, seven axes with speeds and travel.

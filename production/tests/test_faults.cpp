@@ -55,13 +55,7 @@ class Faults : public Production {
     lundr::ResetMainScreen();
     lundr::ResetLink();
     lundr::ResetRecipeEntryStandIn();
-    noyesbox::Reset();
-    notice::Reset();
-    prodtables::Reset();
-    QZQZ::Reset();
-    ADCC::Reset();
-    newpp::Reset();
-    DRAW3::Reset();
+    ForgetProgramMemory();
     vbdat::Reset();
     vbdat::G().TextStoreFolder = "D:\\QZ2013\\vbpp\\";
   }

@@ -32,6 +32,17 @@ class TwoUnit : public Production {
     ferra2::ResetPanel();
     Production::TearDown();
   }
+  // The program killed: what it held in memory is gone (the line and unit folder set again as
+  // its start sets them), its files and the machine stay.
+  void Kill() {
+    cfgkit::ResetSetupScreens();
+    prodsetup::ResetDoors();
+    ferra2::ResetPanel();
+    lundr::ResetLink();
+    ForgetProgramMemory();
+    QZQZ::G().LineNumber = 2;
+    QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
+  }
   // The controller on COM 4 (store 21 row 38), four axes with speeds and travel.
   static void Machine(int port = 4) {
     Store(21, 38, std::to_string(port));
@@ -914,123 +925,6 @@ TEST_F(TwoUnitSetup, TheStirrerTestSwitchesTheStirrerOnAndOff) {
 
 namespace {
 
-// The two-unit program ended without a word (killed) four seconds after position 5's record
-// was complete, its bucket not yet delivered, with position 6's job waiting; the controller and
-// the machine live on. The next start names position 5's bucket, delivers it there on Yes before
-// anything meters into it, and then serves position 6; at the end both buckets are empty.
-TEST_F(TwoUnit, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
-  std::vector<std::string> added;
-  ASSERT_TRUE(prepare::AddFerra2StartData(added));
-  PlugTwoUnit(4);
-  model_->SetWeight(3, 150000);
-  auto start = [&] {
-    QZAD5X5B& panel = ferra2::Panel();
-    panel.Show();
-    app_->Advance(500);
-    panel.Label2[1].Click();
-    app_->OnNextModal([](forms::Form&) { noyesbox::Box().Command1[2].Click(); });
-    panel.Label2[6].Click();
-    ASSERT_EQ(T().PauseState, 0);
-  };
-  auto putJob = [&](int16_t position, const std::vector<float>& targets) {
-    auto& job = newpp::G().JobRow;
-    job = prodrecords::ProductionJobRecord();
-    for (size_t j = 1; j <= targets.size(); ++j) {
-      job.SetStation(static_cast<int>(j), static_cast<int16_t>(12 + j));
-      job.SetTarget(static_cast<int>(j), targets[j - 1]);
-    }
-    job.SetState(1);
-    job.SetStartTime(prodtables::Now());
-    int32_t row = 0;
-    int16_t e = 0;
-    newpp::JobFile(2, row, position, e);
-    ASSERT_EQ(e, 0);
-  };
-  auto record = [](int16_t position) {
-    int32_t rows = 0;
-    int16_t e = 0;
-    newpp::DeliveryQueueFile(11, rows, position, 2, e);
-    return newpp::G().QueueRow;
-  };
-  start();
-  putJob(5, {600, 400});
-  app_->Advance(1000);
-  putJob(6, {300, 200});
-  // Position 5 is metered; four seconds after its record is complete the program dies.
-  double completeAt = -1;
-  for (double at = 0; at < 900000; at += 100) {
-    app_->Advance(100);
-    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
-    if (completeAt < 0 && record(5).StartTime() == 0) completeAt = at;
-    if (completeAt >= 0 && at - completeAt >= 4000) break;
-  }
-  ASSERT_GE(completeAt, 0) << "position 5 was not metered";
-  const int full = model_->Weight(1) > model_->Weight(2) ? 1 : 2;
-  ASSERT_GT(model_->Weight(full), 500) << "the bucket was delivered already";
-  cfgkit::ResetSetupScreens();
-  prodsetup::ResetDoors();
-  ferra2::ResetPanel();
-  lundr::ResetLink();
-  noyesbox::Reset();
-  notice::Reset();
-  prodtables::Reset();
-  QZQZ::Reset();
-  ADCC::Reset();
-  newpp::Reset();
-  DRAW3::Reset();
-  QZQZ::G().LineNumber = 2;
-  QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
-  start();
-  std::vector<std::string> events;
-  std::string asked, panelWords;
-  bool delivering = false, wasMetering = false, finished = false;
-  double bucketAtFirstMetering = -1;
-  QZAD5X4& delivery = ferra2::DeliveryScreen();
-  for (double at = 0; at < 900000 && !finished; at += 100) {
-    app_->Advance(100);
-    if (noyesbox::BoxMade() && noyesbox::Box().Loaded()) {
-      if (!noyesbox::Box().Visible()) {
-        noyesbox::Box().Unload();
-      } else if (noyesbox::MessageBoxString().find("not delivered") != std::string::npos) {
-        asked = noyesbox::MessageBoxString();
-        panelWords = ferra2::Panel().LineLabel.Caption();
-        noyesbox::Box().Command1[2].Click();
-      }
-    }
-    const auto& d = T().DeliveryBlock;
-    const bool dd = d[0] > 0 && d[4] == 7;
-    if (dd && !delivering) events.push_back("deliver " + std::to_string(static_cast<int>(d[11])));
-    delivering = dd;
-    const int b = static_cast<int>(d[16]);
-    const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
-    if (metering && !wasMetering) {
-      events.push_back("meter " + std::to_string(static_cast<int>(delivery.SequenceState[1])));
-      if (bucketAtFirstMetering < 0) bucketAtFirstMetering = model_->Weight(full);
-    }
-    wasMetering = metering;
-    int32_t jobs = 0;
-    int16_t e = 0;
-    newpp::JobFile(11, jobs, 6, e);
-    finished = delivery.SequenceState[0] == 1 && newpp::G().JobRow.State() == 2;
-  }
-  std::string order;
-  for (const auto& e : events) order += " " + e;
-  ASSERT_TRUE(finished) << noyesbox::MessageBoxString() << "\nevents:" << order;
-  EXPECT_NE(asked.find("position 5"), std::string::npos) << asked;
-  // The panel tells it in the line's words while the question stands.
-  EXPECT_NE(panelWords.find("position 5"), std::string::npos) << panelWords;
-  EXPECT_TRUE(ferra2::Panel().LineLabel.Caption().empty()) << ferra2::Panel().LineLabel.Caption();
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front(), "deliver 5") << order;
-  EXPECT_LT(bucketAtFirstMetering, 100) << order;
-  EXPECT_LT(model_->Weight(1), 100);
-  EXPECT_LT(model_->Weight(2), 100);
-}
-
-}  // namespace
-
-namespace {
-
 // The two-unit machine's start data with its simulated machine, a job put on the line, and the
 // program killed and started again on what it left.
 class TwoUnitKills : public TwoUnit {
@@ -1051,21 +945,6 @@ class TwoUnitKills : public TwoUnit {
     app_->OnNextModal([](forms::Form&) { noyesbox::Box().Command1[2].Click(); });
     panel.Label2[6].Click();
     ASSERT_EQ(T().PauseState, 0);
-  }
-  void Kill() {
-    cfgkit::ResetSetupScreens();
-    prodsetup::ResetDoors();
-    ferra2::ResetPanel();
-    lundr::ResetLink();
-    noyesbox::Reset();
-    notice::Reset();
-    prodtables::Reset();
-    QZQZ::Reset();
-    ADCC::Reset();
-    newpp::Reset();
-    DRAW3::Reset();
-    QZQZ::G().LineNumber = 2;
-    QZQZ::G().UnitBaseFolder = QZQZ::kUnitBaseFolder;
   }
   static void PutJob(int16_t position, const std::vector<float>& targets) {
     auto& job = newpp::G().JobRow;
@@ -1122,6 +1001,73 @@ class TwoUnitKills : public TwoUnit {
   std::function<int(const std::string&)> answer_;
   bool armed_ = false;
 };
+
+// The two-unit program ended without a word (killed) four seconds after position 5's record
+// was complete, its bucket not yet delivered, with position 6's job waiting; the controller and
+// the machine live on. The next start names position 5's bucket, delivers it there on Yes before
+// anything meters into it, and then serves position 6; at the end both buckets are empty.
+TEST_F(TwoUnitKills, AKillMidDeliveryHasTheBucketDeliveredBeforeTheNextJob) {
+  PutJob(5, {600, 400});
+  app_->Advance(1000);
+  PutJob(6, {300, 200});
+  // Position 5 is metered; four seconds after its record is complete the program dies.
+  double completeAt = -1;
+  for (double at = 0; at < 900000; at += 100) {
+    app_->Advance(100);
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded() && !noyesbox::Box().Visible()) noyesbox::Box().Unload();
+    if (completeAt < 0 && Record(5).StartTime() == 0) completeAt = at;
+    if (completeAt >= 0 && at - completeAt >= 4000) break;
+  }
+  ASSERT_GE(completeAt, 0) << "position 5 was not metered";
+  const int full = model_->Weight(1) > model_->Weight(2) ? 1 : 2;
+  ASSERT_GT(model_->Weight(full), 500) << "the bucket was delivered already";
+  Kill();
+  Start();
+  std::vector<std::string> events;
+  std::string asked, panelWords;
+  bool delivering = false, wasMetering = false, finished = false;
+  double bucketAtFirstMetering = -1;
+  QZAD5X4& delivery = ferra2::DeliveryScreen();
+  for (double at = 0; at < 900000 && !finished; at += 100) {
+    app_->Advance(100);
+    if (noyesbox::BoxMade() && noyesbox::Box().Loaded()) {
+      if (!noyesbox::Box().Visible()) {
+        noyesbox::Box().Unload();
+      } else if (noyesbox::MessageBoxString().find("not delivered") != std::string::npos) {
+        asked = noyesbox::MessageBoxString();
+        panelWords = ferra2::Panel().LineLabel.Caption();
+        noyesbox::Box().Command1[2].Click();
+      }
+    }
+    const auto& d = T().DeliveryBlock;
+    const bool dd = d[0] > 0 && d[4] == 7;
+    if (dd && !delivering) events.push_back("deliver " + std::to_string(static_cast<int>(d[11])));
+    delivering = dd;
+    const int b = static_cast<int>(d[16]);
+    const bool metering = (b == 1 || b == 2) && T().MeteringBlocks[static_cast<size_t>(20 * (b - 1) + 1)] > 0;
+    if (metering && !wasMetering) {
+      events.push_back("meter " + std::to_string(static_cast<int>(delivery.SequenceState[1])));
+      if (bucketAtFirstMetering < 0) bucketAtFirstMetering = model_->Weight(full);
+    }
+    wasMetering = metering;
+    int32_t jobs = 0;
+    int16_t e = 0;
+    newpp::JobFile(11, jobs, 6, e);
+    finished = delivery.SequenceState[0] == 1 && newpp::G().JobRow.State() == 2;
+  }
+  std::string order;
+  for (const auto& e : events) order += " " + e;
+  ASSERT_TRUE(finished) << noyesbox::MessageBoxString() << "\nevents:" << order;
+  EXPECT_NE(asked.find("position 5"), std::string::npos) << asked;
+  // The panel tells it in the line's words while the question stands.
+  EXPECT_NE(panelWords.find("position 5"), std::string::npos) << panelWords;
+  EXPECT_TRUE(ferra2::Panel().LineLabel.Caption().empty()) << ferra2::Panel().LineLabel.Caption();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "deliver 5") << order;
+  EXPECT_LT(bucketAtFirstMetering, 100) << order;
+  EXPECT_LT(model_->Weight(1), 100);
+  EXPECT_LT(model_->Weight(2), 100);
+}
 
 // Killed while a row meters: the next start takes the cut metering up and the bucket's mark
 // holds what the bucket holds; the panel's question whether to empty the full bucket first,

@@ -55,6 +55,20 @@ class StationFaults : public KelvbMainScreen {
     EXPECT_TRUE(StartHomed());
     return m;
   }
+  // The program ended and started again on an empty root and a new machine: fresh start data,
+  // the controller plugged in, the main screen open and homed, the vessels' weights noted.
+  QZKELVB& StartedAfresh() {
+    EndProgram();
+    app_ = std::make_unique<forms::HeadlessApp>();
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    for (const char* f : {"c:\\roroza", "c:\\VESK09\\data", "c:\\VESKDAT", "c:\\veskexe\\data"}) files::MkDir(f);
+    StartData();
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    return m;
+  }
   // The program ends at once and starts again on the same files and machine.
   QZKELVB& Restart() {
     EndProgram();
@@ -337,15 +351,7 @@ TEST_F(StationFaults, SuddenMoveOfTheBalanceIsNotADose) {
   };
   for (const Case c : {Case{558, "a drop"}, Case{-200, "a rise"}}) {
     SCOPED_TRACE(c.words);
-    EndProgram();
-    app_ = std::make_unique<forms::HeadlessApp>();
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    for (const char* f : {"c:\\roroza", "c:\\VESK09\\data", "c:\\VESKDAT", "c:\\veskexe\\data"}) files::MkDir(f);
-    StartData();
-    PlugController();
-    QZKELVB& m = Open();
-    VesselsAtStart();
+    QZKELVB& m = StartedAfresh();
     Dose(m);
     ASSERT_TRUE(StepUntil([] { return BetweenShots(161); }, 600000));
     const double before = Gave(0);
@@ -1000,15 +1006,7 @@ TEST_F(StationFaults, JobWithALineNoBottleCanDoseIsRefusedInWords) {
 TEST_F(StationFaults, SlotWhoseRecordWasReplacedIsDroppedInWords) {
   for (const bool midRun : {false, true}) {
     SCOPED_TRACE(midRun ? "replaced while K-0001 doses" : "replaced before 計量");
-    EndProgram();
-    app_ = std::make_unique<forms::HeadlessApp>();
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
-    for (const char* f : {"c:\\roroza", "c:\\VESK09\\data", "c:\\VESKDAT", "c:\\veskexe\\data"}) files::MkDir(f);
-    StartData();
-    PlugController();
-    QZKELVB& m = Open();
-    VesselsAtStart();
+    QZKELVB& m = StartedAfresh();
     auto replace = [] {
       files::RecordFile queue(W901::kMainQueue, 872);
       records::JobRecord job;

@@ -139,6 +139,19 @@ void Prepare(Rig& rig, stockbuild::Build build, bool relay) {
   rig.args.insert(rig.args.end(), {"--link", relay ? (rig.station / "dev" / "controller").string() : rig.dev});
 }
 
+// Nothing of an earlier program is left in this process: its tables, link, screens and windows
+// are gone and no line is plugged in.
+void ForgetProgram() {
+  W901::Reset();
+  machinetables::Reset();
+  kelvbmain::Reset();
+  vbdat::Reset();
+  ResetLink();
+  ResetMainScreen();
+  kelvbwindows::Reset();
+  serial::UnplugAll();
+}
+
 void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) {
   const bool insideShot = when == Kill::InsideShot;
   Rig rig;
@@ -154,14 +167,7 @@ void KillMidDose(Kill when, stockbuild::Build build = stockbuild::Build::kelvb) 
 
   {
     qtview::QtApp app(argc, argv);
-    W901::Reset();
-    machinetables::Reset();
-    kelvbmain::Reset();
-    vbdat::Reset();
-    ResetLink();
-    ResetMainScreen();
-    kelvbwindows::Reset();
-    serial::UnplugAll();
+    ForgetProgram();
     std::vector<std::string> boxes;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -295,14 +301,7 @@ void RestartBehindARelay(Restart when, stockbuild::Build build) {
   ASSERT_TRUE(relay.Start(rig.dev, rig.args.back()));
   {
     qtview::QtApp app(argc, argv);
-    W901::Reset();
-    machinetables::Reset();
-    kelvbmain::Reset();
-    vbdat::Reset();
-    ResetLink();
-    ResetMainScreen();
-    kelvbwindows::Reset();
-    serial::UnplugAll();
+    ForgetProgram();
     std::vector<std::string> boxes;
     bool lostShown = false;
     QTimer closer;

@@ -1,21 +1,16 @@
 // A second kelvb or kelv on the same station root is refused: it says that the program runs
 // already and ends, without reaching its main screen or opening the controller's port.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "platform/files/files.h"
 #include "platform/launch/launch.h"
+#include "platform/launch/testing/secondcopy.h"
 
 namespace {
 
@@ -37,37 +32,10 @@ TEST_P(StockInstance, ASecondStartOnTheSameRootIsRefused) {
   // The first copy on this root: the lock is held by this process.
   ASSERT_TRUE(launch::HoldInstanceLock(program));
   const fs::path said = lab / "stderr.txt";
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("DYELAB_ROOT", root.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!freopen(said.c_str(), "w", stderr)) _exit(126);
-    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
   // The second start tells why before it shows its box; the box is not answered here.
   const std::string expected = launch::AlreadyRunningText(program);
   std::string text;
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 200 && text.find(expected) == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream in(said);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      ended = true;
-      break;
-    }
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  {
-    std::ifstream in(said);
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  ASSERT_NO_FATAL_FAILURE(launchtesting::StartSecondCopy(exe, root, said, expected, text));
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   // It never reached the main screen: no controller port was asked for, no folder made.
   EXPECT_EQ(text.find("COM"), std::string::npos) << text;

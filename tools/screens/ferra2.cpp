@@ -62,15 +62,7 @@ Program Ferra2Screens() {
                          s.Run(100);
                          return &f;
                        }});
-  // The held bucket's question with the longest job code: its words wrap inside the screen.
-  p.screens.push_back({"noyes held bucket", [](Session& s) -> forms::Form* {
-                         noyesbox::MessageBoxString() =
-                             "0011121000" + QZAD5X4::HeldBucketQuestion(QZAD5X4::HeldBucketWords(2, 15, std::string(30, 'W'), 99999), 15);
-                         noyes& box = noyesbox::Box();
-                         box.Show();
-                         s.Run(100);
-                         return &box;
-                       }});
+  AddHeldBucketScreen(p);
   p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
                          noyesbox::MessageBoxString() = "0011121000" + noyesbox::CatalogueText(1145);
                          noyes& box = noyesbox::Box();

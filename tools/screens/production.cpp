@@ -16,6 +16,18 @@
 
 namespace screens {
 
+// The held bucket's question with the longest job code: its words wrap inside the screen.
+void AddHeldBucketScreen(Program& p) {
+  p.screens.push_back({"noyes held bucket", [](Session& s) -> forms::Form* {
+                         noyesbox::MessageBoxString() =
+                             "0011121000" + QZAD5X4::HeldBucketQuestion(QZAD5X4::HeldBucketWords(2, 15, std::string(30, 'W'), 99999), 15);
+                         noyes& box = noyesbox::Box();
+                         box.Show();
+                         s.Run(100);
+                         return &box;
+                       }});
+}
+
 Program ProductionScreens() {
   Program p;
   p.name = "lundr";
@@ -61,15 +73,7 @@ Program ProductionScreens() {
                        }});
   AddProductionPanelScreens(p);
   // A question of the homing search with its countdown.
-  // The held bucket's question with the longest job code: its words wrap inside the screen.
-  p.screens.push_back({"noyes held bucket", [](Session& s) -> forms::Form* {
-                         noyesbox::MessageBoxString() =
-                             "0011121000" + QZAD5X4::HeldBucketQuestion(QZAD5X4::HeldBucketWords(2, 15, std::string(30, 'W'), 99999), 15);
-                         noyes& box = noyesbox::Box();
-                         box.Show();
-                         s.Run(100);
-                         return &box;
-                       }});
+  AddHeldBucketScreen(p);
   p.screens.push_back({"noyes", [](Session& s) -> forms::Form* {
                          noyesbox::MessageBoxString() = "1100125000" + noyesbox::CatalogueText(1123);
                          noyes& box = noyesbox::Box();

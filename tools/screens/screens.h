@@ -105,6 +105,7 @@ Program SorbiScreens();
 Program WeighingStationScreens();
 Program ValveCalibrationScreens();  // mabbo (station set)
 void AddProductionPanelScreens(Program& p);  // lundr's set-up screens, in its program
+void AddHeldBucketScreen(Program& p);  // the delivery's held-bucket question (lundr and ferra2)
 
 // Before the QApplication is made: an offscreen window system (the default when none is named)
 // gets one screen of w x h pixels, the size the programs are checked on.

@@ -17,6 +17,8 @@
 #include "dyeing/sorbi/RD88A.h"
 #include "dyeing/sorbi/SORBI.h"
 #include "dyeing/sorbi/dq0bb.h"
+#include "dyeing/sorbi/op777.h"
+#include "dyeing/sorbi/sorbirecords.h"
 #include "dyeing/sorbi/sorbitables.h"
 #include "platform/files/files.h"
 #include "platform/forms/headless.h"
@@ -68,6 +70,37 @@ class Sorbi : public ::testing::Test {
     ASSERT_TRUE(SORBI::PutSetting(file, record, value));
   }
 
+  // Heating program 1: 2 min up to 40, then 2 min up to 45.
+  static void FourMinuteProgram() {
+    records::HeatingProgramRecord r;
+    r.SetMinutes(1, 2);
+    r.SetTemperature(1, 40);
+    r.SetMinutes(2, 2);
+    r.SetTemperature(2, 45);
+    sorbi::T().Program = r;
+    int16_t mode = 2, record = 1, error = 0;
+    op777::HeatingProgramFile(mode, record, error);
+    ASSERT_EQ(error, 0);
+  }
+  // The prepared start data with program 1 (FourMinuteProgram), the model's feeder giving two cups,
+  // the main screen through its start-up, and pot 1 called until a carriage serves it (the call is
+  // then dropped). Call it through ASSERT_NO_FATAL_FAILURE.
+  void PotOneCalled() {
+    Prepared();
+    Setting(22, 395, "2");
+    Setting(22, 396, "0");
+    FourMinuteProgram();
+    Plug();
+    model_->settings().feederCups = 2;
+    auto& main = sorbi::MainScreen();
+    main.Show();
+    ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 120000));
+    auto& t = sorbi::T();
+    model_->SetCall(1, 1);
+    ASSERT_TRUE(RunUntil([&] { return t.CarriageServedPot[1] == 1; }, 10000));
+    model_->SetCall(1, 0);
+  }
+
   controllersim::Simulator& Plug(bool model = true) {
     sim_ = std::make_unique<controllersim::Simulator>([this] { return app_->NowMs() / 1000.0; });
     if (model) {
@@ -89,6 +122,19 @@ class Sorbi : public ::testing::Test {
       app_->Advance(step);
     }
     return pred();
+  }
+  // The main screen shown and its start-up run to state 4 (at most 120 s); `seen` gets every
+  // start-up state it passed through, the first included.
+  bool StartUpSeen(std::vector<int>& seen) {
+    auto& main = sorbi::MainScreen();
+    main.Show();
+    seen = {main.StartupState};
+    return RunUntil(
+        [&] {
+          if (main.StartupState != seen.back()) seen.push_back(main.StartupState);
+          return main.StartupState == 4;
+        },
+        120000);
   }
   // Request frames of a command ("51", "61") at a register.
   std::vector<std::string> Frames(const std::string& command, int reg) const {

@@ -7,32 +7,12 @@
 
 using namespace sorbi;
 
-namespace {
-void ShortProgram() {
-  records::HeatingProgramRecord r;
-  r.SetMinutes(1, 2);
-  r.SetTemperature(1, 40);
-  r.SetMinutes(2, 2);
-  r.SetTemperature(2, 45);
-  T().Program = r;
-  int16_t mode = 2, record = 1, error = 0;
-  op777::HeatingProgramFile(mode, record, error);
-  ASSERT_EQ(error, 0);
-}
-}  // namespace
-
 TEST_F(Sorbi, StartUpClosesBothSetsSwingsThePotsAndHomesTheCarriages) {
   Prepared();
   Plug();
+  std::vector<int> seen;
+  ASSERT_TRUE(StartUpSeen(seen));
   dq0bb& main = MainScreen();
-  main.Show();
-  std::vector<int> seen = {main.StartupState};
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (main.StartupState != seen.back()) seen.push_back(main.StartupState);
-        return main.StartupState == 4;
-      },
-      120000));
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
   ASSERT_TRUE(RunUntil([] { return St(4, 1) == 0 && St(1, 1) == 0; }, 120000));
   EXPECT_TRUE(app_->messages().empty());
@@ -55,19 +35,8 @@ TEST_F(Sorbi, WithoutAControllerTheMainScreenTurnsRedAndNothingRuns) {
 }
 
 TEST_F(Sorbi, APotCallLoadsCupsRunsTheProgramMovesDueCupsAndArchivesTheRun) {
-  Prepared();
-  Setting(22, 395, "2");
-  Setting(22, 396, "0");
-  ShortProgram();
-  Plug();
-  model_->settings().feederCups = 2;
-  dq0bb& main = MainScreen();
-  main.Show();
-  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 120000));
+  ASSERT_NO_FATAL_FAILURE(PotOneCalled());
   auto& t = T();
-  model_->SetCall(1, 1);
-  ASSERT_TRUE(RunUntil([&] { return t.CarriageServedPot[1] == 1; }, 10000));
-  model_->SetCall(1, 0);
   ASSERT_TRUE(RunUntil([&] { return model_->CupsIn(1) == 2 && t.CarriageServedPot[1] == 0; }, 120000))
       << "cups in pot 1: " << model_->CupsIn(1);
   EXPECT_EQ(t.PotProgramState[1], 1);

@@ -8,18 +8,6 @@
 using namespace sorbi;
 
 namespace {
-void FourMinuteProgram() {
-  records::HeatingProgramRecord r;
-  r.SetMinutes(1, 2);
-  r.SetTemperature(1, 40);
-  r.SetMinutes(2, 2);
-  r.SetTemperature(2, 45);
-  T().Program = r;
-  int16_t mode = 2, record = 1, error = 0;
-  op777::HeatingProgramFile(mode, record, error);
-  ASSERT_EQ(error, 0);
-}
-
 int Count(const auto& table, size_t from, size_t to) {
   int n = 0;
   for (size_t i = from; i <= to; ++i) n += table[i] > 0;
@@ -51,19 +39,8 @@ class SorbiRestart : public Sorbi {
 };
 
 TEST_F(SorbiRestart, AfterAKillTheResumedPotIsServedAndItsSnapshotKept) {
-  Prepared();
-  Setting(22, 395, "2");
-  Setting(22, 396, "0");
-  FourMinuteProgram();
-  Plug();
-  model_->settings().feederCups = 2;
-  dq0bb& main = MainScreen();
-  main.Show();
-  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 120000));
+  ASSERT_NO_FATAL_FAILURE(PotOneCalled());
   auto& t = T();
-  model_->SetCall(1, 1);
-  ASSERT_TRUE(RunUntil([&] { return t.CarriageServedPot[1] == 1; }, 10000));
-  model_->SetCall(1, 0);
   ASSERT_TRUE(RunUntil([&] { return model_->CupsIn(1) == 2 && t.CarriageServedPot[1] == 0; }, 120000));
   ASSERT_EQ(Count(t.PotOuterPositionsA, 1, 16), 2);
   ASSERT_EQ(Count(t.PotInnerPositions, 1, 8), 0);
@@ -96,15 +73,8 @@ TEST_F(Sorbi, TheStartUpLeftAloneOnAPacedLineEndsWithEveryPotOff) {
   Prepared();
   Plug();
   sim_->SetCharSeconds(controllersim::CharSeconds(19200, 'E', 7, 1));
-  dq0bb& main = MainScreen();
-  main.Show();
-  std::vector<int> seen = {main.StartupState};
-  ASSERT_TRUE(RunUntil(
-      [&] {
-        if (main.StartupState != seen.back()) seen.push_back(main.StartupState);
-        return main.StartupState == 4;
-      },
-      120000));
+  std::vector<int> seen;
+  ASSERT_TRUE(StartUpSeen(seen));
   EXPECT_EQ(seen.back(), 4);
   EXPECT_EQ(seen[seen.size() - 2], 3);
   auto allIdle = [] {
@@ -322,19 +292,8 @@ TEST_F(Sorbi, ASnapshotTooOldToResumeIsToldAfterTheResume) {
 // The controller stops answering for 30 s while the carriage loads a cup: once it answers again
 // the loading goes on and every cup the feeder gave ends in the pot.
 TEST_F(Sorbi, AStallWhileACupIsLoadedDropsNoCup) {
-  Prepared();
-  Setting(22, 395, "2");
-  Setting(22, 396, "0");
-  FourMinuteProgram();
-  Plug();
-  model_->settings().feederCups = 2;
-  dq0bb& main = MainScreen();
-  main.Show();
-  ASSERT_TRUE(RunUntil([&] { return main.StartupState == 4; }, 120000));
+  ASSERT_NO_FATAL_FAILURE(PotOneCalled());
   auto& t = T();
-  model_->SetCall(1, 1);
-  ASSERT_TRUE(RunUntil([&] { return t.CarriageServedPot[1] == 1; }, 10000));
-  model_->SetCall(1, 0);
   ASSERT_TRUE(RunUntil([&] { return t.CupTransferRequests[1] > 0 && model_->Carrying(1); }, 60000));
   sim_->SetFault(controllersim::Fault::Silent);
   app_->Advance(30000);
