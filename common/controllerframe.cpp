@@ -307,6 +307,12 @@ double ReplyHoldSeconds(const LinkSettings& s, double charSeconds, int requestCh
   return std::max(first - sinceSend, guard);
 }
 
+double FollowingFrameSeconds(const LinkSettings& s, double charSeconds, int replyChars, double handOverSeconds) {
+  if (charSeconds <= 0) return 0;
+  return std::max(charSeconds * std::min(replyChars, kHandOverChars), handOverSeconds) +
+         charSeconds * kGuardSpareChars + s.turnaround;
+}
+
 namespace {
 
 // One frame's shape, `length` characters from STX to ETX and its sum, whatever it says.
@@ -479,12 +485,20 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
           // be a frame the controller sent after it heard the request (a copy of the reply
           // before), with this request's reply behind it. It is held as while a reply is owed.
           lateFrame = c > 0 && wholeAt > sentAt + TimelyReplySeconds(s, c, requestChars, expected, handOver);
-          if (!accepted || !(link.owed || lateFrame)) break;
+          // A read's reply the same, byte for byte, as the reply the exchange before took may be
+          // a copy of that one which the controller began just as this request was heard: its
+          // timing is a reply's. It is held too (this request's reply would be behind it).
+          const bool copyLike = c > 0 && command == "51" && data == link.lastReply;
+          if (!accepted || !(link.owed || lateFrame || copyLike)) break;
           // This frame is this request's only when nothing comes after it. Hold it for the
           // guard, in which a reply that the controller queued behind an older frame shows, and at
           // least until a reply to this request could have shown (a frame whole before that may
           // have left before the request was heard).
-          const double hold = ReplyHoldSeconds(s, c, requestChars, expected, clock() - sentAt);
+          // (A copy-like reply, on a clean link and in time, is held only for the frame that would
+          // follow it: a FIFO's group or the port's known hand-over, two characters and the
+          // turnaround.)
+          const double hold = link.owed || lateFrame ? ReplyHoldSeconds(s, c, requestChars, expected, clock() - sentAt)
+                                                     : FollowingFrameSeconds(s, c, expected, handOver);
           Step([&] { port->AwaitCount(1); });
           const double until = clock() + hold;
           for (;;) {
@@ -550,6 +564,7 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
       }
     }
     if (accepted) {
+      link.lastReply = data;
       link.failedInRow = 0;
       SetLineState(link, false);
       return true;
@@ -566,6 +581,7 @@ bool PLCPPPb2(Link& link, const std::string& command, int16_t number, int16_t it
     if (link.onFailedAttempt) link.onFailedAttempt();
     wait([] { return false; }, s.retryPause);
   }
+  link.lastReply.clear();  // this exchange took none
   return false;
 }
 

@@ -231,6 +231,8 @@ struct Link {
   // Seconds on the clock the waits run on (empty: the steady clock). A hold is shortened by the
   // time a reply already took, so it must be the wait's own clock.
   std::function<double()> clock;
+  // The reply the latest exchange took (empty: none yet, or it took none).
+  std::string lastReply;
   // The clock when the latest request went out (-1: none yet), and the requests sent so far.
   double sentAt = -1;
   unsigned long sends = 0;
@@ -258,11 +260,15 @@ struct Link {
 //   the port knows of). One whole later began later than this request's reply would have: it
 //   may be a frame the controller sent after it heard the request, this request's reply behind
 //   it, and it is held as below (a reply late by an adapter the port does not know of costs that
-//   hold, never a wrong reply);
+//   hold, never a wrong reply). A read's reply the same, byte for byte, as the one the exchange
+//   before took is held for the frame that would follow it (FollowingFrameSeconds): a copy of
+//   that one which the controller began within its turnaround after it heard this request has a
+//   reply's timing, and this request's reply would be right behind it;
 // - after a failed attempt, a refused reply, or bytes found in the input before a send (the
 //   link is then "owed"), every whole reply is held for the guard, and at least until a reply to
 //   its request could have shown (ReplyHoldSeconds); a byte in the hold means the frame was
-//   another request's, with this request's reply behind it: the attempt fails. The link stays
+//   another request's, with this request's reply behind it: the frame is dropped and what follows
+//   is awaited in the time the attempt has left (and held in turn). The link stays
 //   owed until an exchange is taken after the hold a reply time-out and the wire time of the
 //   longest reply still owed after the latest such event (a reply late by up to a time-out past
 //   its own comes in that time);
@@ -286,6 +292,10 @@ inline constexpr double kSilentSeconds = 0.95;
 // The guard: the longer of a FIFO's group (min(replyChars, kHandOverChars) characters) and an
 // adapter's hand-over, kGuardSpareChars characters and the controller's turnaround.
 double OwedGuardSeconds(const LinkSettings& s, double charSeconds, int replyChars);
+// Seconds in which a frame queued behind a whole one shows on a port that hands characters over
+// as a FIFO does, or with its known hand-over (handOverSeconds): the group, kGuardSpareChars
+// characters and the turnaround (0 on a line without wire time).
+double FollowingFrameSeconds(const LinkSettings& s, double charSeconds, int replyChars, double handOverSeconds = 0);
 // Seconds after the send before which a reply of replyChars to a request of requestChars cannot
 // be whole: both at the line's baud (0 on a line without wire time).
 double EarliestReplySeconds(double charSeconds, int requestChars, int replyChars);

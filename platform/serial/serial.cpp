@@ -343,7 +343,9 @@ namespace {
 // whose other end does not pace its output (a simulator in a test) brings a reply at once: the
 // first sleep for a reply lasts half its time on the line, so that a reply that is whole by
 // then shows the line faster than its speed, and once that is seen again and again the line is
-// watched throughout (until a long reply is seen coming in at the line's speed again).
+// watched throughout (until a long reply is seen coming in at the line's speed again). What is
+// seen here only decides how a wait sleeps, never which reply is taken: for the controller link a
+// line is paced by its baud unless a test declared its peer instant (InstantPeer).
 enum class Pace { Unknown, Paced, Fast };
 
 // Characters a line may hand over in one group, ahead of the line's time for them (a receive

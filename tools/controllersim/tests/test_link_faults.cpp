@@ -287,7 +287,9 @@ TEST_F(LinkFault, SixSecondSilenceIsShown) {
 }
 
 // A clean exchange pays nothing after its reply: on a paced line it ends when the reply is
-// whole, within the adapter's hand-over, with no guard after it.
+// whole, within the adapter's hand-over, with no guard after it. A read whose reply is the same,
+// byte for byte, as the one the exchange before took (a copy of that one would look so) waits
+// only for the frame that would follow it: a FIFO's group, two characters and the turnaround.
 TEST_F(LinkFault, CleanExchangeEndsWithItsReply) {
   for (double adapter : {0.0, 0.016}) {
     SCOPED_TRACE(adapter);
@@ -295,24 +297,32 @@ TEST_F(LinkFault, CleanExchangeEndsWithItsReply) {
     const double ct = linepace::CharSeconds(19200, 'E', 7, 1);
     std::string data;
     ASSERT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));  // settle on the line
+    // 17 request and 106 reply characters, one before the reply, the simulator's 5 ms.
+    const double wire = (17 + 106 + 1) * ct + 0.005;
     for (int i = 0; i < 5; ++i) {
+      sim.SetValue(5000, 2000 + i);  // a reply of its own each time
       const double start = now;
       ASSERT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));
-      // 17 request and 106 reply characters, one before the reply, the simulator's 5 ms.
-      const double wire = (17 + 106 + 1) * ct + 0.005;
       EXPECT_LE(now - start, wire + adapter + 0.003) << i;  // the test clock's 2 ms steps
+    }
+    for (int i = 0; i < 3; ++i) {
+      const double start = now;
+      ASSERT_TRUE(cf::PLCPPPb2(link, "51", 5000, 12, data));
+      EXPECT_LE(now - start, wire + adapter + cf::FollowingFrameSeconds(link.settings, ct, 106, adapter) + 0.003) << i;
     }
   }
 }
 
-// A reply sent twice on a clean link (the copy at once, or 2 ms to 200 ms after the reply):
+// A reply sent twice on a clean link (the copy at once, or 2 ms to 200 ms after the reply, also
+// one the controller begins within its turnaround after it heard the next request):
 // the read of register 300 right after the read of register 100 whose reply came twice gives
 // 300's value or nothing, never 100's, at the plain baud and through 16 ms and 32 ms adapter
 // groups, however the adapter's ticks fall. Without the copy the same reads pay nothing.
 TEST_F(LinkFault, CopyOnACleanLinkIsNeverTheNextRequestsReply) {
   for (const Profile& p : {kProfiles[0], kProfiles[1]})
     for (double adapter : kAdapters)
-      for (double gap : {0.0, 0.002, 0.005, 0.03, 0.08, 0.15, 0.2})
+      for (double gap : {0.0, 0.002, 0.005, 0.008, 0.01, 0.012, 0.014, 0.016, 0.018, 0.02, 0.025, 0.03, 0.08, 0.15,
+                         0.2})
         for (int phase = 0; phase < (adapter > 0 ? 8 : 1); ++phase) {
           SCOPED_TRACE(std::string(p.name) + " adapter " + std::to_string(adapter) + " gap " + std::to_string(gap) +
                        " phase " + std::to_string(phase));

@@ -230,6 +230,8 @@ const PtyCase kCases[] = {
     {"DoubledGap0ms", Fault::DoubledLater, 6, 0},
     {"DoubledGap2ms", Fault::DoubledLater, 6, 0.002},
     {"DoubledGap5ms", Fault::DoubledLater, 6, 0.005},
+    {"DoubledGap10ms", Fault::DoubledLater, 6, 0.01},
+    {"DoubledGap15ms", Fault::DoubledLater, 6, 0.015},
     {"DoubledGap30ms", Fault::DoubledLater, 6, 0.03},
     {"DoubledGap80ms", Fault::DoubledLater, 6, 0.08},
     {"DoubledGap150ms", Fault::DoubledLater, 6, 0.15},
@@ -266,12 +268,13 @@ void RunCase(const PtyCase& c, const Profile& p, double adapter, int& accepted, 
 
 std::string AdapterName(double adapter) { return std::to_string(static_cast<int>(adapter * 1000 + 0.5)) + "ms"; }
 
-// In the suite: a reply and its copy at once, 2 ms and 150 ms after it, at the plain baud, on
-// each program's link: the read of register 300 after the read of register 100 whose reply came
-// twice gives 300's value or nothing, never 100's.
+// In the suite: a reply and its copy at once, 2 ms, 12 ms (the copy begins as the next request
+// is heard) and 150 ms after it, at the plain baud, on each program's link: the read of register
+// 300 after the read of register 100 whose reply came twice gives 300's value or nothing, never
+// 100's.
 TEST(PacedPtyLink, CopyOfAReplyIsNeverTheNextRequestsReply) {
   for (const Profile& p : kProfiles)
-    for (double gap : {0.0, 0.002, 0.15}) {
+    for (double gap : {0.0, 0.002, 0.012, 0.15}) {
       SCOPED_TRACE(std::string(p.name) + " gap " + std::to_string(gap));
       PacedPeer peer(0);
       ASSERT_TRUE(peer.ok());
