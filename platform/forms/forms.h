@@ -630,6 +630,8 @@ class Form {
   }
   // The titled frames of the described groups, as last arranged.
   const std::vector<GroupBox>& Groups() const { ArrangeIfPending(); return groups_; }
+  // The captions the form's labels held when it was last arranged (the words that sized them).
+  const std::map<const Control*, std::string>& CaptionsWhenArranged() const { return arrangedCaptions_; }
   // Focus order: controls that take the focus, by TabIndex, then creation order.
   Control* NextInTabOrder(Control* from, bool backwards = false) const;
 
@@ -660,6 +662,7 @@ class Form {
   }
   std::shared_ptr<lay::Node> layout_;
   std::vector<GroupBox> groups_;
+  std::map<const Control*, std::string> arrangedCaptions_;
   Control* activeControl_ = nullptr;
   std::vector<Control*> controls_;
   std::function<void()> onLoad_, onActivate_, onDeactivate_;

@@ -666,6 +666,36 @@ std::vector<StatusWords> StatusLabelsOf(const Form& f) {
   return out;
 }
 
+std::vector<const Control*> LabelsWhoseWordsCameLater(const Form& f) {
+  std::vector<const Control*> out;
+  auto it = Descriptions().find(&f);
+  if (it == Descriptions().end()) return out;
+  const std::map<const Control*, std::string>& then = f.CaptionsWhenArranged();
+  auto changed = [&](const Control* c) {
+    if (c->kind() != Kind::Label || !c->Visible()) return false;
+    auto w = then.find(c);
+    return w != then.end() && w->second != static_cast<const Label*>(c)->Caption();
+  };
+  if (it->second->type == lay::Node::Type::Auto) {
+    // Every control of an automatic description is sized by its words of the moment.
+    for (const Control* c : f.Controls())
+      if (!c->Container() && changed(c)) out.push_back(c);
+    return out;
+  }
+  // A control the description lists in more than one cell is judged by all of them.
+  std::map<const Control*, bool> sized;   // sized from declared words (Says or samples)
+  ForEachCell(f, [&](const lay::Node& n) {
+    if (!n.control) return;
+    const bool declared = !n.says.empty() || !n.samples.empty();
+    auto [at, fresh] = sized.emplace(n.control, declared);
+    if (!fresh) at->second = at->second || declared;
+  });
+  for (const auto& [c, declared] : sized)
+    if (!declared && changed(c)) out.push_back(c);
+  std::sort(out.begin(), out.end(), [](const Control* a, const Control* b) { return a->FullName() < b->FullName(); });
+  return out;
+}
+
 const std::string& Form::WindowTitle() const {
   std::string_view t = caption_;
   while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -774,6 +804,10 @@ void Form::Arrange() {
   std::vector<std::function<void()>> sets;
   sets.swap(setWhilePending_);
   for (const auto& set : sets) set();
+  arrangedCaptions_.clear();
+  if (layout_)
+    for (const Control* c : controls_)
+      if (c->kind_ == Kind::Label) arrangedCaptions_[c] = static_cast<const Label*>(c)->Caption();
 }
 
 }  // namespace forms

@@ -142,6 +142,10 @@ struct StatusWords {
   std::vector<std::string> words;
 };
 std::vector<StatusWords> StatusLabelsOf(const Form& f);
+// The labels of a form's description, sized by the words they held when the form was arranged
+// (no longest words or samples declared), whose words have changed since: labels whose words
+// come and go, which an arrangement with other words would size otherwise.
+std::vector<const Control*> LabelsWhoseWordsCameLater(const Form& f);
 // The same for a label whose words wrap at `wrap` twips (frame and margins included): as wide as
 // its longest line, or its widest word, and as high as its lines.
 Extent WrappedSize(const Control& c, const std::vector<std::string>& samples, int wrap, int lines);

@@ -300,6 +300,14 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
 std::vector<std::string> CheckStatusWords(qtview::QtApp& app, forms::Form& f, int maxW, int maxH,
                                           const std::function<void()>& withWords) {
   std::vector<std::string> out;
+  // A label whose words have changed since the form was arranged shows words that come and go:
+  // sized by the words it had then, another arrangement would size it (and move what stands
+  // beside it) otherwise. Its longest words are declared instead.
+  for (const Control* c : forms::LabelsWhoseWordsCameLater(f)) {
+    auto it = f.CaptionsWhenArranged().find(c);
+    out.push_back(f.Name() + ": " + c->FullName() + " was arranged with \"" + it->second + "\" and now says \"" +
+                  static_cast<const forms::Label*>(c)->Caption() + "\": its words come and go, declare its longest words");
+  }
   const std::vector<forms::StatusWords> statuses = forms::StatusLabelsOf(f);
   if (statuses.empty()) return out;
   struct Place {

@@ -124,7 +124,9 @@ std::vector<std::string> CheckForm(qtview::QtApp& app, const forms::Form& f, int
 // with those words in, the form arranged again as it is when it loads or first shows with
 // them: one line for each control (or the window) that is not where it was, and the form's
 // check (CheckForm) with the words in. `withWords`, when given, runs while the words are in (a
-// picture of them). The labels' own words and the arrangement come back after it.
+// picture of them). The labels' own words and the arrangement come back after it. Before
+// that, one line for each label of the description whose words have changed since the form was
+// arranged and that declares no longest words: its words come and go.
 std::vector<std::string> CheckStatusWords(qtview::QtApp& app, forms::Form& f, int maxW = 1600, int maxH = 900,
                                           const std::function<void()>& withWords = {});
 
