@@ -36,6 +36,9 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   screens::RunOptions o;
   o.catalog = std::filesystem::path(src) / "catalog";
   o.scratch = scratch;
+  // DYELAB_SCREENS_PROGRAM=<name> checks that program's forms only (while working on them).
+  const char* only = std::getenv("DYELAB_SCREENS_PROGRAM");
+  if (only && *only) o.program = only;
   std::set<std::string> seen;
   // Forms whose description groups their controls under titles (once placed by the plain grid).
   const std::set<std::string> grouped = {
@@ -119,13 +122,16 @@ TEST(Layout, EveryFormOfEveryBuiltProgramFitsReadsAndKeepsClear) {
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
   for (const auto& p : screens::Programs()) {
+    if (!o.program.empty() && p.name != o.program) continue;
     EXPECT_FALSE(p.screens.empty()) << p.name;
     for (const auto& s : p.screens) EXPECT_TRUE(seen.count(p.name + " " + s.name)) << p.name << " " << s.name << " not shown";
   }
 #ifdef DYELAB_SCREENS_LAB
-  EXPECT_TRUE(seen.count("tarv PP01") && seen.count("tarv PP03") && seen.count("hollck adppd") &&
-              seen.count("tresb tres") && seen.count("pellow vbppp") &&
-              seen.count("sorbi dq0bb") && seen.count("sorbi RD88A"));
+  if (o.program.empty()) {
+    EXPECT_TRUE(seen.count("tarv PP01") && seen.count("tarv PP03") && seen.count("hollck adppd") &&
+                seen.count("tresb tres") && seen.count("pellow vbppp") &&
+                seen.count("sorbi dq0bb") && seen.count("sorbi RD88A"));
+  }
 #endif
 }
 
