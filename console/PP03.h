@@ -289,6 +289,7 @@ class PP03 : public forms::Form {
     std::array<records::JobRecord, 4> jobs{};
     std::array<int16_t, 61> bottle{};
     std::array<float, 61> target{}, weighed{};
+    std::string words;   // its lines of the words file, told again by a start before it is counted
   };
   std::array<LeftTray, 2> LeftTrays;
   bool LeftTrayRecord(int32_t record) const;

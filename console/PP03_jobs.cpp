@@ -409,6 +409,25 @@ std::string PP03::TrayStateData() const {
   for (int16_t balance = 1; balance <= 2; ++balance) {
     const int C = CupBase(balance), L = LineBase(balance);
     std::string cups;
+    // Cups a stopped console left, not counted from their balance yet: their plan stays for the
+    // next start until they are (nothing else is loaded on that balance meanwhile).
+    if (const LeftTray& left = LeftTrays[balance - 1]; left.pending) {
+      for (int k = 1; k <= 4; ++k) {
+        const int32_t r = left.records[static_cast<size_t>(k - 1)];
+        if (r <= 0) continue;
+        cups += "C " + std::to_string(k) + " " + std::to_string(r) + " " +
+                Hex(left.jobs[static_cast<size_t>(k - 1)].data(), records::JobRecord::kLength) + "\n";
+        for (int i = 1; i <= 15; ++i) {
+          const size_t line = static_cast<size_t>((k - 1) * 15 + i);
+          if (!(left.target[line] > 0)) continue;
+          cups += "L " + std::to_string(line) + " " + std::to_string(left.bottle[line]) + " " +
+                  text::Trim(text::Format(left.target[line], "0.000")) + " " + text::Trim(text::Format(left.weighed[line], "0.000")) + "\n";
+        }
+      }
+      out += "B " + std::to_string(balance) + " " + std::to_string(left.tray) + " " + std::to_string(left.taredLine) + " " +
+             text::Trim(text::Format(left.reference, "0.000")) + "\n" + cups;
+      continue;
+    }
     for (int k = 1; k <= 4; ++k) {
       const int32_t r = t.ActiveJobRecords[C + k - 1];
       if (r <= 0 || !CupRecordedAs[C + k - 1].empty()) continue;
@@ -520,6 +539,10 @@ std::string PP03::TrayStateText() const {
   std::string out;
   for (int16_t balance = 1; balance <= 2; ++balance) {
     const int C = CupBase(balance), L = LineBase(balance);
+    if (LeftTrays[balance - 1].pending) {
+      out += LeftTrays[balance - 1].words;
+      continue;
+    }
     std::string jobs;
     for (int k = 1; k <= 4; ++k) {
       if (t.ActiveJobRecords[C + k - 1] <= 0) continue;
@@ -551,6 +574,7 @@ void PP03::KeepTrayState() {
   for (const std::string& r : CupRecordedAs) digest += r + '\n';
   digest.append(reinterpret_cast<const char*>(TaredLine.data()), sizeof TaredLine);
   digest.append(reinterpret_cast<const char*>(TaredReference.data()), sizeof TaredReference);
+  for (const LeftTray& left : LeftTrays) digest += left.pending ? 'L' : '-';
   if (digest == TrayStateDigest) return;
   const std::string now = TrayStateText();
   const std::string data = TrayStateData();
@@ -606,13 +630,22 @@ void PP03::TellInterruptedTray() {
       }
     }
   }
+  for (const std::string& line : SplitAt(said, "\n"))
+    for (LeftTray& left : LeftTrays)
+      if (left.pending && line.rfind("balance " + std::to_string(&left - LeftTrays.data() + 1) + ",", 0) == 0)
+        left.words += line + "\n";
   forms::MsgBox("the console stopped while a tray was being dispensed; these jobs were weighed so far:\n" + said +
                     (counted ? "\nWhat the cups still on a balance hold is counted from the balance and recorded before "
                                "anything else starts there; a job whose cups were taken off is offered again."
                              : "\nTake those cups off: a job not recorded is offered again and dispensed into a new cup."),
                 forms::vbOKOnly | forms::vbExclamation);
-  files::DeleteFile(kTrayStateFile);
-  files::DeleteFile(kTrayDataFile);
+  // Cups still to be counted keep their plan (and words) on the disk until they are: a console
+  // stopped again before that tells and counts them at its next start. The housekeeping writes
+  // the files anew as each is counted.
+  if (!counted) {
+    files::DeleteFile(kTrayStateFile);
+    files::DeleteFile(kTrayDataFile);
+  }
   TrayStateWritten.clear();
 }
 

@@ -244,6 +244,43 @@ TEST_F(Recording, AConsoleStartedAfterAKillMidTrayTellsWhatTheTrayHeld) {
     EXPECT_EQ(app().messages()[i].prompt.find("stopped while a tray"), std::string::npos);
 }
 
+// The cups a killed console left are counted from their balance only once it settles: a console
+// stopped again before that (the power gone while the restart waited) leaves them to its next
+// start, which tells and counts them; once counted they are neither told nor recorded again.
+TEST_F(Recording, CupsLeftByAKillAreCountedByTheStartAfterAnotherKill) {
+  QueueJob("JOB-L", {{"D3", 3, 0.2}}, 6);
+  PP03& f = OpenScreen();
+  Slot(0, 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(400000, [&] { return f.LineWeighed[1] > 0; }));
+  Run(300, [] { return false; });
+  KillConsole();
+  auto toldTray = [&](size_t from) {
+    for (size_t i = from; i < app().messages().size(); ++i)
+      if (app().messages()[i].prompt.find("stopped while a tray") != std::string::npos) return true;
+    return false;
+  };
+  // Started, told, and stopped before a balance line came in.
+  size_t before = app().messages().size();
+  OpenScreen();
+  ASSERT_TRUE(toldTray(before));
+  KillConsole();
+  before = app().messages().size();
+  OpenScreen();
+  EXPECT_TRUE(toldTray(before)) << "the second start knows nothing of the cups left";
+  ASSERT_TRUE(Run(60000, [&] { return Shown(app(), "counted from the balance:"); }));
+  Run(300, [] { return false; });
+  EXPECT_EQ(RecordsOf("JOB-L"), 1);
+  // Stopped once they are counted: nothing is told or recorded again.
+  KillConsole();
+  before = app().messages().size();
+  OpenScreen();
+  Run(2000, [] { return false; });
+  EXPECT_FALSE(toldTray(before));
+  EXPECT_EQ(RecordsOf("JOB-L"), 1);
+}
+
 // A job given up before anything was weighed (its bottle dry) is recorded not finished, with
 // nothing in its lines; the card the End button has printed for it names the job, its material
 // and its time, as every card does.

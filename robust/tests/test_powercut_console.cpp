@@ -1,10 +1,10 @@
 // Power cuts while the console records a dispensed tray: its own dispensing screen on the
 // simulated machine writes each job's history set (the month's history file and its two
 // companions), the job's result back into its queue record, the kept-recordings file and the
-// tray file, with a disk that loses its power under it (robust/tests/cut_table.h). Each cut is
-// opened with the console's own readers: every file opens, every history and queue record is
-// old or new, no job is in the history twice, and a tray the screen showed "OK" has each of its
-// jobs in the history with its result in the queue.
+// tray's files (its words and its plan), with a disk that loses its power under it
+// (robust/tests/cut_table.h). Each cut is opened with the console's own readers: every file
+// opens, every history and queue record is old or new, no job is in the history twice, and a
+// tray the screen showed "OK" has each of its jobs in the history with its result in the queue.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -19,6 +19,7 @@ using robust::CutRow;
 const std::string kMonth = "2403";
 std::string HistoryFile(const char* letter) { return std::string(plsdat::kHistoryFolder) + letter + kMonth + ".dat"; }
 constexpr const char* kTrayFile = "c:\\veskexe\\dat\\ontray.txt";
+constexpr const char* kTrayPlanFile = "c:\\veskexe\\dat\\ontray.dat";   // the tray's plan as numbers
 // A slot of the kept-recordings file: its mark, the set's name, the three history records, the
 // queue record, whether the history is written, the queue record and first history record
 // numbers, its check.
@@ -84,11 +85,12 @@ CutRow::Found OpenCut(const CutRow& row, const CutRow::Fault& fault, const TrayC
     if (!files::ReadAll(plsdat::kPendingRecordFile, kept)) fault("the kept recordings do not open");
     else row.EachOldOrNew(plsdat::kPendingRecordFile, kept, fault);
   }
-  if (files::Exists(kTrayFile)) {
-    std::string tray;
-    if (!files::ReadAll(kTrayFile, tray)) fault("the tray file does not open");
-    else row.EachOldOrNew(kTrayFile, tray, fault);
-  }
+  for (const char* file : {kTrayFile, kTrayPlanFile})
+    if (files::Exists(file)) {
+      std::string tray;
+      if (!files::ReadAll(file, tray)) fault(std::string(file) + " does not open");
+      else row.EachOldOrNew(file, tray, fault);
+    }
   for (const auto& [code, dyes] : tc.jobs) {
     const bool inHistory = times.count(code + "-1") != 0;
     const bool kept = std::any_of(plsdat::G().PendingRecords.begin(), plsdat::G().PendingRecords.end(),
@@ -133,6 +135,7 @@ TEST_P(CutDispensing, NothingTheConsoleToldRecordedIsLost) {
   row.Watch(plsdat::kQueueFile, 872);
   row.Watch(plsdat::kPendingRecordFile, kPendingSlot);
   row.Watch(kTrayFile, 0);
+  row.Watch(kTrayPlanFile, 0);
   if (!tc.historyBlocked) row.Watch(HistoryFile("A"), 640);
   row.Start();
   // What the screen tells: a tray "OK" has its jobs recorded; a recording kept is said so.
