@@ -56,6 +56,7 @@ struct State {
   };
   std::vector<CardStart> CardStarts;
   bool CardStartFailureTold = false;            // the box of this run of failed printer starts
+  bool CardNoteUnwritten = false;               // cards.txt does not hold CardStarts yet (a failed write)
   std::array<std::array<int16_t, 121>, 5> BandCountsByBottle{};  // [band 1..4][bottle 1..120]
   int32_t StatusJobRecord = 0;
 };

@@ -775,8 +775,8 @@ void PP03::KeepCardCountAtStart() {
 void PP03::FollowCardStarts() {
   auto& sh = PP03shared::S();
   auto& t = T();
-  if (sh.CardStarts.empty()) return;
-  bool changed = false;
+  if (sh.CardStarts.empty() && !sh.CardNoteUnwritten) return;
+  bool changed = sh.CardNoteUnwritten;
   // The printer's own note of the runs whose cards it wrote.
   std::set<std::string> printed;
   std::string done;
@@ -811,10 +811,14 @@ void PP03::FollowCardStarts() {
     }
     ++i;
   }
-  // The printer's note is done with once no start of this run can still add to it.
-  if (!running && !printed.empty()) files::DeleteFile(tres::kPrintedCardsFile);
+  // The note of the starts not known printed first: the printer's own note is done with once
+  // that stands and no start of this run can still add to it (a console stopped between the
+  // two hands nothing printed to the printer again). A note that cannot be written is tried
+  // again on the next round.
   const std::string month = text::Yymm(text::Now());
-  if (changed || newlyFailed) KeepCardNote(sh.CardPrintMonth.empty() ? month : sh.CardPrintMonth, t.CardPrintState[1]);
+  if (changed || newlyFailed)
+    sh.CardNoteUnwritten = !KeepCardNote(sh.CardPrintMonth.empty() ? month : sh.CardPrintMonth, t.CardPrintState[1]);
+  if (!running && !printed.empty() && !sh.CardNoteUnwritten) files::DeleteFile(tres::kPrintedCardsFile);
   const std::string words = FailedCardWords();
   if (newlyFailed && !sh.CardStartFailureTold) {
     sh.CardStartFailureTold = true;

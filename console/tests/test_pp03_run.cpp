@@ -9,6 +9,7 @@
 #include "common/records/printlayout.h"
 #include "console/PP01.h"
 #include "console/tests/test_pp03_run_fixture.h"
+#include "platform/files/testing/fulldisk.h"
 #include "tools/prepare/prepare.h"
 
 TEST_F(Dispensing, TwoJobsOnTwoBalancesAreDispensedRecordedAndHandedBack) {
@@ -1300,6 +1301,35 @@ TEST_F(Dispensing, WordsInTheStatusLinesWhenTheWindowIsLaidOutDoNotMoveIt) {
   EXPECT_EQ(f->Height(), height);
   EXPECT_EQ(f->Label28[0].Left(), left);
   EXPECT_EQ(f->Label19[7].Left(), balance2);
+}
+
+// The printer's note of the cards it wrote is given up only once the console's own note of the
+// starts still owed stands on the disk: a note that cannot be written keeps both, and is
+// written on a later round; a console stopped between them hands no printed card over again.
+TEST_F(Dispensing, ThePrintersNoteStaysUntilTheStartsOwedAreNoted) {
+  PP03& f = OpenScreen();
+  auto& sh = PP03shared::S();
+  const std::string month = text::Yymm(text::Now());
+  const std::string note = std::string(plsdat::kHistoryFolder) + "cards.txt";
+  sh.CardStarts.push_back({month, "0000001000002", nullptr, ""});
+  ASSERT_TRUE(files::ReplaceAtomic(note, month + " 0\n" + month + " 0000001000002\n"));
+  ASSERT_TRUE(files::ReplaceAtomic(tres::kPrintedCardsFile, month + "\t0000001000002\r\n"));
+  {
+    // The disk is full: the note cannot be written.
+    files::testing::FullDisk full(4);
+    ASSERT_TRUE(full.ok());
+    f.FollowCardStarts();
+  }
+  EXPECT_TRUE(sh.CardStarts.empty()) << "the printed start is still owed";
+  std::string kept;
+  ASSERT_TRUE(files::ReadAll(note, kept));
+  EXPECT_NE(kept.find("0000001000002"), std::string::npos) << kept;
+  EXPECT_TRUE(files::Exists(tres::kPrintedCardsFile)) << "the printer's note went before the console's note stood";
+  // Room again: the next round writes the note, then lets the printer's go.
+  f.FollowCardStarts();
+  ASSERT_TRUE(files::ReadAll(note, kept));
+  EXPECT_EQ(kept, month + " 0\n");
+  EXPECT_FALSE(files::Exists(tres::kPrintedCardsFile));
 }
 
 // A card printer that starts and then fails (it cannot open its printer or its files) prints
