@@ -3,9 +3,10 @@
 // USB adapter's 16 ms or 32 ms groups, which the port does not know of), and the link runs
 // through a serial::Port on the pseudo-terminal's slave with the settings of each program's link:
 // the console's (four attempts of 1 s, status checked), kelvb's (one attempt of 0.5 s, 32-bit
-// items), lundr's (the same with 16-bit items) and the robot's (one attempt of 1 s, status
-// checked, asked again while less than 0.5 s passed since the first send). Every reply the link
-// accepts is the controller's right reply to its own request, byte for byte.
+// items), lundr's (the same with 16-bit items), the robot's (one attempt of 1 s, status
+// checked, asked again while less than 0.5 s passed since the first send), sorbi's (one attempt
+// of 0.25 s) and gantl's (four attempts of 1 s, status checked, 28-bit items). Every reply the
+// link accepts is the controller's right reply to its own request, byte for byte.
 //
 // The suite runs a copy of a reply at the plain baud on each link. DYELAB_LONG_TESTS=1 runs every
 // fault case of the link tests on every link, at the plain baud and through both adapter groups
@@ -62,6 +63,8 @@ const Profile kProfiles[] = {
     {"kelvb", 0.5, 1, false, 0, 32, false},
     {"lundr", 0.5, 1, false, 0, 16, false},
     {"robot", 1.0, 1, true, 0, 32, true},
+    {"sorbi", 0.25, 1, false, 0, 32, false},
+    {"gantl", 1.0, 4, true, 0.1, cf::kWidth28, false},
 };
 
 // A paced controller on a pseudo-terminal, served on a thread of its own.
