@@ -269,9 +269,28 @@ void ArchiveRun(int16_t& pot, int16_t& record) {
     return;
   }
   // Not on the disk (a full disk): the record is kept as built and tried again, and the log and
-  // the snapshot it was made from stay until it is written.
-  t.PendingArchives.push_back({pot, name, t.History});
+  // the snapshot it was made from stay on the disk, renamed as the run's waiting files, until it
+  // is written: a start after a kill builds it from them again.
+  t.PendingArchives.push_back({pot, name, t.History, op777::KeepWaitingRun(pot, name)});
   t.ArchiveRetryTime = Now();
+}
+
+void TakeWaitingArchives() {
+  auto& t = T();
+  const records::RunHistoryRecord held = t.History;
+  bool taken = false;
+  for (const std::string& base : op777::WaitingRuns()) {
+    bool known = false;
+    for (const auto& a : t.PendingArchives) known = known || a.waiting == base;
+    int pot = 0;
+    std::string name;
+    if (known || !op777::WaitingRecord(base, pot, name)) continue;
+    t.PendingArchives.push_back({pot, name, t.History, base});
+    taken = true;
+  }
+  t.History = held;
+  // Tried at the next round of the cycle.
+  if (taken) t.ArchiveRetryTime = Now() - 11;
 }
 
 void RetryArchives() {
@@ -290,8 +309,14 @@ void RetryArchives() {
       break;
     }
     const int16_t pot = static_cast<int16_t>(a.pot);
+    const std::string waiting = a.waiting;
     t.PendingArchives.erase(t.PendingArchives.begin());
-    // A pot that has begun another run since writes its log and snapshot anew: those are kept.
+    if (!waiting.empty()) {
+      op777::DropWaitingRun(waiting);
+      continue;
+    }
+    // Kept under the pot's own names: a pot that has begun another run since writes its log and
+    // snapshot anew, and those are kept.
     bool again = t.PotProgramState[static_cast<size_t>(pot)] != 0;
     for (const auto& other : t.PendingArchives) again = again || other.pot == pot;
     if (!again) DropRunFiles(pot);

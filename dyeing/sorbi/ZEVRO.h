@@ -18,9 +18,14 @@ void FindDueCoolSeat(int16_t& pot, int16_t& result);
 void FindDueHoldPosition(int16_t& pot, int16_t& due, int16_t& freeOuter);
 void FindDueStirSeat(int16_t& pot, int16_t& due, int16_t& freeInner);
 // Appends the pot's finished run to its monthly history; the log and snapshot go only once the
-// record is on the disk, else the record is kept in T().PendingArchives for RetryArchives.
+// record is on the disk, else the record is kept in T().PendingArchives for RetryArchives and
+// the log and snapshot are kept as the run's waiting files (op777::KeepWaitingRun).
 void ArchiveRun(int16_t& pot, int16_t& record);
-// Every 10 s: appends the kept records that could not be written, oldest first.
+// At a start: the records of the waiting files an earlier run of the program left (killed before
+// they could be written) join T().PendingArchives, tried at the next round of the cycle.
+void TakeWaitingArchives();
+// Every 10 s: appends the kept records that could not be written, oldest first; a record's
+// waiting files go once it is written.
 void RetryArchives();
 void ClearPotPositions(int16_t& pot);
 

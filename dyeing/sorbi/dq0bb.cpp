@@ -237,6 +237,8 @@ void dq0bb::Form_Load() {
   Link().bbbeee(1, 1.0f, 2.0f, 0.0f);
   op777::LoadPotSettings();
   SORBI::RecordSeatUse(-9, 0, 0);
+  // Run records an earlier run of the program could not write before it ended.
+  ZEVRO::TakeWaitingArchives();
   // A snapshot left by the last run of the program: the operator is told that "恢復" resumes it.
   for (int p = 1; p <= 8; ++p)
     ResumeNote[static_cast<size_t>(p)] =

@@ -87,11 +87,14 @@ struct Tables {
 
   // --- writes that did not reach the disk (told on the main screen) -------------------------------
   // A finished run whose history record could not be appended: the record as built, the file it
-  // goes to, tried again until it is written; the pot's log and snapshot are kept meanwhile.
+  // goes to, tried again until it is written; the pot's log and snapshot are kept meanwhile, as
+  // the run's waiting files `waiting` (op777::KeepWaitingRun), or under the pot's own names when
+  // they could not be renamed ("").
   struct PendingArchive {
     int pot = 0;
     std::string name;
     records::RunHistoryRecord record;
+    std::string waiting;
   };
   std::vector<PendingArchive> PendingArchives;
   double ArchiveRetryTime = 0;

@@ -197,8 +197,11 @@ TEST_F(Sorbi, ARunEndingOnAFullDiskIsToldKeepsItsLogAndIsWrittenWholeOnceThereIs
     app_->Advance(25000);  // two more attempts, both on the full disk
     files::RecordFile f(history, records::RunHistoryRecord::kLength);
     EXPECT_EQ(f.Count(), 1);
-    EXPECT_TRUE(files::Exists(log)) << "the log stays until its record is written";
-    EXPECT_TRUE(files::Exists(snapshot));
+    EXPECT_FALSE(files::Exists(log)) << "the pot's next run begins a log of its own";
+    ASSERT_EQ(op777::WaitingRuns().size(), 1u);
+    const std::string waiting = op777::WaitingRuns().front();
+    EXPECT_TRUE(files::Exists(waiting + ".LOG")) << "the log stays until its record is written";
+    EXPECT_TRUE(files::Exists(waiting + ".RUN"));
     EXPECT_NE(main.StatusLine.Caption().find("Run history not written (disk full?): pot 1"), std::string::npos)
         << main.StatusLine.Caption();
   }
@@ -214,9 +217,68 @@ TEST_F(Sorbi, ARunEndingOnAFullDiskIsToldKeepsItsLogAndIsWrittenWholeOnceThereIs
   EXPECT_EQ(t.History.Hour(), "09");
   EXPECT_FALSE(files::Exists(log));
   EXPECT_FALSE(files::Exists(snapshot));
+  EXPECT_TRUE(op777::WaitingRuns().empty());
   EXPECT_TRUE(t.PendingArchives.empty());
   app_->Advance(1000);
   EXPECT_EQ(main.StatusLine.Caption(), "");
+}
+
+// A run's record that waits for room is on the disk as its log and snapshot: killed before the
+// retry, the program writes it at its next start, and does not offer that ended run to 恢復.
+TEST_F(SorbiRestart, ARunRecordWaitingForRoomIsWrittenByTheNextStartAfterAKill) {
+  Prepared();
+  Plug();
+  StartAgain();
+  auto& t = T();
+  int16_t mode = 2, record = 0, pot = 1;
+  op777::RunHistoryFile(mode, record, "OP200901.001");
+  ASSERT_EQ(record, 1);
+  for (int16_t slot = 3; slot <= 12; ++slot) {
+    t.LogValue = 4000.0f + slot;
+    int16_t m = 2, s = slot;
+    op777::TemperatureLogFile(m, s, pot);
+  }
+  Ps(1, 1) = 7;
+  int16_t save = 2, one = 1;
+  op777::RunStateFile(save, one, pot);
+  std::array<int, 41> program{};
+  for (size_t i = 1; i <= 20; ++i) {
+    program[i] = Whole(t.PotProgramMinutes[i]);
+    program[20 + i] = Whole(t.PotProgramTemperatures[i]);
+  }
+  std::string hour;
+  {
+    files::testing::FullDisk full(4096);
+    ASSERT_TRUE(full.ok());
+    int16_t r = 0;
+    ZEVRO::ArchiveRun(pot, r);
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(t.PendingArchives.size(), 1u);
+    hour = t.PendingArchives.front().record.Hour();
+    Kill();
+  }
+  dq0bb& again = StartAgain();
+  const std::string history = "c:\\RD09\\d12\\OP200901.001";
+  ASSERT_TRUE(RunUntil([&] { return files::FileLen(history) == 2 * 2106; }, 30000)) << files::FileLen(history);
+  t.History = records::RunHistoryRecord();
+  int16_t read = 1, two = 2;
+  op777::RunHistoryFile(read, two, "OP200901.001");
+  EXPECT_EQ(t.History.Log(0), 12);
+  EXPECT_EQ(t.History.Log(1), 4003);
+  EXPECT_EQ(t.History.Log(10), 4012);
+  EXPECT_EQ(t.History.ProgramNumber(), 7);
+  EXPECT_EQ(t.History.Hour(), hour);
+  for (int i = 1; i <= 40; ++i) EXPECT_EQ(t.History.Program(i), program[static_cast<size_t>(i)]) << i;
+  EXPECT_TRUE(op777::WaitingRuns().empty());
+  EXPECT_FALSE(files::Exists("c:\\RD09\\data\\OP1000.001"));
+  EXPECT_FALSE(files::Exists("c:\\RD09\\data\\OP024.001"));
+  app_->Advance(1000);
+  EXPECT_EQ(again.StatusLine.Caption(), "") << "an ended run is not offered to 恢復";
+  // Written once: a later start finds nothing more to write.
+  Kill();
+  StartAgain();
+  app_->Advance(15000);
+  EXPECT_EQ(files::FileLen(history), 2 * 2106);
 }
 
 // Counting or reading a pot's log makes no file; a log write that a full disk refuses leaves no
