@@ -28,5 +28,13 @@ void TakeWaitingArchives();
 // waiting files go once it is written.
 void RetryArchives();
 void ClearPotPositions(int16_t& pot);
+// The cup transfer of the pot's carriage set under way for the pot, as a snapshot records it
+// (records::PotRunStateRecord::kTransfer), 0 when there is none.
+int16_t TransferUnderWay(int pot);
+// After a resume: a transfer the restored snapshot recorded (`code`), settled by what the
+// carriage reports: `held` when the set's carriage held a cup after the restart (input A on, or
+// the start's closing step put one down): the cup left its from position and reached no other.
+// Otherwise a cup that had left its from position was put down at its to position.
+void SettleTransfer(int pot, int code, bool held);
 
 }  // namespace ZEVRO

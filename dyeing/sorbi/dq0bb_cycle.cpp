@@ -274,7 +274,9 @@ void dq0bb::PotStep(int p) {
     }
   }
   if (t.PotProgramState[ps] >= 1) {
-    if (std::fabs(now - Ps(p, 27)) > 10) {
+    // Every 10 s, and at once when a cup transfer of the pot begins, moves on or ends: a
+    // restart finds the transfer that was under way with the positions as they were.
+    if (std::fabs(now - Ps(p, 27)) > 10 || ZEVRO::TransferUnderWay(p) != t.SavedTransfer[ps]) {
       int16_t mode = 2, record = 1, pot = static_cast<int16_t>(p);
       op777::RunStateFile(mode, record, pot);
       Ps(p, 27) = static_cast<float>(now);
@@ -557,6 +559,11 @@ void dq0bb::Timer2_Timer() {
     op777::RunStateFile(mode, record, pot);
     if (ResumeNote[Z(p)] == 1) ResumeNote[Z(p)] = record > 0 && mode == 1 ? 0 : 2;
     if (record > 0 && mode == 1) {
+      // A transfer under way when the program ended: where its cup is, by what the set's
+      // carriage reports.
+      const int s = SetOf(p);
+      const bool held = Input(s, 0) == 1 || t.CarriageCupPutDown[Z(s)] == 1;
+      ZEVRO::SettleTransfer(p, t.RunState.I16(records::PotRunStateRecord::kTransfer), held);
       LINEPb(pot, pot);
       int16_t work = 0;
       get0816(work);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dyeing/sorbi/SORBI.h"
+#include "dyeing/sorbi/ZEVRO.h"
 #include "dyeing/sorbi/sorbitables.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -296,12 +297,17 @@ void RunStateFile(int16_t& mode, int16_t& record, int16_t& pot) {
       r.SetF(R::kTemperatures + 4 * (q + i - 1), t.PotProgramTemperatures[q + i]);
     }
     for (size_t s = 0; s <= 8; ++s) r.SetI16(R::kStates + 2 * s, static_cast<int16_t>(Whole(t.PotProgramState[s])));
+    const int16_t transfer = ZEVRO::TransferUnderWay(p);
+    r.SetI16(R::kTransfer, transfer);
     r.SetF(R::kSaved, static_cast<float>(now));
     if (record >= 1 && f.Write(record, r.data())) {
       written = true;
       StampFile(path);
     }
-    if (p >= 1 && p <= 8) t.SnapshotWriteFailed[static_cast<size_t>(p)] = written ? 0 : 1;
+    if (p >= 1 && p <= 8) {
+      t.SnapshotWriteFailed[static_cast<size_t>(p)] = written ? 0 : 1;
+      if (written) t.SavedTransfer[static_cast<size_t>(p)] = transfer;
+    }
   }
   if (mode == 3 || (files::FileLen(path) < static_cast<long long>(R::kLength) && !written)) f.Delete();
 }

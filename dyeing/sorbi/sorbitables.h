@@ -47,6 +47,11 @@ struct Tables {
   std::array<float, 9> PotProgramState{};
   std::array<int16_t, 9> PotEnabled{};
   std::array<int16_t, 3> PotGroupBusy{};
+  // 1 once a closing step of set s put down a cup its carriage held (input A on); a start's
+  // closing step puts down the cup a transfer cut short left on the carriage.
+  std::array<int16_t, 3> CarriageCupPutDown{};
+  // Per pot, the transfer its last snapshot recorded (ZEVRO::TransferUnderWay).
+  std::array<int16_t, 9> SavedTransfer{};
   int SeatSearchCount = 0;
   // Stations whose homing search made no progress and that were taken as home without being
   // seen at their home switch: 1 until a homing reaches it (the main screen tells them).

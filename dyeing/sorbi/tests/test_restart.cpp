@@ -67,6 +67,47 @@ TEST_F(SorbiRestart, AfterAKillTheResumedPotIsServedAndItsSnapshotKept) {
   for (const auto& m : app_->messages()) ADD_FAILURE() << m.prompt;
 }
 
+// A stirring cup on its way into the pot when the program is killed: (a) taken off its place and
+// still on the carriage, which the restart's closing step puts down where the carriage stands at
+// home; (b) put into the pot already, before the program noted it. After 恢復 the moved cup is
+// not at its old place, and at its new one only when it was put there.
+class SorbiCutTransfer : public SorbiRestart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SorbiCutTransfer, ResumeFindsTheCupWhereTheCarriageLeftIt) {
+  const bool putDown = GetParam();
+  ASSERT_NO_FATAL_FAILURE(PotOneCalled());
+  auto& t = T();
+  ASSERT_TRUE(RunUntil([&] { return model_->CupsIn(1) == 2 && t.CarriageServedPot[1] == 0; }, 120000));
+  int from = 0;
+  // The transfer from a stirring place into the pot (states 20..24 of set 1's block).
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const int state = Whole(t.CupTransferRequests[1]);
+        if (state == 20) from = Whole(t.CupTransferRequests[3]);
+        return putDown ? state == 24 && !model_->Carrying(1) : state == 22 && model_->Carrying(1);
+      },
+      600000, 10))
+      << "state " << t.CupTransferRequests[1];
+  ASSERT_GT(from, 0);
+  const int into = Whole(t.CupTransferRequests[4]);
+  ASSERT_GT(into, 0);
+  const int cups = model_->CupsIn(1) + (model_->Carrying(1) ? 1 : 0);
+  ASSERT_EQ(cups, 2);
+
+  Kill();
+  dq0bb& again = StartAgain();
+  EXPECT_FALSE(model_->Carrying(1)) << "the closing step of the start puts the carriage's cup down";
+  again.Command1[7].Click();
+  ASSERT_TRUE(RunUntil([&] { return again.Timer2.Interval() == 0; }, 30000));
+  EXPECT_EQ(t.PotOuterPositionsA[static_cast<size_t>(from)], 0) << "the cup is not back at its old place " << from;
+  EXPECT_EQ(t.PotInnerPositions[static_cast<size_t>(into)] > 0, putDown) << "inner place " << into;
+  // The cup the closing step put down stands where the carriage was at home, at no position.
+  EXPECT_EQ(Count(t.PotOuterPositionsA, 1, 16) + Count(t.PotOuterPositionsB, 1, 16) + Count(t.PotInnerPositions, 1, 8),
+            putDown ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheCarriageOrPutDown, SorbiCutTransfer, ::testing::Bool());
+
 // On a line paced at its baud every write waits for its reply and lets the main screen's cycle
 // run meanwhile; the start-up's switch-off of the swinging pots must stand all the same.
 TEST_F(Sorbi, TheStartUpLeftAloneOnAPacedLineEndsWithEveryPotOff) {
