@@ -135,6 +135,7 @@ void PLC999::CW123123(int16_t& set) {
       return;
     }
     if (Input(s, 0) == 1 && Turntable(s, 5) == 0) {
+      t.CarriageCupPutDown[static_cast<size_t>(s)] = 1;
       St(f, 4) = FirstStrokePosition(s);
       stamp();
       Turntable(s, 1) = 5;

@@ -11,6 +11,8 @@
 #include "dyeing/sorbi/ZEVRO.h"
 #include "dyeing/sorbi/dq0cc.h"
 #include "dyeing/sorbi/sorbitables.h"
+#include "common/controllerframe.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 using namespace sorbi;
@@ -23,6 +25,10 @@ double Num(const std::string& s, size_t n = 9) { return text::Val(text::Left(tex
 }  // namespace
 
 namespace sorbi {
+std::string NeedCodeText() { return "請先輸入技術員密碼 The technician code is needed first"; }
+std::string CupWantedText(int set) {
+  return "請放一杯於行車 " + std::to_string(set) + " 上 Put a cup on carriage " + std::to_string(set);
+}
 RD88A& CoordinateScreen() {
   if (!g_screen) g_screen = std::make_unique<RD88A>();
   return *g_screen;
@@ -199,6 +205,14 @@ void RD88A::Layout() {
   Command1[1].SetEnabled(false);
   Command1[2].SetEnabled(false);
   Command2[17].SetEnabled(false);
+  // The message line under the buttons: what the screen refuses or waits for, or a controller
+  // that does not answer; sized from the longest of these.
+  using namespace forms::lay;
+  SetLayout(At(Cell(Label16)
+                   .Says({NeedCodeText(), CupWantedText(2), controllerframe::SilentLineText(99)})
+                   .W(7260)
+                   .Lines(1),
+               3240, 10200));
 }
 
 bool RD88A::AnyPotBusy() const {
@@ -600,7 +614,7 @@ void RD88A::PotOutput(int value) {
 
 bool RD88A::NeedCode() {
   if (CodeGiven) return true;
-  const std::string why = "請先輸入技術員密碼 The technician code is needed first";
+  const std::string why = NeedCodeText();
   Label16.SetCaption(why);
   forms::MsgBox(why, forms::vbExclamation);
   return false;

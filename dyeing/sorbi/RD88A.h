@@ -92,6 +92,11 @@ struct RD88A : forms::Form {
 
 namespace sorbi {
 
+// The message line's words: the technician code is needed first; the in/out test of carriage
+// set s waits for a cup on its carriage.
+std::string NeedCodeText();
+std::string CupWantedText(int set);
+
 RD88A& CoordinateScreen();
 bool CoordinateScreenMade();
 void ResetCoordinateScreen();

@@ -145,7 +145,7 @@ void RD88A::go88wa(int16_t& set) {
         Label16.SetCaption("");
         state = 4;
       } else {
-        Label16.SetCaption("請放一杯於行車 " + std::to_string(s) + " 上 Put a cup on carriage " + std::to_string(s));
+        Label16.SetCaption(CupWantedText(s));
       }
       return;
     case 4: {

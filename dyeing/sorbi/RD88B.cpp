@@ -98,7 +98,8 @@ void RD88B::Layout() {
   std::vector<Node> shown;
   for (int c = 0; c <= 5; ++c) {
     shown.push_back(Cell(Label7[c]).Chars(2));
-    shown.push_back(Cell(Label8[c]).Chars(5));
+    // A setting of four characters.
+    shown.push_back(Cell(Label8[c]).Chars(5).Says({"9999", "-999"}));
   }
   std::vector<Node> machine;
   for (int row = 0; row < 2; ++row) {
@@ -114,7 +115,8 @@ void RD88B::Layout() {
   std::vector<Node> positions;
   for (int i = 0; i <= 23; ++i) {
     for (auto* a : {&Label2, &Label4, &Label3}) positions.push_back(Cell((*a)[i]).Chars(3));
-    positions.push_back(Cell(Label5[i]).Chars(6));
+    // The selected pot's use count of the position: a setting of six characters.
+    positions.push_back(Cell(Label5[i]).Chars(6).Says({"999999", "-99999"}));
   }
   Node left = Col({Group("顯示 Values", Grid(12, shown)), Group("機台 Machine", Grid(7, machine)),
                    Group("各鍋 Pots", Grid(12, pots)),

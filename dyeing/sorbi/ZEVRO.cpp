@@ -269,9 +269,28 @@ void ArchiveRun(int16_t& pot, int16_t& record) {
     return;
   }
   // Not on the disk (a full disk): the record is kept as built and tried again, and the log and
-  // the snapshot it was made from stay until it is written.
-  t.PendingArchives.push_back({pot, name, t.History});
+  // the snapshot it was made from stay on the disk, renamed as the run's waiting files, until it
+  // is written: a start after a kill builds it from them again.
+  t.PendingArchives.push_back({pot, name, t.History, op777::KeepWaitingRun(pot, name)});
   t.ArchiveRetryTime = Now();
+}
+
+void TakeWaitingArchives() {
+  auto& t = T();
+  const records::RunHistoryRecord held = t.History;
+  bool taken = false;
+  for (const std::string& base : op777::WaitingRuns()) {
+    bool known = false;
+    for (const auto& a : t.PendingArchives) known = known || a.waiting == base;
+    int pot = 0;
+    std::string name;
+    if (known || !op777::WaitingRecord(base, pot, name)) continue;
+    t.PendingArchives.push_back({pot, name, t.History, base});
+    taken = true;
+  }
+  t.History = held;
+  // Tried at the next round of the cycle.
+  if (taken) t.ArchiveRetryTime = Now() - 11;
 }
 
 void RetryArchives() {
@@ -290,8 +309,14 @@ void RetryArchives() {
       break;
     }
     const int16_t pot = static_cast<int16_t>(a.pot);
+    const std::string waiting = a.waiting;
     t.PendingArchives.erase(t.PendingArchives.begin());
-    // A pot that has begun another run since writes its log and snapshot anew: those are kept.
+    if (!waiting.empty()) {
+      op777::DropWaitingRun(waiting);
+      continue;
+    }
+    // Kept under the pot's own names: a pot that has begun another run since writes its log and
+    // snapshot anew, and those are kept.
     bool again = t.PotProgramState[static_cast<size_t>(pot)] != 0;
     for (const auto& other : t.PendingArchives) again = again || other.pot == pot;
     if (!again) DropRunFiles(pot);
@@ -313,6 +338,58 @@ void ClearPotPositions(int16_t& pot) {
   const size_t e = static_cast<size_t>(10 * (SetOf(p) - 1));
   t.CupMoveSequences[e + 1] = 0;
   t.CupTransferRequests[e + 1] = 0;
+}
+
+namespace {
+// The time stamps of pot p's position c (1..8 inner, 9..24 outer): the inner one, or the outer
+// ones of kind A (stirring) and B (cooling).
+float* InnerSeat(int p, int c) { return c >= 1 && c <= 8 ? &T().PotInnerPositions[static_cast<size_t>(8 * (p - 1) + c)] : nullptr; }
+float* OuterSeat(int p, int c, bool a) {
+  if (c < 9 || c > 24) return nullptr;
+  auto& table = a ? T().PotOuterPositionsA : T().PotOuterPositionsB;
+  return &table[static_cast<size_t>(16 * (p - 1) + c - 8)];
+}
+bool Occupied(int p, int c) {
+  if (float* in = InnerSeat(p, c)) return *in > 0;
+  return *OuterSeat(p, c, true) > 0 || *OuterSeat(p, c, false) > 0;
+}
+}  // namespace
+
+int16_t TransferUnderWay(int pot) {
+  auto& t = T();
+  if (pot < 1 || pot > 8) return 0;
+  const size_t e = static_cast<size_t>(10 * (SetOf(pot) - 1));
+  const int state = Whole(t.CupTransferRequests[e + 1]);
+  if (state == 0 || state == 35 || Whole(t.CupTransferRequests[e + 8]) != pot) return 0;
+  const int o = Whole(t.CupTransferRequests[e + 3]), i = Whole(t.CupTransferRequests[e + 4]);
+  const int outer = o > 0 ? o + 8 : 0;
+  int from = 0, to = 0;
+  if (state <= 3) from = outer > 0 ? outer : i;                 // taken out of the machine
+  else if (state >= 10 && state <= 14) from = i, to = outer;    // from the pot to cool
+  else if (state >= 20 && state <= 24) from = outer, to = i;    // from stirring into the pot
+  else if (state >= 31) to = i > 0 ? i : outer;                 // a new cup from the feeder
+  if (from == 0 && to == 0) return 0;
+  // Left its from position: cleared there, or a feeder's cup on the carriage.
+  const bool left = from > 0 ? !Occupied(pot, from) : state == 34;
+  return static_cast<int16_t>((left ? 20000 : 10000) + 100 * from + to);
+}
+
+void SettleTransfer(int pot, int code, bool held) {
+  if (pot < 1 || pot > 8 || code <= 0) return;
+  const int stage = code / 10000, from = code / 100 % 100, to = code % 100;
+  if (held) {
+    // On the carriage when the program ended: the restart's closing step put it down off the
+    // positions, or it is there still. Neither position holds it.
+    if (float* in = InnerSeat(pot, from)) *in = 0;
+    if (float* a = OuterSeat(pot, from, true)) *a = 0, *OuterSeat(pot, from, false) = 0;
+    return;
+  }
+  if (stage != 2 || to == 0 || Occupied(pot, to)) return;
+  // It had left its from position and the carriage is empty: it was put down at its to
+  // position, as a cooling cup when it came from the pot, a stirring one from the feeder.
+  const float placed = static_cast<float>(Now() + 0.001);
+  if (float* in = InnerSeat(pot, to)) *in = placed;
+  else *OuterSeat(pot, to, from == 0) = placed;
 }
 
 }  // namespace ZEVRO

@@ -10,12 +10,16 @@
 #include "dyeing/sorbi/op777.h"
 #include "dyeing/sorbi/sorbitables.h"
 #include "platform/files/files.h"
+#include "platform/forms/layout.h"
 #include "platform/text/text.h"
 
 using namespace sorbi;
 
 namespace {
 std::unique_ptr<dq0bb> g_main;
+
+// The status line: as wide as the row of buttons above it, lines enough for its longest words.
+constexpr int kStatusWidth = 5650, kStatusLines = 14;
 
 // Top left corner of pot p's panel: pots 1-3 in the left column, 4-5 in the middle, 6-8 right.
 void Cell(int p, int& x, int& y) {
@@ -37,7 +41,6 @@ void ResetMainScreen() { g_main.reset(); }
 
 dq0bb::dq0bb() : Form("dq0bb") {
   SetCaption("sorbi 打樣染色機 Sample dyeing machine");
-  SetSize(17925, 11310);
   Layout();
   Timer1.SetInterval(0);
   Timer2.SetInterval(0);
@@ -111,8 +114,28 @@ void dq0bb::Layout() {
       if (pl.size > 10) l.SetFontBold(true);
     }
   }
-  // Centre panel, the middle column's bottom cell.
-  const int x = 6120, y = 7200;
+  PlaceCentre(8);
+}
+
+void dq0bb::PlaceCentre(int pots) {
+  if (pots < 1 || pots > 8) pots = 8;
+  auto box = [](forms::Label& l, int x, int y, int w, int h, int back, int fore) {
+    l.Move(x, y, w, h);
+    l.SetBackColor(back);
+    l.SetForeColor(fore);
+    l.SetAlignment(forms::vbCenter);
+  };
+  for (int p = 1; p <= 8; ++p) {
+    const int k = p - 1;
+    const bool has = p <= pots;
+    for (forms::Control* c : std::initializer_list<forms::Control*>{&Label2[k], &Label3[k], &Label4[k], &Label5[k], &Label6[k],
+                                                                    &Label7[k], &Label8[k], &Label9[k], &Picture1[k]})
+      c->SetVisible(has);
+    for (int q = 0; q < 24; ++q) Label1[24 * k + q].SetVisible(has);
+  }
+  // The cell below the last pot of the left column with one or two pots, else the middle
+  // column's bottom cell.
+  const int x = pots <= 2 ? 240 : 6120, y = pots == 1 ? 3720 : 7200;
   const char* kinds[] = {"保溫", "降溫", "攪拌", "單一", "清空移出"};
   for (int i = 0; i <= 4; ++i) {
     box(Label14[i], x + 1150 * i, y, 1050, 360, 0, 15);
@@ -161,12 +184,20 @@ void dq0bb::Layout() {
   Command1[0].SetEnabled(false);
   Command1[2].SetEnabled(true);
   Command1[3].SetEnabled(false);
-  StatusLine.Move(x, y + 2440, 5760, 1080);
   StatusLine.SetBackColor(0);
   StatusLine.SetForeColor(12);
   StatusLine.SetWordWrap(true);
   StatusLine.SetFontSize(8);
-  StatusLine.SetCaption("");
+  // The status line under the buttons, as wide as they are: sized from its longest words (every
+  // fault at once, on every drive and pot), which wrap inside it.
+  StatusFacts all;
+  all.silentPort = 99;
+  for (int n = 1; n <= 14; ++n) all.unknownDrives.push_back(n);
+  for (int p = 1; p <= 8; ++p) all.archive.push_back(p), all.logs.push_back(p), all.snapshots.push_back(p);
+  all.resumable = {1, 2, 3, 4};
+  all.old = {5, 6, 7, 8};
+  using namespace forms::lay;
+  SetLayout(At(Cell(StatusLine).Says({StatusWords(all)}).W(kStatusWidth).Lines(kStatusLines), x, y + 2440));
 }
 
 void dq0bb::Form_Load() {
@@ -182,17 +213,18 @@ void dq0bb::Form_Load() {
   t.DueMarginSeconds = 15;
   const int pots = t.PotCounts[0];
   const int sw = forms::ScreenWidth(), sh = forms::ScreenHeight();
+  // The window is as large as the panels of the machine's pots and the centre panel: one column
+  // with one or two pots, two with three to five, three with more.
+  PlaceCentre(pots);
+  Arrange();
   if (pots <= 1) {
-    SetWidth(6180);
     RD88A& rd = CoordinateScreen();
     rd.Show();
     SetLeft((sw - Width()) / 2 + 5200);
     rd.SetLeft((sw - rd.Width()) / 2 - 3700);
   } else {
-    SetWidth(pots == 2 ? 6180 : pots <= 5 ? 12000 : 17925);
     SetLeft((sw - Width()) / 2);
   }
-  SetHeight(11310);
   SetTop((sh - Height()) / 2);
   if (t.PlcWordBuffer[0] >= 1)
     Timer1.SetInterval(50);
@@ -205,6 +237,8 @@ void dq0bb::Form_Load() {
   Link().bbbeee(1, 1.0f, 2.0f, 0.0f);
   op777::LoadPotSettings();
   SORBI::RecordSeatUse(-9, 0, 0);
+  // Run records an earlier run of the program could not write before it ended.
+  ZEVRO::TakeWaitingArchives();
   // A snapshot left by the last run of the program: the operator is told that "恢復" resumes it.
   for (int p = 1; p <= 8; ++p)
     ResumeNote[static_cast<size_t>(p)] =

@@ -5,6 +5,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -28,6 +30,17 @@ struct dq0bb : forms::Form {
   forms::Label StatusLine{this, "StatusLine"};
 
   dq0bb();
+
+  // What the status line tells: the port whose controller does not answer (0: it answers), the
+  // drives whose position is not known, the pots whose run history, temperature log or run state
+  // did not reach the disk, the pots whose run "恢復" can resume and those whose snapshot was too
+  // old to be resumed.
+  struct StatusFacts {
+    int silentPort = 0;
+    std::vector<int> unknownDrives, archive, logs, snapshots, resumable, old;
+  };
+  // The status line's words for these facts, one line each.
+  static std::string StatusWords(const StatusFacts& f);
 
   void Form_Load();
   void Form_Activate();
@@ -67,11 +80,17 @@ struct dq0bb : forms::Form {
   // Per pot, what the status line tells of its snapshot after a start: 1 a run that "恢復" can
   // resume, 2 a snapshot too old to be resumed; 0 nothing.
   std::array<int, 9> ResumeNote{};
+  // The words the status line was last given.
+  std::string StatusShown;
   // Log records already drawn on each pot's curve.
   std::array<int, 9> DrawnLog{};
 
  private:
   void Layout();
+  // The centre panel in the free bottom cell of the panels of `pots` pots (the left column's
+  // with one or two pots, the middle column's with more), the panels of the pots the machine
+  // does not have hidden.
+  void PlaceCentre(int pots);
   void StartupStep();
   void RunningTick();
   void PotStep(int p);

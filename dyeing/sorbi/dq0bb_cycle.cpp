@@ -35,43 +35,56 @@ void dq0bb::Timer1_Timer() {
 // run records, logs and snapshots that did not reach the disk; empty while all is well.
 void dq0bb::ShowStatus() {
   auto& t = T();
-  std::vector<std::string> lines;
-  if (LinkMade() && Link().LineSilent()) lines.push_back(controllerframe::SilentLineText(static_cast<int>(t.PlcWordBuffer[0])));
-  std::string stations;
+  StatusFacts f;
+  if (LinkMade() && Link().LineSilent()) f.silentPort = static_cast<int>(t.PlcWordBuffer[0]);
   for (int n = 1; n <= 14; ++n)
-    if (t.StationPositionUnknown[Z(n)]) stations += (stations.empty() ? "" : ", ") + F(n, "000");
-  if (!stations.empty())
-    lines.push_back("驅動 " + stations + " 位置不明 Drive " + stations +
-                    ": position not known (homing made no progress) until it homes");
-  std::string archive, logs, snapshots;
-  auto add = [](std::string& list, int p) {
-    const std::string n = std::to_string(p);
-    if (list.find(n) == std::string::npos) list += (list.empty() ? "" : ", ") + n;
+    if (t.StationPositionUnknown[Z(n)]) f.unknownDrives.push_back(n);
+  auto add = [](std::vector<int>& list, int p) {
+    if (std::find(list.begin(), list.end(), p) == list.end()) list.push_back(p);
   };
-  for (const auto& a : t.PendingArchives) add(archive, a.pot);
+  for (const auto& a : t.PendingArchives) add(f.archive, a.pot);
   for (int p = 1; p <= 8; ++p) {
-    if (t.LogWriteFailed[Z(p)]) add(logs, p);
-    if (t.SnapshotWriteFailed[Z(p)]) add(snapshots, p);
+    if (t.LogWriteFailed[Z(p)]) add(f.logs, p);
+    if (t.SnapshotWriteFailed[Z(p)]) add(f.snapshots, p);
   }
-  if (!archive.empty())
-    lines.push_back("歷史紀錄未存 Run history not written (disk full?): pot " + archive + "; log kept, retried every 10 s");
-  if (!logs.empty()) lines.push_back("溫度紀錄未存 Temperature log not written: pot " + logs);
-  if (!snapshots.empty())
-    lines.push_back("運轉狀態未存 Run state not saved: pot " + snapshots + "; a restart cannot resume it");
-  std::string resumable, old;
   for (int p = 1; p <= 8; ++p) {
     int& note = ResumeNote[Z(p)];
     if (note == 1 && !Command1[7].Enabled() && ResumeRequest[1] == 0) note = 0;  // no longer offered
     if (note == 2 && t.PotProgramState[Z(p)] >= 1) note = 0;
-    if (note == 1) add(resumable, p);
-    if (note == 2) add(old, p);
+    if (note == 1) add(f.resumable, p);
+    if (note == 2) add(f.old, p);
   }
-  if (!resumable.empty()) lines.push_back("按「恢復」續跑 Pot " + resumable + ": its run can go on, press 恢復");
-  if (!old.empty())
-    lines.push_back("運轉狀態太舊 Pot " + old + ": run state older than 30 min, not resumed; its cups are not known");
+  // Set when the facts change, not on every tick.
+  const std::string words = StatusWords(f);
+  if (words != StatusShown) {
+    StatusShown = words;
+    StatusLine.SetCaption(words);
+  }
+}
+
+std::string dq0bb::StatusWords(const StatusFacts& f) {
+  auto list = [](const std::vector<int>& v, const char* mask) {
+    std::string s;
+    for (int n : v) s += (s.empty() ? "" : ", ") + F(n, mask);
+    return s;
+  };
+  std::vector<std::string> lines;
+  if (f.silentPort > 0) lines.push_back(controllerframe::SilentLineText(f.silentPort));
+  if (const std::string stations = list(f.unknownDrives, "000"); !stations.empty())
+    lines.push_back("驅動 " + stations + " 位置不明 Drive " + stations +
+                    ": position not known (homing made no progress) until it homes");
+  if (!f.archive.empty())
+    lines.push_back("歷史紀錄未存 Run history not written (disk full?): pot " + list(f.archive, "0") +
+                    "; log kept, retried every 10 s");
+  if (!f.logs.empty()) lines.push_back("溫度紀錄未存 Temperature log not written: pot " + list(f.logs, "0"));
+  if (!f.snapshots.empty())
+    lines.push_back("運轉狀態未存 Run state not saved: pot " + list(f.snapshots, "0") + "; a restart cannot resume it");
+  if (!f.resumable.empty()) lines.push_back("按「恢復」續跑 Pot " + list(f.resumable, "0") + ": its run can go on, press 恢復");
+  if (!f.old.empty())
+    lines.push_back("運轉狀態太舊 Pot " + list(f.old, "0") + ": run state older than 30 min, not resumed; its cups are not known");
   std::string words;
   for (const auto& l : lines) words += (words.empty() ? "" : "\n") + l;
-  if (StatusLine.Caption() != words) StatusLine.SetCaption(words);
+  return words;
 }
 
 void dq0bb::StartupStep() {
@@ -261,7 +274,9 @@ void dq0bb::PotStep(int p) {
     }
   }
   if (t.PotProgramState[ps] >= 1) {
-    if (std::fabs(now - Ps(p, 27)) > 10) {
+    // Every 10 s, and at once when a cup transfer of the pot begins, moves on or ends: a
+    // restart finds the transfer that was under way with the positions as they were.
+    if (std::fabs(now - Ps(p, 27)) > 10 || ZEVRO::TransferUnderWay(p) != t.SavedTransfer[ps]) {
       int16_t mode = 2, record = 1, pot = static_cast<int16_t>(p);
       op777::RunStateFile(mode, record, pot);
       Ps(p, 27) = static_cast<float>(now);
@@ -544,6 +559,11 @@ void dq0bb::Timer2_Timer() {
     op777::RunStateFile(mode, record, pot);
     if (ResumeNote[Z(p)] == 1) ResumeNote[Z(p)] = record > 0 && mode == 1 ? 0 : 2;
     if (record > 0 && mode == 1) {
+      // A transfer under way when the program ended: where its cup is, by what the set's
+      // carriage reports.
+      const int s = SetOf(p);
+      const bool held = Input(s, 0) == 1 || t.CarriageCupPutDown[Z(s)] == 1;
+      ZEVRO::SettleTransfer(p, t.RunState.I16(records::PotRunStateRecord::kTransfer), held);
       LINEPb(pot, pot);
       int16_t work = 0;
       get0816(work);

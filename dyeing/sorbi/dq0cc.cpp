@@ -52,7 +52,8 @@ dq0cc::dq0cc() : Form("dq0cc") {
                       Cell(Command1[0]), Cell(Command1[1])}),
                  Row({Group("染色記錄 Runs", Cell(List1).W(3000).H(4200)),
                       Group("溫度曲線 Temperature curve", Cell(Picture1).W(6000).H(4200))}),
-                 Cell(Label3).W(9240)}));
+                 Cell(Label3).W(9240).Says({op777::HistoryName(8, 9999, 12) + ": 32767 次",
+                                            op777::HistoryName(8, 9999, 12) + ": 沒有紀錄 no runs", "盤號 1-8、年月 yyyymm"})}));
   OnLoad([this] { Form_Load(); });
   Command1.OnClick([this](int i) { Command1_Click(i); });
   List1.OnClick([this] { List1_Click(); });

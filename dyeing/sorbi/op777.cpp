@@ -1,10 +1,12 @@
 #include "dyeing/sorbi/op777.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
 
 #include "dyeing/sorbi/SORBI.h"
+#include "dyeing/sorbi/ZEVRO.h"
 #include "dyeing/sorbi/sorbitables.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -57,6 +59,25 @@ double FileAge(const std::string& winPath) {
   return EpochOf(text::Now()) - written;
 }
 
+// The log of file f (n records) as the log of T().History: its count, then entry k from record
+// k + 2.
+void LogIntoHistory(files::RecordFile& f, long n) {
+  auto& h = T().History;
+  h.SetLog(0, static_cast<int16_t>(n));
+  files::RecordHandle use = f.Use();
+  for (int k = 1; k <= 1000; ++k) {
+    int16_t v = 0;
+    if (k + 2 <= n && use.ok()) {
+      records::PotTemperatureLogRecord rec;
+      if (use.Read(k + 2, rec.data())) v = static_cast<int16_t>(Whole(rec.Value()));
+    }
+    h.SetLog(k, v);
+  }
+}
+
+// A waiting run's files: <history file name>.<ddhhmm of its end>[A-Z] with ".LOG" and ".RUN".
+constexpr size_t kWaitingNameLength = 12, kWaitingStampLength = 6;
+
 }  // namespace
 
 std::string PotSuffix(int pot) { return text::Format(pot, "000"); }
@@ -99,20 +120,7 @@ void TemperatureLogFile(int16_t& mode, int16_t& record, int16_t& pot) {
       // A log that a full disk kept empty is not left as an empty file.
       if (!wrote && f.Count() <= 0) f.Delete();
       break;
-    case 5: {
-      t.History.SetLog(0, static_cast<int16_t>(n));
-      std::string bytes;
-      files::RecordHandle h = f.Use();
-      for (int k = 1; k <= 1000; ++k) {
-        int16_t v = 0;
-        if (k + 2 <= n && h.ok()) {
-          records::PotTemperatureLogRecord rec;
-          if (h.Read(k + 2, rec.data())) v = static_cast<int16_t>(Whole(rec.Value()));
-        }
-        t.History.SetLog(k, v);
-      }
-      break;
-    }
+    case 5: LogIntoHistory(f, n); break;
     default: break;
   }
   if (mode == 3) f.Delete();
@@ -289,14 +297,86 @@ void RunStateFile(int16_t& mode, int16_t& record, int16_t& pot) {
       r.SetF(R::kTemperatures + 4 * (q + i - 1), t.PotProgramTemperatures[q + i]);
     }
     for (size_t s = 0; s <= 8; ++s) r.SetI16(R::kStates + 2 * s, static_cast<int16_t>(Whole(t.PotProgramState[s])));
+    const int16_t transfer = ZEVRO::TransferUnderWay(p);
+    r.SetI16(R::kTransfer, transfer);
     r.SetF(R::kSaved, static_cast<float>(now));
     if (record >= 1 && f.Write(record, r.data())) {
       written = true;
       StampFile(path);
     }
-    if (p >= 1 && p <= 8) t.SnapshotWriteFailed[static_cast<size_t>(p)] = written ? 0 : 1;
+    if (p >= 1 && p <= 8) {
+      t.SnapshotWriteFailed[static_cast<size_t>(p)] = written ? 0 : 1;
+      if (written) t.SavedTransfer[static_cast<size_t>(p)] = transfer;
+    }
   }
   if (mode == 3 || (files::FileLen(path) < static_cast<long long>(R::kLength) && !written)) f.Delete();
+}
+
+// --- runs waiting for their history record ----------------------------------------------------
+
+std::string KeepWaitingRun(int pot, const std::string& name) {
+  const auto& h = T().History;
+  const std::string log = LogPath(pot), state = StatePath(pot);
+  const bool hasLog = files::Exists(log), hasState = files::Exists(state);
+  if (!hasLog && !hasState) return "";
+  const std::string stem = std::string(kData) + name + "." + h.Day() + h.Hour() + h.Minute();
+  for (int k = 0; k <= 26; ++k) {
+    const std::string base = stem + (k == 0 ? "" : std::string(1, static_cast<char>('A' + k - 1)));
+    if (files::Exists(base + ".LOG") || files::Exists(base + ".RUN")) continue;
+    // A rename takes no room on the disk: the files the record is made of stay whole.
+    if (hasLog && !files::RenameFile(log, base + ".LOG")) return "";
+    if (hasState && !files::RenameFile(state, base + ".RUN")) {
+      if (hasLog) files::RenameFile(base + ".LOG", log);
+      return "";
+    }
+    return base;
+  }
+  return "";
+}
+
+std::vector<std::string> WaitingRuns() {
+  std::vector<std::string> bases;
+  for (const std::string& file : files::ListDir("c:\\RD09\\data")) {
+    if (file.size() < kWaitingNameLength + 1 + kWaitingStampLength + 4 || text::UCase(text::Left(file, 2)) != "OP") continue;
+    const std::string ext = text::UCase(file.substr(file.size() - 4));
+    if (ext != ".LOG" && ext != ".RUN") continue;
+    const std::string base = std::string(kData) + file.substr(0, file.size() - 4);
+    if (std::find(bases.begin(), bases.end(), base) == bases.end()) bases.push_back(base);
+  }
+  std::sort(bases.begin(), bases.end());
+  return bases;
+}
+
+bool WaitingRecord(const std::string& base, int& pot, std::string& name) {
+  using R = records::PotRunStateRecord;
+  const std::string file = base.substr(std::string(kData).size());
+  if (file.size() < kWaitingNameLength + 1 + kWaitingStampLength || file[kWaitingNameLength] != '.') return false;
+  name = file.substr(0, kWaitingNameLength);
+  pot = static_cast<int>(text::Val(name.substr(kWaitingNameLength - 3)));
+  const std::string stamp = file.substr(kWaitingNameLength + 1, kWaitingStampLength);
+  if (pot < 1 || pot > 8 || name[8] != '.') return false;
+  auto& h = T().History;
+  h = records::RunHistoryRecord();
+  files::RecordFile log(base + ".LOG", records::PotTemperatureLogRecord::kLength);
+  LogIntoHistory(log, std::max(log.Count(), 0L));
+  // The program it ran, from the run's last snapshot.
+  files::RecordFile state(base + ".RUN", R::kLength);
+  R r;
+  if (state.Count() >= 1 && state.Read(1, r.data())) {
+    const size_t q = static_cast<size_t>(20 * (pot - 1)), b = static_cast<size_t>(30 * (pot - 1));
+    for (size_t i = 1; i <= 20; ++i) {
+      h.SetProgram(static_cast<int>(i), static_cast<int16_t>(Whole(r.F(R::kMinutes + 4 * (q + i - 1)))));
+      h.SetProgram(static_cast<int>(20 + i), static_cast<int16_t>(Whole(r.F(R::kTemperatures + 4 * (q + i - 1)))));
+    }
+    h.SetProgramNumber(static_cast<int16_t>(Whole(r.F(R::kSettings + 4 * (b + 1 - 1)))));
+  }
+  h.SetStamp(stamp.substr(0, 2), stamp.substr(2, 2), stamp.substr(4, 2));
+  return true;
+}
+
+void DropWaitingRun(const std::string& base) {
+  files::DeleteFile(base + ".LOG");
+  files::DeleteFile(base + ".RUN");
 }
 
 // --- heating run -------------------------------------------------------------------------------

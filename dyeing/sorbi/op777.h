@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace op777 {
 
@@ -30,6 +31,19 @@ void LoadPotPrograms();
 void RunStateFile(int16_t& mode, int16_t& record, int16_t& pot);
 void UpdateSetPoint(int16_t& pot);
 void HeatingControlStep(int16_t& pot);
+
+// A finished run whose history record the disk refused keeps the files the record is made of:
+// the pot's log and snapshot are renamed to c:\RD09\data\<history file name>.<ddhhmm>[A-Z]
+// .LOG / .RUN (the day, hour and minute of T().History's stamp), out of the way of the pot's next
+// run, until the record is written. KeepWaitingRun returns that common name without the
+// extension ("" when the pot has neither file or they could not be renamed); WaitingRuns lists
+// those on the disk, oldest first by name; WaitingRecord builds T().History from one (its log,
+// the program of its snapshot, its stamp) with the pot and history file name it goes to, false
+// when the name is not a waiting run's; DropWaitingRun deletes its files.
+std::string KeepWaitingRun(int pot, const std::string& name);
+std::vector<std::string> WaitingRuns();
+bool WaitingRecord(const std::string& base, int& pot, std::string& name);
+void DropWaitingRun(const std::string& base);
 
 // "OP" + yyyy + mm + "." + ppp of today's run history of the pot.
 std::string HistoryName(int pot, int year, int month);

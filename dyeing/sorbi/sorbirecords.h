@@ -92,6 +92,11 @@ struct PotRunStateRecord {
   static constexpr size_t kStir = 0, kCool = 64, kHold = 128, kStirTimes = 160, kCoolTimes = 224,
                           kHoldTimes = 288, kSettings = 328, kMinutes = 1288, kTemperatures = 1928,
                           kStates = 2568, kSaved = 2588;
+  // The cup transfer of the pot under way when the snapshot was saved (the two bytes between
+  // the states and the time, 0 in snapshots without one): stage x 10000 + from x 100 + to, the
+  // positions 1..24 (0: a new cup from the feeder, or a cup taken out of the machine), stage 1
+  // while the cup is at its from position, 2 once it has left it.
+  static constexpr size_t kTransfer = 2586;
 };
 
 }  // namespace records

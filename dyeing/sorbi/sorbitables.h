@@ -47,6 +47,11 @@ struct Tables {
   std::array<float, 9> PotProgramState{};
   std::array<int16_t, 9> PotEnabled{};
   std::array<int16_t, 3> PotGroupBusy{};
+  // 1 once a closing step of set s put down a cup its carriage held (input A on); a start's
+  // closing step puts down the cup a transfer cut short left on the carriage.
+  std::array<int16_t, 3> CarriageCupPutDown{};
+  // Per pot, the transfer its last snapshot recorded (ZEVRO::TransferUnderWay).
+  std::array<int16_t, 9> SavedTransfer{};
   int SeatSearchCount = 0;
   // Stations whose homing search made no progress and that were taken as home without being
   // seen at their home switch: 1 until a homing reaches it (the main screen tells them).
@@ -87,11 +92,14 @@ struct Tables {
 
   // --- writes that did not reach the disk (told on the main screen) -------------------------------
   // A finished run whose history record could not be appended: the record as built, the file it
-  // goes to, tried again until it is written; the pot's log and snapshot are kept meanwhile.
+  // goes to, tried again until it is written; the pot's log and snapshot are kept meanwhile, as
+  // the run's waiting files `waiting` (op777::KeepWaitingRun), or under the pot's own names when
+  // they could not be renamed ("").
   struct PendingArchive {
     int pot = 0;
     std::string name;
     records::RunHistoryRecord record;
+    std::string waiting;
   };
   std::vector<PendingArchive> PendingArchives;
   double ArchiveRetryTime = 0;

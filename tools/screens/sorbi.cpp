@@ -4,6 +4,7 @@
 #include "dyeing/sorbi/PLC999.h"
 #include "dyeing/sorbi/RD88A.h"
 #include "dyeing/sorbi/RD88B.h"
+#include "dyeing/sorbi/SORBI.h"
 #include "dyeing/sorbi/dq0cc.h"
 #include "dyeing/sorbi/dq0bb.h"
 #include "dyeing/sorbi/sorbitables.h"
@@ -70,6 +71,20 @@ Program SorbiScreens() {
                            CoordinateScreen().Command1_Click(o.button);
                            s.Run(100);
                            return o.form();
+                         }});
+  // The main screen again on a machine of one pot and of two: the narrow window, which must
+  // hold the centre panel as well as the pot panels. Last, as they leave other settings.
+  for (const auto& [name, pots] : {std::pair{"dq0bb-1-pot", "1"}, std::pair{"dq0bb-2-pots", "2"}})
+    p.screens.push_back({name, [pots](Session& s) -> forms::Form* {
+                           ResetMainScreen();
+                           ResetCoordinateScreen();
+                           ResetLink();
+                           sorbi::ResetTables();
+                           SORBI::PutSetting(22, 395, pots);
+                           SORBI::PutSetting(22, 396, "0");
+                           MainScreen().Show();
+                           s.Run(300);
+                           return &MainScreen();
                          }});
   return p;
 }

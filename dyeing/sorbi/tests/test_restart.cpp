@@ -67,6 +67,47 @@ TEST_F(SorbiRestart, AfterAKillTheResumedPotIsServedAndItsSnapshotKept) {
   for (const auto& m : app_->messages()) ADD_FAILURE() << m.prompt;
 }
 
+// A stirring cup on its way into the pot when the program is killed: (a) taken off its place and
+// still on the carriage, which the restart's closing step puts down where the carriage stands at
+// home; (b) put into the pot already, before the program noted it. After 恢復 the moved cup is
+// not at its old place, and at its new one only when it was put there.
+class SorbiCutTransfer : public SorbiRestart, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SorbiCutTransfer, ResumeFindsTheCupWhereTheCarriageLeftIt) {
+  const bool putDown = GetParam();
+  ASSERT_NO_FATAL_FAILURE(PotOneCalled());
+  auto& t = T();
+  ASSERT_TRUE(RunUntil([&] { return model_->CupsIn(1) == 2 && t.CarriageServedPot[1] == 0; }, 120000));
+  int from = 0;
+  // The transfer from a stirring place into the pot (states 20..24 of set 1's block).
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        const int state = Whole(t.CupTransferRequests[1]);
+        if (state == 20) from = Whole(t.CupTransferRequests[3]);
+        return putDown ? state == 24 && !model_->Carrying(1) : state == 22 && model_->Carrying(1);
+      },
+      600000, 10))
+      << "state " << t.CupTransferRequests[1];
+  ASSERT_GT(from, 0);
+  const int into = Whole(t.CupTransferRequests[4]);
+  ASSERT_GT(into, 0);
+  const int cups = model_->CupsIn(1) + (model_->Carrying(1) ? 1 : 0);
+  ASSERT_EQ(cups, 2);
+
+  Kill();
+  dq0bb& again = StartAgain();
+  EXPECT_FALSE(model_->Carrying(1)) << "the closing step of the start puts the carriage's cup down";
+  again.Command1[7].Click();
+  ASSERT_TRUE(RunUntil([&] { return again.Timer2.Interval() == 0; }, 30000));
+  EXPECT_EQ(t.PotOuterPositionsA[static_cast<size_t>(from)], 0) << "the cup is not back at its old place " << from;
+  EXPECT_EQ(t.PotInnerPositions[static_cast<size_t>(into)] > 0, putDown) << "inner place " << into;
+  // The cup the closing step put down stands where the carriage was at home, at no position.
+  EXPECT_EQ(Count(t.PotOuterPositionsA, 1, 16) + Count(t.PotOuterPositionsB, 1, 16) + Count(t.PotInnerPositions, 1, 8),
+            putDown ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheCarriageOrPutDown, SorbiCutTransfer, ::testing::Bool());
+
 // On a line paced at its baud every write waits for its reply and lets the main screen's cycle
 // run meanwhile; the start-up's switch-off of the swinging pots must stand all the same.
 TEST_F(Sorbi, TheStartUpLeftAloneOnAPacedLineEndsWithEveryPotOff) {
@@ -197,8 +238,11 @@ TEST_F(Sorbi, ARunEndingOnAFullDiskIsToldKeepsItsLogAndIsWrittenWholeOnceThereIs
     app_->Advance(25000);  // two more attempts, both on the full disk
     files::RecordFile f(history, records::RunHistoryRecord::kLength);
     EXPECT_EQ(f.Count(), 1);
-    EXPECT_TRUE(files::Exists(log)) << "the log stays until its record is written";
-    EXPECT_TRUE(files::Exists(snapshot));
+    EXPECT_FALSE(files::Exists(log)) << "the pot's next run begins a log of its own";
+    ASSERT_EQ(op777::WaitingRuns().size(), 1u);
+    const std::string waiting = op777::WaitingRuns().front();
+    EXPECT_TRUE(files::Exists(waiting + ".LOG")) << "the log stays until its record is written";
+    EXPECT_TRUE(files::Exists(waiting + ".RUN"));
     EXPECT_NE(main.StatusLine.Caption().find("Run history not written (disk full?): pot 1"), std::string::npos)
         << main.StatusLine.Caption();
   }
@@ -214,9 +258,68 @@ TEST_F(Sorbi, ARunEndingOnAFullDiskIsToldKeepsItsLogAndIsWrittenWholeOnceThereIs
   EXPECT_EQ(t.History.Hour(), "09");
   EXPECT_FALSE(files::Exists(log));
   EXPECT_FALSE(files::Exists(snapshot));
+  EXPECT_TRUE(op777::WaitingRuns().empty());
   EXPECT_TRUE(t.PendingArchives.empty());
   app_->Advance(1000);
   EXPECT_EQ(main.StatusLine.Caption(), "");
+}
+
+// A run's record that waits for room is on the disk as its log and snapshot: killed before the
+// retry, the program writes it at its next start, and does not offer that ended run to 恢復.
+TEST_F(SorbiRestart, ARunRecordWaitingForRoomIsWrittenByTheNextStartAfterAKill) {
+  Prepared();
+  Plug();
+  StartAgain();
+  auto& t = T();
+  int16_t mode = 2, record = 0, pot = 1;
+  op777::RunHistoryFile(mode, record, "OP200901.001");
+  ASSERT_EQ(record, 1);
+  for (int16_t slot = 3; slot <= 12; ++slot) {
+    t.LogValue = 4000.0f + slot;
+    int16_t m = 2, s = slot;
+    op777::TemperatureLogFile(m, s, pot);
+  }
+  Ps(1, 1) = 7;
+  int16_t save = 2, one = 1;
+  op777::RunStateFile(save, one, pot);
+  std::array<int, 41> program{};
+  for (size_t i = 1; i <= 20; ++i) {
+    program[i] = Whole(t.PotProgramMinutes[i]);
+    program[20 + i] = Whole(t.PotProgramTemperatures[i]);
+  }
+  std::string hour;
+  {
+    files::testing::FullDisk full(4096);
+    ASSERT_TRUE(full.ok());
+    int16_t r = 0;
+    ZEVRO::ArchiveRun(pot, r);
+    ASSERT_EQ(r, 0);
+    ASSERT_EQ(t.PendingArchives.size(), 1u);
+    hour = t.PendingArchives.front().record.Hour();
+    Kill();
+  }
+  dq0bb& again = StartAgain();
+  const std::string history = "c:\\RD09\\d12\\OP200901.001";
+  ASSERT_TRUE(RunUntil([&] { return files::FileLen(history) == 2 * 2106; }, 30000)) << files::FileLen(history);
+  t.History = records::RunHistoryRecord();
+  int16_t read = 1, two = 2;
+  op777::RunHistoryFile(read, two, "OP200901.001");
+  EXPECT_EQ(t.History.Log(0), 12);
+  EXPECT_EQ(t.History.Log(1), 4003);
+  EXPECT_EQ(t.History.Log(10), 4012);
+  EXPECT_EQ(t.History.ProgramNumber(), 7);
+  EXPECT_EQ(t.History.Hour(), hour);
+  for (int i = 1; i <= 40; ++i) EXPECT_EQ(t.History.Program(i), program[static_cast<size_t>(i)]) << i;
+  EXPECT_TRUE(op777::WaitingRuns().empty());
+  EXPECT_FALSE(files::Exists("c:\\RD09\\data\\OP1000.001"));
+  EXPECT_FALSE(files::Exists("c:\\RD09\\data\\OP024.001"));
+  app_->Advance(1000);
+  EXPECT_EQ(again.StatusLine.Caption(), "") << "an ended run is not offered to 恢復";
+  // Written once: a later start finds nothing more to write.
+  Kill();
+  StartAgain();
+  app_->Advance(15000);
+  EXPECT_EQ(files::FileLen(history), 2 * 2106);
 }
 
 // Counting or reading a pot's log makes no file; a log write that a full disk refuses leaves no
