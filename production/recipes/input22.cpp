@@ -202,10 +202,10 @@ void input22::Layout() {
   using prodshare::WidestNumber;
   // The labels the code fills from records, counts and the list are sized from the widest
   // words they can take, never from the recipe of the moment. A month's file holds fewer than
-  // 100 000 recipes: its rows and counts. Codes as the lists show them whole (the recipe codes
-  // the screen proposes, twelve characters; longer ones are cut, whole in the tooltip).
+  // 100 000 recipes: its rows and counts. The list shows recipe codes or chemical codes at
+  // their fields' full length.
   const std::string row = WidestNumber("####0", false);
-  const std::string code = FullField(12);
+  const std::string code = FullField(30);
   std::vector<Node> list;
   for (int i = 0; i < 26; ++i) {
     list.push_back(Cell(Label5[i]).Chars(5).Says({row}));
