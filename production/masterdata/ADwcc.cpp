@@ -34,7 +34,11 @@ void ReadMaster(int row) {
   ADCC::ChemicalMasterFile(1, r, e, "");
 }
 
-int32_t Shown(int32_t v) { return v < 0 || v > 50000 ? 0 : v; }
+// The pairs and numbers the list shows: 0..50000, others as 0.
+constexpr int32_t kMostShown = 50000;
+int32_t Shown(int32_t v) { return v < 0 || v > kMostShown ? 0 : v; }
+// The write failure the bottom line reports.
+constexpr const char* kWriteFailed = "寫入失敗 Write failed";
 
 }  // namespace
 
@@ -137,44 +141,61 @@ ADwcc::ADwcc() : Form("ADwcc") {
 
 void ADwcc::Layout() {
   using namespace forms::lay;
+  using prodshare::FullField;
+  using prodshare::WidestNumber;
+  // The list's cells, the usage totals and the edit's marks are sized from the widest words
+  // the records can give them, never from the page shown: 600 rows; the code at its field's
+  // full length; the pairs and numbers up to
+  // kMostShown; the concentration (at most 100); a chemical's use in a month under 10 t, in
+  // grams and kilograms; one-character marks.
+  const std::string shown = std::to_string(kMostShown);
+  const std::vector<std::string> mark = {"W", "%"};
   std::vector<Node> list = {Text("No."),   Text("代碼 Code"), Text("1-8"), Text("1-6"), Text("濃度"), Text("%g"),
                             Text("DA"),    Text("01"),        Text("H"),   Text("Z"),   Cell(Label1[11]), Cell(Label1[16])};
   for (int r = 0; r < 30; ++r) {
-    list.push_back(Cell(Label2[r]).Chars(3));
-    list.push_back(Cell(Label3[r]).Chars(12));
-    list.push_back(Cell(Label4[r]).Chars(2));
-    list.push_back(Cell(Label5[r]).Chars(2));
-    list.push_back(Cell(Label6[r]).Chars(6));
-    list.push_back(Cell(Label7[r]).Chars(1));
-    list.push_back(Cell(Label8[r]).Chars(1));
-    list.push_back(Cell(Label9[r]).Chars(1));
-    list.push_back(Cell(Label16[r]).Chars(5));
-    list.push_back(Cell(Label20[r]).Chars(5));
-    list.push_back(Cell(Label10[r]).Chars(8));
-    list.push_back(Cell(Label15[r]).Chars(8));
+    list.push_back(Cell(Label2[r]).Chars(3).Says({WidestNumber("##0", false)}));
+    list.push_back(Cell(Label3[r]).Chars(12).Says({FullField(20)}));
+    list.push_back(Cell(Label4[r]).Chars(2).Says({shown}));
+    list.push_back(Cell(Label5[r]).Chars(2).Says({shown}));
+    list.push_back(Cell(Label6[r]).Chars(6).Says({WidestNumber("##0.0##", false)}));
+    list.push_back(Cell(Label7[r]).Chars(1).Says(mark));
+    list.push_back(Cell(Label8[r]).Chars(1).Says(mark));
+    list.push_back(Cell(Label9[r]).Chars(1).Says(mark));
+    list.push_back(Cell(Label16[r]).Chars(5).Says({shown}));
+    list.push_back(Cell(Label20[r]).Chars(5).Says({shown}));
+    list.push_back(Cell(Label10[r]).Chars(8).Says({WidestNumber("######0.00", false)}));
+    list.push_back(Cell(Label15[r]).Chars(8).Says({WidestNumber("###0.0000", false)}));
   }
   Node edit = Group("編輯 Edit",
                     Grid(4, {Cell(Label1[0]), Cell(Text1[0]).Chars(12), Cell(Label1[17]), Cell(Text1[4]).Chars(14),
                              Cell(Label1[1]), Cell(Text1[1]).Chars(2), Cell(Label1[2]), Cell(Text1[2]).Chars(2),
-                             Cell(Label1[3]), Cell(Text1[3]).Chars(6), Text("No."), Cell(Label1[15]).Chars(4),
-                             Cell(Label1[4]), Cell(Label1[8]).Chars(2), Cell(Label1[5]), Cell(Label1[9]).Chars(2),
-                             Cell(Label1[6]), Cell(Label1[10]).Chars(2), Cell(Text1[5]).Chars(11), Cell(Command1[1])}));
+                             Cell(Label1[3]), Cell(Text1[3]).Chars(6), Text("No."),
+                             Cell(Label1[15]).Chars(4).Says({WidestNumber("##0", false)}), Cell(Label1[4]),
+                             Cell(Label1[8]).Chars(2).Says(mark), Cell(Label1[5]), Cell(Label1[9]).Chars(2).Says(mark),
+                             Cell(Label1[6]), Cell(Label1[10]).Chars(2).Says(mark), Cell(Text1[5]).Chars(11),
+                             Cell(Command1[1])}));
   Node jog = Group("手動 Jog", Col({Grid(6, Each(Label21)).Uniform(),
                                    Row({Cell(Label1[19]), Cell(Text1[7]).Chars(6), Cell(Command2[1]), Cell(Command2[2])}),
                                    Row({Cell(Label1[20]), Cell(Text1[8]).Chars(6), Cell(Command2[0]), Cell(Command2[4]),
                                         Cell(Label1[21])})}));
   std::vector<Node> months;
-  for (int i = 0; i < 24; ++i) months.push_back(Cell(Label12[i]).Chars(i < 12 ? 2 : 4));
+  for (int i = 0; i < 24; ++i) {
+    Node m = Cell(Label12[i]).Chars(i < 12 ? 2 : 4);
+    if (i >= 12) m.Says({WidestNumber("####0", false)});   // the month's log, under 100 000 meterings
+    months.push_back(m);
+  }
   std::vector<Node> days;
   for (int i = 0; i < 31; ++i) {
     days.push_back(Cell(Label13[i]).Chars(2));
-    days.push_back(Cell(Label22[i]).Chars(6));
+    days.push_back(Cell(Label22[i]).Chars(6).Says({WidestNumber("###0.0###", false)}));   // the day's use, kg
   }
   Node usage = Group("用量 Usage", Col({Row({Cell(Label1[12]), Row(Each(Label11)).Uniform()}),
                                          Row({Cell(Label1[13]), Grid(12, months)}), Cell(Label1[14]),
-                                         Grid(8, days), Row({Cell(Label1[22]), Cell(Label1[23]).Chars(8)})}));
+                                         Grid(8, days),
+                                         Row({Cell(Label1[22]), Cell(Label1[23]).Chars(8).Says({WidestNumber("###0.0##", false)})})}));
   Node right = Col({Group("頁 Pages", Grid(10, Each(Label14)).Uniform()), edit, jog, usage,
-                    Row({Cell(Command1[3]), Cell(Command1[4]), Cell(Command1[0]), Cell(Label1[7]), Cell(Label1[18])})});
+                    Row({Cell(Command1[3]), Cell(Command1[4]), Cell(Command1[0]), Cell(Label1[7]),
+                         Cell(Label1[18]).Says({"-", kWriteFailed})})});
   SetLayout(Row({Group("化學品 Chemicals", Grid(12, list)), right}));
 }
 
@@ -358,7 +379,7 @@ void ADwcc::Command1_Click(int index) {
     ADCC::ChemicalMasterFile(2, r, e, "");
     Command1[1].SetEnabled(false);
     if (e) {
-      Label1[18].SetCaption("寫入失敗 Write failed");
+      Label1[18].SetCaption(kWriteFailed);
       return;
     }
     Label1[18].SetCaption("");

@@ -59,9 +59,11 @@ void LISTS::Layout() {
                             static_cast<forms::Control*>(&Label1[5]), static_cast<forms::Control*>(&Text1[0]),
                             static_cast<forms::Control*>(&Text1[1])})
     c->SetVisible(false);
+  // The first hit's month (yyyymm), the hits' count and the range printed ("######0").
+  const std::string month = prodshare::FullField(6), count = prodshare::WidestNumber("######0", false);
   SetLayout(Row({Group("預覽 Preview", Cell(Picture1).W(11655).H(10575)),
-                 Col({Group("月 Month", Cell(Label1[0]).Chars(8)), Group("筆數 Hits", Cell(Label1[6]).Chars(8)),
-                      Group("範圍 Range", Col({Cell(Label1[1]).Chars(8), Cell(Label1[2]), Cell(Label1[3]).Chars(8)})),
+                 Col({Group("月 Month", Cell(Label1[0]).Chars(8).Says({month})), Group("筆數 Hits", Cell(Label1[6]).Chars(8).Says({count})),
+                      Group("範圍 Range", Col({Cell(Label1[1]).Chars(8).Says({count}), Cell(Label1[2]), Cell(Label1[3]).Chars(8).Says({count})})),
                       Cell(Command1[1]), Cell(Command1[0])})}));
 }
 

@@ -25,12 +25,16 @@ bool ReadRow(int row) {
 
 std::string UnitText(const prodrecords::ChemicalMasterRecord& m) { return m.Unit() == "%" ? "%" : "g/l"; }
 
+// The last heading reports a failed save.
+constexpr const char* kLastHeading = "----";
+constexpr const char* kWriteFailed = "寫入失敗 Write failed";
+
 }  // namespace
 
 QZAD3::QZAD3() : Form("QZAD3") {
   SetCaption("站別化學品表 Chemical table");
   SetControlBox(false);
-  const char* fixed[10] = {"代碼 Code", "名稱 Name", "濃度 Conc.", "D/A", "NO.", "% g/l", "--", "---", "* ?", "----"};
+  const char* fixed[10] = {"代碼 Code", "名稱 Name", "濃度 Conc.", "D/A", "NO.", "% g/l", "--", "---", "* ?", kLastHeading};
   for (int i = 0; i < 10; ++i) Label1[i].SetCaption(fixed[i]);
   for (int i : {3, 5, 9}) {
     Label1[i].SetBackColor(0);
@@ -89,21 +93,27 @@ QZAD3::QZAD3() : Form("QZAD3") {
 
 void QZAD3::Layout() {
   using namespace forms::lay;
+  using prodshare::FullField;
+  using prodshare::WidestNumber;
+  // The rows are sized from the widest words the chemical master can give them, never from
+  // the page shown: the texts at their fields' full length (code 20, name 50, short name 24),
+  // the concentration, the one-character type, the unit and the 16-bit numbers.
+  const std::string number = WidestNumber("#####");
   std::vector<Node> grid = {Text("No."), Cell(Label1[0]), Cell(Label1[1]), Cell(Label1[2]), Cell(Label1[3]),
                             Cell(Label1[4]), Cell(Label1[5]), Cell(Label1[6]), Cell(Label1[7]), Cell(Label1[8]),
-                            Cell(Label1[9])};
+                            Cell(Label1[9]).Says({kLastHeading, kWriteFailed})};
   for (int i = 0; i < 32; ++i) {
-    grid.push_back(Cell(Label2[i]).Chars(3));
-    grid.push_back(Cell(Label3[i]).Chars(12));
-    grid.push_back(Cell(Label4[i]).Chars(16));
-    grid.push_back(Cell(Label5[i]).Chars(6));
-    grid.push_back(Cell(Label6[i]).Chars(2));
-    grid.push_back(Cell(Label7[i]).Chars(3));
-    grid.push_back(Cell(Label8[i]).Chars(3));
-    grid.push_back(Cell(Label9[i]).Chars(2));
+    grid.push_back(Cell(Label2[i]).Chars(3).Says({WidestNumber("###", false)}));
+    grid.push_back(Cell(Label3[i]).Chars(12).Says({FullField(20)}));
+    grid.push_back(Cell(Label4[i]).Chars(16).Says({FullField(50)}));
+    grid.push_back(Cell(Label5[i]).Chars(6).Says({WidestNumber("###0.0#", false)}));
+    grid.push_back(Cell(Label6[i]).Chars(2).Says({"W"}));
+    grid.push_back(Cell(Label7[i]).Chars(3).Says({number}));
+    grid.push_back(Cell(Label8[i]).Chars(3).Says({"%", "g/l"}));
+    grid.push_back(Cell(Label9[i]).Chars(2).Says({number}));
     grid.push_back(Cell(Label10[i]).Chars(3));
-    grid.push_back(Cell(Label11[i]).Chars(3));
-    grid.push_back(Cell(Label12[i]).Chars(12));
+    grid.push_back(Cell(Label11[i]).Chars(3).Says({number}));
+    grid.push_back(Cell(Label12[i]).Chars(12).Says({FullField(24)}));
   }
   const char* heads[11] = {"密碼 Code", "代碼 Code", "名稱 Name", "濃度", "D/A", "NO.", "% g/l", "--", "---", "* ?", "----"};
   const int chars[11] = {11, 12, 16, 6, 2, 3, 3, 2, 3, 3, 12};
@@ -191,7 +201,7 @@ void QZAD3::PUTSSS(int mode, int row) {
     ADCC::G().ChemicalMasterRow = m;
     int16_t r = static_cast<int16_t>(SelectedRow), e = 0;
     ADCC::ChemicalMasterFile(2, r, e, "");
-    if (e) Label1[9].SetCaption("寫入失敗 Write failed");
+    if (e) Label1[9].SetCaption(kWriteFailed);
   } else if (mode == 3) {
     for (int k = 0; k < 32; ++k)
       for (auto* a : {&Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10, &Label11, &Label12})

@@ -65,23 +65,44 @@ QZADX::QZADX() : Form("QZADX") {
 
 void QZADX::Layout() {
   using namespace forms::lay;
+  using prodshare::FullField;
+  using prodshare::WidestNumber;
   std::vector<Node> grid = {Text("No.")};
   for (int c = 0; c < 10; ++c) grid.push_back(Cell(Label1[c]));
   grid.push_back(Cell(Label1[348]));
   grid.push_back(Cell(Label1[349]));
   grid.push_back(Cell(Label1[346]));
+  // A line's cells are sized from the widest words its record can give them (FillLine), never
+  // from the page shown: the name and the date at their fields' full length, the 16-bit
+  // numbers (the cold share and the rest of 100), the percentages and the differences.
+  const std::string number = WidestNumber("####0");
+  const std::vector<std::string> words[10] = {{FullField(20)},
+                                              {number},
+                                              {WidestNumber("###0.0##", false)},
+                                              {WidestNumber("###0.00##", false)},
+                                              {number},
+                                              {number},
+                                              {FullField(20)},
+                                              {WidestNumber("###0.00")},
+                                              {WidestNumber("###0.00")},
+                                              {}};
   const int chars[10] = {12, 4, 7, 7, 4, 4, 16, 6, 6, 4};
+  const std::string row = WidestNumber("####0", false);   // a row of the table, 16 bits
   for (int k = 0; k < 30; ++k) {
-    grid.push_back(Cell(Label1[10 + k]).Chars(3));
-    for (int c = 0; c < 10; ++c) grid.push_back(Cell(Label1[40 + 10 * k + c]).Chars(chars[c]));
-    grid.push_back(Cell(Label3[k]).Chars(1));
-    grid.push_back(Cell(Label3[30 + k]).Chars(1));
+    grid.push_back(Cell(Label1[10 + k]).Chars(3).Says({row}));
+    for (int c = 0; c < 10; ++c) {
+      Node cell = Cell(Label1[40 + 10 * k + c]).Chars(chars[c]);
+      if (!words[c].empty()) cell.Says(words[c]);
+      grid.push_back(cell);
+    }
+    grid.push_back(Cell(Label3[k]).Chars(1).Says({"0", "1"}));
+    grid.push_back(Cell(Label3[30 + k]).Chars(1).Says({"0", "1"}));
     grid.push_back(Cell(Label2[k]).Chars(8));
   }
   SetLayout(Col({Row({Group("頁 Pages", Row(Join({Each(Label1, 340, 343)}))),
                       Group("排列 View", Row({Cell(Label4[0]).Chars(2), Cell(Label4[1]).Chars(2), Cell(Command1[1]).W(420),
                                               Cell(Command1[2]).W(420), Cell(Command1[3]).W(420)})),
-                      Group("列數 Rows", Cell(Label1[344]).Chars(5)), Cell(Command1[0])}),
+                      Group("列數 Rows", Cell(Label1[344]).Chars(5).Says({row})), Cell(Command1[0])}),
                  Group("母液表 Stock-solution table", Grid(14, grid))}));
 }
 

@@ -98,35 +98,69 @@ adccb::adccb() : Form("adccb") {
 
 void adccb::Layout() {
   using namespace forms::lay;
+  using prodshare::FullField;
+  using prodshare::WidestNumber;
   std::vector<Node> grid = {Cell(Label1[7]),  Cell(Command1[7]), Cell(Label1[0]),  Cell(Label1[1]),  Cell(Label1[2]),
                             Cell(Label1[3]),  Cell(Label1[4]),   Cell(Label1[5]),  Cell(Label1[14]), Cell(Label1[12]),
                             Cell(Label1[15]), Cell(Label1[17]),  Cell(Label1[18]), Cell(Label1[19]), Cell(Label1[20]),
                             Cell(Label1[6]),  Cell(Label1[28])};
-  const std::pair<forms::ControlArray<forms::Label>*, int> cols[17] = {
-      {&Label21, 5}, {&Label2, 4}, {&Label3, 9}, {&Label4, 1}, {&Label5, 6}, {&Label6, 6}, {&Label7, 5},
-      {&Label8, 2},  {&Label9, 2}, {&Label10, 2}, {&Label11, 3}, {&Label14, 4}, {&Label17, 11}, {&Label18, 6},
-      {&Label19, 6}, {&Label20, 6}, {&Label22, 3}};
+  // A column is sized from the widest words its field can give it, never from the records of
+  // the page shown: amounts and values ("###0.0###"), the percentage, the record number, the
+  // stamp's day, hour and minute, the integers and the texts (the chemical and recipe codes
+  // as wide as the list has room for; longer ones are cut in their cell, whole in its tooltip).
+  // The specified weight, the amount and the concentration are never negative, the
+  // difference and its percentage are (a metering off by 1000 % or more is no metering). A
+  // month's log holds fewer than 100 000 meterings: its record numbers, pages and counts.
+  const std::string amount = WidestNumber("###0.0###", false);
+  const std::vector<std::string> difference = {WidestNumber("###0.0###")};
+  const std::string integer = "88888";
+  struct Column {
+    forms::ControlArray<forms::Label>* labels;
+    int chars;
+    std::vector<std::string> words;
+  };
+  const Column cols[17] = {{&Label21, 5, {amount}},
+                           {&Label2, 4, {"-", WidestNumber("####0", false)}},
+                           {&Label3, 9, {FullField(12)}},
+                           {&Label4, 1, {"W"}},
+                           {&Label5, 6, {amount}},
+                           {&Label6, 6, difference},
+                           {&Label7, 5, {WidestNumber("##0.0#")}},
+                           {&Label8, 2, {FullField(2)}},
+                           {&Label9, 2, {FullField(2)}},
+                           {&Label10, 2, {FullField(2)}},
+                           {&Label11, 3, {integer}},
+                           {&Label14, 4, {amount}},
+                           {&Label17, 11, {FullField(12)}},
+                           {&Label18, 6, {FullField(6)}},
+                           {&Label19, 6, {FullField(6)}},
+                           {&Label20, 6, {FullField(6)}},
+                           {&Label22, 3, {integer}}};
   for (int k = 0; k < 32; ++k)
-    for (const auto& [col, chars] : cols) grid.push_back(Cell((*col)[k]).Chars(chars));
+    for (const Column& c : cols) grid.push_back(Cell((*c.labels)[k]).Chars(c.chars).Says(c.words));
   std::vector<Node> months;
   for (int i = 0; i < 12; ++i) {
     months.push_back(Cell(Label13[i]).Chars(2));
-    months.push_back(Cell(Label13[i + 12]).Chars(4));
+    months.push_back(Cell(Label13[i + 12]).Chars(4).Says({WidestNumber("####0", false)}));   // the month's records
   }
   std::vector<Node> keys = {Cell(Label1[11]), Cell(Text1[0]).Chars(12), Cell(Label1[13]), Cell(Text1[1]).Chars(6),
                             Cell(Label1[16]), Cell(Text1[2]).Chars(6),  Cell(Label1[21]), Cell(Text1[3]).Chars(12),
                             Cell(Label1[22]), Cell(Text1[4]).Chars(4),  Cell(Label1[23]), Cell(Text1[5]).Chars(3),
                             Cell(Label1[24]), Cell(Text1[6]).Chars(3),  Cell(Label1[8]),  Cell(Text1[7]).Chars(3)};
-  Node right = Col({Group("頁 Pages", Grid(9, Each(Label16)).Uniform()),
+  // The search's progress ("examined:found"), the month's or the hits' count and the sum.
+  const std::string counted = WidestNumber("####0", false);
+  Node right = Col({Group("頁 Pages", Grid(9, Each(Label16)).Uniform().Says({"-", WidestNumber("####0", false)})),
                     Group("年 Year", Row({Cell(Label1[9]), Grid(4, Each(Label12)).Uniform()})),
-                    Group("月 Month", Row({Cell(Label1[10]), Grid(12, months)})),
+                    // The month heading wraps over the two rows of months beside it.
+                    Group("月 Month", Row({Cell(Label1[10]).Wrap(750), Grid(12, months)})),
                     Group("日 Day", Grid(8, Each(Label15)).Uniform()),
                     Group("條件 Keys", Grid(4, keys)),
                     Group("列印 Print", Grid(6, {Cell(Text1[8]).Chars(6), Cell(Text1[9]).Chars(6), Cell(Text1[10]).Chars(8),
-                                                 Cell(Label1[29]).Chars(7), Cell(Label1[30]).Chars(7),
-                                                 Cell(Label1[27]).Chars(14), Cell(Command1[1]), Cell(Command1[5]),
-                                                 Cell(Command1[3]), Cell(Command1[4]), Cell(Command1[2]),
-                                                 Cell(Command1[0])}))});
+                                                 Cell(Label1[29]).Chars(7).Says({counted}),
+                                                 Cell(Label1[30]).Chars(7).Says({WidestNumber("#####0")}),
+                                                 Cell(Label1[27]).Says({"---", counted + ":" + counted}),
+                                                 Cell(Command1[1]), Cell(Command1[5]), Cell(Command1[3]), Cell(Command1[4]),
+                                                 Cell(Command1[2]), Cell(Command1[0])}))});
   SetLayout(Row({Group("紀錄 Records", Grid(17, grid)), right}));
 }
 

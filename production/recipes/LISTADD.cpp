@@ -168,7 +168,8 @@ void LISTADD::Layout() {
   for (int i = 0; i < 18; ++i) {
     settings.push_back(Cell(Label1[i]).Chars(8));
     settings.push_back(Cell(Text1[i]).Chars(6));
-    settings.push_back(i >= 10 ? Cell(Label2[i - 10]).Chars(2) : Gap(0, 0));
+    // A line-count mark: 1..4, or the character the set stores.
+    settings.push_back(i >= 10 ? Cell(Label2[i - 10]).Chars(2).Says({"8", "W"}) : Gap(0, 0));
   }
   Node left = Col({Group("設定 Settings", Grid(3, settings)),
                    Group("設定組 Sets", Row({Cells(Label3).Chars(2), Cell(Command1[3])})),
@@ -176,13 +177,15 @@ void LISTADD::Layout() {
                                           Cell(Command1[4])})),
                    Group("頁 Pages", Grid(6, Each(Label8)).Uniform()),
                    Group("操作 Commands", Row({Cell(Command1[0]), Cell(Command1[1]), Cell(Label7[4]), Cell(Text1[42]).Chars(11)}))});
+  // A layout row's item name at its field's full length and its two switches, whichever page
+  // is shown.
   std::vector<Node> rows;
   for (int r = 0; r < 24; ++r) {
     rows.push_back(Cell(Label4[r]).Chars(2));
-    rows.push_back(Cell(Label5[r]).Chars(10));
-    rows.push_back(Cell(Label6[r]).Chars(1));
+    rows.push_back(Cell(Label5[r]).Chars(10).Says({prodshare::FullField(30)}));
+    rows.push_back(Cell(Label6[r]).Chars(1).Says({"0", "1"}));
     rows.push_back(Cell(Text1[18 + r]).Chars(10));
-    rows.push_back(Cell(Label6[24 + r]).Chars(1));
+    rows.push_back(Cell(Label6[24 + r]).Chars(1).Says({"0", "1"}));
   }
   Node selected = Group("選定項目 Selected item",
                         Grid(4, {Cell(Label7[0]), Cell(Label7[1]), Cell(Label7[2]), Cell(Label7[3]),

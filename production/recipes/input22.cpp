@@ -42,6 +42,14 @@ size_t ConcentrationPos(int k) { return static_cast<size_t>(845 + 4 * (k - 1)); 
 
 prodrecords::ProductionRecipeRecord& Recipe() { return newpp::G().RecipeRow; }
 
+// The message line's words (Label1(17)) besides the row a search reaches.
+constexpr const char* kNoCode = "未存 Not saved: no recipe code";
+constexpr const char* kRowZero = "未存 Not saved: row 0";
+constexpr const char* kWriteFailed = "寫入失敗 Write failed";
+constexpr const char* kSettingNotSaved = "設定未存 Setting not saved";
+constexpr const char* kNoRecipe = "無配方 No recipe";
+constexpr const char* kDeleted = "已刪除 Deleted";
+
 // The general number format: as few digits as the value needs.
 std::string General(double v) { return Trim(text::StrSingle(static_cast<float>(v))); }
 
@@ -190,25 +198,37 @@ input22::input22() : Form("input22") {
 
 void input22::Layout() {
   using namespace forms::lay;
+  using prodshare::FullField;
+  using prodshare::WidestNumber;
+  // The labels the code fills from records, counts and the list are sized from the widest
+  // words they can take, never from the recipe of the moment. A month's file holds fewer than
+  // 100 000 recipes: its rows and counts. The list shows recipe codes or chemical codes at
+  // their fields' full length.
+  const std::string row = WidestNumber("####0", false);
+  const std::string code = FullField(30);
   std::vector<Node> list;
   for (int i = 0; i < 26; ++i) {
-    list.push_back(Cell(Label5[i]).Chars(5));
-    list.push_back(Cell(Label6[i]).Chars(14));
+    list.push_back(Cell(Label5[i]).Chars(5).Says({row}));
+    list.push_back(Cell(Label6[i]).Chars(14).Says({code}));
   }
   Node left = Group("清單 List",
-                    Col({Row({Cell(Label1[26]), Cell(Label1[27]), Cell(Label1[14]).Chars(3), Cell(Command1[5]).W(420),
-                              Cell(Command1[6]).W(420), Cell(Command1[9]).W(420)}),
+                    Col({Row({Cell(Label1[26]), Cell(Label1[27]), Cell(Label1[14]).Chars(3).Says({"888"}),
+                              Cell(Command1[5]).W(420), Cell(Command1[6]).W(420), Cell(Command1[9]).W(420)}),
                          Cells(Label8), Grid(2, list)}));
   std::vector<Node> hits;
-  for (int i = 0; i < 24; ++i) hits.push_back(Cell(Label7[i]).Chars(5));
-  Node search = Group("搜尋 Search", Col({Row({Cell(Command1[4]), Cell(Label1[16]), Cell(Label1[17]).Chars(5),
+  for (int i = 0; i < 24; ++i) hits.push_back(Cell(Label7[i]).Chars(5).Says({"-", row}));
+  // The message line: the row a search has reached, or why a recipe was not saved or handed
+  // over.
+  const std::vector<std::string> messages = {"-", row, kNoCode, kRowZero, kWriteFailed, kSettingNotSaved, kNoRecipe, kDeleted};
+  Node search = Group("搜尋 Search", Col({Row({Cell(Command1[4]), Cell(Label1[16]), Cell(Label1[17]).Chars(5).Says(messages),
                                                 Cell(Label1[24])}),
                                            Grid(8, hits).Uniform()}));
   Node commands = Group("操作 Commands",
                         Col({Row({Cell(Command1[3]), Cell(Label1[25]), Cell(Label1[21]), Cell(Label1[22]),
                                   Cell(Label1[19])}),
-                             Row({Cell(Label1[11]).Chars(5), Cell(Label1[18]).Chars(8), Cell(Command1[2]),
-                                  Cell(Command1[11]), Cell(Command1[8]), Cell(Command1[7]), Cell(Command1[12])})}));
+                             Row({Cell(Label1[11]).Chars(5).Says({row}), Cell(Label1[18]).Chars(8).Says({FullField(8)}),
+                                  Cell(Command1[2]), Cell(Command1[11]), Cell(Command1[8]), Cell(Command1[7]),
+                                  Cell(Command1[12])})}));
   Node head = Group("配方 Recipe",
                     Grid(5, {Cell(Label1[0]), Cell(Label1[1]), Cell(Label1[2]), Cell(Label1[3]), Gap(0, 0),
                              Cell(Text1[0]).Chars(14), Cell(Text1[1]).Chars(6), Cell(Text1[2]).Chars(6),
@@ -218,28 +238,33 @@ void input22::Layout() {
   std::vector<Node> lines = {Text(" "),         Cell(Label1[8]), Cell(Label1[9]),  Text("D/A"),
                              Text("%/g"),       Cell(Label1[10]), Cell(Label1[15]), Cell(Label1[13]),
                              Cell(Label1[29])};
+  // A line's type and unit (one character), its deviation (in grams in the general format,
+  // seven digits, or in percent), the chemical's concentration (as stored, four characters,
+  // or in the general format) and its station.
+  const std::vector<std::string> deviation = {"---", "-0.1234567g", WidestNumber("####0.00")};
+  const std::vector<std::string> concentration = {FullField(4), "0.1234567"};
   for (int k = 0; k < 15; ++k) {
     lines.push_back(Cell(Label4[k]).Chars(2));
     lines.push_back(Cell(Text1[k + 9]).Chars(12));
     lines.push_back(Cell(Text1[k + 24]).Chars(7));
-    lines.push_back(Cell(Label2[k]).Chars(2));
-    lines.push_back(Cell(Label3[k]).Chars(2));
+    lines.push_back(Cell(Label2[k]).Chars(2).Says({"W"}));
+    lines.push_back(Cell(Label3[k]).Chars(2).Says({"W", "%"}));
     lines.push_back(Cell(Text1[k + 39]).Chars(8));
-    lines.push_back(Cell(Label3[k + 15]).Chars(8));
-    lines.push_back(Cell(Label9[k]).Chars(5));
-    lines.push_back(Cell(Label14[k]).Chars(3));
+    lines.push_back(Cell(Label3[k + 15]).Chars(8).Says(deviation));
+    lines.push_back(Cell(Label9[k]).Chars(5).Says(concentration));
+    lines.push_back(Cell(Label14[k]).Chars(3).Says({"88"}));
   }
   Node middle = Col({Row({search, commands}), head, Group("配方行 Lines", Grid(9, lines))});
   std::vector<Node> months;
   for (int i = 0; i < 12; ++i) {
     months.push_back(Cell(Label11[i]).Chars(3));
-    months.push_back(Cell(Label15[i]).Chars(5));
+    months.push_back(Cell(Label15[i]).Chars(5).Says({row}));   // the month's recipes
   }
   Node right = Col({Group("複製 Copy slots", Col({Grid(7, Each(Label12, 0, 27)).Uniform(),
                                                   Row({Cell(Label12[28]), Cell(Label12[29])})})),
                     Group("年月 Months", Col({Cells(Label10).Chars(4), Grid(4, months)})),
                     Group("其他電腦 Other PC", Col({Row({Cell(Label1[20]), Cell(Text1[55]).Chars(10)}),
-                                                 Row({Cell(Text1[54]).Chars(5), Cell(Label1[23]).Chars(5),
+                                                 Row({Cell(Text1[54]).Chars(5), Cell(Label1[23]).Chars(5).Says({row}),
                                                       Cell(Command1[1])})})),
                     Group("結束 End", Row({Cell(Text1[56]).Chars(11), Cell(Label1[28]), Cell(Command1[0])}))});
   SetLayout(Row({left, middle, right}));
@@ -712,14 +737,14 @@ void input22::SaveRecipe() {
   Command1[2].SetEnabled(false);
   if (Trim(Text1[0].Text()).empty()) {
     // Nothing to write without a code (a code that was not found clears the screen).
-    Label1[17].SetCaption("未存 Not saved: no recipe code");
+    Label1[17].SetCaption(kNoCode);
     forms::MsgBox("未存: 配方沒有代碼 Not saved: the recipe has no code");
     return;
   }
   const int32_t row = static_cast<int32_t>(Val(Label1[11].Caption()));
   if (row < 1) {
     // Row 0 is what a find without a match shows: nothing is written and the entry stays.
-    Label1[17].SetCaption("未存 Not saved: row 0");
+    Label1[17].SetCaption(kRowZero);
     forms::MsgBox("未存: 列 0 Not saved: row 0 names no row of the month");
     return;
   }
@@ -744,7 +769,7 @@ void input22::SaveRecipe() {
   r.SetRaw(930, 1, " ");
   Recipe() = r;
   if (!WriteRecipe(SelectedMonthString, row)) {
-    Label1[17].SetCaption("寫入失敗 Write failed");
+    Label1[17].SetCaption(kWriteFailed);
     forms::MsgBox("配方無法寫入 The recipe could not be written: " + newpp::RecipeMonthPath(SelectedMonthString));
     return;
   }
@@ -752,7 +777,7 @@ void input22::SaveRecipe() {
 }
 
 void input22::StoreRow(int16_t store, int16_t row, const std::string& value) {
-  if (!QZQZ::PutStoreText(store, row, value)) Label1[17].SetCaption("設定未存 Setting not saved");
+  if (!QZQZ::PutStoreText(store, row, value)) Label1[17].SetCaption(kSettingNotSaved);
 }
 
 // --- the list --------------------------------------------------------------------------------
@@ -875,7 +900,7 @@ void input22::pscopyss(int mode, int32_t n) {
     }
     r.SetRaw(905, 8, "");
     r.SetRaw(918, 12, "");
-    if (!WriteRecipe("copy", n)) Label1[17].SetCaption("寫入失敗 Write failed");
+    if (!WriteRecipe("copy", n)) Label1[17].SetCaption(kWriteFailed);
   }
 }
 
@@ -885,9 +910,9 @@ void input22::HandOver() {
   const int32_t row = static_cast<int32_t>(Val(Label1[11].Caption()));
   HandOverRefused.clear();
   // Only a stored recipe that is not deleted goes to the main screen.
-  if (row < 1) HandOverRefused = "無配方 No recipe";
-  else if (row > Count(SelectedMonthString) || !ReadRecipe(SelectedMonthString, row)) HandOverRefused = "無配方 No recipe";
-  else if (RecordDeleted()) HandOverRefused = "已刪除 Deleted";
+  if (row < 1) HandOverRefused = kNoRecipe;
+  else if (row > Count(SelectedMonthString) || !ReadRecipe(SelectedMonthString, row)) HandOverRefused = kNoRecipe;
+  else if (RecordDeleted()) HandOverRefused = kDeleted;
   if (!HandOverRefused.empty()) {
     Label1[17].SetCaption(HandOverRefused);
     return;

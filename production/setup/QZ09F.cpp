@@ -89,20 +89,29 @@ QZ09F::QZ09F() : Form("QZ09F") {
   Timer1.OnTimer([this] { Timer1_Timer(); });
 
   using namespace forms::lay;
+  // The read-outs are sized from the longest words they can be given: a reading ("####0.00#"),
+  // the days left ("##0.00", negative when overdue), a history row's stamp and value.
+  const std::vector<std::string> reading = {"-88888.888", "=====", "---", "-"};
   std::vector<Node> balances = {Text("#"), Text("Day"), Text("New"), Text("Left")};
   for (int d = 1; d <= 6; ++d) {
     balances.push_back(Cell(Label1[d]).Chars(3));
-    balances.push_back(Cell(Label3[d - 1]).Chars(5));
+    balances.push_back(Cell(Label3[d - 1]).Chars(5).Says({"8888", "-"}));
     balances.push_back(Cell(Text1[d - 1]).Chars(5));
-    balances.push_back(Cell(Label5[d - 1]).Chars(7));
+    balances.push_back(Cell(Label5[d - 1]).Chars(7).Says({"-8888.88"}));
   }
   std::vector<Node> history = {Text("#")};
   for (int c = 0; c <= 5; ++c) history.push_back(Cell(Label2[c]).Chars(4));
+  const std::vector<std::string> stamp[6] = {{"8888"}, {"88"}, {"88"}, {"88"}, {"8888888.88"}, {}};
   for (int r = 0; r <= 11; ++r) {
-    history.push_back(Cell(Label6[r]).Chars(5));
-    for (int c = 0; c <= 5; ++c) history.push_back(Cell(Label7[6 * r + c]).Chars(c == 4 ? 10 : 4));
+    history.push_back(Cell(Label6[r]).Chars(5).Says({"88888", "-"}));
+    for (int c = 0; c <= 5; ++c) {
+      Node cell = Cell(Label7[6 * r + c]).Chars(c == 4 ? 10 : 4);
+      if (!stamp[c].empty()) cell.Says(stamp[c]);
+      history.push_back(cell);
+    }
   }
-  SetLayout(Row({Col({Group("天平 Balance", Col({Row({Cell(Label1[0]).Chars(12), Cell(Label1[7]).Chars(10), Cell(Label1[8]).Chars(10)}),
+  SetLayout(Row({Col({Group("天平 Balance", Col({Row({Cell(Label1[0]).Chars(12).Says(reading), Cell(Label1[7]).Chars(10).Says(reading),
+                                                     Cell(Label1[8]).Chars(10).Says(reading)}),
                                                 Grid(8, Each(Label4)).Uniform(), Grid(4, balances)})),
                       Group("校正 Calibration", Row({Cell(Text1[kCodeBox]).Chars(12), Cell(Command1[1]), Cell(Command1[2]),
                                                     Cell(Command1[3]), Cell(Command1[4]), Cell(Command1[0])}))}),

@@ -52,10 +52,13 @@ QZADX6::QZADX6() : Form("QZADX6") {
   Text1.OnLostFocus([this](int i) { Text1_LostFocus(i); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
   using namespace forms::lay;
+  // A reading in the balance's mask, or none: sized from the widest of them.
+  std::vector<std::string> reading = cfgkit::BalanceReadingWords();
+  reading.push_back(kNoReading);
   std::vector<Node> rows = {Text("#"), Text("g / kg"), Text("test"), Text("")};
   for (int b = 1; b <= 5; ++b) {
     rows.push_back(Cell(Label1[b - 1]).Chars(3));
-    rows.push_back(Cell(Label2[b - 1]).Chars(10));
+    rows.push_back(Cell(Label2[b - 1]).Chars(10).Says(reading));
     rows.push_back(Cell(Text1[b]).Chars(6));
     rows.push_back(Cell(Command1[b]));
   }

@@ -64,7 +64,8 @@ QZADX7::QZADX7() : Form("QZADX7") {
     rows.push_back(Cell(Text1[i]).Chars(7));
     rows.push_back(Cell(Label3[i]).Chars(3));
     rows.push_back(Cell(Label4[i]).Chars(3));
-    rows.push_back(Cell(Label5[i]).Chars(5));
+    // Seconds left of the stirrer ("####", at most the longest step), or none.
+    rows.push_back(Cell(Label5[i]).Chars(5).Says({"--", kSteps[15], "-1"}));
   }
   SetLayout(Col({Group("攪拌輸出 Stirrers", Grid(5, rows)), Group("時間 s", Grid(8, Each(Label6)).Uniform()),
                  Row({Cell(Command1[1]), Cell(Command1[2]), Cell(Command1[0])})}));

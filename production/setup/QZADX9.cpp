@@ -120,41 +120,60 @@ QZADX9::QZADX9() : Form("QZADX9") {
   Timer1.OnTimer([this] { Timer1_Timer(); });
 
   using namespace forms::lay;
+  // The read-outs are sized from the longest words the timer and the runs give them, never
+  // from the numbers of the moment: a reading growing by a digit moves no control.
+  std::vector<std::string> weight = cfgkit::BalanceReadingWords();                // a balance, or none
+  weight.push_back("----");
+  const std::vector<std::string> grams = {"-88888.8"};                           // "###0.0", "####0.0"
+  const std::vector<std::string> word = {"-32768"};                              // a table word, "0"
+  const std::vector<std::string> position = {"-8888888"};                        // an axis, "#######0"
+  const std::vector<std::string> outputLeft = {"--", "off", "9000"};              // an output's seconds, "###"
+  const std::vector<std::string> count = {"-8888"};                              // "###0"
+  std::vector<std::string> times(kTimes, kTimes + 20);
+  times.push_back("---");   // the metering run's mark on the 1 s entry
   auto L1 = [this](int i) { return Cell(Label1[i]).Chars(5); };
+  auto R1 = [this](int i, const std::vector<std::string>& words) { return Cell(Label1[i]).Chars(5).Says(words); };
   std::vector<Node> ports = {Text("#"), Cell(Label4[0]).Chars(6), Text(""), Cell(Label1[13]), Cell(Label1[29]), Text("s")};
   for (int r = 1; r <= 14; ++r) {
     const int i = r - 1;
     ports.push_back(r <= 12 ? Cell(Label4[r]).Chars(2) : Cell(Label1[r == 13 ? 35 : 48]).Chars(3));
     ports.push_back(Cell(Label5[i]).Chars(3));
     ports.push_back(Cell(Label6[i]).Chars(3));
-    ports.push_back(Cell(Label7[i]).Chars(4));
-    ports.push_back(Cell(Label8[i]).Chars(6));
-    ports.push_back(r <= 12 ? Cell(Label12[47 + r]).Chars(5) : Gap(10, 10));
+    // A calibration pair: seconds as stored or as the run value ("###0.0"), grams.
+    ports.push_back(Cell(Label7[i]).Chars(4).Says({"9000.0"}));
+    ports.push_back(Cell(Label8[i]).Chars(6).Says(grams));
+    // Seconds left of the metering output ("#0.0", at most 600 s).
+    ports.push_back(r <= 12 ? Cell(Label12[47 + r]).Chars(5).Says({"600.0", "-0.1"}) : Gap(10, 10));
   }
   std::vector<Node> stirrers = {Text("#"), Text("on"), Text("off"), Text("s"), Text("stir"), Text("pause"), Text("next"), Text("")};
   for (int i = 0; i <= 11; ++i) {
     stirrers.push_back(Cell(Label9[i]).Chars(2));
     stirrers.push_back(Cell(Label10[i]).Chars(3));
     stirrers.push_back(Cell(Label11[i]).Chars(3));
-    stirrers.push_back(Cell(Label12[i]).Chars(4));
-    stirrers.push_back(Cell(Label12[12 + i]).Chars(4));
-    stirrers.push_back(Cell(Label12[24 + i]).Chars(5));
-    stirrers.push_back(Cell(Label12[36 + i]).Chars(5));
+    stirrers.push_back(Cell(Label12[i]).Chars(4).Says({"9000", "-1"}));                  // the stirrer's seconds left
+    stirrers.push_back(Cell(Label12[12 + i]).Chars(4).Says({"600"}));                     // stirring time, 0..600 s
+    stirrers.push_back(Cell(Label12[24 + i]).Chars(5).Says({"43200"}));                   // pause, 120..43200 s
+    stirrers.push_back(Cell(Label12[36 + i]).Chars(5).Says({"--", "~~~", "-1000", "43200"}));   // to the next run
     stirrers.push_back(Cell(Label13[i]).W(60));
   }
   SetLayout(Row({
-      Group("天平 Balances", Col({Row({L1(1), L1(2)}), Row({L1(28), Cell(Label1[37])}),
+      Group("天平 Balances", Col({Row({R1(1, weight), R1(2, weight)}), Row({R1(28, weight), Cell(Label1[37])}),
                                   Row({Cell(Picture1[0]).W(615).H(5400), Cell(Picture1[1]).W(615).H(5400)}),
-                                  Grid(2, {L1(30), L1(32), L1(31), L1(33)})})),
+                                  Grid(2, {R1(30, grams), R1(32, grams), R1(31, grams), R1(33, grams)})})),
       Col({Row({Group("計量口 Metering ports", Grid(6, ports)), Group("攪拌 Stirrers", Grid(8, stirrers))}),
-           Group("時間 s", Grid(20, Each(Label3)).Uniform()),
-           Row({Group("軸 Axes", Grid(4, {L1(0), L1(3), L1(4), L1(5), L1(6), L1(7), L1(16), L1(17), Cell(Command1[7]),
-                                         L1(11), Cell(Label2[0]).Chars(3), L1(15), Cell(Label2[1]).Chars(3)})),
-                Group("水 Water", Grid(6, {L1(8), L1(18), L1(12), L1(14), L1(19), L1(9), L1(10), L1(20), L1(22), L1(23),
-                                          L1(43), L1(42), L1(26), L1(27), L1(36), L1(24), L1(25), L1(49)})),
-                Group("測試 Test runs", Grid(5, {L1(45), L1(50), L1(51), L1(53), L1(56), L1(54), L1(55), L1(47),
-                                                Cell(Label2[2]).Chars(3), Cell(Label2[3]).Chars(5), L1(38), L1(39), L1(40),
-                                                L1(41), L1(34)}))}),
+           Group("時間 s", Grid(20, Each(Label3)).Uniform().Says(times)),
+           Row({Group("軸 Axes", Grid(4, {L1(0), L1(3), R1(4, word), R1(5, position), L1(6), L1(7), R1(16, word),
+                                         R1(17, position), Cell(Command1[7]), L1(11), Cell(Label2[0]).Chars(3).Says({"-888"}),
+                                         R1(15, word), Cell(Label2[1]).Chars(3)})),
+                Group("水 Water", Grid(6, {L1(8), R1(18, outputLeft), L1(12), L1(14), R1(19, outputLeft), R1(9, {"-88"}),
+                                          L1(10), R1(20, outputLeft), L1(22), R1(23, outputLeft), R1(43, {"off", "-8888"}),
+                                          R1(42, {"A41 off", "-8888"}), L1(26), R1(27, outputLeft),
+                                          R1(36, {"-8888.88"}), R1(24, {"0", "1"}), R1(25, {"0", "1"}),
+                                          R1(49, {"600.0", "-0.1"})})),
+                Group("測試 Test runs", Grid(5, {L1(45), L1(50), L1(51), R1(53, {"9000.0"}), L1(56), L1(54), L1(55),
+                                                R1(47, count), Cell(Label2[2]).Chars(3).Says(count),
+                                                Cell(Label2[3]).Chars(5).Says(count), R1(38, count), R1(39, count),
+                                                R1(40, count), R1(41, {"-8888", "600.0"}), R1(34, {"8"})}))}),
            Row({Cell(Command1[1]), Cell(Command1[6]), Cell(Command1[2]), Cell(Text1[0]).Chars(12), Cell(Command1[3]),
                 Cell(Command1[4]), Cell(Command1[12]), Cell(Command1[0])})}),
   }));
