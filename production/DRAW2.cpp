@@ -12,6 +12,7 @@
 #include "production/opsdoors.h"
 #include "production/prodaccess.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 
 using prodtables::T;
 
@@ -122,16 +123,25 @@ void DRAW2::Place() {
     return v;
   };
   std::vector<Node> pipes;
+  // The rows whose words the machine changes: holes, targets, clearances or distances, locks.
+  auto says = [](std::vector<Node> cells, std::initializer_list<std::string_view> words) {
+    for (Node& c : cells) c.Says(words);
+    return cells;
+  };
   for (auto& r : {row("管 Pipe", Each(Label5)), row("移動 Move", Each(Label9)), row("規劃 Plan", Each(Label1, 0, 11)),
-                  row("孔 Hole", Each(Label3, 0, 11)), row("目標 Target", Each(Label10)), row("間距 Clearance", Each(Label2)),
-                  row("鎖 Lock", Each(Label7))})
+                  row("孔 Hole", says(Each(Label3, 0, 11), {prodwords::kHole, "-"})),
+                  row("目標 Target", says(Each(Label10), {"-888", "-"})),
+                  row("間距 Clearance", says(Each(Label2), {"8888.88", "---", "-"})),
+                  row("鎖 Lock", says(Each(Label7), {"12", "-"}))})
     for (auto& c : r) pipes.push_back(std::move(c));
   SetLayout(Col({
       Row({Group("管位圖 Map", Cell(Picture1).W(12130).H(5000)),
-           Col({Group("最近管 Nearest pipe", Grid(2, {Text("管 Pipe"), Cell(Label1[12]).Chars(5), Text("距離 Distance"),
-                                                     Cell(Label1[14]).Chars(7), Text("最小間距 Min."), Cell(Label1[13]).Chars(6),
-                                                     Text("位置 Position"), Cell(Label3[12]).Chars(4), Cell(Label4[3]),
-                                                     Cell(Label4[4]).Chars(4), Cell(Label4[5]), Cell(Label4[6]).Chars(4)})),
+           Col({Group("最近管 Nearest pipe", Grid(2, {Text("管 Pipe"), Cell(Label1[12]).Chars(5).Says({"12", "-"}), Text("距離 Distance"),
+                                                     Cell(Label1[14]).Chars(7).Says({"8888.88", "-"}), Text("最小間距 Min."),
+                                                     Cell(Label1[13]).Chars(6).Says({"888.8"}), Text("位置 Position"),
+                                                     Cell(Label3[12]).Chars(4).Says({prodwords::kHole, "-"}), Cell(Label4[3]),
+                                                     Cell(Label4[4]).Chars(4).Says({prodwords::kHole}), Cell(Label4[5]),
+                                                     Cell(Label4[6]).Chars(4).Says({prodwords::kHole})})),
                 Group("圖例 Legend", Grid(2, {Cell(Label4[35]), Cell(Label4[36]), Cell(Label4[37]), Cell(Label4[41]),
                                               Cell(Label4[38]), Cell(Label4[39]), Cell(Label4[40]), Cell(Label4[42])})),
                 Group("技術員 Technician", Grid(3, {Cell(Text1[0]).Chars(12), Cell(Label4[0]), Cell(Label6[24]), Cell(Label4[1]),

@@ -792,11 +792,7 @@ bool QZAD5X4::WriteBack(int16_t position, bool water) {
     }
     return true;
   }
-  const std::string words = "佇列檔無法寫入 " + newpp::DeliveryQueuePath(position, group) +
-                            "：計量的重量尚未記錄，機器停在此工作，每秒再寫入 The queue file " +
-                            newpp::DeliveryQueuePath(position, group) +
-                            " cannot be written: the weights metered are not recorded yet; the machine holds at "
-                            "this job and writes them again every second";
+  const std::string words = UnwrittenWeightsWords(newpp::DeliveryQueuePath(position, group));
   if (!WriteOwed) notice::Tell(words, Caption());
   writeFault_ = words;
   ShowFaults();
@@ -962,10 +958,7 @@ bool QZAD5X4::TakeUpCutMetering() {
     }
   }
   if (error != 0) {
-    const std::string words = "佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) +
-                              "：中斷的計量重量尚未記錄 The queue file " + newpp::DeliveryQueuePath(k.position, group) +
-                              " cannot be written: the weight of the metering cut short is not recorded yet; the "
-                              "machine holds until it is and writes it again every second";
+    const std::string words = UnwrittenCutWords(newpp::DeliveryQueuePath(k.position, group));
     if (!WriteOwed) notice::Tell(words, Caption());
     writeFault_ = words;
     ShowFaults();
@@ -1026,8 +1019,7 @@ bool QZAD5X4::SaveBuckets() {
     }
     return true;
   }
-  const std::string words = "無法記錄桶內的工作 " + path + " What the buckets hold cannot be recorded in " + path +
-                            ": it is written again every second";
+  const std::string words = UnrecordedBucketsWords(path);
   if (!bucketsOwed_) notice::Tell(words, Caption());
   bucketsOwed_ = true;
   markFault_ = words;
@@ -1076,7 +1068,7 @@ bool QZAD5X4::TakeUpUndelivered() {
       FollowUpState[2] = prodtables::Now();
       DeliveringBucket = static_cast<int16_t>(b);
       TakingUpBucket = static_cast<int16_t>(b);
-      bucketFault_ = askedWords_ + "：送出中 It is being delivered to position " + std::to_string(k.position);
+      bucketFault_ = BucketDeliveredWords(askedWords_, k.position);
       ShowFaults();
       s[2] = prodtables::Now();
       return true;
@@ -1085,7 +1077,7 @@ bool QZAD5X4::TakeUpUndelivered() {
       // Held: no other job meters into it. The pause button asks again.
       s[12] = 1;
       Label5[2].SetBackColor(12);
-      bucketFault_ = askedWords_ + "：保留，請先清空再解除暫停 It is held: empty it, then release the pause";
+      bucketFault_ = BucketKeptWords(askedWords_);
       ShowFaults();
       s[2] = prodtables::Now();
       return true;
@@ -1184,6 +1176,30 @@ std::string QZAD5X4::RinseWaterQuestion(const std::string& words, int position) 
 std::string QZAD5X4::HeldBucketQuestion(const std::string& words, int position) {
   const std::string p = std::to_string(position);
   return words + "：現在送到位置 " + p + " 嗎？ Deliver it to position " + p + " now?";
+}
+
+std::string QZAD5X4::UnwrittenWeightsWords(const std::string& path) {
+  return "佇列檔無法寫入 " + path + "：計量的重量尚未記錄，機器停在此工作，每秒再寫入 The queue file " + path +
+         " cannot be written: the weights metered are not recorded yet; the machine holds at this job and writes them "
+         "again every second";
+}
+
+std::string QZAD5X4::UnwrittenCutWords(const std::string& path) {
+  return "佇列檔無法寫入 " + path + "：中斷的計量重量尚未記錄 The queue file " + path +
+         " cannot be written: the weight of the metering cut short is not recorded yet; the machine holds until it is "
+         "and writes it again every second";
+}
+
+std::string QZAD5X4::UnrecordedBucketsWords(const std::string& path) {
+  return "無法記錄桶內的工作 " + path + " What the buckets hold cannot be recorded in " + path + ": it is written again every second";
+}
+
+std::string QZAD5X4::BucketDeliveredWords(const std::string& words, int position) {
+  return words + "：送出中 It is being delivered to position " + std::to_string(position);
+}
+
+std::string QZAD5X4::BucketKeptWords(const std::string& words) {
+  return words + "：保留，請先清空再解除暫停 It is held: empty it, then release the pause";
 }
 
 void QZAD5X4::ShowFaults() {

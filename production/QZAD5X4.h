@@ -159,6 +159,14 @@ struct QZAD5X4 : forms::Form {
   // The same for a bucket that holds a position's rinse water, its goods delivered.
   static std::string RinseWaterWords(int bucket, int position, float grams);
   static std::string RinseWaterQuestion(const std::string& words, int position);
+  // The faults the screen keeps shown until they are mended: the weights metered, or the weight
+  // of a metering cut short, that the queue file `path` did not take; the bucket marks that
+  // `path` did not take; a held bucket being delivered, or kept until it is emptied.
+  static std::string UnwrittenWeightsWords(const std::string& path);
+  static std::string UnwrittenCutWords(const std::string& path);
+  static std::string UnrecordedBucketsWords(const std::string& path);
+  static std::string BucketDeliveredWords(const std::string& words, int position);
+  static std::string BucketKeptWords(const std::string& words);
 
  private:
   void Place();

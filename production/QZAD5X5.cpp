@@ -7,6 +7,7 @@
 #include "production/QZQZ.h"
 #include "production/prodsetup.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 
 using prodtables::T;
 
@@ -35,8 +36,8 @@ void LundrLayout(QZAD5X5& f) {
   static const int kHome[] = {0, 3, 2, 4, 5, 12, 13, 14};
   for (int k = 1; k <= f.Axes(); ++k) {
     axes.push_back(Text(kAxis[k]));
-    axes.push_back(Cell(f.Label5[k - 1]).Chars(3));
-    axes.push_back(Cell(f.Label6[k - 1]).Chars(8));
+    axes.push_back(Cell(f.Label5[k - 1]).Chars(3).Says({prodwords::kWord}));
+    axes.push_back(Cell(f.Label6[k - 1]).Chars(8).Says({prodwords::kWord}));
     axes.push_back(Cell(f.Label8[k + 4]).Chars(2));
     axes.push_back(Cell(f.Command2[k - 1]).W(450));
     axes.push_back(Cell(f.Command2[k + 6]).W(450));
@@ -61,7 +62,8 @@ void LundrLayout(QZAD5X5& f) {
                              Cell(f.Label2[48]), Cell(f.Text1[79]).Chars(6), Cell(f.Label2[22]), Cell(f.Text1[62]).Chars(6),
                              Cell(f.Label2[23]), Cell(f.Text1[63]).Chars(6), Cell(f.Label2[24]), Cell(f.Text1[64]).Chars(6)};
   std::vector<Node> balances;
-  for (int b = 0; b < 5; ++b) balances.push_back(Cell(f.Label3[b]).Chars(9));
+  const std::vector<std::string> weights = prodwords::BalanceWeights();
+  for (int b = 0; b < 5; ++b) balances.push_back(Cell(f.Label3[b]).Chars(9).Says(weights));
   for (int b = 0; b < 5; ++b) balances.push_back(Cell(f.Label8[b]).Chars(2));
   std::vector<Node> doors;
   for (int i : {6, 11, 18, 10, 15, 16, 17, 21, 22}) doors.push_back(Cell(f.Command1[i]));
@@ -72,7 +74,7 @@ void LundrLayout(QZAD5X5& f) {
                    Col({Group("位置 Positions  Y / Z / 使用 in use", Grid(10, positions)),
                         Group("位置 Z", Row({Cell(f.Label4[6]).W(600), Cell(f.Command1[1]).W(600)}))}),
                    Col({Group("控制 Control", Grid(2, {Cell(f.Command1[8]), Cell(f.Command1[9]), Cell(f.Command1[19]),
-                                                      Cell(f.Command1[20]), Text("吸管 Pipe down ok"), Cell(f.Label5[7]).Chars(2)})),
+                                                      Cell(f.Command1[20]), Text("吸管 Pipe down ok"), Cell(f.Label5[7]).Chars(2).Says({"1", "-"})})),
                         Group("開關 Switches", Grid(3, {Text("1"), Cell(f.Label6[7]), Cell(f.Label6[8]), Text("2"),
                                                        Cell(f.Label6[9]), Cell(f.Label6[10])})),
                         Group("畫面 Screens", Grid(2, doors)),

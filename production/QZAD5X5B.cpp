@@ -8,10 +8,13 @@
 #include "platform/files/files.h"
 #include "platform/text/text.h"
 #include "production/PLCINPUT.h"
+#include "production/QZAD5X4.h"
 #include "production/QZQZ.h"
+#include "production/newpp.h"
 #include "production/noyes.h"
 #include "production/prodsetup.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 #include "production/setup/setupscreens.h"
 
 using prodtables::T;
@@ -21,6 +24,9 @@ std::unique_ptr<QZAD5X5B> g_panel;
 std::unique_ptr<QZAD5X4> g_delivery;
 constexpr const char* kTextFolder = "D:\\QZ2013\\vbpp\\";
 constexpr int16_t kStore = 21;
+// The link label's room: the control group's width, lines enough for the longest fault.
+constexpr int kLineTwips = 5400;
+constexpr int kLineLines = 6;
 QZAD5X5B& Of(QZAD5X5& f) { return static_cast<QZAD5X5B&>(f); }
 float AxisWord(int k, int element) { return T().ProductionAxisTable[static_cast<size_t>((k - 1) * 20 + element)]; }
 // Why homing axis 1 or 3 cannot start yet (empty when it can): on this machine the carriage
@@ -131,13 +137,24 @@ QZAD5X5B::QZAD5X5B() : QZAD5X5(ferra2::PanelVariant()) {
   static const int kHome[] = {0, 3, 2, 4, 5};
   for (int k = 1; k <= 4; ++k) {
     axes.push_back(Text(kAxis[k]));
-    axes.push_back(Cell(Label5[k - 1]).Chars(3));
-    axes.push_back(Cell(Label6[k - 1]).Chars(8));
+    axes.push_back(Cell(Label5[k - 1]).Chars(3).Says({prodwords::kWord}));
+    axes.push_back(Cell(Label6[k - 1]).Chars(8).Says({prodwords::kWord}));
     axes.push_back(Cell(Label8[k + 4]).Chars(2));
     axes.push_back(Cell(Command2[k + 6]).W(450));
     axes.push_back(Cell(Command2[k - 1]).W(450));
     axes.push_back(Cell(Command1[kHome[k]]).W(900));
   }
+  const std::vector<std::string> weights = prodwords::BalanceWeights();
+  // The link label: the line's state, or the faults the delivery screen keeps shown; its own
+  // room in the control group, the longest of these wrapping inside it.
+  const std::string heldCode(30, 'W');
+  const std::string held = QZAD5X4::HeldBucketWords(2, 15, heldCode, 99999);
+  const std::string queue = newpp::DeliveryQueuePath(15, 2);
+  const std::vector<std::string> line = {controllerframe::NoControllerPortText(), controllerframe::SilentLineText(88),
+                                         QZAD5X4::UnwrittenWeightsWords(queue), QZAD5X4::UnwrittenCutWords(queue),
+                                         QZAD5X4::UnrecordedBucketsWords(QZAD5X4::BucketMarkPath()),
+                                         QZAD5X4::BucketDeliveredWords(held, 15), QZAD5X4::BucketKeptWords(held),
+                                         QZAD5X4::BucketKeptWords(QZAD5X4::RinseWaterWords(2, 15, 99999))};
   std::vector<Node> positions;
   for (int i = 0; i < 18; ++i) {
     positions.push_back(Cell(Label7[i]).Chars(2));
@@ -161,11 +178,13 @@ QZAD5X5B::QZAD5X5B() : QZAD5X5(ferra2::PanelVariant()) {
   for (int i : {6, 11, 16, 18, 10, 22, 15, 17, 21}) doors.push_back(Cell(Command1[i]));
   for (int i : {1, 2, 16, 18}) doors.push_back(Cell(Label4[i]));
   SetLayout(Row({Col({Group("軸 Axes", Grid(7, axes)), Group("步距 Jog step", Cells(Label1)), Group("移動 Moves", Grid(4, moves)),
-                      Group("天平 Balances", Grid(3, {Cell(Label3[0]).Chars(9), Cell(Label3[1]).Chars(9), Cell(Label3[2]).Chars(9),
+                      Group("天平 Balances", Grid(3, {Cell(Label3[0]).Chars(9).Says(weights), Cell(Label3[1]).Chars(9).Says(weights),
+                                                     Cell(Label3[2]).Chars(9).Says(weights),
                                                      Cell(Label8[0]).Chars(2), Cell(Label8[1]).Chars(2), Cell(Label8[2]).Chars(2)})),
                       Group("模式 Modes", Grid(4, {Cell(Label2[0]), Cell(Text1[86]).Chars(2), Cell(Label2[1]), Cell(Label2[5]),
                                                    Cell(Label2[6]), Cell(Label2[8]), Cell(Label2[13]).Chars(2), Cell(Label2[14]).Chars(2),
-                                                   Cell(Label4[17]), Text("吸管 Pipe down ok"), Cell(Label5[7]).Chars(2), Gap(10, 10)}))}),
+                                                   Cell(Label4[17]), Text("吸管 Pipe down ok"), Cell(Label5[7]).Chars(2).Says({"1", "-"}),
+                                                   Gap(10, 10)}))}),
                  Col({Group("位置 Positions  Y / Z / 使用 in use", Col({Row({Cell(Label4[5]).W(600), Cell(Label4[6]).W(600),
                                                                              Cell(Command1[1]).W(600)}),
                                                                         Grid(10, positions)})),
@@ -181,7 +200,7 @@ QZAD5X5B::QZAD5X5B() : QZAD5X5(ferra2::PanelVariant()) {
                  Col({Group("控制 Control", Col({Grid(4, {Cell(Command1[8]), Cell(Command1[19]), Cell(Command1[20]), Gap(10, 10),
                                                           Cell(Label2[3]), Cell(Text1[38]).Chars(3), Cell(Label2[4]),
                                                           Cell(Text1[39]).Chars(3)}),
-                                                 Cell(LineLabel).Sample(controllerframe::SilentLineText(10))})),
+                                                 Cell(LineLabel).Says(line).W(kLineTwips).Lines(kLineLines)})),
                       Group("開關 Switches", Grid(3, {Text("1"), Cell(Label6[7]), Cell(Label6[8]), Text("2"), Cell(Label6[9]),
                                                      Cell(Label6[10])})),
                       Group("時間 Times", Row({Cell(Label2[22]), Cell(Label2[23]), Cell(Label2[24]), Cell(Label2[7])})),

@@ -7,6 +7,7 @@
 #include "production/QZQZ.h"
 #include "production/prodsetup.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 
 using prodtables::T;
 
@@ -80,7 +81,7 @@ QZADSX6::QZADSX6() : Form("QZADSX6") {
   using namespace forms::lay;
   std::vector<Node> grid;
   for (int r = 0; r < 13; ++r)
-    for (int c = 0; c < 13; ++c) grid.push_back(Cell(Label1[c * 13 + r]).Chars(3));
+    for (int c = 0; c < 13; ++c) grid.push_back(Cell(Label1[c * 13 + r]).Chars(3).Says({prodwords::kHole, "T8", "A", "-"}));
   std::vector<Node> entries;
   for (int r = 0; r < 14; ++r)
     for (int c = 0; c < 10; ++c) {
@@ -88,13 +89,13 @@ QZADSX6::QZADSX6() : Form("QZADSX6") {
       if (k <= 134) {
         entries.push_back(Cell(Label10[k]).Chars(3));
         entries.push_back(Cell(Text1[k + 1]).Chars(9));
-        entries.push_back(Cell(Label11[k]).Chars(3));
+        entries.push_back(Cell(Label11[k]).Chars(3).Says({prodwords::kStoredHole, "-888"}));
       } else {
         for (int g = 0; g < 3; ++g) entries.push_back(Gap(10, 10));
       }
     }
   SetLayout(Col({Row({Group("洞 Holes", Grid(13, grid).Uniform()),
-                      Col({Group("選洞 Picked hole", Grid(2, {Cell(Label2[0]).W(700), Cell(Label2[1]).W(700), Cell(Label2[2]).Chars(4), Gap(10, 10)})),
+                      Col({Group("選洞 Picked hole", Grid(2, {Cell(Label2[0]).W(700), Cell(Label2[1]).W(700), Cell(Label2[2]).Chars(4).Says({prodwords::kHole}), Gap(10, 10)})),
                            Group("存檔 Save", Grid(2, {Cell(Label2[3]), Cell(Text1[0]).Chars(12), Cell(Command1[1]), Cell(Command1[0])}))})}),
                  Group("輸送目的地 Entries", Grid(30, entries))}));
 }

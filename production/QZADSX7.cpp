@@ -13,6 +13,7 @@
 #include "production/noyes.h"
 #include "production/prodsetup.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 
 using prodtables::T;
 
@@ -154,8 +155,11 @@ QZADSX7::QZADSX7() : Form("QZADSX7") {
   using namespace forms::lay;
   std::vector<Node> grid;
   for (int r = 0; r < 13; ++r)
-    for (int c = 0; c < 13; ++c) grid.push_back(Cell(Label1[c * 13 + r]).Chars(3));
+    for (int c = 0; c < 13; ++c) grid.push_back(Cell(Label1[c * 13 + r]).Chars(3).Says({prodwords::kHole}));
   std::vector<Node> extra = Each(Label1, 169, 180);
+  for (Node& n : extra) n.Says({prodwords::kHole});
+  std::vector<Node> pipeHoles = Each(Label8);
+  for (Node& n : pipeHoles) n.Says({prodwords::kHole});
   std::vector<Node> corners;
   for (int i = 0; i < 12; ++i) {
     corners.push_back(Cell(Label4[i + 4]).Chars(4));
@@ -163,7 +167,7 @@ QZADSX7::QZADSX7() : Form("QZADSX7") {
   }
   std::vector<Node> offsets = {Text("管 Pipe"), Text("X + -"), Text("Y + -"), Text("Z + -"), Text("X + -"), Text("Y + -")};
   for (int k = 1; k <= 12; ++k) {
-    offsets.push_back(Cell(Label9[k - 1]).Chars(3));
+    offsets.push_back(Cell(Label9[k - 1]).Chars(3).Says({prodwords::kHole}));
     for (int c = 0; c < 5; ++c) offsets.push_back(Cell(Text1[24 + 12 * c + k]).Chars(5));
   }
   std::vector<Node> axes;
@@ -173,8 +177,8 @@ QZADSX7::QZADSX7() : Form("QZADSX7") {
   static const int kRowLabel[3] = {1, 0, 2};
   for (int a = 0; a < 3; ++a) {
     axes.push_back(Cell(Label4[kRowLabel[a]]).Chars(2));
-    axes.push_back(Cell(Label6[a]).Chars(3));
-    axes.push_back(Cell(Label7[a]).Chars(8));
+    axes.push_back(Cell(Label6[a]).Chars(3).Says({prodwords::kWord}));
+    axes.push_back(Cell(Label7[a]).Chars(8).Says({prodwords::kWord}));
     axes.push_back(Cell(Text1[kBox[a]]).Chars(6));
     axes.push_back(Cell(Command1[kJog[a][0]]).W(450));
     axes.push_back(Cell(Command1[kJog[a][1]]).W(450));
@@ -183,19 +187,22 @@ QZADSX7::QZADSX7() : Form("QZADSX7") {
   }
   SetLayout(Row({
       Col({Group("位置 Positions 1 - 169", Grid(13, grid).Uniform()), Group("其他位置 Positions 170 - 181", Row(extra)),
-           Group("輸送管 Pipes", Grid(12, Join({Each(Label5), Each(Label8)})).Uniform())}),
+           Group("輸送管 Pipes", Grid(12, Join({Each(Label5), pipeHoles})).Uniform())}),
       Col({Group("軸 Axes", Grid(7, axes)), Group("步距 Jog step", Cells(Label3)),
-           Group("移動 Moves", Grid(4, {Cell(Label4[24]).Chars(4), Cell(Label4[18]), Cell(Label4[25]), Cell(Text1[22]).Chars(5),
-                                       Cell(Label4[26]).Chars(6), Cell(Label4[22]).Chars(3), Cell(Label4[29]), Cell(Label6[4]).Chars(2),
-                                       Cell(Command1[15]), Cell(Label6[3]).Chars(3), Gap(10, 10), Gap(10, 10)})),
+           Group("移動 Moves", Grid(4, {Cell(Label4[24]).Chars(4).Says({prodwords::kHole}), Cell(Label4[18]), Cell(Label4[25]),
+                                       Cell(Text1[22]).Chars(5), Cell(Label4[26]).Chars(6).Says({prodwords::kWord}),
+                                       Cell(Label4[22]).Chars(3).Says({prodwords::kWord}), Cell(Label4[29]),
+                                       Cell(Label6[4]).Chars(2).Says({prodwords::kWord}), Cell(Command1[15]),
+                                       Cell(Label6[3]).Chars(3).Says({prodwords::kWord}), Gap(10, 10), Gap(10, 10)})),
            Group("角洞 Corners", Grid(6, corners)),
            Group("修正 Shift and common Z", Grid(4, {Cell(Label4[23]), Cell(Text1[13]).Chars(6), Cell(Text1[14]).Chars(6), Cell(Command1[2]),
                                                     Cell(Label4[36]), Cell(Label4[21]).Chars(2), Cell(Text1[19]).Chars(6), Cell(Command1[7])})),
-           Group("指定 Assign", Grid(6, {Cell(Label4[31]), Cell(Label4[28]).Chars(3), Cell(Label4[32]), Cell(Label4[30]).Chars(4),
+           Group("指定 Assign", Grid(6, {Cell(Label4[31]), Cell(Label4[28]).Chars(3).Says({"88"}), Cell(Label4[32]),
+                                        Cell(Label4[30]).Chars(4).Says({prodwords::kHole, "-"}),
                                         Cell(Command1[13]), Cell(Command1[3])}))}),
       Col({Group("偏移 Pipe offsets", Grid(6, offsets)),
            Group("參數 Transfer", Grid(4, {Cell(Label4[17]), Cell(Text1[23]).Chars(5), Cell(Label4[19]), Cell(Text1[24]).Chars(5)})),
-           Group("自動測試 Reach test", Grid(6, Join({Each(Label2), {Cell(Label4[20]).Chars(3), Cell(Label6[5]), Cell(Text1[18]).Chars(3),
+           Group("自動測試 Reach test", Grid(6, Join({Each(Label2), {Cell(Label4[20]).Chars(3).Says({"88"}), Cell(Label6[5]), Cell(Text1[18]).Chars(3),
                                                                  Cell(Label4[27]).Sample("169 - 181"), Cell(Command1[8]), Cell(Command1[12])}}))),
            Group("存檔 Save", Row({Cell(Text1[0]).Chars(12), Cell(Command1[1]), Cell(Command1[18]), Cell(Command1[11]), Cell(Command1[14]),
                                    Cell(Command1[0])}))}),

@@ -11,6 +11,7 @@
 #include "production/noyes.h"
 #include "production/prodsetup.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 
 using prodtables::T;
 
@@ -107,35 +108,40 @@ QZADX8::QZADX8() : Form("QZADX8") {
   using namespace forms::lay;
   // The map: the extra positions 170..175 above the grid, 176..181 below it.
   std::vector<Node> map;
-  for (int i = 169; i <= 174; ++i) map.push_back(Cell(Label14[i]).Chars(3));
+  for (int i = 169; i <= 174; ++i) map.push_back(Cell(Label14[i]).Chars(3).Says({prodwords::kHole}));
   for (int i = 0; i < 7; ++i) map.push_back(Gap(10, 10));
   for (int r = 0; r < 13; ++r)
-    for (int c = 0; c < 13; ++c) map.push_back(Cell(Label14[c * 13 + r]).Chars(3));
-  for (int i = 175; i <= 180; ++i) map.push_back(Cell(Label14[i]).Chars(3));
+    for (int c = 0; c < 13; ++c) map.push_back(Cell(Label14[c * 13 + r]).Chars(3).Says({prodwords::kHole}));
+  for (int i = 175; i <= 180; ++i) map.push_back(Cell(Label14[i]).Chars(3).Says({prodwords::kHole}));
   std::vector<Node> buckets = {Text("桶 Bucket")};
   for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label8[i]).Chars(3));
   buckets.push_back(Text("開關 On/off"));
-  for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label19[i]).Chars(3));
+  for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label19[i]).Chars(3).Says({"---", "off", "on"}));
   buckets.push_back(Text("泵 Pump"));
   for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label3[i]));
   buckets.push_back(Text("秒 s"));
-  for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label6[i]).Chars(3));
+  for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label6[i]).Chars(3).Says({prodwords::kSeconds, "-"}));
   buckets.push_back(Text("訊號 Input"));
   for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label9[i]));
   buckets.push_back(Text("管 Pipe"));
   for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label15[i]).Chars(3));
   buckets.push_back(Text("洞 Hole"));
-  for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label7[i]).Chars(3));
+  for (int i = 0; i < 8; ++i) buckets.push_back(Cell(Label7[i]).Chars(3).Says({prodwords::kHole}));
   SetLayout(Row({Group("位置 Positions", Grid(13, map).Uniform()),
                  Col({Group("暫存桶 Buckets", Grid(9, buckets)),
                       Group("時間 Step time (s)", Cells(Label12)),
-                      Group("水 Water", Grid(4, {Cell(Label3[8]), Cell(Label3[12]), Cell(Label6[12]).Chars(3), Gap(10, 10),
-                                                 Cell(Label1[12]), Cell(Label4[12]).Chars(3), Text("水箱 Tank"), Cell(Label13[1]).Chars(9),
-                                                 Cell(Text1[1]).Chars(6), Cell(Label13[14]), Cell(Command1[2]), Cell(Label13[13]).Chars(6)})),
-                      Group("排水 Drain", Grid(4, {Cell(Label13[7]), Cell(Label13[9]).Chars(3), Cell(Label13[4]), Cell(Label13[15]).Chars(4),
-                                                   Cell(Label13[6]), Cell(Label13[5]).Chars(3), Text("狀態 State"), Cell(Label13[8]).Chars(3),
-                                                   Text("桶 Bucket"), Cell(Label13[0]).Chars(5), Cell(Label13[3]).Chars(2), Cell(Command1[6])})),
-                      Group("吸管 Suction pipe", Row({Cell(Label13[10]).Chars(2), Cell(Label13[11]), Cell(Label13[12]), Cell(Label13[2])})),
+                      Group("水 Water", Grid(4, {Cell(Label3[8]), Cell(Label3[12]), Cell(Label6[12]).Chars(3).Says({prodwords::kSeconds, "-"}),
+                                                 Gap(10, 10), Cell(Label1[12]), Cell(Label4[12]).Chars(3).Says({prodwords::kSeconds, "-"}),
+                                                 Text("水箱 Tank"), Cell(Label13[1]).Chars(9).Says(prodwords::BalanceWeights()),
+                                                 Cell(Text1[1]).Chars(6), Cell(Label13[14]), Cell(Command1[2]),
+                                                 Cell(Label13[13]).Chars(6).Says({"8888.8"})})),
+                      Group("排水 Drain", Grid(4, {Cell(Label13[7]), Cell(Label13[9]).Chars(3).Says({"88888"}), Cell(Label13[4]),
+                                                   Cell(Label13[15]).Chars(4).Says({"8888"}), Cell(Label13[6]), Cell(Label13[5]).Chars(3),
+                                                   Text("狀態 State"), Cell(Label13[8]).Chars(3).Says({prodwords::kWord}), Text("桶 Bucket"),
+                                                   Cell(Label13[0]).Chars(5).Says({"88888"}), Cell(Label13[3]).Chars(2).Says({"1", "2"}),
+                                                   Cell(Command1[6])})),
+                      Group("吸管 Suction pipe", Row({Cell(Label13[10]).Chars(2).Says({prodwords::kWord}), Cell(Label13[11]),
+                                                     Cell(Label13[12]), Cell(Label13[2])})),
                       Group("操作 Commands", Row({Cell(Text1[0]).Chars(12), Cell(Command1[5]), Cell(Command1[3]), Cell(Command1[1]),
                                                   Cell(Command1[0])}))})}));
 }

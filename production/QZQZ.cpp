@@ -120,6 +120,11 @@ bool PutStoreText(int16_t store, int16_t row, const std::string& value) {
   return ConfigStoreFile(op, r, s);
 }
 
+const std::vector<std::string>& BalanceFormats() {
+  static const std::vector<std::string> kFormats = {"######0", "######0.0", "######0.00", "######0.000", "######0.0000"};
+  return kFormats;
+}
+
 namespace {
 // The steps of the loader that both machines share, with the line's counts.
 void LoadSteppers(int axes) {
@@ -153,9 +158,8 @@ void LoadBalances(int balances) {
     t.BalanceMinusFlags[static_cast<size_t>(j)] = row(3).rfind('-', 0) == 0 ? 1 : 0;
     float d = p(4);
     if (d > 4 || d <= 0) d = 0;
-    static const char* const kFormats[] = {"######0", "######0.0", "######0.00", "######0.000", "######0.0000"};
     if (d == std::floor(d)) {
-      t.BalanceDisplayFormats[static_cast<size_t>(j)] = kFormats[static_cast<int>(d)];
+      t.BalanceDisplayFormats[static_cast<size_t>(j)] = BalanceFormats()[static_cast<size_t>(d)];
       t.BalanceScaleFactors[static_cast<size_t>(j)] = static_cast<float>(std::pow(10.0, d));
     }
     t.DeliverySettings[static_cast<size_t>((j - 1) * 20 + 12)] = d;

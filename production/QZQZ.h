@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace QZQZ {
 
@@ -68,6 +69,8 @@ bool PutStoreText(int16_t store, int16_t row, const std::string& text);
 
 // Fills the machine configuration and the tables from the stores, with every clamp.
 void LoadMachineConfig();
+// The display masks of a balance's weight, by its decimals 0..4 (store 22, parameter 4).
+const std::vector<std::string>& BalanceFormats();
 // Store 23: balance weights (rows 1..5) and the exit stamp with the flag (row 100).
 bool SaveBalanceWeights(int16_t flag);
 

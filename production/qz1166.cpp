@@ -8,6 +8,7 @@
 #include "production/QZQZ.h"
 #include "production/prodsetup.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 
 namespace {
 std::unique_ptr<qz1166> g_form;
@@ -85,7 +86,7 @@ qz1166::qz1166() : Form("qz1166") {
   }
   SetLayout(Col({Group("洞號 Holes: 1 - 6 排液目的地 drain destinations; 排液 drain, 攪拌 stir, 清洗 wash",
                        Grid(16, cells)),
-                 Group("建議 Suggestions", Cells(Label1, 9, 20)),
+                 Group("建議 Suggestions", Cells(Label1, 9, 20).Says({prodwords::kHole, "-"})),
                  Group("存檔 Save", Row({Cell(Text1[0]).Chars(12), Cell(Command1[1]), Cell(Command1[2]), Cell(Command1[0])}))}));
 }
 

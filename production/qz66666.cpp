@@ -10,6 +10,7 @@
 #include "production/noyes.h"
 #include "production/opsdoors.h"
 #include "production/prodtables.h"
+#include "production/prodwords.h"
 
 using prodtables::T;
 
@@ -107,30 +108,51 @@ void qz66666::Place() {
     Picture1[i].SetBackColor(0);
     Picture1[i].canvas.SetDeviceSize(600, 3000);
   }
+  Describe();
+}
+
+void qz66666::Describe() {
   using namespace forms::lay;
   auto labelled = [](forms::Label& l, Node n) { return Row({Cell(l).W(2600), std::move(n)}); };
+  auto catalogue = [](std::initializer_list<int16_t> records, std::vector<std::string> words) {
+    for (int16_t r : records)
+      if (std::string s = noyesbox::CatalogueText(r); !s.empty()) words.push_back(s);
+    return words;
+  };
+  // The chemical's code and name at their fields' full length.
+  const std::string code(20, 'W');
+  const std::string name = "REACTIVE DARK NAVY BLUE HF-GN 150 PERCENT LIQUID X";
+  const std::vector<std::string> direction = catalogue({1989, 1990}, {"+ 加 Adding", "- 減 Taking away"});
+  std::vector<std::string> line = catalogue({1984, 1985, 1986, 1992, 1993}, {"........"});
+  line.insert(line.end(), direction.begin(), direction.end());
+  const std::vector<std::string> weights = prodwords::BalanceWeights({"####0.0"});
   SetLayout(Col({
       Row({Group("站別 Stations", Grid(11, Each(Label1)).Uniform()),
-           Group("化學品 Chemical", Col({labelled(Label4[5], Row({Cell(Label4[6]).W(2400), Cell(Label4[17]).Chars(4)})),
-                                         Cell(Label4[7]).W(5000),
-                                         Row({Cell(Label4[15]).Chars(8), Cell(Label4[16]).Chars(6)}),
+           Group("化學品 Chemical", Col({labelled(Label4[5], Row({Cell(Label4[6]).Says({code, "-"}),
+                                                                     Cell(Label4[17]).Chars(4).Says({"888", "-"})})),
+                                         Cell(Label4[7]).W(5000).Says({name, "-"}).Lines(2),
+                                         Row({Cell(Label4[15]).Chars(8).Says({"8888.88", "W", "-"}),
+                                              Cell(Label4[16]).Chars(6).Says({"g/l", "W", "-"})}),
                                          Row({Cell(Command1[1]).W(2400)})}))}),
       Row({Group("批量 Batch", Col({labelled(Label4[20], Cell(Text1[1]).Chars(6)), labelled(Label4[21], Cell(Text1[2]).Chars(6)),
                                    labelled(Label4[22], Cell(Text1[3]).Chars(6)), labelled(Label4[23], Cell(Text1[4]).Chars(6)),
                                    labelled(Label4[24], Cell(Text1[5]).Chars(6)),
-                                   Row({Cell(Label4[46]).Chars(8), Cell(Label4[8]), Cell(Label4[47]).Chars(8), Cell(Label4[38]),
+                                   Row({Cell(Label4[46]).Chars(8).Says({"-88888.8", "---"}), Cell(Label4[8]),
+                                        Cell(Label4[47]).Chars(8).Says({"-88888.8", "---"}), Cell(Label4[38]),
                                         Cell(Label4[11])}),
                                    Row({Cell(Text1[0]).Chars(2)})})),
-           Group("上次調配 Last preparation", Col({labelled(Label4[37], Cell(Label4[58]).Chars(8)),
-                                                  labelled(Label4[56], Cell(Label4[59]).Chars(8)),
+           Group("上次調配 Last preparation", Col({labelled(Label4[37], Cell(Label4[58]).Chars(8).Says({"-8888.8", "-"})),
+                                                  labelled(Label4[56], Cell(Label4[59]).Chars(8).Says({"-8888.8", "-"})),
                                                   Cell(Label4[60]).W(3000).Sample("2024/03/15 09:00"),
-                                                  labelled(Label4[66], Cell(Label4[4]).Chars(4))}))}),
+                                                  labelled(Label4[66], Cell(Label4[4]).Chars(4).Says({"100", "-"}))}))}),
       Row({Group("暫存桶 Buffer bucket", Grid(12, Each(Label6)).Uniform()),
            Group("秤 4 Balance 4", Row({Cell(Label7[1]), Cell(Label7[2]).Chars(2), Cell(Label7[3]).Chars(2),
-                                        Cell(Label4[19]).W(2400)}))}),
-      Group("調配 Run", Col({Row({Cell(Label4[18]), Cell(Label4[2]).Chars(9), Cell(Label4[3]).Chars(9), Cell(Label4[0]).Chars(7),
-                                  Cell(Label4[65]).Chars(7), Cell(Label5[11]).Chars(5)}),
-                             Row({Cell(Label2[0]).W(5000), Cell(Label2[2]).Chars(8), Cell(Label2[3]).Chars(4)}),
+                                        Cell(Label4[19]).W(2400).Says(direction)}))}),
+      Group("調配 Run", Col({Row({Cell(Label4[18]), Cell(Label4[2]).Chars(9).Says(weights), Cell(Label4[3]).Chars(9).Says(weights),
+                                  Cell(Label4[0]).Chars(7).Says({"-88888", "---"}), Cell(Label4[65]).Chars(7).Says({"-8888.8", "-"}),
+                                  Cell(Label5[11]).Chars(5).Says({"-88888", "-"})}),
+                             Row({Cell(Label2[0]).W(5000).Says(line), Cell(Label2[2]).Chars(8).Says({"-88888.8"}),
+                                  Cell(Label2[3]).Chars(4)}),
                              Row({Cell(Label4[1]), Cell(Label4[13]), Cell(Label4[14]), Cell(Label4[27]), Cell(Label4[28])}),
                              Row({Cell(Label5[0]), Cell(Label5[3]).Chars(4), Cell(Label5[1]), Cell(Label5[4]).Chars(4),
                                   Cell(Label5[2]), Cell(Label5[5]).Chars(4), Cell(Label5[6]).Chars(4), Cell(Label5[7]).Chars(4),
@@ -174,6 +196,7 @@ void qz66666::pvbvb() {
     else
       static_cast<forms::Label*>(control)->SetCaption(s);
   }
+  Describe();
 }
 
 void qz66666::getput(int16_t mode, int16_t row) {

@@ -48,6 +48,9 @@ struct qz66666 : forms::Form {
 
  private:
   void Place();
+  // Where the controls stand; described again once the catalogue's words are loaded, which
+  // the run's message line and the direction label take.
+  void Describe();
   void Gauge(forms::PictureBox& box, float share, bool confirmMarks);
 };
 

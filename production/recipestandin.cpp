@@ -39,7 +39,8 @@ RecipeStandIn::RecipeStandIn() : Form("RecipeStandIn") {
   SetLayout(Col({Group("配方 Recipe", Grid(2, {Cell(Label1[0]), Cell(Text1[0]).Chars(8), Cell(Label1[1]),
                                                Cell(Text1[1]).Chars(6)})),
                  Group("本月配方 Recipes of the month", Cell(List1).W(5400).Lines(10)),
-                 Cell(Label1[2]).W(5400),
+                 Cell(Label1[2]).W(5400).Says({"9999 筆配方 recipes", "本月無配方 No recipes in this month",
+                                               "請選一筆配方 Choose a recipe of the month"}),
                  Row({Cell(Command1[1]).W(2400), Cell(Command1[0]).W(2400)})}));
 }
 
