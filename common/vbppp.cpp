@@ -96,7 +96,13 @@ void vbppp::Layout() {
   std::vector<Node> names;
   for (int i = 0; i <= 2; ++i) {
     names.push_back(Text("語言 " + std::to_string(i + 1)));
-    names.push_back(Cell(Label5[i]).Sample("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+    // A catalogue entry's names change as the entry number is typed: each up to the record's
+    // 60 bytes, in letters or in double-byte characters, wrapping over two lines.
+    names.push_back(Cell(Label5[i])
+                        .Says({"LABORATORY DISPENSING CATALOGUE OF REACTIVE DYES, SET 2026-B",
+                               "實驗室滴液配色中心目錄活性染料分散染料酸性染料助劑第二版本本"})
+                        .W(5000)
+                        .Lines(2));
   }
   Node catalogue = Col({Row({Text("目錄號 Entry"), Cell(Text2[1]).Chars(6)}), Grid(2, names)});
   SetLayout(Row({

@@ -4,6 +4,7 @@
 #include "common/vbdat.h"
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
+#include "hub/fieldwords.h"
 #include "hub/okc.h"
 #include "platform/files/files.h"
 #include "platform/forms/layout.h"
@@ -88,14 +89,16 @@ void ADPPE::Layout() {
     recipe.push_back(Cell(Label2[k - 1]).Chars(2));
     recipe.push_back(Cell(Text1[CodeBox(k)]).Chars(20));
     recipe.push_back(Cell(Text1[AmountBox(k)]).Sample("88888.8888"));
-    recipe.push_back(Cell(Label3[k - 1]).Samples({"%", "g/l"}));
-    recipe.push_back(Cell(Label4[k - 1]).Sample("D"));
+    recipe.push_back(Cell(Label3[k - 1]).Samples({"%", "g/l", "G/L"}));
+    recipe.push_back(Cell(Label4[k - 1]).Samples({"D", "A"}));
   }
+  // A result page's rows change with every search and page: code and material at the
+  // library record's full 30 bytes, in letters or in double-byte characters.
   std::vector<Node> results = {Text("#"), Cell(Label1[9]), Cell(Label1[10])};
   for (int r = 0; r <= 19; ++r) {
-    results.push_back(Cell(Label7[r]).Sample("320"));
-    results.push_back(Cell(Label8[r]).Chars(30));
-    results.push_back(Cell(Label9[r]).Chars(30));
+    results.push_back(Cell(Label7[r]).Says({"320"}));
+    results.push_back(Cell(Label8[r]).Says({hub::fieldwords::kJobCode, hub::fieldwords::kJobCodeWide}));
+    results.push_back(Cell(Label9[r]).Says({hub::fieldwords::kMaterial, hub::fieldwords::kMaterialWide}));
   }
   std::vector<Node> years = {Cell(Label1[11]), Text("筆數")};
   for (int i = 0; i <= 19; ++i) {
@@ -111,16 +114,16 @@ void ADPPE::Layout() {
            Group("搜尋結果 Search results", Grid(3, results)), Group("年度 Years", Grid(2, years)),
            Col({Group("路徑 Library path", Col({Cell(Text1[48]).Chars(10), Cell(Label1[18]), Cell(Text1[47]).Chars(40)})),
                 Group("交付 Hand-offs", Col({Row({Cell(Command1[8]), Cell(Text1[49]).Chars(7), Cell(Text1[50]).Chars(7),
-                                                  Cell(Command1[6]), Cell(Label1[22]).Sample("888888")}),
+                                                  Cell(Command1[6]), Cell(Label1[22]).Says({"888888", "---"})}),
                                              Cell(Command1[7]), Cell(Command1[9])}))})}),
       Row({Group("成本, 日期, 列印, 筆號 Cost, date, print range, record number, results",
-                 Row({Cell(Label1[24]).Sample("88888.00"), Cell(Text1[43]).Sample("2026\\12\\31 23:59"), Cell(Command1[5]),
-                      Cell(Text1[45]).Chars(7), Cell(Text1[46]).Chars(7), Cell(Label1[20]).Sample("8888888"),
-                      Cell(Label1[19]).Sample("8888888")})),
+                 Row({Cell(Label1[24]).Says({"888888.00"}), Cell(Text1[43]).Sample("2026\\12\\31 23:59"), Cell(Command1[5]),
+                      Cell(Text1[45]).Chars(7), Cell(Text1[46]).Chars(7), Cell(Label1[20]).Says({"8888888"}),
+                      Cell(Label1[19]).Says({"8888888", "~~~"})})),
            Group("最近筆號 Recent records",
                  // The record number box beside its caption: above it, the window would be too
                  // high for a title bar above it on a 900 pixel screen.
-                 Row({Cell(Label1[21]), Cell(Text1[44]).Chars(7), Grid(13, Each(Label11)).Chars(5).Uniform()}))}),
+                 Row({Cell(Label1[21]), Cell(Text1[44]).Chars(7), Grid(13, Each(Label11)).Says({"888888", "-88"}).Uniform()}))}),
   }));
 }
 

@@ -2,6 +2,7 @@
 
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
+#include "hub/fieldwords.h"
 #include "platform/text/text.h"
 
 PPXX::PPXX() : Form("PPXX") {
@@ -25,14 +26,16 @@ PPXX::PPXX() : Form("PPXX") {
 // (selector, recipe-store record, slot code), Ok and Cancel, and the rebuild button apart.
 void PPXX::Layout() {
   using namespace forms::lay;
+  // The name looked up (a job code, or the page count while the index is rebuilt) and the
+  // slots holding it change with each look-up.
   std::vector<Node> rows = {Text("#"), Text("記錄 Record"), Text("儲位 Slot")};
   for (int a = 1; a <= 12; ++a) {
     rows.push_back(Cell(Label1[a]).Chars(2));
-    rows.push_back(Cell(Label2[a]).Chars(6));
-    rows.push_back(Cell(Label3[a]).Sample("X824"));
+    rows.push_back(Cell(Label2[a]).Says({"88888"}).Chars(6));
+    rows.push_back(Cell(Label3[a]).Says({"X824"}));
   }
   SetLayout(Col({
-      Group("工作名稱 Job name", Cell(Label2[0]).Chars(30)),
+      Group("工作名稱 Job name", Cell(Label2[0]).Says({hub::fieldwords::kJobCode, hub::fieldwords::kJobCodeWide}).Chars(30)),
       Group("同名儲位 Slots with this name", Grid(3, rows)),
       Row({Group("選擇 Choice", Row({Cell(Command1[2]), Cell(Command1[1])}).Chars(7)),
            Group("重建索引 Rebuild index", Row({Cell(Command1[0]).Chars(4)}))}),

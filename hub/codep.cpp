@@ -59,13 +59,17 @@ codep::codep() : Form("codep") {
 // selector and name; the buttons below them.
 void codep::Layout() {
   using namespace forms::lay;
-  constexpr const char* kNumber = "100.25";  // a limit or an amount as the table shows it
+  constexpr const char* kNumber = "100.25";  // a limit or an amount as the edit boxes take it
+  // The table is read again after each save: a row's name at the record's 20 bytes, a limit or
+  // an amount as "###0.0###" shows it.
+  const std::vector<std::string> kName = {"XXXXXXXXXXXXXXXXXXXX", "醋酸元明粉純鹼用量表"};
+  constexpr const char* kShown = "1000.0000";
   std::vector<Node> table = {Text("#")};
   for (int c = 0; c <= 13; ++c) table.push_back(Cell(Label1[c]));
   for (int r = 0; r < 32; ++r) {
     table.push_back(Cell(Label2[r]).Chars(2));
-    table.push_back(Cell(Label3[r * 14]).Chars(12));
-    for (int c = 1; c <= 13; ++c) table.push_back(Cell(Label3[r * 14 + c]).Sample(kNumber));
+    table.push_back(Cell(Label3[r * 14]).Says(kName).Chars(12));
+    for (int c = 1; c <= 13; ++c) table.push_back(Cell(Label3[r * 14 + c]).Says({kShown, "-"}));
   }
   table.push_back(Text("編輯 Edit"));
   table.push_back(Cell(Text1[0]).Chars(12));
@@ -73,7 +77,7 @@ void codep::Layout() {
   std::vector<Node> groups;
   for (int i = 32; i <= 67; ++i) {
     groups.push_back(Cell(Label2[i]).Chars(2));
-    groups.push_back(Cell(Label3[i + 416]).Sample("010203040506"));
+    groups.push_back(Cell(Label3[i + 416]).Says({"01020304050607080910"}));
   }
   SetLayout(Row({Group("單項 Rows 1-32: chemical, default and six bands (limit <, amount +)", Grid(15, table)),
                  Col({Group("組合 Group rows 33-68: row numbers in pairs", Grid(4, groups)), Cells(Command1)})}));

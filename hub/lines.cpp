@@ -99,22 +99,29 @@ void lines::Layout() {
       Group("列 Row 1-8", Grid(8, Each(Label6)).Chars(2).Uniform()),
       Group("位置 Position 1-24, ADD / DEL, slot order, record",
             Col({Grid(8, Each(Label7, 0, 23)).Chars(2).Uniform(),
-                 Row({Cell(Label7[24]).Samples({"ADD", "DEL"}), Cell(Label7[25]).Sample("0000000000"),
-                      Cell(Label7[26]).Sample("88888")})})),
+                 // The chosen position's slot order (its ten characters) and record change with
+                 // every click.
+                 Row({Cell(Label7[24]).Samples({"ADD", "DEL"}), Cell(Label7[25]).Says({"0000000000"}),
+                      Cell(Label7[26]).Says({"88888"})})})),
       Group("步 Step of + / -", Grid(7, Each(Label8)).Uniform()),
       Group("行 Order lines: count, current, range",
-            Col({Row({Text("共 Count"), Cell(Label1[12]).Sample("88888"), Text("目前 Current"), Cell(Label1[13]).Sample("88888")}),
+            // The count follows the order file (read again by the timer), the current line the paging.
+            Col({Row({Text("共 Count"), Cell(Label1[12]).Says({"88888"}), Text("目前 Current"), Cell(Label1[13]).Says({"88888"})}),
                  Row({Cell(Label1[11]), Cell(Text1[36]).Chars(5), Cell(Text1[37]).Chars(5)})})),
   });
+  // Destinations 1-5 are the paths kept in the settings (up to 70 characters each), read as
+  // the window loads: two destinations to a row, each as wide as the longest path.
+  const std::string longestPath = "\\\\LABPC-DISPENSE-02\\veskexe\\LINE3\\ORDERS-2026-12\\DYEHOUSE-B\\AD0000.DAT";
   std::vector<Node> destinations;
   for (int d = 1; d <= 6; ++d) {
     destinations.push_back(Cell(Label9[d]).Chars(2));
-    destinations.push_back(Cell(Label9[d + 6]).Sample(kDestination6));
+    destinations.push_back(d < 6 ? Cell(Label9[d + 6]).Says({longestPath, kDestination6})
+                                 : Cell(Label9[d + 6]).Sample(kDestination6));
   }
   SetLayout(Col({
       Row({recipe, store}),
       Group("TO 2 目的地 Destinations, 傳後刪除 delete after transfer",
-            Row({Grid(6, destinations), Col({Cell(Label9[0]), Cell(Label9[13]).Sample("8888")})})),
+            Row({Grid(4, destinations), Col({Cell(Label9[0]), Cell(Label9[13]).Says({"88888", "---"})})})),
       Row({Group("技術員 Technician code", Row({Cell(Text1[38]).Chars(11), Cell(Text1[40]).Chars(4)})),
            Group("按鈕 Buttons", Row(Each(Command1)))}),
   }));

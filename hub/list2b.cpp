@@ -51,7 +51,7 @@ void list2b::Layout() {
                 Row({Group("版面 Page", Captioned({{24, 104}, {25, 105}, {26, 106}, {21, 107}, {22, 108}, {23, 109}, {17, 110},
                                                     {18, 111}, {20, 112}, {-1, 113}, {-1, 114}, {-1, 115}, {-1, 116}})),
                      Col({Group("列印模式 Layout sets", Grid(5, Each(Label2)).Chars(2)),
-                          Group("記錄 Records", Row({Cell(Label1[19]).Chars(8), Cell(Label1[29]), Cell(Label1[27]).Chars(8)})),
+                          Group("記錄 Records", Row({Cell(Label1[19]).Says({"88888888"}), Cell(Label1[29]), Cell(Label1[27]).Says({"88888888"})})),
                           Cell(Label1[34]), Grid(2, Each(Command1))})})})}),
   }));
 }

@@ -1,6 +1,7 @@
 #include "hub/name15.h"
 
 #include "hub/adppdat.h"
+#include "hub/fieldwords.h"
 #include "hub/hubdialogs.h"
 #include "platform/text/text.h"
 
@@ -24,7 +25,9 @@ void name15::Layout() {
   std::vector<Node> lines;
   for (int i = 0; i <= 14; ++i) {
     lines.push_back(Cell(Label1[i]).Chars(2));
-    lines.push_back(Cell(Label2[i]).Sample("試驗勻染劑 LEVEL 200"));
+    // The names follow the recipe's codes as the operator types them: a master's longest name
+    // wraps over two lines, which keeps the column narrow.
+    lines.push_back(Cell(Label2[i]).Says({hub::fieldwords::kDyeName, hub::fieldwords::kDyeNameWide}).W(3300).Lines(2));
   }
   SetLayout(Col({Group("染料名稱 Dye names", Grid(2, lines)), Row({Cell(Command1[0]).Chars(8)})}));
 }

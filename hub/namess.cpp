@@ -2,6 +2,7 @@
 
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
+#include "hub/fieldwords.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -30,31 +31,32 @@ namess::namess() : Form("namess") {
 }
 
 // The page tabs on top; the page of 77 master records in three columns of number, code and
-// name (26, 26 and 25 rows, in record order down each column); beside it the 15 recipe lines
-// with their chosen codes and "end".
+// name (26, 26 and 25 rows, in record order down each column), each name as wide as the
+// master's longest; below it the 15 recipe lines with their chosen codes, five to a row, and
+// "end".
 void namess::Layout() {
   using namespace forms::lay;
-  constexpr const char* kCode = "LR-1010-XXXX";            // a 12-character code
-  constexpr const char* kName = "試驗勻染劑 LEVELLING 200";   // a dye or chemical name
+  using namespace hub::fieldwords;
+  // A page's codes and names change with the page tab, a line's code with every pick.
   std::vector<Node> columns;
   for (int first = 0; first <= 76; first += 26) {
     std::vector<Node> rows = {Text("#"), Text("代碼 Code"), Text("名稱 Name")};
     for (int i = first; i <= 76 && i < first + 26; ++i) {
       rows.push_back(Cell(Label1[i]).Chars(3));
-      rows.push_back(Cell(Label2[i]).Sample(kCode));
-      rows.push_back(Cell(Label3[i]).Sample(kName));
+      rows.push_back(Cell(Label2[i]).Says({kDyeCode}));
+      rows.push_back(Cell(Label3[i]).Says({kDyeName, kDyeNameWide}));
     }
     columns.push_back(Grid(3, rows));
   }
-  std::vector<Node> lines = {Text("#"), Text("代碼 Code")};
+  std::vector<Node> lines;
   for (int i = 0; i <= 14; ++i) {
     lines.push_back(Cell(Label5[i]).Chars(2));
-    lines.push_back(Cell(Label6[i]).Sample(kCode));
+    lines.push_back(Cell(Label6[i]).Says({kDyeCode}));
   }
   SetLayout(Col({
       Group("頁 Page", Cells(Label4).Chars(3)),
-      Row({Group("染料與助劑主檔 Dye and chemical master: 點選代碼 click a code", Row(columns)),
-           Col({Group("配方行 Recipe lines: 點選代碼清除 click a code to clear", Grid(2, lines)), Row({Cell(Command1[2]).Chars(8)})})}),
+      Group("染料與助劑主檔 Dye and chemical master: 點選代碼 click a code", Row(columns)),
+      Row({Group("配方行 Recipe lines: 點選代碼清除 click a code to clear", Grid(10, lines)), Cell(Command1[2]).Chars(8)}),
   }));
 }
 

@@ -39,7 +39,7 @@ void p1234::Layout() {
   }
   SetLayout(Col({
       Row({Group("配方行 Recipe line",
-                 Grid(2, Join({pair(0, 1, "LR-1010-XXXX"), pair(2, 3, "1000.0000"), pair(10, 12, "g/l"), pair(11, 13, "D")}))),
+                 Grid(2, Join({pair(0, 1, "LR-1010-XXXX"), pair(2, 3, "10000.0000"), pair(10, 12, "g/l"), pair(11, 13, "D")}))),
            Group("配方 Recipe", Grid(2, Join({pair(4, 5, "1000.0"), pair(6, 7, "1000.00"), pair(8, 9, "100000.00")})))}),
       Group("母液瓶 Stock bottles: 點選母液量 click an amount to choose", Grid(4, bottles)),
       Row({Cell(Command1[1]), Cell(Command1[0])}).Chars(8),

@@ -30,7 +30,7 @@ void p3p3::Layout() {
   using namespace forms::lay;
   SetLayout(Col({
       Group("配方量 Amount", Grid(2, {Text("原量 Now"), Text("增減後 Scaled"), Cell(Label1[0]).Sample("999.9999"),
-                                       Cell(Label1[1]).Sample("-1999.9998")})),
+                                       Cell(Label1[1]).Says({"-1999.9998", "3999.9996"})})),
       Row({Group("增減 Sign", Cells(Label2).Chars(3)), Group("百分比 Percentage %", Grid(10, Each(Label3)).Chars(3).Uniform())}),
       Cells(Command1).Chars(8),
   }));

@@ -5,6 +5,7 @@
 
 #include "hub/adppd.h"
 #include "hub/adppd_services.h"
+#include "hub/fieldwords.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -42,38 +43,48 @@ pp03t::pp03t(adppd* recipe) : Form("pp03t"), Recipe(recipe) {
 
 void pp03t::Layout() {
   using namespace forms::lay;
-  constexpr const char* kWeight = "-888.88";   // weights as "##0.00" shows them
-  // Header: the recipe screen's captions beside their values, the stock total last.
+  // The balance's readings and what is left of a line change with every tick: sized from the
+  // widest reading "##0.00" shows on a lab balance.
+  constexpr const char* kWeight = "-8888.88";
+  using namespace hub::fieldwords;
+  // Header: the recipe screen's captions beside their values (job code and material at their
+  // records' full 30 bytes), the stock total last.
   std::vector<Node> header;
   const int pairs[7][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}};
   for (int p = 0; p < 7; ++p) {
     header.push_back(Cell(Label1[pairs[p][0]]).Sample("總染液量"));
-    header.push_back(Cell(Label1[pairs[p][1]]).Chars(p < 2 ? 16 : 8));
+    Node value = Cell(Label1[pairs[p][1]]).Chars(p < 2 ? 16 : 8);
+    if (p == 0) value.Samples({kJobCode, kJobCodeWide});
+    if (p == 1) value.Samples({kMaterial, kMaterialWide});
+    if (p == 6) value.Sample("8888.88");
+    header.push_back(value);
   }
   // The line list: 15 recipe lines and the water line, whose row carries the water caption in
-  // the code column (its own code label stays empty and is not shown).
+  // the code column (its own code label stays empty and is not shown). A line's amount changes
+  // to what was weighed, its remainder with every weighing.
   std::vector<Node> lines = {Text("#"), Text("代碼 Code"), Text("用量 Amount"), Text("單位 Unit"), Text("類 Kind"),
                              Text("瓶號 Bottle"), Text("濃度 Conc."), Text("秤量 Weight g"), Text("剩餘 Left g")};
   Label3[15].SetVisible(false);
   for (int i = 0; i <= 15; ++i) {
     lines.push_back(Cell(Label2[i]).Chars(2));
-    lines.push_back(i < 15 ? Cell(Label3[i]).Chars(12) : Cell(Label1[21]).Chars(12));
-    lines.push_back(Cell(Label4[i]).Sample("888.8888"));
-    lines.push_back(Cell(Label5[i]).Sample("g/l"));
-    lines.push_back(Cell(Label6[i]).Sample("D"));
+    lines.push_back(i < 15 ? Cell(Label3[i]).Sample(kDyeCode).Chars(12) : Cell(Label1[21]).Sample("加水").Chars(12));
+    lines.push_back(Cell(Label4[i]).Says({kAmount}));
+    lines.push_back(Cell(Label5[i]).Samples({"g/l", "%"}));
+    lines.push_back(Cell(Label6[i]).Samples({"D", "A"}));
     lines.push_back(Cell(Label7[i]).Sample("888"));
     lines.push_back(Cell(Label8[i]).Sample("88.8888"));
     lines.push_back(Cell(Label9[i]).Sample(kWeight));
-    lines.push_back(Cell(Label10[i]).Sample(kWeight));
+    lines.push_back(Cell(Label10[i]).Says({kWeight}));
   }
   // Label1(14) has no part in the dialog.
   Label1[14].SetVisible(false);
-  std::vector<Node> current = {Text("代碼 Code"),   Cell(Label1[15]).Chars(12),
-                               Text("濃度 Conc."),  Cell(Label1[16]).Sample("88.8888"),
-                               Text("瓶號 Bottle"), Cell(Label1[17]).Sample("888")};
-  std::vector<Node> balance = {Text("毛重 Gross"), Cell(Label1[18]).Sample(kWeight).Chars(8),
-                               Text("皮重 Tare"),  Cell(Label1[19]).Sample(kWeight).Chars(8),
-                               Text("剩餘 Left"),  Cell(Label1[20]).Samples({kWeight, "STOP", "< ok >", "--0--", "-----"}).Chars(8)};
+  // The line being weighed: its code (or the water caption), concentration and bottle.
+  std::vector<Node> current = {Text("代碼 Code"),   Cell(Label1[15]).Says({kDyeCode, "加水"}).Chars(12),
+                               Text("濃度 Conc."),  Cell(Label1[16]).Says({"88.8888"}),
+                               Text("瓶號 Bottle"), Cell(Label1[17]).Says({"888"})};
+  std::vector<Node> balance = {Text("毛重 Gross"), Cell(Label1[18]).Says({kWeight}).Chars(8),
+                               Text("皮重 Tare"),  Cell(Label1[19]).Says({kWeight}).Chars(8),
+                               Text("剩餘 Left"),  Cell(Label1[20]).Says({kWeight, "STOP", "< ok >", "--0--", "-----"}).Chars(8)};
   SetLayout(Col({Group("配方 Recipe", Grid(8, header)),
                  Row({Group("秤重明細 Lines", Grid(9, lines)),
                       Col({Group("目前 Current line", Grid(2, current)), Group("秤 Balance", Grid(2, balance)),

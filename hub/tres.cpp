@@ -45,7 +45,7 @@ tres::tres() : Form("tres") {
   // The card window's layout, with the count of picked records below it.
   {
     using namespace forms::lay;
-    SetLayout(cardprint::CardWindowLayout(*this, {Group("選取 Picked records", Cell(Label1[51]).Chars(3))}));
+    SetLayout(cardprint::CardWindowLayout(*this, {Group("選取 Picked records", Cell(Label1[51]).Says({"888"}).Chars(3))}));
   }
 
   cardprint::ConnectCardEvents(*this);

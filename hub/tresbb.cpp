@@ -6,6 +6,7 @@
 #include "common/vbdat.h"
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
+#include "hub/fieldwords.h"
 #include "hub/linep.h"
 #include "hub/tres.h"
 #include "platform/files/files.h"
@@ -68,45 +69,51 @@ void tresbb::Layout() {
                       Col({Row({Text("編碼 Code"), Cell(Text1[0]).Chars(12), Text("布種 Material"), Cell(Text1[1]).Chars(8),
                                 Text("月數 Months"), Cell(Text1[2]).Chars(3), Cell(Command1[2]), Cell(Command1[0])}),
                            Row({Cell(Label1[5]), Cell(Text1[3]).Chars(26), Cell(Label1[7]), Cell(Command1[1]),
-                                Cell(Label17[7]).Chars(4), Cell(Label17[8]).Chars(2)})}));
+                                Cell(Label17[7]).Says({"8888"}), Cell(Label17[8]).Says({"88"})})}));
+  // The chosen record's header and lines change with every record clicked: job code, material
+  // and the note at their fields' full bytes, the figures at their widest.
+  using namespace hub::fieldwords;
+  const std::vector<std::string> headerWords[6] = {{kJobCode, kJobCodeWide}, {kMaterial, kMaterialWide},
+                                                   {"XXXXXXXXXXXXXXXXXXXX", "染色試驗色號棉質針織"},
+                                                   {"999.00"}, {"99.99"}, {"8888.88"}};
   std::vector<Node> header;
   for (auto [caption, value] : {std::pair{0, 0}, {2, 1}, {4, 2}, {6, 3}, {8, 4}, {10, 5}}) {
     header.push_back(Cell(Label1[caption]));
-    header.push_back(Cell(Label17[value]).Sample(value == 0 ? "LAB-0001-XX" : "8888.88"));
+    header.push_back(Cell(Label17[value]).Says(headerWords[value]));
   }
   std::vector<Node> lines = {Text("#")};
   for (int i : {20, 21, 22, 23, 26}) lines.push_back(Cell(Label1[i]));
   lines.push_back(Cell(Label18[3]));
   for (int r = 0; r < 15; ++r) {
     lines.push_back(Cell(Label2[r]).Chars(2));
-    lines.push_back(Cell(Label3[r]).Sample("LR-101-XX"));
-    lines.push_back(Cell(Label4[r]).Sample("8888.888"));
-    lines.push_back(Cell(Label5[r]).Chars(3));
-    lines.push_back(Cell(Label6[r]).Chars(1));
-    lines.push_back(Cell(Label9[r]).Sample("8888.888"));
-    lines.push_back(Cell(Label16[r]).Sample("-88.88"));
+    lines.push_back(Cell(Label3[r]).Says({kDyeCode}));
+    lines.push_back(Cell(Label4[r]).Says({kAmount}));
+    lines.push_back(Cell(Label5[r]).Says({"g/l", "G/L", "%"}).Chars(3));
+    lines.push_back(Cell(Label6[r]).Says({"D", "A"}).Chars(1));
+    lines.push_back(Cell(Label9[r]).Says({kAmount}));
+    lines.push_back(Cell(Label16[r]).Says({"9999.99"}));
   }
   Node record = Group("配方 Record", Col({Grid(6, header), Grid(7, lines)}));
   std::vector<Node> months;
   for (int m = 0; m < 12; ++m) {
     months.push_back(Cell(Label13[m]).Chars(2));
-    months.push_back(Cell(Label14[m]).Chars(4));
+    months.push_back(Cell(Label14[m]).Says({"88888"}));
   }
   auto hits = [&](int from) {
     std::vector<Node> g = {Text("#")};
     for (int k = 0; k < 3; ++k) g.push_back(from == 0 ? Cell(Label18[k]) : Text(Label18[k].Caption()));
     for (int r = from; r < from + 15; ++r) {
-      g.push_back(Cell(Label7[r]).Chars(4));
-      g.push_back(Cell(Label8[r]).Sample("LAB-0001-XX"));
-      g.push_back(Cell(Label10[r]).Chars(2));
-      g.push_back(Cell(Label11[r]).Chars(4));
+      g.push_back(Cell(Label7[r]).Says({"8888888"}));
+      g.push_back(Cell(Label8[r]).Says({kJobCode, kJobCodeWide}));
+      g.push_back(Cell(Label10[r]).Says({"88"}));
+      g.push_back(Cell(Label11[r]).Says({"8888"}));
     }
     return Grid(4, g);
   };
   Node list = Group("記錄 Records",
                     Col({Row({hits(0), hits(15)}),
-                         Row({Cell(Label1[1]).Chars(5), Cell(Label1[3]).Chars(5), Cells(Command2), Text("合計 Total"),
-                              Cell(Label17[6]).Chars(6)})}));
+                         Row({Cell(Label1[1]).Says({"8888888"}), Cell(Label1[3]).Says({"8888888"}), Cells(Command2),
+                              Text("合計 Total"), Cell(Label17[6]).Says({"8888888"})})}));
   SetLayout(Row({
       Col({search, record, Row(Join({Each(Command1, 3, 7)}))}),
       Col({Group("年 Year", Cells(Label12).Chars(4)), Group("月 Month (records)", Grid(8, months)), list}),

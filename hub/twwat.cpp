@@ -31,12 +31,15 @@ twwat::twwat() : Form("twwat") {
 
 void twwat::Layout() {
   using namespace forms::lay;
-  constexpr const char* kWeight = "-888.88";   // a reading as "##0.00" shows it
+  // The balance's live readings and what the form works out from them come and go with every
+  // tick: each is sized from the widest reading "##0.00" shows on a lab balance, and tare and
+  // remainder from their "---" while the balance settles.
+  constexpr const char* kWeight = "-8888.88";
   static const char* const kHeads[] = {"毛重 Gross", "皮重 Tare", "剩餘 Remainder", "目標 Target", "淨重 Net", "狀態 State"};
   std::vector<Node> readings;
   for (int i = 0; i <= 5; ++i) {
     readings.push_back(Text(kHeads[i]));
-    readings.push_back(i == 5 ? Cell(Label1[i]).Chars(3) : Cell(Label1[i]).Sample(kWeight).Chars(8));
+    readings.push_back(i == 5 ? Cell(Label1[i]).Says({"888"}) : Cell(Label1[i]).Says({kWeight, "---"}).Chars(8));
   }
   // In a row the picture keeps its own size (a group alone would widen it to its title).
   SetLayout(Row({Group("進度 Bar", Row({Cell(Picture1)})),

@@ -4,6 +4,7 @@
 #include "common/vbdat.h"
 #include "hub/adppd_services.h"
 #include "hub/adppdat.h"
+#include "hub/fieldwords.h"
 #include "hub/listaaa.h"
 #include "platform/files/files.h"
 #include "platform/forms/layout.h"
@@ -59,6 +60,8 @@ std::array<std::string, 4> vesk00::InstalledStations() {
 // buttons.
 void vesk00::Layout() {
   using namespace forms::lay;
+  static const std::string kLongestShares = "\\\\LABPC-STATION01\\C   \\\\LABPC-STATION02\\C   \\\\LABPC-STATION03\\C   "
+                                            "\\\\LABPC-STATION04\\C";
   std::vector<Node> rowA;
   for (int i = 0; i <= 10; ++i) rowA.push_back(Cell(Label1[i]));
   for (int i = 0; i <= 10; ++i) rowA.push_back(Cell(Text1[i]).Chars(i == 0 ? 10 : 5));
@@ -69,22 +72,33 @@ void vesk00::Layout() {
   for (int i : {14, 15}) rowB.push_back(Cell(Text1[i]).Chars(6));
   rowB.push_back(Row({Cell(Text1[16]).Chars(5), Cell(Text1[17]).Chars(3)}));
   rowB.push_back(Row({Cell(Text1[18]).Chars(5), Cell(Text1[19]).Chars(3)}));
-  rowB.push_back(Cell(Label1[22]).Chars(2));
+  rowB.push_back(Cell(Label1[22]).Says({"D", "A"}).Chars(2));
   Node record = Group("染料與助劑 Dye or chemical",
-                      Col({Row({Grid(11, rowA), Cell(Label1[12]).Chars(5)}), Grid(8, rowB),
+                      Col({Row({Grid(11, rowA), Cell(Label1[12]).Says({"888"}).Chars(5)}), Grid(8, rowB),
                            Row({Cell(Label1[15]).W(1600), Cell(Text1[35]).Chars(5), Text("密碼 Code"),
                                 Cell(Text1[39]).Chars(8)}),
-                           Cell(Label1[16]).W(9700)}));
+                           // The stations' shares, by the names the installation gives them
+                           // (computer names of up to 15 characters).
+                           Cell(Label1[16]).Says({kLongestShares}).W(9700)}));
+  // A page of master records changes with every page chosen: each record's code, its
+  // concentration (as a single shows it) and bottle at four stations, its kind and unit.
+  auto listed = [](forms::Label& l, int c) {
+    if (c == 0) return Cell(l).Says({hub::fieldwords::kDyeCode});
+    if (c <= 8) return c % 2 == 1 ? Cell(l).Says({"0.3333333"}) : Cell(l).Says({"8888"}).Chars(5);
+    if (c == 9) return Cell(l).Says({"D", "A"}).Chars(5);
+    if (c == 10) return Cell(l).Says({"%", "G/L"}).Chars(5);
+    return Cell(l).Chars(5);
+  };
   std::vector<Node> list;
   for (int r = 0; r <= 11; ++r) {
-    list.push_back(Cell(Label2[r]).Chars(4));
-    for (int c = 0; c <= 11; ++c) list.push_back(Cell(Label3[12 * r + c]).Chars(c == 0 ? 10 : 5));
+    list.push_back(Cell(Label2[r]).Says({"888"}).Chars(4));
+    for (int c = 0; c <= 11; ++c) list.push_back(listed(Label3[12 * r + c], c));
   }
   SetLayout(Col({
       record,
       Row({Group("主檔 Master records, twelve a page", Grid(13, list)),
            Group("頁 Pages", Grid(5, Each(Label6)).Chars(5))}),
-      Row({Group("瓶號 Bottle numbers in use", Col({Row(Each(Label5)).Chars(6), Grid(24, Each(Label4)).Chars(4)})),
+      Row({Group("瓶號 Bottle numbers in use", Col({Row(Each(Label5)).Chars(6), Grid(24, Each(Label4)).Says({"8888"})})),
            Col({Group("資料集 Data sets", Cells(Label8).Chars(1)), Grid(2, Each(Command1))})}),
   }));
 }

@@ -101,7 +101,13 @@ Program HubScreens() {
   p.screens.push_back(Plain<PPXX>("PPXX"));
   p.screens.push_back(Plain<p1234>("p1234"));
   p.screens.push_back(Plain<p3p3>("p3p3"));
-  p.screens.push_back(Plain<twwat>("twwat"));
+  p.screens.push_back({"twwat", [](Session& s) -> forms::Form* {
+                         // Its timer shows the balance's readings and the weighing's state.
+                         auto& f = s.Make<twwat>();
+                         f.Show();
+                         s.Run(100);
+                         return &f;
+                       }});
   p.screens.push_back({"name15", [](Session& s) -> forms::Form* {
                          auto& f = s.Make<name15>();
                          f.RecipeScreen = g_recipe;
@@ -113,12 +119,20 @@ Program HubScreens() {
                          // Without the recipe: with one it waits for the balance to settle on its first line.
                          auto& f = s.Make<pp03t>(nullptr);
                          f.Show();
+                         s.Run(100);
                          return &f;
                        }});
   p.screens.push_back(Plain<tresbb>("tresbb"));
   p.screens.push_back(Plain<lines>("lines"));
   p.screens.push_back(Plain<vbppp>("vbppp", true));
-  p.screens.push_back(Plain<vesk00>("vesk00"));
+  p.screens.push_back({"vesk00", [](Session& s) -> forms::Form* {
+                         // The operator turns to the second page of records and of bottles.
+                         auto& f = s.Make<vesk00>();
+                         f.Show();
+                         f.Label6_Click(1);
+                         f.Label5_Click(1);
+                         return &f;
+                       }});
   p.screens.push_back(Plain<ADPPE>("ADPPE"));
   p.screens.push_back(Plain<Listp>("Listp"));
   p.screens.push_back(Plain<list2b>("list2b"));
