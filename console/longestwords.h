@@ -11,7 +11,9 @@ namespace longestwords {
 inline constexpr const char* kJobCode = "LAB-20261231-0001-COTTON-RED01";
 inline constexpr const char* kMaterial = "COTTON-POLYESTER-65/35-TWILL-A";
 inline constexpr const char* kMaterialWide = "棉滌混紡斜紋布六五三五染色樣布";
-// A dye or auxiliary code: 20 bytes.
+// A dye code in the dye master: 12 bytes.
+inline constexpr const char* kDyeCode = "LR-101-ABCDE";
+// A dye or auxiliary code of a job line: 20 bytes.
 inline constexpr const char* kComponentCode = "LR-101-ABCDEFGHIJKLM";
 // A number field of 10 characters shown with up to two decimals ("##0.0", "#0.0#", "####0").
 inline constexpr const char* kNumberField = "8888888888.8";
