@@ -18,7 +18,7 @@ std::vector<std::string> LineLabelWords() {
   const std::string lost =
       controllerframe::LostLineText(10) + "; " + PP01::BalanceLostText(11) + "; " + PP01::BalanceLostText(12);
   return {lost + "; " + card, controllerframe::SilentLineText(10) + "; " + card,
-          "埠無法開啟 Cannot open COM10 COM11 COM12; " + card};
+          PP01::PortsNotOpenText(" COM10 COM11 COM12") + "; " + card};
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void PP01::Layout() {
                                           Row({Text("台車1 Carriage 1"), Cell(Text3[0]).Chars(6), Text("台車2 Carriage 2"),
                                                Cell(Text3[1]).Chars(6)}),
                                       })),
-      Cell(LineLabel).Says(LineLabelWords()).W(kLineLabelWidth).Lines(5),
+      Group("線路 Lines", Cell(LineLabel).Says(LineLabelWords()).W(kLineLabelWidth).Lines(5)),
   });
 
   // The trays: number, lift state (three lamps), raise and lower buttons per tray.

@@ -158,7 +158,8 @@ void PP03::Layout() {
   const std::string lostLines = controllerframe::LostLineText(10) + ";\n" + PP01::BalanceLostText(11) + "; " +
                                 PP01::BalanceLostText(12);
   SetLayout(Row({
-      Col({trayGroup, runGroup, Cell(LineLabel).Says({lostLines}), queueGroup}),
+      Col({trayGroup, runGroup, Cell(LineLabel).Says({lostLines, controllerframe::SilentLineText(10),
+                                                                 PP01::PortsNotOpenText(" COM10 COM11 COM12")}), queueGroup}),
       Col({Row({balance(0), balance(1)}), Row({demandGroup, accuracyGroup})}),
   }));
 }
