@@ -1,6 +1,6 @@
 // PP01: where the main screen's controls stand. Axes and their state on the left, the target,
-// position and drip-time lists in the middle, trays, balances, relays and run state on the
-// right, the screen and machine buttons along the bottom.
+// position and drip-time lists in the middle with the lines' words below them, trays, balances,
+// relays and run state on the right, the screen and machine buttons along the bottom.
 #include "common/controllerframe.h"
 #include "console/PP01.h"
 #include "console/consolefiles.h"
@@ -8,8 +8,9 @@
 
 namespace {
 
-// The run-state line: every line lost at once, or a silent controller, or ports that cannot be
-// opened, each with a card printer start that failed (its longest command line, nine cards).
+// The lines' words, longest of each kind: every line lost at once, a silent controller, or ports
+// that cannot be opened, each with a card printer start that failed (its longest command line,
+// nine cards). They wrap over the label's lines; longer lists of failed starts are cut inside it.
 constexpr int kLineLabelWidth = 6600;
 std::vector<std::string> LineLabelWords() {
   std::string card = consolefiles::CatalogueText(consolefiles::kCardFailedText);
