@@ -12,7 +12,7 @@ void DD120::Layout() {
   std::vector<Node> bottles;
   for (int i = 0; i <= 119; ++i) {
     bottles.push_back(Cell(Label1[i]).Chars(3));
-    bottles.push_back(Cell(Label2[i]).Chars(3));
+    bottles.push_back(Cell(Label2[i]).Chars(3).Says({"8888", "-"}));   // the bottle's doses in the view
   }
   SetLayout(Col({
       Group("瓶號與次數 Bottles and doses", Grid(20, bottles)),

@@ -102,6 +102,8 @@ class PP01 : public forms::Form {
   void WatchLines();
   bool LineGone(int k);
   static std::string BalanceLostText(int port);
+  // The words for ports that cannot be opened: their COM numbers after the words.
+  static std::string PortsNotOpenText(const std::string& ports);
   std::array<int16_t, 5> PreMoveMarker{};  // per axis 1..4
   int16_t SpeedMessageShown = 0;
   std::array<int32_t, 24> PlcTable{};      // item table of the senders

@@ -54,7 +54,7 @@ void PP01::ShowLineWords(bool silent) {
   } else if (words.empty()) {
     for (int k = 1; k <= 3; ++k)
       if (PortOpenFailed[k]) words += " COM" + std::to_string(PortNumber[k]);
-    if (!words.empty()) words = "埠無法開啟 Cannot open" + words;
+    if (!words.empty()) words = PortsNotOpenText(words);
   }
   T().LineWords = words;
   ShowStatusWords();
@@ -71,6 +71,8 @@ void PP01::ShowStatusWords() {
   LineLabel.SetCaption(words);
   LineLabel.SetBackColor(words.empty() ? kGrey : kLightRed);
 }
+
+std::string PP01::PortsNotOpenText(const std::string& ports) { return "埠無法開啟 Cannot open" + ports; }
 
 std::string PP01::BalanceLostText(int port) {
   return "天平線路中斷 The line to the balance on COM" + std::to_string(port) + " is lost";

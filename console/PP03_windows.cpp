@@ -205,31 +205,32 @@ void ddadd::Layout() {
   auto block = [&](int first) {
     std::vector<Node> g = {Text("No."), Text("時間"), Text("瓶號"), Text("滴數"), Text("偏差 g"), Text("目標 g"), Text("%")};
     for (int j = first; j < first + 20; ++j) {
-      g.push_back(Cell(Label1[j]).Chars(4));
-      g.push_back(Cell(Label2[j]).Sample(" 312359"));
-      g.push_back(Cell(Label3[j]).Chars(3));
-      g.push_back(Cell(Label4[j]).Chars(4));
-      g.push_back(Cell(Label5[j]).Sample("99.99"));
-      g.push_back(Cell(Label6[j]).Sample("9999.00"));
-      g.push_back(Cell(Label7[j]).Sample("999.9%"));
+      // Record number, stamp, bottle and drips (16 bits), deviation, target, deviation in %.
+      g.push_back(Cell(Label1[j]).Chars(4).Says({"88888"}));
+      g.push_back(Cell(Label2[j]).Says({" 312359"}));
+      g.push_back(Cell(Label3[j]).Chars(3).Says({"-88888"}));
+      g.push_back(Cell(Label4[j]).Chars(4).Says({"-88888"}));
+      g.push_back(Cell(Label5[j]).Says({"99.99"}));
+      g.push_back(Cell(Label6[j]).Says({"8888.88"}));
+      g.push_back(Cell(Label7[j]).Says({"8888.8%"}));
     }
     return Grid(7, g);
   };
   std::vector<Node> bottles;
   for (int r = 0; r < 5; ++r) {
     for (int i = 24 * r; i < 24 * r + 24; ++i) bottles.push_back(Cell(Label8[i]).Chars(3));
-    for (int i = 24 * r; i < 24 * r + 24; ++i) bottles.push_back(Cell(Label10[i]).Chars(3));
+    for (int i = 24 * r; i < 24 * r + 24; ++i) bottles.push_back(Cell(Label10[i]).Chars(3).Says({"8888", "-"}));
   }
   std::vector<Node> classes;
   for (const char* bound : {"≤0.03", "≤0.04", "≤0.05", "≤0.06", "≤0.08", "≤0.1", "≤0.15", ">0.15"}) classes.push_back(Text(bound));
-  for (int k = 10; k <= 17; ++k) classes.push_back(Cell(Label9[k]).Chars(4));
+  for (int k = 10; k <= 17; ++k) classes.push_back(Cell(Label9[k]).Chars(4).Says({"88888", "-"}));
   SetLayout(Col({
       Group("記錄 Log records, 0.03 g off or more", Row({block(0), block(20), block(40), block(60)})),
       Row({Group("瓶號 Bottles: records at or above the minimum deviation", Grid(24, bottles)),
            Col({Group("最小偏差 Minimum deviation", Grid(8, Each(Label9, 0, 7)).Chars(4)),
                 Group("偏差分級 Records by deviation", Grid(8, classes)),
                 Row({Group("頁 Pages", Grid(7, Each(Label11)).Chars(4)),
-                     Col({Group("筆數 Records", Cell(Label9[8]).Chars(4)), Row(Each(Command1))})})})}),
+                     Col({Group("筆數 Records", Cell(Label9[8]).Chars(4).Says({"88888"})), Row(Each(Command1))})})})}),
   }));
 }
 

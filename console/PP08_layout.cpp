@@ -4,6 +4,8 @@
 // choices and the flush (pipes, total time, time left, its start button); the buttons at the
 // foot.
 #include "console/PP08.h"
+#include "console/longestwords.h"
+#include "console/uuppa_messages.h"
 #include "platform/forms/layout.h"
 
 void PP08::Layout() {
@@ -20,18 +22,27 @@ void PP08::Layout() {
     bottles.push_back(Cell(Label1[i]).Chars(3));
     bottles.push_back(Cell(Label2[i]).Sample("999.99"));
   }
-  constexpr const char* kStatus = "另一台車擋路 Other carriage in the way";
+  // Each balance's step of the moment, as the draining tells it.
+  std::vector<std::string> status;
+  for (int16_t code : {-1, -2, -4, -7, -21, -24, -26, -27}) {
+    int16_t fatal = 0;
+    std::string words;
+    UUPPA::ShowMessageByCode(code, 0, fatal, words);
+    status.push_back(words);
+  }
+  const std::vector<std::string> weight = {longestwords::kWeight, "---"};
+  const std::string position = longestwords::kRegister;
   Node balances = Group(
       "天平 Balances",
       Grid(3, {Gap(0, 0), Cell(Label6[0]), Cell(Label6[1]),
                Text("瓶號 Bottles"), Row({Cell(Text1[0]).Chars(4), Cell(Label7[0]), Cell(Text1[1]).Chars(4)}),
                Row({Cell(Text1[2]).Chars(4), Cell(Label7[1]), Cell(Text1[3]).Chars(4)}),
-               Text("參考重 Reference (g)"), Cell(Label3[0]).Sample("9999.99"), Cell(Label3[6]).Sample("9999.99"),
-               Text("重量 Weight (g)"), Cell(Label3[1]).Sample("99999.00"), Cell(Label3[7]).Sample("99999.00"),
-               Text("滴出 Net (g)"), Cell(Label3[2]).Sample("999.00"), Cell(Label3[5]).Sample("999.00"),
-               Cell(Label3[8]), Cell(Label3[3]).Chars(5), Cell(Label3[10]).Chars(5),
-               Cell(Label3[9]), Cell(Label3[4]).Chars(5), Cell(Label3[11]).Chars(5),
-               Text("狀態 Status"), Cell(Label3[12]).Sample(kStatus), Cell(Label3[13]).Sample(kStatus)}));
+               Text("參考重 Reference (g)"), Cell(Label3[0]).Says(weight), Cell(Label3[6]).Says(weight),
+               Text("重量 Weight (g)"), Cell(Label3[1]).Says(weight), Cell(Label3[7]).Says(weight),
+               Text("滴出 Net (g)"), Cell(Label3[2]).Says({"-888.88"}), Cell(Label3[5]).Says({"-888.88"}),
+               Cell(Label3[8]), Cell(Label3[3]).Chars(5).Says({position}), Cell(Label3[10]).Chars(5).Says({position}),
+               Cell(Label3[9]), Cell(Label3[4]).Chars(5).Says({position}), Cell(Label3[11]).Chars(5).Says({position}),
+               Text("狀態 Status"), Cell(Label3[12]).Says(status), Cell(Label3[13]).Says(status)}));
   Node all = Group("全部瓶 All bottles", Grid(2, {Text("全部參加 All take part"), Cell(Label10[0]).W(600),
                                                   Text("全部略過 Skip all"), Cell(Label10[1]).W(600)}));
   Node drip = Group("滴液時間 Drip time (s)", Grid(7, Each(Label4)).Chars(4).Uniform());

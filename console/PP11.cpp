@@ -4,6 +4,7 @@
 
 #include "common/vbdat.h"
 #include "console/consoletables.h"
+#include "console/longestwords.h"
 #include "console/plsdat.h"
 #include "platform/forms/layout.h"
 #include "platform/text/text.h"
@@ -29,11 +30,12 @@ void PP11::Layout() {
   auto half = [&](int from) {
     std::vector<Node> g = {Text("位置 Pos."), Text("瓶 Bottle"), Text("代碼 Code"), Text("濃度 Conc."), Text("單位")};
     for (int j = from; j < from + 20; ++j) {
-      g.push_back(Cell(Label1[j]).Chars(3));
+      // Position, bottle, and the bottle's dye code, concentration and unit from the dye master.
+      g.push_back(Cell(Label1[j]).Chars(3).Says({"120"}));
       g.push_back(Cell(Text1[j]).Chars(4));
-      g.push_back(Cell(Label2[j]).Sample("LR-101-XX"));
-      g.push_back(Cell(Label3[j]).Sample("888.88"));
-      g.push_back(Cell(Label4[j]).Chars(3));
+      g.push_back(Cell(Label2[j]).Says({longestwords::kDyeCode}));
+      g.push_back(Cell(Label3[j]).Says({"88.8888"}));
+      g.push_back(Cell(Label4[j]).Chars(3).Says({"g/l", "克/"}));
     }
     return Grid(5, g);
   };

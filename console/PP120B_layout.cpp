@@ -5,6 +5,7 @@
 // buttons of X and of Y, each with its step value beside it; the cup spacings, the whole-table
 // shifts, the password and End.
 #include "console/PP120B.h"
+#include "console/longestwords.h"
 #include "platform/forms/layout.h"
 
 void PP120B::Layout() {
@@ -20,15 +21,16 @@ void PP120B::Layout() {
   }
   std::vector<Node> rows = {Text("位置 Pos."), Text("X"), Text("Y")};
   for (int r = 0; r <= 9; ++r) {
-    rows.push_back(Cell(Label3[r + 2]).Chars(3));
-    rows.push_back(Cell(Label4[r]).Chars(5));
-    rows.push_back(Cell(Label5[r]).Chars(5));
+    // The page's position numbers and their stored X and Y (16 bits).
+    rows.push_back(Cell(Label3[r + 2]).Chars(3).Says({"120"}));
+    rows.push_back(Cell(Label4[r]).Chars(5).Says({longestwords::kRegister}));
+    rows.push_back(Cell(Label5[r]).Chars(5).Says({longestwords::kRegister}));
   }
   Node target = Group("目標 Target",
-                      Col({Grid(3, {Text("位置 Position"), Cell(Label3[12]).Chars(3), Gap(0, 0),
+                      Col({Grid(3, {Text("位置 Position"), Cell(Label3[12]).Chars(3).Says({"120"}), Gap(0, 0),
                                     Gap(0, 0), Text("目標 Target"), Text("記錄/目前 Stored/at"),
-                                    Cell(Label3[13]), Cell(Text1[0]).Chars(6), Cell(Label3[15]).Chars(5),
-                                    Cell(Label3[14]), Cell(Text1[1]).Chars(6), Cell(Label3[16]).Chars(5)}),
+                                    Cell(Label3[13]), Cell(Text1[0]).Chars(6), Cell(Label3[15]).Chars(5).Says({longestwords::kRegister}),
+                                    Cell(Label3[14]), Cell(Text1[1]).Chars(6), Cell(Label3[16]).Chars(5).Says({longestwords::kRegister})}),
                            Row({Cell(Command1[1]), Cell(Command1[2])})}));
   Node drip = Group("試滴 Test drip (s)", Col({Grid(5, Each(Label6)).Chars(3).Uniform(), Cell(Command1[3])}));
   Node cups = Group("杯位 Cup", Grid(3, {Cell(Label10[1]).Chars(2), Gap(0, 0), Cell(Label10[2]).Chars(2),

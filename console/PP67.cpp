@@ -45,7 +45,7 @@ void PP67::Layout() {
     // The headings of the first four columns are the window's own labels; the fifth repeats them.
     for (int k = 0; k < 5; ++k) g.push_back(c < 4 ? Cell(Label1[5 * c + k]) : Text(Label1[k].Caption()));
     for (int n = 24 * c; n < 24 * c + 24; ++n) {
-      g.push_back(Cell(Label2[n]).Chars(3));
+      g.push_back(Cell(Label2[n]).Chars(3).Says({"120"}));
       g.push_back(Cell(Label3[n]).Sample("8888.8"));
       g.push_back(Cell(Label4[n]).Sample("8888.8"));
       g.push_back(Cell(Label5[n]).Sample("8888"));

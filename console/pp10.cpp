@@ -122,6 +122,18 @@ void pp10::Status(int16_t code) {
 
 void pp10::StatusRecord(int16_t record) { Label4[5].SetCaption(CatalogueText(record)); }
 
+std::vector<std::string> pp10::StatusLineWords() const {
+  std::vector<std::string> words = {"+.....", "<<<   + HAC   >>>"};
+  for (int16_t code : {-1, -5, -7, -9, -10, -11, -12}) {
+    int16_t fatal = 0;
+    std::string s;
+    UUPPA::ShowMessageByCode(code, 0, fatal, s);
+    words.push_back(s);
+  }
+  for (int16_t record : {kNoPowderPlannedRecord, kPasswordRecord, kHacNotSteadyRecord}) words.push_back(CatalogueText(record));
+  return words;
+}
+
 void pp10::ShortAlarm() {
   T().AlarmLength = T().DosingAlarmLength;
   CommandSlot() = 7;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -113,6 +114,7 @@ class pp10 : public forms::Form {
  private:
   void Status(int16_t code);                 // status text of a negative message code
   void StatusRecord(int16_t record);         // status text of a catalogue record
+  std::vector<std::string> StatusLineWords() const;   // every text the status line can take
   void ShortAlarm();
   void LongAlarm();
   void Cancel();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/vbdat.h"
+#include "console/longestwords.h"
 #include "console/plsdat.h"
 #include "console/pp10print.h"
 #include "console/screenutil.h"
@@ -40,11 +41,11 @@ void pp10b::Layout() {
     std::vector<Node> g;
     for (int k = 0; k <= 5; ++k) g.push_back(from == 0 ? Cell(Label1[k]) : Text(Label1[k].Caption()));
     for (int j = from; j < from + 15; ++j) {
-      g.push_back(Cell(Label2[6 * j]).Chars(3));
-      g.push_back(Cell(Label2[6 * j + 1]).Sample("LR-101-XX"));
+      g.push_back(Cell(Label2[6 * j]).Chars(3).Says({"120"}));
+      g.push_back(Cell(Label2[6 * j + 1]).Says({longestwords::kDyeCode}));
       g.push_back(Cell(Label2[6 * j + 2]).Sample("888.8888"));
       g.push_back(Cell(Label2[6 * j + 3]).Sample("2026/12/31 23:59"));
-      g.push_back(Cell(Label2[6 * j + 4]).Chars(3));
+      g.push_back(Cell(Label2[6 * j + 4]).Chars(3).Says({"888"}));
       g.push_back(Cell(Label2[6 * j + 5]).Sample("-8888.8"));
     }
     return Grid(6, g);

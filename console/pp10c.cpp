@@ -1,5 +1,6 @@
 #include "console/pp10c.h"
 
+#include "console/longestwords.h"
 #include "console/plsdat.h"
 #include "console/pp10print.h"
 #include "platform/forms/layout.h"
@@ -27,8 +28,8 @@ void pp10c::Layout() {
     // The first three panels carry the window's heading labels; the others repeat their texts.
     for (int k = 0; k < 4; ++k) g.push_back(panel < 3 ? Cell(Label1[4 * panel + k]) : Text(Label1[k].Caption()));
     for (int i = 24 * panel; i < 24 * panel + 24; ++i) {
-      g.push_back(Cell(Label2[i]).Chars(3));
-      g.push_back(Cell(Label3[i]).Sample("LR-101-XX"));
+      g.push_back(Cell(Label2[i]).Chars(3).Says({"120"}));
+      g.push_back(Cell(Label3[i]).Says({longestwords::kDyeCode, "---"}));
       g.push_back(Cell(Label4[i]).Sample("888.888"));
       g.push_back(Cell(Label5[i]).Sample("12/31 - 8888"));
     }

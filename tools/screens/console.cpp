@@ -136,6 +136,16 @@ Program ConsoleScreens() {
                          s.Run(100);
                          return f;
                        }});
+  // The main screen with every line told lost and a card printer start that failed: the run
+  // state's words wrap inside their label beside the drip times.
+  p.screens.push_back({"PP01-lines", [](Session& s) -> forms::Form* {
+                         consoletables::T().LineWords = controllerframe::LostLineText(1) + "; " +
+                                                        PP01::BalanceLostText(2) + "; " + PP01::BalanceLostText(3);
+                         PP03shared::S().CardWords = "card not printed  0000001000002  (tried again)";
+                         g_main->Show();
+                         s.Run(100);
+                         return g_main;
+                       }});
   for (const char* n : {"PP09", "pp04", "pp05", "PP06", "PP08", "PP95", "PP120B", "ppw7", "pp10", "tres", "PP11"})
     p.screens.push_back(Opened(n));
   // The job status window shows the job of a queue record (it closes at once without one).

@@ -1,0 +1,26 @@
+// The longest words the console's screens show from a job record or a reading, for their layout
+// descriptions: a label sized from these keeps its size whatever the record or the machine
+// gives it. Codes and names are at their field's full width in the record (ASCII, and for a
+// name 15 double-byte characters, which are wider); numbers at the largest value their
+// field or register can hold, in the mask the screen shows them with.
+#pragma once
+
+namespace longestwords {
+
+// Job code and material: 30 bytes each in the job record.
+inline constexpr const char* kJobCode = "LAB-20261231-0001-COTTON-RED01";
+inline constexpr const char* kMaterial = "COTTON-POLYESTER-65/35-TWILL-A";
+inline constexpr const char* kMaterialWide = "棉滌混紡斜紋布六五三五染色樣布";
+// A dye code in the dye master: 12 bytes.
+inline constexpr const char* kDyeCode = "LR-101-ABCDE";
+// A dye or auxiliary code of a job line: 20 bytes.
+inline constexpr const char* kComponentCode = "LR-101-ABCDEFGHIJKLM";
+// A number field of 10 characters shown with up to two decimals ("##0.0", "#0.0#", "####0").
+inline constexpr const char* kNumberField = "8888888888.8";
+inline constexpr const char* kNegativeNumberField = "-888888888.8";
+// A 16-bit register or count shown whole ("####0").
+inline constexpr const char* kRegister = "-88888";
+// A balance reading ("####0.00").
+inline constexpr const char* kWeight = "-88888.88";
+
+}  // namespace longestwords
