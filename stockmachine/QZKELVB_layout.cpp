@@ -17,7 +17,9 @@ void QZKELVB::Layout() {
   for (int k = 0; k < 24; ++k) {
     positions.push_back(Cell(Label11[k]).Chars(2));
     positions.push_back(Cell(Label12[k]).Chars(12).Says(code));
-    for (auto* a : {&Label13, &Label14, &Label15}) positions.push_back(Cell((*a)[k]).Sample("-8888.88"));
+    for (auto* a : {&Label13, &Label14}) positions.push_back(Cell((*a)[k]).Sample("-8888.88"));
+    // The worst line's deviation in per cent ("##0.0%").
+    positions.push_back(Cell(Label15[k]).Samples({"-8888.88", "8888.8%"}));
   }
   Node queue = Group("工作 Queue",
                      Col({Row({Cell(Label4[3]).Chars(3), Cell(Label4[2]), Text("No"), Cell(Label4[4]).Chars(5).Says({"8888"})}),
