@@ -55,7 +55,7 @@ void QZKELVB::Layout() {
     for (int k = 0; k < 8; ++k) seats.push_back(Cell(Label8[8 * i + k]).Chars(3).Says({"888"}));
     std::vector<Node> needed;
     for (int h = 0; h < 20; ++h) needed.push_back(Cell(Label5[20 * i + h]).Chars(3).Says({"888"}));
-    // Station 1's pause label shows the state of its cycle while it runs.
+    // Station 1's pause label shows the state of the station cycle processed last in a tick.
     Node pause = s == 1 ? Cell(Label4[0]).Says({"暫停", "88"}) : Cell(Label4[1]);
     return Group(s == 1 ? "站 1 Station 1" : "站 2 Station 2",
                  Col({Row({pause, Cell(Command1[8 + i]), Cell(Command1[1 + i]), Cell(Command1[4 + i])}),
