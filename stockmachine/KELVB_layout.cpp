@@ -12,15 +12,17 @@ void KELVB::Layout() {
     std::vector<Node> g = {Text("瓶")};
     for (int i = 0; i <= 10; ++i) g.push_back(heads ? Cell(Label1[i]) : Text(Label1[i].Caption()));
     g.push_back(heads ? Cell(Label1[12]) : Text(Label1[12].Caption()));
+    // The rows' bottle numbers follow the page; kind, hours stored and remaining amount come
+    // from the records ("####0.0"): each is sized from its longest value.
     for (int r = first; r < first + 16; ++r) {
-      g.push_back(Cell(Label2[r]).Chars(3));
+      g.push_back(Cell(Label2[r]).Chars(3).Says({"888"}));
       g.push_back(Cell(Text1[9 * r]).Chars(7));
       g.push_back(Cell(Text1[9 * r + 1]).Chars(7));
-      g.push_back(Cell(Label3[3 * r]).Chars(1));
-      g.push_back(Cell(Label3[3 * r + 1]).Chars(7));
+      g.push_back(Cell(Label3[3 * r]).Chars(1).Says({"D", "A", "W"}));
+      g.push_back(Cell(Label3[3 * r + 1]).Chars(7).Says({"88888.8"}));
       g.push_back(Cell(Text1[9 * r + 2]).Chars(6));
       g.push_back(Cell(Text1[9 * r + 3]).Chars(6));
-      g.push_back(Cell(Label3[3 * r + 2]).Chars(6));
+      g.push_back(Cell(Label3[3 * r + 2]).Chars(6).Says({"88888.8"}));
       for (int k = 4; k <= 8; ++k) g.push_back(Cell(Text1[9 * r + k]).Chars(4));
     }
     return Grid(13, g);

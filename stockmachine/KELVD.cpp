@@ -94,13 +94,15 @@ void KELVD::Layout() {
     }
   Node turntable1 = Col({seats(0, 0, 0), Row({Cell(Command1[6]), Cell(Command1[10])}),
                          Row({Cell(Command1[2]), Cell(Command1[4])}),
-                         Row({Cell(Label1[7]).Sample("8888.88"), Cell(Label1[8]).Sample("-88888.888")})});
+                         Row({Cell(Label1[7]).Says({"8888.88"}), Cell(Label1[8]).Says({"-88888.888"})})});
   Node turntable2 = Col({seats(10, 1, 10), Row({Cell(Command1[5]), Cell(Command1[11])}),
                          Row({Cell(Command1[3]), Cell(Command1[9])}),
-                         Row({Cell(Label1[10]).Sample("8888.88"), Cell(Label1[11]).Sample("-88888.888")})});
+                         Row({Cell(Label1[10]).Says({"8888.88"}), Cell(Label1[11]).Says({"-88888.888"})})});
   Node cup1 = Col({cups(20, 2), Row({Cell(Command1[7]), Cell(Command1[12])})});
   Node cup2 = Col({cups(40, 3), Row({Cell(Command1[8]), Cell(Command1[13])})});
-  Node end = Col({Group("狀態 State", Cell(Label1[6]).Chars(3)),
+  // The weighing's readings (the weight at a seat, the balance, the seat cycle's state) are
+  // sized from their longest words.
+  Node end = Col({Group("狀態 State", Cell(Label1[6]).Chars(3).Says({"888"})),
                   Group("密碼 Code", Cell(Text1[kCodeBox]).Chars(10)), Cell(Command1[1]), Cell(Command1[0])});
   SetLayout(Row({turntable1, turntable2, cup1, cup2, Group("固定座標 Fixed positions", Grid(8, fixed)), end}));
 }

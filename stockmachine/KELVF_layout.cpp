@@ -23,7 +23,7 @@ void KELVF::Layout() {
   std::vector<Node> results = {Text("次"), Text("g")};
   for (int i = 0; i < 24; ++i) {
     results.push_back(Cell(Label3[25 + i]).Chars(2));
-    results.push_back(Cell(Label7[i]).Sample("8888.88"));
+    results.push_back(Cell(Label7[i]).Says({"8888.88", "-888.888"}));   // "##0.00#", a weight
   }
   Node repeat = Group("重複計量 Repeat dose",
                       Col({Row({Cell(Label8[0]), Cell(Label8[1])}), Row({Cell(Text1[0]).Chars(6), Cell(Command1[4])}),
@@ -36,7 +36,7 @@ void KELVF::Layout() {
     table.push_back(Cell(Label3[i]).Chars(2));
     table.push_back(Cell(Label4[i]).Sample("0.25"));
     table.push_back(Cell(Label5[i]).Sample("888.8888"));
-    for (int k = 0; k < 7; ++k) table.push_back(Cell(Label6[8 * i + k]).Sample("888.88"));
+    for (int k = 0; k < 7; ++k) table.push_back(Cell(Label6[8 * i + k]).Says({"888.888"}));   // "##0.00#"
     table.push_back(Cell(Label6[8 * i + 7]).Chars(1));
   }
   Node measurement = Group("校正表 Calibration table", Grid(11, table));
@@ -45,14 +45,14 @@ void KELVF::Layout() {
   for (int r = 0; r < 23; ++r) {
     runs.push_back(Cell(Label2[r]).Chars(2));
     runs.push_back(Cell(Label1[kNameLabels[r]]).Sample("冷水,熱水"));
-    runs.push_back(Cell(Label2[23 + r]).Chars(1));
+    runs.push_back(Cell(Label2[23 + r]).Chars(1).Says({"1", "2"}));   // the run's balance, switched by a click
   }
   Node runList = Group("校正項目 Runs", Grid(3, runs));
 
   std::vector<Node> balances;
   for (int b = 0; b < 4; ++b) {
     balances.push_back(Cell(Label1[4 + b]));
-    balances.push_back(Cell(Label1[8 + b]).Sample("-88888.888"));
+    balances.push_back(Cell(Label1[8 + b]).Says({"-88888.888"}));
   }
   Node balance = Group("天平 Balances", Grid(2, balances));
   Node positions = Group("杯位 Cups",
@@ -64,8 +64,11 @@ void KELVF::Layout() {
                       Col({Grid(2, {Cell(Label8[12]), Cell(Text1[4]).Chars(6), Cell(Label8[13]), Cell(Text1[5]).Chars(6),
                                     Cell(Label8[14]), Cell(Text1[6]).Chars(6), Cell(Label8[16]), Cell(Text1[7]).Chars(6)}),
                            Cell(Command1[5])}));
-  Node run = Group("校正 Run", Col({Row({Text("步驟 Step"), Cell(Label8[2]).Chars(3)}),
-                                   Cell(Label1[30]).Sample("計量杯水 重量不足  !!"),
+  // The run's step and its message come and go with the run: sized from every message it gives.
+  Node run = Group("校正 Run", Col({Row({Text("步驟 Step"), Cell(Label8[2]).Chars(3).Says({"88"})}),
+                                   Cell(Label1[30]).Says({"計量杯水 重量不足  !!", "轉盤杯座 計量杯 ?????", "轉盤杯座  計量杯 ???",
+                                                          "轉盤杯座 沒計量杯 ", " 請將天平歸零", "計量杯內有液水  !!", "計量杯  ??",
+                                                          "計量瓶內有液水  !!", "計量瓶  ??", "CC33.DAT 寫入失敗", "ok"}),
                                    Row({Cell(Command1[3]), Cell(Command1[2]), Cell(Command1[1]), Cell(Command1[0])})}));
   Node machine = Group("機台 Machine", Col({Cell(Command2[1]), Cell(Command2[2])}));
   // Beside the run list rather than below the table: a 25-row table leaves no room under it.

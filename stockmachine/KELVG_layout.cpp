@@ -12,13 +12,13 @@ void KELVG::Layout() {
   auto half = [&](int first) {
     std::vector<Node> g = {Text("瓶位"), Text("X"), Text("Y"), Text("下降座標"), Text("--")};
     for (int r = first; r < first + 20; ++r) {
-      g.push_back(Cell(Label2[r]).Chars(3));
+      g.push_back(Cell(Label2[r]).Chars(3).Says({"888"}));   // the page's place numbers
       for (int i = 0; i < 4; ++i) g.push_back(Cell(Text1[4 * r + i]).Chars(5));
     }
     return Grid(5, g);
   };
   std::vector<Node> choice = {Text("頁 Page")};
-  for (int k = 0; k < (second ? 8 : 6); ++k) choice.push_back(Cell(Label3[k]).Chars(3));
+  for (int k = 0; k < (second ? 8 : 6); ++k) choice.push_back(Cell(Label3[k]).Chars(3).Says({"888"}));
   Node table = Group("瓶位座標 Bottle places",
                      Col({Row(choice),
                           Row({Text("種類"), Cell(Label1[10]), Cell(Label1[11]), Cell(Label1[12]), Text("站 Station"),

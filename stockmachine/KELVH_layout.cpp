@@ -14,8 +14,9 @@ void KELVH::Layout() {
   for (int first = 0; first < 180; first += kRows) {
     std::vector<Node> g = {Text("瓶"), Text("染料"), Text("值")};
     for (int b = first; b < std::min(first + kRows, 180); ++b) {
-      g.push_back(Cell(Label1[b]).Chars(3));
-      g.push_back(Cell(Label3[b]).Chars(7));
+      // Bottle numbers and the dye codes of the master (12 characters at most) are read in.
+      g.push_back(Cell(Label1[b]).Chars(3).Says({"888"}));
+      g.push_back(Cell(Label3[b]).Chars(7).Says({"RB-0019-XX-1"}));
       g.push_back(Cell(Text1[b]).Chars(7));
     }
     columns.push_back(Grid(3, g));

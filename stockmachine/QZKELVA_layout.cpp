@@ -8,14 +8,6 @@
 #include "stockmachine/QZKELVA.h"
 #include "stockmachine/stockbuild.h"
 
-namespace {
-// A cell that holds every text of the controller line's state whole.
-forms::lay::Node LineCell(forms::lay::Node cell) {
-  for (const std::string& t : PLC09B::LineStateSamples()) cell.Sample(t);
-  return cell;
-}
-}  // namespace
-
 void QZKELVA::Layout() {
   using namespace forms::lay;
   const bool second = stockbuild::Second();
@@ -26,7 +18,7 @@ void QZKELVA::Layout() {
     axes.push_back(Cell(Command1[k]));
     axes.push_back(k <= 15 ? Cell(Label1[k]).Chars(2) : Text(""));
     axes.push_back(Cell(Text1[k]).Chars(6));
-    axes.push_back(Cell(Label2[k]).Chars(1));
+    axes.push_back(Cell(Label2[k]).Chars(1).Says({"0", "1", "2"}));
     axes.push_back(Cell(Label6[k]).Sample("-8888888"));
     axes.push_back(Cell(Label7[k]).Sample("-8888888"));
   }
@@ -70,10 +62,14 @@ void QZKELVA::Layout() {
                                         Row({Cell(Label3[37]), Cell(Text1[28]).Chars(3), Cell(Text1[29]).Chars(3),
                                              Cell(Text1[30]).Chars(3)}),
                                     }));
-  Node balances = Group("天平 Balances 1-4", Row({Cell(Label3[44]), Cell(Label3[40]).Sample("-88888.888"),
-                                                  Cell(Label3[41]).Sample("-88888.888"), Cell(Label3[42]).Sample("-88888.888"),
-                                                  Cell(Label3[43]).Sample("-88888.888")}));
-  Node link = Group("連線 Link", Row({Cell(Label3[38]), LineCell(Cell(Label3[39]).Chars(2))}));
+  // Live readings and the line's state are sized from their longest words: the port box shows
+  // the controller's port, or in words that the line does not answer; those words wrap inside it.
+  Node balances = Group("天平 Balances 1-4", Row({Cell(Label3[44]), Cell(Label3[40]).Says({"-88888.888"}),
+                                                  Cell(Label3[41]).Says({"-88888.888"}), Cell(Label3[42]).Says({"-88888.888"}),
+                                                  Cell(Label3[43]).Says({"-88888.888"})}));
+  std::vector<std::string> line = PLC09B::LineStateSamples();
+  line.push_back("88");
+  Node link = Group("連線 Link", Row({Cell(Label3[38]), Cell(Label3[39]).Says(line).W(9000).Lines(2)}));
   std::vector<Node> sensors = {Cell(Label2[26]), Cell(Label2[27]), Cell(Label2[28])};
   if (second) {
     sensors.push_back(Cell(Label2[29]));

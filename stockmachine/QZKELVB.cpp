@@ -311,9 +311,7 @@ void QZKELVB::Timer1_Timer() {
       bool dosing = false;
       for (int s = 1; s <= 2; ++s) dosing = dosing || t.DoseReadingLost[static_cast<size_t>(s)] != 0;
       if (!dosing)
-        Tell("控制器重新啟動 The controller on COM" + std::to_string(t.LinkWords[0]) +
-             " started again (its axis counters began again with no move asked): its moves under way are gone, so "
-             "where every axis and turntable stands is learnt again (homed) before anything is drawn");
+        Tell(ControllerRestartWords(t.LinkWords[0]));
     }
     LearnAxesAgain();
   }

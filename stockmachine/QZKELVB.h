@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/records/jobrecord.h"
 #include "platform/forms/forms.h"
@@ -143,6 +144,23 @@ struct QZKELVB : forms::Form {
   // their schedule) while the box waits for its OK. `write` marks a write that failed: its
   // words go once every owed write is written.
   void Tell(const std::string& words, bool write = false);
+  // The words of the faults told there that hold numbers, for the status line's size.
+  static std::string ControllerRestartWords(int port);
+  static std::string SlotCancelledWords(int s, int k, int record, const std::string& shown, const std::string& now);
+  static std::string BottleWeightWords(int s, int seat, int bottle, float now, float last);
+  static std::string DoseWhereWords(int s, int k, int line, int bottle);
+  static std::string ReadingLostWords(bool restarted, const std::string& where, float weighed, float open);
+  static std::string CutDoseNotKeptWords();
+  static std::string BalanceJumpWords(int s, float jump, const std::string& where, float recorded, float shot, float open);
+  // The longest words the status line takes: each of these faults at its widest numbers and
+  // the longest job code the status line is laid out for.
+  static std::vector<std::string> FaultWordsAtTheirLongest();
+  // A job code filling its whole field, for the labels that show one.
+  static constexpr std::string_view kWidestJobCode = "LAB-20261228-0001-COTTON-XX-01";
+  static_assert(kWidestJobCode.size() == records::JobRecord::kCodeW);
+  // A job code of the length the lists and slots are laid out for (longer ones are cut there
+  // and shown whole in the label's tooltip).
+  static constexpr std::string_view kListedJobCode = "LAB-0001-XX1";
 
   void StartStation(int s);
   void StopStation(int s);

@@ -21,6 +21,72 @@ int16_t QueueSelector() { return S().QueueView == 1 ? 0 : 1; }
 int LeadNumber(const std::string& s) { return static_cast<int>(text::Val(text::Trim(s))); }
 }  // namespace
 
+// --- the words of the station's faults -----------------------------------------------------------
+
+std::string QZKELVB::ControllerRestartWords(int port) {
+  return "控制器重新啟動 The controller on COM" + std::to_string(port) +
+         " started again (its axis counters began again with no move asked): its moves under way are gone, so "
+         "where every axis and turntable stands is learnt again (homed) before anything is drawn";
+}
+
+std::string QZKELVB::SlotCancelledWords(int s, int k, int record, const std::string& shown, const std::string& now) {
+  return "工作槽已取消 Slot " + std::to_string(k) + " of station " + std::to_string(s) + " held job " +
+         (shown.empty() ? std::string("(no code)") : shown) + " of " + W901::kMainQueue + " record " +
+         std::to_string(record) + ", which now holds " + (now.empty() ? std::string("no job") : "job " + now) + ": " +
+         (shown.empty() ? std::string("the job") : shown) + " is dropped from the slot and nothing more is dosed for it there" +
+         (now.empty() ? std::string() : "; put " + now + " into a slot to dose it");
+}
+
+std::string QZKELVB::BottleWeightWords(int s, int seat, int bottle, float now, float last) {
+  return "母液瓶重量不符 Seat " + std::to_string(seat) + " of turntable " + std::to_string(s) + " (瓶號 " +
+         text::Format(bottle, "##0") + ") weighs " + text::Format(now, "##0.00") + " g on balance " + std::to_string(s) +
+         ", but its bottle weighed " + text::Format(last, "##0.00") +
+         " g when the station last weighed it there (less what was drawn since): the bottle standing there is "
+         "not taken for 瓶號 " +
+         text::Format(bottle, "##0") +
+         "; nothing is drawn from it and the station is stopped. Put the seat's own bottle back and start again";
+}
+
+std::string QZKELVB::DoseWhereWords(int s, int k, int line, int bottle) {
+  return "瓶號 " + text::Format(bottle, "##0") + "  line " + std::to_string(line) + " of slot " + std::to_string(k) +
+         " (站 " + std::to_string(s) + ")";
+}
+
+std::string QZKELVB::ReadingLostWords(bool restarted, const std::string& where, float weighed, float open) {
+  return std::string(restarted ? "控制器重新啟動 天平讀數中斷 The controller started again (its axis counters began again "
+                                 "with no move asked), cutting the dose, while "
+                               : "天平讀數中斷 The balance reading was lost while ") +
+         where + " was dosed: " + text::Format(weighed, "##0.00") + " g weighed before the loss are recorded, " +
+         text::Format(open, "##0.00") + " g are still open";
+}
+
+std::string QZKELVB::CutDoseNotKeptWords() {
+  return "; the cut dose could not be kept in " + std::string(kLostFile) +
+         ": if the program ends before the controller is back, check the cup";
+}
+
+std::string QZKELVB::BalanceJumpWords(int s, float jump, const std::string& where, float recorded, float shot,
+                                      float open) {
+  return "天平重量突變 Balance " + std::to_string(s) + " moved by " + text::Format(std::fabs(jump), "##0.00") +
+         " g at once (" + (jump > 0 ? "a drop" : "a rise") + ") while " + where +
+         " was dosed, more than the outlet can give in that time: it is not counted as a dose. " +
+         text::Format(recorded, "##0.00") + " g are recorded (" + text::Format(recorded - shot, "##0.00") +
+         " g weighed before and the shot under way, " + text::Format(shot, "##0.00") + " g by its valve time), " +
+         text::Format(open, "##0.00") + " g are still open; the station is stopped: check the bottle and the cup";
+}
+
+std::vector<std::string> QZKELVB::FaultWordsAtTheirLongest() {
+  // Widest numbers: port 88, station 2, seat 8, slot 16, line 15, bottle 888, record 4608,
+  // grams up to 8888.88.
+  const std::string code(kWidestJobCode);
+  const std::string where = DoseWhereWords(2, 16, 15, 888);
+  return {ControllerRestartWords(88),
+          SlotCancelledWords(2, 16, 4608, code, code),
+          BottleWeightWords(2, 8, 888, 8888.88f, 8888.88f),
+          ReadingLostWords(true, where, 8888.88f, 8888.88f) + CutDoseNotKeptWords(),
+          BalanceJumpWords(2, -8888.88f, where, 8888.88f, 888.88f, 8888.88f)};
+}
+
 // --- loading and showing slots ------------------------------------------------------------------
 
 bool QZKELVB::JobLines(int32_t record, JobLineTable& lines, records::JobRecord* out) {
@@ -352,11 +418,7 @@ bool QZKELVB::SlotShowsItsRecord(int s, int k) {
   }
   rd0002(s);
   if (k == ShownSlot) rd0003(s, k);
-  Tell("工作槽已取消 Slot " + std::to_string(k) + " of station " + std::to_string(s) + " held job " +
-       (shown.empty() ? std::string("(no code)") : shown) + " of " + W901::kMainQueue + " record " + std::to_string(r) +
-       ", which now holds " + (now.empty() ? std::string("no job") : "job " + now) + ": " +
-       (shown.empty() ? std::string("the job") : shown) + " is dropped from the slot and nothing more is dosed for it there" +
-       (now.empty() ? std::string() : "; put " + now + " into a slot to dose it"));
+  Tell(SlotCancelledWords(s, k, r, shown, now));
   return false;
 }
 
@@ -503,12 +565,7 @@ void QZKELVB::toadaaa(int s) {
         if (SeatWeight[w] > 0 && std::fabs(now - SeatWeight[w]) > kSeatWeightPlay) {
           const float last = SeatWeight[w];
           StopStation(s);
-          Tell("母液瓶重量不符 Seat " + std::to_string(seat) + " of turntable " + std::to_string(s) + " (瓶號 " +
-               text::Format(bottle, "##0") + ") weighs " + text::Format(now, "##0.00") + " g on balance " +
-               std::to_string(s) + ", but its bottle weighed " + text::Format(last, "##0.00") +
-               " g when the station last weighed it there (less what was drawn since): the bottle standing there is "
-               "not taken for 瓶號 " + text::Format(bottle, "##0") +
-               "; nothing is drawn from it and the station is stopped. Put the seat's own bottle back and start again");
+          Tell(BottleWeightWords(s, seat, bottle, now, last));
           // Once the operator has put it right and starts again, the seat is weighed afresh.
           SeatWeight[w] = 0;
           return;
@@ -575,8 +632,7 @@ void QZKELVB::toadaaa(int s) {
         SeatWeight[w] = weighed && SeatWeight[w] > 0 ? SeatWeight[w] - dispensed : 0;
       }
       const int line = u - Base(s, k) + 1;
-      const std::string where = "瓶號 " + text::Format(bottle, "##0") + "  line " + std::to_string(line) + " of slot " +
-                                std::to_string(k) + " (站 " + std::to_string(s) + ")";
+      const std::string where = DoseWhereWords(s, k, line, bottle);
       if (T().DoseReadingLost[static_cast<size_t>(s)] != 0) {
         // The balance reading went away during the dose: only what was weighed before counts,
         // the line stays open and the station stops until the line is back.
@@ -598,9 +654,7 @@ void QZKELVB::toadaaa(int s) {
           l.quantity = LineQuantity[ui];
           // Kept on disk as well, so that a program ended before the controller is back
           // counts the dose at its next start.
-          if (!KeepLost(s))
-            kept = "; the cut dose could not be kept in " + std::string(kLostFile) +
-                   ": if the program ends before the controller is back, check the cup";
+          if (!KeepLost(s)) kept = CutDoseNotKeptWords();
         } else {
           // Nothing left to count from the balance: the dose kept while it ran goes.
           ClearLost(s);
@@ -608,12 +662,7 @@ void QZKELVB::toadaaa(int s) {
         StopStation(s);
         const bool restarted = T().DoseCutByRestart[static_cast<size_t>(s)] != 0;
         T().DoseCutByRestart[static_cast<size_t>(s)] = 0;
-        Tell(std::string(restarted ? "控制器重新啟動 天平讀數中斷 The controller started again (its axis counters began again "
-                                     "with no move asked), cutting the dose, while "
-                                   : "天平讀數中斷 The balance reading was lost while ") +
-             where + " was dosed: " +
-                          text::Format(dispensed, "##0.00") + " g weighed before the loss are recorded, " +
-                          text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") + " g are still open" + kept);
+        Tell(ReadingLostWords(restarted, where, dispensed, LineQuantity[ui] - LineDone[ui]) + kept);
         return;
       }
       // The dose has ended and is weighed: once its grams are written (below), nothing of it
@@ -628,14 +677,7 @@ void QZKELVB::toadaaa(int s) {
         LineDosed(s, k, u, dispensed);
         ClearLost(s);
         StopStation(s);
-        Tell("天平重量突變 Balance " + std::to_string(s) + " moved by " + text::Format(std::fabs(jump), "##0.00") + " g at once (" +
-                 (jump > 0 ? "a drop" : "a rise") + ") while " + where +
-                 " was dosed, more than the outlet can give in that time: it is not counted as a dose. " +
-                 text::Format(dispensed, "##0.00") + " g are recorded (" + text::Format(dispensed - shot, "##0.00") +
-                 " g weighed before and the shot under way, " + text::Format(shot, "##0.00") +
-                 " g by its valve time), " +
-                 text::Format(LineQuantity[ui] - LineDone[ui], "##0.00") +
-                 " g are still open; the station is stopped: check the bottle and the cup");
+        Tell(BalanceJumpWords(s, jump, where, dispensed, shot, LineQuantity[ui] - LineDone[ui]));
         return;
       }
       if (stopAfterDose_[static_cast<size_t>(s)]) {

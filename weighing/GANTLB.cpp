@@ -101,8 +101,9 @@ void GANTLB::Layout() {
   for (int k = 0; k <= 15; ++k) {
     rows.push_back(Cell(Label1[k]).Sample("~~~"));
     rows.push_back(Cell(Text1[k]).Chars(6));
-    rows.push_back(Cell(Label4[k]).Chars(2));
-    rows.push_back(Cell(Label5[k]).Chars(2));
+    // The station (1..3) and the way (A, F) a row's click switches.
+    rows.push_back(Cell(Label4[k]).Chars(2).Says({"1", "2", "3"}));
+    rows.push_back(Cell(Label5[k]).Chars(2).Says({"A", "F"}));
   }
   std::vector<Node> flows;
   for (int i = 0; i <= 5; ++i) {
@@ -110,15 +111,19 @@ void GANTLB::Layout() {
     flows.push_back(Cell(Text1[16 + i]).Chars(7));
   }
   // The port heading holds the controller line's state in words, whole.
-  for (const std::string& t : GANTLA::LineStateSamples()) flows[10].Sample(t);
+  std::vector<std::string> line = GANTLA::LineStateSamples();
+  line.emplace_back("COM");
+  flows[10].Says(line);
   SetLayout(Row({
       Group("站位 Station rows", Grid(4, rows)),
       Col({
           Group("流量與埠 Flows and port", Grid(2, flows)),
           Group("攪拌 Stirring", Grid(2, {Cell(Label3[0]), Cell(Text1[22]).Chars(5), Cell(Label3[1]), Cell(Text1[23]).Chars(5),
                                            Text("Int 24"), Cell(Text1[24]).Chars(5), Text("Int 25"), Cell(Text1[25]).Chars(5)})),
-          Group("天平 Balance", Grid(2, {Text("重量 Weight"), Cell(Label3[5]).Sample("-9999.99"), Text("滴液前 Start"),
-                                         Cell(Label3[6]).Sample("-9999.99"), Text("滴液量 Drip"), Cell(Label3[7]).Sample("-9999.99"),
+          // The balance's readings; the drip amount's cell also tells a save that failed.
+          Group("天平 Balance", Grid(2, {Text("重量 Weight"), Cell(Label3[5]).Says({"-9999.99"}), Text("滴液前 Start"),
+                                         Cell(Label3[6]).Says({"-9999.99"}), Text("滴液量 Drip"),
+                                         Cell(Label3[7]).Says({"-9999.99", "存檔失敗 Save failed"}),
                                          Text("行車 Travel"), Cell(Label3[4]).Sample("99999"), Text("警玲秒 Bell s"),
                                          Cell(Label3[10]).Sample("99999")})),
           Group("定位 Positioner", Cells(Label6)),

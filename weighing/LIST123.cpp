@@ -39,7 +39,9 @@ void LIST123::Layout() {
   SetLayout(Row({
       Col({Group("列印位置 Print positions", Grid(6, rows)), Group("頁 Page", Row({Cell(Label1[0]), Grid(6, page)})),
            Row({Cell(Command1[0]), Cell(Command1[1])})}),
-      Col({Group("區塊 Blocks", Grid(6, Each(Label4)).Uniform()), Group("編號 Slots", Grid(10, Each(Label3)).Uniform().Chars(5)),
+      // The slot numbers follow the chosen block (1..6000).
+      Col({Group("區塊 Blocks", Grid(6, Each(Label4)).Uniform().Says({"88"})),
+           Group("編號 Slots", Grid(10, Each(Label3)).Uniform().Chars(5).Says({"8888"})),
            Cell(Picture1).W(1200).H(600)}),
   }));
 }

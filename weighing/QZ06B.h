@@ -7,6 +7,7 @@
 #include <deque>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -138,6 +139,12 @@ struct QZ06B : forms::Form {
   // the event loop's outermost level, so that the cycle and the writes retried on their
   // schedule go on while the box waits for its OK.
   void Tell(const std::string& words, bool write = false);
+  // The words of the faults told there that name a job and weights, and each at its longest
+  // (the status line is sized from those).
+  static std::string GoodsNotNotedWords(const std::string& job);
+  static std::string GoodsNotCountedWords(const std::string& job, double shown, double before);
+  static std::string LastPulseNotCountedWords(int line, const std::string& job, double shown, double before, double recorded);
+  static std::vector<std::string> FaultWordsAtTheirLongest();
   forms::Label FaultState{this, "FaultState"};
   bool FaultIsWrite = false;  // the fault told is a failed write: its words go once it is written
   forms::Timer BoxTimer{this, "BoxTimer"};

@@ -200,6 +200,31 @@ void QZ06B::GoodsBeforePour(float gained, float balance) {
          ": if the program ends before the goods are in, they are asked for again");
 }
 
+std::string QZ06B::GoodsNotNotedWords(const std::string& job) {
+  return "工作檔寫入失敗 The goods weighed into the cup of job " + job + " could not be noted in " +
+         a2006dat::kGoodsNoteFile + ": if the program ends before the job does, the goods are asked for again";
+}
+
+std::string QZ06B::GoodsNotCountedWords(const std::string& job, double shown, double before) {
+  return "The goods being put into the cup of job " + job + " when the program ended could not be counted: the "
+         "balance shows " + text::Format(shown, "0.00") + " g, at the start of their pour it showed " +
+         text::Format(before, "0.00") + " g. The goods are asked for again. (計量物重量無法確認)";
+}
+
+std::string QZ06B::LastPulseNotCountedWords(int line, const std::string& job, double shown, double before,
+                                            double recorded) {
+  return "The last pulse of line " + std::to_string(line) + " of job " + job + " could not be counted: the balance shows " +
+         text::Format(shown, "0.00") + " g, before the pulse it showed " + text::Format(before, "0.00") + " g. Line " +
+         std::to_string(line) + " is recorded with " + text::Format(recorded, "0.00") + " g. (最後一次計量無法確認)";
+}
+
+std::vector<std::string> QZ06B::FaultWordsAtTheirLongest() {
+  // A job code of its full 30 characters, line 15, weights of -8888.88 g.
+  const std::string job = "LAB-20261228-0001-COTTON-XX-01";
+  return {GoodsNotNotedWords(job), GoodsNotCountedWords(job, -8888.88, -8888.88),
+          LastPulseNotCountedWords(15, job, -8888.88, -8888.88, -8888.88)};
+}
+
 void QZ06B::Tell(const std::string& words, bool write) {
   FaultState.SetCaption(words);
   FaultState.SetBackColor(forms::QBColor(12));
@@ -213,8 +238,7 @@ void QZ06B::NoteGoods(float grams, bool whole) {
   const std::string note = std::to_string(SelectedRecord) + " " + text::Format(grams, "0.0000") + " " +
                            text::Trim(ShownJobCode) + "\n" + (whole ? "" : "short\n");
   if (!files::ReplaceAtomic(a2006dat::kGoodsNoteFile, note))
-    Tell("工作檔寫入失敗 The goods weighed into the cup of job " + text::Trim(ShownJobCode) + " could not be noted in " +
-         a2006dat::kGoodsNoteFile + ": if the program ends before the job does, the goods are asked for again");
+    Tell(GoodsNotNotedWords(text::Trim(ShownJobCode)));
 }
 
 void QZ06B::DropGoodsNote() {
@@ -298,9 +322,7 @@ void QZ06B::CountNotedPulse() {
     // The goods pour the program did not see to its end.
     if (pour < -0.05) {
       DropPulseNote();
-      Tell("The goods being put into the cup of job " + job + " when the program ended could not be counted: the "
-           "balance shows " + text::Format(shown, "0.00") + " g, at the start of their pour it showed " +
-           text::Format(balance, "0.00") + " g. The goods are asked for again. (計量物重量無法確認)");
+      Tell(GoodsNotCountedWords(job, shown, balance));
       return;
     }
     const float goods = static_cast<float>(grams + std::max(pour, 0.0));
@@ -320,10 +342,7 @@ void QZ06B::CountNotedPulse() {
   const size_t n = static_cast<size_t>(line);
   if (pour < -0.05 || pour > 50) {
     DropPulseNote();
-    Tell("The last pulse of line " + std::to_string(line) + " of job " + job +
-         " could not be counted: the balance shows " + text::Format(shown, "0.00") + " g, before the pulse it showed " +
-         text::Format(balance, "0.00") + " g. Line " + std::to_string(line) + " is recorded with " +
-         text::Format(LineWeighed[n], "0.00") + " g. (最後一次計量無法確認)");
+    Tell(LastPulseNotCountedWords(line, job, shown, balance, LineWeighed[n]));
     return;
   }
   const float counted = static_cast<float>(grams + std::max(pour, 0.0));

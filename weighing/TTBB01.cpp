@@ -49,16 +49,18 @@ TTBB01::TTBB01() : Form("TTBB01") {
 
 void TTBB01::Layout() {
   using namespace forms::lay;
-  // The group titles are drawn in black or white as reads on the state's back colour.
+  // The group titles are drawn in black or white as reads on the state's back colour. The
+  // weights, the dosing mode, its seconds, pulses and factor are live readings: sized from their
+  // longest words.
   const char* kValue = "-8888.88";
   SetLayout(Row({
-      Col({Group("重量 Weights", Grid(2, {Cell(Label3[0]), Cell(Label1[0]).Sample(kValue), Cell(Label2[0]),
-                                          Cell(Label1[1]).Sample(kValue), Cell(Label2[1]), Cell(Label1[2]).Sample(kValue),
-                                          Cell(Label2[2]), Cell(Label1[3]).Sample(kValue), Cell(Label2[3]),
-                                          Cell(Label1[8]).Sample(kValue)})),
-           Group("秤量 Dosing", Grid(2, {Cell(Label3[1]), Cell(Label1[4]).Samples({"自動秤量", "手動秤量"}), Cell(Label3[2]),
-                                        Cell(Label1[5]).Sample("888.8"), Cell(Label3[3]), Cell(Label1[6]).Sample("888"),
-                                        Cell(Label3[4]), Cell(Label1[7]).Sample("888.88")}))}),
+      Col({Group("重量 Weights", Grid(2, {Cell(Label3[0]), Cell(Label1[0]).Says({kValue}), Cell(Label2[0]),
+                                          Cell(Label1[1]).Says({kValue}), Cell(Label2[1]), Cell(Label1[2]).Says({kValue}),
+                                          Cell(Label2[2]), Cell(Label1[3]).Says({kValue}), Cell(Label2[3]),
+                                          Cell(Label1[8]).Says({kValue})})),
+           Group("秤量 Dosing", Grid(2, {Cell(Label3[1]), Cell(Label1[4]).Says({"自動秤量", "手動秤量"}), Cell(Label3[2]),
+                                        Cell(Label1[5]).Says({"888.8"}), Cell(Label3[3]), Cell(Label1[6]).Says({"888", "---"}),
+                                        Cell(Label3[4]), Cell(Label1[7]).Says({"888.88"})}))}),
       Col({Group("進度 Progress", Cell(Picture1).W(1215).H(6135)),
            Row({Cell(Command1[0]).W(900), Cell(Command1[1]).W(900)})}),
   }));

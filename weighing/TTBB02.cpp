@@ -76,7 +76,10 @@ void TTBB02::Layout() {
                                           Cell(Label1[14]).Sample("99999.99"), Cell(Label1[11]), Cell(Label1[8]).Sample("99.0000"),
                                           Cell(Label1[15]).Sample("99999.99"), Gap(10, 10), Cell(Label1[16]), Cell(Label1[17]),
                                           Cell(Label1[18]), Gap(10, 10)})),
-          Group("天平 Balance", Row({Cell(Label1[3]).Sample("-9999.99"), Cell(Label1[13]).Sample("<< 母液泡製完成請拿起杯子 >>")})),
+          // The balance's reading and the prompt line (any prompt of the table) are sized from their
+          // longest words.
+          Group("天平 Balance", Row({Cell(Label1[3]).Says({"-9999.99"}),
+                                     Cell(Label1[13]).Says(std::vector<std::string>(gantld::Prompts().begin(), gantld::Prompts().end()))})),
           Row({Cell(Command1[1]), Cell(Command1[3]), Cell(Command1[0])}),
       }),
       Group("數字 Keypad", Grid(6, Each(Label2)).Uniform()),

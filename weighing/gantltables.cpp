@@ -32,8 +32,8 @@ void MoveToStation(int k) {
 
 namespace gantld {
 
-void gantld() {
-  static const char* const kPrompts[19] = {
+const std::array<const char*, 19>& Prompts() {
+  static const std::array<const char*, 19> kPrompts = {
       "------------------------",
       "天平台車歸零中   請稍候 !",
       "天平台車移動中   請稍候 !",
@@ -54,7 +54,12 @@ void gantld() {
       "<<< 計量完成請拿起杯子 >>>",
       "<<< 計量不正常 請拿起杯子 >>>",
   };
-  for (int i = 0; i < 19; ++i) gantl::G().PromptTable[static_cast<size_t>(i)] = kPrompts[i];
+  return kPrompts;
+}
+
+void gantld() {
+  const auto& prompts = Prompts();
+  for (size_t i = 0; i < prompts.size(); ++i) gantl::G().PromptTable[i] = prompts[i];
 }
 
 }  // namespace gantld

@@ -67,4 +67,6 @@ void MoveToStation(int k);
 namespace gantld {
 // Fills PromptTable.
 void gantld();
+// The prompts gantld puts into PromptTable, in order.
+const std::array<const char*, 19>& Prompts();
 }  // namespace gantld
