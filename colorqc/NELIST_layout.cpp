@@ -3,13 +3,13 @@
 // settings and layout, the value columns, the plot scales and the commands.
 #include "colorqc/NELIST.h"
 #include "colorqc/cie.h"
-#include "colorqc/qcshared.h"
+#include "common/fieldwords.h"
 
 void NELIST::Layout() {
   using namespace forms::lay;
   // The batch header, the settings and the option names change with the files and the clicks:
   // each label is sized from the longest words it can be given.
-  using colorqc::FullFieldWords;
+  using records::FullFieldWords;
   const std::vector<std::string> illuminants(std::begin(cie::kIlluminantNames), std::end(cie::kIlluminantNames));
   const std::vector<std::string> formulas(std::begin(cie::kFormulaNames), std::end(cie::kFormulaNames));
   std::vector<Node> titles;

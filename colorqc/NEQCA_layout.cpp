@@ -4,14 +4,14 @@
 #include "colorqc/NEQCA.h"
 #include "colorqc/cie.h"
 #include "colorqc/neqceval.h"
-#include "colorqc/qcshared.h"
+#include "common/fieldwords.h"
 
 void NEQCA::Layout() {
   using namespace forms::lay;
   // The lists, counts, values and option names change with the records and the measurements:
   // each label is sized from the longest words it can be given (a record field at its full
   // length, a count at its format's width, a colour value at "-888.88").
-  const std::vector<std::string> code = colorqc::FullFieldWords(16), field4 = colorqc::FullFieldWords(4), value = {"-888.88"};
+  const std::vector<std::string> code = records::FullFieldWords(16), field4 = records::FullFieldWords(4), value = {"-888.88"};
   const std::vector<std::string> count7 = {"8888888"}, count8 = {"88888888"};
   std::vector<Node> standards;
   for (int r = 0; r <= 15; ++r) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "colorqc/qcrecords.h"
 
@@ -43,9 +42,5 @@ struct Shared {
 
 Shared& G();
 void ResetShared();
-
-// A text field of `bytes` bytes at its full length, in digits and in Chinese characters (two
-// bytes each): the longest words a label showing the field can be given.
-std::vector<std::string> FullFieldWords(size_t bytes);
 
 }  // namespace colorqc
