@@ -40,9 +40,10 @@ void NEQCA::Layout() {
     batch.push_back(Cell(Label11[r]).Says(shadeWords).W(2400).Lines(2));
   }
   std::vector<Node> values = {Text(""), Text("L*"), Text("a*"), Text("b*"), Text("C*"), Text("h")};
+  // The rows' names follow the curve chosen and the language of the captions.
   values.push_back(Cell(Label14[2]).Says({"SAMPLE", "CONFIRM", "標準 SAMPLE", "確認 CONFIRM"}));
   for (int i = 20; i <= 24; ++i) values.push_back(Cell(Label1[i]).Chars(6).Says(value));
-  values.push_back(Cell(Label14[3]));
+  values.push_back(Cell(Label14[3]).Says({"CONFIRM", "確認 CONFIRM"}));
   for (int i = 35; i <= 39; ++i) values.push_back(Cell(Label1[i]).Chars(6).Says(value));
   values.push_back(Text("Δ"));
   for (int i = 45; i <= 49; ++i) values.push_back(Cell(Label1[i]).Chars(6).Says(value));
