@@ -19,7 +19,6 @@ namespace {
 constexpr const char* kTolerances[18] = {"0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0", "1.2",
                                          "1.4", "1.6", "1.8", "2.0", "2.5", "3.0", "3.5", "4.0", "5.0"};
 constexpr const char* kScalePicks[14] = {"1", "2", "3", "4", "5", "10", "15", "20", "30", "40", "50", "60", "70", "100"};
-constexpr const char* kFormulas[4] = {"CMC 2:1", "CIE 1976", "CIE 1994", "CMC 1:1"};
 
 constexpr int kChosen = 10, kRest = 7;
 
@@ -184,7 +183,7 @@ void NELIST::ApplySetting(int16_t record, const std::string& value) {
 
 void NELIST::ShowFormula() {
   const int16_t f = colorqc::G().DifferenceFormula;
-  FormulaCaption = f >= 0 && f <= 3 ? kFormulas[f] : "";
+  FormulaCaption = f >= 0 && f <= 3 ? cie::kFormulaNames[f] : "";
   Label2[18].SetCaption(FormulaCaption);
 }
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-const char* const kFormulaNames[4] = {"CMC 2:1", "CIE 1976", "CIE 1994", "CMC 1:1"};
-
+using cie::kFormulaNames;
 
 }  // namespace
 

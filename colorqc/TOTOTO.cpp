@@ -1,5 +1,6 @@
 #include "colorqc/TOTOTO.h"
 
+#include <cstdint>
 #include <filesystem>
 
 #include "colorqc/neqc.h"
@@ -59,15 +60,18 @@ TOTOTO::TOTOTO() : Form("TOTOTO") {
 
 void TOTOTO::Layout() {
   using namespace forms::lay;
+  // The counts follow the files and the runs, the diskette's state its copy: each sized from
+  // its longest words.
+  const std::vector<std::string> count = {Number4(INT32_MAX)};
   SetLayout(Col({
-      Row({Group("批次 Batch", Col({Cell(Label3[0]).Chars(6), Cell(Label1), Cell(Label3[1]).Chars(6)}))}),
+      Row({Group("批次 Batch", Col({Cell(Label3[0]).Chars(6).Says(count), Cell(Label1), Cell(Label3[1]).Chars(6).Says(count)}))}),
       Row({
           Group("輸出 Export", Col({Row({Cell(Label4[0]), Cell(Text1[0]).Chars(16)}), Cell(Command1[0]),
-                                      Cell(Label3[2]).Chars(6)})),
+                                      Cell(Label3[2]).Chars(6).Says(count)})),
           Group("輸入 Import", Col({Row({Cell(Label4[1]), Cell(Text1[1]).Chars(16)}), Cell(Command1[1]),
-                                      Cell(Label3[3]).Chars(6)})),
+                                      Cell(Label3[3]).Chars(6).Says(count)})),
       }),
-      Row({Group("磁片 Diskette", Row({Cell(Command2), Cell(Label2).Samples({"失敗 fail ?", "  ~~~~~~  "})})),
+      Row({Group("磁片 Diskette", Row({Cell(Command2), Cell(Label2).Says({"------", "  ~~~~~~  ", "  OK ! ", "失敗 fail ?"})})),
            Cell(Command1[2])}),
   }));
 }

@@ -42,10 +42,9 @@ State& G() { return g_state; }
 void Reset() { g_state = State{}; }
 
 bool LoadWeightingTables(int16_t mode, int32_t& count) {
-  static constexpr std::string_view names[] = {"", "A", "B", "C", "D50", "D55", "D65", "D75", "U3000", "CWF", "TL84"};
   // Each call leaves the ten names in place; a name already there is left as it is.
   for (size_t n = 1; n <= 10; ++n)
-    if (g_state.IlluminantNames[n] != names[n]) g_state.IlluminantNames[n] = names[n];
+    if (g_state.IlluminantNames[n] != kIlluminantNames[n]) g_state.IlluminantNames[n] = kIlluminantNames[n];
   files::RecordHandle h = files::RecordFile(kTablePath, kTableRecordLength).Use(true, true);
   if (!h.ok()) {
     if (mode == 1) g_state.loaded = false;

@@ -16,6 +16,9 @@ inline constexpr const char* kTablePath = "c:\\VESKQZ\\CIExyz.qz";
 inline constexpr size_t kTableRecordLength = 180;
 inline constexpr int kTableRecords = 16;   // 3 + 3 observer tables, 10 illuminants
 inline constexpr int kPoints = 41;
+// The names of illuminants 1..10 (entry 0 unused), and of the colour-difference formulas 0..3.
+inline constexpr const char* kIlluminantNames[11] = {"", "A", "B", "C", "D50", "D55", "D65", "D75", "U3000", "CWF", "TL84"};
+inline constexpr const char* kFormulaNames[4] = {"CMC 2:1", "CIE 1976", "CIE 1994", "CMC 1:1"};
 
 struct State {
   std::array<float, kPoints + 1> xbar{}, ybar{}, zbar{}, power{};   // index 1..41

@@ -1,6 +1,7 @@
 #include "colorqc/delpp.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "colorqc/dappp.h"
 #include "colorqc/neqc.h"
@@ -131,13 +132,16 @@ delpp::delpp() : Form("delpp") {
 
 void delpp::Layout() {
   using namespace forms::lay;
-  auto file = [this](int heading, int count, int progress) {
-    return Col({Cell(Label2[heading]), Row({Cell(Label2[count]).Chars(9), Cell(Label2[progress]).Chars(9)})});
+  // The counts change with the files and the run: sized from the largest record count.
+  const std::vector<std::string> count = {Count9(INT32_MAX)};
+  auto file = [this, &count](int heading, int records, int progress) {
+    return Col({Cell(Label2[heading]),
+                Row({Cell(Label2[records]).Chars(9).Says(count), Cell(Label2[progress]).Chars(9).Says(count)})});
   };
   SetLayout(Row({
       Group("標準 Standards",
             Col({file(0, 1, 14), Cell(Label2[2]), Row(Each(Label1)).Uniform(),
-                 Row({Cell(Label2[3]), Cell(Label2[4]).Chars(9)}), Cell(Command1[0])})),
+                 Row({Cell(Label2[3]), Cell(Label2[4]).Chars(9).Says(count)}), Cell(Command1[0])})),
       Group("資料檔 Files", Col({file(5, 6, 7), file(8, 9, 10), file(11, 12, 13), Row({Cell(Command1[1]),
                                                                                        Cell(Command1[2])})})),
   }));

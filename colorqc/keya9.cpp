@@ -66,7 +66,10 @@ void keya9::Layout() {
   using namespace forms::lay;
   std::vector<Node> lines;
   for (int m = 0; m <= 2; ++m) lines.push_back(Row({Cell(Label4[m]).Chars(2), Cell(Picture1[m]).W(7200).H(420)}));
-  lines.push_back(Row(Each(Label1)).Uniform());
+  // The marks of the cursor's positions; the last one shows the length of the current line.
+  std::vector<Node> marks = Each(Label1);
+  marks.back().Says({"888"});
+  lines.push_back(Row(marks).Uniform());
   SetLayout(Col({
       Group("按鍵 Keys",
             Col({Cell(Command6).W(13800),

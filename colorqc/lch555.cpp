@@ -26,7 +26,7 @@ void ResetAnalysisGlobals() { AG() = AnalysisGlobals{}; }
 
 namespace {
 
-const char* const kFormulaNames[4] = {"CMC 2:1", "CIE 1976", "CIE 1994", "CMC 1:1"};
+using cie::kFormulaNames;
 const char* const kIlluminants[11] = {"", "A", "B", "C", "D50", "D55", "D65", "D75", "U3000", "CWF", "TL84"};
 
 std::string FormulaName(int16_t f) { return f >= 0 && f <= 3 ? kFormulaNames[f] : ""; }

@@ -37,7 +37,7 @@ void n123::Layout() {
   using namespace forms::lay;
   std::vector<Node> lines;
   for (int m = 0; m <= 3; ++m)
-    lines.push_back(Row({Cell(Label4[m]).Chars(2), Cell(Label6[m]).Chars(2), Cell(Picture1[m]).W(3600).H(420)}));
+    lines.push_back(Row({Cell(Label4[m]).Chars(2), Cell(Label6[m]).Chars(2).Says({"+", "-"}), Cell(Picture1[m]).W(3600).H(420)}));
   auto key = [this](int d) { return Cell(Command1[d]).W(700).H(560); };
   SetLayout(Col({
       Group("數值 Lines", Col(lines)),

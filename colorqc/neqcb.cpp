@@ -52,7 +52,10 @@ neqcb::neqcb() : Form("neqcb") {
 void neqcb::Layout() {
   using namespace forms::lay;
   SetLayout(Col({
-      Group("狀態 Status", Row({Cell(Label1[0]).Chars(24), Cell(Label1[1]).Chars(11)})),
+      // The state of the search and its count change as it runs: sized from their longest
+      // words (the catalogue's texts for the state, the count field's eleven digits).
+      Group("狀態 Status", Row({Cell(Label1[0]).Chars(24).Says({"代碼已存在 Code already stored", "搜尋中... Searching..."}),
+                                Cell(Label1[1]).Chars(11).Says({"88888888888"})})),
       Cells(Command1),
   }));
 }

@@ -195,4 +195,27 @@ void ShadeDescription(int16_t& cx, int16_t& cy, float pStandard, float cStandard
   Yield();
 }
 
+std::vector<std::string> ShadeDescriptionWords() {
+  // Messages 1483-1494 (hue), 1495-1496 (chroma), 1481-1482 (strength) of catalogues 1 and 2.
+  struct Words {
+    std::vector<const char*> hue, chroma, strength;
+  };
+  static const Words languages[] = {
+      {{"[偏黃]", "[偏橙黃]", "[偏橙]", "[偏紅橙]", "[偏紅]", "[偏紫紅]", "[偏紫]", "[偏藍紫]", "[偏藍]", "[偏青]", "[偏綠]",
+        "[偏黃綠]"},
+       {"[較鮮]", "[較暗]"},
+       {"[偏淡]", "[偏濃]"}},
+      {{"[yellower]", "[more orange-yellow]", "[more orange]", "[more red-orange]", "[redder]", "[more magenta]",
+        "[more violet]", "[more blue-violet]", "[bluer]", "[more cyan]", "[greener]", "[more yellow-green]"},
+       {"[brighter]", "[duller]"},
+       {"[weaker]", "[stronger]"}},
+  };
+  std::vector<std::string> out;
+  for (const Words& w : languages)
+    for (const char* h : w.hue)
+      for (const char* c : w.chroma)
+        for (const char* s : w.strength) out.push_back(std::string(h) + c + s);
+  return out;
+}
+
 }  // namespace NEQC

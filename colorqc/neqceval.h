@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace NEQC {
 
@@ -44,5 +45,9 @@ class ShadeTexts {
 void ShadeDescription(int16_t& cx, int16_t& cy, float pStandard, float cStandard, float pSample, float cSample,
                       float& scale, float& outX, float& outY, float& outAngle, float strength, float dE,
                       std::string& text);
+// The descriptions ShadeDescription gives with the message catalogues delivered with the
+// station (Chinese and English): every hue, chroma and strength word together, for sizing the
+// labels that show them.
+std::vector<std::string> ShadeDescriptionWords();
 
 }  // namespace NEQC

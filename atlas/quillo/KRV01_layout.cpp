@@ -10,12 +10,12 @@ namespace quillo {
 void KRV01::Layout() {
   using namespace forms::lay;
   // The legend of a preset, under the presets: a row per letter with its value (a hue of up to
-  // three digits) and one dye code.
+  // three digits) and one dye code (two characters), both changing with the preset.
   std::vector<Node> legend;
   for (int r = 0; r < 3; ++r) {
     legend.push_back(Cell(Label11[2 * r]));
-    legend.push_back(Cell(Label11[2 * r + 1]).Chars(3));
-    legend.push_back(Cell(Label11[6 + r]).Sample("WW"));
+    legend.push_back(Cell(Label11[2 * r + 1]).Chars(3).Says({"888", "-88"}));
+    legend.push_back(Cell(Label11[6 + r]).Says({"WW"}));
   }
   // Frames share their edges: the dye table, the scales, the series rows and the ring row
   // run from 480 to 4380 twips, the grid from 4440 to 12960, the right column from 13080.

@@ -8,15 +8,16 @@ namespace quillo {
 
 void SetMenuForm::Layout() {
   using namespace forms::lay;
-  // The legend: each letter with its value, then the three dye codes; values of up to three
-  // digits (a hue in degrees).
+  // The legend: each letter with its value, then the three dye codes. The values and codes
+  // change with the set: sized from the longest (a value of up to three digits, a hue in
+  // degrees; a two-character code).
   std::vector<Node> legend;
   for (int k : {0, 1, 2, 3, 4, 5}) {
     Node c = Cell(Label11[k]);
-    if (k % 2 == 1) c.Chars(3);
+    if (k % 2 == 1) c.Chars(3).Says({"888", "-88"});
     legend.push_back(c);
   }
-  for (int k : {6, 7, 8}) legend.push_back(Cell(Label11[k]).Sample("WW"));
+  for (int k : {6, 7, 8}) legend.push_back(Cell(Label11[k]).Says({"WW"}));
   // The frames share their edges: the grid ends at 9000 twips, the first menu column runs from
   // 9120 to 11655, the second from 11760 to 14775 and down to entry 67 at 7800.
   SetLayout(Col({Area("色樣 Swatches", 240, 0, 8820, 10500),

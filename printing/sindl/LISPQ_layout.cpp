@@ -140,8 +140,9 @@ void LISPQ::Layout() {
   // the pointer's position over the preview stay outside the area the preview covers.
   const Node preview = Group("預覽 Preview", Row({Cell(Command1[5]), Cell(Command1[1]), Cell(Label1[24]), Cell(Label6[0]),
                                                  Cell(Label6[1]), Cell(Label1[25]), Cell(Label6[2]), Cell(Label6[3])}));
-  const Node pointer = Group("游標 Pointer", Row({Cell(Label1[22]), Cell(Label1[28]).Sample("88888"), Cell(Label1[27]),
-                                                Cell(Label1[29]).Sample("88888")}));
+  // The pointer's position follows the mouse: sized from the widest position the preview gives.
+  const Node pointer = Group("游標 Pointer", Row({Cell(Label1[22]), Cell(Label1[28]).Says({"88888", "-8888"}), Cell(Label1[27]),
+                                                Cell(Label1[29]).Says({"88888", "-8888"})}));
   const Node design = Group("版面設計 Layout design", Row({Cell(Command1[2]), Cell(Command1[8]), Cell(Command1[9])}));
   const Node sheet = Group("配方單 Sheet", Row({Cell(Command1[6]), Cell(Command1[7])}));
   const Node names = Group("名單 Name lists", Cells(Command1, 10, 16));

@@ -51,10 +51,10 @@ tres::tres() : ::tres(Build::Browser) {
   Command1[10].SetCaption("DEL");
   {
     using namespace forms::lay;
-    Layout({Group("選取 Selected", Cell(Label1[51]).Chars(3)),
+    Layout({Group("選取 Selected", Cell(Label1[51]).Chars(3).Says({"888"})),
             Group("監視檔 Watched file",
                   Col({Row({Cell(Command1[10]), Cell(Label1[52]), Cell(Text2[46]).Chars(14)}),
-                       Row({Cell(Label1[53]), Cell(Text2[47]).Chars(16), Cell(Label1[54]).Chars(6), Cell(Command1[9])})}))});
+                       Row({Cell(Label1[53]), Cell(Text2[47]).Chars(16), Cell(Label1[54]).Chars(6).Says({"888888"}), Cell(Command1[9])})}))});
   }
   // The amounts show in bright white, their tolerance colours light: on a dark ground.
   for (int i = 0; i < 15; ++i) Label4[i].SetBackColor(0);

@@ -226,7 +226,7 @@ bool mabbo2::WaitStable(bool beyond) {
       static_cast<int>(kStableLimit * 1000));
   if (StopRequest == 1) return false;
   if (!settled) {
-    Stos("天秤未穩定 (" + text::Format(kStableLimit, "0") + " s), 已停止");
+    Stos(StableLimitText());
     return false;
   }
   return true;
@@ -254,6 +254,8 @@ void mabbo2::PPCCCC(float t, float& amount) {
   }
   amount = CurrentWeight - Tare;
 }
+
+std::string mabbo2::StableLimitText() { return "天秤未穩定 (" + text::Format(kStableLimit, "0") + " s), 已停止"; }
 
 void mabbo2::Stos(const std::string& reason) {
   PPPBBB0(2, OutputOfBox());

@@ -59,6 +59,8 @@ class mabbo2 : public forms::Form {
 
   // The longest a run or dose waits for a stable balance before it stops.
   static constexpr double kStableLimit = 60.0;
+  // The message of a balance that did not settle within kStableLimit.
+  static std::string StableLimitText();
 
   void Form_Load();
   void Form_Activate();

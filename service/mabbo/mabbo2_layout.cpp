@@ -29,7 +29,7 @@ void mabbo2::Layout() {
                         Row({Text("液位 Level"), Cells(Label16, 20, 24).Sample("中高")}),
                         Row({Text("每次液位數 Levels a run"), Cells(Label17).Chars(2)}),
                         Row({Cell(Label15[15]), Cell(Text1[0]).Chars(3), Text("記錄 Record"),
-                             Cell(Label15[16]).Chars(3)})}));
+                             Cell(Label15[16]).Chars(3).Says({"888"})})}));
 
   std::vector<Node> ports = {Cell(Label8[21])};
   for (int k = 0; k < 6; ++k) ports.push_back(Gap(0, 0));
@@ -54,7 +54,7 @@ void mabbo2::Layout() {
   for (int i = 1; i <= 20; ++i) {
     rows.push_back(Cell(Label7[i]).Chars(2));
     rows.push_back(Cell(Label8[i]).Sample("888.88"));
-    rows.push_back(Cell(Label9[i]).Chars(3));
+    rows.push_back(Cell(Label9[i]).Chars(3).Says({"888"}));
     rows.push_back(Cell(Label10[i]).Sample("888.8"));
     rows.push_back(Cell(Label11[i]).Sample("-88.888"));
   }
@@ -64,15 +64,15 @@ void mabbo2::Layout() {
   std::vector<Node> dose = {Text("目標 Target"), Cell(Label6[13]).Sample("8888.88"),
                             Text("淨重 Delivered"), Cell(Label6[2]).Sample("-8888.88"),
                             Text("秒 Seconds"), Cell(Label6[3]).Sample("88888.8"),
-                            Text("次 Shots"), Cell(Label6[10]).Chars(3)};
+                            Text("次 Shots"), Cell(Label6[10]).Chars(3).Says({"888"})};
   for (int k : {9, 0, 2, 4, 6, 10}) {
     const int value = k == 9 ? 7 : k == 6 ? 8 : k + 1;
     dose.push_back(Cell(Label15[k]));
     dose.push_back(Cell(Label15[value]).Sample(k == 10 ? "8888.8%" : "8888.88"));
   }
   Node running = Group("計量 Dose", Col({Grid(2, dose), Row({Text("液位 Level"), Cells(Label1).Chars(1)})}));
-  Node totals = Group("統計 Totals", Grid(2, {Text("次數 Doses"), Cell(Label15[12]).Chars(4), Text("超差 Out of tol."),
-                                             Cell(Label15[13]).Chars(4), Text("最大誤差 Max error"),
+  Node totals = Group("統計 Totals", Grid(2, {Text("次數 Doses"), Cell(Label15[12]).Chars(4).Says({"8888"}), Text("超差 Out of tol."),
+                                             Cell(Label15[13]).Chars(4).Says({"8888"}), Text("最大誤差 Max error"),
                                              Cell(Label15[14]).Sample("8888.88"), Text("平均秒 Avg s"),
                                              Cell(Label6[9]).Sample("888.8")}));
 
@@ -81,7 +81,7 @@ void mabbo2::Layout() {
                             Grid(2, {Cell(Command1[1]), Text("全部校正 All steps"), Cell(Command1[4]),
                                      Text("單步校正 Chosen step"), Cell(Command1[3]), Text("重複測試 Repeat test")}),
                             Row({Cell(Command1[5]), Cell(Command1[6]), Cell(Command1[7])}),
-                            Cell(Label6[14]).Sample("天秤未穩定 (60 s), 已停止").Sample("ADCCC.DAT 無法讀取")}));
+                            Cell(Label6[14]).Says({StableLimitText(), "ADCCC.DAT 無法寫入", "ADCCC.DAT 無法讀取"})}));
 
   SetLayout(Row({stepTable, shotList, Col({set, portChoice, balance, readBack}), test,
                  Col({running, totals, actions})}));
