@@ -246,9 +246,11 @@ void PLCINPUT::Timer1_Timer() {
   forms::DoEvents();
 }
 
-// The pass under a box. It runs only while a pass waits below a box that waits for its answer
-// (any modal form shown since the pass began: the box, or a screen a click opened meanwhile); a
-// pass that only waits for a reply is left alone. The sequences, the position move and the homing search wait for the answer, as the
+// The pass under a box. It runs only while the innermost pass running waits below a box that
+// waits for its answer (any modal form or message box opened since that pass began: the box, or
+// a screen a click opened meanwhile); a pass that only waits for a reply is left alone. A pass
+// under a box that comes to wait below a box of its own is served the same way, by the next
+// timer. The sequences, the position move and the homing search wait for the answer, as the
 // step that asked does; what holds the machine safe goes on.
 void PLCINPUT::Timer2_Timer(int) {
   if (!passRunning_ || !InnermostPassHeld()) return;

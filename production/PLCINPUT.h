@@ -146,7 +146,7 @@ struct PLCINPUT : forms::Form {
   bool InnermostPassHeld() const;
   int heldPasses_ = 0;
   int heldDepth_ = 0;
-  // Runs step `s` (metering channel c for kMetering) unless the waiting pass is inside it.
+  // Runs step `s` (metering channel c for kMetering) unless a waiting pass is inside it.
   template <class F>
   void RunStep(uint32_t s, F&& f);
   void HeldPass();
