@@ -43,8 +43,8 @@ PLCINPUT::PLCINPUT() : Form("PLCINPUT") {
   Timer1.SetInterval(0);
   OnLoad([this] { Form_Load(); });
   Timer1.OnTimer([this] { Timer1_Timer(); });
-  Timer2.SetInterval(0);
-  Timer2.OnTimer([this] { Timer2_Timer(); });
+  Timer2[0].SetInterval(0);
+  Timer2.OnTimer([this](int i) { Timer2_Timer(i); });
   controllerframe::LinkSettings settings;
   settings.replyTimeout = 0.5;
   settings.attempts = 1;
@@ -85,7 +85,7 @@ void PLCINPUT::Form_Load() {
   t.StartupStopRequest = 1;
   if (t.PlcWordBuffer[0] > 0) {
     Timer1.SetInterval(two ? 10 : 30);
-    Timer2.SetInterval(two ? 10 : 30);
+    Timer2[0].SetInterval(two ? 10 : 30);
     t.StartupStopRequest = 0;
   }
   // The two-unit machine sends no stop of every axis at the start.
@@ -184,6 +184,19 @@ void PLCINPUT::RunStep(uint32_t step, F&& f) {
   f();
 }
 
+PLCINPUT::PassMark PLCINPUT::MarkNow() {
+  const forms::App& a = forms::app();
+  return PassMark{a.TopModal(), a.BoxesOpen()};
+}
+
+bool PLCINPUT::InnermostPassHeld() const {
+  if (passes_.empty()) return false;
+  const PassMark& mark = passes_.back();
+  const forms::App& a = forms::app();
+  const forms::Form* top = a.TopModal();
+  return (top && top != mark.modal) || a.BoxesOpen() > mark.boxes;
+}
+
 void PLCINPUT::Timer1_Timer() {
   // A tick that falls due while a pass waits for the controller starts no second pass.
   if (passRunning_) return;
@@ -192,7 +205,7 @@ void PLCINPUT::Timer1_Timer() {
     bool& flag;
     ~Done() { flag = false; }
   } done{passRunning_};
-  modalAtStart_ = forms::app().TopModal();
+  PassOn on(passes_, MarkNow());
   auto& t = T();
   RunStep(kSignals, [&] { adlc7d(0); });
   RunStep(kHoming, [&] { adlc7a2(0); });
@@ -233,18 +246,25 @@ void PLCINPUT::Timer1_Timer() {
   forms::DoEvents();
 }
 
-// The pass under a box. It runs only while a pass waits below a box that waits for its answer
-// (any modal form shown since the pass began: the box, or a screen a click opened meanwhile); a
-// pass that only waits for a reply is left alone. The sequences, the position move and the homing search wait for the answer, as the
+// The pass under a box. It runs only while the innermost pass running waits below a box that
+// waits for its answer (any modal form or message box opened since that pass began: the box, or
+// a screen a click opened meanwhile); a pass that only waits for a reply is left alone. A pass
+// under a box that comes to wait below a box of its own is served the same way, by the next
+// timer. The sequences, the position move and the homing search wait for the answer, as the
 // step that asked does; what holds the machine safe goes on.
-void PLCINPUT::Timer2_Timer() {
-  const forms::Form* top = forms::app().TopModal();
-  if (!passRunning_ || holding_ || !top || top == modalAtStart_) return;
-  holding_ = true;
+void PLCINPUT::Timer2_Timer(int) {
+  if (!passRunning_ || !InnermostPassHeld()) return;
+  // This timer stays in its tick while the pass it starts runs: the next one serves a question
+  // that this pass comes to wait below.
+  const int next = heldDepth_ + 1;
+  if (!Timer2.Exists(next)) Timer2.Load(next);
+  if (Timer2[next].Interval() != Timer2[0].Interval()) Timer2[next].SetInterval(Timer2[0].Interval());
+  ++heldDepth_;
   struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{holding_};
+    int& depth;
+    ~Done() { --depth; }
+  } done{heldDepth_};
+  PassOn on(passes_, MarkNow());
   ++heldPasses_;
   HeldPass();
 }

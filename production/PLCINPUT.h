@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/controllerframe.h"
 #include "platform/forms/forms.h"
@@ -21,11 +22,13 @@
 struct PLCINPUT : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
   // The cycle under a box: while a pass waits for the answer to a question (a box shown by one
-  // of its steps, or by a screen whose click came while the pass waited for a reply), this
-  // timer runs the exchange of the machine tables on its own -- alarm signal and stop word,
+  // of its steps, or by a screen whose click came while the pass waited for a reply), these
+  // timers run the exchange of the machine tables on their own -- alarm signal and stop word,
   // the axis watch, inputs, outputs and the tank-fill stop, the balances -- and the meterings,
-  // each step only when the waiting pass is not inside it. No box stops the machine.
-  forms::Timer Timer2{this, "Timer2"};
+  // each step only when no waiting pass is inside it. A pass under a box may itself come to
+  // wait below a question: one timer more than the passes held is always loaded, so that
+  // questions stacked on questions stop no machine either.
+  forms::ControlArray<forms::Timer> Timer2{this, "Timer2", 0, 0};
   serial::Port MSComm1;
 
   PLCINPUT();
@@ -33,9 +36,11 @@ struct PLCINPUT : forms::Form {
 
   void Form_Load();
   void Timer1_Timer();
-  void Timer2_Timer();
+  void Timer2_Timer(int index);
   // Passes run under a box since the program started.
   int HeldPasses() const { return heldPasses_; }
+  // Passes under a box running now (each below the box that holds the pass under it).
+  int HeldDepth() const { return heldDepth_; }
 
   // command 61: PlcWordBuffer[1..count] written from the register on; 51: read into it.
   void opokaaa(int16_t command, int16_t count, int16_t reg, std::string& text, int16_t& errorFlag, int16_t width);
@@ -120,11 +125,28 @@ struct PLCINPUT : forms::Form {
   // The steps of the pass now running (bits of Step below): a pass under a box leaves them out.
   enum Step : uint32_t { kSignals = 1, kHoming = 2, kAxes = 4, kInputsOutputs = 8, kBalances = 16, kMetering = 32 };
   uint32_t stepsOn_ = 0;
-  bool holding_ = false;
-  // The modal form on top when the pass began: only a form shown since holds the pass.
-  const forms::Form* modalAtStart_ = nullptr;
+  // Each pass running, the cycle's own first: the modal form on top and the boxes open when it
+  // began. Only a form or a box opened since holds the pass (it is nested inside the pass's
+  // wait for a reply or inside one of its steps).
+  struct PassMark {
+    const forms::Form* modal = nullptr;
+    int boxes = 0;
+  };
+  std::vector<PassMark> passes_;
+  static PassMark MarkNow();
+  // A pass's mark stands while the pass runs.
+  struct PassOn {
+    std::vector<PassMark>& passes;
+    PassOn(std::vector<PassMark>& p, const PassMark& m) : passes(p) { passes.push_back(m); }
+    ~PassOn() { passes.pop_back(); }
+    PassOn(const PassOn&) = delete;
+    PassOn& operator=(const PassOn&) = delete;
+  };
+  // The innermost pass running waits below a form or box opened since it began.
+  bool InnermostPassHeld() const;
   int heldPasses_ = 0;
-  // Runs step `s` (metering channel c for kMetering) unless the waiting pass is inside it.
+  int heldDepth_ = 0;
+  // Runs step `s` (metering channel c for kMetering) unless a waiting pass is inside it.
   template <class F>
   void RunStep(uint32_t s, F&& f);
   void HeldPass();

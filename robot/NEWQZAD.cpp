@@ -171,11 +171,18 @@ void NEWQZAD::Report(const std::string& message) {
   // its OK: both balances, the line, the other carriage. It is shown after the tick instead;
   // the cycle runs on under it. Outside the tick (a click, the load) the box's own loop lets
   // the cycle run.
-  if (Timer1.InTick()) {
+  // A box of the load or the first showing would open before the window is up and arranged,
+  // inside its showing: it waits for the box timer too.
+  if (Timer1.InTick() || FirstActivationDone == 0) {
     boxes_.Add(message);
     return;
   }
   forms::MsgBox(message, forms::vbOKOnly);
+}
+
+void NEWQZAD::AskLater(int b, const std::string& ask, std::function<void(int answer)> answered) {
+  questions_.push_back({b, ask, std::move(answered)});
+  BoxTimer.SetInterval(1);
 }
 
 void NEWQZAD::ShowLater() {
@@ -187,7 +194,7 @@ void NEWQZAD::ShowLater() {
   const LaterQuestion q = questions_.front();
   questions_.erase(questions_.begin());
   const int answer = forms::MsgBox(q.ask, forms::vbYesNo | forms::vbQuestion);
-  tareAnswer_[static_cast<size_t>(q.balance)] = answer;
+  if (q.answered) q.answered(answer);
   if (questions_.empty() && !boxes_.Pending()) BoxTimer.SetInterval(0);
 }
 

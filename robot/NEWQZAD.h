@@ -177,12 +177,15 @@ class NEWQZAD : public forms::Form {
     std::function<void(const char* name)> show;   // "qzad1", "QZAD2", "kdaaa"
   } screens;
 
-  // Shows a message (OK only). Told from inside the cycle's tick, the box is shown once the
-  // tick has returned, so that the cycle (the other balance, the line) goes on while it
-  // waits for its OK.
+  // Shows a message (OK only). Told from inside the cycle's tick, or while the window's load
+  // and first showing are under way, the box is shown once the tick (the showing) has
+  // returned, over the window as it is arranged, so that the cycle (the other balance, the
+  // line) goes on while it waits for its OK.
   void Report(const std::string& text);
   // Words the cycle told that wait for their box (shown once the telling tick has returned).
   bool BoxesWaiting() const { return boxes_.Pending() || !questions_.empty(); }
+  // A question of the start-up check about balance b waits for its answer.
+  bool StartQuestionWaiting(int b) const { return startQuestions_[static_cast<size_t>(b)] > 0; }
 
   // The drip time limit stopped balance b (1, 2): its next start gives the seat its time again
   // and learns the dose factor anew.
@@ -193,7 +196,9 @@ class NEWQZAD : public forms::Form {
   // At load: the recorded seats, transfers and cups in progress come back.
   void LoadSeatRecord();
   // At the first activation: the grippers are read from the machine, the recorded transfers
-  // go on from where the load is, and what is found is said before any cup starts.
+  // go on from where the load is, and what is found is said before any cup starts. Its
+  // questions open once the window is up and arranged; the balance a question names waits for
+  // its answer, the other balance and the line go on.
   void ReconcileWithMachine();
   // At the end of every tick: the record is replaced when what it holds changed.
   void SaveSeatRecord();
@@ -266,9 +271,15 @@ class NEWQZAD : public forms::Form {
   struct LaterQuestion {
     int balance;
     std::string ask;
+    std::function<void(int answer)> answered;
   };
   std::vector<LaterQuestion> questions_;
   std::array<int, 3> tareAnswer_{};   // balance 1, 2: 0 not asked, -1 asked, else the button
+  // Queues a Yes/No question about balance b (its carriage, its turntable) for after the tick.
+  void AskLater(int b, const std::string& ask, std::function<void(int answer)> answered);
+  // Questions of the start-up check not answered yet, per balance (1, 2): the balance waits
+  // for them before its cycle takes a step; the other balance and the line go on.
+  std::array<int, 3> startQuestions_{};
   void ShowLater();
   bool lastExchangeOk_ = true;   // the last exchange on the controller link was answered
   std::array<std::string, 3> waitNoted_;

@@ -43,6 +43,9 @@ void NEWQZAD::Timer1_Timer() {
   for (int b = 1; b <= 2; ++b) {
     if (ST(22 + b) != 1) continue;
     autoc(static_cast<int16_t>(b - 1));
+    // A balance whose start-up question (what its carriage holds, the bottles on its seats)
+    // waits for the answer takes no step; its balance line is read on.
+    if (StartQuestionWaiting(b)) continue;
     if (ST(b) > 0) ppddd(static_cast<int16_t>(b));
     if (ST(b) > 0) autot(static_cast<int16_t>(b));
     if (ST(b) > 0) autob(static_cast<int16_t>(4 + b));

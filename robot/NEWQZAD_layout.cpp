@@ -10,6 +10,7 @@
 namespace {
 // First label of each axis's display group (target, state, "+", "-", "0", "1", "2"), axes 1-8.
 constexpr int kAxisLabels[8] = {3, 47, 27, 71, 37, 81, 17, 61};
+
 }  // namespace
 
 void NEWQZAD::Layout() {
@@ -28,10 +29,13 @@ void NEWQZAD::Layout() {
   // as wide as the group, its longest words wrapping over two lines.
   const std::vector<std::string> link = {"< PLC ? >", controllerframe::SilentLineText(88),
                                          controllerframe::LostLineText(88)};
+  // The status cells: a balance's weight as its line gives it (nine characters), targets,
+  // tares and what a line still lacks ("###0.00"), seconds and factors, or "-----".
   std::vector<Node> status;
   for (int i : {3, 4, 5, 6, 7, 8, 9, 10, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 28, 29, 30})
-    status.push_back(Cell(Label4[i]).Sample("+0000.000"));
-  for (int i = 0; i <= 2; ++i) status.push_back(Cell(Label5[i]).Chars(3));
+    status.push_back(Cell(Label4[i]).Says({"+0000.000", "-88888.88", "-----"}));
+  // The ports of the controller and the balances ("#0").
+  for (int i = 0; i <= 2; ++i) status.push_back(Cell(Label5[i]).Says({"88"}).Chars(3));
   Node machine = Group("機台 Machine",
                        Col({Row({Cell(Label4[0]), Cell(Label4[1]), Cell(Label4[31]), Cell(Label4[11]), Cell(Label4[14])}),
                             Grid(5, status),
@@ -45,7 +49,7 @@ void NEWQZAD::Layout() {
   // Jobs: page, group, tray, the tray's positions, the cups of both balances, range entry.
   Node jobs = Group("托盤與杯 Trays and cups",
                     Col({Row({Text("頁 Page"), Cells(Label13).Chars(2), Text("盤 Tray"), Cells(Label15).Chars(1),
-                              Cell(Label4[27]).Sample("A1.01")}),
+                              Cell(Label4[27]).Says({"W8.88"})}),
                          Row({Text("組 Group"), Grid(12, Each(Label14)).Chars(1)}),
                          Row({Text("位 Position"), Grid(12, Each(Label8)).Chars(2)}),
                          Row({Text("天平1 Cups"), Grid(12, Each(Label16, 0, 11)).Chars(2)}),
@@ -53,30 +57,49 @@ void NEWQZAD::Layout() {
                          Row({Cell(Label4[16]), Cell(Label4[17]), Text("範圍 Range"), Cell(Text1[2]).Chars(3),
                               Cell(Text1[3]).Chars(3), Cell(Command2[0]), Cell(Command2[1])})}));
 
-  // Turntable seats: seat, recipe line, bottle, grams to drip.
+  // Turntable seats: seat, recipe line ("#0"), bottle ("##0", "?" not known), grams to drip
+  // (the line's stock solution, then what it still lacks).
   auto seats = [&](int t) {
     std::vector<Node> g = {Text("座"), Text("行"), Text("瓶"), Text("g")};
     for (int i = 12 * t; i < 12 * t + 12; ++i) {
       g.push_back(Cell(Label6[i]).Chars(2));
-      g.push_back(Cell(Label17[i]).Chars(2));
-      g.push_back(Cell(Label18[i]).Chars(3));
-      g.push_back(Cell(Label19[i]).Sample("888.88"));
+      g.push_back(Cell(Label17[i]).Says({"15"}).Chars(2));
+      g.push_back(Cell(Label18[i]).Says({"888", "?"}).Chars(3));
+      g.push_back(Cell(Label19[i]).Says({"888.8888", "-888.88"}));
     }
     return Grid(4, g);
   };
   Node turntables = Group("轉盤 1, 2: 座 seat, 行 line, 瓶 bottle, g", Row({seats(0), seats(1)}));
   Node fixed = Group("固定瓶組 Fixed bottle set", Grid(12, Each(Label20)).Chars(2));
 
-  // Recipe panel of a balance: header captions and values, job code and material, then the
-  // component lines, six cells of fifteen lines.
+  // A value cell of a grid: as wide as `room` says, whatever its words of the moment.
+  auto within = [&](forms::Label& l, const std::vector<std::string>& words, const char* room) {
+    return Cell(l).Says(words).W(forms::PreferredSize(l, {room}, 0, 0, false).width);
+  };
+  // Recipe panel of a balance: header captions and values (the cup's volume and liquor ratio
+  // "####0", the goods "#0.0#", the bath "##0.0", the water to add "#0.0###"), job code and
+  // material, then the component lines, six cells of fifteen lines: the component code, its
+  // amount ("#0.0###"), bottle ("##0"), the bottle's concentration ("#0.0###"), the stock
+  // solution to drip ("#00.00", once dripped "###0.0###") and what was dripped ("~~~" while it
+  // drips, "----" when it cannot be, then the grams it lacks "###0.00"). Balance 1's panel runs
+  // code to result left to right, balance 2's the other way round.
+  const std::vector<std::string> amount = {"88.8888"}, bottle = {"888"}, solution = {"888.88", "88.8888"},
+                                 result = {"-888.88", "~~~", "----"};
   auto recipe = [&](int b) {
     const int h = 13 * b, c = 90 * b;
     std::vector<Node> head;
     for (int k : {9, 7, 5, 3, 1}) head.push_back(Cell(Label12[h + k]));
-    for (int k : {10, 8, 6, 4, 2}) head.push_back(Cell(Label12[h + k]).Sample("888.8"));
+    const std::pair<int, std::vector<std::string>> values[] = {
+        {10, {"88888"}}, {8, {"88888"}}, {6, {"888.88"}}, {4, {"8888.8"}}, {2, {"-888.8888"}}};
+    for (const auto& [k, words] : values) head.push_back(within(Label12[h + k], words, "888.8"));
+    const std::vector<std::string>* kinds[6] = {nullptr, &amount, &bottle, &amount, &solution, &result};
     std::vector<Node> lines;
     for (int line = 0; line < 15; ++line)
-      for (int col = 0; col < 6; ++col) lines.push_back(Cell(Label11[c + 15 * col + line]).Sample(col == 0 ? "LR-101-XX" : "888.88"));
+      for (int col = 0; col < 6; ++col) {
+        const int kind = b == 0 ? col : 5 - col;
+        forms::Label& cell = Label11[c + 15 * col + line];
+        lines.push_back(kind == 0 ? Cell(cell).Sample("LR-101-XX") : within(cell, *kinds[kind], "888.88"));
+      }
     return Group(b == 0 ? "天平1 配方 Balance 1 recipe" : "天平2 配方 Balance 2 recipe",
                  Col({Row({Cell(Label12[h + 12]).Sample("LAB-0001-XX"), Cell(Label12[h + 11]).Sample("COTTON-X"),
                            Cell(Label12[h]).Chars(3)}),
@@ -94,20 +117,25 @@ void NEWQZAD::Layout() {
 
   // Manual panel.
   std::vector<Node> axes = {Text("軸 Axis"), Text("目標 Target"), Text(""), Text(""), Text(""), Text(""), Text(""), Text("")};
+  // Each axis: its target and the count it stands at ("###0", "---" while it homes).
   for (int a = 0; a < 8; ++a) {
     axes.push_back(Cell(Label9[a]).Chars(1));
     const int b = kAxisLabels[a];
-    axes.push_back(Cell(Label1[b]).Sample("-888888"));
-    for (int k = 1; k < 7; ++k) axes.push_back(Cell(Label1[b + k]).Chars(k == 1 ? 3 : 1));
+    axes.push_back(Cell(Label1[b]).Says({"-888888", "---"}));
+    axes.push_back(Cell(Label1[b + 1]).Says({"-32768", "---"}));
+    for (int k = 2; k < 7; ++k) axes.push_back(Cell(Label1[b + k]).Chars(1));
   }
   Node manual = Group(
       "手動 Manual panel",
       Col({Row({Text("台車 Carriage"), Cell(Label21[0]), Cell(Label21[1]), Cell(Label21[2]), Cell(Label21[3])}),
            Grid(8, axes),
-           Row({Text("抓子 Gripper 1"), Cell(Label1[10]).Chars(5), Cell(Label1[11]), Cell(Label1[12]),
-                Text("2"), Cell(Label1[54]).Chars(5), Cell(Label1[55]), Cell(Label1[56])}),
+           // The number picked for each gripper ("####0").
+           Row({Text("抓子 Gripper 1"), Cell(Label1[10]).Says({"-32768"}), Cell(Label1[11]), Cell(Label1[12]),
+                Text("2"), Cell(Label1[54]).Says({"-32768"}), Cell(Label1[55]), Cell(Label1[56])}),
            Row({Text("轉盤 Turntable"), Grid(8, Each(Label22)).Chars(2)}),
-           Row({Text("下降 Descent"), Grid(5, Each(Label23)).Chars(2)}),
+           // The descent's cell shows the depth chosen ("#0.00").
+           Row({Text("下降 Descent"), Grid(5, Join({Each(Label23, 0, 7), {Cell(Label23[8]).Says({"抓子下降", "-88.88"}),
+                                                                     Cell(Label23[9])}})).Chars(2)}),
            Row({Text("校正記錄 Record"), Cells(Label10).Chars(1)}),
            Row({Cell(Text1[0]).Chars(6), Cell(Text1[1]).Chars(6), Cell(Text1[4]).Chars(6), Cell(Text1[5]).Chars(6),
                 Cell(Text1[6]).Chars(6)}),

@@ -201,10 +201,17 @@ void NEWQZAD::ReconcileWithMachine() {
     if (gripper == 1) {
       found += carriage + " 夾著 " + what + "\n";
       const bool toRack = !cup && bottle >= 1 && bottle <= 120;
-      bool sendBack = back > 0;  // a send-back goes on to the rack anyway
-      if (!sendBack && toRack && seat > 0) {
-        sendBack = forms::MsgBox(carriage + " 夾著 " + what + ": 送回瓶架 ?", forms::vbYesNo | forms::vbQuestion) == forms::vbYes;
-        if (sendBack) {
+      // Up with the load, then on to its destination (a send-back goes on to the rack anyway).
+      BitCommand("70", static_cast<int16_t>(b == 1 ? 1700 : 1800));
+      TransferStep[i] = 6;
+      if (back == 0 && toRack && seat > 0) {
+        // Asked once the window is up; this carriage waits for the answer, the other goes on.
+        ++startQuestions_[i];
+        AskLater(b, carriage + " 夾著 " + what + ": 送回瓶架 ?", [this, i, o, c, seat, bottle](int answer) {
+          --startQuestions_[i];
+          const bool same = RobotAxisTable[static_cast<size_t>(c + 117)] > 0 && TransferSeat[i] == seat &&
+                            TransferBottle[i] == bottle && TransferReturnSeat[i] == 0;
+          if (answer != forms::vbYes || !same) return;
           // The seat it was brought for is free again; its line is served anew.
           Label18[o + seat - 1].SetCaption("");
           Label17[o + seat - 1].SetCaption("");
@@ -214,11 +221,8 @@ void NEWQZAD::ReconcileWithMachine() {
           RobotAxisTable[static_cast<size_t>(c + 20)] = BottlePositionY[r];
           RobotAxisTable[static_cast<size_t>(c + 22)] = 3;
           TransferSeat[i] = 0;
-        }
+        });
       }
-      // Up with the load, then on to its destination.
-      BitCommand("70", static_cast<int16_t>(b == 1 ? 1700 : 1800));
-      TransferStep[i] = 6;
       continue;
     }
     if (step >= 6 && step <= 9) {
@@ -263,7 +267,11 @@ void NEWQZAD::ReconcileWithMachine() {
     }
     if (seats.empty()) continue;
     const std::string ask = "轉盤 " + std::to_string(b) + " 的座位上有瓶架的瓶子:" + names + ": 送回瓶架 ?";
-    if (forms::MsgBox(ask, forms::vbYesNo | forms::vbQuestion) == forms::vbYes) strayBack_[i] = seats;
+    ++startQuestions_[i];
+    AskLater(b, ask, [this, i, seats](int answer) {
+      --startQuestions_[i];
+      if (answer == forms::vbYes) strayBack_[i] = seats;
+    });
   }
   for (int b = 1; b <= 2; ++b) {
     const int o = 12 * (b - 1);
@@ -311,8 +319,7 @@ int NEWQZAD::TakePendingTare(int b) {
     if (answer == 0) {
       const std::string ask = "天平 " + std::to_string(b) + " 第 " + std::to_string(kept.line) + " 行: 杯子比中斷前輕 " +
                               text::Format(-given, "0.00") + " g, 已滴的量無法確定. 整行重新滴 ?";
-      questions_.push_back({b, ask});
-      BoxTimer.SetInterval(1);
+      AskLater(b, ask, [this, i](int given) { tareAnswer_[i] = given; });
       answer = -1;
     }
     if (answer == -1) {

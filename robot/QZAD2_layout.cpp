@@ -3,18 +3,21 @@
 // side by side under the turntable's title; the buttons below.
 #include "platform/forms/layout.h"
 #include "robot/QZAD2.h"
+#include "robot/robotscreens.h"
 
 void QZAD2::Layout() {
   using namespace forms::lay;
   auto turntable = [&](int t) {
     std::vector<Node> g;
     for (int k = 12 * t; k < 12 * t + 12; ++k) {
+      // What the dye master gives the seat's bottle: its code, concentration ("#0.0###"),
+      // unit and kind, at their fields' full length.
       g.push_back(Cell(Label1[k]).Chars(2));
       g.push_back(Cell(Text1[k]).Chars(4));
-      g.push_back(Cell(Label4[k]).Chars(12));
-      g.push_back(Cell(Label5[k]).Sample("88.8888"));
-      g.push_back(Cell(Label6[k]).Chars(4));
-      g.push_back(Cell(Label7[k]).Chars(1));
+      g.push_back(Cell(Label4[k]).Says(robotscreens::FieldWords(12)));
+      g.push_back(Cell(Label5[k]).Says({"88.8888"}));
+      g.push_back(Cell(Label6[k]).Says(robotscreens::FieldWords(3)));
+      g.push_back(Cell(Label7[k]).Says(robotscreens::FieldWords(1)));
     }
     // The title label is the group's title.
     Label3[t].SetVisible(false);

@@ -10,7 +10,8 @@ void qzad1::Layout() {
   for (int first = 0; first < 64; first += 16) {
     std::vector<Node> g;
     for (int r = first; r < first + 16; ++r) {
-      g.push_back(Cell(Label1[r]).Chars(3));
+      // The row's parameter number ("#0" of the page's first record and the row).
+      g.push_back(Cell(Label1[r]).Says({"888"}));
       // A row's name changes with the page: sized from every name it shows.
       g.push_back(Cell(Label2[r]).Says(RowNames(r)));
       g.push_back(Cell(Text1[2 * r]).Chars(6));

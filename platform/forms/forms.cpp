@@ -888,17 +888,36 @@ bool App::WaitUntil(const std::function<bool()>& pred, int timeoutMs) {
   return true;
 }
 
+namespace {
+// Counts a box as open while it waits for its answer.
+struct BoxOpen {
+  int& n;
+  explicit BoxOpen(int& count) : n(count) { ++n; }
+  ~BoxOpen() { --n; }
+  BoxOpen(const BoxOpen&) = delete;
+  BoxOpen& operator=(const BoxOpen&) = delete;
+};
+}  // namespace
+
 int App::MsgBox(std::string_view prompt, int buttons, std::string_view title) {
   if (ended_) throw ProgramEnded{};
   Message m{std::string(prompt), buttons, title.empty() ? title_ : std::string(title), 0};
-  int r = ShowMessageBox(m);
+  int r = 0;
+  {
+    BoxOpen open(boxesOpen_);
+    r = ShowMessageBox(m);
+  }
   if (ended_) throw ProgramEnded{};
   return r;
 }
 
 std::string App::InputBox(std::string_view prompt, std::string_view title, std::string_view deflt) {
   if (ended_) throw ProgramEnded{};
-  std::string r = ShowInputBox(prompt, title.empty() ? std::string_view(title_) : title, deflt);
+  std::string r;
+  {
+    BoxOpen open(boxesOpen_);
+    r = ShowInputBox(prompt, title.empty() ? std::string_view(title_) : title, deflt);
+  }
   if (ended_) throw ProgramEnded{};
   return r;
 }

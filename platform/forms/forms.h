@@ -737,6 +737,8 @@ class App {
   Control* Focused() const { return focused_; }
   Form* ActiveForm() const { return active_; }
   Form* TopModal() const { return modal_.empty() ? nullptr : modal_.back(); }
+  // Message and input boxes open now (each waits for its answer in a loop of its own).
+  int BoxesOpen() const { return boxesOpen_; }
   const std::vector<Form*>& Forms() const;   // every form made
   // Sends a key / text to the control with the focus (nothing when none has it).
   void KeyToFocus(int keyCode, int shift = 0, int ch = 0);
@@ -792,6 +794,7 @@ class App {
   Control* gotFocusPending_ = nullptr;
   Form* active_ = nullptr;
   std::vector<Form*> modal_;
+  int boxesOpen_ = 0;
   std::vector<Form*> activationOrder_;   // most recently active last
   std::function<void(int)> onEnd_;
   int depth_ = 0;

@@ -31,12 +31,13 @@
 #include "tools/controllersim/simdevice.h"
 
 // Runs `what` once from inside a pass of the machine cycle, as a click that the window system
-// hands over while the pass waits for the controller's reply.
+// hands over while the pass waits for the controller's reply; with `held`, from inside a pass
+// that runs under a box.
 struct InsidePass : forms::Form {
   forms::Timer Timer1{this, "Timer1"};
-  InsidePass(PLCINPUT& link, std::function<void()> what) : Form("InsidePass") {
-    Timer1.OnTimer([this, &link, what] {
-      if (!link.PassRunning()) return;
+  InsidePass(PLCINPUT& link, std::function<void()> what, bool held = false) : Form("InsidePass") {
+    Timer1.OnTimer([this, &link, what, held] {
+      if (held ? link.HeldDepth() == 0 : !link.PassRunning()) return;
       Timer1.SetInterval(0);
       what();
     });

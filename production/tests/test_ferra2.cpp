@@ -233,6 +233,47 @@ TEST_F(TwoUnit, TheCycleGoesOnWhileTheTankQuestionWaits) {
   EXPECT_EQ(Writes(556).back(), (std::vector<int32_t>{0, 0, 0}));
 }
 
+// A box opened from inside the pass that runs under the tank question (a click's failure box
+// while that pass waits for a reply) holds the cycle no more than the question does: the
+// requests go on under both and an alarm raised meanwhile (channel 1: 600, 3, 1.5) is sent.
+TEST_F(TwoUnit, TheCycleGoesOnUnderABoxOverTheTankQuestion) {
+  Machine();
+  PlugTwoUnit();
+  PLCINPUT& link = Start();
+  app_->Advance(200);
+  T().WaterSupplyFlag[0] = 1;
+  T().TankLevelMark[0] = 0;
+  int16_t ok = 0;
+  InsidePass click(link, [&] { QZQZ::CheckBalanceReadings(ok); });
+  std::unique_ptr<InsidePass> over;
+  bool boxed = false;
+  size_t requests = 0;
+  std::vector<int32_t> alarm;
+  app_->OnNextModal([&](forms::Form&) {
+    over = std::make_unique<InsidePass>(link, [&] { forms::MsgBox("工作無法寫入 The job could not be written"); }, true);
+    app_->AnswerNextWith([&](const forms::Message&) {
+      boxed = true;
+      T().AlarmSignalTable = {0, 0, 0, 0, 0, 0, 0};
+      app_->Advance(200);
+      noyesbox::ApplyAlarmPattern(1);
+      const size_t before = sim_->Requests().size();
+      app_->Advance(3000);
+      requests = sim_->Requests().size() - before;
+      const auto w = Writes(556);
+      if (!w.empty()) alarm = w.back();
+      return forms::vbOK;
+    });
+    app_->Advance(1000);
+    noyesbox::Box().Command1[2].Click();
+  });
+  app_->Advance(6000);
+  ASSERT_TRUE(boxed);
+  EXPECT_GT(requests, 100u);
+  EXPECT_EQ(alarm, (std::vector<int32_t>{6000, 30, 15}));
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(link.HeldDepth(), 0);
+}
+
 namespace {
 // A job of the line with the given stations (hole 13 + j), targets and actuals, written as the
 // job screens write it, with its six queue records.

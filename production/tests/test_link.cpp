@@ -393,3 +393,79 @@ TEST_F(Production, TheCycleGoesOnWhileAQuestionWaits) {
     click.reset();
   }
 }
+
+// Questions stacked on a question stop no cycle either: a second question opened from inside
+// the pass that runs under the first (a box a click brings while that pass waits for a reply,
+// or a question of one of its steps) is served by a pass of its own, the steps a waiting pass is
+// inside left out. First the delivery run's question with a plain message box over it, then a
+// screen a click opened with the production box over it.
+TEST_F(Production, TheCycleGoesOnUnderStackedQuestions) {
+  for (int kind : {0, 1}) {
+    SCOPED_TRACE(kind == 0 ? "a message box over the delivery run's question" : "a question over a screen");
+    ResetAll();
+    WorkingMachine();
+    PlugController();
+    PLCINPUT& link = Start();
+    app_->Advance(200);
+    auto& t = T();
+    forms::Form screen("screen");
+    std::unique_ptr<InsidePass> first, second;
+    int depthAtSecond = 0, heldUnderSecond = 0;
+    size_t requestsUnderSecond = 0;
+    std::vector<int32_t> alarmUnderSecond;
+    // Under the second question: the cycle's requests and the alarm the moment asks for.
+    auto underSecond = [&](int pattern) {
+      depthAtSecond = link.HeldDepth();
+      if (pattern > 0) noyesbox::ApplyAlarmPattern(pattern);
+      const size_t before = sim_->Requests().size();
+      const int held = link.HeldPasses();
+      app_->Advance(3000);
+      requestsUnderSecond = sim_->Requests().size() - before;
+      heldUnderSecond = link.HeldPasses() - held;
+      const auto w = Writes(556);
+      if (!w.empty()) alarmUnderSecond = w.back();
+    };
+    bool secondAsked = false;
+    if (kind == 0) {
+      t.DeliveryBlock[2] = prodtables::Now() - 10;
+      t.DeliveryBlock[0] = 8;
+      app_->OnNextModal([&](forms::Form&) {
+        second = std::make_unique<InsidePass>(
+            link, [&] { forms::MsgBox("工作無法寫入 The job could not be written"); }, true);
+        app_->AnswerNextWith([&](const forms::Message&) {
+          secondAsked = true;
+          underSecond(1);
+          return forms::vbOK;
+        });
+        app_->Advance(1000);
+        noyesbox::Box().Command1[noyesbox::Box().Command1[0].Enabled() ? 0 : 2].Click();
+      });
+    } else {
+      first = std::make_unique<InsidePass>(link, [&] { screen.Show(forms::vbModal); });
+      app_->OnNextModal([&](forms::Form&) {
+        second = std::make_unique<InsidePass>(link, [&] { noyesbox::Show("0011124000", "?"); }, true);
+        app_->Advance(1000);
+        screen.Hide();
+      });
+      app_->OnNextModal([&](forms::Form&) {
+        secondAsked = true;
+        // The question's own alarm (pattern 4) goes out under it.
+        underSecond(0);
+        noyesbox::Box().Command1[2].Click();
+      });
+    }
+    app_->Advance(6000);
+    ASSERT_TRUE(secondAsked);
+    EXPECT_EQ(depthAtSecond, 1);   // asked from inside the pass under the first question
+    EXPECT_GT(heldUnderSecond, 10);
+    EXPECT_GT(requestsUnderSecond, 100u);
+    EXPECT_EQ(alarmUnderSecond, (kind == 0 ? std::vector<int32_t>{6000, 30, 15} : std::vector<int32_t>{50, 10, 5}));
+    // Every question answered: the passes under them ended, the cycle runs on its own.
+    EXPECT_EQ(link.HeldDepth(), 0);
+    const size_t before = sim_->Requests().size();
+    app_->Advance(1000);
+    EXPECT_GT(sim_->Requests().size(), before + 20);
+    first.reset();
+    second.reset();
+  }
+}

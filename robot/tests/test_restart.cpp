@@ -93,6 +93,54 @@ TEST_F(Restart, ABottleInTheGripperIsFoundAndSentBackOrCarriedOn) {
   }
 }
 
+// Killed while carriage 1 carries bottle 25: the question what becomes of it opens over the
+// main window once it is shown and arranged, not inside its first showing; while it stands the
+// line carries frames, the balances are read and carriage 1 waits where it is with its load
+// lifted.
+TEST_F(Restart, TheStartUpQuestionOpensOverTheArrangedWindowAndHoldsOnlyItsCarriage) {
+  NEWQZAD* f = &Begin();
+  ASSERT_TRUE(RunUntil([&] { return f->TransferStep[1] == 8 && f->TransferBottle[1] == 25; }, 120));
+  ASSERT_EQ(model_->Holding(1), 25);
+  std::string asked;
+  bool windowUp = false;
+  std::vector<std::string> stale;
+  size_t requestsWhileOpen = 0;
+  bool weightsRead = false, carriageWaited = false;
+  app().AnswerNextWith([&](const forms::Message& m) {
+    if (!asked.empty()) return forms::vbOK;
+    asked = m.prompt;
+    windowUp = form_->Visible() && form_->FirstActivationDone == 1;
+    for (const auto& [control, words] : form_->CaptionsWhenArranged()) {
+      const auto* label = static_cast<const forms::Label*>(control);
+      if (label->Caption() != words) stale.push_back(label->FullName() + " \"" + words + "\" -> \"" + label->Caption() + "\"");
+    }
+    const size_t before = Sim().Requests().size();
+    form_->Label4[4].SetCaption("");
+    Run(5);
+    requestsWhileOpen = Sim().Requests().size() - before;
+    weightsRead = !text::Trim(form_->Label4[4].Caption()).empty();
+    carriageWaited = model_->Holding(1) == 25 && model_->Position(7) == 0 && form_->TransferStep[1] == 6;
+    return forms::vbNo;
+  });
+  f = &KillAndStart();
+  ASSERT_NE(asked.find("台車 1 夾著 瓶號 25: 送回瓶架 ?"), std::string::npos) << asked;
+  EXPECT_TRUE(windowUp) << "the question opened inside the window's first showing";
+  EXPECT_TRUE(stale.empty()) << "arranged with other words: " << stale.front();
+  EXPECT_GT(requestsWhileOpen, 10u);
+  EXPECT_TRUE(weightsRead);
+  EXPECT_TRUE(carriageWaited);
+  // What the check found follows the question.
+  Run(1);
+  ASSERT_EQ(app().messages().size(), 2u);
+  EXPECT_NE(app().messages()[1].prompt.find("開機檢查:\n台車 1 夾著 瓶號 25"), std::string::npos) << app().messages()[1].prompt;
+  // Carried on: the cup is finished with the bottle it brought.
+  app().ClearMessages();
+  f->Command1[11].Click();
+  ASSERT_TRUE(RunUntil([&] { return f->ST(1) == 0; }, 900));
+  EXPECT_TRUE(app().messages().empty()) << app().messages().front().prompt;
+  ExpectCupDoneOnce("carried on");
+}
+
 // Without the record nothing names what the gripper holds: the carriage does not go to pick
 // with it, the balance stops in words and no bottle reaches a seat.
 TEST_F(Restart, AFullGripperIsNeverSentToPick) {
