@@ -209,6 +209,13 @@ class RecordHandle {
   bool WriteAt(long long off, const uint8_t* p, size_t n);
   // Bytes at `off` through the journal, the file held alone meanwhile.
   bool JournaledAt(long long off, const uint8_t* p, size_t n);
+  // Within a SyncBatch: of the records over [from, to) (offsets on record bounds), those that
+  // lie inside the file across a sector are held with the batch's rewrites of the file, to be
+  // written at its end through one journal, and the others are written now by `span` (which
+  // writes the bytes of a stretch); `rec` gives the new bytes of the record at an offset.
+  // `held` false when none is held (no such record, no batch): the caller writes the usual way.
+  bool HoldInBatch(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
+                   const std::function<bool(long long, long long)>& span, bool& held);
   // Runs `write`, which writes records in place, the records across a page (`spanning`) saved
   // in the file's journal first, so that a kill meanwhile leaves each of them old or new.
   bool ThroughJournal(const std::vector<Extent>& spanning, const std::function<bool()>& write);
