@@ -346,8 +346,9 @@ bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly);
 bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long long size,
                  RecordHandle* through = nullptr);
 bool HoldAgain(const fs::path& p, size_t len, long n, const uint8_t* buf);
-// Whether a rewrite of p in records of `len` bytes can be held now.
-bool CanHold(const fs::path& p, size_t len);
+// Whether a rewrite of p in records of `len` bytes (through the handle, when given) can be
+// held now.
+bool CanHold(const fs::path& p, size_t len, const RecordHandle* through = nullptr);
 // A held record read back (true), as a read of the file would find it after the flush.
 bool HeldRead(const fs::path& p, size_t len, long n, uint8_t* buf);
 // Records first .. first + count - 1 of p, as read from the file into `bytes`, given the bytes

@@ -446,6 +446,10 @@ bool RecordHandle::WriteRecords(long first, std::string_view bytes, const uint8_
         held);
     if (held) return ok && SyncWritten();
   }
+  // Records written without the journal are unreached because of writes made before them
+  // (a key cleared, in this file or another): the rewrites held meanwhile reach their files
+  // first, synced, so that a kill or a cut after this write never finds them undone.
+  if (!journaled) FlushAllHeld();
   FlushHeldOver(path(), len_, off, past);
   if (!(journaled ? WriteAt(off, p, bytes.size()) : WriteAllAt(fd_, p, bytes.size(), off))) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
@@ -530,7 +534,7 @@ bool RecordHandle::HoldInBatch(long long from, long long to, const std::function
   if (from >= inside || (inside - from) % L != 0) return false;
   bool any = false;
   for (long long at = from; at < inside && !any; at += L) any = SpansSector(static_cast<off_t>(at), len_);
-  if (!any || !CanHold(path(), len_)) return false;
+  if (!any || !CanHold(path(), len_, this)) return false;
   held = true;
   // The records within one sector are whole after a cut or a kill: written now, in runs.
   long long run = from;
@@ -944,8 +948,8 @@ bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long
   if (static_cast<long long>(n) * static_cast<long long>(len) > size) return false;
   // A handle's call is no new open of a file: what is held may be written here.
   if (through && h.bytes >= kHeldBytes) FlushAllHeld();
+  if (!CanHold(p, len, through)) return false;
   HeldFile& f = h.byPath[p.native()];
-  if (f.len != 0 && f.len != len) return false;
   if (f.len == 0) {
     f.len = len;
     f.size = size;
@@ -960,11 +964,13 @@ bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long
   return true;
 }
 
-bool CanHold(const fs::path& p, size_t len) {
+bool CanHold(const fs::path& p, size_t len, const RecordHandle* through) {
   HeldRewrites& h = Holding();
   if (!InBatch() || h.flushing || len == 0) return false;
   const auto it = h.byPath.find(p.native());
-  return it == h.byPath.end() || it->second.len == len;
+  if (it == h.byPath.end()) return true;
+  // Rewrites another handle holds go through that one, which may have another file open.
+  return it->second.len == len && (!through || !it->second.through || it->second.through == through);
 }
 
 void HeldRange(const fs::path& p, size_t len, long first, size_t count, uint8_t* bytes) {

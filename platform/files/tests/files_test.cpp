@@ -1209,6 +1209,88 @@ TEST_F(FilesTest, BatchOfRecordsLeavesTheFileAsTheWritesOneByOne) {
   }
 }
 
+// A rewrite a batch holds through a handle reaches the file before whatever comes after it
+// would find it missing, or go under it: what the file holds at the end is what the calls one
+// by one would leave.
+TEST_F(FilesTest, ARewriteHeldThroughAHandleComesBeforeWhatFollowsIt) {
+  constexpr size_t kLen = 872, kHalf = kLen / 2;
+  using files::RecordHandle;
+  const std::vector<uint8_t> a = Rec('a', kLen), b = Rec('b', kLen);
+  const std::string bs(b.begin(), b.end());
+  struct Case {
+    const char* name;
+    std::function<void(std::optional<RecordHandle>&, const RecordFile&)> then;
+    std::string records;  // what the file holds at the end, a letter a record
+    bool finished = true;  // the batch's Finish
+  };
+  const Case cases[] = {
+      {"a WriteMany over it", [&](auto& h, auto&) { ASSERT_TRUE(h->WriteMany({3}, bs)); }, "oobooo"},
+      {"records written over it without the journal",
+       [&](auto& h, auto&) { ASSERT_TRUE(h->WriteRangeUnreached(2, bs + bs)); }, "obbooo"},
+      {"records of another file written without the journal, unreached until then",
+       [&](auto&, const RecordFile& f) {
+         auto other = RecordFile("c:\\qc\\dat\\U.DAT", kLen).Use(true, true);
+         ASSERT_TRUE(other.WriteRangeUnreached(1, bs));
+         EXPECT_EQ(Slurp(f.path()).substr(2 * kLen, kLen), std::string(kLen, 'a')) << "the rewrite is on the file";
+       },
+       "ooaooo"},
+      {"the file cut before it", [](auto& h, auto&) { ASSERT_TRUE(h->CutTo(2)); }, "oo"},
+      {"the handle moved, then closed",
+       [](auto& h, auto&) {
+         std::optional<RecordHandle> moved(std::move(*h));
+         h.reset();
+         moved.reset();
+       },
+       "ooaooo"},
+      {"the whole file read",
+       [&](auto&, const RecordFile& f) {
+         std::string bytes;
+         ASSERT_TRUE(files::ReadAll("c:\\qc\\dat\\H.DAT", bytes));
+         EXPECT_EQ(bytes.substr(2 * kLen, kLen), std::string(kLen, 'a'));
+       },
+       "ooaooo"},
+      {"the file replaced whole",
+       [&](auto&, const RecordFile& f) { ASSERT_TRUE(files::ReplaceAtomic(f.path(), bs + bs)); }, "bb"},
+      {"read in records of another length",
+       [&](auto&, const RecordFile& f) {
+         std::string half(kHalf, '\0');
+         ASSERT_TRUE(RecordFile(f.path(), kHalf).Read(6, reinterpret_cast<uint8_t*>(half.data())));
+         EXPECT_EQ(half, std::string(kHalf, 'a'));
+       },
+       "ooaooo"},
+      {"a disk that fails its syncs",
+       [](auto&, auto&) {
+         files::testing::Calls().fdatasync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "", false},
+  };
+  const files::testing::SystemCalls saved = files::testing::Calls();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordFile f("c:\\qc\\dat\\H.DAT", kLen);
+    ASSERT_TRUE(files::ReplaceAtomic(f.path(), std::string(6 * kLen, 'o')));
+    std::optional<RecordHandle> h = f.Use(false, true);
+    ASSERT_TRUE(h->ok());
+    bool finished = false;
+    {
+      files::SyncBatch batch;
+      ASSERT_TRUE(h->Write(3, a.data()));
+      c.then(h, f);
+      finished = batch.Finish();
+    }
+    h.reset();
+    files::testing::Calls() = saved;
+    EXPECT_EQ(finished, c.finished);
+    if (!c.finished) continue;
+    std::string want;
+    for (char r : c.records) want += std::string(kLen, r);
+    EXPECT_TRUE(Slurp(f.path()) == want) << Slurp(f.path()).size() << " bytes";
+  }
+}
+
 // A flush goes to the file the path names when it is made; a flush that cannot write tells
 // how many records did not reach their file.
 TEST_F(FilesTest, GatheredWritesGoWhereThePathLeadsAtTheFlush) {
