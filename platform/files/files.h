@@ -381,6 +381,11 @@ class KeepOpen {
 // tells its success once, after Finish. Steps that a later step relies on still sync at once
 // (a rewrite's journal, a whole-file replacement, which also first syncs what the batch wrote
 // before it). Scopes nest; the outermost one syncs. Each belongs to the thread that made it.
+// Records rewritten across a sector (by RecordFile::Write, or a RecordHandle's Write,
+// WriteRange, FillRange or WriteRun) are held in memory meanwhile, and written at the end
+// through one journal a file: through the handle that held them, or when it closes; earlier
+// when a call needs them on the file (a write over them that is not held, a cut, records
+// written without the journal, a whole-file operation). Reads of this thread see them.
 class SyncBatch {
  public:
   SyncBatch();
