@@ -528,10 +528,11 @@ bool RecordHandle::HoldInBatch(long long from, long long to, const std::function
   held = false;
   if (!InBatch() || from >= to) return false;
   const long long L = static_cast<long long>(len_);
-  const long long inside = std::min(to, size_);
-  // Only whole records inside the file are held (a record cut short at its end goes the
-  // usual way).
-  if (from >= inside || (inside - from) % L != 0) return false;
+  // Only records the file holds are held: a record cut short at its end, or one of which
+  // only the length reached the disk, goes the usual way (then it is a record at once, and
+  // nothing added after the last one lands on it).
+  const long long inside = std::min(to, CountedBytes(fd_, size_, len_));
+  if (from >= inside || std::min(to, size_) != inside) return false;
   bool any = false;
   for (long long at = from; at < inside && !any; at += L) any = SpansSector(static_cast<off_t>(at), len_);
   if (!any || !CanHold(path(), len_, this)) return false;
@@ -807,7 +808,8 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       if (!kept.Writable() || !kept.Size(size)) return false;
       std::vector<uint8_t> b = Blanks(blank, len_);
       if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
-      if (journaled(size) && HoldRewrite(local(), len_, n, buf, size)) return SyncWritten();
+      if (journaled(size) && HoldRewrite(local(), len_, n, buf, CountedBytes(kept.fd(), size, len_)))
+        return SyncWritten();
       if (journaled(size)) return kept.JournaledWrite(buf, len_, off, size) && SyncWritten();
       return WriteAllAt(kept.fd(), buf, len_, off) && SyncWritten();
     }
@@ -824,7 +826,10 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
-  if (journaled(size) && SameFile(fd.get(), local()) && HoldRewrite(local(), len_, n, buf, size)) return SyncWritten();
+  // Held only over a record the file holds (CountedBytes): see HoldInBatch.
+  if (journaled(size) && SameFile(fd.get(), local()) &&
+      HoldRewrite(local(), len_, n, buf, CountedBytes(fd.get(), size, len_)))
+    return SyncWritten();
   if (journaled(size))
     return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size) && SyncWritten();
   return WriteAllAt(fd.get(), buf, len_, off) && SyncWritten();

@@ -1291,6 +1291,38 @@ TEST_F(FilesTest, ARewriteHeldThroughAHandleComesBeforeWhatFollowsIt) {
   }
 }
 
+// A record at the end of which only its length reached the disk is no record: rewritten in a
+// batch, it is one at once, as it would be without the batch, and the next record added after
+// the last goes after it, not over it (where the held rewrite would later land on it).
+TEST_F(FilesTest, ARecordNeverWrittenRewrittenInABatchComesBeforeTheNextOneAdded) {
+  constexpr size_t kLen = 777;
+  files::RecordsEndInText(kLen);
+  const auto rec = [](char c) { return std::string(kLen - 2, c) + "\r\n"; };
+  const auto data = [](const std::string& r) { return reinterpret_cast<const uint8_t*>(r.data()); };
+  const std::string x = rec('x'), y = rec('y');
+  for (const bool handle : {false, true}) {
+    SCOPED_TRACE(handle ? "through a handle" : "by calls");
+    const RecordFile f("c:\\q\\T.DAT", kLen);
+    Spit(f.path(), rec('a') + rec('b') + std::string(kLen, '\0'));
+    {
+      files::SyncBatch batch;
+      if (handle) {
+        auto h = f.Use(false, true);
+        ASSERT_EQ(h.Count(), 2);
+        ASSERT_TRUE(h.Write(3, data(x)));
+        EXPECT_EQ(h.Count(), 3);
+        ASSERT_TRUE(h.Write(h.Count() + 1, data(y)));
+      } else {
+        ASSERT_TRUE(f.Write(3, data(x)));
+        EXPECT_EQ(f.Count(), 3);
+        EXPECT_EQ(f.Append(data(y)), 4);
+      }
+      ASSERT_TRUE(batch.Finish());
+    }
+    EXPECT_TRUE(Slurp(f.path()) == rec('a') + rec('b') + x + y);
+  }
+}
+
 // A flush goes to the file the path names when it is made; a flush that cannot write tells
 // how many records did not reach their file.
 TEST_F(FilesTest, GatheredWritesGoWhereThePathLeadsAtTheFlush) {
