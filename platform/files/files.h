@@ -209,6 +209,13 @@ class RecordHandle {
   bool WriteAt(long long off, const uint8_t* p, size_t n);
   // Bytes at `off` through the journal, the file held alone meanwhile.
   bool JournaledAt(long long off, const uint8_t* p, size_t n);
+  // Within a SyncBatch: of the records over [from, to) (offsets on record bounds), those that
+  // lie inside the file across a sector are held with the batch's rewrites of the file, to be
+  // written at its end through one journal, and the others are written now by `span` (which
+  // writes the bytes of a stretch); `rec` gives the new bytes of the record at an offset.
+  // `held` false when none is held (no such record, no batch): the caller writes the usual way.
+  bool HoldInBatch(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
+                   const std::function<bool(long long, long long)>& span, bool& held);
   // Runs `write`, which writes records in place, the records across a page (`spanning`) saved
   // in the file's journal first, so that a kill meanwhile leaves each of them old or new.
   bool ThroughJournal(const std::vector<Extent>& spanning, const std::function<bool()>& write);
@@ -374,6 +381,11 @@ class KeepOpen {
 // tells its success once, after Finish. Steps that a later step relies on still sync at once
 // (a rewrite's journal, a whole-file replacement, which also first syncs what the batch wrote
 // before it). Scopes nest; the outermost one syncs. Each belongs to the thread that made it.
+// Records rewritten across a sector (by RecordFile::Write, or a RecordHandle's Write,
+// WriteRange, FillRange or WriteRun) are held in memory meanwhile, and written at the end
+// through one journal a file: through the handle that held them, or when it closes; earlier
+// when a call needs them on the file (a write over them that is not held, a cut, records
+// written without the journal, a whole-file operation). Reads of this thread see them.
 class SyncBatch {
  public:
   SyncBatch();

@@ -340,11 +340,30 @@ bool RemoveMapped(const fs::path& p, const Walk* w, bool fileOnly);
 // the batch's end through one journal a file (or before another call on the file needs
 // them there). HoldRewrite holds record n of a file `size` bytes long when it lies inside;
 // HoldAgain when rewrites of the file are held already and it lies inside what they found.
-// Both false when the write must go the usual way.
-bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long long size);
+// Both false when the write must go the usual way. `through`: a record handle open on the
+// file that held it; the held rewrites of the file are written through it (under its lock)
+// while it is open, and when it closes.
+bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long long size,
+                 RecordHandle* through = nullptr);
 bool HoldAgain(const fs::path& p, size_t len, long n, const uint8_t* buf);
+// Whether a rewrite of p in records of `len` bytes (through the handle, when given) can be
+// held now.
+bool CanHold(const fs::path& p, size_t len, const RecordHandle* through = nullptr);
 // A held record read back (true), as a read of the file would find it after the flush.
 bool HeldRead(const fs::path& p, size_t len, long n, uint8_t* buf);
+// Records first .. first + count - 1 of p, as read from the file into `bytes`, given the bytes
+// of those of them held. Before such a read, FlushHeldUnlike writes rewrites of p held in
+// records of another length.
+void HeldRange(const fs::path& p, size_t len, long first, size_t count, uint8_t* bytes);
+void FlushHeldUnlike(const fs::path& p, size_t len);
+// Before a write of the bytes [from, to) of p that is not held: the rewrites held for p are
+// written first when one of them lies there (any of another record length counts), so that
+// none of them later goes over this write.
+void FlushHeldOver(const fs::path& p, size_t len, long long from, long long to);
+// A record handle that held rewrites moved (they are written through its new place), or
+// closing (they are written through it first).
+void HeldThroughMoved(const fs::path& p, const RecordHandle* from, RecordHandle* to);
+void HeldThroughClosing(const fs::path& p, const RecordHandle* h);
 // The rewrites held for p, or all, written now.
 void FlushHeld(const fs::path& p);
 void FlushAllHeld();

@@ -108,6 +108,7 @@ RecordHandle::RecordHandle(RecordHandle&& o) noexcept
     : fd_(o.fd_), len_(o.len_), size_(o.size_), path_(std::move(o.path_)),
       mapped_(std::move(o.mapped_)), lock_(o.lock_), shared_(std::move(o.shared_)) {
   o.fd_ = -1;
+  if (fd_ >= 0) HeldThroughMoved(path(), &o, this);
 }
 
 RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
@@ -121,6 +122,7 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
     lock_ = o.lock_;
     shared_ = std::move(o.shared_);
     o.fd_ = -1;
+    if (fd_ >= 0) HeldThroughMoved(path(), &o, this);
   }
   return *this;
 }
@@ -128,8 +130,10 @@ RecordHandle& RecordHandle::operator=(RecordHandle&& o) noexcept {
 // A handle may use a loop's kept descriptor (KeepOpen): its lock goes when it closes, the
 // kept descriptor stays open for the loop. A descriptor of the handle's own is the only one
 // of its open file, so its lock goes with the close, as that of a call's own open does.
+// Rewrites a batch holds through it are written first, under its lock.
 void RecordHandle::Close() {
   if (fd_ < 0) return;
+  HeldThroughClosing(path(), this);
   if (shared_) {
     if (lock_ != 0) ::flock(fd_, LOCK_UN);
   } else {
@@ -171,6 +175,11 @@ bool RecordHandle::ReadGot(long n, uint8_t* buf, const uint8_t* blank, size_t& g
   if (blank) std::memcpy(buf, blank, len_);
   else std::memset(buf, ' ', len_);
   if (n < 1 || fd_ < 0) return false;
+  // A rewrite this batch holds is the record.
+  if (HeldRead(path(), len_, n, buf)) {
+    got = len_;
+    return true;
+  }
   off_t off = static_cast<off_t>(n - 1) * static_cast<off_t>(len_);
   // A size not learnt is not needed: a read past the end brings no bytes.
   if (size_ >= 0 && off >= size_) return true;
@@ -216,11 +225,13 @@ bool RecordHandle::ReadRange(long first, long count, std::string& bytes) const {
   }
   bytes.resize(static_cast<size_t>(want));
   size_t got = 0;
+  FlushHeldUnlike(path(), len_);
   if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), static_cast<off_t>(off), got)) {
     bytes.clear();
     return false;
   }
   bytes.resize(got / len_ * len_);
+  HeldRange(path(), len_, first, bytes.size() / len_, reinterpret_cast<uint8_t*>(bytes.data()));
   return true;
 }
 
@@ -253,8 +264,10 @@ bool RecordHandle::ReadRangeOnto(long first, long count, LargeBuffer& bytes) con
   if (want > bytes.capacity() - at) return false;
   size_t got = 0;
   const off_t off = static_cast<off_t>(first - 1) * static_cast<off_t>(len_);
+  FlushHeldUnlike(path(), len_);
   if (!ReadAllAt(fd_, reinterpret_cast<uint8_t*>(bytes.data()) + at, want, off, got)) return false;
   bytes.resize(at + got / len_ * len_);
+  HeldRange(path(), len_, first, got / len_, reinterpret_cast<uint8_t*>(bytes.data()) + at);
   return true;
 }
 
@@ -291,6 +304,12 @@ bool RecordHandle::WriteMany(const std::vector<long>& numbers, std::string_view 
   const CallEnd end;
   if (fd_ < 0 || len_ == 0 || bytes.size() != numbers.size() * len_ || !KnowSize() || !Writable()) return false;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!numbers.empty()) {
+    const auto [lo, hi] = std::minmax_element(numbers.begin(), numbers.end());
+    if (*lo < 1) return false;
+    FlushHeldOver(path(), len_, static_cast<long long>(*lo - 1) * static_cast<long long>(len_),
+                  static_cast<long long>(*hi) * static_cast<long long>(len_));
+  }
   std::vector<Extent> journaled;
   for (size_t i = 0; i < numbers.size(); ++i) {
     if (numbers[i] < 1) return false;
@@ -384,7 +403,16 @@ bool RecordHandle::Write(long n, const uint8_t* buf, const uint8_t* blank) {
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
   // A record across a page boundary goes through the journal past the file's end too, as
   // RecordFile::Write's does: a kill between its pages would leave a record cut short. One
-  // rewritten across a sector does: a power cut may end it there.
+  // rewritten across a sector does: a power cut may end it there; within a batch it is held.
+  bool held = false;
+  const bool ok = HoldInBatch(
+      off, off + static_cast<off_t>(len_), [&](long long) { return buf; },
+      [&](long long a, long long z) {
+        return WriteAllAt(fd_, buf + (a - off), static_cast<size_t>(z - a), static_cast<off_t>(a));
+      },
+      held);
+  if (held) return ok && SyncWritten();
+  FlushHeldOver(path(), len_, off, off + static_cast<off_t>(len_));
   const bool journal = SpansPage(off, len_) || NeedsJournal(off, len_, size_);
   if (!(journal ? JournaledAt(off, buf, len_) : WriteAllAt(fd_, buf, len_, off))) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(len_));
@@ -406,6 +434,23 @@ bool RecordHandle::WriteRecords(long first, std::string_view bytes, const uint8_
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd_, static_cast<off_t>(size_), off, b.data(), len_)) return false;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const off_t past = off + static_cast<off_t>(bytes.size());
+  if (journaled) {
+    // Within a batch the records across a sector are held.
+    bool held = false;
+    const bool ok = HoldInBatch(
+        off, past, [&](long long at) { return p + (at - off); },
+        [&](long long a, long long z) {
+          return WriteAllAt(fd_, p + (a - off), static_cast<size_t>(z - a), static_cast<off_t>(a));
+        },
+        held);
+    if (held) return ok && SyncWritten();
+  }
+  // Records written without the journal are unreached because of writes made before them
+  // (a key cleared, in this file or another): the rewrites held meanwhile reach their files
+  // first, synced, so that a kill or a cut after this write never finds them undone.
+  if (!journaled) FlushAllHeld();
+  FlushHeldOver(path(), len_, off, past);
   if (!(journaled ? WriteAt(off, p, bytes.size()) : WriteAllAt(fd_, p, bytes.size(), off))) return false;
   size_ = std::max<long long>(size_, static_cast<long long>(off) + static_cast<long long>(bytes.size()));
   return SyncWritten();
@@ -414,7 +459,12 @@ bool RecordHandle::WriteRecords(long first, std::string_view bytes, const uint8_
 bool RecordHandle::WriteOver(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
                              const std::function<bool(long long, long long)>& span) {
   // In place: a kill ends a write between pages, a power cut between sectors, so only the
-  // records across a sector can be left half new; their new bytes go to the journal first.
+  // records across a sector can be left half new; their new bytes go to the journal first
+  // (within a batch, they are held).
+  bool held = false;
+  const bool ok = HoldInBatch(from, to, rec, span, held);
+  if (held) return ok && SyncWritten();
+  FlushHeldOver(path(), len_, from, to);
   const off_t L = static_cast<off_t>(len_);
   const off_t inside = std::min<off_t>(static_cast<off_t>(to), static_cast<off_t>(size_));
   std::vector<Extent> spanning;
@@ -439,6 +489,7 @@ size_t RecordHandle::WriteRunsInside(const std::vector<std::pair<long, std::stri
     if (first < 1 || bytes.size() % len_ != 0 || from + static_cast<off_t>(bytes.size()) > static_cast<off_t>(size_))
       return 0;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    FlushHeldOver(path(), len_, from, from + static_cast<off_t>(bytes.size()));
     for (off_t at = from; at < from + static_cast<off_t>(bytes.size()); at += L)
       if (NeedsJournal(at, len_, size_)) spanning.push_back(Extent{at, data + (at - from), len_});
   }
@@ -470,6 +521,36 @@ bool RecordHandle::ThroughJournal(const std::vector<Extent>& crossing, const std
   const bool ok = journal ? RewriteThroughJournal(fd_, path(), spanning, size_, kept, write) : write();
   if (journal) Shared();
   return ok;
+}
+
+bool RecordHandle::HoldInBatch(long long from, long long to, const std::function<const uint8_t*(long long)>& rec,
+                               const std::function<bool(long long, long long)>& span, bool& held) {
+  held = false;
+  if (!InBatch() || from >= to) return false;
+  const long long L = static_cast<long long>(len_);
+  // Only records the file holds are held: a record cut short at its end, or one of which
+  // only the length reached the disk, goes the usual way (then it is a record at once, and
+  // nothing added after the last one lands on it).
+  const long long inside = std::min(to, CountedBytes(fd_, size_, len_));
+  if (from >= inside || std::min(to, size_) != inside) return false;
+  bool any = false;
+  for (long long at = from; at < inside && !any; at += L) any = SpansSector(static_cast<off_t>(at), len_);
+  if (!any || !CanHold(path(), len_, this)) return false;
+  held = true;
+  // The records within one sector are whole after a cut or a kill: written now, in runs.
+  long long run = from;
+  for (long long at = from; at < inside; at += L) {
+    if (!SpansSector(static_cast<off_t>(at), len_)) continue;
+    if (run < at && !span(run, at)) return false;
+    if (!HoldRewrite(path(), len_, static_cast<long>(at / L) + 1, rec(at), size_, this) &&
+        !JournaledAt(at, rec(at), len_))
+      return false;
+    run = at + L;
+  }
+  // Then the records past the end, appended in order.
+  if (run < to && !span(run, to)) return false;
+  size_ = std::max(size_, to);
+  return true;
 }
 
 bool RecordHandle::FillRange(long first, long count, const uint8_t* rec, const uint8_t* blank) {
@@ -521,6 +602,8 @@ bool RecordHandle::CutTo(long count) {
   if (count < 0 || fd_ < 0 || !KnowSize()) return false;
   const long long keep = static_cast<long long>(count) * static_cast<long long>(len_);
   if (size_ <= keep) return true;
+  // Rewrites held past the cut would lengthen the file again.
+  FlushHeldOver(path(), len_, keep, std::numeric_limits<long long>::max());
   if (!Writable() || Truncate(fd_, static_cast<off_t>(keep)) != 0) return false;
   NoteWritten(fd_);
   size_ = keep;
@@ -725,7 +808,8 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
       if (!kept.Writable() || !kept.Size(size)) return false;
       std::vector<uint8_t> b = Blanks(blank, len_);
       if (!FillBlank(kept.fd(), size, off, b.data(), len_)) return false;
-      if (journaled(size) && HoldRewrite(local(), len_, n, buf, size)) return SyncWritten();
+      if (journaled(size) && HoldRewrite(local(), len_, n, buf, CountedBytes(kept.fd(), size, len_)))
+        return SyncWritten();
       if (journaled(size)) return kept.JournaledWrite(buf, len_, off, size) && SyncWritten();
       return WriteAllAt(kept.fd(), buf, len_, off) && SyncWritten();
     }
@@ -742,7 +826,10 @@ bool RecordFile::Write(long n, const uint8_t* buf, const uint8_t* blank) const {
   if (!WritableFd(fd.get())) return false;
   std::vector<uint8_t> b = Blanks(blank, len_);
   if (!FillBlank(fd.get(), size, off, b.data(), len_)) return false;
-  if (journaled(size) && SameFile(fd.get(), local()) && HoldRewrite(local(), len_, n, buf, size)) return SyncWritten();
+  // Held only over a record the file holds (CountedBytes): see HoldInBatch.
+  if (journaled(size) && SameFile(fd.get(), local()) &&
+      HoldRewrite(local(), len_, n, buf, CountedBytes(fd.get(), size, len_)))
+    return SyncWritten();
   if (journaled(size))
     return SameFile(fd.get(), local()) && JournaledWrite(fd.get(), local(), buf, len_, off, size) && SyncWritten();
   return WriteAllAt(fd.get(), buf, len_, off) && SyncWritten();
@@ -825,8 +912,11 @@ struct HeldFile {
   size_t len = 0;
   long long size = 0;  // the file's length when the first was held: they all lie inside it
   std::unordered_map<long, size_t> at;  // record number -> its place in bytes
-  std::vector<long> numbers;
+  std::vector<long> numbers;  // in the order first held: numbers[i]'s bytes at i * len
   std::string bytes;
+  // The handle open on the file that holds them, through which they are written (none: the
+  // flush opens the file).
+  RecordHandle* through = nullptr;
 };
 
 struct HeldRewrites {
@@ -857,18 +947,97 @@ void Add(HeldRewrites& h, HeldFile& f, long n, const uint8_t* buf) {
 
 }  // namespace
 
-bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long long size) {
+bool HoldRewrite(const fs::path& p, size_t len, long n, const uint8_t* buf, long long size, RecordHandle* through) {
   HeldRewrites& h = Holding();
-  if (!InBatch() || h.flushing || len == 0) return false;
+  if (!InBatch() || h.flushing || len == 0 || n < 1) return false;
   if (static_cast<long long>(n) * static_cast<long long>(len) > size) return false;
+  // A handle's call is no new open of a file: what is held may be written here.
+  if (through && h.bytes >= kHeldBytes) FlushAllHeld();
+  if (!CanHold(p, len, through)) return false;
   HeldFile& f = h.byPath[p.native()];
-  if (f.len != 0 && f.len != len) return false;
   if (f.len == 0) {
     f.len = len;
     f.size = size;
   }
+  if (through) {
+    // The handle has the file open: the rewrites held for it go through the handle (those a
+    // call held too), and what it knows of the file's length holds.
+    if (!f.through) f.through = through;
+    f.size = std::max(f.size, size);
+  }
   Add(h, f, n, buf);
   return true;
+}
+
+bool CanHold(const fs::path& p, size_t len, const RecordHandle* through) {
+  HeldRewrites& h = Holding();
+  if (!InBatch() || h.flushing || len == 0) return false;
+  const auto it = h.byPath.find(p.native());
+  if (it == h.byPath.end()) return true;
+  // Rewrites another handle holds go through that one, which may have another file open.
+  return it->second.len == len && (!through || !it->second.through || it->second.through == through);
+}
+
+void HeldRange(const fs::path& p, size_t len, long first, size_t count, uint8_t* bytes) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty() || count == 0 || first < 1) return;
+  const auto it = h.byPath.find(p.native());
+  if (it == h.byPath.end() || it->second.len != len) return;
+  const HeldFile& f = it->second;
+  const long last = first + static_cast<long>(count) - 1;
+  if (count <= f.numbers.size()) {
+    for (long n = first; n <= last; ++n)
+      if (const auto rec = f.at.find(n); rec != f.at.end())
+        std::memcpy(bytes + static_cast<size_t>(n - first) * len, f.bytes.data() + rec->second, len);
+    return;
+  }
+  for (size_t i = 0; i < f.numbers.size(); ++i)
+    if (f.numbers[i] >= first && f.numbers[i] <= last)
+      std::memcpy(bytes + static_cast<size_t>(f.numbers[i] - first) * len, f.bytes.data() + i * len, len);
+}
+
+void FlushHeldUnlike(const fs::path& p, size_t len) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty()) return;
+  const auto it = h.byPath.find(p.native());
+  if (it != h.byPath.end() && it->second.len != len) FlushHeld(p);
+}
+
+void FlushHeldOver(const fs::path& p, size_t len, long long from, long long to) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty() || h.flushing || from >= to) return;
+  const auto it = h.byPath.find(p.native());
+  if (it == h.byPath.end()) return;
+  const HeldFile& f = it->second;
+  bool over = f.len != len;
+  if (!over) {
+    // The records of the stretch, 1-based: each looked up, or each held one looked at.
+    const long long L = static_cast<long long>(f.len);
+    const long long a = from / L + 1, z = (to - 1) / L + 1;
+    if (z - a + 1 <= static_cast<long long>(f.numbers.size())) {
+      for (long long n = a; n <= z && !over; ++n) over = f.at.count(static_cast<long>(n)) > 0;
+    } else {
+      for (long n : f.numbers) over = over || (n >= a && n <= z);
+    }
+  }
+  if (over) FlushHeld(p);
+}
+
+void HeldThroughMoved(const fs::path& p, const RecordHandle* from, RecordHandle* to) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty()) return;
+  const auto it = h.byPath.find(p.native());
+  if (it != h.byPath.end() && it->second.through == from) it->second.through = to;
+}
+
+void HeldThroughClosing(const fs::path& p, const RecordHandle* handle) {
+  HeldRewrites& h = Holding();
+  if (h.byPath.empty()) return;
+  const auto it = h.byPath.find(p.native());
+  if (it == h.byPath.end() || it->second.through != handle) return;
+  // Not while a flush is under way (it opens the file itself then).
+  if (h.flushing) it->second.through = nullptr;
+  else FlushHeld(p);
 }
 
 bool HoldAgain(const fs::path& p, size_t len, long n, const uint8_t* buf) {
@@ -912,9 +1081,15 @@ void FlushHeld(const fs::path& p) {
   h.bytes -= f.bytes.size();
   h.flushing = true;
   // All of them through one journal, synced before they are copied in place: after a power
-  // cut each is old or new.
-  RecordHandle w = RecordFile(p, f.len).Use(false, true, true);
-  const bool ok = w.ok() && w.WriteMany(f.numbers, f.bytes, nullptr, RecordHandle::Batch::kAllOrNone);
+  // cut each is old or new. Through the handle that holds them, which has the file open and
+  // locked, or through an open of the file alone.
+  bool ok = false;
+  if (f.through) {
+    ok = f.through->ok() && f.through->WriteMany(f.numbers, f.bytes, nullptr, RecordHandle::Batch::kAllOrNone);
+  } else {
+    RecordHandle w = RecordFile(p, f.len).Use(false, true, true);
+    ok = w.ok() && w.WriteMany(f.numbers, f.bytes, nullptr, RecordHandle::Batch::kAllOrNone);
+  }
   h.flushing = false;
   if (!ok) FailBatch();
 }

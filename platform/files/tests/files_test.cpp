@@ -1209,6 +1209,120 @@ TEST_F(FilesTest, BatchOfRecordsLeavesTheFileAsTheWritesOneByOne) {
   }
 }
 
+// A rewrite a batch holds through a handle reaches the file before whatever comes after it
+// would find it missing, or go under it: what the file holds at the end is what the calls one
+// by one would leave.
+TEST_F(FilesTest, ARewriteHeldThroughAHandleComesBeforeWhatFollowsIt) {
+  constexpr size_t kLen = 872, kHalf = kLen / 2;
+  using files::RecordHandle;
+  const std::vector<uint8_t> a = Rec('a', kLen), b = Rec('b', kLen);
+  const std::string bs(b.begin(), b.end());
+  struct Case {
+    const char* name;
+    std::function<void(std::optional<RecordHandle>&, const RecordFile&)> then;
+    std::string records;  // what the file holds at the end, a letter a record
+    bool finished = true;  // the batch's Finish
+  };
+  const Case cases[] = {
+      {"a WriteMany over it", [&](auto& h, auto&) { ASSERT_TRUE(h->WriteMany({3}, bs)); }, "oobooo"},
+      {"records written over it without the journal",
+       [&](auto& h, auto&) { ASSERT_TRUE(h->WriteRangeUnreached(2, bs + bs)); }, "obbooo"},
+      {"records of another file written without the journal, unreached until then",
+       [&](auto&, const RecordFile& f) {
+         auto other = RecordFile("c:\\qc\\dat\\U.DAT", kLen).Use(true, true);
+         ASSERT_TRUE(other.WriteRangeUnreached(1, bs));
+         EXPECT_EQ(Slurp(f.path()).substr(2 * kLen, kLen), std::string(kLen, 'a')) << "the rewrite is on the file";
+       },
+       "ooaooo"},
+      {"the file cut before it", [](auto& h, auto&) { ASSERT_TRUE(h->CutTo(2)); }, "oo"},
+      {"the handle moved, then closed",
+       [](auto& h, auto&) {
+         std::optional<RecordHandle> moved(std::move(*h));
+         h.reset();
+         moved.reset();
+       },
+       "ooaooo"},
+      {"the whole file read",
+       [&](auto&, const RecordFile& f) {
+         std::string bytes;
+         ASSERT_TRUE(files::ReadAll("c:\\qc\\dat\\H.DAT", bytes));
+         EXPECT_EQ(bytes.substr(2 * kLen, kLen), std::string(kLen, 'a'));
+       },
+       "ooaooo"},
+      {"the file replaced whole",
+       [&](auto&, const RecordFile& f) { ASSERT_TRUE(files::ReplaceAtomic(f.path(), bs + bs)); }, "bb"},
+      {"read in records of another length",
+       [&](auto&, const RecordFile& f) {
+         std::string half(kHalf, '\0');
+         ASSERT_TRUE(RecordFile(f.path(), kHalf).Read(6, reinterpret_cast<uint8_t*>(half.data())));
+         EXPECT_EQ(half, std::string(kHalf, 'a'));
+       },
+       "ooaooo"},
+      {"a disk that fails its syncs",
+       [](auto&, auto&) {
+         files::testing::Calls().fdatasync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       "", false},
+  };
+  const files::testing::SystemCalls saved = files::testing::Calls();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordFile f("c:\\qc\\dat\\H.DAT", kLen);
+    ASSERT_TRUE(files::ReplaceAtomic(f.path(), std::string(6 * kLen, 'o')));
+    std::optional<RecordHandle> h = f.Use(false, true);
+    ASSERT_TRUE(h->ok());
+    bool finished = false;
+    {
+      files::SyncBatch batch;
+      ASSERT_TRUE(h->Write(3, a.data()));
+      c.then(h, f);
+      finished = batch.Finish();
+    }
+    h.reset();
+    files::testing::Calls() = saved;
+    EXPECT_EQ(finished, c.finished);
+    if (!c.finished) continue;
+    std::string want;
+    for (char r : c.records) want += std::string(kLen, r);
+    EXPECT_TRUE(Slurp(f.path()) == want) << Slurp(f.path()).size() << " bytes";
+  }
+}
+
+// A record at the end of which only its length reached the disk is no record: rewritten in a
+// batch, it is one at once, as it would be without the batch, and the next record added after
+// the last goes after it, not over it (where the held rewrite would later land on it).
+TEST_F(FilesTest, ARecordNeverWrittenRewrittenInABatchComesBeforeTheNextOneAdded) {
+  constexpr size_t kLen = 777;
+  files::RecordsEndInText(kLen);
+  const auto rec = [](char c) { return std::string(kLen - 2, c) + "\r\n"; };
+  const auto data = [](const std::string& r) { return reinterpret_cast<const uint8_t*>(r.data()); };
+  const std::string x = rec('x'), y = rec('y');
+  for (const bool handle : {false, true}) {
+    SCOPED_TRACE(handle ? "through a handle" : "by calls");
+    const RecordFile f("c:\\q\\T.DAT", kLen);
+    Spit(f.path(), rec('a') + rec('b') + std::string(kLen, '\0'));
+    {
+      files::SyncBatch batch;
+      if (handle) {
+        auto h = f.Use(false, true);
+        ASSERT_EQ(h.Count(), 2);
+        ASSERT_TRUE(h.Write(3, data(x)));
+        EXPECT_EQ(h.Count(), 3);
+        ASSERT_TRUE(h.Write(h.Count() + 1, data(y)));
+      } else {
+        ASSERT_TRUE(f.Write(3, data(x)));
+        EXPECT_EQ(f.Count(), 3);
+        EXPECT_EQ(f.Append(data(y)), 4);
+      }
+      ASSERT_TRUE(batch.Finish());
+    }
+    EXPECT_TRUE(Slurp(f.path()) == rec('a') + rec('b') + x + y);
+  }
+}
+
 // A flush goes to the file the path names when it is made; a flush that cannot write tells
 // how many records did not reach their file.
 TEST_F(FilesTest, GatheredWritesGoWhereThePathLeadsAtTheFlush) {

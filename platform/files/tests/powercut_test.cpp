@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -226,6 +227,52 @@ std::vector<Case> Cases() {
                      const long d = pc.moments();
                      for (int n = 1; n <= 3; ++n) l.Wrote(kQueue, n, Rec('x', n), s, d);
                      l.Wrote(kQueue, 2, again, s, d);
+                   }});
+  cases.push_back({"a batch's rewrites through a handle kept past its end, one read, one appended",
+                   {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3), Rec('o', 4), Rec('o', 5)}}},
+                   [](PowerCut& pc, Ledger& l) {
+                     const auto data = [](const std::string& r) { return reinterpret_cast<const uint8_t*>(r.data()); };
+                     auto h = RecordFile("c:\\q\\JOBS.DAT", kLen).Use(false, true);
+                     ASSERT_TRUE(h.ok());
+                     const long s = pc.moments() + 1;
+                     {
+                       files::SyncBatch batch;
+                       ASSERT_TRUE(h.Write(2, data(Rec('x', 2))));
+                       ASSERT_TRUE(h.WriteRange(3, Rec('x', 3) + Rec('x', 4)));
+                       ASSERT_TRUE(h.FillRange(5, 1, data(Rec('x', 5))));
+                       ASSERT_TRUE(h.Write(2, data(Rec('y', 2))));
+                       std::string got(kLen, '\0');
+                       ASSERT_TRUE(h.Read(2, reinterpret_cast<uint8_t*>(got.data())));
+                       ASSERT_EQ(got, Rec('y', 2));
+                       ASSERT_TRUE(h.Write(6, data(Rec('x', 6))));
+                       ASSERT_TRUE(batch.Finish());
+                     }
+                     const long d = pc.moments();
+                     for (int n = 2; n <= 6; ++n) l.Wrote(kQueue, n, Rec('x', n), s, d);
+                     l.Wrote(kQueue, 2, Rec('y', 2), s, d);
+                   }});
+  cases.push_back({"a batch's rewrites through a handle that closes within it, then a call's",
+                   {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3), Rec('o', 4)}}},
+                   [](PowerCut& pc, Ledger& l) {
+                     const auto data = [](const std::string& r) { return reinterpret_cast<const uint8_t*>(r.data()); };
+                     RecordFile f("c:\\q\\JOBS.DAT", kLen);
+                     const long s = pc.moments() + 1;
+                     {
+                       files::SyncBatch batch;
+                       {
+                         auto h = f.Use(false, true);
+                         ASSERT_TRUE(h.ok());
+                         ASSERT_TRUE(h.Write(1, data(Rec('h', 1))));
+                         ASSERT_TRUE(h.WriteRun(2, Rec('h', 2) + Rec('h', 3)));
+                       }
+                       ASSERT_TRUE(f.Write(3, data(Rec('c', 3))));
+                       ASSERT_TRUE(f.Write(4, data(Rec('c', 4))));
+                       ASSERT_TRUE(batch.Finish());
+                     }
+                     const long d = pc.moments();
+                     for (int n = 1; n <= 3; ++n) l.Wrote(kQueue, n, Rec('h', n), s, d);
+                     l.Wrote(kQueue, 3, Rec('c', 3), s, d);
+                     l.Wrote(kQueue, 4, Rec('c', 4), s, d);
                    }});
   cases.push_back({"a file replaced whole, then appended to",
                    {{kQueue, {Rec('o', 1), Rec('o', 2), Rec('o', 3)}}},
@@ -470,6 +517,73 @@ TEST_F(PowerCutTest, ABatchOfRewritesAcrossSectorsSyncsOnceAtItsEnd) {
     std::string got(kLen, '\0');
     ASSERT_TRUE(f.Read(n, reinterpret_cast<uint8_t*>(got.data())));
     EXPECT_EQ(got, Rec('n', n));
+  }
+}
+
+// Rewrites across sectors in a batch through a handle kept open, one record a call, by each
+// of the handle's writers: held as a call's are, and written at the batch's end (or when the
+// handle closes) through one journal; the handle, and a call on the file, read them back
+// meanwhile.
+TEST_F(PowerCutTest, ABatchOfRewritesThroughAHandleSyncsOnceAtItsEnd) {
+  constexpr int kRecords = 200;
+  using files::RecordHandle;
+  const auto data = [](const std::string& r) { return reinterpret_cast<const uint8_t*>(r.data()); };
+  struct Way {
+    const char* name;
+    bool closesInBatch;
+    std::function<bool(RecordHandle&, long, const std::string&)> write;
+  };
+  const Way ways[] = {
+      {"Write", false, [&](RecordHandle& h, long n, const std::string& r) { return h.Write(n, data(r)); }},
+      {"Write, the handle closed within the batch", true,
+       [&](RecordHandle& h, long n, const std::string& r) { return h.Write(n, data(r)); }},
+      {"WriteRange", false, [](RecordHandle& h, long n, const std::string& r) { return h.WriteRange(n, r); }},
+      {"WriteRun", false, [](RecordHandle& h, long n, const std::string& r) { return h.WriteRun(n, r); }},
+      {"FillRange", false, [&](RecordHandle& h, long n, const std::string& r) { return h.FillRange(n, 1, data(r)); }},
+  };
+  const fs::path file = root_ / "c/q/JOBS.DAT";
+  RecordFile f("c:\\q\\JOBS.DAT", kLen);
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    fs::remove(file);
+    {
+      files::SyncBatch fill;
+      for (int n = 1; n <= kRecords; ++n) ASSERT_EQ(f.Append(data(Rec('o', n))), n);
+      ASSERT_TRUE(fill.Finish());
+    }
+    SyncCount syncs;
+    int inBatch = 0;
+    {
+      std::optional<RecordHandle> h = f.Use(false, true);
+      ASSERT_TRUE(h->ok());
+      files::SyncBatch batch;
+      for (int n = 1; n <= kRecords; ++n) ASSERT_TRUE(way.write(*h, n, Rec('n', n)));
+      std::string got(kLen, '\0');
+      ASSERT_TRUE(h->Read(7, reinterpret_cast<uint8_t*>(got.data())));
+      EXPECT_EQ(got, Rec('n', 7));
+      std::string range;
+      ASSERT_TRUE(h->ReadRange(5, 3, range));
+      EXPECT_EQ(range, Rec('n', 5) + Rec('n', 6) + Rec('n', 7));
+      files::LargeBuffer large;
+      ASSERT_TRUE(h->ReadRange(kRecords - 1, 5, large));
+      EXPECT_EQ(large.view(), Rec('n', kRecords - 1) + Rec('n', kRecords));
+      ASSERT_TRUE(f.Read(9, reinterpret_cast<uint8_t*>(got.data())));
+      EXPECT_EQ(got, Rec('n', 9));
+      EXPECT_EQ(h->Count(), kRecords);
+      inBatch = syncs();
+      if (way.closesInBatch) h.reset();
+      ASSERT_TRUE(batch.Finish());
+    }
+    syncs.Stop();
+    EXPECT_EQ(inBatch, 0);
+    EXPECT_EQ(SyncCount::Of(file), 1);
+    EXPECT_LE(syncs(), 2) << "the file and the batch's journal, once each";
+    EXPECT_FALSE(fs::exists(root_ / "c/q/.JOBS.DAT.~rw"));
+    for (int n : {1, 7, kRecords}) {
+      std::string got(kLen, '\0');
+      ASSERT_TRUE(f.Read(n, reinterpret_cast<uint8_t*>(got.data())));
+      EXPECT_EQ(got, Rec('n', n));
+    }
   }
 }
 
