@@ -104,6 +104,7 @@ void QZKELVB::Form_Load() {
     files::MkDir(f);
   TakeUpOwed();
   TakeUpLost();
+  TakeUpSeatWeights();
   TellJobsBehindThePositions();
   Link().Load();
   auto& t = T();

@@ -180,6 +180,17 @@ struct QZKELVB : forms::Form {
   // How far a seat's bottle may weigh from its last weight (the balance's play, a drop that
   // dried) and still be the same bottle.
   static constexpr float kSeatWeightPlay = 2.0f;
+  // The seat weights are kept on disk as well, so that a bottle swapped while the program was
+  // down is caught at its next start: one text record of 16 seats (seat 2, grams 10 each, 0 not
+  // known) and a check, replaced whole whenever a weight changes. A missing file or one that
+  // fails its check leaves every seat not known (weighed afresh at its next draw).
+  static constexpr const char* kSeatsFile = "c:\\roroza\\ADSEATS.DAT";
+  // Reads the kept seat weights (at the start).
+  void TakeUpSeatWeights();
+  // Writes the seat weights when they differ from what the file holds; a seat whose dose runs
+  // is written as not known (a program ended mid-dose counts that dose from the balance at its
+  // next start and weighs the seat afresh).
+  void KeepSeatWeights();
   int16_t ShuttleBusy = 0;
   int16_t SlotsPerStation = 6;
   int16_t AxisLampCount = 12;
@@ -233,6 +244,11 @@ struct QZKELVB : forms::Form {
   // lost-doses file: a program killed mid-dose counts it from the balance at its next start.
   void KeepInFlight(int s, int k, int u, float sofar);
   std::array<bool, 3> inFlightTold_{};
+  // The SeatWeight entry of station s's dose under way (0 while none runs).
+  std::array<size_t, 3> dosingSeat_{};
+  // What the seat weights file holds (as last read or written), and a failed write told.
+  std::string seatsKept_;
+  bool seatsTold_ = false;
   // A station whose lost dose was taken up at the start homes its turntable only once the
   // dose is counted: homing lowers the balance lift, and the balance would no longer weigh
   // the bottle the dose came from.

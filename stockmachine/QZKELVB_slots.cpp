@@ -568,12 +568,14 @@ void QZKELVB::toadaaa(int s) {
           Tell(BottleWeightWords(s, seat, bottle, now, last));
           // Once the operator has put it right and starts again, the seat is weighed afresh.
           SeatWeight[w] = 0;
+          KeepSeatWeights();
           return;
         }
         SeatWeight[w] = now;
       }
       const int code = CalibrationCode(bottle);
       if (code < 1) {
+        KeepSeatWeights();
         StopStation(s);
         Tell("<<<   ad5995    校正碼    P%=0  >>>  瓶號 " + text::Format(bottle, "##0"));
         return;
@@ -592,6 +594,9 @@ void QZKELVB::toadaaa(int s) {
       C(11) = 0;
       C(12) = 0;
       inFlightTold_[static_cast<size_t>(s)] = false;
+      // On disk the seat is not known until the dose has ended and been weighed.
+      dosingSeat_[static_cast<size_t>(s)] = static_cast<size_t>(std::clamp(P + Whole(C(10)), 0, 16));
+      KeepSeatWeights();
       Dz(s, 1) = 1;
       C(1) = 26;
       stamp();
@@ -630,6 +635,8 @@ void QZKELVB::toadaaa(int s) {
         const size_t w = static_cast<size_t>(std::clamp(P + Whole(C(10)), 0, 16));
         const bool weighed = T().DoseReadingLost[static_cast<size_t>(s)] == 0 && T().DoseJump[static_cast<size_t>(s)] == 0;
         SeatWeight[w] = weighed && SeatWeight[w] > 0 ? SeatWeight[w] - dispensed : 0;
+        dosingSeat_[static_cast<size_t>(s)] = 0;
+        KeepSeatWeights();
       }
       const int line = u - Base(s, k) + 1;
       const std::string where = DoseWhereWords(s, k, line, bottle);
@@ -753,6 +760,7 @@ bool QZKELVB::SettleLostDose(int s) {
   if (inSlot) {
     const int seat = Whole(StationCycle[static_cast<size_t>((s - 1) * 20 + 10)]);
     if (seat >= 1 && seat <= 8) SeatWeight[static_cast<size_t>((s - 1) * 8 + seat)] = Weight(b);
+    KeepSeatWeights();
   }
   // The line's grams in all, not an increment: counting a dose again (a program ended after
   // the write and before the file's record was cleared) writes the same amount.
@@ -1028,4 +1036,63 @@ void QZKELVB::TakeUpLost() {
     l.shot = val(48, 10);
     l.pending = l.record >= 1 && l.jobLine >= 1 && l.jobLine <= 15 && l.quantity > 0;
   }
+}
+
+// --- the seats' bottle weights, kept on disk ------------------------------------------------------
+
+namespace {
+// The seat weights file: seat (2) and grams (10, 0 not known) for seats 1..16, a check of those
+// 192 characters (5), CR LF.
+constexpr size_t kSeatText = 16 * 12;
+int SeatsCheck(const char* p) {
+  int sum = 0;
+  for (size_t i = 0; i < kSeatText; ++i) sum = (sum * 31 + static_cast<unsigned char>(p[i])) % 99991;
+  return sum;
+}
+}  // namespace
+
+void QZKELVB::TakeUpSeatWeights() {
+  SeatWeight.fill(0);
+  seatsKept_.clear();
+  std::string bytes;
+  if (!files::ReadAll(kSeatsFile, bytes) || bytes.size() != kSeatText + 7) return;
+  const char* p = bytes.data();
+  for (size_t i = 0; i < kSeatText; ++i)
+    if (!((p[i] >= '0' && p[i] <= '9') || p[i] == '.')) return;
+  if (text::Val(bytes.substr(kSeatText, 5)) != SeatsCheck(p) || bytes.compare(kSeatText + 5, 2, "\r\n") != 0) return;
+  std::array<float, 17> kept{};
+  for (int seat = 1; seat <= 16; ++seat) {
+    const size_t at = static_cast<size_t>(seat - 1) * 12;
+    if (text::Val(bytes.substr(at, 2)) != seat) return;
+    kept[static_cast<size_t>(seat)] = static_cast<float>(text::Val(bytes.substr(at + 2, 10)));
+  }
+  SeatWeight = kept;
+  seatsKept_ = bytes;
+}
+
+void QZKELVB::KeepSeatWeights() {
+  std::string bytes;
+  char rec[16];
+  for (int seat = 1; seat <= 16; ++seat) {
+    const size_t w = static_cast<size_t>(seat);
+    const bool dosing = w == dosingSeat_[1] || w == dosingSeat_[2];
+    const float g = dosing ? 0.0f : std::clamp(SeatWeight[w], 0.0f, 99999.0f);
+    std::snprintf(rec, sizeof rec, "%02d%010.4f", seat, static_cast<double>(g));
+    bytes += rec;
+  }
+  std::snprintf(rec, sizeof rec, "%05d\r\n", SeatsCheck(bytes.data()));
+  bytes += rec;
+  if (bytes == seatsKept_) return;
+  if (!files::ReplaceAtomic(kSeatsFile, bytes)) {
+    // What the file holds is no longer known: it is written again at the next change.
+    seatsKept_.clear();
+    if (!seatsTold_) {
+      seatsTold_ = true;
+      Tell("母液瓶重量未存 The bottle weights of the seats could not be kept in " + std::string(kSeatsFile) +
+           ": a bottle swapped while the program is down would not be caught at its next start");
+    }
+    return;
+  }
+  seatsKept_ = bytes;
+  seatsTold_ = false;
 }

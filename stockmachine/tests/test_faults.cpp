@@ -220,6 +220,45 @@ class StationFaults : public KelvbMainScreen {
         found.faults.push_back("its start says: " + app_->messages()[i].prompt);
   }
 
+  // Record 3: K-0001 again as K-0003, nothing dosed yet.
+  static void AddThirdJob() {
+    files::RecordFile queue(W901::kMainQueue, 872);
+    records::JobRecord job;
+    ASSERT_TRUE(queue.Read(1, job.data()));
+    job.SetJobCode("K-0003");
+    for (int line = 1; line <= 15; ++line) job.SetActualAmount(line, "0000000000");
+    ASSERT_TRUE(queue.Write(3, job.data()));
+  }
+  // K-0001 and K-0002 dosed to the end (K-0003 taken out of its slot, for later): every seat
+  // they draw from has been weighed.
+  void DoseFirstTwoJobs(QZKELVB& m) {
+    m.Label7[0].Click();
+    m.Label11[0].Click();
+    m.Command1[4].Click();
+    m.Label4[5].Click();  // delete mode
+    m.Label2[2].Click();
+    m.Command1[8].Click();
+    ASSERT_TRUE(RunToStop(900000));
+    ASSERT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+    ExpectEveryLineDosedOnce();
+  }
+  // TO 1 from position 3: K-0003 into slot 1 (the two jobs before it are done).
+  static void LoadThirdJob(QZKELVB& m) {
+    m.Label7[0].Click();
+    m.Label11[2].Click();
+    m.Command1[4].Click();
+    ASSERT_EQ(m.Label2[0].Caption(), "K-0003");
+  }
+  // The refusal of a swapped bottle: seat 1 of turntable 1 weighs `now`, its bottle weighed `last`.
+  void ExpectSwapRefused(double now, double last) {
+    ASSERT_FALSE(app_->messages().empty());
+    const std::string& said = app_->messages().front().prompt;
+    EXPECT_NE(said.find("母液瓶重量不符"), std::string::npos) << said;
+    EXPECT_NE(said.find("Seat 1 of turntable 1"), std::string::npos) << said;
+    EXPECT_NE(said.find(text::Format(now, "##0.00")), std::string::npos) << said;
+    EXPECT_NE(said.find(text::Format(last, "##0.00")), std::string::npos) << said;
+  }
+
   std::array<double, std::size(kLines)> start_{};
   files::testing::DayCuts* cuts_ = nullptr;
 };
@@ -1053,24 +1092,8 @@ TEST_F(StationFaults, BottleSwappedByHandIsNotDrawnFrom) {
   PlugController();
   QZKELVB& m = Open();
   VesselsAtStart();
-  {
-    // Record 3: K-0001 again as K-0003, nothing dosed yet.
-    files::RecordFile queue(W901::kMainQueue, 872);
-    records::JobRecord job;
-    ASSERT_TRUE(queue.Read(1, job.data()));
-    job.SetJobCode("K-0003");
-    for (int line = 1; line <= 15; ++line) job.SetActualAmount(line, "0000000000");
-    ASSERT_TRUE(queue.Write(3, job.data()));
-  }
-  m.Label7[0].Click();
-  m.Label11[0].Click();
-  m.Command1[4].Click();
-  m.Label4[5].Click();  // delete mode: K-0003 taken later into a slot of its own
-  m.Label2[2].Click();
-  m.Command1[8].Click();
-  ASSERT_TRUE(RunToStop(900000));
-  ASSERT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
-  ExpectEveryLineDosedOnce();
+  ASSERT_NO_FATAL_FAILURE(AddThirdJob());
+  ASSERT_NO_FATAL_FAILURE(DoseFirstTwoJobs(m));
   const double one = model_->Vessel(1, 1), two = model_->Vessel(1, 2);
   ASSERT_GT(std::fabs(one - two), QZKELVB::kSeatWeightPlay + 1);
   std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
@@ -1085,10 +1108,102 @@ TEST_F(StationFaults, BottleSwappedByHandIsNotDrawnFrom) {
   EXPECT_NEAR(model_->Vessel(1, 2), one, 0.01);
   EXPECT_EQ(Recorded(3, 1, 10), 0);
   EXPECT_EQ(Recorded(3, 2, 6), 0);
-  ASSERT_FALSE(app_->messages().empty());
-  const std::string& said = app_->messages().front().prompt;
-  EXPECT_NE(said.find("母液瓶重量不符"), std::string::npos) << said;
-  EXPECT_NE(said.find("Seat 1 of turntable 1"), std::string::npos) << said;
-  EXPECT_NE(said.find(text::Format(two, "##0.00")), std::string::npos) << said;
-  EXPECT_NE(said.find(text::Format(one, "##0.00")), std::string::npos) << said;
+  ExpectSwapRefused(two, one);
+}
+
+// The same swap made while the program is down: the program is ended once K-0001 and K-0002
+// are dosed, bottles 161 and 162 change seats, and the next start refuses to draw from seat 1
+// in the same words; nothing is drawn and K-0003 has received nothing.
+TEST_F(StationFaults, BottleSwappedWhileTheProgramWasDownIsNotDrawnFrom) {
+  StartData();
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  ASSERT_NO_FATAL_FAILURE(AddThirdJob());
+  ASSERT_NO_FATAL_FAILURE(DoseFirstTwoJobs(m));
+  const double one = model_->Vessel(1, 1), two = model_->Vessel(1, 2);
+  ASSERT_GT(std::fabs(one - two), QZKELVB::kSeatWeightPlay + 1);
+
+  EndProgram();
+  std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
+  QZKELVB& again = Open();
+  ASSERT_NO_FATAL_FAILURE(LoadThirdJob(again));
+  again.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(600000));
+  EXPECT_NEAR(model_->Vessel(1, 1), two, 0.01);
+  EXPECT_NEAR(model_->Vessel(1, 2), one, 0.01);
+  EXPECT_EQ(Recorded(3, 1, 10), 0);
+  EXPECT_EQ(Recorded(3, 2, 6), 0);
+  ExpectSwapRefused(two, one);
+}
+
+// Killed (SIGKILL) between two shots of bottle 162 while it doses K-0003, its seat weighed
+// before (by K-0001): the next process counts the cut dose from the balance and doses on from
+// the same bottle, lighter now by what the cut dose drew, without taking it for another one.
+// Every line of the three jobs is dosed once.
+TEST_F(StationFaults, KillMidDoseOfAWeighedSeatDosesOnWithoutARefusal) {
+  StartDataKeepingMachineState();
+  std::vector<double> note;
+  KilledChild(
+      [&](std::vector<double>& out) {
+        PlugController();
+        QZKELVB& m = Open();
+        VesselsAtStart();
+        AddThirdJob();
+        DoseFirstTwoJobs(m);
+        if (HasFailure()) return 7;
+        m.Label4[5].Click();
+        m.Command1[4].Click();  // the finished slots' labels emptied
+        LoadThirdJob(m);
+        if (HasFailure()) return 7;
+        m.Command1[8].Click();
+        // Far enough into the dose that the bottle weighs well off what its seat weighed before.
+        if (!StepUntil([] { return BetweenShots(162) && Dz(1, 19) > QZKELVB::kSeatWeightPlay + 0.5f; }, 600000)) return 3;
+        m.Timer1_Timer();
+        VesselsAndStart(out);
+        return 0;
+      },
+      note);
+  if (HasFatalFailure()) return;
+  const std::array<double, 10> vessels = FromNote(note);
+  ASSERT_GT(Recorded(3, 2, 6), QZKELVB::kSeatWeightPlay + 0.5);
+  ASSERT_LT(Recorded(3, 2, 6), 6 - 0.1);
+  PlugController();
+  EXPECT_NEAR(model_->Vessel(1, 2), vessels[1], 1e-6);
+  QZKELVB& m = Open();
+  ASSERT_TRUE(RunUntil([] { return Tt(1, 1) == 0 && St(1, 1) == 0; }, 60000));
+  ASSERT_NO_FATAL_FAILURE(LoadThirdJob(m));
+  m.Command1[8].Click();
+  ASSERT_TRUE(RunToStop(900000));
+  EXPECT_TRUE(app_->messages().empty()) << app_->messages().front().prompt;
+  EXPECT_NEAR(Recorded(3, 1, 10), 10, 0.05);
+  EXPECT_NEAR(Recorded(3, 2, 6), 6, 0.05);
+  EXPECT_NEAR(Gave(0), 20, 0.1);
+  EXPECT_NEAR(Gave(1), 12, 0.1);
+}
+
+// No seat weights kept (a fresh root), or a file of them that does not read: every seat is not
+// known, the station doses at once, and the weights it weighed are what the next start takes up.
+TEST_F(StationFaults, SeatWeightsNotKeptAreWeighedAfresh) {
+  for (const char* kept : {"", "01000123.4567 garbled\r\n"}) {
+    SCOPED_TRACE(kept);
+    EndProgram();
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    for (const char* f : {"c:\\roroza", "c:\\VESK09\\data", "c:\\VESKDAT", "c:\\veskexe\\data"}) files::MkDir(f);
+    StartData();
+    if (*kept) {
+      ASSERT_TRUE(files::ReplaceAtomic(QZKELVB::kSeatsFile, kept));
+    }
+    PlugController();
+    QZKELVB& m = Open();
+    VesselsAtStart();
+    for (int seat = 1; seat <= 16; ++seat) EXPECT_EQ(m.SeatWeight[static_cast<size_t>(seat)], 0) << seat;
+    ASSERT_NO_FATAL_FAILURE(DoseToTheEnd(m));
+    QZKELVB& again = Restart();
+    for (const Line& l : kLines)
+      EXPECT_NEAR(again.SeatWeight[static_cast<size_t>(l.seat)], model_->Vessel(1, l.seat), 0.05) << l.seat;
+    ResetMainScreen();
+    serial::UnplugAll();
+  }
 }
