@@ -294,12 +294,13 @@ void QZKELVB::Timer1_Timer() {
   const std::string line = Link().LineStateText();
   if (LineState.Caption() != line) LineState.SetCaption(line);
   LineState.SetBackColor(line.empty() ? window : kLightRed);
-  // Actual amounts a full disk refused are written again, once a second.
-  if (!OwedWrites.empty() && Since(owedTried_) > 1) {
+  // Actual amounts and seat weights a full disk refused are written again, once a second.
+  if ((!OwedWrites.empty() || seatsOwed_) && Since(owedTried_) > 1) {
     owedTried_ = static_cast<float>(Now());
     WriteOwed();
+    if (seatsOwed_) KeepSeatWeights();
   }
-  if (faultIsWrite_ && OwedWrites.empty()) {
+  if (faultIsWrite_ && OwedWrites.empty() && !seatsOwed_) {
     faultIsWrite_ = false;
     FaultState.SetCaption("");
     FaultState.SetBackColor(window);

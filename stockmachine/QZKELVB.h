@@ -248,7 +248,7 @@ struct QZKELVB : forms::Form {
   std::array<size_t, 3> dosingSeat_{};
   // What the seat weights file holds (as last read or written), and a failed write told.
   std::string seatsKept_;
-  bool seatsTold_ = false;
+  bool seatsOwed_ = false, seatsTold_ = false;
   // A station whose lost dose was taken up at the start homes its turntable only once the
   // dose is counted: homing lowers the balance lift, and the balance would no longer weigh
   // the bottle the dose came from.

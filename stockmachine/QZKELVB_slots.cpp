@@ -1084,15 +1084,19 @@ void QZKELVB::KeepSeatWeights() {
   bytes += rec;
   if (bytes == seatsKept_) return;
   if (!files::ReplaceAtomic(kSeatsFile, bytes)) {
-    // What the file holds is no longer known: it is written again at the next change.
-    seatsKept_.clear();
+    // Owed: tried again with the owed writes, once a second, until the disk takes it. A disk
+    // already told as refusing writes is not told again for this one.
+    seatsOwed_ = true;
     if (!seatsTold_) {
       seatsTold_ = true;
-      Tell("母液瓶重量未存 The bottle weights of the seats could not be kept in " + std::string(kSeatsFile) +
-           ": a bottle swapped while the program is down would not be caught at its next start");
+      if (!faultIsWrite_)
+        Tell("母液瓶重量未存 The bottle weights of the seats could not be kept in " + std::string(kSeatsFile) +
+                 "; they are written again when the file can be written",
+             true);
     }
     return;
   }
   seatsKept_ = bytes;
+  seatsOwed_ = false;
   seatsTold_ = false;
 }

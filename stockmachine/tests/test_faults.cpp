@@ -1182,6 +1182,30 @@ TEST_F(StationFaults, KillMidDoseOfAWeighedSeatDosesOnWithoutARefusal) {
   EXPECT_NEAR(Gave(1), 12, 0.1);
 }
 
+// The seat weights file cannot be written (a folder stands at its name): told once in words
+// while the station doses to the end, tried again on the owed writes' schedule, and written
+// once it can be; the words go then, and the next start takes the weights up.
+TEST_F(StationFaults, SeatWeightsRefusedByTheDiskAreWrittenLater) {
+  StartData();
+  const std::filesystem::path file = files::Map(QZKELVB::kSeatsFile);
+  std::filesystem::create_directories(file / "in the way");
+  PlugController();
+  QZKELVB& m = Open();
+  VesselsAtStart();
+  Dose(m);
+  ASSERT_TRUE(RunToStop(900000));
+  ExpectEveryLineDosedOnce();
+  ASSERT_EQ(app_->messages().size(), 1u);
+  EXPECT_NE(app_->messages().front().prompt.find("母液瓶重量未存"), std::string::npos) << app_->messages().front().prompt;
+  EXPECT_NE(m.FaultState.Caption().find("母液瓶重量未存"), std::string::npos) << m.FaultState.Caption();
+  std::filesystem::remove_all(file);
+  ASSERT_TRUE(RunUntil([&] { return m.FaultState.Caption().empty(); }, 5000)) << m.FaultState.Caption();
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  QZKELVB& again = Restart();
+  for (const Line& l : kLines)
+    EXPECT_NEAR(again.SeatWeight[static_cast<size_t>(l.seat)], model_->Vessel(1, l.seat), 0.05) << l.seat;
+}
+
 // No seat weights kept (a fresh root), or a file of them that does not read: every seat is not
 // known, the station doses at once, and the weights it weighed are what the next start takes up.
 TEST_F(StationFaults, SeatWeightsNotKeptAreWeighedAfresh) {
