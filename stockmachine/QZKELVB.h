@@ -181,8 +181,8 @@ struct QZKELVB : forms::Form {
   // dried) and still be the same bottle.
   static constexpr float kSeatWeightPlay = 2.0f;
   // The seat weights are kept on disk as well, so that a bottle swapped while the program was
-  // down is caught at its next start: one text record of 16 seats (seat 2, grams 10 each, 0 not
-  // known) and a check, replaced whole whenever a weight changes. A missing file or one that
+  // down is caught at its next start: one text record of the 16 seats (the seat's number in 2
+  // characters, its grams in 10, 0 not known) and a check, replaced whole whenever one changes. A missing file or one that
   // fails its check leaves every seat not known (weighed afresh at its next draw).
   static constexpr const char* kSeatsFile = "c:\\roroza\\ADSEATS.DAT";
   // Reads the kept seat weights (at the start).
