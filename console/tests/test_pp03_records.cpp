@@ -281,6 +281,58 @@ TEST_F(Recording, CupsLeftByAKillAreCountedByTheStartAfterAnotherKill) {
   EXPECT_EQ(RecordsOf("JOB-L"), 1);
 }
 
+// A console killed while the water runs into a cup: the valve runs its time out into the cup,
+// and the start counts the cup once it has shut and the balance has settled. The dye line is
+// recorded as it was weighed, the water as the grams that reached the cup; a cup whose water
+// had not begun when a console was killed is recorded as one that got no water.
+TEST_F(Recording, WaterRunningAtAKillIsCountedAsWaterByTheStart) {
+  struct Case {
+    const char* mode;
+    double killAt;   // grams of water in the cup at the kill (0: killed before the water began)
+  } cases[] = {{"0", 30}, {"777", 30}, {"0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode + " at " + std::to_string(c.killAt));
+    TearDown();
+    SetUp();
+    cupOn_ = {};
+    Param(84, c.mode);
+    model_->noise = 0;
+    QueueJob("JOB-W", {{"D1", 1, 0.5}}, 5);   // 5 g of dye, 95 g of water
+    PP03& f = OpenScreen();
+    Slot(0, 1);
+    f.Label28_Click(0);
+    f.Command3_Click(0);
+    if (c.killAt > 0) {
+      ASSERT_TRUE(Run(400000, [&] { return model_->Delivered(1, 121) > c.killAt; })) << "step " << f.StepCells[1];
+    } else {
+      ASSERT_TRUE(Run(400000, [&] { return f.LineWeighed[1] > 0; }));
+      Run(300, [] { return false; });
+    }
+    const double dye = model_->Delivered(1, 1);
+    KillConsole();
+    OpenScreen();
+    ASSERT_TRUE(Run(60000, [&] { return Shown(app(), "counted from the balance:"); }));
+    Run(300, [] { return false; });
+    const double water = model_->Delivered(1, 121);
+    if (c.killAt > 0) {
+      ASSERT_GT(water, c.killAt);   // the valve ran on after the kill
+    } else {
+      ASSERT_EQ(water, 0);
+    }
+    ASSERT_EQ(RecordsOf("JOB-W"), 1);
+    const records::JobRecord job = QueueRecord(1);
+    EXPECT_NEAR(text::Val(job.ActualAmount(1)), dye / 10, 0.002) << "the dye line as weighed";
+    if (c.killAt > 0) EXPECT_NEAR(text::Val(job.Status()), water, 0.05) << job.Status();
+    else EXPECT_EQ(job.Status(), "9999.00");
+    std::string said;
+    for (const auto& m : app().messages())
+      if (m.prompt.find("counted from the balance:") != std::string::npos) said = m.prompt;
+    if (c.killAt > 0) {
+      EXPECT_NE(said.find("water " + text::Trim(text::Format(water, "###0.00")) + " of 95.00 g"), std::string::npos) << said;
+    }
+  }
+}
+
 // A job given up before anything was weighed (its bottle dry) is recorded not finished, with
 // nothing in its lines; the card the End button has printed for it names the job, its material
 // and its time, as every card does.
