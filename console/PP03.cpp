@@ -132,6 +132,7 @@ void PP03::Form_Load() {
   t.BottleMapSet = 1;
   ManualCupFlag = {0, 0};
   JobWaterMeasured.fill(-1);
+  WaterGot.fill(-1);
   for (int k = 0; k <= 3; ++k) Label3[k].SetCaption(k == 0 ? "A1" : k == 1 ? "B1" : k == 2 ? "A2" : "B2");
   for (int k = 0; k <= 7; ++k) Label22[k].SetCaption(std::to_string(k % 4 + 1));
   // A screen opened again after End starts with Start and End usable, as at the first opening.

@@ -164,6 +164,13 @@ class PP03 : public forms::Form {
   // Water measured for a cup whose water check failed (-1: none); recorded instead of the
   // balance's water status, so that a failed water addition is not recorded as a good one.
   std::array<float, 9> JobWaterMeasured{};
+  // Water the balance weighed into each cup by additions that ended (-1: none yet), and the
+  // cups the running addition goes into (bits of cups 1..4) with the balance's reading before
+  // it began: a console stopped while water runs leaves the cups' water to be counted from the
+  // balance by the next start.
+  std::array<float, 9> WaterGot{};
+  std::array<int, 2> WaterOnCups{};
+  std::array<float, 2> WaterFrom{};
 
   // Water addition.
   std::array<float, 8> WaterPlanAmount{};       // cup base + k - 1
@@ -290,6 +297,9 @@ class PP03 : public forms::Form {
     std::array<records::JobRecord, 4> jobs{};
     std::array<int16_t, 61> bottle{};
     std::array<float, 61> target{}, weighed{};
+    int waterOn = 0;   // bits of the cups the water ran into at the stop
+    float waterFrom = 0;
+    std::array<float, 5> waterTarget{}, waterGot{-1, -1, -1, -1, -1};
     std::string words;   // its lines of the words file, told again by a start before it is counted
   };
   std::array<LeftTray, 2> LeftTrays;

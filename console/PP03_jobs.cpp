@@ -97,6 +97,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
       t.ActiveJobRecords[C + k - 1] = 0;
       JobWaterTarget[C + k] = 0;
       JobWaterMeasured[C + k] = -1;
+      WaterGot[C + k] = -1;
       CupUnfinished[C + k - 1] = 0;
       LoadedJobs[C + k - 1] = records::JobRecord{};
       CupRecordedAs[C + k - 1].clear();
@@ -104,6 +105,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     TrayOfBalance[balance - 1] = tray;
     LastLineWeighed[balance - 1] = 0;
     TaredLine[balance - 1] = 0;
+    WaterOnCups[balance - 1] = 0;
     for (int l = L + 1; l <= L + 60; ++l) {
       LineBottle[l] = 0;
       LineTarget[l] = 0;
@@ -364,6 +366,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
     t.ActiveJobRecords[C + k - 1] = 0;
     JobWaterTarget[C + k] = 0;
     JobWaterMeasured[C + k] = -1;
+    WaterGot[C + k] = -1;
     CupUnfinished[C + k - 1] = 0;
     LoadedJobs[C + k - 1] = records::JobRecord{};
   }
@@ -374,6 +377,7 @@ void PP03::ddppa(int16_t mode, int16_t balance, int16_t tray, int16_t& ok) {
   }
   for (int k = 1; k <= 4; ++k) CupRecordedAs[C + k - 1].clear();
   TaredLine[balance - 1] = 0;
+  WaterOnCups[balance - 1] = 0;
   KeepTrayState();
 }
 
@@ -401,6 +405,18 @@ bool Unhex(const std::string& s, uint8_t* p, size_t n) {
   }
   return true;
 }
+
+// The water line of a balance's plan: the cups the running water goes into (bits), the reading
+// before it began, and each cup's water target and water weighed by additions that ended.
+std::string WaterLine(int on, float from, const float* target, const float* got) {
+  bool any = on != 0;
+  for (int k = 1; k <= 4; ++k) any = any || target[k] > 0.02f || got[k] >= 0;
+  if (!any) return "";
+  std::string out = "W " + std::to_string(on) + " " + text::Trim(text::Format(from, "0.000"));
+  for (int k = 1; k <= 4; ++k) out += " " + text::Trim(text::Format(target[k], "0.000"));
+  for (int k = 1; k <= 4; ++k) out += " " + (got[k] >= 0 ? text::Trim(text::Format(got[k], "0.000")) : std::string("-1"));
+  return out + "\n";
+}
 }
 
 std::string PP03::TrayStateData() const {
@@ -425,7 +441,8 @@ std::string PP03::TrayStateData() const {
         }
       }
       out += "B " + std::to_string(balance) + " " + std::to_string(left.tray) + " " + std::to_string(left.taredLine) + " " +
-             text::Trim(text::Format(left.reference, "0.000")) + "\n" + cups;
+             text::Trim(text::Format(left.reference, "0.000")) + "\n" +
+             WaterLine(left.waterOn, left.waterFrom, left.waterTarget.data(), left.waterGot.data()) + cups;
       continue;
     }
     for (int k = 1; k <= 4; ++k) {
@@ -443,7 +460,8 @@ std::string PP03::TrayStateData() const {
     if (cups.empty()) continue;
     out += "B " + std::to_string(balance) + " " + std::to_string(TrayOfBalance[balance - 1]) + " " +
            std::to_string(TaredLine[balance - 1] > 0 ? TaredLine[balance - 1] - L : 0) + " " +
-           text::Trim(text::Format(TaredReference[balance - 1], "0.000")) + "\n" + cups;
+           text::Trim(text::Format(TaredReference[balance - 1], "0.000")) + "\n" +
+           WaterLine(WaterOnCups[balance - 1], WaterFrom[balance - 1], &JobWaterTarget[C], &WaterGot[C]) + cups;
   }
   return out;
 }
@@ -472,11 +490,32 @@ void PP03::TakeUpLeftTrays() {
     if (gross < t.CupPresentThreshold) continue;   // the cups were taken off: their jobs come again
     const int C = CupBase(balance), L = LineBase(balance);
     std::string said;
+    // The water each cup holds: what additions that ended weighed into it, and its share of
+    // what the balance gained since the water that ran at the stop began (the valve has shut).
+    std::array<float, 5> water{-1, -1, -1, -1, -1};
+    float runningTarget = 0;
+    int runningCups = 0;
+    for (int k = 1; k <= 4; ++k)
+      if (left.waterOn & (1 << (k - 1))) {
+        runningTarget += left.waterTarget[k];
+        ++runningCups;
+      }
+    const float ran = left.waterOn != 0 ? std::max(0.0f, gross - left.waterFrom) : 0.0f;
+    for (int k = 1; k <= 4; ++k) {
+      const bool on = (left.waterOn & (1 << (k - 1))) != 0;
+      if (!on && !(left.waterGot[k] >= 0)) continue;
+      water[k] = std::max(0.0f, left.waterGot[k]);
+      if (on) water[k] += runningTarget > 0 ? ran * left.waterTarget[k] / runningTarget : ran / runningCups;
+    }
     for (int k = 1; k <= 4; ++k) {
       t.ActiveJobRecords[C + k - 1] = left.records[k - 1];
       LoadedJobs[C + k - 1] = left.jobs[k - 1];
       JobWaterTarget[C + k] = 0;
       JobWaterMeasured[C + k] = -1;
+      WaterGot[C + k] = -1;
+      // A cup that was to get water is recorded with what reached it, or as one that got none
+      // (the no-water value): the good addition's value would tell water that never ran.
+      if (left.waterTarget[k] > 0.02f || water[k] >= 0) JobWaterMeasured[C + k] = water[k] >= 0.005f ? water[k] : 9999;
       CupUnfinished[C + k - 1] = left.records[k - 1] > 0 ? 1 : 0;
       CupRecordedAs[C + k - 1].clear();
     }
@@ -486,7 +525,10 @@ void PP03::TakeUpLeftTrays() {
       LineWeighed[L + line] = left.weighed[line];
     }
     // The line tared at its bottle got what the balance gained since that tare.
-    if (left.taredLine >= 1 && left.taredLine <= 60 && LineTarget[L + left.taredLine] > 0)
+    // (Water comes after the dye lines: what the balance gained while it ran is the water's.)
+    bool watered = left.waterOn != 0;
+    for (int k = 1; k <= 4; ++k) watered = watered || left.waterGot[k] >= 0;
+    if (!watered && left.taredLine >= 1 && left.taredLine <= 60 && LineTarget[L + left.taredLine] > 0)
       LineWeighed[L + left.taredLine] = std::max(LineWeighed[L + left.taredLine], std::max(0.0f, gross - left.reference));
     // A cup that got nothing yet is empty: its job is not recorded and comes again.
     for (int k = 1; k <= 4; ++k) {
@@ -496,6 +538,7 @@ void PP03::TakeUpLeftTrays() {
         const bool notDripped = LineBottle[line] >= 901 && LineBottle[line] <= 999;
         holds = holds || (!notDripped && LineWeighed[line] > 0);
       }
+      holds = holds || water[k] >= 0.005f;
       if (holds) continue;
       t.ActiveJobRecords[C + k - 1] = 0;
       left.records[k - 1] = 0;
@@ -522,6 +565,9 @@ void PP03::TakeUpLeftTrays() {
         lines += (lines.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(LineWeighed[line], "###0.00")) +
                  " of " + text::Trim(text::Format(LineTarget[line], "###0.00")) + " g";
       }
+      if (left.waterTarget[k] > 0.02f || water[k] >= 0)
+        lines += (lines.empty() ? "" : ", ") + std::string("water ") + text::Trim(text::Format(std::max(0.0f, water[k]), "###0.00")) +
+                 " of " + text::Trim(text::Format(left.waterTarget[k], "###0.00")) + " g";
       said += (said.empty() ? "" : "; ") + text::Trim(job.JobCode()) + " (" + (lines.empty() ? "nothing weighed" : lines) + ")";
     }
     TrayOfBalance[balance - 1] = static_cast<int16_t>(left.tray);
@@ -574,6 +620,10 @@ void PP03::KeepTrayState() {
   for (const std::string& r : CupRecordedAs) digest += r + '\n';
   digest.append(reinterpret_cast<const char*>(TaredLine.data()), sizeof TaredLine);
   digest.append(reinterpret_cast<const char*>(TaredReference.data()), sizeof TaredReference);
+  digest.append(reinterpret_cast<const char*>(JobWaterTarget.data()), sizeof JobWaterTarget);
+  digest.append(reinterpret_cast<const char*>(WaterGot.data()), sizeof WaterGot);
+  digest.append(reinterpret_cast<const char*>(WaterOnCups.data()), sizeof WaterOnCups);
+  digest.append(reinterpret_cast<const char*>(WaterFrom.data()), sizeof WaterFrom);
   for (const LeftTray& left : LeftTrays) digest += left.pending ? 'L' : '-';
   if (digest == TrayStateDigest) return;
   const std::string now = TrayStateText();
@@ -621,6 +671,13 @@ void PP03::TellInterruptedTray() {
         const int k = static_cast<int>(text::Val(f[1]));
         if (k < 1 || k > 4 || !Unhex(f[3], cur->jobs[static_cast<size_t>(k - 1)].data(), records::JobRecord::kLength)) continue;
         cur->records[static_cast<size_t>(k - 1)] = static_cast<int32_t>(text::Val(f[2]));
+      } else if (cur && f.size() >= 11 && f[0] == "W") {
+        cur->waterOn = static_cast<int>(text::Val(f[1])) & 15;
+        cur->waterFrom = static_cast<float>(text::Val(f[2]));
+        for (size_t k = 1; k <= 4; ++k) {
+          cur->waterTarget[k] = static_cast<float>(text::Val(f[2 + k]));
+          cur->waterGot[k] = static_cast<float>(text::Val(f[6 + k]));
+        }
       } else if (cur && f.size() >= 5 && f[0] == "L") {
         const int l = static_cast<int>(text::Val(f[1]));
         if (l < 1 || l > 60) continue;

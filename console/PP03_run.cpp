@@ -410,6 +410,8 @@ void PP03::ad111(int16_t balance) {
           bool water = false;
           for (int k = 1; k <= 4; ++k)
             if (JobWaterTarget[C + k] > 0.02f) water = true;
+          // The dye lines are done: what the cups gain from here on is water, not a line's.
+          TaredLine[balance - 1] = 0;
           if (water) {
             sh.WaterPhase[balance - 1] = 0;
             step = 30;
@@ -963,7 +965,21 @@ void PP03::ppcccpp(int16_t balance) {
   // A cup whose water failed is recorded with what reached it, or with the no-water value
   // when nothing did (an amount that would show as 0.00 cannot be told from a good addition).
   auto failedWater = [&](int cup, float grams) {
-    if (cup >= 1 && cup <= 4) JobWaterMeasured[C + cup] = grams >= 0.005f ? grams : 9999;
+    if (cup >= 1 && cup <= 4) {
+      JobWaterMeasured[C + cup] = grams >= 0.005f ? grams : 9999;
+      WaterGot[C + cup] = std::max(0.0f, grams);
+    }
+  };
+  // Noted before a valve opens: a console stopped while the water runs leaves the cups it runs
+  // into to be counted from the balance, from the reading `from` taken before it began.
+  auto waterRuns = [&](int cups, float from) {
+    WaterOnCups[balance - 1] = cups;
+    WaterFrom[balance - 1] = from;
+    KeepTrayState();
+  };
+  // The water that ran has been weighed: `grams` of it into `cup`.
+  auto waterWeighed = [&](int cup, float grams) {
+    if (cup >= 1 && cup <= 4) WaterGot[C + cup] = std::max(0.0f, WaterGot[C + cup]) + std::max(0.0f, grams);
   };
 
   for (;;) {
@@ -993,6 +1009,10 @@ void PP03::ppcccpp(int16_t balance) {
         MS(b + 8) = total;
         DCT(b + 1) = total;
         MS(b + 26) = 1;
+        int runs = 0;
+        for (int i = 0; i < pass.n; ++i)
+          if (JobWaterTarget[C + pass.cups[i]] > 0.02f) runs |= 1 << (pass.cups[i] - 1);
+        if (runs != 0) waterRuns(runs, v);
         bool any = false;
         for (int i = 0; i < pass.n; ++i) {
           const int k = pass.cups[i];
@@ -1055,6 +1075,10 @@ void PP03::ppcccpp(int16_t balance) {
           Label19[balance == 2 ? 7 : 0].SetCaption(text::Format(deviation, "##0.0"));
           failed = deviation > t.WaterTolerance;
         }
+        // Pipe by pipe, each cup's water was weighed as its step ended.
+        for (int i = 0; i < n && !pipeByPipe; ++i)
+          if (JobWaterTarget[C + cups[i]] > 0.02f) waterWeighed(cups[i], net * JobWaterTarget[C + cups[i]] / expected);
+        WaterOnCups[balance - 1] = 0;
         if (failed) {
           StatusCode = 5;
           PCLS(1, 5, 12, balance);
@@ -1108,6 +1132,7 @@ void PP03::ppcccpp(int16_t balance) {
           return;
         }
         WaterStep[balance - 1] = static_cast<int16_t>(next);
+        waterRuns(1 << (WaterPlanCup[C + next - 1] - 1), v);
         DCT(b + 4) = 0;
         MS(b + 15) = Now();
         MS(b + 26) = 1;
@@ -1131,6 +1156,7 @@ void PP03::ppcccpp(int16_t balance) {
           UUPPA::BalanceReading(balance, -3, ok, net);
           // The failed cup has what the balance weighed since its step began; the steps not
           // yet reached got no water at all.
+          WaterOnCups[balance - 1] = 0;
           if (k >= 1) {
             failedWater(WaterPlanCup[C + k - 1], net);
             for (int j = k + 1; j <= 4; ++j)
@@ -1153,6 +1179,8 @@ void PP03::ppcccpp(int16_t balance) {
         if (ok == 0) return;
         const float remaining = WaterPlanAmount[C + k - 1] - net;
         if (remaining <= 0.02f) {
+          waterWeighed(WaterPlanCup[C + k - 1], net);
+          WaterOnCups[balance - 1] = 0;
           WaterPlanAmount[C + k - 1] = 0;
           phase = 102;
           return;

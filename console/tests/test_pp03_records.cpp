@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <sstream>
 
 #include "common/cardprint/tres.h"
 #include "common/records/printlayout.h"
@@ -32,6 +33,8 @@ long FileSize(const std::string& winPath) {
   const auto n = std::filesystem::file_size(files::Map(winPath), ec);
   return ec ? -1 : static_cast<long>(n);
 }
+
+constexpr const char* kTrayPlan = "c:\\veskexe\\dat\\ontray.dat";
 
 }  // namespace
 
@@ -279,6 +282,102 @@ TEST_F(Recording, CupsLeftByAKillAreCountedByTheStartAfterAnotherKill) {
   Run(2000, [] { return false; });
   EXPECT_FALSE(toldTray(before));
   EXPECT_EQ(RecordsOf("JOB-L"), 1);
+}
+
+// A console killed while the water runs into a cup: the valve runs its time out into the cup,
+// and the start counts the cup once it has shut and the balance has settled. The dye line is
+// recorded as it was weighed, the water as the grams that reached the cup; a cup whose water
+// had not begun when a console was killed is recorded as one that got no water.
+TEST_F(Recording, WaterRunningAtAKillIsCountedAsWaterByTheStart) {
+  struct Case {
+    const char* mode;
+    double killAt;   // grams of water in the cup at the kill (0: killed before the water began)
+    bool oldPlan;    // the plan as a console that kept no water in it wrote it
+  } cases[] = {{"0", 30, false}, {"777", 30, false}, {"0", 0, false}, {"0", 30, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("mode ") + c.mode + " at " + std::to_string(c.killAt));
+    TearDown();
+    SetUp();
+    cupOn_ = {};
+    Param(84, c.mode);
+    model_->noise = 0;
+    QueueJob("JOB-W", {{"D1", 1, 0.5}}, 5);   // 5 g of dye, 95 g of water
+    PP03& f = OpenScreen();
+    Slot(0, 1);
+    f.Label28_Click(0);
+    f.Command3_Click(0);
+    if (c.killAt > 0) {
+      ASSERT_TRUE(Run(400000, [&] { return model_->Delivered(1, 121) > c.killAt; })) << "step " << f.StepCells[1];
+    } else {
+      ASSERT_TRUE(Run(400000, [&] { return f.LineWeighed[1] > 0; }));
+      Run(300, [] { return false; });
+    }
+    const double dye = model_->Delivered(1, 1);
+    KillConsole();
+    if (c.oldPlan) {
+      std::string plan, kept;
+      ASSERT_TRUE(files::ReadAll(kTrayPlan, plan));
+      std::istringstream lines(plan);
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line.rfind("W ", 0) != 0) kept += line + "\n";
+      ASSERT_NE(kept, plan);
+      ASSERT_TRUE(files::ReplaceAtomic(kTrayPlan, kept));
+    }
+    OpenScreen();
+    ASSERT_TRUE(Run(60000, [&] { return Shown(app(), "counted from the balance:"); }));
+    Run(300, [] { return false; });
+    const double water = model_->Delivered(1, 121);
+    if (c.killAt > 0) {
+      ASSERT_GT(water, c.killAt);   // the valve ran on after the kill
+    } else {
+      ASSERT_EQ(water, 0);
+    }
+    ASSERT_EQ(RecordsOf("JOB-W"), 1);
+    const records::JobRecord job = QueueRecord(1);
+    EXPECT_NEAR(text::Val(job.ActualAmount(1)), dye / 10, 0.002) << "the dye line as weighed";
+    if (c.oldPlan) continue;   // read as before: the dye as weighed, the water unknown
+    if (c.killAt > 0) EXPECT_NEAR(text::Val(job.Status()), water, 0.05) << job.Status();
+    else EXPECT_EQ(job.Status(), "9999.00");
+    std::string said;
+    for (const auto& m : app().messages())
+      if (m.prompt.find("counted from the balance:") != std::string::npos) said = m.prompt;
+    if (c.killAt > 0) {
+      EXPECT_NE(said.find("water " + text::Trim(text::Format(water, "###0.00")) + " of 95.00 g"), std::string::npos) << said;
+    }
+  }
+}
+
+// A two-cup water head ("24") stopped in its second pass: cups 2 and 4 got their water in the
+// first pass, cups 1 and 3 have what ran through the same pipes since; each cup is recorded with
+// its own water.
+TEST_F(Recording, WaterOfATwoCupHeadStoppedInItsSecondPassIsCountedPerCup) {
+  Param(28, "24", "");
+  model_->noise = 0;
+  // Water of cups 1..4: 55, 75, 95, 115 g (bath less 5 g of stock solution).
+  QueueJob("JOB-1", {{"D1", 1, 0.5}}, 3, "60");
+  QueueJob("JOB-2", {{"D1", 1, 0.5}}, 4, "80");
+  QueueJob("JOB-3", {{"D1", 1, 0.5}}, 5, "100");
+  QueueJob("JOB-4", {{"D1", 1, 0.5}}, 6, "120");
+  PP03& f = OpenScreen();
+  for (int box = 0; box < 4; ++box) Slot(box, box + 1);
+  f.Label28_Click(0);
+  f.Command3_Click(0);
+  ASSERT_TRUE(Run(900000, [&] { return model_->Delivered(1, 122) > 75 + 20; })) << "step " << f.StepCells[1];
+  KillConsole();
+  OpenScreen();
+  ASSERT_TRUE(Run(60000, [&] { return Shown(app(), "counted from the balance:"); }));
+  Run(300, [] { return false; });
+  std::array<double, 5> water{};
+  for (int r = 1; r <= 4; ++r) {
+    ASSERT_EQ(RecordsOf("JOB-" + std::to_string(r)), 1) << r;
+    water[r] = text::Val(QueueRecord(r).Status());
+  }
+  EXPECT_NEAR(water[2], 75, 1);
+  EXPECT_NEAR(water[4], 115, 1);
+  EXPECT_NEAR(water[1] + water[2], model_->Delivered(1, 122), 0.1);
+  EXPECT_NEAR(water[3] + water[4], model_->Delivered(1, 124), 0.1);
+  EXPECT_GT(water[1], 15);
+  EXPECT_GT(water[3], 15);
 }
 
 // A job given up before anything was weighed (its bottle dry) is recorded not finished, with
