@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "platform/text/text.h"
@@ -87,10 +88,10 @@ void vbppp::Layout() {
   for (int j = 0; j <= 19; ++j) {
     page.push_back(Cell(Label2[j]).Sample("2400").W(kRecordW));
     page.push_back(Cell(Text1[j]).Chars(kTextChars));
-    page.push_back(Cell(Text3[j]).Sample("-32768").W(kNumberW));
+    page.push_back(Cell(Text3[j]).Sample(records::kWidestWord).W(kNumberW));
   }
   Node edit = Row({Cell(Label2[20]).Sample("2400").W(kRecordW), Cell(Text1[20]).Chars(kTextChars),
-                   Cell(Text3[20]).Sample("-32768").W(kNumberW), Cell(Label5[3]).Sample("2400")});
+                   Cell(Text3[20]).Sample(records::kWidestWord).W(kNumberW), Cell(Label5[3]).Sample("2400")});
   Node pages = Grid(20, Each(Label3)).Uniform();
   Node pageButtons = Group("頁 Pages (first record)", inHub_ ? Row({pages, Col({Text("下頁 Next"), Cell(Label6).W(600)})}) : pages);
   std::vector<Node> names;

@@ -417,6 +417,37 @@ std::string WaterLine(int on, float from, const float* target, const float* got)
   for (int k = 1; k <= 4; ++k) out += " " + (got[k] >= 0 ? text::Trim(text::Format(got[k], "0.000")) : std::string("-1"));
   return out + "\n";
 }
+
+// Cup k of the tray state: "C <cup> <record> <job>", then "L <line> <bottle> <target> <weighed>"
+// for each of its 15 lines with a target; the arrays hold the tray's line n at `offset` + n.
+template <class Bottles, class Grams>
+std::string CupData(int k, int32_t record, const records::JobRecord& job, const Bottles& bottle, const Grams& target,
+                    const Grams& weighed, int offset) {
+  std::string out = "C " + std::to_string(k) + " " + std::to_string(record) + " " + Hex(job.data(), records::JobRecord::kLength) + "\n";
+  for (int i = 1; i <= 15; ++i) {
+    const int line = (k - 1) * 15 + i;
+    const size_t at = static_cast<size_t>(offset + line);
+    if (!(target[at] > 0)) continue;
+    out += "L " + std::to_string(line) + " " + std::to_string(bottle[at]) + " " + text::Trim(text::Format(target[at], "0.000")) + " " +
+           text::Trim(text::Format(weighed[at], "0.000")) + "\n";
+  }
+  return out;
+}
+
+// What the lines of cup k got, in words: "<component> <weighed> of <target> g" for each line
+// with a target that `counts`, comma-separated; the arrays hold the tray's line n at `offset` + n.
+template <class Grams, class Counts>
+std::string CupLinesWords(int k, const records::JobRecord& job, const Grams& target, const Grams& weighed, int offset,
+                          Counts counts) {
+  std::string lines;
+  for (int i = 1; i <= 15; ++i) {
+    const int line = offset + (k - 1) * 15 + i;
+    if (!(target[line] > 0) || !counts(line)) continue;
+    lines += (lines.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(weighed[line], "###0.00")) +
+             " of " + text::Trim(text::Format(target[line], "###0.00")) + " g";
+  }
+  return lines;
+}
 }
 
 std::string PP03::TrayStateData() const {
@@ -429,16 +460,8 @@ std::string PP03::TrayStateData() const {
     // next start until they are (nothing else is loaded on that balance meanwhile).
     if (const LeftTray& left = LeftTrays[balance - 1]; left.pending) {
       for (int k = 1; k <= 4; ++k) {
-        const int32_t r = left.records[static_cast<size_t>(k - 1)];
-        if (r <= 0) continue;
-        cups += "C " + std::to_string(k) + " " + std::to_string(r) + " " +
-                Hex(left.jobs[static_cast<size_t>(k - 1)].data(), records::JobRecord::kLength) + "\n";
-        for (int i = 1; i <= 15; ++i) {
-          const size_t line = static_cast<size_t>((k - 1) * 15 + i);
-          if (!(left.target[line] > 0)) continue;
-          cups += "L " + std::to_string(line) + " " + std::to_string(left.bottle[line]) + " " +
-                  text::Trim(text::Format(left.target[line], "0.000")) + " " + text::Trim(text::Format(left.weighed[line], "0.000")) + "\n";
-        }
+        const size_t cup = static_cast<size_t>(k - 1);
+        if (left.records[cup] > 0) cups += CupData(k, left.records[cup], left.jobs[cup], left.bottle, left.target, left.weighed, 0);
       }
       out += "B " + std::to_string(balance) + " " + std::to_string(left.tray) + " " + std::to_string(left.taredLine) + " " +
              text::Trim(text::Format(left.reference, "0.000")) + "\n" +
@@ -448,14 +471,7 @@ std::string PP03::TrayStateData() const {
     for (int k = 1; k <= 4; ++k) {
       const int32_t r = t.ActiveJobRecords[C + k - 1];
       if (r <= 0 || !CupRecordedAs[C + k - 1].empty()) continue;
-      cups += "C " + std::to_string(k) + " " + std::to_string(r) + " " +
-              Hex(LoadedJobs[C + k - 1].data(), records::JobRecord::kLength) + "\n";
-      for (int i = 1; i <= 15; ++i) {
-        const int line = (k - 1) * 15 + i;
-        if (!(LineTarget[L + line] > 0)) continue;
-        cups += "L " + std::to_string(line) + " " + std::to_string(LineBottle[L + line]) + " " +
-                text::Trim(text::Format(LineTarget[L + line], "0.000")) + " " + text::Trim(text::Format(LineWeighed[L + line], "0.000")) + "\n";
-      }
+      cups += CupData(k, r, LoadedJobs[C + k - 1], LineBottle, LineTarget, LineWeighed, L);
     }
     if (cups.empty()) continue;
     out += "B " + std::to_string(balance) + " " + std::to_string(TrayOfBalance[balance - 1]) + " " +
@@ -558,13 +574,7 @@ void PP03::TakeUpLeftTrays() {
     for (int k = 1; k <= 4; ++k) {
       if (left.records[k - 1] <= 0) continue;
       const records::JobRecord& job = left.jobs[k - 1];
-      std::string lines;
-      for (int i = 1; i <= 15; ++i) {
-        const int line = L + (k - 1) * 15 + i;
-        if (!(LineTarget[line] > 0)) continue;
-        lines += (lines.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " + text::Trim(text::Format(LineWeighed[line], "###0.00")) +
-                 " of " + text::Trim(text::Format(LineTarget[line], "###0.00")) + " g";
-      }
+      std::string lines = CupLinesWords(k, job, LineTarget, LineWeighed, L, [](int) { return true; });
       if (left.waterTarget[k] > 0.02f || water[k] >= 0)
         lines += (lines.empty() ? "" : ", ") + std::string("water ") + text::Trim(text::Format(std::max(0.0f, water[k]), "###0.00")) +
                  " of " + text::Trim(text::Format(left.waterTarget[k], "###0.00")) + " g";
@@ -593,14 +603,8 @@ std::string PP03::TrayStateText() const {
     for (int k = 1; k <= 4; ++k) {
       if (t.ActiveJobRecords[C + k - 1] <= 0) continue;
       const records::JobRecord& job = LoadedJobs[C + k - 1];
-      std::string lines;
-      for (int i = 1; i <= 15; ++i) {
-        const int line = L + (k - 1) * 15 + i;
-        if (!(LineTarget[line] > 0) || (LineBottle[line] >= 901 && LineBottle[line] <= 999)) continue;
-        lines += (lines.empty() ? "" : ", ") + text::Trim(job.ComponentCode(i)) + " " +
-                 text::Trim(text::Format(LineWeighed[line], "###0.00")) + " of " +
-                 text::Trim(text::Format(LineTarget[line], "###0.00")) + " g";
-      }
+      const std::string lines = CupLinesWords(k, job, LineTarget, LineWeighed, L,
+                                              [&](int line) { return !(LineBottle[line] >= 901 && LineBottle[line] <= 999); });
       const std::string& recorded = CupRecordedAs[C + k - 1];
       jobs += (jobs.empty() ? "" : "; ") + text::Trim(job.JobCode()) + " (" + (lines.empty() ? "nothing weighed" : lines) +
               ", " + (recorded.empty() ? "not recorded" : recorded) + ")";

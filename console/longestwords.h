@@ -4,6 +4,9 @@
 // name 15 double-byte characters, which are wider); numbers at the largest value their
 // field or register can hold, in the mask the screen shows them with.
 #pragma once
+#include <string>
+
+#include "common/fieldwords.h"
 
 namespace longestwords {
 
@@ -16,11 +19,11 @@ inline constexpr const char* kDyeCode = "LR-101-ABCDE";
 // A dye or auxiliary code of a job line: 20 bytes.
 inline constexpr const char* kComponentCode = "LR-101-ABCDEFGHIJKLM";
 // A number field of 10 characters shown with up to two decimals ("##0.0", "#0.0#", "####0").
-inline constexpr const char* kNumberField = "8888888888.8";
-inline constexpr const char* kNegativeNumberField = "-888888888.8";
+inline const std::string kNumberField = records::WidestNumber("#########0.0", false);
+inline const std::string kNegativeNumberField = records::WidestNumber("########0.0");
 // A 16-bit register or count shown whole ("####0").
-inline constexpr const char* kRegister = "-88888";
+inline const std::string kRegister = records::WidestNumber("####0");
 // A balance reading ("####0.00").
-inline constexpr const char* kWeight = "-88888.88";
+inline const std::string kWeight = records::WidestNumber("####0.00");
 
 }  // namespace longestwords

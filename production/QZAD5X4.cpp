@@ -28,6 +28,22 @@ void SwitchB(int k, float seconds) {
   OutB(k) = seconds;
   OutBStart(k) = 0;
 }
+
+// Reads queue record `queueRow` of `position` into newpp::G().QueueRow, lets `change` alter it
+// and writes it back: the queue file's error (0 when both the read and the write went through).
+template <class Change>
+int16_t ChangeQueueRow(int16_t position, int32_t queueRow, Change change) {
+  const int16_t group = QZQZ::G().LineNumber;
+  int32_t row = queueRow;
+  int16_t error = 0;
+  newpp::DeliveryQueueFile(1, row, position, group, error);
+  if (error == 0) {
+    change(newpp::G().QueueRow);
+    row = queueRow;
+    newpp::DeliveryQueueFile(2, row, position, group, error);
+  }
+  return error;
+}
 }  // namespace
 
 namespace lundr {
@@ -760,12 +776,10 @@ void QZAD5X4::print2() {
 bool QZAD5X4::WriteBack(int16_t position, bool water) {
   if (position != LoadedPosition || LoadedQueueRow < 1) return true;
   const int16_t group = QZQZ::G().LineNumber;
-  int32_t row = LoadedQueueRow;
-  int16_t error = 0;
-  newpp::DeliveryQueueFile(1, row, position, group, error);
-  if (error == 0) {
-    auto& q = newpp::G().QueueRow;
-    bool open = false;  // a row still to meter that the operator did not let go
+  bool open = false;   // a row still to meter that the operator did not let go
+  bool letGo = false;  // a short row the operator let go
+  float start = 0;     // the record's start time as read
+  const int16_t error = ChangeQueueRow(position, LoadedQueueRow, [&](prodrecords::DeliveryQueueRecord& q) {
     for (int i = 1; i <= 12; ++i) {
       if (q.Station(i) <= 0) continue;
       q.SetActual(i, RowActuals[static_cast<size_t>(i)]);
@@ -774,16 +788,13 @@ bool QZAD5X4::WriteBack(int16_t position, bool water) {
     // The water taken: what tank 1 lost since the first portion, never less than nothing.
     if (water && SequenceState[11] > 0) q.SetTankWater(q.TankWater() + std::max(0.0f, SequenceState[13] - T().BalanceTable[30]));
     // A record whose short rows were all let go is complete: it is not chosen again.
-    bool letGo = false;
     for (int i = 1; i <= 12; ++i) letGo = letGo || (ShortAccepted[static_cast<size_t>(i)] && RowOut(i));
-    const float start = q.StartTime();
+    start = q.StartTime();
     if (letGo && !open) q.SetStartTime(0);
-    row = LoadedQueueRow;
-    newpp::DeliveryQueueFile(2, row, position, group, error);
-    // A complete record needs its rows let go no longer; a file left with them holds only
-    // lines that no record matches, so a failure to drop them is harmless.
-    if (error == 0 && !open && letGo) KeepLetGo(position, LoadedQueueRow, start, false);
-  }
+  });
+  // A complete record needs its rows let go no longer; a file left with them holds only
+  // lines that no record matches, so a failure to drop them is harmless.
+  if (error == 0 && !open && letGo) KeepLetGo(position, LoadedQueueRow, start, false);
   if (error == 0) {
     WriteOwed = false;
     if (!writeFault_.empty()) {
@@ -939,15 +950,9 @@ bool QZAD5X4::TakeUpCutMetering() {
   const float sign = QZQZ::TwoUnit() && t.BalanceMinusFlags[static_cast<size_t>(k.balance)] == 1 ? -1.0f : 1.0f;
   const float taken = std::max(0.0f, sign * (t.BalanceTable[B + 10] - k.tare));
   const int16_t group = QZQZ::G().LineNumber;
-  int32_t row = k.queueRow;
-  int16_t error = 0;
-  newpp::DeliveryQueueFile(1, row, k.position, group, error);
-  if (error == 0) {
-    auto& q = newpp::G().QueueRow;
+  const int16_t error = ChangeQueueRow(k.position, k.queueRow, [&](prodrecords::DeliveryQueueRecord& q) {
     if (q.Station(k.row) > 0) q.SetActual(k.row, k.before + taken);
-    row = k.queueRow;
-    newpp::DeliveryQueueFile(2, row, k.position, group, error);
-  }
+  });
   // What the cut metering poured is in the job's bucket: its mark says so.
   if (error == 0 && k.balance >= 1 && k.balance <= 2) {
     if (!BucketsRead) ReadBuckets();
@@ -1136,16 +1141,10 @@ void QZAD5X4::RecordHeldWater(const BucketMark& k) {
   // The two-unit machine keeps no tank water in its queues.
   if (QZQZ::TwoUnit() || k.position < 1 || k.queueRow < 1) return;
   const int16_t group = QZQZ::G().LineNumber;
-  int32_t row = k.queueRow;
-  int16_t error = 0;
-  newpp::DeliveryQueueFile(1, row, k.position, group, error);
-  if (error == 0) {
-    auto& q = newpp::G().QueueRow;
+  const int16_t error = ChangeQueueRow(k.position, k.queueRow, [&](prodrecords::DeliveryQueueRecord& q) {
     // What it took before the restart and what the emptying took (element 7 of the run).
     q.SetTankWater(q.TankWater() + k.water + std::max(0.0f, T().DeliveryBlock[7]));
-    row = k.queueRow;
-    newpp::DeliveryQueueFile(2, row, k.position, group, error);
-  }
+  });
   if (error != 0)
     notice::Tell("佇列檔無法寫入 " + newpp::DeliveryQueuePath(k.position, group) + "：用水量未記錄 The queue file " +
                      newpp::DeliveryQueuePath(k.position, group) + " cannot be written: the water position " +

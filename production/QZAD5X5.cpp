@@ -62,7 +62,7 @@ void LundrLayout(QZAD5X5& f) {
                              Cell(f.Label2[48]), Cell(f.Text1[79]).Chars(6), Cell(f.Label2[22]), Cell(f.Text1[62]).Chars(6),
                              Cell(f.Label2[23]), Cell(f.Text1[63]).Chars(6), Cell(f.Label2[24]), Cell(f.Text1[64]).Chars(6)};
   std::vector<Node> balances;
-  const std::vector<std::string> weights = prodwords::BalanceWeights();
+  const std::vector<std::string> weights = prodwords::BalanceWeights(prodwords::kStoredWeightPlaces);
   for (int b = 0; b < 5; ++b) balances.push_back(Cell(f.Label3[b]).Chars(9).Says(weights));
   for (int b = 0; b < 5; ++b) balances.push_back(Cell(f.Label8[b]).Chars(2));
   std::vector<Node> doors;

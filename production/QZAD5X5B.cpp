@@ -144,7 +144,7 @@ QZAD5X5B::QZAD5X5B() : QZAD5X5(ferra2::PanelVariant()) {
     axes.push_back(Cell(Command2[k - 1]).W(450));
     axes.push_back(Cell(Command1[kHome[k]]).W(900));
   }
-  const std::vector<std::string> weights = prodwords::BalanceWeights();
+  const std::vector<std::string> weights = prodwords::BalanceWeights(prodwords::kStoredWeightPlaces);
   // The link label: the line's state, or the faults the delivery screen keeps shown; its own
   // room in the control group, the longest of these wrapping inside it.
   const std::string heldCode(30, 'W');

@@ -132,7 +132,7 @@ QZADX8::QZADX8() : Form("QZADX8") {
                       Group("時間 Step time (s)", Cells(Label12)),
                       Group("水 Water", Grid(4, {Cell(Label3[8]), Cell(Label3[12]), Cell(Label6[12]).Chars(3).Says({prodwords::kSeconds, "-"}),
                                                  Gap(10, 10), Cell(Label1[12]), Cell(Label4[12]).Chars(3).Says({prodwords::kSeconds, "-"}),
-                                                 Text("水箱 Tank"), Cell(Label13[1]).Chars(9).Says(prodwords::BalanceWeights()),
+                                                 Text("水箱 Tank"), Cell(Label13[1]).Chars(9).Says(prodwords::BalanceWeights(prodwords::kStoredWeightPlaces)),
                                                  Cell(Text1[1]).Chars(6), Cell(Label13[14]), Cell(Command1[2]),
                                                  Cell(Label13[13]).Chars(6).Says({"8888.8"})})),
                       Group("排水 Drain", Grid(4, {Cell(Label13[7]), Cell(Label13[9]).Chars(3).Says({"88888"}), Cell(Label13[4]),

@@ -4,20 +4,28 @@
 #include <string>
 #include <vector>
 
+#include "common/fieldwords.h"
+
 namespace prodwords {
 
 // A word the controller reports (an axis's status word or position, an input word, a
 // sequence's state): 16 bits with its sign.
-inline const std::string kWord = "-32768";
+inline const std::string kWord{records::kWidestWord};
 // Seconds left of an output's on-time.
-inline const std::string kSeconds = "88888";
+inline const std::string kSeconds = records::WidestNumber("####0", false);
 // A hole or position number of the map (1..181), or a hole of a store row (four digits).
-inline const std::string kHole = "888";
-inline const std::string kStoredHole = "8888";
+inline const std::string kHole = records::WidestNumber("##0", false);
+inline const std::string kStoredHole = records::WidestNumber("###0", false);
 
-// A balance weight at its largest (seven whole digits, as the balance weights are stored),
-// below zero, in every display mask a balance takes, and in `extra` masks a screen uses when
-// the balance has none.
-std::vector<std::string> BalanceWeights(const std::vector<std::string>& extra = {});
+// Places before the point of a balance weight at its largest: as the weights are stored, and
+// as a balance reads them (its range).
+inline constexpr int kStoredWeightPlaces = 7;
+inline constexpr int kReadingPlaces = 5;
+
+// A balance weight of `wholePlaces` places before the point, below zero, in every display mask
+// a balance takes (with that mask's decimals), and in `extra` masks a screen uses when the
+// balance has none. A screen sizes a balance's read-out from these, never from the weight of
+// the moment.
+std::vector<std::string> BalanceWeights(int wholePlaces, const std::vector<std::string>& extra = {});
 
 }  // namespace prodwords

@@ -125,7 +125,7 @@ void qz66666::Describe() {
   const std::vector<std::string> direction = catalogue({1989, 1990}, {"+ 加 Adding", "- 減 Taking away"});
   std::vector<std::string> line = catalogue({1984, 1985, 1986, 1992, 1993}, {"........"});
   line.insert(line.end(), direction.begin(), direction.end());
-  const std::vector<std::string> weights = prodwords::BalanceWeights({"####0.0"});
+  const std::vector<std::string> weights = prodwords::BalanceWeights(prodwords::kStoredWeightPlaces, {"####0.0"});
   SetLayout(Col({
       Row({Group("站別 Stations", Grid(11, Each(Label1)).Uniform()),
            Group("化學品 Chemical", Col({labelled(Label4[5], Row({Cell(Label4[6]).Says({code, "-"}),

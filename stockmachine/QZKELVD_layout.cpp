@@ -1,6 +1,7 @@
 // QZKELVD: where the transfer log window's controls stand. The days with their record counts on
 // top; the 35 record numbers of the list beside the values of the selected record (values 1..20,
 // groups A, B, C); the paging buttons and "end" below.
+#include "common/fieldwords.h"
 #include "platform/forms/layout.h"
 #include "stockmachine/AD2007E.h"
 
@@ -14,8 +15,8 @@ void QZKELVD::Layout() {
   Node list = Group("記錄 Records", Grid(5, Each(Label3)).Sample("-88888").Uniform());
   std::vector<Node> values;
   for (int k = 1; k <= 8; ++k) values.push_back(Text(std::to_string(k)));
-  // The record's values are 16-bit numbers: "-32768" is the widest.
-  const std::vector<std::string> value = {"-32768"};
+  // The record's values are 16-bit numbers.
+  const std::vector<std::string> value = {std::string(records::kWidestWord)};
   for (int i = 0; i < 16; ++i) values.push_back(Cell(Label2[i]).Chars(3).Says(value));
   std::vector<Node> groups = {Text("")};
   for (int k = 1; k <= 5; ++k) groups.push_back(Text(std::to_string(k)));

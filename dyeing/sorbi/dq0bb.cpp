@@ -28,6 +28,14 @@ void Cell(int p, int& x, int& y) {
   x = col == 0 ? 240 : col == 1 ? 6120 : 12000;
   y = 240 + 3480 * row;
 }
+
+// A centred label at fixed twips in the given colours.
+void Box(forms::Label& l, int x, int y, int w, int h, int back, int fore) {
+  l.Move(x, y, w, h);
+  l.SetBackColor(back);
+  l.SetForeColor(fore);
+  l.SetAlignment(forms::vbCenter);
+}
 }  // namespace
 
 namespace sorbi {
@@ -62,35 +70,29 @@ dq0bb::dq0bb() : Form("dq0bb") {
 }
 
 void dq0bb::Layout() {
-  auto box = [](forms::Label& l, int x, int y, int w, int h, int back, int fore) {
-    l.Move(x, y, w, h);
-    l.SetBackColor(back);
-    l.SetForeColor(fore);
-    l.SetAlignment(forms::vbCenter);
-  };
   for (int p = 1; p <= 8; ++p) {
     const int k = p - 1;
     int x = 0, y = 0;
     Cell(p, x, y);
-    box(Label2[k], x, y, 700, 700, 0, 15);
+    Box(Label2[k], x, y, 700, 700, 0, 15);
     Label2[k].SetCaption(std::to_string(p));
     Label2[k].SetFontSize(16);
     Label2[k].SetFontBold(true);
     Label2[k].SetBorderStyle(1);
-    box(Label3[k], x, y + 760, 700, 300, 0, 14);
+    Box(Label3[k], x, y + 760, 700, 300, 0, 14);
     Label3[k].SetCaption("130");
-    box(Label4[k], x, y + 1080, 700, 300, 0, 15);
-    box(Label5[k], x, y + 1400, 700, 300, 0, 8);
+    Box(Label4[k], x, y + 1080, 700, 300, 0, 15);
+    Box(Label5[k], x, y + 1400, 700, 300, 0, 8);
     Label5[k].SetCaption("中止");
-    box(Label6[k], x, y + 1720, 700, 300, 0, 8);
+    Box(Label6[k], x, y + 1720, 700, 300, 0, 8);
     Label6[k].SetCaption("移出");
-    box(Label7[k], x, y + 2040, 700, 300, 0, 14);
-    box(Label8[k], x, y + 2360, 700, 300, 0, 15);
-    box(Label9[k], x, y + 2680, 700, 300, 0, 15);
+    Box(Label7[k], x, y + 2040, 700, 300, 0, 14);
+    Box(Label8[k], x, y + 2360, 700, 300, 0, 15);
+    Box(Label9[k], x, y + 2680, 700, 300, 0, 15);
     Label9[k].SetCaption("OFF");
     for (int q = 1; q <= 24; ++q) {
       auto& l = Label1[24 * k + q - 1];
-      box(l, x + 720 + 600 * ((q - 1) % 8), y + 240 * ((q - 1) / 8), 600, 240, 0, 12);
+      Box(l, x + 720 + 600 * ((q - 1) % 8), y + 240 * ((q - 1) / 8), 600, 240, 0, 12);
       l.SetFontSize(8);
     }
     auto& pic = Picture1[k];
@@ -109,7 +111,7 @@ void dq0bb::Layout() {
     for (const Place& pl : places) {
       auto& l = Label12[pl.index];
       l.SetContainer(&pic);
-      box(l, pl.left, pl.top, pl.width, pl.height, 0, pl.fore);
+      Box(l, pl.left, pl.top, pl.width, pl.height, 0, pl.fore);
       l.SetFontSize(pl.size);
       if (pl.size > 10) l.SetFontBold(true);
     }
@@ -119,12 +121,6 @@ void dq0bb::Layout() {
 
 void dq0bb::PlaceCentre(int pots) {
   if (pots < 1 || pots > 8) pots = 8;
-  auto box = [](forms::Label& l, int x, int y, int w, int h, int back, int fore) {
-    l.Move(x, y, w, h);
-    l.SetBackColor(back);
-    l.SetForeColor(fore);
-    l.SetAlignment(forms::vbCenter);
-  };
   for (int p = 1; p <= 8; ++p) {
     const int k = p - 1;
     const bool has = p <= pots;
@@ -138,12 +134,12 @@ void dq0bb::PlaceCentre(int pots) {
   const int x = pots <= 2 ? 240 : 6120, y = pots == 1 ? 3720 : 7200;
   const char* kinds[] = {"保溫", "降溫", "攪拌", "單一", "清空移出"};
   for (int i = 0; i <= 4; ++i) {
-    box(Label14[i], x + 1150 * i, y, 1050, 360, 0, 15);
+    Box(Label14[i], x + 1150 * i, y, 1050, 360, 0, 15);
     Label14[i].SetCaption(kinds[i]);
     Label14[i].SetBorderStyle(1);
   }
   auto centre = [&](int i, int left, int top, const char* caption, int w = 800) {
-    box(Label4[i], left, top, w, 360, 0, 15);
+    Box(Label4[i], left, top, w, 360, 0, 15);
     Label4[i].SetCaption(caption);
     Label4[i].SetBorderStyle(1);
   };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "production/ADCC.h"
 #include "production/QZQZ.h"
@@ -141,8 +142,8 @@ ADwcc::ADwcc() : Form("ADwcc") {
 
 void ADwcc::Layout() {
   using namespace forms::lay;
-  using prodshare::FullField;
-  using prodshare::WidestNumber;
+  using records::FullField;
+  using records::WidestNumber;
   // The list's cells, the usage totals and the edit's marks are sized from the widest words
   // the records can give them, never from the page shown: 600 rows; the code at its field's
   // full length; the pairs and numbers up to

@@ -1,5 +1,6 @@
 #include "production/masterdata/LIST2.h"
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "platform/print/print.h"
 #include "production/ADCC.h"
@@ -49,8 +50,8 @@ void LIST2::Layout() {
   using namespace forms::lay;
   // The month (yyyymm) and its count of rows, whichever month is shown.
   SetLayout(Row({Group("預覽 Preview", Cell(Picture1).W(11295).H(10815)),
-                 Col({Group("月 Month", Cell(Label1[0]).Chars(8).Says({prodshare::FullField(6)})),
-                      Group("列數 Rows", Cell(Label1[1]).Chars(6).Says({prodshare::WidestNumber("####0", false)})),
+                 Col({Group("月 Month", Cell(Label1[0]).Chars(8).Says({records::FullField(6)})),
+                      Group("列數 Rows", Cell(Label1[1]).Chars(6).Says({records::WidestNumber("####0", false)})),
                       Cell(Command1[1]), Cell(Command1[2]), Cell(Command1[3]), Cell(Command1[4]), Cell(Command1[0])})}));
 }
 

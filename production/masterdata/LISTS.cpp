@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "platform/print/print.h"
 #include "production/ADCC.h"
@@ -60,7 +61,7 @@ void LISTS::Layout() {
                             static_cast<forms::Control*>(&Text1[1])})
     c->SetVisible(false);
   // The first hit's month (yyyymm), the hits' count and the range printed ("######0").
-  const std::string month = prodshare::FullField(6), count = prodshare::WidestNumber("######0", false);
+  const std::string month = records::FullField(6), count = records::WidestNumber("######0", false);
   SetLayout(Row({Group("預覽 Preview", Cell(Picture1).W(11655).H(10575)),
                  Col({Group("月 Month", Cell(Label1[0]).Chars(8).Says({month})), Group("筆數 Hits", Cell(Label1[6]).Chars(8).Says({count})),
                       Group("範圍 Range", Col({Cell(Label1[1]).Chars(8).Says({count}), Cell(Label1[2]), Cell(Label1[3]).Chars(8).Says({count})})),

@@ -1,5 +1,6 @@
 #include "production/masterdata/QZAD3.h"
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "production/ADCC.h"
 #include "production/QZQZ.h"
@@ -93,8 +94,8 @@ QZAD3::QZAD3() : Form("QZAD3") {
 
 void QZAD3::Layout() {
   using namespace forms::lay;
-  using prodshare::FullField;
-  using prodshare::WidestNumber;
+  using records::FullField;
+  using records::WidestNumber;
   // The rows are sized from the widest words the chemical master can give them, never from
   // the page shown: the texts at their fields' full length (code 20, name 50, short name 24),
   // the concentration, the one-character type, the unit and the 16-bit numbers.

@@ -1,5 +1,6 @@
 #include "production/masterdata/QZADX.h"
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "production/recipes/screenshare.h"
 #include "production/ADCC.h"
@@ -65,8 +66,8 @@ QZADX::QZADX() : Form("QZADX") {
 
 void QZADX::Layout() {
   using namespace forms::lay;
-  using prodshare::FullField;
-  using prodshare::WidestNumber;
+  using records::FullField;
+  using records::WidestNumber;
   std::vector<Node> grid = {Text("No.")};
   for (int c = 0; c < 10; ++c) grid.push_back(Cell(Label1[c]));
   grid.push_back(Cell(Label1[348]));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "production/ADCC.h"
 #include "production/masterdata/ADwcc.h"
@@ -98,8 +99,8 @@ adccb::adccb() : Form("adccb") {
 
 void adccb::Layout() {
   using namespace forms::lay;
-  using prodshare::FullField;
-  using prodshare::WidestNumber;
+  using records::FullField;
+  using records::WidestNumber;
   std::vector<Node> grid = {Cell(Label1[7]),  Cell(Command1[7]), Cell(Label1[0]),  Cell(Label1[1]),  Cell(Label1[2]),
                             Cell(Label1[3]),  Cell(Label1[4]),   Cell(Label1[5]),  Cell(Label1[14]), Cell(Label1[12]),
                             Cell(Label1[15]), Cell(Label1[17]),  Cell(Label1[18]), Cell(Label1[19]), Cell(Label1[20]),

@@ -1,5 +1,6 @@
 #include "production/recipes/LISTADD.h"
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "platform/print/print.h"
 #include "production/QZQZ.h"
@@ -182,7 +183,7 @@ void LISTADD::Layout() {
   std::vector<Node> rows;
   for (int r = 0; r < 24; ++r) {
     rows.push_back(Cell(Label4[r]).Chars(2));
-    rows.push_back(Cell(Label5[r]).Chars(10).Says({prodshare::FullField(30)}));
+    rows.push_back(Cell(Label5[r]).Chars(10).Says({records::FullField(30)}));
     rows.push_back(Cell(Label6[r]).Chars(1).Says({"0", "1"}));
     rows.push_back(Cell(Text1[18 + r]).Chars(10));
     rows.push_back(Cell(Label6[24 + r]).Chars(1).Says({"0", "1"}));

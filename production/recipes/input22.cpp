@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/fieldwords.h"
 #include "common/vbdat.h"
 #include "platform/files/files.h"
 #include "production/ADCC.h"
@@ -198,8 +199,8 @@ input22::input22() : Form("input22") {
 
 void input22::Layout() {
   using namespace forms::lay;
-  using prodshare::FullField;
-  using prodshare::WidestNumber;
+  using records::FullField;
+  using records::WidestNumber;
   // The labels the code fills from records, counts and the list are sized from the widest
   // words they can take, never from the recipe of the moment. A month's file holds fewer than
   // 100 000 recipes: its rows and counts. The list shows recipe codes or chemical codes at

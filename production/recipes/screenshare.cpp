@@ -1,7 +1,5 @@
 #include "production/recipes/screenshare.h"
 
-#include <algorithm>
-
 #include "common/vbdat.h"
 #include "platform/text/text.h"
 
@@ -45,19 +43,5 @@ void StyleMonthHeads(forms::ControlArray<forms::Label>& years, forms::ControlArr
     days[i].SetAlignment(forms::vbCenter);
   }
 }
-
-}  // namespace prodshare
-
-namespace prodshare {
-
-std::string WidestNumber(std::string_view format, bool negative) {
-  std::string out = negative ? "-" : "";
-  for (char c : format)
-    if (c == '#' || c == '0') out += '8';
-    else if (c == '.') out += '.';
-  return out;
-}
-
-std::string FullField(int chars) { return std::string(static_cast<size_t>(std::max(chars, 0)), '8'); }
 
 }  // namespace prodshare

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "platform/forms/forms.h"
 
@@ -38,12 +37,4 @@ std::string CatalogueCaption(int16_t record, const std::string& fallback);
 // on grey.
 void StyleMonthHeads(forms::ControlArray<forms::Label>& years, forms::ControlArray<forms::Label>& months,
                      forms::ControlArray<forms::Label>& days);
-// The widest words a number shown in `format` (text::Format's "#", "0" and ".") can take: every
-// place an 8, with a minus sign unless the value is never negative ("###0.0##" -> "-8888.888").
-// The lists size their value columns from these, never from the numbers of the moment.
-std::string WidestNumber(std::string_view format, bool negative = true);
-// A text field of `chars` characters shown whole: as wide as that many digits, which is also
-// the width of the half as many CJK characters the field holds. Wider letters are cut in
-// their label and shown whole in its tooltip.
-std::string FullField(int chars);
 }  // namespace prodshare

@@ -7,6 +7,7 @@
 #include "production/QZQZ.h"
 #include "production/prodtables.h"
 #include "production/prodsetup.h"
+#include "production/prodwords.h"
 #include "production/setup/cfgkit.h"
 
 using prodtables::T;
@@ -53,7 +54,7 @@ QZADX6::QZADX6() : Form("QZADX6") {
   Timer1.OnTimer([this] { Timer1_Timer(); });
   using namespace forms::lay;
   // A reading in the balance's mask, or none: sized from the widest of them.
-  std::vector<std::string> reading = cfgkit::BalanceReadingWords();
+  std::vector<std::string> reading = prodwords::BalanceWeights(prodwords::kReadingPlaces);
   reading.push_back(kNoReading);
   std::vector<Node> rows = {Text("#"), Text("g / kg"), Text("test"), Text("")};
   for (int b = 1; b <= 5; ++b) {

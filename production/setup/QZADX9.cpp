@@ -10,6 +10,7 @@
 #include "production/noyes.h"
 #include "production/prodtables.h"
 #include "production/prodsetup.h"
+#include "production/prodwords.h"
 #include "production/setup/cfgkit.h"
 #include "production/setup/setupscreens.h"
 
@@ -122,10 +123,10 @@ QZADX9::QZADX9() : Form("QZADX9") {
   using namespace forms::lay;
   // The read-outs are sized from the longest words the timer and the runs give them, never
   // from the numbers of the moment: a reading growing by a digit moves no control.
-  std::vector<std::string> weight = cfgkit::BalanceReadingWords();                // a balance, or none
+  std::vector<std::string> weight = prodwords::BalanceWeights(prodwords::kReadingPlaces);   // a balance, or none
   weight.push_back("----");
   const std::vector<std::string> grams = {"-88888.8"};                           // "###0.0", "####0.0"
-  const std::vector<std::string> word = {"-32768"};                              // a table word, "0"
+  const std::vector<std::string> word = {prodwords::kWord};                      // a table word, "0"
   const std::vector<std::string> position = {"-8888888"};                        // an axis, "#######0"
   const std::vector<std::string> outputLeft = {"--", "off", "9000"};              // an output's seconds, "###"
   const std::vector<std::string> count = {"-8888"};                              // "###0"

@@ -72,12 +72,6 @@ float SecondsLeft(char table, int k) {
   return OnTime(table, k) - prodtables::Elapsed(StartTime(table, k));
 }
 
-std::vector<std::string> BalanceReadingWords() {
-  std::vector<std::string> words = {"-88888"};
-  for (const char* decimals : {"8", "88", "888", "8888"}) words.push_back(std::string("-88888.") + decimals);
-  return words;
-}
-
 void OvertypeBox(forms::TextBox& box) { box.SetOvertype(true); }
 
 void BoxGotFocus(forms::TextBox& box) {

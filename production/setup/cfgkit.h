@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/forms/forms.h"
 
@@ -46,11 +45,6 @@ bool SwitchOn(char table, int k, float seconds);
 void SwitchOff(char table, int k);
 // Seconds left of a running output (on-time less the time since its start).
 float SecondsLeft(char table, int k);
-
-// The widest readings a balance shows in its display masks ("######0" to "######0.0000"): a
-// negative reading of five places before the point, the balances' range. A screen sizes a
-// balance's read-out from these, never from the reading of the moment.
-std::vector<std::string> BalanceReadingWords();
 
 // The boxes of these screens: typing overwrites the character at the cursor; on getting the
 // focus a box has no length limit and the cursor goes to its start.

@@ -21,6 +21,35 @@ double SnapshotSaved(int pot) {
   if (!f.Read(1, r.data())) return -1;
   return r.F(records::PotRunStateRecord::kSaved);
 }
+
+// The month's history of pot 1 holds a run; pot 1 runs program 7, has logged slots 3 to 12
+// (4003 to 4012) and saved its snapshot: the state of a run about to end.
+void PotOneAboutToEndItsSecondRun() {
+  auto& t = T();
+  int16_t mode = 2, record = 0, pot = 1;
+  op777::RunHistoryFile(mode, record, "OP200901.001");
+  ASSERT_EQ(record, 1);
+  for (int16_t slot = 3; slot <= 12; ++slot) {
+    t.LogValue = 4000.0f + slot;
+    int16_t m = 2, s = slot;
+    op777::TemperatureLogFile(m, s, pot);
+  }
+  Ps(1, 1) = 7;
+  int16_t save = 2, one = 1;
+  op777::RunStateFile(save, one, pot);
+}
+
+// That run, once written, is the history's second record, with its log and program number.
+void ExpectTheSecondRunWritten() {
+  auto& t = T();
+  t.History = records::RunHistoryRecord();
+  int16_t read = 1, two = 2;
+  op777::RunHistoryFile(read, two, "OP200901.001");
+  EXPECT_EQ(t.History.Log(0), 12);
+  EXPECT_EQ(t.History.Log(1), 4003);
+  EXPECT_EQ(t.History.Log(10), 4012);
+  EXPECT_EQ(t.History.ProgramNumber(), 7);
+}
 }  // namespace
 
 class SorbiRestart : public Sorbi {
@@ -219,17 +248,8 @@ TEST_F(Sorbi, ARunEndingOnAFullDiskIsToldKeepsItsLogAndIsWrittenWholeOnceThereIs
   auto& t = T();
   const std::string history = "c:\\RD09\\d12\\OP200901.001", log = "c:\\RD09\\data\\OP1000.001",
                     snapshot = "c:\\RD09\\data\\OP024.001";
-  int16_t mode = 2, record = 0, pot = 1;
-  op777::RunHistoryFile(mode, record, "OP200901.001");
-  ASSERT_EQ(record, 1);
-  for (int16_t slot = 3; slot <= 12; ++slot) {
-    t.LogValue = 4000.0f + slot;
-    int16_t m = 2, s = slot;
-    op777::TemperatureLogFile(m, s, pot);
-  }
-  Ps(1, 1) = 7;
-  int16_t save = 2, one = 1;
-  op777::RunStateFile(save, one, pot);
+  int16_t pot = 1;
+  ASSERT_NO_FATAL_FAILURE(PotOneAboutToEndItsSecondRun());
   {
     files::testing::FullDisk full(4096);
     ASSERT_TRUE(full.ok());
@@ -248,13 +268,7 @@ TEST_F(Sorbi, ARunEndingOnAFullDiskIsToldKeepsItsLogAndIsWrittenWholeOnceThereIs
   }
   app_->Advance(11000);
   EXPECT_EQ(files::FileLen(history), 2 * 2106) << "the record is written whole over the cut tail";
-  t.History = records::RunHistoryRecord();
-  int16_t read = 1, two = 2;
-  op777::RunHistoryFile(read, two, "OP200901.001");
-  EXPECT_EQ(t.History.Log(0), 12);
-  EXPECT_EQ(t.History.Log(1), 4003);
-  EXPECT_EQ(t.History.Log(10), 4012);
-  EXPECT_EQ(t.History.ProgramNumber(), 7);
+  ExpectTheSecondRunWritten();
   EXPECT_EQ(t.History.Hour(), "09");
   EXPECT_FALSE(files::Exists(log));
   EXPECT_FALSE(files::Exists(snapshot));
@@ -271,17 +285,8 @@ TEST_F(SorbiRestart, ARunRecordWaitingForRoomIsWrittenByTheNextStartAfterAKill) 
   Plug();
   StartAgain();
   auto& t = T();
-  int16_t mode = 2, record = 0, pot = 1;
-  op777::RunHistoryFile(mode, record, "OP200901.001");
-  ASSERT_EQ(record, 1);
-  for (int16_t slot = 3; slot <= 12; ++slot) {
-    t.LogValue = 4000.0f + slot;
-    int16_t m = 2, s = slot;
-    op777::TemperatureLogFile(m, s, pot);
-  }
-  Ps(1, 1) = 7;
-  int16_t save = 2, one = 1;
-  op777::RunStateFile(save, one, pot);
+  int16_t pot = 1;
+  ASSERT_NO_FATAL_FAILURE(PotOneAboutToEndItsSecondRun());
   std::array<int, 41> program{};
   for (size_t i = 1; i <= 20; ++i) {
     program[i] = Whole(t.PotProgramMinutes[i]);
@@ -301,13 +306,7 @@ TEST_F(SorbiRestart, ARunRecordWaitingForRoomIsWrittenByTheNextStartAfterAKill) 
   dq0bb& again = StartAgain();
   const std::string history = "c:\\RD09\\d12\\OP200901.001";
   ASSERT_TRUE(RunUntil([&] { return files::FileLen(history) == 2 * 2106; }, 30000)) << files::FileLen(history);
-  t.History = records::RunHistoryRecord();
-  int16_t read = 1, two = 2;
-  op777::RunHistoryFile(read, two, "OP200901.001");
-  EXPECT_EQ(t.History.Log(0), 12);
-  EXPECT_EQ(t.History.Log(1), 4003);
-  EXPECT_EQ(t.History.Log(10), 4012);
-  EXPECT_EQ(t.History.ProgramNumber(), 7);
+  ExpectTheSecondRunWritten();
   EXPECT_EQ(t.History.Hour(), hour);
   for (int i = 1; i <= 40; ++i) EXPECT_EQ(t.History.Program(i), program[static_cast<size_t>(i)]) << i;
   EXPECT_TRUE(op777::WaitingRuns().empty());
