@@ -9,13 +9,13 @@
 
 namespace records {
 
-// A text field of `bytes` bytes at its full length in digits.
-inline std::string FullField(size_t bytes) { return std::string(bytes, '8'); }
+// A text field of `bytes` bytes at its full length in digits (or in `letter`s).
+inline std::string FullField(size_t bytes, char letter = '8') { return std::string(bytes, letter); }
 
-// A text field at its full length in digits and in Chinese characters (two bytes each in the
-// records' code page), whichever a font shows wider.
-inline std::vector<std::string> FullFieldWords(size_t bytes) {
-  std::vector<std::string> words = {FullField(bytes)};
+// A text field at its full length in digits (or in `letter`s: 'W' for a field of capitals) and
+// in Chinese characters (two bytes each in the records' code page), whichever a font shows wider.
+inline std::vector<std::string> FullFieldWords(size_t bytes, char letter = '8') {
+  std::vector<std::string> words = {FullField(bytes, letter)};
   std::string cjk;
   for (size_t i = 0; i < bytes / 2; ++i) cjk += "國";
   if (!cjk.empty()) words.push_back(cjk);

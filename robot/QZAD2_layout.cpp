@@ -1,9 +1,9 @@
 // QZAD2: where the fixed-bottle window's controls stand. The 36 set buttons on top; the twelve
 // seats of each turntable (seat, bottle number, material code, stock concentration, unit, type)
 // side by side under the turntable's title; the buttons below.
+#include "common/fieldwords.h"
 #include "platform/forms/layout.h"
 #include "robot/QZAD2.h"
-#include "robot/robotscreens.h"
 
 void QZAD2::Layout() {
   using namespace forms::lay;
@@ -14,10 +14,10 @@ void QZAD2::Layout() {
       // unit and kind, at their fields' full length.
       g.push_back(Cell(Label1[k]).Chars(2));
       g.push_back(Cell(Text1[k]).Chars(4));
-      g.push_back(Cell(Label4[k]).Says(robotscreens::FieldWords(12)));
+      g.push_back(Cell(Label4[k]).Says(records::FullFieldWords(12, 'W')));
       g.push_back(Cell(Label5[k]).Says({"88.8888"}));
-      g.push_back(Cell(Label6[k]).Says(robotscreens::FieldWords(3)));
-      g.push_back(Cell(Label7[k]).Says(robotscreens::FieldWords(1)));
+      g.push_back(Cell(Label6[k]).Says(records::FullFieldWords(3, 'W')));
+      g.push_back(Cell(Label7[k]).Says(records::FullFieldWords(1, 'W')));
     }
     // The title label is the group's title.
     Label3[t].SetVisible(false);

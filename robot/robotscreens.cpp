@@ -1,6 +1,5 @@
 #include "robot/robotscreens.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -22,14 +21,6 @@ void Show(const char* name) {
     return;
   }
   f->Show(forms::vbModal);
-}
-
-std::vector<std::string> FieldWords(int bytes) {
-  std::vector<std::string> words = {std::string(static_cast<size_t>(std::max(bytes, 0)), 'W')};
-  std::string chinese;
-  for (int i = 0; i < bytes / 2; ++i) chinese += "國";
-  if (!chinese.empty()) words.push_back(chinese);
-  return words;
 }
 
 }  // namespace robotscreens

@@ -250,7 +250,14 @@ class StationFaults : public KelvbMainScreen {
     ASSERT_EQ(m.Label2[0].Caption(), "K-0003");
   }
   // The refusal of a swapped bottle: seat 1 of turntable 1 weighs `now`, its bottle weighed `last`.
+  // The swapped bottles (seat 1 now weighing `now`, seat 2 `last`) run to the station's stop:
+  // neither is drawn from, K-0003 receives nothing, and the refusal names seat 1 and both weights.
   void ExpectSwapRefused(double now, double last) {
+    ASSERT_TRUE(RunToStop(600000));
+    EXPECT_NEAR(model_->Vessel(1, 1), now, 0.01);
+    EXPECT_NEAR(model_->Vessel(1, 2), last, 0.01);
+    EXPECT_EQ(Recorded(3, 1, 10), 0);
+    EXPECT_EQ(Recorded(3, 2, 6), 0);
     ASSERT_FALSE(app_->messages().empty());
     const std::string& said = app_->messages().front().prompt;
     EXPECT_NE(said.find("母液瓶重量不符"), std::string::npos) << said;
@@ -1103,11 +1110,6 @@ TEST_F(StationFaults, BottleSwappedByHandIsNotDrawnFrom) {
   m.Command1[4].Click();
   ASSERT_EQ(m.Label2[0].Caption(), "K-0003");
   m.Command1[8].Click();
-  ASSERT_TRUE(RunToStop(600000));
-  EXPECT_NEAR(model_->Vessel(1, 1), two, 0.01);
-  EXPECT_NEAR(model_->Vessel(1, 2), one, 0.01);
-  EXPECT_EQ(Recorded(3, 1, 10), 0);
-  EXPECT_EQ(Recorded(3, 2, 6), 0);
   ExpectSwapRefused(two, one);
 }
 
@@ -1129,11 +1131,6 @@ TEST_F(StationFaults, BottleSwappedWhileTheProgramWasDownIsNotDrawnFrom) {
   QZKELVB& again = Open();
   ASSERT_NO_FATAL_FAILURE(LoadThirdJob(again));
   again.Command1[8].Click();
-  ASSERT_TRUE(RunToStop(600000));
-  EXPECT_NEAR(model_->Vessel(1, 1), two, 0.01);
-  EXPECT_NEAR(model_->Vessel(1, 2), one, 0.01);
-  EXPECT_EQ(Recorded(3, 1, 10), 0);
-  EXPECT_EQ(Recorded(3, 2, 6), 0);
   ExpectSwapRefused(two, one);
 }
 
