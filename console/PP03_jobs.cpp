@@ -1234,16 +1234,7 @@ void PP03::TellMissingCards() {
   for (const std::string& line : SplitAt(bytes, "\r\n")) {
     const auto f = SplitAt(line, "\t");
     if (f.size() < 2) continue;
-    const std::string& cmd = f[1];
-    std::string cards;
-    if (!cmd.empty() && cmd[0] == '0' && cmd.size() >= 13) {
-      cards = text::Trim(text::Format(text::Val(cmd.substr(1, 6)), "0")) + "-" + text::Trim(text::Format(text::Val(cmd.substr(7, 6)), "0"));
-    } else if (!cmd.empty()) {
-      const int k = static_cast<int>(text::Val(cmd.substr(0, 1)));
-      for (int j = 0; j < k && 1 + 6 * static_cast<size_t>(j + 1) <= cmd.size(); ++j)
-        cards += (j ? ", " : "") + text::Trim(text::Format(text::Val(cmd.substr(1 + 6 * static_cast<size_t>(j), 6)), "0"));
-    }
-    list += (list.empty() ? "" : "; ") + f[0] + " " + cards + (f.size() > 2 ? " (" + f[2] + ")" : "");
+    list += (list.empty() ? "" : "; ") + f[0] + " " + CardsOf(f[1]) + (f.size() > 2 ? " (" + f[2] + ")" : "");
   }
   if (list.empty()) return;
   std::string text = consolefiles::CatalogueText(consolefiles::kCardsMissingText);
