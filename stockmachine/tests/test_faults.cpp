@@ -249,7 +249,20 @@ class StationFaults : public KelvbMainScreen {
     m.Command1[4].Click();
     ASSERT_EQ(m.Label2[0].Caption(), "K-0003");
   }
-  // The refusal of a swapped bottle: seat 1 of turntable 1 weighs `now`, its bottle weighed `last`.
+  // The station started on the sample data with K-0003 queued behind K-0001 and K-0002, those
+  // two dosed to the end: `one` and `two` are what the bottles of seats 1 and 2 weigh now, far
+  // enough apart for a swap of them to show.
+  void TwoSeatsWeighed(QZKELVB*& m, double& one, double& two) {
+    StartData();
+    PlugController();
+    m = &Open();
+    VesselsAtStart();
+    ASSERT_NO_FATAL_FAILURE(AddThirdJob());
+    ASSERT_NO_FATAL_FAILURE(DoseFirstTwoJobs(*m));
+    one = model_->Vessel(1, 1);
+    two = model_->Vessel(1, 2);
+    ASSERT_GT(std::fabs(one - two), QZKELVB::kSeatWeightPlay + 1);
+  }
   // The swapped bottles (seat 1 now weighing `now`, seat 2 `last`) run to the station's stop:
   // neither is drawn from, K-0003 receives nothing, and the refusal names seat 1 and both weights.
   void ExpectSwapRefused(double now, double last) {
@@ -1095,14 +1108,10 @@ TEST_F(StationFaults, SlotWhoseRecordWasReplacedIsDroppedInWords) {
 // weigh what seat 1's bottle last weighed less what was drawn since. Nothing is drawn from it;
 // the station stops in words naming the seat and both weights.
 TEST_F(StationFaults, BottleSwappedByHandIsNotDrawnFrom) {
-  StartData();
-  PlugController();
-  QZKELVB& m = Open();
-  VesselsAtStart();
-  ASSERT_NO_FATAL_FAILURE(AddThirdJob());
-  ASSERT_NO_FATAL_FAILURE(DoseFirstTwoJobs(m));
-  const double one = model_->Vessel(1, 1), two = model_->Vessel(1, 2);
-  ASSERT_GT(std::fabs(one - two), QZKELVB::kSeatWeightPlay + 1);
+  QZKELVB* weighed = nullptr;
+  double one = 0, two = 0;
+  ASSERT_NO_FATAL_FAILURE(TwoSeatsWeighed(weighed, one, two));
+  QZKELVB& m = *weighed;
   std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
   m.Label4[5].Click();
   m.Command1[4].Click();  // the finished slots' labels emptied
@@ -1117,15 +1126,9 @@ TEST_F(StationFaults, BottleSwappedByHandIsNotDrawnFrom) {
 // are dosed, bottles 161 and 162 change seats, and the next start refuses to draw from seat 1
 // in the same words; nothing is drawn and K-0003 has received nothing.
 TEST_F(StationFaults, BottleSwappedWhileTheProgramWasDownIsNotDrawnFrom) {
-  StartData();
-  PlugController();
-  QZKELVB& m = Open();
-  VesselsAtStart();
-  ASSERT_NO_FATAL_FAILURE(AddThirdJob());
-  ASSERT_NO_FATAL_FAILURE(DoseFirstTwoJobs(m));
-  const double one = model_->Vessel(1, 1), two = model_->Vessel(1, 2);
-  ASSERT_GT(std::fabs(one - two), QZKELVB::kSeatWeightPlay + 1);
-
+  QZKELVB* weighed = nullptr;
+  double one = 0, two = 0;
+  ASSERT_NO_FATAL_FAILURE(TwoSeatsWeighed(weighed, one, two));
   EndProgram();
   std::swap(model_->Vessel(1, 1), model_->Vessel(1, 2));
   QZKELVB& again = Open();
